@@ -1,0 +1,19 @@
+#include "app/shell/LaunchOptions.h"
+#include "app/shell/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication::setApplicationName(QStringLiteral("Pelmar"));
+    QApplication::setOrganizationName(QStringLiteral("Pelmar"));
+    QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
+    QApplication app(argc, argv);
+
+    const auto options = pelmar::LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
+    Q_UNUSED(options);
+
+    pelmar::MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,54 @@
+#include "BenchMain.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace pelmar::bench {
+
+std::vector<Ratio>& ratios()
+{
+    static std::vector<Ratio> list;
+    return list;
+}
+
+namespace {
+
+// Prints as usual and keeps each benchmark's real time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+} // namespace pelmar::bench
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    pelmar::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [ours, peer] : pelmar::bench::ratios()) {
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(peer);
+        if (a == reporter.times.end() || b == reporter.times.end() || a->second <= 0)
+            continue;
+        std::printf("ratio  %-40s is %.2fx as fast as %s\n", ours.c_str(), b->second / a->second, peer.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

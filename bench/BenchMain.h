@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelmar::bench {
+
+// Pairs of benchmarks whose time ratio is printed after the run, so a
+// comparison with a peer library survives the machine's run-to-run noise.
+struct Ratio {
+    std::string ours;
+    std::string peer;
+};
+
+std::vector<Ratio>& ratios();
+
+struct RegisterRatio {
+    RegisterRatio(std::string ours, std::string peer) { ratios().push_back({std::move(ours), std::move(peer)}); }
+};
+
+} // namespace pelmar::bench
+
+#define PELMAR_BENCH_CAT2(a, b) a##b
+#define PELMAR_BENCH_CAT(a, b) PELMAR_BENCH_CAT2(a, b)
+#define PELMAR_BENCH_RATIO(ours, peer) \
+    static ::pelmar::bench::RegisterRatio PELMAR_BENCH_CAT(pelmarRatio, __LINE__)(ours, peer)

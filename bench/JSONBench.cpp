@@ -1,0 +1,124 @@
+// JSON parse + build and encode of a transcript page, beside nlohmann::json
+// and Qt's own JSON on the same bytes.
+#include "BenchMain.h"
+
+#include "core/wire/JSON.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// A page of 500 transcript entries shaped like the gateway's: ids, kinds,
+// times, markdown text, attachments, reactions and tool steps; about 1 MB.
+const QByteArray& transcriptPage()
+{
+    static const QByteArray page = [] {
+        QRandomGenerator random(20261217);
+        const char* words[] = {"the", "agent", "found", "three", "flights", "to", "Lisbon", "and", "drafted",
+                               "a", "reply", "for", "Marta", "about", "Thursday's", "meeting", "notes", "**bold**",
+                               "`code`", "[link](https://example.com/a/b)", "café", "東京", "😀"};
+        auto sentence = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    s += u' ';
+                s += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
+            }
+            return s;
+        };
+        pelmar::JSON::Array entries;
+        for (int i = 0; i < 500; ++i) {
+            pelmar::JSON::Object payload{
+                {"text", sentence(150 + random.bounded(200))},
+                {"role", i % 3 ? "assistant" : "user"},
+                {"model", "pelmar-2"},
+                {"tokens", random.bounded(5000)},
+                {"cost", random.generateDouble() * 3},
+                {"attachments", pelmar::JSON::array({pelmar::JSON::object({{"name", "report-final.pdf"},
+                                                                           {"size", 1048576 + i},
+                                                                           {"mime", "application/pdf"},
+                                                                           {"url", "https://files.example/x/y"}})})},
+                {"reactions", pelmar::JSON::object({{"👍", pelmar::JSON::array({"user", "agent-7"})}})},
+                {"steps", pelmar::JSON::array({pelmar::JSON::object({{"tool", "browser.open"},
+                                                                      {"ok", true},
+                                                                      {"ms", 1234.5},
+                                                                      {"detail", sentence(12)}})})},
+            };
+            entries.append(pelmar::JSON::object({{"id", QStringLiteral("e-%1").arg(i)},
+                                                 {"kind", "message"},
+                                                 {"timestampMs", 1765000000000.0 + i * 60000.0},
+                                                 {"agentId", "agent-7"},
+                                                 {"threadId", pelmar::JSON()},
+                                                 {"payload", pelmar::JSON(payload)}}));
+        }
+        return pelmar::JSON::object({{"entries", pelmar::JSON(entries)}, {"hasMore", true}, {"cursor", "c-500"}})
+            .encodedData();
+    }();
+    return page;
+}
+
+void ParsePelmar(benchmark::State& state)
+{
+    const QByteArray& page = transcriptPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelmar::JSON::parseData(page));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(ParsePelmar)->Unit(benchmark::kMillisecond);
+
+void ParseNlohmann(benchmark::State& state)
+{
+    const QByteArray& page = transcriptPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(page.constData(), page.constData() + page.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(ParseNlohmann)->Unit(benchmark::kMillisecond);
+
+void ParseQt(benchmark::State& state)
+{
+    const QByteArray& page = transcriptPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(page));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(ParseQt)->Unit(benchmark::kMillisecond);
+
+void EncodePelmar(benchmark::State& state)
+{
+    const pelmar::JSON value = pelmar::JSON::parseData(transcriptPage());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value.encodedData());
+    state.SetBytesProcessed(int64_t(state.iterations()) * transcriptPage().size());
+}
+BENCHMARK(EncodePelmar)->Unit(benchmark::kMillisecond);
+
+void EncodeQt(benchmark::State& state)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(transcriptPage());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.toJson(QJsonDocument::Compact));
+    state.SetBytesProcessed(int64_t(state.iterations()) * transcriptPage().size());
+}
+BENCHMARK(EncodeQt)->Unit(benchmark::kMillisecond);
+
+void EncodeNlohmann(benchmark::State& state)
+{
+    const auto value = nlohmann::json::parse(transcriptPage().constData(),
+                                             transcriptPage().constData() + transcriptPage().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value.dump());
+    state.SetBytesProcessed(int64_t(state.iterations()) * transcriptPage().size());
+}
+BENCHMARK(EncodeNlohmann)->Unit(benchmark::kMillisecond);
+
+PELMAR_BENCH_RATIO("ParsePelmar", "ParseNlohmann");
+PELMAR_BENCH_RATIO("ParsePelmar", "ParseQt");
+PELMAR_BENCH_RATIO("EncodePelmar", "EncodeQt");
+PELMAR_BENCH_RATIO("EncodePelmar", "EncodeNlohmann");
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "core/base/Error.h"
+
+namespace pelmar {
+
+Error::Error(QString message) : m_message(std::move(message)) {}
+
+Error::~Error() = default;
+
+const char* Error::what() const noexcept
+{
+    if (m_utf8.isEmpty())
+        m_utf8 = description().toUtf8();
+    return m_utf8.constData();
+}
+
+CancelledError::CancelledError() : Error(QStringLiteral("The operation was cancelled.")) {}
+
+TimeoutError::TimeoutError() : Error(QStringLiteral("The operation timed out.")) {}
+
+} // namespace pelmar

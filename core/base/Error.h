@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace pelmar {
+
+// The base of every failure the system throws. `description()` is the text a
+// person may see; `what()` is the same text in UTF-8 for logs and debuggers.
+class Error : public std::exception {
+public:
+    explicit Error(QString message = {});
+    ~Error() override;
+
+    virtual QString description() const { return m_message; }
+    const char* what() const noexcept override;
+
+protected:
+    QString m_message;
+
+private:
+    mutable QByteArray m_utf8;
+};
+
+// Thrown into an awaiting coroutine whose CancelToken was cancelled.
+class CancelledError : public Error {
+public:
+    CancelledError();
+};
+
+// Thrown by an await that ran out of time.
+class TimeoutError : public Error {
+public:
+    TimeoutError();
+};
+
+} // namespace pelmar

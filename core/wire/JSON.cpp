@@ -1,0 +1,670 @@
+#include "core/wire/JSON.h"
+
+#include <QHashFunctions>
+#include <QVariant>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// Object
+
+namespace {
+
+bool keyLess(const JSONObject::Member& member, QStringView key)
+{
+    return QStringView(member.key).compare(key) < 0;
+}
+
+} // namespace
+
+JSONObject::JSONObject(std::initializer_list<std::pair<QString, JSON>> members)
+{
+    QList<Member> list;
+    list.reserve(qsizetype(members.size()));
+    for (const auto& [key, value] : members)
+        list.append(Member{key, value});
+    *this = fromUnsorted(std::move(list));
+}
+
+JSONObject JSONObject::fromUnsorted(QList<Member>&& members)
+{
+    JSONObject object;
+    if (!std::is_sorted(members.cbegin(), members.cend(),
+                        [](const Member& a, const Member& b) { return a.key < b.key; })) {
+        std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    }
+    // Keep the last of each run of equal keys: the later member wins.
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i].key == members[i + 1].key)
+            continue;
+        if (out != i)
+            members[out] = std::move(members[i]);
+        ++out;
+    }
+    members.resize(out);
+    object.m_members = std::move(members);
+    return object;
+}
+
+qsizetype JSONObject::size() const { return m_members.size(); }
+bool JSONObject::isEmpty() const { return m_members.isEmpty(); }
+bool JSONObject::contains(QStringView key) const { return find(key) != nullptr; }
+
+const JSON* JSONObject::find(QStringView key) const
+{
+    const auto it = std::lower_bound(m_members.cbegin(), m_members.cend(), key, keyLess);
+    if (it != m_members.cend() && QStringView(it->key) == key)
+        return &it->value;
+    return nullptr;
+}
+
+std::optional<JSON> JSONObject::value(QStringView key) const
+{
+    if (const JSON* found = find(key))
+        return *found;
+    return std::nullopt;
+}
+
+void JSONObject::insert(const QString& key, JSON value)
+{
+    const auto pos = std::lower_bound(m_members.cbegin(), m_members.cend(), QStringView(key), keyLess)
+        - m_members.cbegin();
+    if (pos < m_members.size() && m_members.at(pos).key == key)
+        m_members[pos].value = std::move(value);
+    else
+        m_members.insert(pos, Member{key, std::move(value)});
+}
+
+bool JSONObject::remove(QStringView key)
+{
+    const auto pos = std::lower_bound(m_members.cbegin(), m_members.cend(), key, keyLess) - m_members.cbegin();
+    if (pos < m_members.size() && QStringView(m_members.at(pos).key) == key) {
+        m_members.removeAt(pos);
+        return true;
+    }
+    return false;
+}
+
+QStringList JSONObject::keys() const
+{
+    QStringList keys;
+    keys.reserve(m_members.size());
+    for (const auto& member : m_members)
+        keys.append(member.key);
+    return keys;
+}
+
+JSONObject::const_iterator JSONObject::begin() const { return m_members.constData(); }
+JSONObject::const_iterator JSONObject::end() const { return m_members.constData() + m_members.size(); }
+
+bool JSONObject::operator==(const JSONObject& other) const
+{
+    if (m_members.size() != other.m_members.size())
+        return false;
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        const auto& a = m_members.at(i);
+        const auto& b = other.m_members.at(i);
+        if (a.key != b.key || !(a.value == b.value))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and readers
+
+JSON::JSON(const std::optional<QString>& value)
+{
+    if (value)
+        m_value = *value;
+    else
+        m_value = std::monostate{};
+}
+
+JSON JSON::fromStrings(const QStringList& strings)
+{
+    Array array;
+    array.reserve(strings.size());
+    for (const auto& string : strings)
+        array.append(JSON(string));
+    return JSON(std::move(array));
+}
+
+const JSON* JSON::find(QStringView key) const
+{
+    if (const auto* object = objectPtr())
+        return object->find(key);
+    return nullptr;
+}
+
+std::optional<JSON> JSON::value(QStringView key) const
+{
+    if (const JSON* found = find(key))
+        return *found;
+    return std::nullopt;
+}
+
+std::optional<JSON> JSON::element(qsizetype index) const
+{
+    if (const auto* array = arrayPtr(); array && index >= 0 && index < array->size())
+        return array->at(index);
+    return std::nullopt;
+}
+
+std::optional<bool> JSON::boolValue() const
+{
+    if (const auto* b = std::get_if<bool>(&m_value))
+        return *b;
+    return std::nullopt;
+}
+
+std::optional<double> JSON::numberValue() const
+{
+    if (const auto* n = std::get_if<double>(&m_value))
+        return *n;
+    return std::nullopt;
+}
+
+std::optional<qint64> JSON::intValue() const
+{
+    const auto* n = std::get_if<double>(&m_value);
+    if (!n || !std::isfinite(*n))
+        return std::nullopt;
+    const double rounded = std::round(*n); // ties away from zero
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (rounded < -limit || rounded >= limit)
+        return std::nullopt;
+    return qint64(rounded);
+}
+
+std::optional<QString> JSON::stringValue() const
+{
+    if (const auto* s = stringPtr())
+        return *s;
+    return std::nullopt;
+}
+
+std::optional<QString> JSON::nonEmptyString() const
+{
+    if (const auto* s = stringPtr(); s && !s->isEmpty())
+        return *s;
+    return std::nullopt;
+}
+
+std::optional<JSON::Array> JSON::arrayValue() const
+{
+    if (const auto* a = arrayPtr())
+        return *a;
+    return std::nullopt;
+}
+
+std::optional<JSON::Object> JSON::objectValue() const
+{
+    if (const auto* o = objectPtr())
+        return *o;
+    return std::nullopt;
+}
+
+std::optional<JSON> JSON::nonNull() const
+{
+    if (isNull())
+        return std::nullopt;
+    return *this;
+}
+
+JSON JSON::setting(const QString& key, JSON value) const
+{
+    const auto* object = objectPtr();
+    if (!object)
+        return *this;
+    Object copy = *object;
+    copy.insert(key, std::move(value));
+    return JSON(std::move(copy));
+}
+
+// ---------------------------------------------------------------------------
+// Equality and hashing
+
+namespace {
+
+// Text below U+0300 holds no combining marks and no precomposable pairs, so
+// it is already in Normalization Form C.
+bool isTriviallyNormal(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+// Canonically equivalent strings compare equal, as the service's text does.
+bool canonicallyEqual(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    if (isTriviallyNormal(a) && isTriviallyNormal(b))
+        return false;
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+size_t hashString(const QString& s, size_t seed)
+{
+    if (isTriviallyNormal(s))
+        return ::qHash(s, seed);
+    return ::qHash(s.normalized(QString::NormalizationForm_C), seed);
+}
+
+size_t mix(size_t seed, size_t value)
+{
+    return QtPrivate::QHashCombine{}(seed, value);
+}
+
+size_t hashValue(const JSON& value, size_t seed);
+
+size_t hashPayload(const JSON& value, size_t seed)
+{
+    switch (value.kind()) {
+    case JSON::Kind::Null:
+        return seed;
+    case JSON::Kind::Bool:
+        return mix(seed, *value.boolValue() ? 1 : 0);
+    case JSON::Kind::Number: {
+        double n = *value.numberValue();
+        if (n == 0.0)
+            n = 0.0; // -0.0 hashes like +0.0
+        quint64 bits;
+        std::memcpy(&bits, &n, sizeof bits);
+        return mix(seed, ::qHash(bits, 0));
+    }
+    case JSON::Kind::String:
+        return mix(seed, hashString(*value.stringPtr(), 0));
+    case JSON::Kind::Array: {
+        const auto& array = *value.arrayPtr();
+        size_t h = mix(seed, size_t(array.size()));
+        for (const auto& element : array)
+            h = hashValue(element, h);
+        return h;
+    }
+    case JSON::Kind::Object: {
+        // Order-independent: each member is hashed from the same state and
+        // the results are combined with exclusive-or.
+        size_t combined = 0;
+        for (const auto& member : *value.objectPtr())
+            combined ^= hashValue(member.value, mix(seed, hashString(member.key, 0)));
+        return mix(seed, combined);
+    }
+    }
+    return seed;
+}
+
+// Discriminators: null 0, bool 1, number 2, string 3, array 4, object 5.
+size_t discriminator(JSON::Kind kind)
+{
+    return kind == JSON::Kind::Null ? 0 : size_t(kind) + 1;
+}
+
+size_t hashValue(const JSON& value, size_t seed)
+{
+    return hashPayload(value, mix(seed, discriminator(value.kind())));
+}
+
+} // namespace
+
+bool JSON::operator==(const JSON& other) const
+{
+    if (kind() != other.kind())
+        return false;
+    switch (kind()) {
+    case Kind::Null:
+        return true;
+    case Kind::Bool:
+        return std::get<bool>(m_value) == std::get<bool>(other.m_value);
+    case Kind::Number:
+        return std::get<double>(m_value) == std::get<double>(other.m_value);
+    case Kind::String:
+        return canonicallyEqual(std::get<QString>(m_value), std::get<QString>(other.m_value));
+    case Kind::Array:
+        return std::get<Array>(m_value) == std::get<Array>(other.m_value);
+    case Kind::Object:
+        return std::get<Object>(m_value) == std::get<Object>(other.m_value);
+    }
+    return false;
+}
+
+size_t qHash(const JSON& value, size_t seed)
+{
+    return hashValue(value, seed);
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+// Deeper documents are refused rather than risk the stack of whoever walks
+// the tree later.
+constexpr int maxDepth = 512;
+
+// Builds the tree from the reader's events: values go on one stack, and a
+// closing bracket moves its children into their container.
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+public:
+    bool tooDeep = false;
+
+    bool Null() { return push(JSON()); }
+    bool Bool(bool b) { return push(JSON(b)); }
+    bool Int(int i) { return push(JSON(double(i))); }
+    bool Uint(unsigned u) { return push(JSON(double(u))); }
+    bool Int64(int64_t i) { return push(JSON(double(i))); }
+    bool Uint64(uint64_t u) { return push(JSON(double(u))); }
+    bool Double(double d) { return push(JSON(d)); }
+    bool String(const char* str, rapidjson::SizeType length, bool)
+    {
+        return push(JSON(QString::fromUtf8(str, qsizetype(length))));
+    }
+    bool Key(const char* str, rapidjson::SizeType length, bool)
+    {
+        m_keys.push_back(QString::fromUtf8(str, qsizetype(length)));
+        return true;
+    }
+    bool StartObject() { return enter(); }
+    bool StartArray() { return enter(); }
+    bool EndArray(rapidjson::SizeType count)
+    {
+        JSON::Array array;
+        array.reserve(count);
+        const auto first = m_values.end() - count;
+        for (auto it = first; it != m_values.end(); ++it)
+            array.append(std::move(*it));
+        m_values.erase(first, m_values.end());
+        --m_depth;
+        return push(JSON(std::move(array)));
+    }
+    bool EndObject(rapidjson::SizeType count)
+    {
+        QList<JSONObject::Member> members;
+        members.reserve(count);
+        const auto firstValue = m_values.end() - count;
+        const auto firstKey = m_keys.end() - count;
+        for (rapidjson::SizeType i = 0; i < count; ++i)
+            members.append({std::move(firstKey[i]), std::move(firstValue[i])});
+        m_values.erase(firstValue, m_values.end());
+        m_keys.erase(firstKey, m_keys.end());
+        --m_depth;
+        return push(JSON(JSONObject::fromUnsorted(std::move(members))));
+    }
+
+    JSON take() { return std::move(m_values.back()); }
+
+private:
+    bool push(JSON value)
+    {
+        m_values.push_back(std::move(value));
+        return true;
+    }
+    bool enter()
+    {
+        if (++m_depth > maxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<JSON> m_values;
+    std::vector<QString> m_keys;
+    int m_depth = 0;
+};
+
+} // namespace
+
+JSON JSON::parseData(const QByteArray& data)
+{
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+    rapidjson::MemoryStream stream(data.constData(), size_t(data.size()));
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+    rapidjson::Reader reader;
+    Builder builder;
+    const rapidjson::ParseResult result = reader.Parse<flags>(input, builder);
+    if (result.IsError()) {
+        const QString reason = builder.tooDeep
+            ? QStringLiteral("nested more than %1 levels deep").arg(maxDepth)
+            : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+        throw JSONError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2)").arg(reason).arg(result.Offset()));
+    }
+    return builder.take();
+}
+
+JSON JSON::parseText(const QString& text)
+{
+    return parseData(text.toUtf8());
+}
+
+// ---------------------------------------------------------------------------
+// Encoding
+
+namespace {
+
+class Writer {
+public:
+    QByteArray out;
+
+    void write(const JSON& value)
+    {
+        switch (value.kind()) {
+        case JSON::Kind::Null:
+            out.append("null", 4);
+            return;
+        case JSON::Kind::Bool:
+            if (*value.boolValue())
+                out.append("true", 4);
+            else
+                out.append("false", 5);
+            return;
+        case JSON::Kind::Number:
+            writeNumber(*value.numberValue());
+            return;
+        case JSON::Kind::String:
+            writeString(*value.stringPtr());
+            return;
+        case JSON::Kind::Array: {
+            out.append('[');
+            bool first = true;
+            for (const auto& element : *value.arrayPtr()) {
+                if (!first)
+                    out.append(',');
+                first = false;
+                write(element);
+            }
+            out.append(']');
+            return;
+        }
+        case JSON::Kind::Object: {
+            out.append('{');
+            bool first = true;
+            for (const auto& member : *value.objectPtr()) {
+                if (!first)
+                    out.append(',');
+                first = false;
+                writeString(member.key);
+                out.append(':');
+                write(member.value);
+            }
+            out.append('}');
+            return;
+        }
+        }
+    }
+
+private:
+    void writeNumber(double x)
+    {
+        if (!std::isfinite(x))
+            throw JSONError(QStringLiteral("A number in the data isn't finite and can't be written as JSON."));
+        char buffer[32];
+        std::to_chars_result result;
+        if (std::round(x) == x && std::fabs(x) < 9e15)
+            result = std::to_chars(buffer, buffer + sizeof buffer, qint64(x));
+        else
+            result = std::to_chars(buffer, buffer + sizeof buffer, x);
+        out.append(buffer, result.ptr - buffer);
+    }
+
+    void writeString(const QString& s)
+    {
+        out.append('"');
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        const char16_t* end = p + s.size();
+        while (p < end) {
+            // Copy the plain ASCII run in one go.
+            const char16_t* run = p;
+            while (p < end && *p < 0x80 && *p >= 0x20 && *p != u'"' && *p != u'\\')
+                ++p;
+            if (p > run) {
+                const auto n = p - run;
+                const auto at = out.size();
+                out.resize(at + n);
+                char* dst = out.data() + at;
+                for (qsizetype i = 0; i < n; ++i)
+                    dst[i] = char(run[i]);
+            }
+            if (p >= end)
+                break;
+            const char16_t c = *p;
+            if (c < 0x80) {
+                writeEscaped(c);
+                ++p;
+                continue;
+            }
+            // Non-ASCII: encode the next code point as UTF-8; a lone
+            // surrogate becomes U+FFFD.
+            char32_t cp = c;
+            ++p;
+            if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                cp = QChar::surrogateToUcs4(c, *p);
+                ++p;
+            } else if (QChar::isSurrogate(c)) {
+                cp = 0xFFFD;
+            }
+            appendUtf8(cp);
+        }
+        out.append('"');
+    }
+
+    void writeEscaped(char16_t c)
+    {
+        switch (c) {
+        case u'"': out.append("\\\"", 2); return;
+        case u'\\': out.append("\\\\", 2); return;
+        case u'\n': out.append("\\n", 2); return;
+        case u'\r': out.append("\\r", 2); return;
+        case u'\t': out.append("\\t", 2); return;
+        case u'\b': out.append("\\b", 2); return;
+        case u'\f': out.append("\\f", 2); return;
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+            out.append(escaped, 6);
+        }
+        }
+    }
+
+    void appendUtf8(char32_t cp)
+    {
+        char bytes[4];
+        int n;
+        if (cp < 0x800) {
+            bytes[0] = char(0xC0 | (cp >> 6));
+            bytes[1] = char(0x80 | (cp & 0x3F));
+            n = 2;
+        } else if (cp < 0x10000) {
+            bytes[0] = char(0xE0 | (cp >> 12));
+            bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+            bytes[2] = char(0x80 | (cp & 0x3F));
+            n = 3;
+        } else {
+            bytes[0] = char(0xF0 | (cp >> 18));
+            bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
+            bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
+            bytes[3] = char(0x80 | (cp & 0x3F));
+            n = 4;
+        }
+        out.append(bytes, n);
+    }
+};
+
+} // namespace
+
+QByteArray JSON::encodedData() const
+{
+    Writer writer;
+    writer.write(*this);
+    return writer.out;
+}
+
+// ---------------------------------------------------------------------------
+// Qt variant trees
+
+JSON JSON::fromAny(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return JSON(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return JSON(value.toDouble());
+    case QMetaType::QString:
+        return JSON(value.toString());
+    case QMetaType::QStringList:
+        return fromStrings(value.toStringList());
+    case QMetaType::QVariantList: {
+        const auto list = value.toList();
+        Array array;
+        array.reserve(list.size());
+        for (const auto& element : list)
+            array.append(fromAny(element));
+        return JSON(std::move(array));
+    }
+    case QMetaType::QVariantMap: {
+        const auto map = value.toMap();
+        QList<JSONObject::Member> members;
+        members.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            members.append({it.key(), fromAny(it.value())});
+        return JSON(JSONObject::fromUnsorted(std::move(members)));
+    }
+    case QMetaType::QVariantHash: {
+        const auto hash = value.toHash();
+        QList<JSONObject::Member> members;
+        members.reserve(hash.size());
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            members.append({it.key(), fromAny(it.value())});
+        return JSON(JSONObject::fromUnsorted(std::move(members)));
+    }
+    default:
+        return JSON();
+    }
+}
+
+} // namespace pelmar

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <concepts>
+#include <initializer_list>
+#include <optional>
+#include <variant>
+
+class QVariant;
+
+namespace pelmar {
+
+class JSON;
+
+// The members of a JSON object, kept sorted by key (UTF-16 code unit order)
+// in one implicitly shared block: copies are cheap, lookups are a binary
+// search, and encoding with sorted keys needs no extra work.
+class JSONObject {
+public:
+    struct Member;
+    using const_iterator = const Member*;
+
+    JSONObject() = default;
+    // Later pairs win over earlier ones with the same key, as in a literal.
+    JSONObject(std::initializer_list<std::pair<QString, JSON>> members);
+
+    qsizetype size() const;
+    bool isEmpty() const;
+    bool contains(QStringView key) const;
+    // The member under `key`, or nullptr.
+    const JSON* find(QStringView key) const;
+    std::optional<JSON> value(QStringView key) const;
+    // Sets `key` to `value`, replacing an earlier member.
+    void insert(const QString& key, JSON value);
+    bool remove(QStringView key);
+    QStringList keys() const;
+
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    bool operator==(const JSONObject& other) const;
+
+    // Builds an object from members in any order; for duplicate keys the
+    // later member wins. Used by the parser.
+    static JSONObject fromUnsorted(QList<Member>&& members);
+
+private:
+    QList<Member> m_members;
+};
+
+// The one dynamic value of the system: everything that crosses the wire or
+// sits in a local cache is held as a JSON value and read through the strict
+// readers below, which never convert between kinds. There is no integer
+// case: numbers are doubles and `intValue` derives integers.
+class JSON {
+public:
+    enum class Kind : quint8 { Bool, Number, String, Array, Object, Null };
+    using Array = QList<JSON>;
+    using Object = JSONObject;
+
+    JSON() : m_value(std::monostate{}) {}
+    JSON(std::nullptr_t) : m_value(std::monostate{}) {}
+    JSON(bool value) : m_value(value) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    JSON(T value) : m_value(double(value))
+    {
+    }
+    template <std::floating_point T>
+    JSON(T value) : m_value(double(value))
+    {
+    }
+    JSON(const QString& value) : m_value(value) {}
+    JSON(QString&& value) : m_value(std::move(value)) {}
+    JSON(const char* utf8) : m_value(QString::fromUtf8(utf8)) {}
+    JSON(const char16_t* utf16) : m_value(QString::fromUtf16(utf16)) {}
+    JSON(QLatin1StringView value) : m_value(QString(value)) {}
+    JSON(const std::optional<QString>& value);
+    JSON(Array value) : m_value(std::move(value)) {}
+    JSON(Object value) : m_value(std::move(value)) {}
+
+    // Literal forms: JSON::array({1, "a"}), JSON::object({{"k", 1}}).
+    static JSON array(std::initializer_list<JSON> elements) { return JSON(Array(elements)); }
+    static JSON object(std::initializer_list<std::pair<QString, JSON>> members) { return JSON(Object(members)); }
+    static JSON fromStrings(const QStringList& strings);
+
+    Kind kind() const { return Kind(m_value.index()); }
+
+    // Readers: each answers none when the kind does not match.
+    std::optional<JSON> value(QStringView key) const;
+    std::optional<JSON> element(qsizetype index) const;
+    std::optional<bool> boolValue() const;
+    std::optional<double> numberValue() const;
+    std::optional<qint64> intValue() const;
+    std::optional<QString> stringValue() const;
+    std::optional<QString> nonEmptyString() const;
+    std::optional<Array> arrayValue() const;
+    std::optional<Object> objectValue() const;
+    bool isNull() const { return kind() == Kind::Null; }
+    std::optional<JSON> nonNull() const;
+    // For an object, a copy with `key` set to `value`; anything else unchanged.
+    JSON setting(const QString& key, JSON value) const;
+
+    // Borrowing forms of the readers for hot paths: nullptr on a mismatch.
+    const JSON* find(QStringView key) const;
+    const QString* stringPtr() const { return std::get_if<QString>(&m_value); }
+    const Array* arrayPtr() const { return std::get_if<Array>(&m_value); }
+    const Object* objectPtr() const { return std::get_if<Object>(&m_value); }
+
+    // JSON text. Parsing accepts a bare scalar as the whole document and
+    // fails with `JSONError` on malformed or empty input; encoding writes
+    // compact text with sorted keys and unescaped slashes, whole numbers
+    // under 9e15 as integers, and fails on NaN and infinities.
+    static JSON parseData(const QByteArray& data);
+    static JSON parseText(const QString& text);
+    QByteArray encodedData() const;
+
+    // From a Qt variant tree (QVariantMap, QVariantList, strings, numbers,
+    // booleans); any other node becomes null.
+    static JSON fromAny(const QVariant& value);
+
+    bool operator==(const JSON& other) const;
+
+private:
+    std::variant<bool, double, QString, Array, Object, std::monostate> m_value;
+};
+
+struct JSONObject::Member {
+    QString key;
+    JSON value;
+};
+
+// A failure to read or write JSON text.
+class JSONError : public Error {
+public:
+    using Error::Error;
+};
+
+size_t qHash(const JSON& value, size_t seed = 0);
+
+} // namespace pelmar
+
+template <>
+struct std::hash<pelmar::JSON> {
+    size_t operator()(const pelmar::JSON& value) const { return pelmar::qHash(value); }
+};

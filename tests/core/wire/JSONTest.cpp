@@ -1,0 +1,205 @@
+#include "core/wire/JSON.h"
+
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using pelmar::JSON;
+using pelmar::JSONError;
+
+namespace {
+
+QByteArray encoded(const JSON& value)
+{
+    return value.encodedData();
+}
+
+} // namespace
+
+TEST(JSON, ParsedScalarsKeepTheirKinds)
+{
+    EXPECT_EQ(JSON::parseText(QStringLiteral("true")), JSON(true));
+    EXPECT_EQ(JSON::parseText(QStringLiteral("1")).numberValue(), 1.0);
+    EXPECT_EQ(JSON::parseText(QStringLiteral("\"a/b\"")), JSON("a/b"));
+    EXPECT_TRUE(JSON::parseText(QStringLiteral(" null ")).isNull());
+}
+
+TEST(JSON, WholeAndFractionalFormsOfOneNumberAreEqualAndHashAlike)
+{
+    const JSON one = JSON::parseText(QStringLiteral("1"));
+    const JSON onePointZero = JSON::parseText(QStringLiteral("1.0"));
+    EXPECT_EQ(one, onePointZero);
+    EXPECT_EQ(qHash(one), qHash(onePointZero));
+}
+
+TEST(JSON, NoReaderConvertsBetweenKinds)
+{
+    EXPECT_NE(JSON(true), JSON(1));
+    EXPECT_FALSE(JSON(1).boolValue());
+    EXPECT_FALSE(JSON("5").intValue());
+    EXPECT_FALSE(JSON(5).stringValue());
+    EXPECT_FALSE(JSON::object({{"a", 1}}).arrayValue());
+    EXPECT_FALSE(JSON::array({1}).objectValue());
+}
+
+TEST(JSON, SignedZerosAreEqualAndNaNEqualsNothing)
+{
+    EXPECT_EQ(JSON(0.0), JSON(-0.0));
+    EXPECT_EQ(qHash(JSON(0.0)), qHash(JSON(-0.0)));
+    const JSON nan(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_NE(nan, nan);
+}
+
+TEST(JSON, CanonicallyEquivalentStringsAreEqualAndHashAlike)
+{
+    const JSON composed(QStringLiteral("caf\u00e9"));
+    const JSON decomposed(QStringLiteral("cafe\u0301"));
+    EXPECT_EQ(composed, decomposed);
+    EXPECT_EQ(qHash(composed), qHash(decomposed));
+    EXPECT_NE(JSON("cafe"), composed);
+}
+
+TEST(JSON, ObjectsHashTheSameWhateverTheOrderTheyWereBuiltIn)
+{
+    const JSON a = JSON::parseText(QStringLiteral(R"({"x":1,"y":[true,null],"z":"s"})"));
+    const JSON b = JSON::parseText(QStringLiteral(R"({"z":"s","y":[true,null],"x":1})"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a, 7), qHash(b, 7));
+    EXPECT_NE(qHash(JSON::array({1, 2})), qHash(JSON::array({2, 1})));
+    // Every kind has its own discriminator: empty containers and null differ.
+    EXPECT_NE(qHash(JSON()), qHash(JSON(JSON::Array())));
+    EXPECT_NE(qHash(JSON(JSON::Array())), qHash(JSON(JSON::Object())));
+}
+
+TEST(JSON, IntValueRoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit)
+{
+    const double twoTo63 = 9223372036854775808.0;
+    const struct {
+        double number;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {2.5, 3},
+        {-2.5, -3},
+        {0.4, 0},
+        {1e19, std::nullopt},
+        {-twoTo63, std::numeric_limits<qint64>::min()},
+        {twoTo63, std::nullopt},
+        {double(std::numeric_limits<qint64>::max()), std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {-std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JSON(c.number).intValue(), c.expected) << c.number;
+}
+
+TEST(JSON, ReadersAnswerNoneOutsideTheirKindAndRange)
+{
+    EXPECT_FALSE(JSON("").nonEmptyString());
+    EXPECT_EQ(JSON("").stringValue(), QString());
+    EXPECT_FALSE(JSON::array({1}).value(u"a"));
+    EXPECT_FALSE(JSON().value(u"a"));
+    const JSON array = JSON::array({"a", "b"});
+    EXPECT_FALSE(array.element(-1));
+    EXPECT_FALSE(array.element(2));
+    EXPECT_EQ(array.element(1), JSON("b"));
+    EXPECT_FALSE(JSON().nonNull());
+    EXPECT_EQ(JSON(0).nonNull(), JSON(0));
+}
+
+TEST(JSON, SettingReplacesAMemberOfAnObjectAndLeavesOtherKindsAlone)
+{
+    const JSON object = JSON::object({{"a", 1}, {"b", 2}});
+    const JSON changed = object.setting(QStringLiteral("a"), JSON("x"));
+    EXPECT_EQ(changed, JSON::object({{"a", "x"}, {"b", 2}}));
+    EXPECT_EQ(object.value(u"a"), JSON(1)); // the original is untouched
+    EXPECT_EQ(JSON::array({1}).setting(QStringLiteral("a"), 2), JSON::array({1}));
+}
+
+TEST(JSON, ARepeatedKeyKeepsTheLaterValue)
+{
+    EXPECT_EQ(JSON::object({{"k", 1}, {"k", 2}}).value(u"k"), JSON(2));
+    EXPECT_EQ(JSON::parseText(QStringLiteral(R"({"k":1,"j":0,"k":2})")).value(u"k"), JSON(2));
+}
+
+TEST(JSON, OptionalStringsBecomeNullWhenAbsent)
+{
+    EXPECT_TRUE(JSON(std::optional<QString>()).isNull());
+    EXPECT_EQ(JSON(std::optional<QString>(QStringLiteral("s"))), JSON("s"));
+    EXPECT_EQ(JSON::fromStrings({QStringLiteral("a"), QStringLiteral("b")}), JSON::array({"a", "b"}));
+}
+
+TEST(JSON, EncodingSortsKeysKeepsSlashesAndWritesWholeNumbersAsIntegers)
+{
+    EXPECT_EQ(encoded(JSON::object({{"b", 1}, {"a", "x/y"}})), R"({"a":"x/y","b":1})");
+    EXPECT_EQ(encoded(JSON(3.0)), "3");
+    EXPECT_EQ(encoded(JSON(-0.0)), "0");
+    EXPECT_EQ(encoded(JSON(9e15 - 1)), "8999999999999999");
+    for (const double notWhole : {9e15, 0.5, -1.25e-7, 1e300}) {
+        const QByteArray text = encoded(JSON(notWhole));
+        EXPECT_TRUE(text.contains('.') || text.contains('e')) << text.constData();
+        EXPECT_EQ(JSON::parseData(text), JSON(notWhole)) << text.constData();
+    }
+    EXPECT_EQ(encoded(JSON::array({true, false, JSON(), "q\"\\\n\x01"})), R"([true,false,null,"q\"\\\n\u0001"])");
+}
+
+TEST(JSON, EncodingRoundTripsTextOutsideASCII)
+{
+    const JSON value(QStringLiteral("h\u00e9llo \u4e16\u754c \U0001F600"));
+    const QByteArray text = encoded(value);
+    EXPECT_EQ(text, QStringLiteral("\"h\u00e9llo \u4e16\u754c \U0001F600\"").toUtf8());
+    EXPECT_EQ(JSON::parseData(text), value);
+}
+
+TEST(JSON, NonFiniteNumbersFailToEncode)
+{
+    EXPECT_THROW(JSON(std::numeric_limits<double>::quiet_NaN()).encodedData(), JSONError);
+    EXPECT_THROW(JSON::array({std::numeric_limits<double>::infinity()}).encodedData(), JSONError);
+}
+
+TEST(JSON, MalformedOrEmptyTextIsAnError)
+{
+    for (const char* text : {"", " ", "{", "[1,]", "{\"a\"}", "tru", "1 2", "NaN", "'a'", "\"\xff\"", "{\"a\":1}x"})
+        EXPECT_THROW(JSON::parseData(QByteArray(text)), JSONError) << text;
+}
+
+TEST(JSON, DeepNestingIsRefusedInsteadOfExhaustingTheStack)
+{
+    const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    EXPECT_THROW(JSON::parseData(deep), JSONError);
+    const QByteArray fine = QByteArray(200, '[') + QByteArray(200, ']');
+    EXPECT_NO_THROW(JSON::parseData(fine));
+}
+
+TEST(JSON, LargeIntegersAreReadAsDoubles)
+{
+    EXPECT_EQ(JSON::parseText(QStringLiteral("18446744073709551616")).numberValue(), 18446744073709551616.0);
+    EXPECT_EQ(JSON::parseText(QStringLiteral("-9223372036854775808")).intValue(), std::numeric_limits<qint64>::min());
+}
+
+TEST(JSON, FromAnyConvertsQtVariantTrees)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("flag"), false);
+    map.insert(QStringLiteral("zero"), 0);
+    map.insert(QStringLiteral("list"), QVariantList{1.5, QStringLiteral("s"), QVariant::fromValue(nullptr)});
+    map.insert(QStringLiteral("bytes"), QByteArray("raw"));
+    const JSON json = JSON::fromAny(map);
+    EXPECT_EQ(json.value(u"flag"), JSON(false));
+    EXPECT_EQ(json.value(u"zero"), JSON(0));
+    EXPECT_EQ(json.value(u"list"), JSON::array({1.5, "s", JSON()}));
+    EXPECT_EQ(json.value(u"bytes"), JSON());
+    EXPECT_TRUE(JSON::fromAny(QVariant()).isNull());
+    EXPECT_TRUE(JSON::fromAny(QVariant::fromValue(QMap<int, QString>{{1, QStringLiteral("a")}})).isNull());
+}
+
+TEST(JSON, ParsedDocumentsEncodeToIdenticalBytesForEqualValues)
+{
+    const QByteArray a = JSON::parseText(QStringLiteral(R"({"b":[1,2.0,{"d":null,"c":true}],"a":"x"})")).encodedData();
+    const QByteArray b = JSON::parseText(QStringLiteral(R"({"a":"x","b":[1.0,2,{"c":true,"d":null}]})")).encodedData();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, R"({"a":"x","b":[1,2,{"c":true,"d":null}]})");
+}

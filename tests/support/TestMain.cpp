@@ -1,0 +1,24 @@
+// The shared entry of every test executable: it creates the Qt application
+// object the code under test expects, then runs GoogleTest.
+#include <gtest/gtest.h>
+
+#ifdef PELMAR_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <QStandardPaths>
+
+int main(int argc, char** argv)
+{
+    // Tests never touch the user's real settings, caches or keychain folders.
+    QStandardPaths::setTestModeEnabled(true);
+    TestApplication::setApplicationName(QStringLiteral("PelmarTests"));
+    TestApplication::setOrganizationName(QStringLiteral("Pelmar"));
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
