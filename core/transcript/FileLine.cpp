@@ -1,0 +1,47 @@
+#include "core/transcript/FileLine.h"
+
+#include "core/wire/JSON.h"
+#include "core/wire/L10n.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace pelmar::FileLine {
+
+namespace {
+
+QString decimal(double value, int decimals, const QString& locale)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale; // halves away from zero
+    QString text = QString::asprintf("%.*f", decimals, rounded);
+    const QString separator = QLocale(locale).decimalPoint();
+    if (!separator.isEmpty())
+        text.replace(u'.', separator);
+    return text;
+}
+
+} // namespace
+
+QString size(qint64 bytes, const QString& locale)
+{
+    if (bytes < 1024)
+        return L10n::string("%1 B").arg(bytes);
+    if (bytes < 1048576) {
+        const int decimals = bytes < 10240 ? 1 : 0;
+        return L10n::string("%1 KB").arg(decimal(double(bytes) / 1024.0, decimals, locale));
+    }
+    return L10n::string("%1 MB").arg(decimal(double(bytes) / 1048576.0, 1, locale));
+}
+
+QString fromJSON(const JSON& answer, const QString& locale)
+{
+    if (const JSON* bytes = answer.find(u"bytes"))
+        if (const auto count = bytes->intValue())
+            return size(*count, locale);
+    static const QString unreadable = L10n::string("Couldn't read file");
+    return unreadable;
+}
+
+} // namespace pelmar::FileLine

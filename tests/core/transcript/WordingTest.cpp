@@ -1,0 +1,120 @@
+#include "core/transcript/ChatCalendar.h"
+#include "core/transcript/DateFormatter.h"
+#include "core/transcript/DateWording.h"
+#include "core/transcript/FileLine.h"
+#include "core/transcript/RowWording.h"
+#include "core/wire/JSON.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace pelmar;
+
+namespace {
+
+const ChatCalendar& berlin()
+{
+    static const ChatCalendar calendar(QStringLiteral("gregorian"), QStringLiteral("Europe/Berlin"));
+    return calendar;
+}
+
+QDateTime at(const char* local)
+{
+    // Local Berlin wall-clock time, as the calendar sees it.
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(local), Qt::ISODate);
+    t.setTimeZone(QTimeZone("Europe/Berlin"));
+    return t;
+}
+
+} // namespace
+
+TEST(DateWording, RecentLabelPicksTheTemplateByDayDistance)
+{
+    const QDateTime now = at("2026-03-18T00:01:00");
+    const QString en = QStringLiteral("en_US");
+    EXPECT_EQ(recentTimeLabel(at("2026-03-17T23:59:00"), now, berlin(), en), "Yesterday");
+    EXPECT_EQ(recentTimeLabel(at("2026-03-18T00:00:30"), now, berlin(), en), "12:00\u202fAM");
+    EXPECT_EQ(recentTimeLabel(at("2026-03-19T09:05:00"), now, berlin(), en), "9:05\u202fAM"); // ahead: the time
+    EXPECT_EQ(recentTimeLabel(at("2026-03-12T10:00:00"), now, berlin(), en), "Thursday");  // six days back
+    EXPECT_EQ(recentTimeLabel(at("2026-03-11T10:00:00"), now, berlin(), en), "3/11");      // seven days back
+    EXPECT_EQ(recentTimeLabel(at("2025-03-11T10:00:00"), now, berlin(), en), "3/11/25");
+    // Across New Year within the week the weekday wins.
+    EXPECT_EQ(recentTimeLabel(at("2025-12-29T10:00:00"), at("2026-01-02T10:00:00"), berlin(), en), "Monday");
+}
+
+TEST(DateWording, DaysFollowTheCalendarsZoneNotUTC)
+{
+    const ChatCalendar tokyo(QStringLiteral("gregorian"), QStringLiteral("Asia/Tokyo"));
+    // 23:30 UTC is already the next morning in Tokyo.
+    const QDateTime a = QDateTime::fromString("2026-03-17T23:30:00Z", Qt::ISODate);
+    const QDateTime b = QDateTime::fromString("2026-03-18T00:30:00Z", Qt::ISODate);
+    EXPECT_EQ(tokyo.dayNumber(a), tokyo.dayNumber(b));
+    const ChatCalendar utc(QStringLiteral("gregorian"), QStringLiteral("UTC"));
+    EXPECT_EQ(utc.dayNumber(a) + 1, utc.dayNumber(b));
+}
+
+TEST(DateWording, FormatterCacheSharesByAllFourParts)
+{
+    const auto a = cachedDateFormatter("jmm", berlin(), "en_US");
+    EXPECT_EQ(a, cachedDateFormatter("jmm", berlin(), "en_US"));
+    EXPECT_NE(a, cachedDateFormatter("jmm", berlin(), "de_DE"));
+    EXPECT_NE(a, cachedDateFormatter("Md", berlin(), "en_US"));
+    EXPECT_NE(a, cachedDateFormatter("jmm", ChatCalendar("gregorian", "Asia/Tokyo"), "en_US"));
+    EXPECT_NE(a, cachedDateFormatter("jmm", ChatCalendar("japanese", "Europe/Berlin"), "en_US"));
+    EXPECT_EQ(cachedDateFormatter("jmm", berlin(), "de_DE")->format(at("2026-03-18T14:07:00")), "14:07");
+}
+
+TEST(DateWording, Durations)
+{
+    EXPECT_EQ(formatDuration(59, "%d:%02d"), "0:59");
+    EXPECT_EQ(formatDuration(75, "%d:%02d"), "1:15");
+    EXPECT_EQ(formatDuration(75, "%02d:%02d"), "01:15");
+    EXPECT_EQ(formatDuration(3600, "%d:%02d"), "1:00:00");
+    EXPECT_EQ(formatClockDuration(3725), "1:02:05");
+    EXPECT_EQ(Chat::voiceCallLine(65, false), "Voice chat \u00b7 01:05");
+    EXPECT_EQ(Chat::voiceCallLine(3725, false), "Voice chat \u00b7 1:02:05");
+    EXPECT_EQ(Chat::voiceCallLine(-4, false), "Voice chat \u00b7 00:00");
+    EXPECT_EQ(Chat::voiceCallLine(65, true), "Voice chat \u00b7 now");
+}
+
+TEST(DateWording, FileSizes)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0 B"},           {1023, "1023 B"},     {-5, "-5 B"},          {1024, "1.0 KB"},
+        {10239, "10.0 KB"},   {10240, "10 KB"},     {1048575, "1024 KB"},  {1048576, "1.0 MB"},
+        {5 * 1048576 + 104857, "5.1 MB"},
+    };
+    for (const auto& [bytes, line] : cases)
+        EXPECT_EQ(FileLine::size(bytes), QString::fromUtf8(line)) << bytes;
+    EXPECT_EQ(FileLine::size(1536, "de_DE"), "1,5 KB");
+    EXPECT_EQ(FileLine::fromJSON(JSON::object({{"bytes", 1536.4}})), "1.5 KB");
+    for (const JSON& bad : {JSON::object({}), JSON::object({{"bytes", "1536"}}), JSON::object({{"bytes", 1e19}}),
+                            JSON(12)})
+        EXPECT_EQ(FileLine::fromJSON(bad), "Couldn't read file");
+}
+
+TEST(DateWording, RowWords)
+{
+    EXPECT_EQ(Chat::routinesTitle("disabled", 1), "Disabled routine");
+    EXPECT_EQ(Chat::routinesTitle("disabled", 0), "Disabled routines");
+    EXPECT_EQ(Chat::routinesTitle("moved", 2), "Changed routines");
+    EXPECT_EQ(Chat::routinesTitle("Created", 1), "Changed routine");
+    EXPECT_EQ(Chat::routinesVerb("enabled"), "Enabled");
+    EXPECT_EQ(Chat::routinesVerb("x"), "Changed");
+
+    const QDateTime now = at("2026-01-05T12:00:00");
+    const QString en = QStringLiteral("en_US");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-05T00:00:00"), now, berlin(), en), "Today 12:00\u202fAM");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-04T23:59:00"), now, berlin(), en), "Yesterday 11:59\u202fPM");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-03T08:15:00"), now, berlin(), en), "Sat, Jan 3 8:15\u202fAM");
+    EXPECT_EQ(Chat::dayStamp(at("2025-12-20T08:15:00"), now, berlin(), en), "Dec 20, 2025 8:15\u202fAM");
+
+    for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(Chat::stampTime(bad, now, berlin(), en)) << bad;
+    EXPECT_FALSE(Chat::stampTime(std::nullopt, now, berlin(), en));
+    EXPECT_EQ(Chat::stampTime(double(at("2026-01-04T09:00:00").toMSecsSinceEpoch()), now, berlin(), en),
+              "Yesterday");
+}
