@@ -3,8 +3,12 @@
 #include <QHashFunctions>
 #include <QVariant>
 
+// SSE2 is part of every x86-64 processor; it lets the reader skip over
+// plain runs of text sixteen bytes at a time.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -431,11 +435,81 @@ private:
 
 } // namespace
 
+namespace {
+
+// Checks that `data` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF) and answers the offset of the first bad byte,
+// or -1. Outside strings any non-ASCII byte is a syntax error anyway, so one
+// pass over the whole text is as strict as checking each string.
+qsizetype firstInvalidUtf8(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype n = data.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Skip ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0; // overlong
+            else if (c == 0xED)
+                hi = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90; // overlong
+            else if (c == 0xF4)
+                hi = 0x8F; // past U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + extra >= n)
+            return i;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (int k = 2; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+        }
+        i += extra + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 JSON JSON::parseData(const QByteArray& data)
 {
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
-    rapidjson::MemoryStream stream(data.constData(), size_t(data.size()));
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+    if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0)
+        throw JSONError(QStringLiteral("The data isn't valid JSON: invalid UTF-8 (at byte %1)").arg(bad));
+    // A NUL byte is never valid JSON text, and the reader would take it for
+    // the end of the text.
+    if (const char* nul = static_cast<const char*>(std::memchr(data.constData(), 0, size_t(data.size()))))
+        throw JSONError(QStringLiteral("The data isn't valid JSON: NUL byte (at byte %1)").arg(nul - data.constData()));
+    // The reader decodes strings in place, so it works on a private copy,
+    // padded so that its sixteen-byte loads never run past the allocation.
+    QByteArray buffer(data.size() + 16, '\0');
+    std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseInsituFlag;
+    rapidjson::InsituStringStream input(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
     const rapidjson::ParseResult result = reader.Parse<flags>(input, builder);

@@ -162,8 +162,16 @@ TEST(JSON, NonFiniteNumbersFailToEncode)
 
 TEST(JSON, MalformedOrEmptyTextIsAnError)
 {
-    for (const char* text : {"", " ", "{", "[1,]", "{\"a\"}", "tru", "1 2", "NaN", "'a'", "\"\xff\"", "{\"a\":1}x"})
+    for (const char* text : {"", " ", "{", "[1,]", "{\"a\"}", "tru", "1 2", "NaN", "'a'", "{\"a\":1}x"})
         EXPECT_THROW(JSON::parseData(QByteArray(text)), JSONError) << text;
+    // Bytes that are not UTF-8 (a stray continuation, an overlong slash, an
+    // encoded surrogate, a code point past U+10FFFF, a cut sequence), and
+    // NUL bytes, which would otherwise end the text early.
+    for (const QByteArray& text : {QByteArray("\"\xff\""), QByteArray("\"\x80\""), QByteArray("\"\xc0\xaf\""),
+                                   QByteArray("\"\xed\xa0\x80\""), QByteArray("\"\xf4\x90\x80\x80\""),
+                                   QByteArray("\"\xe4\xb8"), QByteArray("1\0x", 3), QByteArray("\"a\0\"", 4)})
+        EXPECT_THROW(JSON::parseData(text), JSONError) << text.toHex().constData();
+    EXPECT_EQ(JSON::parseData(QByteArray("\"\xe4\xb8\x96\xf0\x9f\x98\x80\"")), JSON(QStringLiteral("\u4e16\U0001F600")));
 }
 
 TEST(JSON, DeepNestingIsRefusedInsteadOfExhaustingTheStack)
