@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/agents/Party.h"
+#include "core/agents/Payload.h"
+#include "core/wire/JSON.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace pelmar {
+
+// One transcript entry, kept whole: its id, its kind and the raw object as
+// received, so every later reader can look at any member it needs. Two
+// entries with the same id but a changed payload are different values.
+struct Entry {
+    QString id;
+    QString kind;
+    JSON raw;
+
+    // An entry when `value` is an object with non-empty string "id" and
+    // "kind"; `raw` is the value itself.
+    static std::optional<Entry> fromJSON(const JSON& value);
+
+    // Whether the user wrote an entry of this kind and payload.
+    static bool isFromUser(const QString& kind, const JSON& raw);
+
+    // The call id and line number of a voice-call line id
+    // ("voice-call:<call id>:<line>").
+    struct VoiceCallParts {
+        QString callId;
+        qint64 line = 0;
+        bool operator==(const VoiceCallParts&) const = default;
+    };
+    static std::optional<VoiceCallParts> voiceCallParts(const QString& id);
+
+    // The entry with the user's reaction of `emoji` removed when present,
+    // else added (by "me"): the optimistic change of a tap on a reaction.
+    Entry togglingOwnReaction(const QString& emoji) const;
+
+    std::optional<Party> author() const { return Payload::author(raw); }
+    std::optional<Party> fromAgent() const { return Payload::fromAgent(raw); }
+    std::optional<Party> toAgent() const { return Payload::toAgent(raw); }
+    std::optional<Party> counterpart() const { return Payload::counterpart(raw); }
+    std::optional<Party> party(QStringView key) const { return Payload::party(raw, key); }
+    std::optional<QString> content() const { return Payload::content(raw); }
+    std::optional<double> timestampMs() const { return Payload::timestampMs(raw); }
+    std::optional<JSON> message() const { return Payload::message(raw); }
+    std::optional<JSON> event() const { return Payload::event(raw); }
+    std::optional<QString> role() const { return Payload::role(raw); }
+    QList<Reaction> reactions() const { return Payload::reactions(raw); }
+    QStringList ownReactions() const { return Payload::ownReactions(raw); }
+
+    std::optional<QDateTime> date() const;
+    bool isStreaming() const;
+    // Reply threading, read only for the thread kinds ("message",
+    // "send-message", "user-attachment", "notice").
+    bool isBranched() const;
+    std::optional<QString> replyTo() const;
+    bool isFromUser() const { return isFromUser(kind, raw); }
+    // The entry's one-line preview.
+    std::optional<QString> previewLine() const;
+
+    bool operator==(const Entry&) const = default;
+};
+
+size_t qHash(const Entry& entry, size_t seed = 0);
+
+} // namespace pelmar

@@ -1,0 +1,351 @@
+#include "core/agents/Preview.h"
+
+#include "core/agents/JoinedCard.h"
+#include "core/agents/Payload.h"
+#include "core/wire/L10n.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+const QString* nonEmptyString(const JSON* value)
+{
+    const QString* s = value ? value->stringPtr() : nullptr;
+    return s && !s->isEmpty() ? s : nullptr;
+}
+
+const JSON* member(const JSON* parent, QStringView key)
+{
+    return parent && parent->objectPtr() ? parent->find(key) : nullptr;
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085' || c == u'\u2028'
+        || c == u'\u2029';
+}
+
+// Spaces and tabs: the space separators of Unicode plus the tab.
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QStringView trimmedBlanks(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+std::optional<QString> sendMessageLine(const JSON& raw)
+{
+    const JSON* message = raw.objectPtr() ? raw.find(u"message") : nullptr;
+    if (!message)
+        return std::nullopt;
+    const auto author = Payload::author(raw);
+    const QString prefix = author ? author->name + QStringLiteral(": ") : QString();
+    const JSON* typeValue = member(message, u"type");
+    const QString type = typeValue && typeValue->stringPtr() ? *typeValue->stringPtr() : QString();
+
+    if (type == u"widget") {
+        if (const QString* prompt = nonEmptyString(member(member(message, u"widget"), u"prompt")))
+            return *prompt;
+        return std::nullopt;
+    }
+    if (type == u"connector") {
+        const QString* connector = nonEmptyString(member(message, u"connector"));
+        if (!connector)
+            return std::nullopt;
+        const JSON* variant = member(message, u"variant");
+        if (variant && variant->stringPtr() && *variant->stringPtr() == u"connected")
+            return L10n::string("%1 connected").arg(*connector);
+        return L10n::string("Connect %1").arg(*connector);
+    }
+    if (type == u"connectors") {
+        QStringList names;
+        if (const JSON* list = member(message, u"connectors"); list && list->arrayPtr())
+            for (const JSON& element : *list->arrayPtr())
+                if (const QString* name = nonEmptyString(&element))
+                    names.append(*name);
+        if (names.isEmpty())
+            return L10n::string("Connect tools");
+        return L10n::string("Connect %1").arg(names.join(QStringLiteral(", ")));
+    }
+    if (type == u"listener-connect") {
+        const JSON* platform = member(message, u"platform");
+        if (platform && platform->stringPtr() && *platform->stringPtr() == u"slack")
+            return L10n::string("Connect Slack");
+        return L10n::string("Connect GitHub");
+    }
+    if (type == u"agent-joined") {
+        if (const QString* name = nonEmptyString(member(message, u"name")))
+            return JoinedCard::headline(*name);
+        return std::nullopt;
+    }
+    if (type == u"attachment") {
+        if (const QString* fileName = nonEmptyString(member(message, u"file_name")))
+            return fileDisplayName(*fileName);
+        if (const QString* url = nonEmptyString(member(message, u"url")))
+            return fileDisplayName(fileNameFromPath(*url));
+        return L10n::string("Sent a file");
+    }
+    if (const QString* content = nonEmptyString(member(message, u"content")))
+        return prefix + Preview::flatten(*content);
+    return std::nullopt;
+}
+
+bool isKnownKind(QStringView kind)
+{
+    static const char16_t* const known[] = {u"image", u"video", u"audio", u"pdf", u"markdown", u"table",
+        u"json", u"text", u"document", u"archive", u"file"};
+    return std::any_of(std::begin(known), std::end(known), [&](const char16_t* k) { return kind == k; });
+}
+
+// A whole number rounded half away from zero, when it lies in the signed
+// 64-bit range.
+std::optional<qint64> roundedWhole(const JSON* value)
+{
+    const auto n = value ? value->numberValue() : std::nullopt;
+    if (!n || !std::isfinite(*n))
+        return std::nullopt;
+    const double r = std::round(*n);
+    // 2^63 itself is out of range; -2^63 is in.
+    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0)
+        return std::nullopt;
+    return qint64(r);
+}
+
+} // namespace
+
+namespace Preview {
+
+std::optional<QString> line(const QString& kind, const JSON& raw)
+{
+    if (kind == u"message") {
+        if (Payload::toAgent(raw) || Payload::fromAgent(raw))
+            return std::nullopt;
+        const auto content = Payload::content(raw);
+        if (!content)
+            return std::nullopt;
+        const QString trimmed = content->trimmed();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        return flatten(trimmed);
+    }
+    if (kind == u"send-message")
+        return sendMessageLine(raw);
+    return std::nullopt;
+}
+
+QString flatten(const QString& text)
+{
+    QString s = text;
+    s.remove(QStringLiteral("**"));
+    s.remove(QStringLiteral("__"));
+    s.remove(u'`');
+    QString result;
+    result.reserve(s.size());
+    qsizetype start = 0;
+    const qsizetype size = s.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && !isLineBreak(s.at(i).unicode()))
+            continue;
+        const QStringView piece = trimmedBlanks(QStringView(s).sliced(start, i - start));
+        if (!piece.isEmpty()) {
+            if (!result.isEmpty())
+                result.append(u' ');
+            result.append(piece);
+        }
+        start = i + 1;
+    }
+    return result;
+}
+
+QString countLabel(const QString& kind, qint64 count)
+{
+    struct Words {
+        const char16_t* kind;
+        const char* one;
+        const char* many;
+    };
+    static const Words table[] = {
+        {u"image", "1 image", "%1 images"},
+        {u"video", "1 video", "%1 videos"},
+        {u"audio", "1 audio file", "%1 audio files"},
+        {u"pdf", "1 PDF", "%1 PDFs"},
+        {u"markdown", "1 Markdown file", "%1 Markdown files"},
+        {u"table", "1 spreadsheet", "%1 spreadsheets"},
+        {u"json", "1 JSON file", "%1 JSON files"},
+        {u"text", "1 text file", "%1 text files"},
+        {u"document", "1 document", "%1 documents"},
+        {u"archive", "1 archive", "%1 archives"},
+    };
+    static const Words file{u"file", "1 file", "%1 files"};
+    const Words* words = &file;
+    for (const Words& row : table)
+        if (kind == row.kind)
+            words = &row;
+    if (count == 1)
+        return L10n::string(words->one);
+    return L10n::string(words->many).arg(count);
+}
+
+QString attachmentSummary(qint64 count, const JSON::Object& kinds)
+{
+    const qint64 total = count >= 2 ? count : 1;
+    struct Part {
+        QString kind;
+        qint64 count;
+    };
+    QList<Part> parts;
+    for (const auto& m : kinds) {
+        const auto n = roundedWhole(&m.value);
+        if (!n || *n <= 0)
+            continue;
+        parts.append({isKnownKind(m.key) ? m.key : QStringLiteral("file"), *n});
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.kind < b.kind; });
+
+    const QString file = QStringLiteral("file");
+    if (parts.isEmpty())
+        return L10n::string("Sent %1").arg(countLabel(file, total));
+    if (parts.size() == 1)
+        return L10n::string("Sent %1").arg(countLabel(parts.first().kind, total));
+    QStringList labels;
+    for (const Part& part : parts)
+        labels.append(countLabel(part.kind, part.count));
+    return L10n::string("Sent %1 · %2").arg(countLabel(file, total), labels.join(QStringLiteral(", ")));
+}
+
+std::optional<QString> lastEntryLine(const JSON& value)
+{
+    const JSON* kindValue = value.objectPtr() ? value.find(u"kind") : nullptr;
+    const QString* kind = kindValue ? kindValue->stringPtr() : nullptr;
+    if (!kind)
+        return std::nullopt;
+    if (*kind == u"link") {
+        if (const QString* url = nonEmptyString(value.find(u"url")))
+            return L10n::string("Sent a link · %1").arg(*url);
+        return std::nullopt;
+    }
+    if (*kind == u"attachment") {
+        const qint64 count = roundedWhole(value.find(u"count")).value_or(1);
+        const JSON* kinds = value.find(u"kinds");
+        const JSON::Object* object = kinds ? kinds->objectPtr() : nullptr;
+        return attachmentSummary(count, object ? *object : JSON::Object());
+    }
+    if (*kind == u"text") {
+        const JSON* text = value.find(u"text");
+        if (text && text->stringPtr())
+            return plainText(*text->stringPtr());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace Preview
+
+namespace {
+
+bool isHexDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// An extension is 2 to 5 letters or digits, at least one a letter.
+bool isExtension(QStringView text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    if (codePoints.size() < 2 || codePoints.size() > 5)
+        return false;
+    bool letter = false;
+    for (uint c : codePoints) {
+        if (!QChar::isLetterOrNumber(char32_t(c)))
+            return false;
+        letter = letter || QChar::isLetter(char32_t(c));
+    }
+    return letter;
+}
+
+QString kindWord(const QString& extension)
+{
+    static const char16_t* const sheets[] = {u"xls", u"xlsx", u"csv", u"tsv", u"numbers"};
+    static const char16_t* const documents[] = {u"doc", u"docx", u"rtf", u"pages", u"odt", u"md", u"txt"};
+    static const char16_t* const slides[] = {u"ppt", u"pptx", u"key"};
+    auto in = [&](const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char16_t* e) { return extension == e; });
+    };
+    if (in(sheets))
+        return L10n::string("Spreadsheet");
+    if (in(documents))
+        return L10n::string("Document");
+    if (in(slides))
+        return L10n::string("Presentation");
+    if (extension == u"pdf")
+        return QStringLiteral("PDF");
+    return L10n::string("File");
+}
+
+} // namespace
+
+QString fileDisplayName(const QString& name)
+{
+    QString base = name;
+    QString extension;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && isExtension(QStringView(name).sliced(dot + 1))) {
+        base = name.left(dot);
+        extension = name.sliced(dot + 1).toLower();
+    }
+    // A long run of hexadecimal digits is a generated name: say what the
+    // file is instead.
+    if (base.size() > 31 && isHexDigits(base))
+        return kindWord(extension);
+
+    QString spaced = base;
+    spaced.replace(u'_', u' ');
+    if (!spaced.contains(u' '))
+        spaced.replace(u'-', u' ');
+    QString title = spaced.split(u' ', Qt::SkipEmptyParts).join(u' ');
+    if (title.isEmpty())
+        return name;
+    const qsizetype firstLength = title.at(0).isHighSurrogate() && title.size() > 1 ? 2 : 1;
+    return title.left(firstLength).toUpper() + title.sliced(firstLength);
+}
+
+QString fileNameFromPath(const QString& path)
+{
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    const QString last = pieces.isEmpty() ? path : pieces.last();
+    if (!last.contains(u'%'))
+        return last;
+    // Decode only well-formed escapes that spell valid UTF-8; anything else
+    // leaves the text as it was.
+    for (qsizetype i = 0; i < last.size(); ++i) {
+        if (last.at(i) != u'%')
+            continue;
+        if (i + 2 >= last.size() || !isHexDigits(QStringView(last).sliced(i + 1, 2)))
+            return last;
+        i += 2;
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(last.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return last;
+    return decoded;
+}
+
+} // namespace pelmar

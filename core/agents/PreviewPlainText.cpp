@@ -1,0 +1,109 @@
+// Markdown to plain one-line text, for sidebar rows and other previews.
+
+#include "core/agents/Agent.h"
+#include "core/agents/Preview.h"
+#include "core/base/Graphemes.h"
+#include "core/base/LockedBox.h"
+#include "core/wire/L10n.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace pelmar {
+
+namespace {
+
+constexpr qsizetype maxCharacters = 2000;
+constexpr qsizetype cacheBound = 400;
+
+struct Rule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+// Applied in order, each to every match. (*ANY) makes "^" under (?m) and "."
+// know every Unicode line break, not just the line feed.
+const std::array<Rule, 16>& rules()
+{
+    static const std::array<Rule, 16> list = [] {
+        const auto options = QRegularExpression::UseUnicodePropertiesOption;
+        auto rule = [&](const char* pattern, const char* replacement) {
+            Rule r{QRegularExpression(QStringLiteral("(*ANY)") + QString::fromUtf8(pattern), options),
+                QString::fromUtf8(replacement)};
+            r.pattern.optimize();
+            return r;
+        };
+        return std::array<Rule, 16>{
+            rule(R"(`+)", ""),
+            rule(R"(!\[([^\]]*)\]\([^)]*\))", R"(\1)"),
+            rule(R"(\[([^\]]+)\]\([^)]*\))", R"(\1)"),
+            rule(R"(\$\$((?:[^$\\]|\\[\s\S])+?)\$\$)", R"(\1)"),
+            rule(R"(\\\(([\s\S]+?)\\\))", R"(\1)"),
+            rule(R"(\\\[([\s\S]+?)\\\])", R"(\1)"),
+            rule(R"(\\\$)", "$"),
+            rule(R"((?m)^\s{0,3}#{1,6}\s+)", ""),
+            rule(R"((?m)^\s{0,3}>\s?)", ""),
+            rule(R"((?m)^\s{0,3}(?:[-*+]|\d+[.)])\s+)", ""),
+            rule(R"(\*\*([^*]+)\*\*)", R"(\1)"),
+            rule(R"(__([^_]+)__)", R"(\1)"),
+            rule(R"(~~([^~]+)~~)", R"(\1)"),
+            rule(R"(\*([^*\n]+)\*)", R"(\1)"),
+            rule(R"((?<!\w)_([^_\n]+)_(?!\w))", R"(\1)"),
+            rule(R"(\|)", " "),
+        };
+    }();
+    return list;
+}
+
+LockedBox<QHash<QString, QString>>& cache()
+{
+    static LockedBox<QHash<QString, QString>> box;
+    return box;
+}
+
+QString clean(const QString& text)
+{
+    QString s = text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text;
+    for (const Rule& rule : rules())
+        s.replace(rule.pattern, rule.replacement);
+    return s.simplified();
+}
+
+} // namespace
+
+QString Preview::plainText(const QString& text)
+{
+    const auto hit = cache().withLock([&](const QHash<QString, QString>& map) -> std::optional<QString> {
+        if (auto it = map.constFind(text); it != map.cend())
+            return *it;
+        return std::nullopt;
+    });
+    if (hit)
+        return *hit;
+    // Cleaning runs outside the lock; two callers may clean the same text at
+    // once and store the same result.
+    QString result = clean(text);
+    cache().withLock([&](QHash<QString, QString>& map) {
+        if (map.size() > cacheBound)
+            map.clear();
+        map.insert(text, result);
+    });
+    return result;
+}
+
+QString Agent::subtitle() const
+{
+    if (awaitingUserResponse && waitingReason && !waitingReason->isEmpty())
+        return L10n::string("Waiting for you: %1").arg(*waitingReason);
+    if (lastEntry) {
+        if (auto line = Preview::lastEntryLine(*lastEntry); line && !line->isEmpty())
+            return *line;
+    }
+    if (lastMessagePreview)
+        return Preview::plainText(*lastMessagePreview);
+    return description;
+}
+
+} // namespace pelmar
