@@ -1,0 +1,7 @@
+#include "core/account/AccountClient.h"
+
+namespace pelmar {
+
+AccountClient::~AccountClient() = default;
+
+} // namespace pelmar

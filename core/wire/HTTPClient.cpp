@@ -1,0 +1,7 @@
+#include "core/wire/HTTPClient.h"
+
+namespace pelmar {
+
+HTTPClient::~HTTPClient() = default;
+
+} // namespace pelmar

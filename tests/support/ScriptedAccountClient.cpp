@@ -1,0 +1,40 @@
+#include "support/ScriptedAccountClient.h"
+
+#include "core/account/PelmarAPIError.h"
+
+namespace pelmar::test {
+
+int ScriptedAccountClient::callCount(const QString& method) const
+{
+    int count = 0;
+    for (const Call& call : calls)
+        count += call.method == method ? 1 : 0;
+    return count;
+}
+
+QCoro::Task<std::optional<SessionTokens>> ScriptedAccountClient::validTokens()
+{
+    co_return tokens;
+}
+
+QCoro::Task<JSON> ScriptedAccountClient::callComputerService(QString method, JSON body, QString service)
+{
+    calls.append({method, body, service});
+    Reply reply;
+    if (auto queue = m_replies.find(method); queue != m_replies.end() && !queue->empty()) {
+        reply = std::move(queue->front());
+        queue->pop_front();
+    } else if (auto fallback = m_fallbacks.find(method); fallback != m_fallbacks.end()) {
+        reply = *fallback;
+    } else {
+        reply.failure = std::make_exception_ptr(
+            PelmarAPIError(QStringLiteral("No scripted answer for ") + method, 500));
+    }
+    if (reply.delay.count() > 0 && m_sleeper)
+        co_await m_sleeper->sleep(reply.delay);
+    if (reply.failure)
+        std::rethrow_exception(reply.failure);
+    co_return reply.answer;
+}
+
+} // namespace pelmar::test
