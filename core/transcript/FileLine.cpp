@@ -11,12 +11,12 @@ namespace pelmar::FileLine {
 
 namespace {
 
-QString decimal(double value, int decimals, const QString& locale)
+QString decimal(double value, int decimals, const QLocale& locale)
 {
     const double scale = std::pow(10.0, decimals);
     const double rounded = std::round(value * scale) / scale; // halves away from zero
     QString text = QString::asprintf("%.*f", decimals, rounded);
-    const QString separator = QLocale(locale).decimalPoint();
+    const QString separator = locale.decimalPoint();
     if (!separator.isEmpty())
         text.replace(u'.', separator);
     return text;
@@ -24,7 +24,12 @@ QString decimal(double value, int decimals, const QString& locale)
 
 } // namespace
 
-QString size(qint64 bytes, const QString& locale)
+QString size(qint64 bytes)
+{
+    return size(bytes, L10n::locale(QLocale(QStringLiteral("en_US"))));
+}
+
+QString size(qint64 bytes, const QLocale& locale)
 {
     if (bytes < 1024)
         return L10n::string("%1 B").arg(bytes);
@@ -35,11 +40,11 @@ QString size(qint64 bytes, const QString& locale)
     return L10n::string("%1 MB").arg(decimal(double(bytes) / 1048576.0, 1, locale));
 }
 
-QString fromJSON(const JSON& answer, const QString& locale)
+QString fromJSON(const JSON& answer)
 {
     if (const JSON* bytes = answer.find(u"bytes"))
         if (const auto count = bytes->intValue())
-            return size(*count, locale);
+            return size(*count);
     static const QString unreadable = L10n::string("Couldn't read file");
     return unreadable;
 }

@@ -89,7 +89,7 @@ TEST(DateWording, FileSizes)
     };
     for (const auto& [bytes, line] : cases)
         EXPECT_EQ(FileLine::size(bytes), QString::fromUtf8(line)) << bytes;
-    EXPECT_EQ(FileLine::size(1536, "de_DE"), "1,5 KB");
+    EXPECT_EQ(FileLine::size(1536, QLocale(QStringLiteral("de_DE"))), "1,5 KB");
     EXPECT_EQ(FileLine::fromJSON(JSON::object({{"bytes", 1536.4}})), "1.5 KB");
     for (const JSON& bad : {JSON::object({}), JSON::object({{"bytes", "1536"}}), JSON::object({{"bytes", 1e19}}),
                             JSON(12)})

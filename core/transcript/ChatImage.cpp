@@ -1,0 +1,70 @@
+#include "core/transcript/ChatImage.h"
+
+#include "core/wire/JSON.h"
+
+#include <QHashFunctions>
+
+namespace pelmar {
+
+namespace {
+
+std::optional<double> positive(const JSON* value)
+{
+    if (value)
+        if (const auto n = value->numberValue(); n && *n > 0)
+            return n;
+    return std::nullopt;
+}
+
+bool allowedAddress(const QString& url)
+{
+    return url.startsWith(u"file://") || url.startsWith(u"https://") || url.startsWith(u'/');
+}
+
+} // namespace
+
+std::optional<ChatImage> ChatImage::fromJSON(const JSON& value)
+{
+    ChatImage image;
+    if (const auto* s = value.stringPtr()) {
+        image.url = *s;
+    } else if (value.objectPtr()) {
+        const JSON* url = value.find(u"url");
+        if (!url || !url->stringPtr())
+            return std::nullopt;
+        image.url = *url->stringPtr();
+        if (const JSON* alt = value.find(u"alt"); alt && alt->stringPtr())
+            image.alt = *alt->stringPtr();
+        image.width = positive(value.find(u"width"));
+        image.height = positive(value.find(u"height"));
+    } else {
+        return std::nullopt;
+    }
+    if (image.url.isEmpty() || !allowedAddress(image.url))
+        return std::nullopt;
+    return image;
+}
+
+QList<ChatImage> ChatImage::listFromJSON(const JSON& array)
+{
+    QList<ChatImage> images;
+    if (const auto* elements = array.arrayPtr())
+        for (const JSON& element : *elements)
+            if (auto image = fromJSON(element))
+                images.append(std::move(*image));
+    return images;
+}
+
+double ChatImage::aspectRatio() const
+{
+    if (!width || !height)
+        return 4.0 / 3.0;
+    return *width / *height;
+}
+
+size_t qHash(const ChatImage& image, size_t seed)
+{
+    return qHashMulti(seed, image.url, image.alt, image.width.value_or(0), image.height.value_or(0));
+}
+
+} // namespace pelmar

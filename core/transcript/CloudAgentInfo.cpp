@@ -1,0 +1,161 @@
+#include "core/transcript/CloudAgentInfo.h"
+
+#include "core/wire/JSON.h"
+#include "core/wire/L10n.h"
+
+#include <QHashFunctions>
+
+namespace pelmar {
+
+namespace {
+
+QString text(const JSON& value, QStringView key)
+{
+    if (const JSON* member = value.find(key))
+        if (const auto* s = member->stringPtr(); s && !s->isEmpty())
+            return s->trimmed();
+    return {};
+}
+
+qint64 count(const JSON& value, QStringView key)
+{
+    if (const JSON* member = value.find(key))
+        return member->intValue().value_or(0);
+    return 0;
+}
+
+} // namespace
+
+std::optional<CloudAgentInfo::Status> CloudAgentInfo::statusFromRaw(QStringView raw)
+{
+    static const std::pair<QStringView, Status> table[] = {
+        {u"creating", Status::Creating}, {u"running", Status::Running}, {u"finished", Status::Finished},
+        {u"error", Status::Error},       {u"expired", Status::Expired}, {u"unknown", Status::Unknown},
+    };
+    for (const auto& [word, status] : table)
+        if (word == raw)
+            return status;
+    return std::nullopt;
+}
+
+QString CloudAgentInfo::rawStatus(Status status)
+{
+    switch (status) {
+    case Status::Creating:
+        return QStringLiteral("creating");
+    case Status::Running:
+        return QStringLiteral("running");
+    case Status::Finished:
+        return QStringLiteral("finished");
+    case Status::Error:
+        return QStringLiteral("error");
+    case Status::Expired:
+        return QStringLiteral("expired");
+    case Status::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+bool CloudAgentInfo::isLiveStatus(Status status)
+{
+    return status == Status::Creating || status == Status::Running || status == Status::Unknown;
+}
+
+std::optional<CloudAgentInfo> CloudAgentInfo::fromJSON(const JSON& value)
+{
+    if (!value.objectPtr())
+        return std::nullopt;
+    CloudAgentInfo info;
+    info.name = text(value, u"name");
+    info.prompt = text(value, u"prompt");
+    info.status = statusFromRaw(text(value, u"status")).value_or(Status::Unknown);
+    info.branch = text(value, u"branchName");
+    // The card opens this address; anything but https stays unshown.
+    const QString pullRequest = text(value, u"prUrl");
+    if (pullRequest.startsWith(u"https://", Qt::CaseInsensitive) && QUrl(pullRequest).isValid())
+        info.pullRequestURL = pullRequest;
+    info.pullRequestState = text(value, u"prState");
+    if (const JSON* number = value.find(u"prNumber"))
+        if (const auto n = number->intValue(); n && *n > 0)
+            info.pullRequestNumber = n;
+    info.filesChanged = count(value, u"filesChanged");
+    info.linesAdded = count(value, u"linesAdded");
+    info.linesRemoved = count(value, u"linesRemoved");
+    return info;
+}
+
+const CloudAgentInfo& CloudAgentInfo::placeholder()
+{
+    static const CloudAgentInfo info = *fromJSON(JSON::object({}));
+    return info;
+}
+
+QString CloudAgentInfo::statusText() const
+{
+    switch (status) {
+    case Status::Creating:
+        return L10n::string("Creating");
+    case Status::Running:
+        return L10n::string("Running");
+    case Status::Finished:
+        return L10n::string("Done");
+    case Status::Error:
+        return L10n::string("Error");
+    case Status::Expired:
+        return L10n::string("Expired");
+    case Status::Unknown:
+        break;
+    }
+    return L10n::string("Status unavailable");
+}
+
+std::optional<QString> CloudAgentInfo::filesChangedText() const
+{
+    if (filesChanged < 1)
+        return std::nullopt;
+    if (filesChanged == 1)
+        return L10n::string("1 file changed");
+    return L10n::string("%1 files changed").arg(filesChanged);
+}
+
+QString CloudAgentInfo::pullRequestWord() const
+{
+    if (!pullRequestState.isEmpty())
+        return pullRequestState;
+    return pullRequestURL.isEmpty() ? QStringLiteral("none") : QStringLiteral("unknown");
+}
+
+std::optional<double> CloudAgentInfo::pollDelay(const Read& read, const std::optional<CloudAgentInfo>& lastInfo)
+{
+    if (const auto* info = std::get_if<CloudAgentInfo>(&read))
+        return info->isLive() ? std::optional(5.0) : std::nullopt;
+    if (std::holds_alternative<Empty>(read))
+        return std::nullopt;
+    if (!lastInfo)
+        return 60.0;
+    return lastInfo->isLive() ? std::optional(5.0) : std::nullopt;
+}
+
+QString CloudAgentInfo::defaultWebAppBase()
+{
+    return QStringLiteral("https://app.pelmar.ai/");
+}
+
+std::optional<QUrl> CloudAgentInfo::agentPageURL(const QString& id, const QString& webAppBase)
+{
+    // Every character outside a path's unreserved set, "/" included, is
+    // escaped, so an id never adds a path segment.
+    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    QUrl url(webAppBase + QStringLiteral("agents/") + escaped, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+size_t qHash(const CloudAgentInfo& info, size_t seed)
+{
+    return qHashMulti(seed, info.name, int(info.status), info.branch, info.pullRequestURL, info.filesChanged);
+}
+
+} // namespace pelmar

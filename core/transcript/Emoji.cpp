@@ -1,0 +1,64 @@
+#include "core/transcript/Emoji.h"
+
+#include "core/base/Graphemes.h"
+
+
+#include <unicode/uchar.h>
+
+namespace pelmar::Chat {
+
+namespace {
+
+// Walks the Unicode scalars of UTF-16 text; a lone surrogate reads as itself.
+struct Scalars {
+    QStringView text;
+    qsizetype at = 0;
+    bool hasNext() const { return at < text.size(); }
+    char32_t next()
+    {
+        const QChar c = text[at++];
+        if (c.isHighSurrogate() && at < text.size() && text[at].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, text[at++]);
+        return c.unicode();
+    }
+};
+
+} // namespace
+
+bool hasEmojiMark(QStringView text)
+{
+    Scalars it{text};
+    while (it.hasNext()) {
+        const char32_t c = it.next();
+        if (c == 0x20E3 || c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF))
+            return true;
+    }
+    return false;
+}
+
+bool isEmojiCharacter(QStringView character)
+{
+    Scalars it{character};
+    int scalars = 0;
+    char32_t first = 0;
+    bool presentation = false;
+    while (it.hasNext()) {
+        const char32_t c = it.next();
+        if (scalars++ == 0)
+            first = c;
+        presentation = presentation || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
+    }
+    if (presentation)
+        return true;
+    return scalars >= 2 && u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI) && hasEmojiMark(character);
+}
+
+bool isSingleEmoji(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || Graphemes::count(text) != 1)
+        return false;
+    return isEmojiCharacter(text);
+}
+
+} // namespace pelmar::Chat

@@ -1,0 +1,51 @@
+#include "core/transcript/TextLimits.h"
+
+#include "core/base/Graphemes.h"
+#include "core/wire/JSON.h"
+
+namespace pelmar::Chat {
+
+LimitedText limitText(const QString& text, qsizetype limit)
+{
+    // No text has more characters than UTF-16 units.
+    if (text.size() <= limit || Graphemes::count(text) <= limit)
+        return {text, false};
+    const QStringView head = Graphemes::prefix(text, std::max<qsizetype>(limit, 0));
+    const qsizetype lineBreak = head.lastIndexOf(u'\n');
+    if (lineBreak >= 0 && Graphemes::count(head.left(lineBreak)) > limit * 4 / 5)
+        return {head.left(lineBreak).toString(), true};
+    return {head.toString() + u'\u2026', true};
+}
+
+LimitedText limitLines(const QString& text, qsizetype maxLines, qsizetype maxLineLength)
+{
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    QStringList kept;
+    bool cut = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (kept.size() >= maxLines) {
+            cut = true;
+            break;
+        }
+        const QStringView line = lines[i];
+        if (line.size() > maxLineLength && Graphemes::count(line) > maxLineLength) {
+            kept.append(Graphemes::prefix(line, std::max<qsizetype>(maxLineLength, 0)).toString() + u'\u2026');
+            cut = true;
+        } else {
+            kept.append(line.toString());
+        }
+    }
+    return {kept.join(u'\n'), cut};
+}
+
+QStringList stringList(const JSON& array)
+{
+    QStringList strings;
+    if (const auto* elements = array.arrayPtr())
+        for (const JSON& element : *elements)
+            if (const auto* s = element.stringPtr(); s && !s->isEmpty())
+                strings.append(*s);
+    return strings;
+}
+
+} // namespace pelmar::Chat

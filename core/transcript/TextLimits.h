@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pelmar {
+
+class JSON;
+
+namespace Chat {
+
+struct LimitedText {
+    QString text;
+    bool cut = false;
+    bool operator==(const LimitedText&) const = default;
+};
+
+// The text cut to `limit` characters: at its last line break when that
+// keeps more than four fifths of the limit, else with "…" appended.
+LimitedText limitText(const QString& text, qsizetype limit);
+// The text cut to `maxLines` lines of at most `maxLineLength` characters
+// each, an over-long line ending in "…".
+LimitedText limitLines(const QString& text, qsizetype maxLines, qsizetype maxLineLength);
+// The non-empty strings of a JSON array, in order.
+QStringList stringList(const JSON& array);
+
+} // namespace Chat
+
+} // namespace pelmar
