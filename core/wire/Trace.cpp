@@ -1,7 +1,7 @@
 #include "core/wire/Trace.h"
 
 #include "core/base/LockedBox.h"
-// #include "core/diagnostics/RecentActivity.h"
+#include "core/diagnostics/RecentActivity.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ void defaultSink(const QString& line)
     const QByteArray utf8 = line.toUtf8();
     std::fprintf(stdout, "%s\n", utf8.constData());
     std::fflush(stdout);
-    //RA RecentActivity::record(line, QDateTime::currentDateTimeUtc());
+    RecentActivity::record(line, QDateTime::currentDateTimeUtc());
 }
 
 LockedBox<Sink>& sinkBox()
