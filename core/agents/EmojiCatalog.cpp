@@ -1,0 +1,183 @@
+#include "core/agents/EmojiCatalog.h"
+
+#include "core/agents/ResourceData.h"
+#include "core/wire/JSON.h"
+#include "core/wire/L10n.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+
+namespace pelmar::EmojiCatalog {
+
+namespace {
+
+bool isShortcodeCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '+' || u == '-';
+}
+
+// The scalar that ends just before `end`, joining a surrogate pair.
+char32_t scalarBefore(QStringView text, qsizetype end)
+{
+    const QChar low = text[end - 1];
+    if (low.isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[end - 2], low);
+    return low.unicode();
+}
+
+} // namespace
+
+QString categoryLabel(const QString& id, const QString& fileLabel)
+{
+    static const std::pair<const char*, const char*> known[] = {
+        {"smileys-emotion", QT_TR_NOOP("Smileys & emotion")},
+        {"people-body", QT_TR_NOOP("People & body")},
+        {"animals-nature", QT_TR_NOOP("Animals & nature")},
+        {"food-drink", QT_TR_NOOP("Food & drink")},
+        {"travel-places", QT_TR_NOOP("Travel & places")},
+        {"activities", QT_TR_NOOP("Activities")},
+        {"objects", QT_TR_NOOP("Objects")},
+        {"symbols", QT_TR_NOOP("Symbols")},
+        {"flags", QT_TR_NOOP("Flags")},
+    };
+    for (const auto& [knownId, english] : known)
+        if (id == QLatin1StringView(knownId))
+            return L10n::string(english);
+    return fileLabel;
+}
+
+QList<EmojiCategory> decode(const QByteArray& data)
+{
+    JSON root;
+    try {
+        root = JSON::parseData(data);
+    } catch (const JSONError&) {
+        return {};
+    }
+    const JSON* member = root.objectPtr() ? root.find(u"categories") : nullptr;
+    const JSON::Array* list = member ? member->arrayPtr() : nullptr;
+    if (!list)
+        return {};
+    for (const JSON& element : *list)
+        if (!element.objectPtr())
+            return {};
+    QList<EmojiCategory> result;
+    for (const JSON& element : *list)
+        if (std::optional<EmojiCategory> category = EmojiCategory::fromDictionary(element))
+            result.append(std::move(*category));
+    return result;
+}
+
+const QList<EmojiCategory>& categories()
+{
+    static const QList<EmojiCategory> loaded = [] {
+        const std::optional<QByteArray> data = coreResourceData(QStringLiteral("emoji.json"));
+        return data ? decode(*data) : QList<EmojiCategory>();
+    }();
+    return loaded;
+}
+
+const QList<Emoji>& all()
+{
+    static const QList<Emoji> flattened = [] {
+        QList<Emoji> result;
+        for (const EmojiCategory& category : categories())
+            result.append(category.emojis);
+        return result;
+    }();
+    return flattened;
+}
+
+QList<Emoji> search(QStringView query, qsizetype limit, const QStringList& recents)
+{
+    return search(std::span<const Emoji>(all().constData(), size_t(all().size())), query, limit, recents);
+}
+
+QList<Emoji> search(std::span<const Emoji> emojis, QStringView query, qsizetype limit, const QStringList& recents)
+{
+    if (limit <= 0)
+        return {};
+    const QString q = query.trimmed().toString().toLower();
+    const QString spaced = u' ' + q;
+    std::vector<const Emoji*> first;
+    std::vector<const Emoji*> second;
+    for (const Emoji& emoji : emojis) {
+        if (q.isEmpty()) {
+            first.push_back(&emoji);
+        } else if (emoji.search.contains(q)) {
+            bool early = emoji.id.startsWith(q)
+                         || std::any_of(emoji.shortcodes.cbegin(), emoji.shortcodes.cend(),
+                                        [&](const QString& code) { return code.startsWith(q); });
+            if (!early) {
+                const QString name = emoji.name.toLower();
+                early = name.startsWith(q) || name.contains(spaced);
+            }
+            (early ? first : second).push_back(&emoji);
+        }
+        // Without recents the first tier keeps catalogue order, so once it
+        // is full nothing later can enter the result.
+        if (recents.isEmpty() && qsizetype(first.size()) >= limit)
+            break;
+    }
+    if (!recents.isEmpty()) {
+        QHash<QString, int> rank;
+        rank.reserve(recents.size());
+        for (int i = 0; i < recents.size(); ++i)
+            if (!rank.contains(recents[i]))
+                rank.insert(recents[i], i);
+        auto rankOf = [&](const Emoji* emoji) { return rank.value(emoji->id, INT_MAX); };
+        auto byRank = [&](const Emoji* a, const Emoji* b) { return rankOf(a) < rankOf(b); };
+        std::stable_sort(first.begin(), first.end(), byRank);
+        std::stable_sort(second.begin(), second.end(), byRank);
+    }
+    QList<Emoji> result;
+    result.reserve(std::min<qsizetype>(limit, qsizetype(first.size() + second.size())));
+    for (const auto* tier : {&first, &second})
+        for (const Emoji* emoji : *tier) {
+            if (result.size() >= limit)
+                return result;
+            result.append(*emoji);
+        }
+    return result;
+}
+
+QStringList noteRecent(const QString& id, const QStringList& recents)
+{
+    QStringList result{id};
+    for (const QString& recent : recents) {
+        if (result.size() >= maxRecents)
+            break;
+        if (recent != id)
+            result.append(recent);
+    }
+    return result;
+}
+
+std::optional<QString> shortcodeQuery(QStringView text)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    if (colon > 0) {
+        const char32_t before = scalarBefore(text, colon);
+        if (QChar::isLetterOrNumber(before) || before == U'_' || before == U':' || before == U'/')
+            return std::nullopt;
+    }
+    const QStringView rest = text.mid(colon + 1);
+    if (rest.size() < 2 || rest.size() > 50)
+        return std::nullopt;
+    if (!std::all_of(rest.begin(), rest.end(), isShortcodeCharacter))
+        return std::nullopt;
+    return rest.toString();
+}
+
+QString replacingShortcode(QStringView text, const QString& character)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    return (colon < 0 ? text : text.left(colon)).toString() + character + u' ';
+}
+
+} // namespace pelmar::EmojiCatalog
