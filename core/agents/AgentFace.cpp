@@ -1,6 +1,6 @@
 #include "core/agents/AgentFace.h"
 
-#include "core/agents/ResourceData.h"
+#include "core/wire/CoreBundle.h"
 #include "core/wire/JSON.h"
 
 #include <QHashFunctions>
@@ -27,12 +27,12 @@ std::optional<AgentFace> AgentFace::fromDictionary(const JSON& entry)
 
 std::optional<QByteArray> AgentFace::imageData() const
 {
-    return coreResourceData(QStringLiteral("Faces/") + file);
+    return CoreBundle::shared().data(QStringLiteral("Faces/") + file);
 }
 
 std::optional<QByteArray> AgentFace::standingImageData() const
 {
-    return coreResourceData(QStringLiteral("Faces/Standing/") + id + QStringLiteral(".webp"));
+    return CoreBundle::shared().data(QStringLiteral("Faces/Standing/") + id + QStringLiteral(".webp"));
 }
 
 size_t qHash(const AgentFace& face, size_t seed)

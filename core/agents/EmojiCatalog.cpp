@@ -1,6 +1,6 @@
 #include "core/agents/EmojiCatalog.h"
 
-#include "core/agents/ResourceData.h"
+#include "core/wire/CoreBundle.h"
 #include "core/wire/JSON.h"
 #include "core/wire/L10n.h"
 
@@ -74,7 +74,7 @@ QList<EmojiCategory> decode(const QByteArray& data)
 const QList<EmojiCategory>& categories()
 {
     static const QList<EmojiCategory> loaded = [] {
-        const std::optional<QByteArray> data = coreResourceData(QStringLiteral("emoji.json"));
+        const std::optional<QByteArray> data = CoreBundle::shared().data(QStringLiteral("emoji.json"));
         return data ? decode(*data) : QList<EmojiCategory>();
     }();
     return loaded;

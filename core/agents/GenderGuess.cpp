@@ -2,7 +2,7 @@
 // choice among equals.
 #include "core/agents/AgentVoices.h"
 
-#include "core/agents/ResourceData.h"
+#include "core/wire/CoreBundle.h"
 
 #include <unicode/uchar.h>
 
@@ -13,7 +13,7 @@ namespace {
 QSet<QString> loadNames(const QString& path)
 {
     QSet<QString> names;
-    const std::optional<QByteArray> data = coreResourceData(path);
+    const std::optional<QByteArray> data = CoreBundle::shared().data(path);
     if (!data)
         return names;
     const QList<QByteArray> words = data->simplified().split(' ');
