@@ -21,6 +21,9 @@ constexpr qsizetype cacheBound = 400;
 struct Rule {
     QRegularExpression pattern;
     QString replacement;
+    // A character every match contains; the rule is skipped when the text
+    // lacks it (no rule ever adds one). Null for rules without one.
+    QChar trigger;
 };
 
 // Applied in order, each to every match. (*ANY) makes "^" under (?m) and "."
@@ -29,29 +32,29 @@ const std::array<Rule, 16>& rules()
 {
     static const std::array<Rule, 16> list = [] {
         const auto options = QRegularExpression::UseUnicodePropertiesOption;
-        auto rule = [&](const char* pattern, const char* replacement) {
+        auto rule = [&](const char* pattern, const char* replacement, char trigger = 0) {
             Rule r{QRegularExpression(QStringLiteral("(*ANY)") + QString::fromUtf8(pattern), options),
-                QString::fromUtf8(replacement)};
+                QString::fromUtf8(replacement), QChar(trigger)};
             r.pattern.optimize();
             return r;
         };
         return std::array<Rule, 16>{
-            rule(R"(`+)", ""),
-            rule(R"(!\[([^\]]*)\]\([^)]*\))", R"(\1)"),
-            rule(R"(\[([^\]]+)\]\([^)]*\))", R"(\1)"),
-            rule(R"(\$\$((?:[^$\\]|\\[\s\S])+?)\$\$)", R"(\1)"),
-            rule(R"(\\\(([\s\S]+?)\\\))", R"(\1)"),
-            rule(R"(\\\[([\s\S]+?)\\\])", R"(\1)"),
-            rule(R"(\\\$)", "$"),
-            rule(R"((?m)^\s{0,3}#{1,6}\s+)", ""),
-            rule(R"((?m)^\s{0,3}>\s?)", ""),
+            rule(R"(`+)", "", '`'),
+            rule(R"(!\[([^\]]*)\]\([^)]*\))", R"(\1)", '['),
+            rule(R"(\[([^\]]+)\]\([^)]*\))", R"(\1)", '['),
+            rule(R"(\$\$((?:[^$\\]|\\[\s\S])+?)\$\$)", R"(\1)", '$'),
+            rule(R"(\\\(([\s\S]+?)\\\))", R"(\1)", '\\'),
+            rule(R"(\\\[([\s\S]+?)\\\])", R"(\1)", '\\'),
+            rule(R"(\\\$)", "$", '\\'),
+            rule(R"((?m)^\s{0,3}#{1,6}\s+)", "", '#'),
+            rule(R"((?m)^\s{0,3}>\s?)", "", '>'),
             rule(R"((?m)^\s{0,3}(?:[-*+]|\d+[.)])\s+)", ""),
-            rule(R"(\*\*([^*]+)\*\*)", R"(\1)"),
-            rule(R"(__([^_]+)__)", R"(\1)"),
-            rule(R"(~~([^~]+)~~)", R"(\1)"),
-            rule(R"(\*([^*\n]+)\*)", R"(\1)"),
-            rule(R"((?<!\w)_([^_\n]+)_(?!\w))", R"(\1)"),
-            rule(R"(\|)", " "),
+            rule(R"(\*\*([^*]+)\*\*)", R"(\1)", '*'),
+            rule(R"(__([^_]+)__)", R"(\1)", '_'),
+            rule(R"(~~([^~]+)~~)", R"(\1)", '~'),
+            rule(R"(\*([^*\n]+)\*)", R"(\1)", '*'),
+            rule(R"((?<!\w)_([^_\n]+)_(?!\w))", R"(\1)", '_'),
+            rule(R"(\|)", " ", '|'),
         };
     }();
     return list;
@@ -67,7 +70,8 @@ QString clean(const QString& text)
 {
     QString s = text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text;
     for (const Rule& rule : rules())
-        s.replace(rule.pattern, rule.replacement);
+        if (rule.trigger.isNull() || s.contains(rule.trigger))
+            s.replace(rule.pattern, rule.replacement);
     return s.simplified();
 }
 
