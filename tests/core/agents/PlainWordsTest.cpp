@@ -1,5 +1,4 @@
 #include "core/agents/DictatedText.h"
-#include "core/agents/JoinedCard.h"
 #include "core/agents/PlainWords.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +49,6 @@ TEST(PlainWords, LengthLimits)
     EXPECT_EQ(PlainWords::forError(head80 + QStringLiteral(": status 500")),
         head80 + QStringLiteral(". Try again in a little while."));
     EXPECT_EQ(PlainWords::forError(head80 + QStringLiteral("h: status 500")), fallback);
-}
-
-TEST(JoinedCard, HeadlineNamesTheAgent)
-{
-    EXPECT_EQ(pelmar::JoinedCard::headline("Mia"), u"Mia just joined your team");
-    EXPECT_EQ(pelmar::JoinedCard::headline("%2"), u"%2 just joined your team");
 }
 
 TEST(DictatedText, PartialAndFinalResults)

@@ -1,5 +1,6 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
+#include "core/agents/JoinedCard.h"
 #include "core/agents/Preview.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,10 @@ TEST(Preview, SubtitleChoosesTheFirstLineThatApplies)
     EXPECT_EQ(a.subtitle(), u"Sent a link · u");
     a.waitingReason = "approve";
     EXPECT_EQ(a.subtitle(), u"Waiting for you: approve");
+}
+
+TEST(Preview, JoinedLineNamesTheAgentVerbatim)
+{
+    EXPECT_EQ(pelmar::JoinedCard::headline("Mia"), u"Mia just joined your team");
+    EXPECT_EQ(pelmar::JoinedCard::headline("%2"), u"%2 just joined your team");
 }
