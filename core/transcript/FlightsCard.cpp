@@ -1,5 +1,6 @@
 #include "core/transcript/FlightsCard.h"
 
+#include "core/agents/Markdown.h"
 #include "core/base/Graphemes.h"
 #include "core/wire/JSON.h"
 
@@ -18,30 +19,6 @@ QString member(const JSON& value, QStringView key)
         if (const auto* s = m->stringPtr())
             return s->trimmed();
     return {};
-}
-
-// The body of a message that is one fenced block with the given info
-// string and nothing around it.
-std::optional<QString> fencedBody(const QString& text, const QString& info)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    const QString opening = QStringLiteral("```") + info;
-    if (!trimmed.startsWith(opening) || !trimmed.endsWith(u"```") || trimmed.size() <= info.size() + 6)
-        return std::nullopt;
-    const qsizetype lineBreak = trimmed.indexOf(u'\n');
-    if (lineBreak < 0 || trimmed.mid(3, lineBreak - 3).trimmed() != info)
-        return std::nullopt;
-    const qsizetype bodyEnd = trimmed.size() - 3;
-    if (bodyEnd < lineBreak + 1)
-        return std::nullopt;
-    QStringView body = trimmed.mid(lineBreak + 1, bodyEnd - lineBreak - 1);
-    while (!body.isEmpty() && (body.front() == u'\n' || body.front() == u'\r'))
-        body = body.mid(1);
-    while (!body.isEmpty() && (body.back() == u'\n' || body.back() == u'\r'))
-        body.chop(1);
-    if (body.contains(u"```"))
-        return std::nullopt;
-    return body.toString();
 }
 
 } // namespace
@@ -93,7 +70,7 @@ std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
     // Most messages are prose: look for the fence before anything else.
     if (!text.contains(u"```pelmar-flights"))
         return std::nullopt;
-    const auto body = fencedBody(text, kInfo);
+    const auto body = Markdown::fencedBody(text, kInfo);
     if (!body)
         return std::nullopt;
     JSON json;

@@ -1,0 +1,368 @@
+// One transcript entry as a chat row: the single place where the chat
+// decides what an entry looks like.
+#include "core/transcript/ChatRow.h"
+
+#include "core/agents/PlainWords.h"
+#include "core/agents/Preview.h"
+#include "core/localexec/LocalAsk.h"
+#include "core/requests/CredentialRequestCard.h"
+#include "core/requests/OnePasswordConnectCard.h"
+#include "core/transcript/PayloadRead.h"
+#include "core/transcript/PlainText.h"
+#include "core/transcript/TextLimits.h"
+#include "core/wire/L10n.h"
+
+namespace pelmar {
+
+namespace {
+
+using namespace PayloadRead;
+
+bool isBlank(const QString& text)
+{
+    return QStringView(text).trimmed().isEmpty();
+}
+
+// Addresses the views may open from an agent's file: https or a local file.
+bool isOpenableAddress(const QString& url)
+{
+    return url.startsWith(u"https://", Qt::CaseInsensitive) || url.startsWith(u"file://", Qt::CaseInsensitive)
+           || url.startsWith(u'/');
+}
+
+// Values read for every entry before the dispatch.
+struct Common {
+    QStringList reactions;
+    QStringList ownReactions;
+    std::optional<Party> author;
+};
+
+Common common(const Entry& entry)
+{
+    Common c;
+    const JSON* list = entry.raw.find(u"reactions");
+    if (list && list->arrayPtr()) {
+        for (const JSON& reaction : *list->arrayPtr()) {
+            const QString* emoji = string(reaction, u"emoji");
+            if (!emoji || emoji->isEmpty())
+                continue;
+            c.reactions.append(*emoji);
+            const QString* by = string(reaction, u"by");
+            if (by && (*by == u"me" || *by == u"user"))
+                c.ownReactions.append(*emoji);
+        }
+    }
+    if (const JSON* author = entry.raw.find(u"author"))
+        c.author = Party::fromJSON(*author);
+    return c;
+}
+
+bool hasParty(const JSON& raw, QStringView key)
+{
+    const JSON* member = raw.find(key);
+    return member && Party::fromJSON(*member).has_value();
+}
+
+std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
+{
+    const QString* content = string(entry.raw, u"content");
+    if (!content || isBlank(*content))
+        return std::nullopt;
+    const bool fromPerson = entry.isFromUser() || hasText(entry.raw, u"role", u"user");
+    if (!fromPerson)
+        if (auto card = FlightsCard::fromText(*content))
+            return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});
+
+    std::optional<QUrl> link;
+    if (hasText(entry.raw, u"role", u"user") && !entry.raw.find(u"fromUser") && !entry.raw.find(u"channel")
+        && !hasParty(entry.raw, u"toAgent") && !hasParty(entry.raw, u"fromAgent"))
+        link = Chat::loneLink(*content, optString(entry.raw, u"richText"));
+
+    Bubble bubble;
+    bubble.id = entry.id;
+    bubble.text = *content;
+    bubble.fromPerson = fromPerson;
+    if (!fromPerson)
+        bubble.author = c.author;
+    bubble.reactions = c.reactions;
+    bubble.myReactions = c.ownReactions;
+    bubble.isStreaming = flag(entry.raw, u"isStreaming");
+    bubble.replyTo = text(entry.raw, u"replyTo");
+    bubble.timestampMs = number(entry.raw, u"timestampMs");
+    if (fromPerson) {
+        bubble.sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
+        bubble.channel = ChannelTag::fromChannel(optString(entry.raw, u"channel"), true,
+                                                 optString(entry.raw, u"channelSender"));
+    }
+    bubble.loneLink = std::move(link);
+    return ChatRow(std::move(bubble));
+}
+
+std::optional<ChatRow> notice(const Entry& entry)
+{
+    std::optional<QString> value = text(entry.raw, u"text");
+    if (!value)
+        value = optString(entry.raw, u"content");
+    if (!value || isBlank(*value))
+        return std::nullopt;
+    static const QString fallback = L10n::string("Something didn’t work here. Try again in a little while.");
+    return ChatRow(ChatRow::Notice{entry.id, PlainWords::orFallback(*value, fallback)});
+}
+
+ChatRow personFile(const Entry& entry)
+{
+    std::optional<QString> name = text(entry.raw, u"file_name");
+    if (!name)
+        name = text(entry.raw, u"fileName");
+    if (!name)
+        if (auto path = text(entry.raw, u"file_path"))
+            name = fileNameFromPath(*path);
+    if (!name)
+        if (auto path = text(entry.raw, u"filePath"))
+            name = fileNameFromPath(*path);
+    static const QString attachment = L10n::string("Attachment");
+    QString url;
+    if (const QString* path = string(entry.raw, u"file_path"))
+        url = *path;
+    else if (const QString* path = string(entry.raw, u"filePath"))
+        url = *path;
+    return ChatRow::File{entry.id, name.value_or(attachment), url, true};
+}
+
+std::optional<ChatRow> eventLine(const Entry& entry)
+{
+    const JSON* event = entry.raw.find(u"event");
+    if (!event)
+        return std::nullopt;
+    const QString* type = string(*event, u"type");
+    if (!type)
+        return std::nullopt;
+    if (*type == u"voice-call") {
+        const JSON* lines = event->find(u"lines");
+        return ChatRow(ChatRow::VoiceCall{entry.id, whole(*event, u"seconds").value_or(0),
+                                          lines ? CallLine::listFromJSON(*lines) : QList<CallLine>(),
+                                          hasText(*event, u"status", u"live")});
+    }
+    if (*type == u"name-changed")
+        if (auto to = text(*event, u"to"))
+            return ChatRow::noticeLine(entry, *to, "Renamed to %1");
+    if (*type == u"channel-connected")
+        if (auto label = text(*event, u"label"))
+            return ChatRow::noticeLine(entry, *label, "Connected to %1");
+    if (*type == u"channel-disconnected")
+        if (auto label = text(*event, u"label"))
+            return ChatRow::disconnectedLine(entry, *label);
+    return std::nullopt;
+}
+
+ChatRow contentNotice(const Entry& entry, const JSON& message)
+{
+    return ChatRow::Notice{entry.id, text(message, u"content").value_or(ChatRow::unsupportedText())};
+}
+
+std::optional<ChatRow> textPost(const Entry& entry, const JSON& message, const Common& c)
+{
+    const QString content = stringOr(message, u"content");
+    const JSON* imagesValue = message.find(u"images");
+    QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
+    const bool blank = isBlank(content);
+    if (!blank && images.isEmpty())
+        if (auto card = FlightsCard::fromText(content))
+            return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});
+    if (blank && images.isEmpty())
+        return std::nullopt;
+
+    Bubble bubble;
+    bubble.id = entry.id;
+    bubble.text = content;
+    bubble.author = c.author;
+    bubble.reactions = c.reactions;
+    bubble.myReactions = c.ownReactions;
+    bubble.isStreaming = flag(entry.raw, u"streaming");
+    if (!bubble.isStreaming && images.isEmpty())
+        bubble.loneLink = Chat::loneLink(content, std::nullopt);
+    bubble.replyTo = text(entry.raw, u"replyTo");
+    bubble.timestampMs = number(entry.raw, u"timestampMs");
+    bubble.images = std::move(images);
+    bubble.channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
+    bubble.introduces = flag(message, u"introduction");
+    return ChatRow(std::move(bubble));
+}
+
+std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
+{
+    const JSON* messageValue = entry.raw.find(u"message");
+    if (!messageValue)
+        return std::nullopt;
+    const JSON& message = *messageValue;
+
+    if (auto boxRequest = text(entry.raw, u"boxRequestId"))
+        return ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
+                                                                 text(entry.raw, u"boxResolution")}}};
+
+    const QString type = stringOr(message, u"type");
+    if (type == u"text")
+        return textPost(entry, message, c);
+    if (type == u"attachment") {
+        const auto url = text(message, u"url");
+        // The views open this address: only https or a local file.
+        if (!url || !isOpenableAddress(*url))
+            return std::nullopt;
+        return ChatRow::File{entry.id, text(message, u"file_name").value_or(fileNameFromPath(*url)), *url, false};
+    }
+    if (type == u"widget") {
+        const JSON* widget = message.find(u"widget");
+        if (!widget)
+            return std::nullopt;
+        auto prompt = text(*widget, u"prompt");
+        if (!prompt)
+            return std::nullopt;
+        const JSON* options = widget->find(u"options");
+        return ChatRow::Question{entry.id,
+                                 {*prompt, text(*widget, u"helpText"),
+                                  options ? QuestionOption::listFromJSON(*options) : QList<QuestionOption>(),
+                                  flag(*widget, u"allowCustom"), flag(*widget, u"multiSelect"),
+                                  text(entry.raw, u"respondedValue"), flag(entry.raw, u"widgetDismissed"),
+                                  flag(entry.raw, u"widgetSkipped")}};
+    }
+    if (type == u"email-draft" || type == u"slack-draft") {
+        if (auto card = DraftCard::fromJSON(message, entry))
+            return ChatRow::draftRow(entry, std::move(*card));
+        return std::nullopt;
+    }
+    if (type == u"connectors") {
+        const JSON* list = message.find(u"connectors");
+        const QStringList names = list ? Chat::stringList(*list) : QStringList();
+        if (names.isEmpty())
+            return std::nullopt;
+        return ChatRow::Connectors{entry.id, names, false, std::nullopt};
+    }
+    if (type == u"connector") {
+        auto connector = text(message, u"connector");
+        if (!connector)
+            return std::nullopt;
+        return ChatRow::Connectors{entry.id, {*connector}, hasText(message, u"variant", u"connected"),
+                                   text(message, u"reason")};
+    }
+    if (type == u"listener-connect") {
+        auto platform = text(message, u"platform");
+        if (!platform || (*platform != u"slack" && *platform != u"github"))
+            return std::nullopt;
+        return ChatRow::ListenerConnect{entry.id, *platform, text(message, u"reason")};
+    }
+    if (type == u"auto-review-approval") {
+        const JSON* approval = message.find(u"approval");
+        if (!approval)
+            return std::nullopt;
+        return ChatRow::Request{entry.id,
+                                {RequestCard::Approval{stringOr(*approval, u"requestId"), stringOr(*approval, u"summary"),
+                                                       stringOr(*approval, u"reason"), optString(*approval, u"command"),
+                                                       stringOr(*approval, u"status", QStringLiteral("pending")),
+                                                       optString(*approval, u"surface"),
+                                                       optString(*approval, u"proposedRule")}}};
+    }
+    if (type == u"secret-request") {
+        const JSON* secret = message.find(u"secretRequest");
+        if (!secret)
+            return std::nullopt;
+        static const QString aSecret = L10n::string("A secret");
+        return ChatRow::Request{entry.id,
+                                {RequestCard::Secret{stringOr(*secret, u"label", aSecret),
+                                                     stringOr(*secret, u"description"),
+                                                     flag(entry.raw, u"secretProvided"),
+                                                     flag(entry.raw, u"widgetDismissed")}}};
+    }
+    if (type == u"user-form") {
+        if (auto card = UserFormCard::decode(message, entry))
+            return ChatRow::Request{entry.id, {std::move(*card)}};
+        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
+    }
+    if (type == u"credential-request") {
+        if (auto card = CredentialRequestCard::fromJSON(message, entry))
+            return ChatRow::Request{entry.id, {std::move(*card)}};
+        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
+    }
+    if (type == u"onepassword-connect")
+        return ChatRow::Request{entry.id, {OnePasswordConnectCard::fromJSON(message, entry)}};
+    if (type == u"cloud-agent") {
+        if (auto id = text(message, u"bcId"))
+            return ChatRow::CloudAgent{entry.id, *id};
+        return std::nullopt;
+    }
+    if (type == u"purchase") {
+        if (auto card = PurchaseCard::fromJSON(message, entry))
+            return ChatRow::Purchase{entry.id, std::move(*card)};
+        return contentNotice(entry, message);
+    }
+    if (type == u"products") {
+        if (auto card = ProductsCard::fromJSON(message, entry))
+            return ChatRow::Products{entry.id, std::move(*card)};
+        return contentNotice(entry, message);
+    }
+    if (type == u"flight-passengers") {
+        if (auto card = FlightPassengersCard::fromJSON(message, entry))
+            return ChatRow::FlightPassengers{entry.id, std::move(*card)};
+        return contentNotice(entry, message);
+    }
+    if (type == u"agent-joined") {
+        // A card needs the agent it announces.
+        if (text(message, u"agentId") && text(message, u"name"))
+            return ChatRow::Joined{entry.id, message};
+        return contentNotice(entry, message);
+    }
+    if (type == u"local-tool-permission") {
+        const auto ask = LocalAsk::fromEntry(entry);
+        if (!ask || ask->status == u"pending" || ask->status == u"expired")
+            return std::nullopt;
+        return ChatRow::Notice{entry.id, LocalAsk::statusText(ask->status)};
+    }
+    if (type == u"permission-request")
+        return ChatRow::Notice{entry.id, L10n::string("This message type is no longer supported in Pelmar.")};
+
+    auto content = text(message, u"content");
+    if (!content)
+        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
+    Bubble bubble;
+    bubble.id = entry.id;
+    bubble.text = *content;
+    bubble.author = c.author;
+    bubble.reactions = c.reactions;
+    bubble.replyTo = text(entry.raw, u"replyTo");
+    bubble.timestampMs = number(entry.raw, u"timestampMs");
+    return ChatRow(std::move(bubble));
+}
+
+} // namespace
+
+std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
+{
+    const QString& kind = entry.kind;
+    if (kind == u"message" || kind == u"user-message" || kind == u"human-message")
+        return conversationMessage(entry, common(entry));
+    if (kind == u"notice")
+        return notice(entry);
+    if (kind == u"user-attachment")
+        return personFile(entry);
+    if (kind == u"event")
+        return eventLine(entry);
+    if (kind == u"send-message")
+        return agentPost(entry, common(entry));
+    return std::nullopt;
+}
+
+ChatRow ChatRow::draftRow(const Entry& entry, DraftCard card)
+{
+    return Draft{entry.id, std::move(card)};
+}
+
+ChatRow ChatRow::noticeLine(const Entry& entry, const QString& value, const char* literal)
+{
+    return Notice{entry.id, L10n::string(literal).arg(value)};
+}
+
+ChatRow ChatRow::disconnectedLine(const Entry& entry, const QString& value)
+{
+    return Notice{entry.id, L10n::string("Disconnected from %1").arg(value)};
+}
+
+} // namespace pelmar

@@ -1,0 +1,82 @@
+#include "core/transcript/Exchange.h"
+
+#include "core/agents/Entry.h"
+#include "core/wire/L10n.h"
+
+#include <QHashFunctions>
+#include <QSet>
+
+namespace pelmar {
+
+namespace {
+
+// The participant object under `key` when it has a non-empty "id".
+std::optional<Party> peerUnder(const JSON& raw, QStringView key)
+{
+    const JSON* member = raw.find(key);
+    if (!member)
+        return std::nullopt;
+    const JSON* id = member->find(u"id");
+    if (!id || !id->stringPtr() || id->stringPtr()->isEmpty())
+        return std::nullopt;
+    const JSON* name = member->find(u"name");
+    const QString* n = name ? name->stringPtr() : nullptr;
+    return Party{*id->stringPtr(), n ? *n : QString()};
+}
+
+} // namespace
+
+Exchange Exchange::fromEntries(const QList<Entry>& entries)
+{
+    QList<Party> peers;
+    QSet<QString> seen;
+    bool allSent = true;
+    for (const Entry& entry : entries) {
+        if (!entry.raw.objectPtr()) {
+            allSent = false;
+            continue;
+        }
+        auto to = peerUnder(entry.raw, u"toAgent");
+        if (!to)
+            allSent = false;
+        auto peer = to ? to : peerUnder(entry.raw, u"fromAgent");
+        if (peer && !seen.contains(peer->id)) {
+            seen.insert(peer->id);
+            peers.append(*peer);
+        }
+    }
+    const qint64 count = entries.size();
+    if (count == 1 && !peers.isEmpty())
+        return {Single{entries.first().fromAgent().has_value(), peers.first()}};
+    if (count >= 2 && allSent)
+        return peers.size() >= 2 ? Exchange{Fanout{peers}} : Exchange{Thread{count, peers}};
+    return {Thread{count, peers}};
+}
+
+QList<Party> Exchange::peers() const
+{
+    if (const auto* single = std::get_if<Single>(&value))
+        return {single->peer};
+    if (const auto* fanout = std::get_if<Fanout>(&value))
+        return fanout->peers;
+    return std::get<Thread>(value).peers;
+}
+
+QString Exchange::leadIn() const
+{
+    if (const auto* single = std::get_if<Single>(&value))
+        return single->inbound ? L10n::string("Message from") : L10n::string("Messaged");
+    if (std::holds_alternative<Fanout>(value))
+        return L10n::string("Messaged");
+    return L10n::string("%1 messages with").arg(std::get<Thread>(value).count);
+}
+
+size_t qHash(const Exchange& exchange, size_t seed)
+{
+    seed = qHashMulti(seed, exchange.value.index());
+    for (const Party& peer : exchange.peers())
+        seed = qHashMulti(seed, peer.id);
+    return seed;
+}
+
+} // namespace pelmar

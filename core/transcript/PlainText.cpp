@@ -1,0 +1,261 @@
+#include "core/transcript/PlainText.h"
+
+#include "core/agents/Preview.h"
+#include "core/transcript/ChatRow.h"
+#include "core/transcript/RichTextDocument.h"
+
+#include <QRegularExpression>
+
+namespace pelmar::Chat {
+
+namespace {
+
+struct Rule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const QList<Rule>& plainTextRules()
+{
+    static const QList<Rule> rules = [] {
+        const std::pair<const char16_t*, const char16_t*> source[] = {
+            {u"`+", u""},
+            {uR"(!\[([^\]]*)\]\([^)]*\))", uR"(\1)"},
+            {uR"(\[([^\]]+)\]\([^)]*\))", uR"(\1)"},
+            {uR"(\$\$((?:[^$\\]|\\[\s\S])+)\$\$)", uR"(\1)"},
+            {uR"(\\\(([\s\S]+?)\\\))", uR"(\1)"},
+            {uR"(\\\[([\s\S]+?)\\\])", uR"(\1)"},
+            {uR"(\\\$)", u"$"},
+            {uR"((?m)^\s{0,3}#{1,6}\s+)", u""},
+            {uR"((?m)^\s{0,3}>\s?)", u""},
+            {uR"((?m)^\s{0,3}(?:[-*+]|\d+[.)])\s+)", u""},
+            {uR"(\*\*([^*]+)\*\*)", uR"(\1)"},
+            {uR"(__([^_]+)__)", uR"(\1)"},
+            {uR"(~~([^~]+)~~)", uR"(\1)"},
+            {uR"(\*([^*\n]+)\*)", uR"(\1)"},
+            {uR"((?<!\w)_([^_\n]+)_(?!\w))", uR"(\1)"},
+            {uR"(\|)", u" "},
+        };
+        QList<Rule> compiled;
+        for (const auto& [pattern, replacement] : source) {
+            QRegularExpression re(QString::fromUtf16(pattern), QRegularExpression::UseUnicodePropertiesOption);
+            if (!re.isValid())
+                continue;
+            re.optimize();
+            compiled.append({std::move(re), QString::fromUtf16(replacement)});
+        }
+        return compiled;
+    }();
+    return rules;
+}
+
+const QRegularExpression& linkLinePattern()
+{
+    static const QRegularExpression pattern = [] {
+        QRegularExpression re(QStringLiteral(R"(^\[[^\]\n]*\]\(\s*([^)\s]+)(?:\s+[^)]*)?\)\s*$)"),
+                              QRegularExpression::UseUnicodePropertiesOption);
+        re.optimize();
+        return re;
+    }();
+    return pattern;
+}
+
+QString collapseWhiteSpace(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            pendingSpace = !out.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            out += u' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
+}
+
+const QString* nodeType(const JSON& node)
+{
+    const JSON* type = node.find(u"type");
+    return type ? type->stringPtr() : nullptr;
+}
+
+bool isType(const JSON& node, QStringView type)
+{
+    const QString* t = nodeType(node);
+    return t && *t == type;
+}
+
+bool isBlankText(const JSON& node)
+{
+    if (!isType(node, u"text"))
+        return false;
+    const JSON* text = node.find(u"text");
+    const QString* s = text ? text->stringPtr() : nullptr;
+    return !s || QStringView(*s).trimmed().isEmpty();
+}
+
+} // namespace
+
+QString plainText(const QString& text)
+{
+    QString current = text;
+    for (const Rule& rule : plainTextRules())
+        current.replace(rule.pattern, rule.replacement);
+    return collapseWhiteSpace(current);
+}
+
+std::optional<QUrl> httpsLink(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (!trimmed.startsWith(u"https://", Qt::CaseInsensitive) && !trimmed.startsWith(u"http://", Qt::CaseInsensitive))
+        return std::nullopt;
+    QUrl url(trimmed.toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& richText)
+{
+    if (const auto document = richTextDocument(richText))
+        return loneLinkInDocument(*document);
+    const QStringView trimmed = QStringView(text).trimmed();
+    // Only a text that starts like a link can be one.
+    if (trimmed.startsWith(u'[')) {
+        const auto match = linkLinePattern().match(trimmed);
+        if (match.hasMatch())
+            return httpsLink(match.capturedView(1));
+    }
+    return httpsLink(trimmed);
+}
+
+QList<JSON> nodeContent(const JSON& node)
+{
+    const JSON* content = node.find(u"content");
+    const auto* elements = content ? content->arrayPtr() : nullptr;
+    if (!elements)
+        return {};
+    for (const JSON& element : *elements)
+        if (!element.objectPtr())
+            return {};
+    return *elements;
+}
+
+bool isBlankParagraph(const JSON& block)
+{
+    if (!isType(block, u"paragraph"))
+        return false;
+    for (const JSON& node : nodeContent(block))
+        if (!isType(node, u"hardBreak") && !isBlankText(node))
+            return false;
+    return true;
+}
+
+std::optional<QString> linkHref(const JSON& mark)
+{
+    const JSON* attrs = mark.find(u"attrs");
+    const JSON* href = attrs ? attrs->find(u"href") : nullptr;
+    if (href && href->stringPtr())
+        return *href->stringPtr();
+    return std::nullopt;
+}
+
+std::optional<QUrl> loneLinkInDocument(const JSON& document)
+{
+    QList<JSON> blocks = nodeContent(document);
+    while (!blocks.isEmpty() && isBlankParagraph(blocks.first()))
+        blocks.removeFirst();
+    while (!blocks.isEmpty() && isBlankParagraph(blocks.last()))
+        blocks.removeLast();
+    if (blocks.size() != 1 || !isType(blocks.first(), u"paragraph"))
+        return std::nullopt;
+
+    QList<JSON> inlines = nodeContent(blocks.first());
+    auto droppable = [](const JSON& node) { return isType(node, u"hardBreak") || isBlankText(node); };
+    while (!inlines.isEmpty() && droppable(inlines.first()))
+        inlines.removeFirst();
+    while (!inlines.isEmpty() && droppable(inlines.last()))
+        inlines.removeLast();
+    inlines.removeIf([](const JSON& node) { return isBlankText(node); });
+    if (inlines.size() != 1 || !isType(inlines.first(), u"text"))
+        return std::nullopt;
+
+    const JSON& node = inlines.first();
+    const JSON* marksValue = node.find(u"marks");
+    QList<JSON> marks;
+    if (marksValue && marksValue->arrayPtr()) {
+        marks = *marksValue->arrayPtr();
+        for (const JSON& mark : marks)
+            if (!mark.objectPtr()) {
+                marks.clear();
+                break;
+            }
+    }
+    for (const JSON& mark : marks)
+        if (isType(mark, u"code"))
+            return std::nullopt;
+    for (const JSON& mark : marks) {
+        if (!isType(mark, u"link"))
+            continue;
+        if (const auto href = linkHref(mark))
+            return httpsLink(*href);
+        break;
+    }
+    const JSON* text = node.find(u"text");
+    const QString* s = text ? text->stringPtr() : nullptr;
+    return httpsLink(s ? QStringView(*s) : QStringView());
+}
+
+std::optional<QString> firstParagraph(const QString& text)
+{
+    QList<QStringView> lines = QStringView(text).split(u'\n');
+    lines.append(QStringView());
+    QList<QStringView> paragraph;
+    auto isBlank = [](QStringView line) {
+        for (const QChar c : line)
+            if (c != u' ' && c != u'\t')
+                return false;
+        return true;
+    };
+    for (const QStringView line : lines) {
+        if (!isBlank(line)) {
+            paragraph.append(line);
+            continue;
+        }
+        if (paragraph.isEmpty())
+            continue;
+        QString joined;
+        for (qsizetype i = 0; i < paragraph.size(); ++i) {
+            if (i)
+                joined += u'\n';
+            joined += paragraph[i];
+        }
+        paragraph.clear();
+        QString words = Preview::plainText(joined);
+        if (!words.isEmpty())
+            return words;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<QString, bool>> lastBubbleParagraph(const QList<ChatRow>& rows)
+{
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (const auto* bubble = it->get<Bubble>())
+            if (auto words = firstParagraph(bubble->text))
+                return std::pair(std::move(*words), bubble->fromPerson);
+    return std::nullopt;
+}
+
+const QSet<QString>& imageExtensions()
+{
+    static const QSet<QString> extensions = {"avif", "bmp", "gif", "ico", "jpeg", "jpg", "png", "svg", "webp"};
+    return extensions;
+}
+
+} // namespace pelmar::Chat
