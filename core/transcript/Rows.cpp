@@ -1,0 +1,280 @@
+#include "core/transcript/Rows.h"
+
+#include "core/transcript/ChatCalendar.h"
+#include "core/transcript/PayloadRead.h"
+#include "core/transcript/ReplyPreview.h"
+#include "core/transcript/Runs.h"
+#include "core/transcript/Stamps.h"
+#include "core/transcript/Threads.h"
+
+#include <QSet>
+
+namespace pelmar::Chat {
+
+namespace {
+
+// The agent a "message" entry went to, else the one it came from.
+std::optional<Party> counterpart(const Entry& entry)
+{
+    if (entry.kind != u"message" || !entry.raw.objectPtr())
+        return std::nullopt;
+    return entry.counterpart();
+}
+
+std::optional<QString> callId(const Party& party)
+{
+    if (!party.id.contains(u"voice-call"))
+        return std::nullopt;
+    if (auto parts = Entry::voiceCallParts(party.id))
+        return parts->callId;
+    return std::nullopt;
+}
+
+bool isRoutineEvent(const Entry& entry)
+{
+    if (entry.kind != u"event" || !entry.raw.objectPtr())
+        return false;
+    const JSON* event = PayloadRead::object(entry.raw, u"event");
+    return event && !event->objectPtr()->isEmpty() && PayloadRead::hasText(*event, u"type", u"automation-changed");
+}
+
+// "" for the person, "agent:<id>" for an agent.
+QString speakerOf(const Bubble& bubble)
+{
+    if (bubble.fromPerson)
+        return QString();
+    return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
+}
+
+} // namespace
+
+QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
+                      std::optional<double> lastReadMs, const ChatCalendar& calendar)
+{
+    QList<ChatRow> rows;
+    rows.reserve(entries.size() + entries.size() / 4 + 2);
+    const QHash<QString, double> nonces = nonceTimes(entries);
+    StampState state{rows, nonces, calendar, lastReadMs, !lastReadMs};
+
+    const qsizetype n = entries.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const Entry& first = entries[i];
+
+        if (const auto party = counterpart(first)) {
+            const auto call = callId(*party);
+            qsizetype end = i + 1;
+            while (end < n) {
+                const auto next = counterpart(entries[end]);
+                if (!next || callId(*next) != call)
+                    break;
+                ++end;
+            }
+            const QList<Entry> run = entries.mid(i, end - i);
+            placeStamp(first, state);
+            if (call) {
+                QList<CallLine> lines;
+                lines.reserve(run.size());
+                for (const Entry& entry : run)
+                    lines.append({entry.fromAgent().has_value(), PayloadRead::stringOr(entry.raw, u"content")});
+                const qint64 seconds = Entry::voiceCallParts(party->id)->line;
+                rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
+            } else {
+                rows.append(ChatRow::Teammates{first.id, Exchange::fromEntries(run), run});
+            }
+            i = end;
+            continue;
+        }
+
+        if (isRoutineEvent(first)) {
+            qsizetype end = i + 1;
+            while (end < n && isRoutineEvent(entries[end]))
+                ++end;
+            placeStamp(first, state);
+            const auto groups = routineChanges(entries.mid(i, end - i));
+            for (qsizetype k = 0; k < groups.size(); ++k) {
+                const QString id = k == 0 ? first.id : first.id + u'-' + groups[k].action;
+                rows.append(ChatRow::Routines{id, groups[k].action, groups[k].routines});
+            }
+            i = end;
+            continue;
+        }
+
+        if (auto picture = ChatImage::fromEntry(first)) {
+            QList<ChatImage> images{std::move(*picture)};
+            const QString key = batchKey(first);
+            qsizetype end = i + 1;
+            while (end < n) {
+                auto next = ChatImage::fromEntry(entries[end]);
+                if (!next || batchKey(entries[end]) != key)
+                    break;
+                images.append(std::move(*next));
+                ++end;
+            }
+            placeStamp(first, state);
+            Bubble bubble;
+            bubble.id = first.id;
+            bubble.fromPerson = first.kind == u"user-attachment";
+            if (!bubble.fromPerson)
+                bubble.author = first.author();
+            for (const Reaction& reaction : first.reactions())
+                bubble.reactions.append(reaction.emoji);
+            bubble.myReactions = first.ownReactions();
+            bubble.replyTo = first.replyTo();
+            bubble.timestampMs = PayloadRead::number(first.raw, u"timestampMs");
+            bubble.images = std::move(images);
+            rows.append(std::move(bubble));
+            i = end;
+            continue;
+        }
+
+        if (auto row = ChatRow::fromEntry(first)) {
+            placeStamp(first, state);
+            rows.append(std::move(*row));
+        }
+        ++i;
+    }
+
+    addQuotes(rows, all ? *all : entries);
+    dropRepeatedIds(rows);
+    if (isGroup)
+        markSpeakers(rows);
+    return rows;
+}
+
+QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
+                      std::optional<double> lastReadMs)
+{
+    return layOut(entries, all, isGroup, lastReadMs, ChatCalendar::current());
+}
+
+QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays,
+                    const ChatCalendar& calendar)
+{
+    const bool anyBranched = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
+    if (!anyBranched)
+        return layOut(entries, nullptr, isGroup, lastReadMs, calendar);
+    const MainLine line = mainLine(entries, dropStrays);
+    QList<ChatRow> laid = layOut(line.entries, &entries, isGroup, lastReadMs, calendar);
+    if (line.replyCounts.isEmpty())
+        return laid;
+    QList<ChatRow> withChips;
+    withChips.reserve(laid.size() + line.replyCounts.size());
+    for (ChatRow& row : laid) {
+        const QString id = row.id();
+        const auto count = line.replyCounts.constFind(id);
+        const bool chipless = row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
+                              || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>();
+        const ChatRow::Side side = row.side();
+        withChips.append(std::move(row));
+        if (count != line.replyCounts.cend() && !chipless)
+            withChips.append(ChatRow::Thread{QStringLiteral("thread-") + id, id, *count, side});
+    }
+    return withChips;
+}
+
+QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays)
+{
+    return rows(entries, isGroup, lastReadMs, dropStrays, ChatCalendar::current());
+}
+
+QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, bool isGroup)
+{
+    return layOut(threadEntries(rootId, transcript), &transcript, isGroup, std::nullopt);
+}
+
+QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
+{
+    return mainLine(transcript, false).replyCounts;
+}
+
+void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
+{
+    const bool anyReply = std::any_of(rows.begin(), rows.end(), [](const ChatRow& row) {
+        const Bubble* bubble = row.get<Bubble>();
+        return bubble && bubble->replyTo;
+    });
+    if (!anyReply)
+        return;
+    QHash<QString, const Entry*> entriesById;
+    entriesById.reserve(entries.size());
+    for (const Entry& entry : entries)
+        if (!entriesById.contains(entry.id))
+            entriesById.insert(entry.id, &entry);
+    QHash<QString, qsizetype> bubblesById;
+    for (qsizetype j = 0; j < rows.size(); ++j)
+        if (const Bubble* bubble = rows[j].get<Bubble>())
+            if (!bubblesById.contains(bubble->id))
+                bubblesById.insert(bubble->id, j);
+
+    for (qsizetype j = 0; j < rows.size(); ++j) {
+        Bubble* bubble = rows[j].get<Bubble>();
+        if (!bubble || !bubble->replyTo)
+            continue;
+        const Entry* target = entriesById.value(*bubble->replyTo);
+        if (!bubble->fromPerson) {
+            const auto at = bubblesById.constFind(*bubble->replyTo);
+            if (at != bubblesById.cend() && *at < j) {
+                const qsizetype e = *at;
+                if (e == j - 1)
+                    continue;
+                const QString speaker = speakerOf(*rows[e].get<Bubble>());
+                bool interrupted = false;
+                for (qsizetype k = e + 1; k < j && !interrupted; ++k)
+                    if (const Bubble* between = rows[k].get<Bubble>())
+                        interrupted = speakerOf(*between) == speaker;
+                if (!interrupted)
+                    continue;
+            }
+        }
+        bubble->quote = replyLine(target, 96);
+    }
+}
+
+void dropRepeatedIds(QList<ChatRow>& rows)
+{
+    QSet<QString> seen;
+    seen.reserve(rows.size());
+    qsizetype firstRepeat = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (seen.contains(rows[i].id())) {
+            firstRepeat = i;
+            break;
+        }
+        seen.insert(rows[i].id());
+    }
+    if (firstRepeat < 0)
+        return;
+    QList<ChatRow> kept = rows.mid(0, firstRepeat);
+    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i) {
+        if (seen.contains(rows[i].id()))
+            continue;
+        seen.insert(rows[i].id());
+        kept.append(std::move(rows[i]));
+    }
+    rows = std::move(kept);
+}
+
+void markSpeakers(QList<ChatRow>& rows)
+{
+    auto authorId = [&](qsizetype i) -> std::optional<QString> {
+        if (i < 0 || i >= rows.size())
+            return std::nullopt;
+        const Bubble* bubble = rows[i].get<Bubble>();
+        if (!bubble || bubble->fromPerson || !bubble->author)
+            return std::nullopt;
+        return bubble->author->id;
+    };
+    // Each test reads the neighbours as they were before this pass; the
+    // pass only changes the two flags, never what the tests read.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto own = authorId(i);
+        if (!own)
+            continue;
+        Bubble* bubble = rows[i].get<Bubble>();
+        bubble->showsName = authorId(i - 1) != own;
+        bubble->showsAvatar = authorId(i + 1) != own;
+    }
+}
+
+} // namespace pelmar::Chat

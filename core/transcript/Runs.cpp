@@ -1,0 +1,126 @@
+#include "core/transcript/Runs.h"
+
+#include "core/transcript/ChatImage.h"
+#include "core/transcript/PayloadRead.h"
+#include "core/transcript/PlainText.h"
+
+#include <QHash>
+#include <QUrl>
+
+namespace pelmar {
+
+namespace Chat {
+
+QList<RoutineChange> routineChanges(const QList<Entry>& entries)
+{
+    struct Record {
+        QString name;
+        bool created = false;
+        QString lastAction;
+    };
+    QStringList order;
+    QHash<QString, Record> records;
+    for (const Entry& entry : entries) {
+        const JSON* event = entry.raw.objectPtr() ? PayloadRead::object(entry.raw, u"event") : nullptr;
+        if (!event)
+            continue;
+        auto key = PayloadRead::text(*event, u"automationId");
+        if (!key)
+            key = PayloadRead::text(*event, u"automationName");
+        if (!key)
+            continue;
+        const QString action = PayloadRead::stringOr(*event, u"action", QStringLiteral("updated"));
+        const QString name = PayloadRead::stringOr(*event, u"automationName");
+        auto it = records.find(*key);
+        if (it == records.end()) {
+            order.append(*key);
+            records.insert(*key, {name, action == u"created", action});
+        } else {
+            it->created = it->created || action == u"created";
+            it->name = name;
+            it->lastAction = action;
+        }
+    }
+    QList<RoutineChange> groups;
+    for (const QString& key : order) {
+        const Record& record = records[key];
+        const QString action = record.lastAction == u"deleted" ? QStringLiteral("deleted")
+                               : record.created                ? QStringLiteral("created")
+                                                               : record.lastAction;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.action == action; });
+        if (group == groups.end())
+            groups.append({action, {{key, record.name}}});
+        else
+            group->routines.append({key, record.name});
+    }
+    return groups;
+}
+
+bool isMediaPath(const QString& path)
+{
+    static const QSet<QString> films = {"m4v", "mov", "mp4", "ogv", "webm"};
+    QString tested = path;
+    // Only text with a scheme separator can be an address.
+    if (path.contains(u':')) {
+        const QUrl url(path);
+        if (url.isValid() && !url.scheme().isEmpty())
+            tested = url.path();
+    }
+    const qsizetype slash = tested.lastIndexOf(u'/');
+    const QStringView last = QStringView(tested).sliced(slash + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QString extension = last.sliced(dot + 1).toString().toLower();
+    return imageExtensions().contains(extension) || films.contains(extension);
+}
+
+QString batchKey(const Entry& entry)
+{
+    if (entry.kind == u"user-attachment")
+        return QStringLiteral("ua:") + PayloadRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
+    const JSON* author = entry.raw.find(u"author");
+    const auto party = author ? Party::fromJSON(*author) : std::nullopt;
+    return QStringLiteral("ai:") + (party ? party->id : QString());
+}
+
+} // namespace Chat
+
+std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
+{
+    using namespace PayloadRead;
+    if (entry.kind == u"user-attachment") {
+        if (!entry.raw.objectPtr())
+            return std::nullopt;
+        auto path = text(entry.raw, u"file_path");
+        if (!path)
+            path = text(entry.raw, u"filePath");
+        if (!path)
+            return std::nullopt;
+        auto name = text(entry.raw, u"file_name");
+        if (!name)
+            name = text(entry.raw, u"fileName");
+        if (!Chat::isMediaPath(*path) && !Chat::isMediaPath(name.value_or(QString())))
+            return std::nullopt;
+        auto positive = [&](QStringView key) {
+            const auto n = number(entry.raw, key);
+            return n && *n > 0 ? n : std::nullopt;
+        };
+        return ChatImage{*path, QString(), positive(u"width"), positive(u"height")};
+    }
+    if (entry.kind == u"send-message") {
+        const JSON* message = entry.raw.find(u"message");
+        if (!message || !hasText(*message, u"type", u"attachment"))
+            return std::nullopt;
+        const auto url = text(*message, u"url");
+        if (!url || !Chat::isMediaPath(*url))
+            return std::nullopt;
+        // The same addresses as any picture of a chat value: https or local.
+        if (!ChatImage::fromJSON(JSON(*url)))
+            return std::nullopt;
+        return ChatImage{*url, stringOr(*message, u"alt"), std::nullopt, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+} // namespace pelmar

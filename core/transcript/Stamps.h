@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/transcript/ChatRow.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pelmar {
+
+class ChatCalendar;
+
+namespace Chat {
+
+// What the walk over a transcript keeps between entries to place the day
+// stamps and the one unread divider.
+struct StampState {
+    QList<ChatRow>& rows;
+    const QHash<QString, double>& nonceTimes;
+    const ChatCalendar& calendar;
+    std::optional<double> lastReadMs;
+    // True from the start when the chat has no unread mark.
+    bool unreadPlaced = false;
+    std::optional<double> previousMs;
+    // Where a stamp goes when untimed entries of one speaker come before a
+    // timed one.
+    qsizetype pendingIndex = 0;
+    std::optional<QString> pendingKey;
+};
+
+// The time of every "message" entry with a client nonce, by nonce; later
+// entries win.
+QHash<QString, double> nonceTimes(const QList<Entry>& entries);
+// "user", "assistant", "other", a role or "": the side an entry is on.
+QString speakerKey(const Entry& entry);
+// Places the unread divider and a day stamp before the row of `entry`, as
+// needed; the caller appends the row itself afterwards.
+void placeStamp(const Entry& entry, StampState& state);
+
+} // namespace Chat
+
+} // namespace pelmar

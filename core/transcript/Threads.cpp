@@ -1,0 +1,72 @@
+#include "core/transcript/Threads.h"
+
+#include <QSet>
+
+namespace pelmar::Chat {
+
+EntryIndex entryIndex(const QList<Entry>& entries)
+{
+    EntryIndex index;
+    index.reserve(entries.size());
+    for (const Entry& entry : entries)
+        index.insert(entry.id, &entry);
+    return index;
+}
+
+std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
+{
+    QSet<QString> visited{entry.id};
+    const Entry* current = &entry;
+    while (true) {
+        const auto target = current->replyTo();
+        if (!target)
+            return std::nullopt;
+        const Entry* parent = index.value(*target);
+        if (!parent)
+            return std::nullopt;
+        if (!parent->isBranched())
+            return target;
+        if (visited.contains(parent->id))
+            return std::nullopt;
+        visited.insert(parent->id);
+        current = parent;
+    }
+}
+
+MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
+{
+    MainLine line;
+    // Nothing to split in a transcript without replies: share the list.
+    const bool anyBranched = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
+    if (!anyBranched) {
+        line.entries = entries;
+        return line;
+    }
+    const EntryIndex index = entryIndex(entries);
+    line.entries.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (!entry.isBranched()) {
+            line.entries.append(entry);
+            continue;
+        }
+        if (const auto root = threadRoot(entry, index))
+            ++line.replyCounts[*root];
+        else if (!dropStrays)
+            line.entries.append(entry);
+    }
+    return line;
+}
+
+QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries)
+{
+    const EntryIndex index = entryIndex(entries);
+    QList<Entry> thread;
+    if (const Entry* root = index.value(rootId))
+        thread.append(*root);
+    for (const Entry& entry : entries)
+        if (entry.isBranched() && threadRoot(entry, index) == rootId)
+            thread.append(entry);
+    return thread;
+}
+
+} // namespace pelmar::Chat

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/agents/Entry.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pelmar {
+
+namespace Chat {
+
+// Entries by id; for a repeated id the later entry wins.
+using EntryIndex = QHash<QString, const Entry*>;
+EntryIndex entryIndex(const QList<Entry>& entries);
+
+// The id of the first ancestor of `entry` that is not itself a branched
+// reply; none when the chain breaks or loops.
+std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index);
+
+struct MainLine {
+    QList<Entry> entries;
+    // Branched replies per thread root id.
+    QHash<QString, qint64> replyCounts;
+};
+
+// The transcript without its thread replies, with their counts per root. A
+// reply without a root is dropped when `dropStrays`, else kept in place.
+MainLine mainLine(const QList<Entry>& entries, bool dropStrays);
+// The root (when present) followed by every reply whose root it is.
+QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries);
+
+} // namespace Chat
+
+} // namespace pelmar
