@@ -1,0 +1,97 @@
+#include "core/wire/ConnectEnvelopes.h"
+
+#include <QtEndian>
+
+namespace pelmar {
+
+namespace {
+
+constexpr qsizetype headerSize = 5;
+constexpr char endFlag = 0x02;
+
+JSON parsePayload(QByteArrayView payload, bool& parsed)
+{
+    parsed = false;
+    // Ill-formed UTF-8 is repaired (U+FFFD) before parsing.
+    const QString text = QString::fromUtf8(payload);
+    try {
+        JSON value = JSON::parseText(text);
+        parsed = true;
+        return value;
+    } catch (const JSONError&) {
+        return JSON();
+    }
+}
+
+} // namespace
+
+QByteArray ConnectEnvelopes::frame(const JSON& value)
+{
+    QByteArray payload;
+    try {
+        payload = value.encodedData();
+    } catch (const JSONError&) {
+        payload = QByteArrayLiteral("{}");
+    }
+    QByteArray envelope(headerSize, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), envelope.data() + 1);
+    envelope += payload;
+    return envelope;
+}
+
+QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(char byte)
+{
+    return feed(QByteArrayView(&byte, 1));
+}
+
+QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(QByteArrayView bytes)
+{
+    buffer.append(bytes);
+    QList<Frame> frames;
+    qsizetype offset = 0;
+    while (buffer.size() - offset >= headerSize) {
+        const quint32 length = qFromBigEndian<quint32>(buffer.constData() + offset + 1);
+        if (length > maxPayloadBytes) {
+            buffer.clear();
+            throw ConnectFrameTooLarge(length);
+        }
+        if (buffer.size() - offset < headerSize + qsizetype(length))
+            break; // incomplete: wait for more
+        const char flags = buffer.at(offset);
+        const QByteArrayView payload(buffer.constData() + offset + headerSize, length);
+        offset += headerSize + length;
+        bool parsed = false;
+        JSON value = parsePayload(payload, parsed);
+        if (!(flags & endFlag)) {
+            frames.append(Frame::makeMessage(parsed ? std::move(value) : JSON(JSON::Object{})));
+            continue;
+        }
+        const JSON* error = parsed ? value.find(u"error") : nullptr;
+        frames.append(Frame::makeEnd(error ? std::optional<QString>(errorText(*error)) : std::nullopt));
+    }
+    if (offset > 0)
+        buffer.remove(0, offset);
+    return frames;
+}
+
+QString ConnectEnvelopes::errorText(const JSON& error)
+{
+    if (const JSON* message = error.find(u"message")) {
+        if (auto text = message->nonEmptyString())
+            return *text;
+    }
+    if (const JSON* code = error.find(u"code")) {
+        if (auto text = code->nonEmptyString())
+            return *text;
+    }
+    return QStringLiteral("the stream failed");
+}
+
+ConnectStreamCut::ConnectStreamCut() : Error(QStringLiteral("the stream ended without its end envelope")) {}
+
+ConnectFrameTooLarge::ConnectFrameTooLarge(quint32 length)
+    : Error(QStringLiteral("the stream announced a message of %1 bytes, more than allowed").arg(length))
+{
+}
+
+} // namespace pelmar
