@@ -1,0 +1,324 @@
+#include "core/transcript/DisplayItem.h"
+
+#include "core/transcript/ChatCalendar.h"
+#include "core/transcript/PayloadRead.h"
+#include "core/transcript/Runs.h"
+#include "core/transcript/Stamps.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace pelmar::Chat {
+
+namespace {
+
+using namespace PayloadRead;
+
+bool hasParty(const JSON& raw, QStringView key)
+{
+    const JSON* member = raw.find(key);
+    if (!member)
+        return false;
+    const QString* id = string(*member, u"id");
+    return id && !id->isEmpty();
+}
+
+std::optional<double> usableTime(const Entry& entry)
+{
+    const auto ms = number(entry.raw, u"timestampMs");
+    return ms && *ms > 0 && std::isfinite(*ms) ? ms : std::nullopt;
+}
+
+bool isStreamingPlaceholder(const Entry& entry)
+{
+    if (entry.kind != u"send-message" || !flag(entry.raw, u"streaming"))
+        return false;
+    const JSON* message = object(entry.raw, u"message");
+    if (!message || !hasText(*message, u"type", u"text"))
+        return false;
+    const QString* content = string(*message, u"content");
+    return !content || content->isEmpty();
+}
+
+bool isRoutineEvent(const Entry& entry)
+{
+    if (entry.kind != u"event" || !entry.raw.objectPtr())
+        return false;
+    const JSON* event = object(entry.raw, u"event");
+    return event && hasText(*event, u"type", u"automation-changed");
+}
+
+// The participant a message came from, else the one it went to.
+const JSON* exchangeParty(const Entry& entry)
+{
+    if (entry.kind != u"message" || !entry.raw.objectPtr())
+        return nullptr;
+    if (hasParty(entry.raw, u"fromAgent"))
+        return entry.raw.find(u"fromAgent");
+    if (hasParty(entry.raw, u"toAgent"))
+        return entry.raw.find(u"toAgent");
+    return nullptr;
+}
+
+DisplayItem group(DisplayItem::Kind kind, const QList<DisplayItem>& run)
+{
+    DisplayItem item{kind, {}, run.first().breakEntry};
+    for (const DisplayItem& member : run)
+        item.entries += member.entries;
+    return item;
+}
+
+} // namespace
+
+std::optional<DisplayItem::Kind> DisplayItem::kindFromRaw(QStringView raw)
+{
+    static const std::pair<QStringView, Kind> table[] = {
+        {u"entry", Kind::Entry},
+        {u"timestamp", Kind::Timestamp},
+        {u"unread-divider", Kind::Unread},
+        {u"attachment-group", Kind::Attachments},
+        {u"agent-comm-group", Kind::Exchange},
+        {u"routine-event-group", Kind::Routines},
+    };
+    for (const auto& [word, kind] : table)
+        if (word == raw)
+            return kind;
+    return std::nullopt;
+}
+
+QString DisplayItem::rawKind(Kind kind)
+{
+    switch (kind) {
+    case Kind::Entry:
+        return QStringLiteral("entry");
+    case Kind::Timestamp:
+        return QStringLiteral("timestamp");
+    case Kind::Unread:
+        return QStringLiteral("unread-divider");
+    case Kind::Attachments:
+        return QStringLiteral("attachment-group");
+    case Kind::Exchange:
+        return QStringLiteral("agent-comm-group");
+    case Kind::Routines:
+        break;
+    }
+    return QStringLiteral("routine-event-group");
+}
+
+bool isOpenLocalPermission(const Entry& entry)
+{
+    if (entry.kind != u"send-message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+        return false;
+    const JSON* message = entry.raw.find(u"message");
+    if (!message || !hasText(*message, u"type", u"local-tool-permission"))
+        return false;
+    const JSON* ask = message->find(u"ask");
+    return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
+}
+
+bool isAddressedToNonAgent(const Entry& entry)
+{
+    if (entry.kind != u"message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+        return false;
+    const JSON* to = entry.raw.find(u"toAgent");
+    return to && !to->isNull() && !hasText(*to, u"kind", u"agent");
+}
+
+bool isAgentExchange(const Entry& entry)
+{
+    return entry.kind == u"message" && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
+}
+
+QString writerKey(const Entry& entry)
+{
+    if (entry.kind == u"send-message")
+        if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
+            return QStringLiteral("member:") + *string(*author, u"id");
+    if (entry.kind == u"message") {
+        if (hasParty(entry.raw, u"fromAgent"))
+            return QStringLiteral("agent:") + *string(*entry.raw.find(u"fromAgent"), u"id");
+        const JSON* fromUser = entry.raw.find(u"fromUser");
+        if (fromUser && !fromUser->isNull())
+            return QStringLiteral("human:") + text(*fromUser, u"authId").value_or(QString());
+        if (hasParty(entry.raw, u"toAgent")) {
+            const JSON& to = *entry.raw.find(u"toAgent");
+            if (hasText(to, u"kind", u"agent"))
+                return QStringLiteral("agent:") + *string(to, u"id");
+        }
+    }
+    return speakerKey(entry);
+}
+
+std::optional<QString> attachmentBatchKey(const Entry& entry)
+{
+    const auto replyTo = entry.replyTo();
+    if (entry.kind == u"user-attachment") {
+        if (const auto batch = text(entry.raw, u"batchId"))
+            return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
+        if (replyTo)
+            return std::nullopt;
+        return QStringLiteral("ua:legacy");
+    }
+    if (replyTo)
+        return std::nullopt;
+    if (entry.kind == u"send-message") {
+        const JSON* message = entry.raw.find(u"message");
+        if (message && hasText(*message, u"type", u"attachment"))
+            if (const QString* url = string(*message, u"url"); url && isMediaPath(*url))
+                return QStringLiteral("ai:") + writerKey(entry);
+    }
+    return std::nullopt;
+}
+
+QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter,
+                                const ChatCalendar& calendar)
+{
+    QList<DisplayItem> items;
+    items.reserve(entries.size() + 8);
+    QSet<QString> seen;
+    seen.reserve(entries.size());
+    std::optional<Entry> pendingBreak;
+    bool anyEntryItem = false;
+    bool unreadPlaced = false;
+    std::optional<double> last;
+
+    for (const Entry& entry : entries) {
+        if (isStreamingPlaceholder(entry))
+            continue;
+        if (entry.kind == u"tool-call" || isOpenLocalPermission(entry)) {
+            if (anyEntryItem)
+                pendingBreak = entry;
+            continue;
+        }
+        if (entry.kind == u"message" && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
+            continue;
+
+        QString key = entry.id;
+        if (entry.kind == u"message")
+            if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
+                key = QStringLiteral("nonce:") + *nonce;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+
+        const auto time = usableTime(entry);
+        const QString speaker = speakerKey(entry);
+        if (unreadAfter && !unreadPlaced && speaker != u"user" && time && *time > *unreadAfter) {
+            items.append({DisplayItem::Kind::Unread, {}, std::nullopt});
+            unreadPlaced = true;
+        }
+        if (time) {
+            const bool needed = !last || std::fabs(*time - *last) >= 900'000.0
+                                || calendar.dayNumber(*time) != calendar.dayNumber(*last);
+            if (needed) {
+                qsizetype slot = items.size();
+                while (slot > 0) {
+                    const DisplayItem& before = items[slot - 1];
+                    if (before.kind != DisplayItem::Kind::Entry || usableTime(before.entries.first())
+                        || speakerKey(before.entries.first()) != speaker)
+                        break;
+                    --slot;
+                }
+                items.insert(slot, {DisplayItem::Kind::Timestamp, {}, std::nullopt});
+            }
+            last = time;
+        }
+        items.append({DisplayItem::Kind::Entry, {entry}, std::move(pendingBreak)});
+        pendingBreak.reset();
+        anyEntryItem = true;
+    }
+    return groupRoutineEvents(groupExchanges(groupAttachments(items)));
+}
+
+QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter)
+{
+    return displayItems(entries, unreadAfter, ChatCalendar::current());
+}
+
+QList<DisplayItem> groupAttachments(const QList<DisplayItem>& items)
+{
+    QList<DisplayItem> out;
+    out.reserve(items.size());
+    QList<DisplayItem> run;
+    QString runKey;
+    auto flush = [&] {
+        if (run.size() == 1)
+            out.append(run.first());
+        else if (run.size() > 1)
+            out.append(group(DisplayItem::Kind::Attachments, run));
+        run.clear();
+        runKey.clear();
+    };
+    for (const DisplayItem& item : items) {
+        const auto key = item.kind == DisplayItem::Kind::Entry ? attachmentBatchKey(item.entries.first())
+                                                               : std::nullopt;
+        if (!key) {
+            flush();
+            out.append(item);
+            continue;
+        }
+        if (!run.isEmpty() && (*key != runKey || item.breakEntry))
+            flush();
+        run.append(item);
+        runKey = *key;
+    }
+    flush();
+    return out;
+}
+
+QList<DisplayItem> groupExchanges(const QList<DisplayItem>& items)
+{
+    QList<DisplayItem> out;
+    out.reserve(items.size());
+    QList<DisplayItem> run;
+    QString runCallKey;
+    auto flush = [&] {
+        if (!run.isEmpty())
+            out.append(group(DisplayItem::Kind::Exchange, run));
+        run.clear();
+    };
+    for (const DisplayItem& item : items) {
+        const JSON* party = item.kind == DisplayItem::Kind::Entry ? exchangeParty(item.entries.first()) : nullptr;
+        if (!party) {
+            flush();
+            out.append(item);
+            continue;
+        }
+        const QString id = *string(*party, u"id");
+        const QString callKey = id.startsWith(u"voice-call:") ? id : QString();
+        if (!run.isEmpty() && runCallKey != callKey)
+            flush();
+        if (run.isEmpty())
+            runCallKey = callKey;
+        run.append(item);
+    }
+    flush();
+    return out;
+}
+
+QList<DisplayItem> groupRoutineEvents(const QList<DisplayItem>& items)
+{
+    QList<DisplayItem> out;
+    out.reserve(items.size());
+    QList<DisplayItem> run;
+    auto flush = [&] {
+        if (run.size() == 1)
+            out.append(run.first());
+        else if (run.size() > 1)
+            out.append(group(DisplayItem::Kind::Routines, run));
+        run.clear();
+    };
+    for (const DisplayItem& item : items) {
+        if (item.kind == DisplayItem::Kind::Entry && isRoutineEvent(item.entries.first())) {
+            run.append(item);
+            continue;
+        }
+        flush();
+        out.append(item);
+    }
+    flush();
+    return out;
+}
+
+} // namespace pelmar::Chat

@@ -1,0 +1,176 @@
+#include "core/transcript/RunFlags.h"
+
+#include "core/transcript/ChatCalendar.h"
+#include "core/transcript/DisplayItem.h"
+#include "core/transcript/Emoji.h"
+#include "core/transcript/PayloadRead.h"
+#include "core/transcript/PlainText.h"
+#include "core/transcript/Stamps.h"
+
+#include <QHashFunctions>
+#include <QRegularExpression>
+
+namespace pelmar {
+
+size_t qHash(const RunFlags& flags, size_t seed)
+{
+    return qHashMulti(seed, flags.startsGroup, flags.continuesPrevious, flags.continuesNext, flags.aboveThreadChip);
+}
+
+namespace Chat {
+
+namespace {
+
+using namespace PayloadRead;
+
+bool noImages(const JSON& message)
+{
+    const JSON* images = message.find(u"images");
+    return !images || !images->arrayPtr() || images->arrayPtr()->isEmpty();
+}
+
+// The joining test and writer key of one entry, worked out once per pass.
+struct Writer {
+    QString key;
+    bool joins = false;
+};
+
+Writer writerOf(const Entry& entry)
+{
+    return {writerKey(entry), canJoinRun(entry)};
+}
+
+bool hasReactions(const Entry& entry)
+{
+    const JSON* list = entry.raw.find(u"reactions");
+    if (!list || !list->arrayPtr())
+        return false;
+    for (const JSON& reaction : *list->arrayPtr())
+        if (const QString* emoji = string(reaction, u"emoji"); emoji && !emoji->isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isImagesOnly(const QString& text)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    // Without a picture reference nothing is removed and words remain.
+    if (!trimmed.contains(u"!["))
+        return false;
+    static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
+    QString rest = trimmed.toString();
+    rest.remove(picture);
+    return QStringView(rest).trimmed().isEmpty();
+}
+
+bool isLoneLink(const Entry& entry)
+{
+    if (entry.kind == u"send-message") {
+        if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+            return false;
+        const JSON* message = entry.raw.find(u"message");
+        if (!message || !hasText(*message, u"type", u"text") || flag(entry.raw, u"streaming") || !noImages(*message))
+            return false;
+        return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
+    }
+    if (entry.kind == u"message") {
+        if (!hasText(entry.raw, u"role", u"user"))
+            return false;
+        const JSON* fromUser = entry.raw.find(u"fromUser");
+        const JSON* channel = entry.raw.find(u"channel");
+        if ((fromUser && !fromUser->isNull()) || (channel && !channel->isNull()) || isAgentExchange(entry))
+            return false;
+        return Chat::loneLink(stringOr(entry.raw, u"content"), optString(entry.raw, u"richText")).has_value();
+    }
+    return false;
+}
+
+bool isJumboEmoji(const Entry& entry)
+{
+    if (entry.kind != u"message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+        return false;
+    if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
+        return false;
+    return isSingleEmoji(stringOr(entry.raw, u"content"));
+}
+
+bool canJoinRun(const Entry& entry)
+{
+    if (isLoneLink(entry))
+        return false;
+    if (entry.kind == u"message") {
+        if (isAgentExchange(entry) || isJumboEmoji(entry))
+            return false;
+        return !isImagesOnly(stringOr(entry.raw, u"content"));
+    }
+    if (entry.kind == u"send-message") {
+        const JSON* message = entry.raw.find(u"message");
+        return message && hasText(*message, u"type", u"text");
+    }
+    return false;
+}
+
+QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
+                                  const QSet<QString>& threadRoots, const ChatCalendar& calendar)
+{
+    using Kind = DisplayItem::Kind;
+    const QList<DisplayItem> items = displayItems(mainLine, unreadMark, calendar);
+    QHash<QString, RunFlags> flags;
+    flags.reserve(items.size());
+
+    auto isDivider = [](const DisplayItem& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
+
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const DisplayItem& item = items[i];
+        if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || item.entries.isEmpty())
+            continue;
+        const Entry& first = item.entries.first();
+
+        const Entry* previous = nullptr;
+        if (item.breakEntry)
+            previous = &*item.breakEntry;
+        else if (i > 0 && !isDivider(items[i - 1]) && !items[i - 1].entries.isEmpty())
+            previous = &items[i - 1].entries.last();
+
+        const Entry* next = nullptr;
+        if (i + 1 < items.size()) {
+            const DisplayItem& after = items[i + 1];
+            if (after.breakEntry)
+                next = &*after.breakEntry;
+            else if (!isDivider(after) && !after.entries.isEmpty())
+                next = &after.entries.first();
+        }
+
+        RunFlags result;
+        if (speakerKey(first) != u"other") {
+            const Writer self = writerOf(first);
+            const std::optional<Writer> before = previous ? std::optional(writerOf(*previous)) : std::nullopt;
+            result.startsGroup = before && before->key != self.key;
+            if (self.joins) {
+                result.continuesPrevious = before && !threadRoots.contains(previous->id) && before->key == self.key
+                                           && before->joins;
+                if (next) {
+                    const Writer after = writerOf(*next);
+                    result.continuesNext = after.key == self.key && after.joins;
+                }
+                result.aboveThreadChip = threadRoots.contains(first.id) && !hasReactions(first);
+            }
+        }
+        flags.insert(first.id, result);
+    }
+    return flags;
+}
+
+QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
+                                  const QSet<QString>& threadRoots)
+{
+    return runFlags(mainLine, unreadMark, threadRoots, ChatCalendar::current());
+}
+
+} // namespace Chat
+
+} // namespace pelmar

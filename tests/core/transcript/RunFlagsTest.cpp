@@ -1,0 +1,144 @@
+#include "TranscriptFixtures.h"
+
+#include "core/transcript/ChatCalendar.h"
+#include "core/transcript/DisplayItem.h"
+#include "core/transcript/RunFlags.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelmar;
+using test::agentText;
+using test::entry;
+using test::toolCall;
+using test::userText;
+using Kind = Chat::DisplayItem::Kind;
+
+namespace {
+
+const ChatCalendar& utc()
+{
+    static const ChatCalendar calendar("gregorian", "UTC");
+    return calendar;
+}
+
+constexpr double noon = 1773835200000.0;
+
+QHash<QString, RunFlags> flags(const QList<Entry>& entries, QSet<QString> roots = {},
+                               std::optional<double> unread = std::nullopt)
+{
+    return Chat::runFlags(entries, unread, roots, utc());
+}
+
+QList<Kind> kinds(const QList<Chat::DisplayItem>& items)
+{
+    QList<Kind> list;
+    for (const auto& item : items)
+        list.append(item.kind);
+    return list;
+}
+
+Entry attachment(const QString& id, const QString& batch)
+{
+    return entry(id, "user-attachment", JSON::object({{"file_path", "/tmp/a.png"}, {"batchId", batch}}));
+}
+
+} // namespace
+
+TEST(DisplayItems, BreakEntriesAndSkips)
+{
+    const auto items = Chat::displayItems({toolCall("t0"), agentText("a", "x"), toolCall("t1"), toolCall("t2"),
+                                           agentText("b", "y"), toolCall("t3"),
+                                           entry("s", "send-message", JSON::object({{"streaming", true},
+                                               {"message", JSON::object({{"type", "text"}, {"content", ""}})}}))},
+                                          std::nullopt, utc());
+    ASSERT_EQ(kinds(items), (QList<Kind>{Kind::Entry, Kind::Entry}));
+    EXPECT_FALSE(items[0].breakEntry);
+    EXPECT_EQ(items[1].breakEntry->id, "t2");
+}
+
+TEST(DisplayItems, DuplicatesDividersAndGroups)
+{
+    const auto dupes = Chat::displayItems({userText("m1", "x", 0, JSON::object({{"clientNonce", "n"}})),
+                                           userText("m2", "x", 0, JSON::object({{"clientNonce", "n"}})),
+                                           agentText("a", "y"), agentText("a", "z")},
+                                          std::nullopt, utc());
+    EXPECT_EQ(dupes.size(), 2);
+
+    // Untimed entries of the same side move below the first stamp; the
+    // unread divider comes before the stamp of the same entry.
+    const auto timed = Chat::displayItems({userText("u", "x"), agentText("a0", "y"), agentText("a1", "z", noon),
+                                           agentText("a2", "w", noon + 899'999), agentText("a3", "v", noon + 1'800'000)},
+                                          noon + 900000, utc());
+    EXPECT_EQ(kinds(timed), (QList<Kind>{Kind::Entry, Kind::Timestamp, Kind::Entry, Kind::Entry, Kind::Entry,
+                                         Kind::Unread, Kind::Timestamp, Kind::Entry}));
+
+    const auto grouped = Chat::displayItems({attachment("p1", "b"), attachment("p2", "b"), toolCall("t"),
+                                             attachment("p3", "b"), attachment("p4", "c"),
+                                             entry("x1", "message", JSON::object({{"content", "x"},
+                                                 {"toAgent", JSON::object({{"id", "b"}, {"kind", "agent"}})}})),
+                                             entry("x2", "message", JSON::object({{"content", "y"},
+                                                 {"fromAgent", JSON::object({{"id", "voice-call:c:1"}})}}))},
+                                            std::nullopt, utc());
+    EXPECT_EQ(kinds(grouped), (QList<Kind>{Kind::Attachments, Kind::Entry, Kind::Entry, Kind::Exchange, Kind::Exchange}));
+    EXPECT_EQ(grouped[0].entries.size(), 2);
+}
+
+TEST(RunFlags, ConsecutiveAgentTextsContinueEachOther)
+{
+    const auto plain = flags({agentText("a", "one"), agentText("b", "two")});
+    EXPECT_EQ(plain["a"], (RunFlags{false, false, true, false}));
+    EXPECT_EQ(plain["b"], (RunFlags{false, true, false, false}));
+
+    const auto broken = flags({agentText("a", "one"), toolCall("t"), agentText("b", "two")});
+    EXPECT_EQ(broken["a"], (RunFlags{}));
+    EXPECT_EQ(broken["b"], (RunFlags{true, false, false, false}));
+
+    // No neighbour across a stamp.
+    const auto stamped = flags({agentText("a", "one", noon), agentText("b", "two", noon + 3'600'000)});
+    EXPECT_EQ(stamped["b"], (RunFlags{}));
+}
+
+TEST(RunFlags, ThreadRootsAndReactions)
+{
+    const auto rooted = flags({agentText("a", "one"), agentText("b", "two")}, {"a"});
+    EXPECT_EQ(rooted["a"], (RunFlags{false, false, true, true}));
+    EXPECT_FALSE(rooted["b"].continuesPrevious);
+    const auto reacted = flags({agentText("a", "one", 0, JSON::object({{"reactions",
+                                    JSON::array({JSON::object({{"emoji", "👍"}})})}}))},
+                               {"a"});
+    EXPECT_FALSE(reacted["a"].aboveThreadChip);
+}
+
+TEST(RunFlags, WhatJoinsARun)
+{
+    EXPECT_FALSE(Chat::canJoinRun(userText("e", "👍")));
+    EXPECT_TRUE(Chat::canJoinRun(userText("e", "👍👍")));
+    EXPECT_FALSE(Chat::canJoinRun(userText("e", "1️⃣")));
+    EXPECT_TRUE(Chat::canJoinRun(userText("e", "1\u0301")));
+    EXPECT_FALSE(Chat::canJoinRun(userText("e", "![a](b.png)")));
+    EXPECT_TRUE(Chat::canJoinRun(userText("e", "look ![a](b.png)")));
+    EXPECT_TRUE(Chat::canJoinRun(userText("e", "")));
+    EXPECT_FALSE(Chat::canJoinRun(agentText("l", "https://x.io/a")));
+    EXPECT_FALSE(Chat::canJoinRun(agentText("l", "[docs](https://x.io/a \"t\")")));
+    EXPECT_TRUE(Chat::canJoinRun(entry("l", "send-message", JSON::object({{"message", JSON::object({
+        {"type", "text"}, {"content", "https://x.io/a"}, {"images", JSON::array({"https://x.io/p.png"})}})}}))));
+
+    const auto link = flags({agentText("a", "one"), agentText("l", "https://x.io/a"), agentText("b", "two")});
+    EXPECT_EQ(link["l"], (RunFlags{}));
+    EXPECT_FALSE(link["a"].continuesNext);
+    EXPECT_FALSE(link["b"].continuesPrevious);
+}
+
+TEST(RunFlags, OtherSpeakersAndGroups)
+{
+    const auto items = flags({entry("n", "notice", JSON::object({{"text", "hi"}})), agentText("a", "x"),
+                              entry("o", "message", JSON::object({{"content", "x"}, {"toAgent", "someone"}}))});
+    EXPECT_EQ(items["n"], (RunFlags{}));
+    EXPECT_EQ(items["a"], (RunFlags{true, false, false, false}));
+    EXPECT_FALSE(items.contains("o"));
+
+    const auto pictures = flags({attachment("p1", "b"), attachment("p2", "b"), userText("m", "after")});
+    EXPECT_TRUE(pictures.contains("p1"));
+    EXPECT_FALSE(pictures.contains("p2"));
+    EXPECT_FALSE(pictures["m"].startsGroup); // same writer as the pictures
+}
