@@ -4,6 +4,8 @@
 #include "core/agents/MarkdownText.h"
 #include "core/base/Graphemes.h"
 
+#include <QSet>
+
 namespace pelmar::Markdown {
 
 namespace {
@@ -71,6 +73,11 @@ std::optional<QList<MathRun>> inlineMath(const QString& text)
         }
     };
     bool anyMath = false;
+    // A search for a closer that failed fails again from any later
+    // position, so it is not repeated: text full of unclosed openers stays
+    // linear instead of rescanning to its end at each one.
+    QSet<qsizetype> unclosedDollarRuns;
+    bool unclosed[2] = {false, false};
     qsizetype i = 0;
     while (i < count) {
         const QStringView c = chars[i];
@@ -80,7 +87,7 @@ std::optional<QList<MathRun>> inlineMath(const QString& text)
             while (i + h < count && is(chars[i + h], u'$'))
                 ++h;
             const qsizetype g = i + h;
-            if (h >= 2) {
+            if (h >= 2 && !unclosedDollarRuns.contains(h)) {
                 if (const auto l = mathRunEnd(chars, g, h)) {
                     flush();
                     runs.append(MathRun{true, trimMathPadding(span(g, *l))});
@@ -88,6 +95,7 @@ std::optional<QList<MathRun>> inlineMath(const QString& text)
                     i = *l + h;
                     continue;
                 }
+                unclosedDollarRuns.insert(h);
             }
             pending += span(i, g);
             i = g;
@@ -96,16 +104,20 @@ std::optional<QList<MathRun>> inlineMath(const QString& text)
         const bool afterBackslash = i > 0 && is(chars[i - 1], u'\\');
         if (is(c, u'\\') && !afterBackslash && i + 1 < count && (is(chars[i + 1], u'(') || is(chars[i + 1], u'['))
             && i + 3 < count) {
-            const char16_t closer = is(chars[i + 1], u'(') ? u')' : u']';
-            qsizetype j = i + 2;
-            while (j + 1 < count && !(is(chars[j], u'\\') && is(chars[j + 1], closer)))
-                ++j;
-            if (j + 1 < count) {
-                flush();
-                runs.append(MathRun{true, trimMathPadding(span(i + 2, j))});
-                anyMath = true;
-                i = j + 2;
-                continue;
+            const bool round = is(chars[i + 1], u'(');
+            const char16_t closer = round ? u')' : u']';
+            if (!unclosed[round]) {
+                qsizetype j = i + 2;
+                while (j + 1 < count && !(is(chars[j], u'\\') && is(chars[j + 1], closer)))
+                    ++j;
+                if (j + 1 < count) {
+                    flush();
+                    runs.append(MathRun{true, trimMathPadding(span(i + 2, j))});
+                    anyMath = true;
+                    i = j + 2;
+                    continue;
+                }
+                unclosed[round] = true;
             }
         }
         pending += c;

@@ -175,13 +175,19 @@ QList<Match> find(const QString& text, std::optional<Range> range, const QList<A
     }
     if (!byName.isEmpty()) {
         if (const std::optional<QRegularExpression> pattern = cachedPattern(names)) {
+            // Brand matches and agent candidates both come in text order,
+            // and candidates never overlap one another, so one pass over
+            // the brands finds every clash.
+            const qsizetype brandCount = matches.size();
+            qsizetype brand = 0;
             for (auto it = pattern->globalMatch(text); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
                 const qsizetype start = m.capturedStart();
                 const qsizetype length = m.capturedLength();
+                while (brand < brandCount && matches[brand].location + matches[brand].length <= start)
+                    ++brand;
                 // A brand beats an agent of the same name.
-                if (std::any_of(matches.cbegin(), matches.cend(),
-                                [&](const Match& a) { return overlaps(a, start, length); }))
+                if (brand < brandCount && overlaps(matches[brand], start, length))
                     continue;
                 const AgentName* agent = byName.value(m.captured());
                 if (!agent)

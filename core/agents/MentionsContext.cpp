@@ -3,6 +3,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace pelmar::Mentions {
 
 namespace {
@@ -288,10 +290,11 @@ bool acceptsOrdinaryBrand(QStringView text, qsizetype k, const QList<std::pair<q
         return false;
     if (before->word[0].isUpper() && !atSentenceStart(text, before->start)) {
         // Part of a longer proper name, unless that word is itself a brand.
-        for (const auto& [s, l] : ranges) {
-            if (before->start >= s && before->start < s + l)
-                return c || d;
-        }
+        // The ranges come in text order without overlaps.
+        const auto next = std::upper_bound(ranges.cbegin(), ranges.cend(), before->start,
+                                           [](qsizetype at, const auto& r) { return at < r.first; });
+        if (next != ranges.cbegin() && before->start < std::prev(next)->first + std::prev(next)->second)
+            return c || d;
         return false;
     }
     return c || d;

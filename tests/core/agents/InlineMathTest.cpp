@@ -58,3 +58,14 @@ TEST(InlineMath, PaddingAndClosingRuns)
     EXPECT_EQ(Markdown::mathRunEnd(chars, 4, 2), 8);
     EXPECT_FALSE(Markdown::mathRunEnd(chars, 0, 4));
 }
+
+TEST(InlineMath, UnclosedOpenersAreNotRescanned)
+{
+    // Each opener would otherwise search the rest of the text for a closer.
+    const QString openers = QStringLiteral("\\( \\[ ").repeated(50000);
+    EXPECT_FALSE(Markdown::inlineMath(openers));
+    const auto runs = Markdown::inlineMath(openers + QStringLiteral("$$x$$"));
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 2);
+    EXPECT_EQ(runs->last(), (Markdown::MathRun{true, QStringLiteral("x")}));
+}

@@ -146,3 +146,15 @@ TEST(Mentions, WordHelpers)
     EXPECT_TRUE(Mentions::atSentenceStart(u"Done. (Close", 7));
     EXPECT_FALSE(Mentions::atSentenceStart(u"Done, (Close", 7));
 }
+
+TEST(Mentions, ManyCandidatesStayLinear)
+{
+    // Every "Close" has a capitalised word before it, and every "Alba"
+    // follows a brand: each would otherwise be checked against all others.
+    const QString text = QStringLiteral("Close Close Linear Alba ").repeated(20000);
+    const auto matches = Mentions::find(text, std::nullopt, {agent("Alba", "a1"), agent("Linear", "l1")},
+                                        std::nullopt, std::nullopt, false);
+    // Per repeat the second Close (a list with the first), Linear and Alba;
+    // the first Close only where it opens the text.
+    EXPECT_EQ(matches.size(), 3 * 20000 + 1);
+}
