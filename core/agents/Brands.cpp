@@ -3,6 +3,7 @@
 #include "core/wire/JSON.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 
 namespace pelmar::Brands {
@@ -54,12 +55,17 @@ const QList<BrandMention>& all()
 
 const BrandMention* find(const QString& name)
 {
-    const QString folded = name.toLower();
-    for (const BrandMention& row : all()) {
-        if (row.name.toLower() == folded)
-            return &row;
-    }
-    return nullptr;
+    // Lower-cased names to the first row that has them.
+    static const QHash<QString, const BrandMention*> index = [] {
+        QHash<QString, const BrandMention*> map;
+        for (const BrandMention& row : all()) {
+            const QString folded = row.name.toLower();
+            if (!map.contains(folded))
+                map.insert(folded, &row);
+        }
+        return map;
+    }();
+    return index.value(name.toLower());
 }
 
 } // namespace pelmar::Brands

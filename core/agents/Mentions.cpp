@@ -218,4 +218,12 @@ size_t qHash(const Mentions::AgentName& name, size_t seed)
     return qHashMulti(seed, name.name, name.id, name.picture ? qHash(*name.picture) : size_t(0));
 }
 
+size_t qHash(const Mentions::Match& match, size_t seed)
+{
+    seed = qHashMulti(seed, match.location, match.length, match.kind.index());
+    if (const auto* agent = std::get_if<Mentions::AgentRef>(&match.kind))
+        return qHashMulti(seed, agent->id);
+    return qHash(std::get<BrandMention>(match.kind), seed);
+}
+
 } // namespace pelmar

@@ -88,5 +88,6 @@ std::optional<WordBefore> wordBefore(QStringView text, qsizetype position, QStri
 } // namespace Mentions
 
 size_t qHash(const Mentions::AgentName& name, size_t seed = 0);
+size_t qHash(const Mentions::Match& match, size_t seed = 0);
 
 } // namespace pelmar
