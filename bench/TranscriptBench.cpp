@@ -1,0 +1,179 @@
+// A chat's layout from its transcript: rows, display items and run flags of
+// 5,000 entries in full, and the streaming patch of the last bubble.
+#include "BenchMain.h"
+
+#include "core/agents/Entry.h"
+#include "core/transcript/ChatRow.h"
+#include "core/transcript/DisplayItem.h"
+#include "core/transcript/Rows.h"
+#include "core/transcript/RunFlags.h"
+#include "core/transcript/Threads.h"
+#include "core/wire/JSON.h"
+
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using pelmar::Entry;
+using pelmar::JSON;
+
+// A transcript shaped like a busy agent chat: the person's messages, the
+// agent's Markdown answers with tool calls between them, agent exchanges,
+// picture batches, routine events, notices and a few thread replies.
+const QList<Entry>& transcript()
+{
+    static const QList<Entry> entries = [] {
+        QRandomGenerator random(20261217);
+        const char* words[] = {"the", "agent", "found", "three", "flights", "to", "Lisbon", "and", "drafted",
+                               "a", "reply", "for", "Marta", "about", "Thursday's", "meeting", "notes", "**bold**",
+                               "`code`", "[link](https://example.com/a/b)", "café", "東京", "😀", "\n\n- item"};
+        auto sentence = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    s += u' ';
+                s += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
+            }
+            return s;
+        };
+        const JSON agent = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
+        QList<Entry> list;
+        double ms = 1765000000000.0;
+        for (int i = 0; list.size() < 5000; ++i) {
+            ms += random.bounded(20) * 60000.0;
+            const QString id = QStringLiteral("e-%1").arg(i);
+            JSON raw = JSON::object({{"id", id}, {"timestampMs", ms}});
+            QString kind;
+            const int pick = random.bounded(100);
+            if (pick < 25) {
+                kind = "message";
+                raw = raw.setting("role", "user").setting("content", sentence(5 + random.bounded(30)));
+                if (random.bounded(10) == 0)
+                    raw = raw.setting("replyTo", QStringLiteral("e-%1").arg(i - 1 - random.bounded(qMax(1, i))));
+            } else if (pick < 60) {
+                kind = "send-message";
+                raw = raw.setting("author", agent)
+                          .setting("message", JSON::object({{"type", "text"}, {"content", sentence(20 + random.bounded(150))}}));
+                if (random.bounded(8) == 0)
+                    raw = raw.setting("reactions", JSON::array({JSON::object({{"emoji", "👍"}, {"by", "me"}})}));
+            } else if (pick < 80) {
+                kind = "tool-call";
+                raw = raw.setting("name", "browser.open");
+            } else if (pick < 86) {
+                kind = "message";
+                raw = raw.setting("content", sentence(10))
+                          .setting(random.bounded(2) ? "toAgent" : "fromAgent",
+                                   JSON::object({{"id", "agent-9"}, {"name", "Bo"}, {"kind", "agent"}}));
+            } else if (pick < 91) {
+                kind = "user-attachment";
+                raw = raw.setting("file_path", QStringLiteral("/home/me/pictures/p%1.png").arg(i))
+                          .setting("batchId", QStringLiteral("b%1").arg(i / 3));
+            } else if (pick < 94) {
+                kind = "event";
+                raw = raw.setting("event", JSON::object({{"type", "automation-changed"}, {"automationId", "r1"},
+                                                         {"automationName", "Daily digest"}, {"action", "updated"}}));
+            } else if (pick < 96) {
+                kind = "notice";
+                raw = raw.setting("text", sentence(8));
+            } else {
+                kind = "message";
+                raw = raw.setting("role", "assistant")
+                          .setting("content", sentence(12))
+                          .setting("branched", true)
+                          .setting("replyTo", list.isEmpty() ? id : list[random.bounded(int(list.size()))].id);
+            }
+            raw = raw.setting("kind", kind);
+            list.append(Entry{id, kind, raw});
+        }
+        return list;
+    }();
+    return entries;
+}
+
+std::optional<double> unreadMark()
+{
+    return transcript()[4500].timestampMs();
+}
+
+// What the store does on a full layout of one chat.
+void FullLayout(benchmark::State& state)
+{
+    const QList<Entry>& entries = transcript();
+    for (auto _ : state) {
+        auto rows = pelmar::Chat::rows(entries, false, unreadMark(), true);
+        const auto line = pelmar::Chat::mainLine(entries, true);
+        QSet<QString> roots;
+        for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
+            roots.insert(it.key());
+        auto flags = pelmar::Chat::runFlags(line.entries, unreadMark(), roots);
+        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(flags);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * entries.size());
+}
+BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
+
+void Rows(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelmar::Chat::rows(transcript(), false, unreadMark(), true));
+}
+BENCHMARK(Rows)->Unit(benchmark::kMillisecond);
+
+void DisplayItems(benchmark::State& state)
+{
+    const auto line = pelmar::Chat::mainLine(transcript(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelmar::Chat::displayItems(line.entries, unreadMark()));
+}
+BENCHMARK(DisplayItems)->Unit(benchmark::kMillisecond);
+
+void RunFlags(benchmark::State& state)
+{
+    const auto line = pelmar::Chat::mainLine(transcript(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelmar::Chat::runFlags(line.entries, unreadMark(), {}));
+}
+BENCHMARK(RunFlags)->Unit(benchmark::kMillisecond);
+
+// The store's patch while the last entry streams: rebuild the last bubble
+// from its entry and replace it, keeping what the layout added.
+void StreamingPatch(benchmark::State& state)
+{
+    QList<Entry> entries = transcript();
+    const JSON agent = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
+    QString text = QStringLiteral("Here is what I found so far: ");
+    auto streamingEntry = [&](const QString& content) {
+        JSON raw = JSON::object({{"id", "live"}, {"kind", "send-message"}, {"author", agent}, {"streaming", true},
+                                 {"timestampMs", 1765900000000.0},
+                                 {"message", JSON::object({{"type", "text"}, {"content", content}})}});
+        return Entry{"live", "send-message", raw};
+    };
+    entries.append(streamingEntry(text));
+    QList<pelmar::ChatRow> rows = pelmar::Chat::rows(entries, false, std::nullopt, true);
+    int step = 0;
+    for (auto _ : state) {
+        text += QStringLiteral("word%1 ").arg(step++ % 10);
+        const Entry live = streamingEntry(text);
+        pelmar::ChatRow& last = rows.last();
+        const pelmar::Bubble* old = last.get<pelmar::Bubble>();
+        if (!old || old->id != live.id)
+            state.SkipWithError("the last row is not the streaming bubble");
+        auto rebuilt = pelmar::ChatRow::fromEntry(live);
+        if (rebuilt && rebuilt->is<pelmar::Bubble>()) {
+            pelmar::Bubble* bubble = rebuilt->get<pelmar::Bubble>();
+            bubble->author = old->author;
+            bubble->showsName = old->showsName;
+            bubble->showsAvatar = old->showsAvatar;
+            bubble->quote = old->quote;
+            if (!(*rebuilt == last))
+                last = std::move(*rebuilt);
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(StreamingPatch)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "core/transcript/ChatFind.h"
+
+#include "core/transcript/PayloadRead.h"
+
+#include <QHashFunctions>
+
+namespace pelmar {
+
+namespace ChatFind {
+
+namespace {
+
+using namespace PayloadRead;
+
+QString inner(const JSON& object, QStringView key, QStringView member)
+{
+    const JSON* outer = object.find(key);
+    return outer ? stringOr(*outer, member) : QString();
+}
+
+bool hasParty(const JSON& raw, QStringView key)
+{
+    const JSON* member = raw.find(key);
+    const QString* id = member ? string(*member, u"id") : nullptr;
+    return id && !id->isEmpty();
+}
+
+} // namespace
+
+QString text(const QString& kind, const JSON& payload)
+{
+    if (kind == u"message") {
+        if (hasParty(payload, u"toAgent") || hasParty(payload, u"fromAgent"))
+            return QString();
+        return stringOr(payload, u"content");
+    }
+    if (kind == u"send-message") {
+        const JSON* message = payload.find(u"message");
+        if (!message)
+            return QString();
+        const QString type = stringOr(*message, u"type");
+        if (type == u"text")
+            return stringOr(*message, u"content");
+        if (type == u"widget")
+            return inner(*message, u"widget", u"prompt");
+        if (type == u"slack-draft")
+            return inner(*message, u"draft", u"body");
+        if (type == u"email-draft")
+            return inner(*message, u"draft", u"subject") + u'\n' + inner(*message, u"draft", u"body");
+        return QString();
+    }
+    if (kind == u"notice")
+        return stringOr(payload, u"text");
+    return QString();
+}
+
+QList<Match> matches(const QString& query, const QList<Entry>& entries)
+{
+    if (QStringView(query).trimmed().isEmpty() || entries.isEmpty())
+        return {};
+    const QString needle = query.toLower();
+    QList<Match> found;
+    for (const Entry& entry : entries) {
+        const QString haystack = text(entry.kind, entry.raw).toLower();
+        if (haystack.size() < needle.size())
+            continue;
+        qsizetype occurrence = 0;
+        qsizetype from = 0;
+        while (true) {
+            // A literal, case-sensitive search of the lower-cased texts: no
+            // locale and no folding of accents or widths.
+            const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
+            if (at < 0)
+                break;
+            found.append({entry.id, occurrence++});
+            from = at + needle.size();
+        }
+    }
+    return found;
+}
+
+std::optional<Match> step(const QList<Match>& matches, const std::optional<Match>& current, qsizetype step)
+{
+    const qsizetype n = matches.size();
+    if (n == 0)
+        return std::nullopt;
+    qsizetype index = n - 1;
+    if (current)
+        if (const qsizetype at = matches.indexOf(*current); at >= 0)
+            index = at;
+    const qsizetype r = ((index + step) % n + n) % n;
+    return matches[r];
+}
+
+qsizetype position(const QList<Match>& matches, const std::optional<Match>& current)
+{
+    if (!current)
+        return 0;
+    return matches.indexOf(*current) + 1;
+}
+
+} // namespace ChatFind
+
+size_t qHash(const ChatFind::Match& match, size_t seed)
+{
+    return qHashMulti(seed, match.rowId, match.occurrence);
+}
+
+} // namespace pelmar
