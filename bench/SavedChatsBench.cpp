@@ -4,6 +4,7 @@
 #include "core/wire/SavedChats.h"
 #include "core/wire/SavedChatsFormat.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -80,5 +81,46 @@ void RestoreSavedChats(benchmark::State& state)
     state.counters["lines"] = double(lines) / double(state.iterations());
 }
 BENCHMARK(RestoreSavedChats)->Unit(benchmark::kMillisecond);
+
+// What the window needs before its first paint: the roster, the layout and
+// the lines of the chat it opens on.
+void RestoreFirstPaint(benchmark::State& state)
+{
+    const QString& folder = cacheFolder();
+    for (auto _ : state) {
+        SavedChats cache(folder);
+        auto roster = cache.loadRoster();
+        auto layout = cache.loadLayout();
+        benchmark::DoNotOptimize(cache.loadLines(roster->agents.first().id));
+        benchmark::DoNotOptimize(layout);
+    }
+}
+BENCHMARK(RestoreFirstPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The floor under the restore: reading and parsing the same files, with no
+// decoding into agents and entries and no hop to the cache's thread.
+void ParseSavedChatFiles(benchmark::State& state)
+{
+    const QString& folder = cacheFolder();
+    QStringList paths{folder + QStringLiteral("/roster.json"), folder + QStringLiteral("/layout.json")};
+    for (int a = 0; a < agentCount; ++a)
+        paths.append(folder + QStringLiteral("/chats/") + SavedChatsFormat::chatFileName(QStringLiteral("agent-%1").arg(a)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray data = file.readAll();
+            bytes += data.size();
+            benchmark::DoNotOptimize(JSON::parseData(data));
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(ParseSavedChatFiles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,7 +15,7 @@ SerialQueue::~SerialQueue()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_ready.notify_one();
+    m_ready.notify_all();
     m_thread.join();
 }
 
@@ -25,7 +25,25 @@ void SerialQueue::post(std::function<void()> work)
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
     }
-    m_ready.notify_one();
+    m_ready.notify_all();
+}
+
+bool SerialQueue::claimIdle()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_busy || !m_work.empty())
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void SerialQueue::releaseIdle()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy = false;
+    }
+    m_ready.notify_all();
 }
 
 bool SerialQueue::isCurrent() const
@@ -42,13 +60,19 @@ void SerialQueue::loop()
         std::function<void()> work;
         {
             std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_stopping || !m_work.empty(); });
+            m_ready.wait(lock, [this] { return !m_busy && (m_stopping || !m_work.empty()); });
             if (m_work.empty())
                 return; // stopping, and everything posted has run
             work = std::move(m_work.front());
             m_work.pop_front();
+            m_busy = true;
         }
         work();
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_ready.notify_all();
     }
 }
 

@@ -12,11 +12,13 @@
 
 namespace pelmar {
 
-// A worker thread that runs the work given to it one item at a time, in the
-// order it was given. Owners keep their state on it instead of behind a
-// lock: `post` hands work over without waiting, `sync` waits for its result
-// (and so for everything posted before it). The destructor finishes what
-// was posted, then ends the thread.
+// Runs the work given to it one item at a time, in the order it was given,
+// so owners keep their state on it instead of behind a lock of their own.
+// `post` hands work to a worker thread without waiting; `sync` waits for
+// its result, and so for everything posted before it. When nothing is
+// queued or running, `sync` runs its work on the calling thread, still
+// alone, sparing a hop to the worker and back. The destructor finishes
+// what was posted, then ends the thread.
 class SerialQueue {
 public:
     explicit SerialQueue(const QString& label);
@@ -35,6 +37,13 @@ public:
     {
         using R = std::invoke_result_t<Fn>;
         Q_ASSERT(!isCurrent());
+        if (claimIdle()) {
+            struct Release {
+                SerialQueue* queue;
+                ~Release() { queue->releaseIdle(); }
+            } release{this};
+            return std::forward<Fn>(work)();
+        }
         std::packaged_task<R()> task(std::forward<Fn>(work));
         std::future<R> result = task.get_future();
         post([&task] { task(); });
@@ -46,12 +55,16 @@ public:
 
 private:
     void loop();
+    // Marks the queue busy when it is empty and idle; false otherwise.
+    bool claimIdle();
+    void releaseIdle();
 
     QString m_label;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_work;
     bool m_stopping = false;
+    bool m_busy = false; // an item runs, on the worker or inline
     std::thread m_thread;
 };
 
