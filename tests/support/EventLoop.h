@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 #include <qcorotask.h>
 
@@ -32,12 +34,49 @@ inline void drainEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+namespace detail {
+
+// QCoro's waitFor never ends its loop when the task fails, so the failure is
+// caught here and rethrown to the caller.
+template <typename T>
+QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr& failure)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+inline QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr& failure)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return true;
+}
+
+} // namespace detail
+
 // Runs a task to its end on a nested event loop and returns its result,
 // rethrowing its failure.
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor(detail::captureVoid(std::move(task), failure));
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<T> result = QCoro::waitFor(detail::capture(std::move(task), failure));
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
+    }
 }
 
 } // namespace pelmar::test

@@ -1,0 +1,155 @@
+#include "core/wire/NetworkReplies.h"
+
+#include "core/wire/GatewayConnection.h"
+#include "core/wire/TransportError.h"
+#include "core/wire/TransportPolicy.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <cmath>
+
+namespace pelmar::NetworkReplies {
+
+void Disposer::operator()(QNetworkReply* reply) const
+{
+    if (!reply)
+        return;
+    reply->disconnect();
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+ReplyPtr start(QNetworkAccessManager* manager, const HTTPRequest& request)
+{
+    const QUrl& url = request.url;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw TransportError(TransportError::Kind::BadAddress, QStringLiteral("The address is not a valid web address."));
+    if (!manager)
+        throw TransportError(TransportError::Kind::Other, QStringLiteral("The network is not available."));
+
+    const bool carriesCredentials = request.header(u"authorization").has_value() ||
+                                    request.header(GatewayConnection::networkTokenHeader).has_value();
+    if (carriesCredentials && !TransportPolicy::mayCarryCredentials(url)) {
+        throw TransportError(TransportError::Kind::InsecureAddress,
+                             QStringLiteral("Credentials are only sent over a secure connection."));
+    }
+
+    QNetworkRequest platform(url);
+    // An idle time-out: the transfer is abandoned after this long without
+    // progress, like a request time-out of a URL session.
+    platform.setTransferTimeout(int(std::lround(std::max(request.timeoutSeconds, 0.001) * 1000)));
+    platform.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                                             : QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (const auto& [name, value] : request.headers())
+        platform.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    QNetworkReply* reply = request.body ? manager->sendCustomRequest(platform, request.method, *request.body)
+                                        : manager->sendCustomRequest(platform, request.method);
+    return ReplyPtr(reply);
+}
+
+bool failedInTransport(const QNetworkReply* reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    // Qt reports HTTP statuses 4xx and 5xx as errors too; those are answers.
+    const int code = int(error);
+    const bool statusError = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return !(statusError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+}
+
+void throwTransportError(const QNetworkReply* reply)
+{
+    using Kind = TransportError::Kind;
+    Kind kind = Kind::Other;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        kind = Kind::CannotConnect;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        kind = Kind::ConnectionLost;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        kind = Kind::HostNotFound;
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
+        kind = Kind::TimedOut;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        kind = Kind::SecureConnectionFailed;
+        break;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        kind = Kind::NotConnected;
+        break;
+    default:
+        break;
+    }
+    throw TransportError(kind, reply->errorString());
+}
+
+int status(const QNetworkReply* reply)
+{
+    const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return value.isValid() ? value.toInt() : 0;
+}
+
+HTTPHeaders headers(const QNetworkReply* reply)
+{
+    HTTPHeaders result;
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return result;
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        result.insert(QString::fromLatin1(name), QString::fromUtf8(value));
+    return result;
+}
+
+bool Progress::await_ready() const
+{
+    if (reply->isFinished())
+        return true;
+    switch (until) {
+    case Until::Headers:
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    case Until::Data:
+        return reply->bytesAvailable() > 0;
+    case Until::Finished:
+        return false;
+    }
+    return false;
+}
+
+void Progress::await_suspend(std::coroutine_handle<> handle)
+{
+    auto resumed = std::make_shared<bool>(false);
+    auto wake = [handle, resumed] {
+        if (!*resumed) {
+            *resumed = true;
+            handle.resume();
+        }
+    };
+    connections.append(QObject::connect(reply, &QNetworkReply::finished, reply, wake));
+    if (until == Until::Headers)
+        connections.append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wake));
+    else if (until == Until::Data)
+        connections.append(QObject::connect(reply, &QIODevice::readyRead, reply, wake));
+}
+
+void Progress::await_resume()
+{
+    for (const auto& connection : connections)
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
+} // namespace pelmar::NetworkReplies

@@ -1,0 +1,139 @@
+#include "core/wire/NetworkHTTPClient.h"
+#include "core/wire/TransportError.h"
+#include "support/EventLoop.h"
+#include "support/LoopbackServer.h"
+#include "support/StandInGateway.h"
+
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace pelmar;
+using namespace pelmar::test;
+
+namespace {
+
+class NetworkHTTPClientTest : public ::testing::Test {
+protected:
+    QNetworkAccessManager manager;
+    NetworkHTTPClient client{&manager};
+
+    TransportError::Kind failureOf(HTTPRequest request)
+    {
+        try {
+            run(client.send(std::move(request)));
+        } catch (const TransportError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "expected a transport failure";
+        return TransportError::Kind::Other;
+    }
+};
+
+} // namespace
+
+TEST_F(NetworkHTTPClientTest, AnyStatusIsAnAnswerWithHeadersAndBody)
+{
+    StandInGateway gateway;
+    gateway.answer(QStringLiteral("missing"),
+                   {404, R"({"error":"no such call"})", {{QStringLiteral("Retry-After"), QStringLiteral("7")}}});
+    HTTPRequest request = jsonPostRequest(QUrl(gateway.base() + QStringLiteral("/api/missing")),
+                                          JSON::object({{"a", 1}}), {{QStringLiteral("x-extra"), QStringLiteral("v")}});
+    HTTPAnswer answer = run(client.send(request));
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.body, QByteArray(R"({"error":"no such call"})"));
+    EXPECT_EQ(answer.header(u"retry-after"), QStringLiteral("7"));
+
+    const auto seen = gateway.requests();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(seen[0].body, QByteArray(R"({"a":1})"));
+    EXPECT_EQ(headerValue(seen[0].headers, u"content-type"), QStringLiteral("application/json"));
+    EXPECT_EQ(headerValue(seen[0].headers, u"x-extra"), QStringLiteral("v"));
+}
+
+TEST_F(NetworkHTTPClientTest, TransportFailuresAreClassified)
+{
+    StandInGateway gateway;
+    gateway.answer(QStringLiteral("drop"), {200, QByteArray(100, 'x'), {}, StandInGateway::Fault::Drop});
+    EXPECT_EQ(failureOf(jsonPostRequest(QUrl(gateway.base() + QStringLiteral("/api/drop")), JSON())),
+              TransportError::Kind::ConnectionLost);
+
+    gateway.answer(QStringLiteral("stall"), {200, "{}", {}, StandInGateway::Fault::Stall});
+    HTTPRequest slow = jsonPostRequest(QUrl(gateway.base() + QStringLiteral("/api/stall")), JSON());
+    slow.timeoutSeconds = 0.2;
+    EXPECT_EQ(failureOf(slow), TransportError::Kind::TimedOut);
+    gateway.release();
+
+    const QString closed = gateway.base();
+    gateway.server().stop();
+    EXPECT_EQ(failureOf(HTTPRequest(QUrl(closed + QStringLiteral("/health")))), TransportError::Kind::CannotConnect);
+    EXPECT_EQ(failureOf(HTTPRequest(QUrl(QStringLiteral("ftp://127.0.0.1/x")))), TransportError::Kind::BadAddress);
+}
+
+TEST_F(NetworkHTTPClientTest, CredentialsOnlyOverTLSOrLoopback)
+{
+    HTTPRequest request(QUrl(QStringLiteral("http://gateway.invalid/api/x")));
+    request.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer secret"));
+    EXPECT_EQ(failureOf(request), TransportError::Kind::InsecureAddress);
+
+    HTTPRequest networkToken(QUrl(QStringLiteral("http://10.0.0.1/api/x")));
+    networkToken.setHeader(QStringLiteral("x-kelvane-network-token"), QStringLiteral("n"));
+    EXPECT_EQ(failureOf(networkToken), TransportError::Kind::InsecureAddress);
+
+    StandInGateway gateway;
+    HTTPRequest loopback(QUrl(gateway.base() + QStringLiteral("/health")));
+    loopback.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer secret"));
+    EXPECT_EQ(run(client.send(loopback)).status, 200);
+}
+
+TEST_F(NetworkHTTPClientTest, SignedRequestsFollowOnlySameOriginRedirects)
+{
+    LoopbackServer server;
+    std::atomic<int> landed = 0;
+    server.http().Get("/elsewhere", [&](const httplib::Request&, httplib::Response& response) {
+        ++landed;
+        response.set_content("{}", "application/json");
+    });
+    server.http().Get("/away", [&](const httplib::Request&, httplib::Response& response) {
+        // "localhost" is another origin than "127.0.0.1".
+        response.set_redirect("http://localhost:" + std::to_string(server.port()) + "/elsewhere");
+    });
+    server.http().Get("/near", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/elsewhere");
+    });
+    server.start();
+
+    HTTPRequest signedAway(server.url(QStringLiteral("/away")));
+    signedAway.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer secret"));
+    failureOf(signedAway);
+    EXPECT_EQ(landed, 0);
+
+    HTTPRequest signedNear(server.url(QStringLiteral("/near")));
+    signedNear.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer secret"));
+    EXPECT_EQ(run(client.send(signedNear)).status, 200);
+    EXPECT_EQ(landed, 1);
+
+    EXPECT_EQ(run(client.send(HTTPRequest(server.url(QStringLiteral("/away"))))).status, 200);
+    EXPECT_EQ(landed, 2);
+}
+
+TEST_F(NetworkHTTPClientTest, StreamsDeliverTheBodyAsItArrives)
+{
+    StandInGateway gateway;
+    gateway.addEventSession({200, {"data: one\n\n"}, StandInGateway::EventSession::End::Hold});
+    auto stream = run(client.open(HTTPRequest(QUrl(gateway.base() + QStringLiteral("/events"))), {}));
+    EXPECT_EQ(stream->status(), 200);
+    EXPECT_EQ(headerValue(stream->headers(), u"content-type"), QStringLiteral("text/event-stream"));
+    EXPECT_EQ(run(stream->read({})), QByteArray("data: one\n\n"));
+
+    gateway.push("data: two\n\n");
+    EXPECT_EQ(run(stream->read({})), QByteArray("data: two\n\n"));
+
+    CancelToken token;
+    QTimer::singleShot(10, [token] { token.cancel(); });
+    EXPECT_THROW(run(stream->read(token)), CancelledError);
+    gateway.release();
+}

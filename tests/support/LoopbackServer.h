@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace pelmar::test {
+
+// A real HTTP server on 127.0.0.1 at a free port, running in its own thread:
+// register handlers on `http()`, then `start()`. Handlers run on server
+// threads, so state they share with the test needs a lock (`mutex()`).
+// Handlers that hold a request open wait with `holdUntilReleased`, which
+// `release()` and the server's stop end, so the server always shuts down.
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    httplib::Server& http();
+    void start();
+    void stop();
+
+    int port() const { return m_port; }
+    // http://127.0.0.1:<port> followed by `path`.
+    QUrl url(const QString& path = {}) const;
+    QString base() const;
+
+    std::mutex& mutex() { return m_mutex; }
+    // Blocks a handler until `release()`, the server's stop, or `wake()` with
+    // `until` holding (checked under `mutex()`); answers whether the server
+    // is still running. Called with `lock` held on `mutex()`.
+    bool holdUntilReleased(std::unique_lock<std::mutex>& lock, const std::function<bool()>& until = {});
+    // Ends every hold.
+    void release();
+    // Re-checks the holds' conditions.
+    void wake() { m_changed.notify_all(); }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    quint64 m_releases = 0;
+    bool m_stopping = false;
+};
+
+} // namespace pelmar::test
