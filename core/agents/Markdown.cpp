@@ -25,6 +25,7 @@ BlockCache& cache()
 QList<QStringView> splitLines(QStringView text)
 {
     QList<QStringView> lines;
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', start)) {
         lines.append(text.sliced(start, i - start));
@@ -52,7 +53,7 @@ QList<MarkdownBlock> parse(const QString& text)
     // CR LF becomes LF; a lone CR stays inside its line.
     QString normalised;
     QStringView source = text;
-    if (text.contains(QStringLiteral("\r\n"))) {
+    if (text.contains(u'\r') && text.contains(QStringLiteral("\r\n"))) {
         normalised = text;
         normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         source = normalised;

@@ -36,6 +36,7 @@ MarkdownReader::MarkdownReader(QList<QStringView> lines, int depth) : lines(std:
 std::vector<MarkdownBlock> MarkdownReader::parse()
 {
     std::vector<MarkdownBlock> out;
+    out.reserve(4);
     QList<QStringView> pending;
     const auto flush = [&] {
         if (!pending.isEmpty()) {
