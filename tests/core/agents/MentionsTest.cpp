@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace pelmar;
 
 namespace {
@@ -157,4 +160,26 @@ TEST(Mentions, ManyCandidatesStayLinear)
     // Per repeat the second Close (a list with the first), Linear and Alba;
     // the first Close only where it opens the text.
     EXPECT_EQ(matches.size(), 3 * 20000 + 1);
+}
+
+TEST(Mentions, FindRunsOnManyThreadsAtOnce)
+{
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                // More name sets than the pattern cache keeps.
+                const QString name = QStringLiteral("Agent%1x%2").arg(t).arg(i);
+                const QString text = QStringLiteral("Ask %1 to open Slack").arg(name);
+                const auto matches = Mentions::find(text, std::nullopt, {Mentions::AgentName{name, name, {}}},
+                                                    std::nullopt, std::nullopt, false);
+                if (matches.size() != 2 || matches[0].location != 4 || matches[1].length != 5)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong, 0);
 }
