@@ -67,7 +67,7 @@ QHash<QString, Point> layout(const QStringList& ids, const QList<Edge>& edgeList
     for (int k = 0; k < n; ++k)
         index.insert(ids[k], k);
 
-    std::vector<double> x(n), y(n), vx(n, 0.0), vy(n, 0.0);
+    std::vector<double> x(n), y(n), vx(n, 0.0), vy(n, 0.0), sx(n), sy(n);
     for (int k = 0; k < n; ++k) {
         const double angle = k * goldenAngle;
         const double radius = seedSpacing * std::sqrt(k + 0.5);
@@ -105,6 +105,8 @@ QHash<QString, Point> layout(const QStringList& ids, const QList<Edge>& edgeList
     double* const py = y.data();
     double* const pvx = vx.data();
     double* const pvy = vy.data();
+    double* const psx = sx.data();
+    double* const psy = sy.data();
 
     for (int tick = 0; tick < ticks; ++tick) {
         alpha += (0 - alpha) * decay;
@@ -132,12 +134,11 @@ QHash<QString, Point> layout(const QStringList& ids, const QList<Edge>& edgeList
                 double dy = py[j] - yi;
                 if (dx == 0 && dy == 0)
                     jiggle(i, j, dx, dy);
-                double q = dx * dx + dy * dy;
-                if (q >= repulsionReach2)
-                    continue;
-                if (q < 1)
-                    q = 1;
-                const double v = push / q;
+                const double q = dx * dx + dy * dy;
+                // Pairs out of reach add nothing; a select instead of a
+                // branch, since about half the pairs of a settled chart are
+                // in reach and the branch would mispredict.
+                const double v = push / std::max(q, 1.0) * double(q < repulsionReach2);
                 vxi += dx * v;
                 vyi += dy * v;
                 pvx[j] -= dx * v;
@@ -152,13 +153,21 @@ QHash<QString, Point> layout(const QStringList& ids, const QList<Edge>& edgeList
             pvy[i] -= ky * alpha * py[i];
         }
 
+        // Collision looks at where each node is headed (position plus
+        // velocity); those sums are kept in step with every velocity change,
+        // so the pair loop reads one array per axis.
+        for (int i = 0; i < n; ++i) {
+            psx[i] = px[i] + pvx[i];
+            psy[i] = py[i] + pvy[i];
+        }
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < n; ++i) {
+                double sxi = psx[i], syi = psy[i];
                 for (int j = i + 1; j < n; ++j) {
-                    double dx = (px[i] + pvx[i]) - (px[j] + pvx[j]);
-                    double dy = (py[i] + pvy[i]) - (py[j] + pvy[j]);
+                    double dx = sxi - psx[j];
+                    double dy = syi - psy[j];
                     const double q = dx * dx + dy * dy;
-                    if (!(q < collisionReach2))
+                    if (!(q < collisionReach2)) [[likely]]
                         continue;
                     if (dx == 0 && dy == 0)
                         jiggle(i, j, dx, dy);
@@ -168,6 +177,10 @@ QHash<QString, Point> layout(const QStringList& ids, const QList<Edge>& edgeList
                     pvy[i] += dy * c;
                     pvx[j] -= dx * c;
                     pvy[j] -= dy * c;
+                    sxi = psx[i] = px[i] + pvx[i];
+                    syi = psy[i] = py[i] + pvy[i];
+                    psx[j] = px[j] + pvx[j];
+                    psy[j] = py[j] + pvy[j];
                 }
             }
         }

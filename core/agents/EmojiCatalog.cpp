@@ -91,57 +91,92 @@ const QList<Emoji>& all()
     return flattened;
 }
 
-QList<Emoji> search(QStringView query, qsizetype limit, const QStringList& recents)
-{
-    return search(std::span<const Emoji>(all().constData(), size_t(all().size())), query, limit, recents);
-}
+namespace {
 
-QList<Emoji> search(std::span<const Emoji> emojis, QStringView query, qsizetype limit, const QStringList& recents)
+// What the search reads besides the emoji: lower-cased names and the
+// positions of each id, built once for the shipped catalogue.
+struct SearchIndex {
+    std::span<const Emoji> emojis;
+    QList<QString> lowerNames;
+    QHash<QString, QList<qsizetype>> positions;
+
+    explicit SearchIndex(std::span<const Emoji> list) : emojis(list)
+    {
+        lowerNames.reserve(qsizetype(list.size()));
+        positions.reserve(qsizetype(list.size()));
+        for (qsizetype i = 0; i < qsizetype(list.size()); ++i) {
+            lowerNames.append(list[size_t(i)].name.toLower());
+            positions[list[size_t(i)].id].append(i);
+        }
+    }
+};
+
+QList<Emoji> searchIndex(const SearchIndex& index, QStringView query, qsizetype limit, const QStringList& recents)
 {
     if (limit <= 0)
         return {};
     const QString q = query.trimmed().toString().toLower();
     const QString spaced = u' ' + q;
-    std::vector<const Emoji*> first;
-    std::vector<const Emoji*> second;
-    for (const Emoji& emoji : emojis) {
+    const std::span<const Emoji> emojis = index.emojis;
+    const qsizetype count = qsizetype(emojis.size());
+
+    // Rank of each catalogue position: the first place of its id in the
+    // recents, else after all of them.
+    std::vector<int> ranks;
+    if (!recents.isEmpty()) {
+        ranks.assign(size_t(count), INT_MAX);
+        for (int r = 0; r < recents.size(); ++r)
+            if (const auto found = index.positions.constFind(recents[r]); found != index.positions.cend())
+                for (qsizetype i : *found)
+                    ranks[size_t(i)] = std::min(ranks[size_t(i)], r);
+    }
+
+    std::vector<qsizetype> first;
+    std::vector<qsizetype> second;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Emoji& emoji = emojis[size_t(i)];
         if (q.isEmpty()) {
-            first.push_back(&emoji);
+            first.push_back(i);
         } else if (emoji.search.contains(q)) {
-            bool early = emoji.id.startsWith(q)
-                         || std::any_of(emoji.shortcodes.cbegin(), emoji.shortcodes.cend(),
-                                        [&](const QString& code) { return code.startsWith(q); });
-            if (!early) {
-                const QString name = emoji.name.toLower();
-                early = name.startsWith(q) || name.contains(spaced);
-            }
-            (early ? first : second).push_back(&emoji);
+            const QString& name = index.lowerNames[i];
+            const bool early = emoji.id.startsWith(q)
+                               || std::any_of(emoji.shortcodes.cbegin(), emoji.shortcodes.cend(),
+                                              [&](const QString& code) { return code.startsWith(q); })
+                               || name.startsWith(q) || name.contains(spaced);
+            (early ? first : second).push_back(i);
         }
         // Without recents the first tier keeps catalogue order, so once it
         // is full nothing later can enter the result.
-        if (recents.isEmpty() && qsizetype(first.size()) >= limit)
+        if (ranks.empty() && qsizetype(first.size()) >= limit)
             break;
     }
-    if (!recents.isEmpty()) {
-        QHash<QString, int> rank;
-        rank.reserve(recents.size());
-        for (int i = 0; i < recents.size(); ++i)
-            if (!rank.contains(recents[i]))
-                rank.insert(recents[i], i);
-        auto rankOf = [&](const Emoji* emoji) { return rank.value(emoji->id, INT_MAX); };
-        auto byRank = [&](const Emoji* a, const Emoji* b) { return rankOf(a) < rankOf(b); };
+    if (!ranks.empty()) {
+        auto byRank = [&](qsizetype a, qsizetype b) { return ranks[size_t(a)] < ranks[size_t(b)]; };
         std::stable_sort(first.begin(), first.end(), byRank);
         std::stable_sort(second.begin(), second.end(), byRank);
     }
     QList<Emoji> result;
     result.reserve(std::min<qsizetype>(limit, qsizetype(first.size() + second.size())));
     for (const auto* tier : {&first, &second})
-        for (const Emoji* emoji : *tier) {
+        for (qsizetype i : *tier) {
             if (result.size() >= limit)
                 return result;
-            result.append(*emoji);
+            result.append(emojis[size_t(i)]);
         }
     return result;
+}
+
+} // namespace
+
+QList<Emoji> search(QStringView query, qsizetype limit, const QStringList& recents)
+{
+    static const SearchIndex index(std::span<const Emoji>(all().constData(), size_t(all().size())));
+    return searchIndex(index, query, limit, recents);
+}
+
+QList<Emoji> search(std::span<const Emoji> emojis, QStringView query, qsizetype limit, const QStringList& recents)
+{
+    return searchIndex(SearchIndex(emojis), query, limit, recents);
 }
 
 QStringList noteRecent(const QString& id, const QStringList& recents)
