@@ -14,7 +14,8 @@ int ScriptedAccountClient::callCount(const QString& method) const
 
 QCoro::Task<std::optional<SessionTokens>> ScriptedAccountClient::validTokens()
 {
-    co_return tokens;
+    // A copy: QCoro moves from what `co_return` names.
+    co_return std::optional<SessionTokens>(tokens);
 }
 
 QCoro::Task<JSON> ScriptedAccountClient::callComputerService(QString method, JSON body, QString service)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/base/Clock.h"
+#include "core/wire/Gateway.h"
+#include "core/wire/MemorySavedGateway.h"
+#include "core/wire/NetworkHTTPClient.h"
+#include "support/EventLoop.h"
+#include "support/ScriptedAccountClient.h"
+#include "support/StandInGateway.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace pelmar::test {
+
+// The result of a task started in the background.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+{
+    try {
+        outcome->value = co_await std::move(task);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+template <typename T>
+std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    collect(std::move(task), outcome);
+    return outcome;
+}
+
+// A gateway wired to a real loopback stand-in, a scripted account client and
+// virtual time.
+class GatewayFixture : public ::testing::Test {
+protected:
+    VirtualTime time;
+    mutable StandInGateway server;
+    QNetworkAccessManager manager;
+    std::shared_ptr<NetworkHTTPClient> http = std::make_shared<NetworkHTTPClient>(&manager);
+    std::shared_ptr<ScriptedAccountClient> api = std::make_shared<ScriptedAccountClient>(&time);
+    std::shared_ptr<MemorySavedGateway> saved = std::make_shared<MemorySavedGateway>();
+    std::shared_ptr<Gateway> gateway = Gateway::create(api, http, http, saved, time, time);
+
+    // The computer service's description of the stand-in.
+    JSON box(const QString& token = QStringLiteral("tok"), bool letsSleep = false) const
+    {
+        JSON value = JSON::object({{QStringLiteral("gatewayUrl"), QString(server.base() + u'/')},
+                                   {QStringLiteral("gatewayToken"), token}});
+        return letsSleep ? value.setting(QStringLiteral("letsSleep"), true) : value;
+    }
+
+    // Waits (in real time) until a virtual sleeper is pending; its delay.
+    std::chrono::milliseconds nextDelay()
+    {
+        if (!waitUntil([&] { return time.sleeperCount() > 0; }))
+            return std::chrono::milliseconds(-1);
+        return time.pendingDelays().first();
+    }
+};
+
+} // namespace pelmar::test
