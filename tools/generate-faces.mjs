@@ -43,7 +43,11 @@ fs.rmSync(facesDir, { recursive: true, force: true });
 fs.mkdirSync(standingDir, { recursive: true });
 const jobs = [];
 for (const face of faces) {
-  const svg = createAvatar(notionists, { seed: face.id, gestureProbability: 0, ...face.options }).toString();
+  // The style clips to its view box with an SVG mask, which QtSvg does not
+  // support (it paints the mask's white square instead); a view-box clip
+  // is a no-op, so drop it.
+  const svg = createAvatar(notionists, { seed: face.id, gestureProbability: 0, ...face.options }).toString()
+    .replace(/<mask id="viewboxMask">.*?<\/mask>/, '').replace(' mask="url(#viewboxMask)"', '');
   const svgFile = path.join(work, `${face.id}.svg`);
   fs.writeFileSync(svgFile, svg);
   jobs.push(`${svgFile} ${path.join(facesDir, face.file)} 256 256`);

@@ -3,10 +3,17 @@
 #include "core/agents/AgentFaces.h"
 
 #include "core/agents/Agent.h"
+#include "core/wire/CoreBundle.h"
 
 #include <algorithm>
 
 namespace pelmar::AgentFaces {
+
+QList<AgentFace> loadCatalogue()
+{
+    const std::optional<QByteArray> data = CoreBundle::shared().data(QStringLiteral("Faces/faces.json"));
+    return data ? FacesCatalogue::decode(*data) : QList<AgentFace>();
+}
 
 QList<Agent> individuals(const QList<Agent>& roster)
 {

@@ -20,6 +20,8 @@ namespace AgentFaces {
 inline const QString& builtInFaceId = FacesCatalogue::builtInFaceId;
 
 // Shorthands for the shipped catalogue.
+// The faces of the shipped catalogue file, read afresh; empty on any failure.
+QList<AgentFace> loadCatalogue();
 inline const QList<AgentFace>& catalogue() { return FacesCatalogue::shared().faces(); }
 inline const QList<AgentFace>& pickable() { return FacesCatalogue::shared().pickable(); }
 inline std::optional<AgentFace> faceWithId(const std::optional<QString>& id) { return FacesCatalogue::shared().faceWithId(id); }

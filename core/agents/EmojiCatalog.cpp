@@ -71,12 +71,15 @@ QList<EmojiCategory> decode(const QByteArray& data)
     return result;
 }
 
+QList<EmojiCategory> loadCategories()
+{
+    const std::optional<QByteArray> data = CoreBundle::shared().data(QStringLiteral("emoji.json"));
+    return data ? decode(*data) : QList<EmojiCategory>();
+}
+
 const QList<EmojiCategory>& categories()
 {
-    static const QList<EmojiCategory> loaded = [] {
-        const std::optional<QByteArray> data = CoreBundle::shared().data(QStringLiteral("emoji.json"));
-        return data ? decode(*data) : QList<EmojiCategory>();
-    }();
+    static const QList<EmojiCategory> loaded = loadCategories();
     return loaded;
 }
 

@@ -17,6 +17,8 @@ inline constexpr qsizetype maxRecents = 50;
 
 // Loaded once, on first use; empty when the file is missing or malformed.
 const QList<EmojiCategory>& categories();
+// The categories of the shipped catalogue file, read afresh.
+QList<EmojiCategory> loadCategories();
 // Every emoji, category after category.
 const QList<Emoji>& all();
 

@@ -1,7 +1,7 @@
 #include "core/agents/FacesCatalogue.h"
 
+#include "core/agents/AgentFaces.h"
 #include "core/agents/AgentVoices.h"
-#include "core/wire/CoreBundle.h"
 #include "core/wire/JSON.h"
 
 namespace pelmar {
@@ -21,10 +21,7 @@ FacesCatalogue::FacesCatalogue(QList<AgentFace> faces) : m_faces(std::move(faces
 
 const FacesCatalogue& FacesCatalogue::shared()
 {
-    static const FacesCatalogue catalogue = [] {
-        const std::optional<QByteArray> data = CoreBundle::shared().data(QStringLiteral("Faces/faces.json"));
-        return FacesCatalogue(data ? decode(*data) : QList<AgentFace>());
-    }();
+    static const FacesCatalogue catalogue(AgentFaces::loadCatalogue());
     return catalogue;
 }
 
