@@ -55,8 +55,12 @@ TEST(FaceAssignment, FacesToGiveNeverDoublesWhileAFreeFaceRemains)
     QList<Agent> roster = {makeAgent("w1", "Mary"), makeAgent("w2", "Anna"), makeAgent("w3", "Linda"),
                            makeAgent("m1", "John"), makeAgent("cos", "Zzyx", " Chief of Staff")};
     const auto given = AgentFaces::facesToGive(roster, {}, smallCatalogue());
-    std::sort(roster.begin(), roster.end(), [](const Agent& a, const Agent& b) { return a.name < b.name; });
-    EXPECT_EQ(AgentFaces::facesToGive(roster, {}, smallCatalogue()), given);
+    // Every order of the roster gives the same faces.
+    auto byId = [](const Agent& a, const Agent& b) { return a.id < b.id; };
+    std::sort(roster.begin(), roster.end(), byId);
+    do
+        ASSERT_EQ(AgentFaces::facesToGive(roster, {}, smallCatalogue()), given);
+    while (std::next_permutation(roster.begin(), roster.end(), byId));
     ASSERT_EQ(given.size(), 5);
     QSet<QString> ids;
     for (const auto& [agent, face] : given) {
