@@ -4,11 +4,12 @@ namespace pelmar {
 
 std::optional<VoiceChoice> VoiceChoice::fromJSON(const JSON& value)
 {
-    const std::optional<QString> id = value.value(u"id").value_or(JSON()).nonEmptyString();
-    const std::optional<QString> name = value.value(u"name").value_or(JSON()).nonEmptyString();
-    if (!id || !name)
+    const JSON* id = value.find(u"id");
+    const JSON* name = value.find(u"name");
+    if (!id || !id->stringPtr() || id->stringPtr()->isEmpty() || !name || !name->stringPtr()
+        || name->stringPtr()->isEmpty())
         return std::nullopt;
-    VoiceChoice choice{*id, *name, std::nullopt, std::nullopt};
+    VoiceChoice choice{*id->stringPtr(), *name->stringPtr(), std::nullopt, std::nullopt};
     if (const JSON* gender = value.find(u"gender"); gender && gender->stringPtr()) {
         const QString lowered = gender->stringPtr()->toLower();
         if (lowered == u"male" || lowered == u"female")
