@@ -37,16 +37,41 @@ QList<GatewayEvent> EventStreamParser::feed(QByteArrayView bytes)
             }
             break;
         }
-        m_pending.append(bytes.first(end));
+        // Lines are handled as UTF-8 bytes; only a line that needs it is
+        // decoded (blanks beyond ASCII at its ends).
+        QByteArrayView lineBytes = bytes.first(end);
         bytes = bytes.sliced(end + 1);
-        if (m_pending.size() > maxLineBytes) {
-            m_overflowed = true;
-            break;
+        if (!m_pending.isEmpty()) {
+            m_pending.append(lineBytes);
+            if (m_pending.size() > maxLineBytes) {
+                m_overflowed = true;
+                break;
+            }
+            lineBytes = m_pending;
         }
-        QString text = QString::fromUtf8(m_pending);
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        if (lineBytes.isEmpty()) {
+            m_pending.clear();
+            if (auto event = endEvent())
+                events.append(std::move(*event));
+            continue;
+        }
+        if (lineBytes.startsWith("data:")) {
+            QByteArrayView data = lineBytes.sliced(5);
+            while (!data.isEmpty() && (data.front() == ' ' || data.front() == '\t'))
+                data = data.sliced(1);
+            while (!data.isEmpty() && (data.back() == ' ' || data.back() == '\t'))
+                data.chop(1);
+            QByteArray kept = (!data.isEmpty() && (uchar(data.front()) >= 0x80 || uchar(data.back()) >= 0x80))
+                                  ? trimmedBlanks(QString::fromUtf8(data)).toUtf8()
+                                  : data.toByteArray();
+            m_pending.clear();
+            if (!appendData(std::move(kept)))
+                break;
+            continue;
+        }
         m_pending.clear();
-        if (auto event = line(std::move(text)))
-            events.append(std::move(*event));
     }
     return events;
 }
@@ -58,28 +83,45 @@ std::optional<GatewayEvent> EventStreamParser::line(QString text)
     if (text.endsWith(u'\r'))
         text.chop(1);
     if (!text.isEmpty()) {
-        if (text.startsWith(QLatin1String("data:"))) {
-            QString data = trimmedBlanks(QStringView(text).mid(5));
-            m_dataBytes += data.size();
-            if (m_dataBytes > maxLineBytes) {
-                m_overflowed = true;
-                m_dataLines.clear();
-                return std::nullopt;
-            }
-            m_dataLines.append(std::move(data));
-        }
+        if (text.startsWith(QLatin1String("data:")))
+            appendData(trimmedBlanks(QStringView(text).mid(5)).toUtf8());
+        // Comments and the other fields (event, id, retry) are ignored.
         return std::nullopt;
     }
+    return endEvent();
+}
+
+bool EventStreamParser::appendData(QByteArray data)
+{
+    m_dataBytes += data.size() + 1;
+    if (m_dataBytes > maxLineBytes) {
+        m_overflowed = true;
+        m_dataLines.clear();
+        return false;
+    }
+    m_dataLines.append(std::move(data));
+    return true;
+}
+
+std::optional<GatewayEvent> EventStreamParser::endEvent()
+{
     if (m_dataLines.isEmpty())
         return std::nullopt;
-    const QString joined = m_dataLines.join(u'\n');
+    const QByteArray joined = m_dataLines.size() == 1 ? m_dataLines.first() : m_dataLines.join('\n');
     m_dataLines.clear();
     m_dataBytes = 0;
     JSON value;
     try {
-        value = JSON::parseText(joined);
+        value = JSON::parseData(joined);
     } catch (const JSONError&) {
-        return std::nullopt;
+        // Malformed UTF-8 reads as replacement characters, as decoded text.
+        if (QUtf8StringView(joined).isValidUtf8())
+            return std::nullopt;
+        try {
+            value = JSON::parseText(QString::fromUtf8(joined));
+        } catch (const JSONError&) {
+            return std::nullopt;
+        }
     }
     const JSON* channel = value.objectPtr() ? value.find(u"channel") : nullptr;
     std::optional<QString> name = channel ? channel->nonEmptyString() : std::nullopt;

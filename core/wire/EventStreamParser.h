@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 
 #include <optional>
 
@@ -30,7 +29,12 @@ public:
     bool overflowed() const { return m_overflowed; }
 
 private:
-    QStringList m_dataLines;
+    // Appends the data of a "data:" line; false once the data outgrew the
+    // bound.
+    bool appendData(QByteArray data);
+    std::optional<GatewayEvent> endEvent();
+
+    QList<QByteArray> m_dataLines; // UTF-8, blanks trimmed
     qsizetype m_dataBytes = 0;
     QByteArray m_pending;
     bool m_overflowed = false;

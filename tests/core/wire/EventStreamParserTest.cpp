@@ -43,6 +43,9 @@ TEST(EventStreamParser, ReadsTheServerSentEventsItIsSent)
          {"data: {\"payload\":1}\n\n", "data: {\"channel\":\"\"}\n\n", "data: [1]\n\n", "data: {nope\n\n",
           "data: {\"channel\":\"e\"}\n\n"},
          {event("e")}},
+        {"malformed UTF-8 reads as replacement characters",
+         {"data: {\"channel\":\"g\",\"payload\":\"\xff\"}\n\n"},
+         {event("g", QStringLiteral("\uFFFD"))}},
         {"empty lines alone yield nothing", {"\n\n\r\n"}, {}},
         {"an unfinished event yields nothing", {"data: {\"channel\":\"f\"}\n"}, {}},
     };
