@@ -3,8 +3,6 @@
 #include "core/account/PelmarAPIError.h"
 #include "core/wire/SavedGateway.h"
 
-#include <QLoggingCategory>
-
 namespace pelmar {
 
 namespace {

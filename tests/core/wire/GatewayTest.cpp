@@ -5,6 +5,8 @@
 #include "core/wire/TransportError.h"
 #include "support/GatewayFixture.h"
 
+#include <cmath>
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -248,4 +250,18 @@ TEST_F(GatewayTest, HealthPassesOnlyForOkTrue)
         EXPECT_EQ(run(gateway->checkHealth(connection)), healthy) << response.body.toStdString();
     }
     EXPECT_EQ(headerValue(server.requests().last().headers, u"authorization"), QStringLiteral("Bearer tok"));
+}
+
+TEST_F(GatewayTest, UnsendableCallsFailWithoutSendingAnything)
+{
+    api->setFallback(QStringLiteral("EnsureTarnBox"), {box()});
+    EXPECT_THROW(run(gateway->callRPC(QStringLiteral("a"), JSON::object({{"n", NAN}}), true)), JSONError);
+
+    // Tokens never travel in the clear to another machine.
+    auto remote = Gateway::create(api, http, http, nullptr, time, time);
+    api->answer(QStringLiteral("EnsureTarnBox"),
+                JSON::object({{"gatewayUrl", "http://gateway.invalid"}, {"gatewayToken", "tok"}}));
+    EXPECT_EQ(failureOf<TransportError>(remote->callRPC(QStringLiteral("a"), JSON(), true)).kind(),
+              TransportError::Kind::InsecureAddress);
+    EXPECT_EQ(server.count(QStringLiteral("/api/a")), 0);
 }
