@@ -211,3 +211,8 @@ size_t qHash(const ChatRow::Side& side, size_t seed = 0);
 size_t qHash(const ChatRow& row, size_t seed = 0);
 
 } // namespace pelmar
+
+// Rows hold only implicitly shared Qt values, optionals and variants of
+// them, none of which points into itself: lists of rows may move them as
+// bytes, which a layout of thousands of rows relies on.
+Q_DECLARE_TYPEINFO(pelmar::ChatRow, Q_RELOCATABLE_TYPE);

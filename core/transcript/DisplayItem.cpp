@@ -61,11 +61,11 @@ const JSON* exchangeParty(const Entry& entry)
     return nullptr;
 }
 
-DisplayItem group(DisplayItem::Kind kind, const QList<DisplayItem>& run)
+DisplayItem group(DisplayItem::Kind kind, QList<DisplayItem>& run)
 {
-    DisplayItem item{kind, {}, run.first().breakEntry};
-    for (const DisplayItem& member : run)
-        item.entries += member.entries;
+    DisplayItem item{kind, {}, std::move(run.first().breakEntry)};
+    for (DisplayItem& member : run)
+        item.entries += std::move(member.entries);
     return item;
 }
 
@@ -152,23 +152,25 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    const auto replyTo = entry.replyTo();
     if (entry.kind == u"user-attachment") {
+        const auto replyTo = entry.replyTo();
         if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
         if (replyTo)
             return std::nullopt;
         return QStringLiteral("ua:legacy");
     }
-    if (replyTo)
+    // Only an agent's picture or film post has a key, and only when it
+    // answers nothing.
+    if (entry.kind != u"send-message")
         return std::nullopt;
-    if (entry.kind == u"send-message") {
-        const JSON* message = entry.raw.find(u"message");
-        if (message && hasText(*message, u"type", u"attachment"))
-            if (const QString* url = string(*message, u"url"); url && isMediaPath(*url))
-                return QStringLiteral("ai:") + writerKey(entry);
-    }
-    return std::nullopt;
+    const JSON* message = entry.raw.find(u"message");
+    if (!message || !hasText(*message, u"type", u"attachment"))
+        return std::nullopt;
+    const QString* url = string(*message, u"url");
+    if (!url || !isMediaPath(*url) || entry.replyTo())
+        return std::nullopt;
+    return QStringLiteral("ai:") + writerKey(entry);
 }
 
 QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter,
@@ -203,8 +205,14 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
         seen.insert(key);
 
         const auto time = usableTime(entry);
-        const QString speaker = speakerKey(entry);
-        if (unreadAfter && !unreadPlaced && speaker != u"user" && time && *time > *unreadAfter) {
+        // The speaker matters only for the divider and untimed neighbours.
+        std::optional<QString> speaker;
+        auto speakerOfEntry = [&]() -> const QString& {
+            if (!speaker)
+                speaker = speakerKey(entry);
+            return *speaker;
+        };
+        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && speakerOfEntry() != u"user") {
             items.append({DisplayItem::Kind::Unread, {}, std::nullopt});
             unreadPlaced = true;
         }
@@ -216,7 +224,7 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
                 while (slot > 0) {
                     const DisplayItem& before = items[slot - 1];
                     if (before.kind != DisplayItem::Kind::Entry || usableTime(before.entries.first())
-                        || speakerKey(before.entries.first()) != speaker)
+                        || speakerKey(before.entries.first()) != speakerOfEntry())
                         break;
                     --slot;
                 }
@@ -228,7 +236,7 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
         pendingBreak.reset();
         anyEntryItem = true;
     }
-    return groupRoutineEvents(groupExchanges(groupAttachments(items)));
+    return groupRoutineEvents(groupExchanges(groupAttachments(std::move(items))));
 }
 
 QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter)
@@ -236,7 +244,7 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
     return displayItems(entries, unreadAfter, ChatCalendar::current());
 }
 
-QList<DisplayItem> groupAttachments(const QList<DisplayItem>& items)
+QList<DisplayItem> groupAttachments(QList<DisplayItem> items)
 {
     QList<DisplayItem> out;
     out.reserve(items.size());
@@ -244,30 +252,30 @@ QList<DisplayItem> groupAttachments(const QList<DisplayItem>& items)
     QString runKey;
     auto flush = [&] {
         if (run.size() == 1)
-            out.append(run.first());
+            out.append(std::move(run.first()));
         else if (run.size() > 1)
             out.append(group(DisplayItem::Kind::Attachments, run));
         run.clear();
         runKey.clear();
     };
-    for (const DisplayItem& item : items) {
+    for (DisplayItem& item : items) {
         const auto key = item.kind == DisplayItem::Kind::Entry ? attachmentBatchKey(item.entries.first())
                                                                : std::nullopt;
         if (!key) {
             flush();
-            out.append(item);
+            out.append(std::move(item));
             continue;
         }
         if (!run.isEmpty() && (*key != runKey || item.breakEntry))
             flush();
-        run.append(item);
+        run.append(std::move(item));
         runKey = *key;
     }
     flush();
     return out;
 }
 
-QList<DisplayItem> groupExchanges(const QList<DisplayItem>& items)
+QList<DisplayItem> groupExchanges(QList<DisplayItem> items)
 {
     QList<DisplayItem> out;
     out.reserve(items.size());
@@ -278,11 +286,11 @@ QList<DisplayItem> groupExchanges(const QList<DisplayItem>& items)
             out.append(group(DisplayItem::Kind::Exchange, run));
         run.clear();
     };
-    for (const DisplayItem& item : items) {
+    for (DisplayItem& item : items) {
         const JSON* party = item.kind == DisplayItem::Kind::Entry ? exchangeParty(item.entries.first()) : nullptr;
         if (!party) {
             flush();
-            out.append(item);
+            out.append(std::move(item));
             continue;
         }
         const QString id = *string(*party, u"id");
@@ -291,31 +299,31 @@ QList<DisplayItem> groupExchanges(const QList<DisplayItem>& items)
             flush();
         if (run.isEmpty())
             runCallKey = callKey;
-        run.append(item);
+        run.append(std::move(item));
     }
     flush();
     return out;
 }
 
-QList<DisplayItem> groupRoutineEvents(const QList<DisplayItem>& items)
+QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items)
 {
     QList<DisplayItem> out;
     out.reserve(items.size());
     QList<DisplayItem> run;
     auto flush = [&] {
         if (run.size() == 1)
-            out.append(run.first());
+            out.append(std::move(run.first()));
         else if (run.size() > 1)
             out.append(group(DisplayItem::Kind::Routines, run));
         run.clear();
     };
-    for (const DisplayItem& item : items) {
+    for (DisplayItem& item : items) {
         if (item.kind == DisplayItem::Kind::Entry && isRoutineEvent(item.entries.first())) {
-            run.append(item);
+            run.append(std::move(item));
             continue;
         }
         flush();
-        out.append(item);
+        out.append(std::move(item));
     }
     flush();
     return out;

@@ -44,9 +44,9 @@ bool isAddressedToNonAgent(const Entry& entry);
 bool isAgentExchange(const Entry& entry);
 
 // The grouping passes, applied in this order.
-QList<DisplayItem> groupAttachments(const QList<DisplayItem>& items);
-QList<DisplayItem> groupExchanges(const QList<DisplayItem>& items);
-QList<DisplayItem> groupRoutineEvents(const QList<DisplayItem>& items);
+QList<DisplayItem> groupAttachments(QList<DisplayItem> items);
+QList<DisplayItem> groupExchanges(QList<DisplayItem> items);
+QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items);
 
 } // namespace Chat
 

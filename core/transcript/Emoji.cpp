@@ -56,7 +56,9 @@ bool isEmojiCharacter(QStringView character)
 bool isSingleEmoji(QStringView text)
 {
     text = text.trimmed();
-    if (text.isEmpty() || Graphemes::count(text) != 1)
+    // The longest emoji sequences take a few dozen UTF-16 units; anything
+    // longer is more than one character without asking ICU.
+    if (text.isEmpty() || text.size() > 64 || Graphemes::count(text) != 1)
         return false;
     return isEmojiCharacter(text);
 }

@@ -67,8 +67,9 @@ QString FlightOffer::airlineMonogram(const QString& airline)
 
 std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
 {
-    // Most messages are prose: look for the fence before anything else.
-    if (!text.contains(u"```pelmar-flights"))
+    // The block is the whole message: most messages fail at the first
+    // characters.
+    if (!QStringView(text).trimmed().startsWith(u"```pelmar-flights"))
         return std::nullopt;
     const auto body = Markdown::fencedBody(text, kInfo);
     if (!body)

@@ -99,10 +99,41 @@ bool isBlankText(const JSON& node)
     return !s || QStringView(*s).trimmed().isEmpty();
 }
 
+// Whether any rule can match: each needs one of these marks, or a numbered
+// list item at the start of a line.
+bool mayHaveMarkup(QStringView text)
+{
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'`': case u'[': case u'\\': case u'$': case u'#': case u'>': case u'*': case u'_': case u'~':
+        case u'|': case u'+': case u'-':
+            return true;
+        default:
+            break;
+        }
+        if (lineStart) {
+            qsizetype j = i;
+            while (j < text.size() && text[j].isSpace() && text[j] != u'\n')
+                ++j;
+            qsizetype digits = j;
+            while (digits < text.size() && text[digits].isDigit())
+                ++digits;
+            if (digits > j && digits < text.size() && (text[digits] == u'.' || text[digits] == u')'))
+                return true;
+        }
+        lineStart = c == u'\n';
+    }
+    return false;
+}
+
 } // namespace
 
 QString plainText(const QString& text)
 {
+    if (!mayHaveMarkup(text))
+        return collapseWhiteSpace(text);
     QString current = text;
     for (const Rule& rule : plainTextRules())
         current.replace(rule.pattern, rule.replacement);

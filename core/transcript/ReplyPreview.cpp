@@ -1,11 +1,13 @@
 #include "core/transcript/ReplyPreview.h"
 
 #include "core/agents/Preview.h"
+#include "core/base/LockedBox.h"
 #include "core/base/Graphemes.h"
 #include "core/transcript/PayloadRead.h"
 #include "core/transcript/PlainText.h"
 #include "core/wire/L10n.h"
 
+#include <QHash>
 #include <QUrl>
 
 namespace pelmar::Chat {
@@ -35,6 +37,29 @@ QString linkHost(const QString& address)
 {
     const QUrl url(address);
     return url.isValid() && !url.host().isEmpty() ? url.host() : address;
+}
+
+// The plain words of quoted texts. Every layout of a chat quotes the same
+// entries again, so their words are kept; the cache is emptied when full.
+QString quotedWords(const QString& text)
+{
+    using Cache = QHash<QString, QString>;
+    static LockedBox<Cache> cache;
+    constexpr qsizetype bound = 2048;
+    const auto hit = cache.withLock([&](const Cache& all) -> std::optional<QString> {
+        if (const auto it = all.constFind(text); it != all.cend())
+            return *it;
+        return std::nullopt;
+    });
+    if (hit)
+        return *hit;
+    const QString words = plainText(text);
+    cache.withLock([&](Cache& all) {
+        if (all.size() >= bound)
+            all.clear();
+        all.insert(text, words);
+    });
+    return words;
 }
 
 QStringView trimmedEnd(QStringView text)
@@ -146,7 +171,8 @@ QString cardLine(const JSON& message)
 QString clipLine(const QString& text, qsizetype limit)
 {
     const QString words = text.simplified();
-    if (words.size() <= limit || Graphemes::count(words) <= limit)
+    // Counting stops after `limit` characters: quoted texts can be long.
+    if (words.size() <= limit || Graphemes::prefix(words, std::max<qsizetype>(limit, 0)).size() == words.size())
         return words;
     const QStringView head = Graphemes::prefix(words, std::max<qsizetype>(limit - 1, 0));
     return trimmedEnd(head).toString() + u'\u2026';
@@ -156,7 +182,7 @@ QString replyLine(const Entry* entry, qsizetype limit)
 {
     const ReplyPreview preview = replyPreview(entry);
     if (const auto* text = std::get_if<ReplyPreview::Text>(&preview.value)) {
-        const QString words = plainText(text->text);
+        const QString words = quotedWords(text->text);
         return words.isEmpty() ? L10n::string("(empty)") : clipLine(words, limit);
     }
     if (std::holds_alternative<ReplyPreview::Image>(preview.value))
@@ -172,10 +198,10 @@ QString threadTitle(const Entry* entry)
 {
     const ReplyPreview preview = replyPreview(entry);
     if (const auto* text = std::get_if<ReplyPreview::Text>(&preview.value)) {
-        const QString words = plainText(text->text);
+        const QString words = quotedWords(text->text);
         if (words.isEmpty())
             return L10n::string("Thread");
-        if (words.size() <= 40 || Graphemes::count(words) <= 40)
+        if (words.size() <= 40 || Graphemes::prefix(words, 40).size() == words.size())
             return words;
         QStringView head = Graphemes::prefix(words, 39);
         static const QString trailing = QStringLiteral(":;,.!?\u2013\u2014-");

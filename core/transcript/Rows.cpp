@@ -151,26 +151,44 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
 QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays,
                     const ChatCalendar& calendar)
 {
-    const bool anyBranched = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
-    if (!anyBranched)
-        return layOut(entries, nullptr, isGroup, lastReadMs, calendar);
+    // Without replies the main line is the transcript itself, and laying it
+    // out against itself is the same as laying it out alone.
     const MainLine line = mainLine(entries, dropStrays);
     QList<ChatRow> laid = layOut(line.entries, &entries, isGroup, lastReadMs, calendar);
     if (line.replyCounts.isEmpty())
         return laid;
-    QList<ChatRow> withChips;
-    withChips.reserve(laid.size() + line.replyCounts.size());
-    for (ChatRow& row : laid) {
-        const QString id = row.id();
-        const auto count = line.replyCounts.constFind(id);
-        const bool chipless = row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
-                              || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>();
-        const ChatRow::Side side = row.side();
-        withChips.append(std::move(row));
-        if (count != line.replyCounts.cend() && !chipless)
-            withChips.append(ChatRow::Thread{QStringLiteral("thread-") + id, id, *count, side});
+
+    // Each row with replies is followed by its thread chip. The chips go in
+    // place, from the back, so no row moves more than once.
+    auto chipCount = [&](const ChatRow& row) -> std::optional<qint64> {
+        if (row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
+            || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>())
+            return std::nullopt;
+        const auto count = line.replyCounts.constFind(row.id());
+        return count == line.replyCounts.cend() ? std::nullopt : std::optional(*count);
+    };
+    qsizetype chips = 0;
+    for (const ChatRow& row : laid)
+        if (chipCount(row))
+            ++chips;
+    if (chips == 0)
+        return laid;
+    qsizetype from = laid.size();
+    laid.reserve(laid.size() + chips);
+    for (qsizetype k = 0; k < chips; ++k)
+        laid.append(ChatRow::Unread{});
+    qsizetype to = laid.size();
+    while (from > 0 && to > from) {
+        ChatRow& row = laid[--from];
+        if (const auto count = chipCount(row)) {
+            const QString id = row.id();
+            laid[--to] = ChatRow::Thread{QStringLiteral("thread-") + id, id, *count, row.side()};
+        }
+        if (to - 1 != from)
+            laid[to - 1] = std::move(row);
+        --to;
     }
-    return withChips;
+    return laid;
 }
 
 QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays)
@@ -190,28 +208,27 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
 
 void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
 {
-    const bool anyReply = std::any_of(rows.begin(), rows.end(), [](const ChatRow& row) {
-        const Bubble* bubble = row.get<Bubble>();
-        return bubble && bubble->replyTo;
-    });
-    if (!anyReply)
+    // Only the entries and bubbles that something replies to are indexed.
+    QHash<QString, const Entry*> targets;
+    for (const ChatRow& row : rows)
+        if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
+            targets.insert(*bubble->replyTo, nullptr);
+    if (targets.isEmpty())
         return;
-    QHash<QString, const Entry*> entriesById;
-    entriesById.reserve(entries.size());
     for (const Entry& entry : entries)
-        if (!entriesById.contains(entry.id))
-            entriesById.insert(entry.id, &entry);
+        if (auto it = targets.find(entry.id); it != targets.end() && !*it)
+            *it = &entry;
     QHash<QString, qsizetype> bubblesById;
     for (qsizetype j = 0; j < rows.size(); ++j)
-        if (const Bubble* bubble = rows[j].get<Bubble>())
-            if (!bubblesById.contains(bubble->id))
-                bubblesById.insert(bubble->id, j);
+        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id)
+                                                          && !bubblesById.contains(bubble->id))
+            bubblesById.insert(bubble->id, j);
 
     for (qsizetype j = 0; j < rows.size(); ++j) {
         Bubble* bubble = rows[j].get<Bubble>();
         if (!bubble || !bubble->replyTo)
             continue;
-        const Entry* target = entriesById.value(*bubble->replyTo);
+        const Entry* target = targets.value(*bubble->replyTo);
         if (!bubble->fromPerson) {
             const auto at = bubblesById.constFind(*bubble->replyTo);
             if (at != bubblesById.cend() && *at < j) {

@@ -124,6 +124,17 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
 
     auto isDivider = [](const DisplayItem& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
 
+    // Every entry is a neighbour of up to two items: work out its writer
+    // once. Items keep their entries in place, so their addresses are keys.
+    QHash<const Entry*, Writer> writers;
+    writers.reserve(items.size() * 2);
+    auto writer = [&](const Entry* entry) -> const Writer& {
+        auto it = writers.find(entry);
+        if (it == writers.end())
+            it = writers.insert(entry, writerOf(*entry));
+        return *it;
+    };
+
     for (qsizetype i = 0; i < items.size(); ++i) {
         const DisplayItem& item = items[i];
         if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || item.entries.isEmpty())
@@ -147,14 +158,14 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
 
         RunFlags result;
         if (speakerKey(first) != u"other") {
-            const Writer self = writerOf(first);
-            const std::optional<Writer> before = previous ? std::optional(writerOf(*previous)) : std::nullopt;
+            const Writer self = writer(&first);
+            const Writer* before = previous ? &writer(previous) : nullptr;
             result.startsGroup = before && before->key != self.key;
             if (self.joins) {
-                result.continuesPrevious = before && !threadRoots.contains(previous->id) && before->key == self.key
-                                           && before->joins;
+                result.continuesPrevious = before && before->key == self.key && before->joins
+                                           && !threadRoots.contains(previous->id);
                 if (next) {
-                    const Writer after = writerOf(*next);
+                    const Writer& after = writer(next);
                     result.continuesNext = after.key == self.key && after.joins;
                 }
                 result.aboveThreadChip = threadRoots.contains(first.id) && !hasReactions(first);

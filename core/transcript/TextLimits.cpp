@@ -8,9 +8,9 @@ namespace pelmar::Chat {
 LimitedText limitText(const QString& text, qsizetype limit)
 {
     // No text has more characters than UTF-16 units.
-    if (text.size() <= limit || Graphemes::count(text) <= limit)
-        return {text, false};
     const QStringView head = Graphemes::prefix(text, std::max<qsizetype>(limit, 0));
+    if (head.size() == text.size())
+        return {text, false};
     const qsizetype lineBreak = head.lastIndexOf(u'\n');
     if (lineBreak >= 0 && Graphemes::count(head.left(lineBreak)) > limit * 4 / 5)
         return {head.left(lineBreak).toString(), true};
@@ -28,8 +28,9 @@ LimitedText limitLines(const QString& text, qsizetype maxLines, qsizetype maxLin
             break;
         }
         const QStringView line = lines[i];
-        if (line.size() > maxLineLength && Graphemes::count(line) > maxLineLength) {
-            kept.append(Graphemes::prefix(line, std::max<qsizetype>(maxLineLength, 0)).toString() + u'\u2026');
+        const QStringView head = Graphemes::prefix(line, std::max<qsizetype>(maxLineLength, 0));
+        if (head.size() < line.size()) {
+            kept.append(head.toString() + u'\u2026');
             cut = true;
         } else {
             kept.append(line.toString());

@@ -36,19 +36,25 @@ std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
 MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLine line;
+    QList<qsizetype> branched;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].isBranched())
+            branched.append(i);
     // Nothing to split in a transcript without replies: share the list.
-    const bool anyBranched = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
-    if (!anyBranched) {
+    if (branched.isEmpty()) {
         line.entries = entries;
         return line;
     }
     const EntryIndex index = entryIndex(entries);
     line.entries.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        if (!entry.isBranched()) {
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (next >= branched.size() || branched[next] != i) {
             line.entries.append(entry);
             continue;
         }
+        ++next;
         if (const auto root = threadRoot(entry, index))
             ++line.replyCounts[*root];
         else if (!dropStrays)

@@ -24,9 +24,18 @@ namespace pelmar {
 
 namespace {
 
+// UTF-16 code unit order, as QStringView::compare gives it, but inline:
+// payload readers look members up on every layout of a chat, and keys are
+// short enough that a call into Qt's general comparison dominates.
 bool keyLess(const JSONObject::Member& member, QStringView key)
 {
-    return QStringView(member.key).compare(key) < 0;
+    const QStringView own(member.key);
+    return std::lexicographical_compare(own.utf16(), own.utf16() + own.size(), key.utf16(), key.utf16() + key.size());
+}
+
+bool keyEqual(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
 }
 
 } // namespace
@@ -68,7 +77,7 @@ bool JSONObject::contains(QStringView key) const { return find(key) != nullptr; 
 const JSON* JSONObject::find(QStringView key) const
 {
     const auto it = std::lower_bound(m_members.cbegin(), m_members.cend(), key, keyLess);
-    if (it != m_members.cend() && QStringView(it->key) == key)
+    if (it != m_members.cend() && keyEqual(it->key, key))
         return &it->value;
     return nullptr;
 }
