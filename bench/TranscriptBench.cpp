@@ -155,6 +155,9 @@ void StreamingPatch(benchmark::State& state)
     QList<pelmar::ChatRow> rows = pelmar::Chat::rows(entries, false, std::nullopt, true);
     int step = 0;
     for (auto _ : state) {
+        // A long answer of a few thousand characters, growing word by word.
+        if (text.size() > 4000)
+            text.truncate(30);
         text += QStringLiteral("word%1 ").arg(step++ % 10);
         const Entry live = streamingEntry(text);
         pelmar::ChatRow& last = rows.last();

@@ -143,6 +143,9 @@ QString plainText(const QString& text)
 std::optional<QUrl> httpsLink(QStringView text)
 {
     const QStringView trimmed = text.trimmed();
+    // Nearly every text fails at its first character.
+    if (trimmed.isEmpty() || (trimmed.front() != u'h' && trimmed.front() != u'H'))
+        return std::nullopt;
     if (!trimmed.startsWith(u"https://", Qt::CaseInsensitive) && !trimmed.startsWith(u"http://", Qt::CaseInsensitive))
         return std::nullopt;
     QUrl url(trimmed.toString(), QUrl::StrictMode);

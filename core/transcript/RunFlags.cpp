@@ -124,15 +124,31 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
 
     auto isDivider = [](const DisplayItem& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
 
-    // Every entry is a neighbour of up to two items: work out its writer
-    // once. Items keep their entries in place, so their addresses are keys.
-    QHash<const Entry*, Writer> writers;
-    writers.reserve(items.size() * 2);
-    auto writer = [&](const Entry* entry) -> const Writer& {
-        auto it = writers.find(entry);
-        if (it == writers.end())
-            it = writers.insert(entry, writerOf(*entry));
-        return *it;
+    // Every entry is a neighbour of up to two items: work out the writers of
+    // each item's first and last entry and of its break entry once.
+    struct ItemWriters {
+        std::optional<Writer> first, last, breakEntry;
+    };
+    QList<ItemWriters> cache(items.size());
+    auto firstWriter = [&](qsizetype i) -> const Writer& {
+        auto& slot = cache[i].first;
+        if (!slot)
+            slot = writerOf(items[i].entries.first());
+        return *slot;
+    };
+    auto lastWriter = [&](qsizetype i) -> const Writer& {
+        if (items[i].entries.size() == 1)
+            return firstWriter(i);
+        auto& slot = cache[i].last;
+        if (!slot)
+            slot = writerOf(items[i].entries.last());
+        return *slot;
+    };
+    auto breakWriter = [&](qsizetype i) -> const Writer& {
+        auto& slot = cache[i].breakEntry;
+        if (!slot)
+            slot = writerOf(*items[i].breakEntry);
+        return *slot;
     };
 
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -142,32 +158,32 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
         const Entry& first = item.entries.first();
 
         const Entry* previous = nullptr;
-        if (item.breakEntry)
+        const Writer* before = nullptr;
+        if (item.breakEntry) {
             previous = &*item.breakEntry;
-        else if (i > 0 && !isDivider(items[i - 1]) && !items[i - 1].entries.isEmpty())
+            before = &breakWriter(i);
+        } else if (i > 0 && !isDivider(items[i - 1]) && !items[i - 1].entries.isEmpty()) {
             previous = &items[i - 1].entries.last();
+            before = &lastWriter(i - 1);
+        }
 
-        const Entry* next = nullptr;
+        const Writer* after = nullptr;
         if (i + 1 < items.size()) {
-            const DisplayItem& after = items[i + 1];
-            if (after.breakEntry)
-                next = &*after.breakEntry;
-            else if (!isDivider(after) && !after.entries.isEmpty())
-                next = &after.entries.first();
+            const DisplayItem& following = items[i + 1];
+            if (following.breakEntry)
+                after = &breakWriter(i + 1);
+            else if (!isDivider(following) && !following.entries.isEmpty())
+                after = &firstWriter(i + 1);
         }
 
         RunFlags result;
         if (speakerKey(first) != u"other") {
-            const Writer self = writer(&first);
-            const Writer* before = previous ? &writer(previous) : nullptr;
+            const Writer& self = firstWriter(i);
             result.startsGroup = before && before->key != self.key;
             if (self.joins) {
                 result.continuesPrevious = before && before->key == self.key && before->joins
                                            && !threadRoots.contains(previous->id);
-                if (next) {
-                    const Writer& after = writer(next);
-                    result.continuesNext = after.key == self.key && after.joins;
-                }
+                result.continuesNext = after && after->key == self.key && after->joins;
                 result.aboveThreadChip = threadRoots.contains(first.id) && !hasReactions(first);
             }
         }

@@ -45,7 +45,16 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
         line.entries = entries;
         return line;
     }
-    const EntryIndex index = entryIndex(entries);
+    // Root searches only look up the targets of replies (every link of a
+    // chain is itself a reply), so only those ids are indexed.
+    EntryIndex index;
+    for (const qsizetype i : branched)
+        if (const auto target = entries[i].replyTo())
+            index.insert(*target, nullptr);
+    for (const Entry& entry : entries)
+        if (auto it = index.find(entry.id); it != index.end())
+            *it = &entry;
+    index.removeIf([](const auto& it) { return it.value() == nullptr; });
     line.entries.reserve(entries.size());
     qsizetype next = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
