@@ -28,7 +28,8 @@ namespace pelmar {
 // tracks whether the computer rests and runs the event stream.
 //
 // Confined to the thread that creates it. Made through `create`: its running
-// work keeps it alive.
+// work keeps it alive, so the clock and sleeper it is given must outlive that
+// work (the application passes the process-wide ones).
 class Gateway : public std::enable_shared_from_this<Gateway> {
 public:
     enum class Rest { Asleep, Absent };

@@ -52,7 +52,7 @@ QCoro::Task<> Gateway::runEvents(Channel<GatewayEvent> channel, CancelToken toke
         std::unique_ptr<HTTPStream> stream;
         try {
             const GatewayConnection connection = co_await resolveConnection(true);
-            if (!token.isCancelled())
+            if (!token.isCancelled() && m_streams)
                 stream = co_await m_streams->open(connection.eventsRequest(), token);
         } catch (...) {
             stream.reset();

@@ -27,7 +27,7 @@ public:
         QNetworkReply* reply = m_reply.get();
         CancelCallback onCancel(token, [reply = QPointer<QNetworkReply>(reply)] {
             if (reply)
-                QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
         });
         for (;;) {
             token.throwIfCancelled();
@@ -74,7 +74,7 @@ QCoro::Task<std::unique_ptr<HTTPStream>> NetworkHTTPClient::open(HTTPRequest req
         QNetworkReply* raw = reply.get();
         CancelCallback onCancel(token, [raw = QPointer<QNetworkReply>(raw)] {
             if (raw)
-                QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
         });
         Progress headersArrived{raw, Progress::Until::Headers};
         co_await headersArrived;

@@ -53,6 +53,14 @@ protected:
     std::shared_ptr<MemorySavedGateway> saved = std::make_shared<MemorySavedGateway>();
     std::shared_ptr<Gateway> gateway = Gateway::create(api, http, http, saved, time, time);
 
+    // Work still running (a cancelled stream winding down, say) finishes
+    // while the virtual time it sleeps on still exists.
+    void TearDown() override
+    {
+        drainEvents();
+        waitUntil([&] { return gateway.use_count() == 1; }, 2000);
+    }
+
     // The computer service's description of the stand-in.
     JSON box(const QString& token = QStringLiteral("tok"), bool letsSleep = false) const
     {
@@ -62,9 +70,9 @@ protected:
     }
 
     // Waits (in real time) until a virtual sleeper is pending; its delay.
-    std::chrono::milliseconds nextDelay()
+    std::chrono::milliseconds nextDelay(int timeoutMs = 5000)
     {
-        if (!waitUntil([&] { return time.sleeperCount() > 0; }))
+        if (!waitUntil([&] { return time.sleeperCount() > 0; }, timeoutMs))
             return std::chrono::milliseconds(-1);
         return time.pendingDelays().first();
     }

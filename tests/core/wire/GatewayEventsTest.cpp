@@ -50,8 +50,12 @@ TEST_F(GatewayEventsTest, ReconnectsAfterDropsWithGrowingDelays)
     EXPECT_EQ(server.count(QStringLiteral("/events")), 6);
     EXPECT_EQ(live.first(), true);
     EXPECT_EQ(live.count(false), 6);
-    EXPECT_EQ(headerValue(server.requests().last().headers, u"authorization"), QStringLiteral("Bearer tok"));
-    EXPECT_EQ(headerValue(server.requests().last().headers, u"accept"), QStringLiteral("text/event-stream"));
+    for (const auto& request : server.requests()) {
+        if (request.path != QStringLiteral("/events"))
+            continue;
+        EXPECT_EQ(headerValue(request.headers, u"authorization"), QStringLiteral("Bearer tok"));
+        EXPECT_EQ(headerValue(request.headers, u"accept"), QStringLiteral("text/event-stream"));
+    }
 }
 
 TEST_F(GatewayEventsTest, RefusedOrBrokenStreamsAreRetriedWithoutEndingTheSequence)
@@ -65,14 +69,29 @@ TEST_F(GatewayEventsTest, RefusedOrBrokenStreamsAreRetriedWithoutEndingTheSequen
     ASSERT_EQ(nextDelay(), 1s); // after the 401
     EXPECT_EQ(live, QList<bool>{false});
     time.advance(1s);
-    for (int drop = 0; drop < 3; ++drop) {
-        ASSERT_EQ(nextDelay(), 1s) << drop; // each was an open stream that ended
+    // Each of the next three was an open stream that ended, so each is
+    // followed by a 1 s delay. (The network stack may itself resend a
+    // request whose connection dropped before any body arrived; the two
+    // sessions then read as one, so fewer delays are fine.)
+    int delays = 0;
+    QDeadlineTimer deadline(20000);
+    while (received.isEmpty()) {
+        ASSERT_FALSE(deadline.hasExpired());
+        while (auto event = stream.tryNext())
+            received.append(*event);
+        if (time.sleeperCount() == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            continue;
+        }
+        ASSERT_EQ(time.pendingDelays().first(), 1s);
+        ASSERT_LT(++delays, 4);
         time.advance(1s);
     }
     ASSERT_TRUE(receive(stream, 1));
     EXPECT_EQ(received, (QList<GatewayEvent>{GatewayEvent{QStringLiteral("ok"), JSON()}}));
     EXPECT_TRUE(gateway->streamLive());
-    EXPECT_EQ(live, (QList<bool>{false, true, false, true, false, true, false, true}));
+    EXPECT_EQ(live.size(), 2 + 2 * delays);
+    EXPECT_EQ(live.last(), true);
     server.release();
 }
 
@@ -108,4 +127,20 @@ TEST_F(GatewayEventsTest, EndingTheReaderEndsTheLoop)
     time.advance(60s);
     drainEvents();
     EXPECT_EQ(server.count(QStringLiteral("/events")), 1);
+}
+
+TEST_F(GatewayEventsTest, WhenTheComputerMaySleepEachReconnectProbesFirst)
+{
+    api->setFallback(QStringLiteral("EnsureTarnBox"), {box(QStringLiteral("tok"), true)});
+    api->setFallback(QStringLiteral("GetTarnBoxRunState"), {JSON::object({{"state", 0}, {"letsSleep", true}})});
+    GatewayEventStream stream = open();
+    for (auto delay : {1s, 2s, 4s}) {
+        ASSERT_EQ(nextDelay(), delay);
+        time.advance(delay);
+    }
+    ASSERT_EQ(nextDelay(), 8s);
+    // The launch check, then one probe before each of the four reconnects.
+    EXPECT_EQ(api->callCount(QStringLiteral("GetTarnBoxRunState")), 5);
+    EXPECT_EQ(asleep, (QList<bool>{false, false, false, false}));
+    EXPECT_EQ(server.count(QStringLiteral("/events")), 4);
 }
