@@ -15,7 +15,11 @@ void Disposer::operator()(QNetworkReply* reply) const
 {
     if (!reply)
         return;
-    reply->disconnect();
+    // Only our own wake-ups (made with the reply as their context) are cut:
+    // the abort reaches the HTTP layer through the reply's internal, queued
+    // connections, and cutting those too would leave the request and its
+    // socket running unseen.
+    QObject::disconnect(reply, nullptr, reply, nullptr);
     if (reply->isRunning())
         reply->abort();
     reply->deleteLater();

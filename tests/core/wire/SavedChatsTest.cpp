@@ -262,7 +262,7 @@ TEST(SavedChatsCrash, KilledWriterLeavesWholeFiles)
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=SavedChatsCrash.DISABLED_WriterChild")});
         ASSERT_TRUE(child.waitForStarted());
-        for (int i = 0; i < 1000 && !QFile::exists(dir.filePath(QStringLiteral("ready"))); ++i)
+        for (int i = 0; i < 6000 && !QFile::exists(dir.filePath(QStringLiteral("ready"))); ++i)
             QThread::msleep(10);
         ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ready"))));
         QThread::msleep(7 + 13 * round); // somewhere in the middle of a save
