@@ -13,6 +13,14 @@ LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
     m_server->set_keep_alive_max_count(1);
 }
 
+LoopbackServer::LoopbackServer(const QString& certificatePath, const QString& keyPath)
+    : m_server(std::make_unique<httplib::SSLServer>(certificatePath.toLocal8Bit().constData(),
+                                                     keyPath.toLocal8Bit().constData())),
+      m_secure(true)
+{
+    m_server->set_keep_alive_max_count(1);
+}
+
 LoopbackServer::~LoopbackServer()
 {
     stop();
@@ -48,7 +56,7 @@ void LoopbackServer::stop()
 
 QString LoopbackServer::base() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return (m_secure ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(m_port);
 }
 
 QUrl LoopbackServer::url(const QString& path) const

@@ -23,6 +23,8 @@ namespace pelmar::test {
 class LoopbackServer {
 public:
     LoopbackServer();
+    // An https server with the given PEM certificate and key.
+    LoopbackServer(const QString& certificatePath, const QString& keyPath);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    bool m_secure = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     quint64 m_releases = 0;

@@ -3,8 +3,10 @@
 #include "support/EventLoop.h"
 #include "support/LoopbackServer.h"
 #include "support/StandInGateway.h"
+#include "support/TempDir.h"
 
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -136,4 +138,29 @@ TEST_F(NetworkHTTPClientTest, StreamsDeliverTheBodyAsItArrives)
     QTimer::singleShot(10, [token] { token.cancel(); });
     EXPECT_THROW(run(stream->read(token)), CancelledError);
     gateway.release();
+}
+
+TEST_F(NetworkHTTPClientTest, CertificateErrorsAreNeverIgnored)
+{
+    TempDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "openssl could not make a certificate";
+
+    LoopbackServer server(dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")));
+    std::atomic<int> answered = 0;
+    server.http().Get("/health", [&](const httplib::Request&, httplib::Response& response) {
+        ++answered;
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    HTTPRequest request(server.url(QStringLiteral("/health")));
+    request.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer secret"));
+    EXPECT_EQ(failureOf(request), TransportError::Kind::SecureConnectionFailed);
+    EXPECT_EQ(answered, 0);
 }
