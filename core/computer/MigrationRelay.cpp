@@ -1,6 +1,7 @@
 #include "core/computer/MigrationRelay.h"
 
 #include "core/computer/MigrationRelayState.h"
+#include "core/wire/ComputerServiceStream.h"
 #include "core/wire/ConnectEnvelopes.h"
 
 #include <QLoggingCategory>
@@ -19,6 +20,14 @@ using State = MigrationRelay::State;
 MigrationRelay::MigrationRelay(Opener open, const Clock& clock, Sleeper& sleeper)
     : d(std::make_shared<State>(std::move(open), clock, sleeper))
 {
+}
+
+MigrationRelay::Opener MigrationRelay::serviceOpener(AccountClient& api, HTTPStreamOpener& http)
+{
+    return [&api, &http](const QString& offset) {
+        return streamComputerService(api, http, QStringLiteral("WatchTarnBoxMigration"),
+                                     JSON::object({{"fromOffsetKey", offset}, {"includeFinished", true}}));
+    };
 }
 
 MigrationRelay::~MigrationRelay()

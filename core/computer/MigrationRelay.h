@@ -20,6 +20,9 @@ namespace pelmar {
 // Its tasks run on the thread that calls `start`. Stream errors never reach
 // listeners or callers: an ended connection is always followed by a pause
 // and a new one.
+class AccountClient;
+class HTTPStreamOpener;
+
 class MigrationRelay {
 public:
     // Opens the stream from a resume offset (empty: from the start).
@@ -33,6 +36,11 @@ public:
     static constexpr int stallBudget = 20;     // silences broken before the watchdog gives up
 
     MigrationRelay(Opener open, const Clock& clock, Sleeper& sleeper);
+
+    // The live opener: the computer service's "WatchTarnBoxMigration" from
+    // the offset, finished operations included. `api` and `http` must
+    // outlive the relay.
+    static Opener serviceOpener(AccountClient& api, HTTPStreamOpener& http);
     ~MigrationRelay();
     MigrationRelay(const MigrationRelay&) = delete;
     MigrationRelay& operator=(const MigrationRelay&) = delete;

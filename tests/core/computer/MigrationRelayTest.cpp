@@ -2,7 +2,13 @@
 #include "core/computer/MigrationRelay.h"
 #include "core/wire/ConnectEnvelopes.h"
 
+#include "core/wire/NetworkHTTPClient.h"
+
+#include "support/ConnectStandIn.h"
 #include "support/EventLoop.h"
+#include "support/ScriptedAccountClient.h"
+
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -249,4 +255,44 @@ TEST(MigrationRelay, RemoverStopsOnlyItsListenerAndOutlivesTheRelay)
     removeFirst(); // the relay is gone: nothing happens
     test::drainEvents();
     EXPECT_TRUE(service.streams[0].cancelled().isCancelled());
+}
+
+TEST(MigrationRelay, FollowsTheServiceOverARealStream)
+{
+    // The first stream delivers an event with its offset and is cut; the
+    // second, opened from that offset, ends normally.
+    auto envelope = [](char flags, const QByteArray& payload) {
+        QByteArray bytes(5, '\0');
+        bytes[0] = flags;
+        bytes[4] = char(payload.size());
+        return QByteArray(bytes + payload);
+    };
+    int served = 0;
+    test::ConnectStandIn server([&](const test::ConnectStandIn::Request&) {
+        if (served++ == 0)
+            return test::ConnectStandIn::Answer{
+                200, test::ConnectStandIn::bytewise(envelope(0, R"({"offsetKey":"k7","phase":2,"operationId":"op"})"))};
+        return test::ConnectStandIn::Answer{200, {envelope(0, R"({"phase":"done","operationId":"op"})"), envelope(2, "")}};
+    });
+    QNetworkAccessManager manager;
+    NetworkHTTPClient http(&manager);
+    test::ScriptedAccountClient api;
+    api.baseURL = server.url();
+    VirtualTime time;
+    MigrationRelay relay(MigrationRelay::serviceOpener(api, http), time, time);
+    QList<MigrationEvent> heard;
+    relay.addListener([&](const MigrationEvent& e) { heard.append(e); });
+    relay.start();
+    ASSERT_TRUE(test::waitUntil([&] { return time.pendingDelays().contains(3s); })); // cut, then a pause
+    EXPECT_EQ(heard.size(), 1);
+    EXPECT_TRUE(relay.isWatching());
+    time.advance(3s);
+    ASSERT_TRUE(test::waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard[1].phase, MigrationPhase::done);
+    EXPECT_FALSE(relay.isWatching());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].body,
+              ConnectEnvelopes::frame(JSON::object({{"fromOffsetKey", "k7"}, {"includeFinished", true}})));
+    relay.stop();
+    test::drainEvents();
 }

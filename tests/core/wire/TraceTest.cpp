@@ -1,4 +1,5 @@
 #include "core/base/Error.h"
+#include "core/diagnostics/RecentActivity.h"
 #include "core/wire/LogoLightUp.h"
 #include "core/wire/Trace.h"
 
@@ -71,4 +72,13 @@ TEST(LogoLightUp, FollowsItsCurve)
     EXPECT_NEAR(level(0.5, 1.375), 0.952, 1e-9);
     // Ahead of a band (the side it moves towards) fades faster than behind.
     EXPECT_LT(level(0.7, 1.375), level(0.3, 1.375));
+}
+
+TEST(Trace, DefaultSinkKeepsSlowStepsInTheRecentActivityLog)
+{
+    StepClock clock;
+    Trace::measure([] { return QStringLiteral("applying events"); }, [&] { clock.ns += 40'000'000; }, clock);
+    const QStringList lines = RecentActivity::lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u"[pelmar] slow: applying events took 40 ms")) << lines.last().toStdString();
 }
