@@ -24,13 +24,13 @@ public:
 
     QCoro::Task<std::optional<QByteArray>> read(CancelToken token) override
     {
-        QNetworkReply* reply = m_reply.get();
-        CancelCallback onCancel(token, [reply = QPointer<QNetworkReply>(reply)] {
+        CancelCallback onCancel(token, [reply = QPointer<QNetworkReply>(m_reply.get())] {
             if (reply)
                 QMetaObject::invokeMethod(reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
         });
         for (;;) {
             token.throwIfCancelled();
+            QNetworkReply* reply = m_reply.alive();
             if (reply->bytesAvailable() > 0)
                 co_return reply->readAll();
             if (reply->isFinished()) {
@@ -57,7 +57,7 @@ NetworkHTTPClient::NetworkHTTPClient(QNetworkAccessManager* manager) : m_manager
 QCoro::Task<HTTPAnswer> NetworkHTTPClient::send(HTTPRequest request)
 {
     ReplyPtr reply = start(m_manager, request);
-    while (!reply->isFinished()) {
+    while (!reply.alive()->isFinished()) {
         Progress progress{reply.get(), Progress::Until::Finished};
         co_await progress;
     }
@@ -80,6 +80,7 @@ QCoro::Task<std::unique_ptr<HTTPStream>> NetworkHTTPClient::open(HTTPRequest req
         co_await headersArrived;
     }
     token.throwIfCancelled();
+    reply.alive();
     if (reply->isFinished() && failedInTransport(reply.get()))
         throwTransportError(reply.get());
     co_return std::make_unique<NetworkStream>(std::move(reply));

@@ -1,5 +1,6 @@
 #include "core/wire/NetworkReplies.h"
 
+#include "core/base/ThreadContext.h"
 #include "core/wire/GatewayConnection.h"
 #include "core/wire/TransportError.h"
 #include "core/wire/TransportPolicy.h"
@@ -11,8 +12,9 @@
 
 namespace pelmar::NetworkReplies {
 
-void Disposer::operator()(QNetworkReply* reply) const
+ReplyPtr::~ReplyPtr()
 {
+    QNetworkReply* reply = m_reply.data();
     if (!reply)
         return;
     // Only our own wake-ups (made with the reply as their context) are cut:
@@ -23,6 +25,13 @@ void Disposer::operator()(QNetworkReply* reply) const
     if (reply->isRunning())
         reply->abort();
     reply->deleteLater();
+}
+
+QNetworkReply* ReplyPtr::alive() const
+{
+    if (!m_reply)
+        throw TransportError(TransportError::Kind::Other, QStringLiteral("The request was abandoned."));
+    return m_reply.data();
 }
 
 ReplyPtr start(QNetworkAccessManager* manager, const HTTPRequest& request)
@@ -143,6 +152,11 @@ void Progress::await_suspend(std::coroutine_handle<> handle)
         }
     };
     connections.append(QObject::connect(reply, &QNetworkReply::finished, reply, wake));
+    // A reply its manager deletes never finishes: resume from the event loop
+    // rather than inside the reply's destructor.
+    connections.append(QObject::connect(reply, &QObject::destroyed, [wake, context = currentThreadContext()] {
+        postTo(context, wake);
+    }));
     if (until == Until::Headers)
         connections.append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wake));
     else if (until == Until::Data)

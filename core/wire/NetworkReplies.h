@@ -4,19 +4,35 @@
 #include "core/wire/HTTPRequest.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
 
 namespace pelmar::NetworkReplies {
 
-// Deletes a reply through the event loop, aborting it first when it still runs.
-struct Disposer {
-    void operator()(QNetworkReply* reply) const;
+// Owns a running reply: on destruction it aborts the reply when it still runs
+// and deletes it through the event loop. Tracks the reply weakly, since its
+// manager may delete it first.
+class ReplyPtr {
+public:
+    explicit ReplyPtr(QNetworkReply* reply = nullptr) : m_reply(reply) {}
+    ~ReplyPtr();
+    ReplyPtr(ReplyPtr&& other) noexcept : m_reply(std::exchange(other.m_reply, nullptr)) {}
+    ReplyPtr& operator=(ReplyPtr&&) = delete;
+    ReplyPtr(const ReplyPtr&) = delete;
+
+    QNetworkReply* get() const { return m_reply.data(); }
+    QNetworkReply* operator->() const { return m_reply.data(); }
+    // Throws `TransportError` when the reply is gone (its manager went).
+    QNetworkReply* alive() const;
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
-using ReplyPtr = std::unique_ptr<QNetworkReply, Disposer>;
 
 // Starts `request` on `manager`, after checking its address and where its
 // credentials may go. Throws `TransportError`.
@@ -32,7 +48,7 @@ int status(const QNetworkReply* reply);
 HTTPHeaders headers(const QNetworkReply* reply);
 
 // Suspends until the reply has data to read (or its header fields, or has
-// merely finished, as asked) or has finished.
+// merely finished, as asked), has finished, or is destroyed.
 struct Progress {
     enum class Until { Data, Headers, Finished };
     QNetworkReply* reply;

@@ -164,3 +164,27 @@ TEST_F(NetworkHTTPClientTest, CertificateErrorsAreNeverIgnored)
     EXPECT_EQ(failureOf(request), TransportError::Kind::SecureConnectionFailed);
     EXPECT_EQ(answered, 0);
 }
+
+TEST_F(NetworkHTTPClientTest, ManagerGoingAwayFailsTheRequestInsteadOfHangingIt)
+{
+    StandInGateway gateway;
+    gateway.answer(QStringLiteral("stall"), {200, "{}", {}, StandInGateway::Fault::Stall});
+    auto* shortLived = new QNetworkAccessManager;
+    NetworkHTTPClient lonely(shortLived);
+    bool done = false;
+    bool failed = false;
+    auto watch = [](QCoro::Task<HTTPAnswer> task, bool& done, bool& failed) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const TransportError&) {
+            failed = true;
+        }
+        done = true;
+    };
+    watch(lonely.send(jsonPostRequest(QUrl(gateway.base() + QStringLiteral("/api/stall")), JSON())), done, failed);
+    ASSERT_TRUE(waitUntil([&] { return gateway.count(QStringLiteral("/api/stall")) == 1; }));
+    delete shortLived;
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(failed);
+    gateway.release();
+}
