@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/agents/JoinedCard.h"
 #include "core/requests/FlightPassengersCard.h"
 #include "core/requests/ProductsCard.h"
 #include "core/requests/PurchaseCard.h"
@@ -150,10 +151,9 @@ struct ChatRow {
         FlightPassengersCard card;
         bool operator==(const FlightPassengers&) const = default;
     };
-    // The card of an agent that joined; `card` is the posted card object.
     struct Joined {
         QString id;
-        JSON card;
+        JoinedCard card;
         bool operator==(const Joined&) const = default;
     };
 

@@ -305,9 +305,8 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
         return contentNotice(entry, message);
     }
     if (type == u"agent-joined") {
-        // A card needs the agent it announces.
-        if (text(message, u"agentId") && text(message, u"name"))
-            return ChatRow::Joined{entry.id, message};
+        if (auto card = JoinedCard::parse(message))
+            return ChatRow::Joined{entry.id, std::move(*card)};
         return contentNotice(entry, message);
     }
     if (type == u"local-tool-permission") {

@@ -159,6 +159,12 @@ TEST(EntryRow, AgentPosts)
     EXPECT_EQ(row("send-message", post(JSON::object({{"type", "purchase"}, {"content", "Buy?"}}))),
               (ChatRow(ChatRow::Purchase{"e1", {"e1", JSON::object({{"type", "purchase"}, {"content", "Buy?"}})}})));
 
+    const auto joined = row("send-message", post(JSON::object({{"type", "agent-joined"}, {"agentId", "a9"}, {"name", " Bo "}})));
+    ASSERT_TRUE(joined && joined->is<ChatRow::Joined>());
+    EXPECT_EQ(joined->get<ChatRow::Joined>()->card.name, "Bo");
+    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "agent-joined"}, {"content", "Bo joined"}})))
+                  ->get<ChatRow::Notice>()->text, "Bo joined");
+
     const auto approval = row("send-message", post(JSON::object({{"type", "auto-review-approval"},
                                                                  {"approval", JSON::object({{"command", ""}})}})));
     const auto& a = std::get<RequestCard::Approval>(approval->get<ChatRow::Request>()->card.value);
