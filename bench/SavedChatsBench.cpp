@@ -1,6 +1,8 @@
 // Restoring the saved-chats cache at start: the roster, the layout and the
 // latest lines of every chat, read from disk and decoded, for 50 agents with
 // 300 lines each.
+#include "BenchMain.h"
+
 #include "core/wire/SavedChats.h"
 #include "core/wire/SavedChatsFormat.h"
 
@@ -69,14 +71,19 @@ void RestoreSavedChats(benchmark::State& state)
     const QString& folder = cacheFolder();
     qint64 lines = 0;
     for (auto _ : state) {
-        SavedChats cache(folder);
-        auto roster = cache.loadRoster();
-        auto layout = cache.loadLayout();
+        auto cache = std::make_unique<SavedChats>(folder);
+        auto roster = cache->loadRoster();
+        auto layout = cache->loadLayout();
         for (const Agent& agent : roster->agents) {
-            auto saved = cache.loadLines(agent.id);
+            auto saved = cache->loadLines(agent.id);
             lines += saved ? saved->entries.size() : 0;
         }
         benchmark::DoNotOptimize(layout);
+        // The app keeps what it restored: freeing it is not part of a start.
+        state.PauseTiming();
+        roster.reset();
+        cache.reset();
+        state.ResumeTiming();
     }
     state.counters["lines"] = double(lines) / double(state.iterations());
 }
@@ -111,16 +118,21 @@ void ParseSavedChatFiles(benchmark::State& state)
         paths.append(folder + QStringLiteral("/chats/") + SavedChatsFormat::chatFileName(QStringLiteral("agent-%1").arg(a)));
     qint64 bytes = 0;
     for (auto _ : state) {
+        QList<JSON> parsed;
         for (const QString& path : paths) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             const QByteArray data = file.readAll();
             bytes += data.size();
-            benchmark::DoNotOptimize(JSON::parseData(data));
+            parsed.append(JSON::parseData(data));
         }
+        state.PauseTiming(); // kept, like the restore's values
+        parsed.clear();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(ParseSavedChatFiles)->Unit(benchmark::kMillisecond);
+PELMAR_BENCH_RATIO("RestoreSavedChats", "ParseSavedChatFiles");
 
 } // namespace
