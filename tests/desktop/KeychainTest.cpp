@@ -82,9 +82,17 @@ TEST(Keychain, StoresReplacesAndDeletesInARealSecretService)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const QString script = QStringLiteral(
-        "printf test-password | \"$0\" --unlock --components=secrets >/dev/null 2>&1 || exit %1; exec \"$@\"")
-                               .arg(noSecretService);
+    // The keyring daemon detaches itself; it is ended by its process id
+    // (asked of the bus) once the test has run, so none outlives the test.
+    const QString script =
+        QStringLiteral("printf test-password | \"$0\" --unlock --components=secrets >/dev/null 2>&1 || exit %1\n"
+                       "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                       "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null "
+                       "| awk '/uint32/ {print $2}')\n"
+                       "\"$@\"; rc=$?\n"
+                       "if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi\n"
+                       "exit $rc\n")
+            .arg(noSecretService);
     child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, keyring,
                        QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
                        QStringLiteral("--gtest_filter=Keychain.DISABLED_InPrivateSession")});
