@@ -29,27 +29,27 @@ bool hasParty(const JSON& raw, QStringView key)
 
 QString text(const QString& kind, const JSON& payload)
 {
-    if (kind == u"message") {
+    if (PayloadRead::is(kind, u"message")) {
         if (hasParty(payload, u"toAgent") || hasParty(payload, u"fromAgent"))
             return QString();
         return stringOr(payload, u"content");
     }
-    if (kind == u"send-message") {
+    if (PayloadRead::is(kind, u"send-message")) {
         const JSON* message = payload.find(u"message");
         if (!message)
             return QString();
         const QString type = stringOr(*message, u"type");
-        if (type == u"text")
+        if (PayloadRead::is(type, u"text"))
             return stringOr(*message, u"content");
-        if (type == u"widget")
+        if (PayloadRead::is(type, u"widget"))
             return inner(*message, u"widget", u"prompt");
-        if (type == u"slack-draft")
+        if (PayloadRead::is(type, u"slack-draft"))
             return inner(*message, u"draft", u"body");
-        if (type == u"email-draft")
+        if (PayloadRead::is(type, u"email-draft"))
             return inner(*message, u"draft", u"subject") + u'\n' + inner(*message, u"draft", u"body");
         return QString();
     }
-    if (kind == u"notice")
+    if (PayloadRead::is(kind, u"notice"))
         return stringOr(payload, u"text");
     return QString();
 }

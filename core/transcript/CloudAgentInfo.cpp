@@ -144,9 +144,9 @@ QString CloudAgentInfo::defaultWebAppBase()
 
 std::optional<QUrl> CloudAgentInfo::agentPageURL(const QString& id, const QString& webAppBase)
 {
-    // Every character outside a path's unreserved set, "/" included, is
-    // escaped, so an id never adds a path segment.
-    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    // Every character a path may not hold is escaped, and "/" too, so an id
+    // never adds a path segment.
+    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(id, "!$&'()*+,;=:@"));
     QUrl url(webAppBase + QStringLiteral("agents/") + escaped, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;

@@ -32,7 +32,7 @@ std::optional<double> usableTime(const Entry& entry)
 
 bool isStreamingPlaceholder(const Entry& entry)
 {
-    if (entry.kind != u"send-message" || !flag(entry.raw, u"streaming"))
+    if (!PayloadRead::is(entry.kind, u"send-message") || !flag(entry.raw, u"streaming"))
         return false;
     const JSON* message = object(entry.raw, u"message");
     if (!message || !hasText(*message, u"type", u"text"))
@@ -43,7 +43,7 @@ bool isStreamingPlaceholder(const Entry& entry)
 
 bool isRoutineEvent(const Entry& entry)
 {
-    if (entry.kind != u"event" || !entry.raw.objectPtr())
+    if (!PayloadRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
         return false;
     const JSON* event = object(entry.raw, u"event");
     return event && hasText(*event, u"type", u"automation-changed");
@@ -52,7 +52,7 @@ bool isRoutineEvent(const Entry& entry)
 // The participant a message came from, else the one it went to.
 const JSON* exchangeParty(const Entry& entry)
 {
-    if (entry.kind != u"message" || !entry.raw.objectPtr())
+    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
         return nullptr;
     if (hasParty(entry.raw, u"fromAgent"))
         return entry.raw.find(u"fromAgent");
@@ -108,7 +108,7 @@ QString DisplayItem::rawKind(Kind kind)
 
 bool isOpenLocalPermission(const Entry& entry)
 {
-    if (entry.kind != u"send-message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!PayloadRead::is(entry.kind, u"send-message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"local-tool-permission"))
@@ -119,7 +119,7 @@ bool isOpenLocalPermission(const Entry& entry)
 
 bool isAddressedToNonAgent(const Entry& entry)
 {
-    if (entry.kind != u"message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* to = entry.raw.find(u"toAgent");
     return to && !to->isNull() && !hasText(*to, u"kind", u"agent");
@@ -127,15 +127,15 @@ bool isAddressedToNonAgent(const Entry& entry)
 
 bool isAgentExchange(const Entry& entry)
 {
-    return entry.kind == u"message" && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
+    return PayloadRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
 }
 
 QString writerKey(const Entry& entry)
 {
-    if (entry.kind == u"send-message")
+    if (PayloadRead::is(entry.kind, u"send-message"))
         if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
             return QStringLiteral("member:") + *string(*author, u"id");
-    if (entry.kind == u"message") {
+    if (PayloadRead::is(entry.kind, u"message")) {
         if (hasParty(entry.raw, u"fromAgent"))
             return QStringLiteral("agent:") + *string(*entry.raw.find(u"fromAgent"), u"id");
         const JSON* fromUser = entry.raw.find(u"fromUser");
@@ -152,7 +152,7 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    if (entry.kind == u"user-attachment") {
+    if (PayloadRead::is(entry.kind, u"user-attachment")) {
         const auto replyTo = entry.replyTo();
         if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
@@ -162,7 +162,7 @@ std::optional<QString> attachmentBatchKey(const Entry& entry)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (entry.kind != u"send-message")
+    if (!PayloadRead::is(entry.kind, u"send-message"))
         return std::nullopt;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"attachment"))
@@ -188,16 +188,16 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
     for (const Entry& entry : entries) {
         if (isStreamingPlaceholder(entry))
             continue;
-        if (entry.kind == u"tool-call" || isOpenLocalPermission(entry)) {
+        if (PayloadRead::is(entry.kind, u"tool-call") || isOpenLocalPermission(entry)) {
             if (anyEntryItem)
                 pendingBreak = entry;
             continue;
         }
-        if (entry.kind == u"message" && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
+        if (PayloadRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
             continue;
 
         QString key = entry.id;
-        if (entry.kind == u"message")
+        if (PayloadRead::is(entry.kind, u"message"))
             if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
                 key = QStringLiteral("nonce:") + *nonce;
         if (seen.contains(key))

@@ -67,10 +67,26 @@ inline const JSON* object(const JSON& value, QStringView key)
     return member && member->objectPtr() ? member : nullptr;
 }
 
-inline bool hasText(const JSON& value, QStringView key, QStringView expected)
+// Whether `text` is the literal: its length is known when compiling, so
+// most mismatches cost one comparison.
+template <size_t N>
+inline bool is(const QString& text, const char16_t (&literal)[N])
+{
+    constexpr qsizetype length = qsizetype(N) - 1;
+    if (text.size() != length)
+        return false;
+    const char16_t* s = QStringView(text).utf16();
+    for (qsizetype i = 0; i < length; ++i)
+        if (s[i] != literal[i])
+            return false;
+    return true;
+}
+
+template <size_t N>
+inline bool hasText(const JSON& value, QStringView key, const char16_t (&expected)[N])
 {
     const QString* s = string(value, key);
-    return s && *s == expected;
+    return s && is(*s, expected);
 }
 
 } // namespace PayloadRead

@@ -75,9 +75,9 @@ ReplyPreview replyPreview(const Entry* entry)
 {
     if (!entry)
         return {ReplyPreview::Missing{}};
-    if (entry->kind == u"message")
+    if (PayloadRead::is(entry->kind, u"message"))
         return {ReplyPreview::Text{stringOr(entry->raw, u"content")}};
-    if (entry->kind == u"send-message") {
+    if (PayloadRead::is(entry->kind, u"send-message")) {
         const JSON* message = entry->raw.find(u"message");
         if (!message)
             return {ReplyPreview::Missing{}};
@@ -92,7 +92,7 @@ ReplyPreview replyPreview(const Entry* entry)
             return {ReplyPreview::Image{address}};
         return {ReplyPreview::File{address, name}};
     }
-    if (entry->kind == u"user-attachment") {
+    if (PayloadRead::is(entry->kind, u"user-attachment")) {
         const QString address = text(entry->raw, u"file_path").value_or(QString());
         const auto name = text(entry->raw, u"file_name");
         if (isImageName(name.value_or(address)))

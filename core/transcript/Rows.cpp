@@ -16,7 +16,7 @@ namespace {
 // The agent a "message" entry went to, else the one it came from.
 std::optional<Party> counterpart(const Entry& entry)
 {
-    if (entry.kind != u"message" || !entry.raw.objectPtr())
+    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
         return std::nullopt;
     return entry.counterpart();
 }
@@ -32,7 +32,7 @@ std::optional<QString> callId(const Party& party)
 
 bool isRoutineEvent(const Entry& entry)
 {
-    if (entry.kind != u"event" || !entry.raw.objectPtr())
+    if (!PayloadRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
         return false;
     const JSON* event = PayloadRead::object(entry.raw, u"event");
     return event && !event->objectPtr()->isEmpty() && PayloadRead::hasText(*event, u"type", u"automation-changed");
@@ -114,7 +114,7 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
             placeStamp(first, state);
             Bubble bubble;
             bubble.id = first.id;
-            bubble.fromPerson = first.kind == u"user-attachment";
+            bubble.fromPerson = PayloadRead::is(first.kind, u"user-attachment");
             if (!bubble.fromPerson)
                 bubble.author = first.author();
             for (const Reaction& reaction : first.reactions())

@@ -69,7 +69,7 @@ bool isImagesOnly(const QString& text)
 
 bool isLoneLink(const Entry& entry)
 {
-    if (entry.kind == u"send-message") {
+    if (PayloadRead::is(entry.kind, u"send-message")) {
         if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
             return false;
         const JSON* message = entry.raw.find(u"message");
@@ -77,7 +77,7 @@ bool isLoneLink(const Entry& entry)
             return false;
         return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
     }
-    if (entry.kind == u"message") {
+    if (PayloadRead::is(entry.kind, u"message")) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
         const JSON* fromUser = entry.raw.find(u"fromUser");
@@ -91,7 +91,7 @@ bool isLoneLink(const Entry& entry)
 
 bool isJumboEmoji(const Entry& entry)
 {
-    if (entry.kind != u"message" || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
         return false;
@@ -102,12 +102,12 @@ bool canJoinRun(const Entry& entry)
 {
     if (isLoneLink(entry))
         return false;
-    if (entry.kind == u"message") {
+    if (PayloadRead::is(entry.kind, u"message")) {
         if (isAgentExchange(entry) || isJumboEmoji(entry))
             return false;
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
-    if (entry.kind == u"send-message") {
+    if (PayloadRead::is(entry.kind, u"send-message")) {
         const JSON* message = entry.raw.find(u"message");
         return message && hasText(*message, u"type", u"text");
     }

@@ -77,7 +77,7 @@ bool isMediaPath(const QString& path)
 
 QString batchKey(const Entry& entry)
 {
-    if (entry.kind == u"user-attachment")
+    if (PayloadRead::is(entry.kind, u"user-attachment"))
         return QStringLiteral("ua:") + PayloadRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
     const JSON* author = entry.raw.find(u"author");
     const auto party = author ? Party::fromJSON(*author) : std::nullopt;
@@ -89,7 +89,7 @@ QString batchKey(const Entry& entry)
 std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
 {
     using namespace PayloadRead;
-    if (entry.kind == u"user-attachment") {
+    if (PayloadRead::is(entry.kind, u"user-attachment")) {
         if (!entry.raw.objectPtr())
             return std::nullopt;
         auto path = text(entry.raw, u"file_path");
@@ -108,7 +108,7 @@ std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
         };
         return ChatImage{*path, QString(), positive(u"width"), positive(u"height")};
     }
-    if (entry.kind == u"send-message") {
+    if (PayloadRead::is(entry.kind, u"send-message")) {
         const JSON* message = entry.raw.find(u"message");
         if (!message || !hasText(*message, u"type", u"attachment"))
             return std::nullopt;

@@ -24,7 +24,7 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 {
     QHash<QString, double> times;
     for (const Entry& entry : entries) {
-        if (entry.kind != u"message" || !entry.raw.objectPtr())
+        if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
             continue;
         const QString* nonce = PayloadRead::string(entry.raw, u"clientNonce");
         if (!nonce || nonce->isEmpty())
@@ -37,7 +37,7 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 
 QString speakerKey(const Entry& entry)
 {
-    if (entry.kind == u"message") {
+    if (PayloadRead::is(entry.kind, u"message")) {
         const JSON& raw = entry.raw;
         if (raw.objectPtr()) {
             const JSON* to = raw.find(u"toAgent");
@@ -51,9 +51,9 @@ QString speakerKey(const Entry& entry)
             return *role;
         return QString();
     }
-    if (entry.kind == u"send-message")
+    if (PayloadRead::is(entry.kind, u"send-message"))
         return QStringLiteral("assistant");
-    if (entry.kind == u"user-attachment")
+    if (PayloadRead::is(entry.kind, u"user-attachment"))
         return QStringLiteral("user");
     return QStringLiteral("other");
 }

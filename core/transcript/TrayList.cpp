@@ -94,7 +94,7 @@ QList<Tray> TrayList::errorTrays(const std::optional<QString>& agentId) const
     if (!agentId)
         return result;
     for (const Tray& tray : trays)
-        if (tray.kind == u"error" && tray.agentId && *tray.agentId == *agentId)
+        if (PayloadRead::is(tray.kind, u"error") && tray.agentId && *tray.agentId == *agentId)
             result.append(tray);
     return result;
 }

@@ -35,7 +35,15 @@ bool keyLess(const JSONObject::Member& member, QStringView key)
 
 bool keyEqual(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+    if (a.size() != b.size())
+        return false;
+    // Keys are a few characters long: a plain loop beats a call to memcmp.
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -76,6 +84,14 @@ bool JSONObject::contains(QStringView key) const { return find(key) != nullptr; 
 
 const JSON* JSONObject::find(QStringView key) const
 {
+    // Payload objects are small: a scan that first compares lengths beats
+    // a binary search of ordered comparisons there.
+    if (m_members.size() <= 16) {
+        for (const Member& member : m_members)
+            if (keyEqual(member.key, key))
+                return &member.value;
+        return nullptr;
+    }
     const auto it = std::lower_bound(m_members.cbegin(), m_members.cend(), key, keyLess);
     if (it != m_members.cend() && keyEqual(it->key, key))
         return &it->value;
