@@ -36,7 +36,13 @@ TEST(SerialQueue, RunsWorkInOrderAndSyncSeesEverythingBefore)
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(seen[i], i);
 
-    // Idle, a sync runs on the caller's thread; after a post it waits for
-    // the worker.
-    EXPECT_EQ(queue.sync([] { return QThread::currentThread(); }), QThread::currentThread());
+    // Idle, a sync runs on the caller's thread. The worker marks itself idle
+    // a moment after handing back the last result, so give it that moment.
+    bool ranInline = false;
+    for (int attempt = 0; attempt < 1000 && !ranInline; ++attempt) {
+        ranInline = queue.sync([] { return QThread::currentThread(); }) == QThread::currentThread();
+        if (!ranInline)
+            QThread::usleep(100);
+    }
+    EXPECT_TRUE(ranInline);
 }
