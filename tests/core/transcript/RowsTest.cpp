@@ -219,6 +219,18 @@ TEST(Rows, ThreadsSplitFromTheMainLine)
     EXPECT_EQ(ids(Chat::threadRows("A", transcript, false)), QStringList({"A", "B", "C"}));
 }
 
+TEST(Rows, ThreadChipsTakeTheSideOfTheirRow)
+{
+    const JSON ana = JSON::object({{"id", "ana"}});
+    const Entry byAna = entry("A", "message", JSON::object({{"role", "assistant"}, {"content", "x"}, {"author", ana}}));
+    const Entry call = entry("C", "message", JSON::object({{"content", "hi"},
+                                                          {"fromAgent", JSON::object({{"id", "voice-call:r:9"}})}}));
+    const auto rows = Chat::rows({byAna, reply("R1", "A"), call, reply("R2", "C")}, false, std::nullopt, false, utc());
+    ASSERT_EQ(ids(rows), QStringList({"A", "thread-A", "C", "thread-C"}));
+    EXPECT_EQ(rows[1].get<ChatRow::Thread>()->side, ChatRow::Side::agent(QString("ana")));
+    EXPECT_EQ(rows[3].get<ChatRow::Thread>()->side, ChatRow::Side::middle());
+}
+
 TEST(Rows, ThreadEdgeCases)
 {
     // A loop has no root; a stray reply stays unless strays are dropped.
