@@ -1,6 +1,7 @@
 #include "core/transcript/DisplayItem.h"
 
 #include "core/transcript/ChatCalendar.h"
+#include "core/transcript/IdTable.h"
 #include "core/transcript/PayloadRead.h"
 #include "core/transcript/Runs.h"
 #include "core/transcript/Stamps.h"
@@ -178,8 +179,9 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
 {
     QList<DisplayItem> items;
     items.reserve(entries.size() + 8);
-    QSet<QString> seen;
-    seen.reserve(entries.size());
+    // Ids are viewed in place; the few nonce keys are kept alive here.
+    IdTable<bool> seen(entries.size());
+    QStringList nonceKeys;
     std::optional<Entry> pendingBreak;
     bool anyEntryItem = false;
     bool unreadPlaced = false;
@@ -196,13 +198,14 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
         if (PayloadRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
             continue;
 
-        QString key = entry.id;
+        QStringView key = entry.id;
         if (PayloadRead::is(entry.kind, u"message"))
-            if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
-                key = QStringLiteral("nonce:") + *nonce;
-        if (seen.contains(key))
+            if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty()) {
+                nonceKeys.append(QStringLiteral("nonce:") + *nonce);
+                key = nonceKeys.last();
+            }
+        if (!seen.insert(key, true))
             continue;
-        seen.insert(key);
 
         const auto time = usableTime(entry);
         // The speaker matters only for the divider and untimed neighbours.

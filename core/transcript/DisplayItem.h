@@ -51,3 +51,7 @@ QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items);
 } // namespace Chat
 
 } // namespace pelmar
+
+// Items hold implicitly shared Qt values and optionals of them, none of
+// which points into itself: lists of items may move them as bytes.
+Q_DECLARE_TYPEINFO(pelmar::Chat::DisplayItem, Q_RELOCATABLE_TYPE);

@@ -1,6 +1,7 @@
 #include "core/transcript/Rows.h"
 
 #include "core/transcript/ChatCalendar.h"
+#include "core/transcript/IdTable.h"
 #include "core/transcript/PayloadRead.h"
 #include "core/transcript/ReplyPreview.h"
 #include "core/transcript/Runs.h"
@@ -160,12 +161,15 @@ QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<dou
 
     // Each row with replies is followed by its thread chip. The chips go in
     // place, from the back, so no row moves more than once.
+    IdTable<qint64> counts(line.replyCounts.size());
+    for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
+        counts.insert(it.key(), it.value());
     auto chipCount = [&](const ChatRow& row) -> std::optional<qint64> {
         if (row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
             || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>())
             return std::nullopt;
-        const auto count = line.replyCounts.constFind(row.id());
-        return count == line.replyCounts.cend() ? std::nullopt : std::optional(*count);
+        const qint64* count = counts.find(row.id());
+        return count ? std::optional(*count) : std::nullopt;
     };
     qsizetype chips = 0;
     for (const ChatRow& row : laid)
@@ -209,29 +213,33 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
 void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
 {
     // Only the entries and bubbles that something replies to are indexed.
-    QHash<QString, const Entry*> targets;
+    // The keys are the bubbles' own reply ids, which this pass leaves alone.
+    qsizetype replies = 0;
+    for (const ChatRow& row : rows)
+        if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
+            ++replies;
+    if (replies == 0)
+        return;
+    IdTable<const Entry*> targets(replies);
     for (const ChatRow& row : rows)
         if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
             targets.insert(*bubble->replyTo, nullptr);
-    if (targets.isEmpty())
-        return;
     for (const Entry& entry : entries)
-        if (auto it = targets.find(entry.id); it != targets.end() && !*it)
-            *it = &entry;
-    QHash<QString, qsizetype> bubblesById;
+        if (const Entry** slot = targets.find(entry.id); slot && !*slot)
+            *slot = &entry;
+    IdTable<qsizetype> bubblesById(replies);
     for (qsizetype j = 0; j < rows.size(); ++j)
-        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id)
-                                                          && !bubblesById.contains(bubble->id))
+        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id))
             bubblesById.insert(bubble->id, j);
 
     for (qsizetype j = 0; j < rows.size(); ++j) {
         Bubble* bubble = rows[j].get<Bubble>();
         if (!bubble || !bubble->replyTo)
             continue;
-        const Entry* target = targets.value(*bubble->replyTo);
+        const Entry* target = *targets.find(*bubble->replyTo);
         if (!bubble->fromPerson) {
-            const auto at = bubblesById.constFind(*bubble->replyTo);
-            if (at != bubblesById.cend() && *at < j) {
+            const qsizetype* at = bubblesById.find(*bubble->replyTo);
+            if (at && *at < j) {
                 const qsizetype e = *at;
                 if (e == j - 1)
                     continue;
@@ -250,25 +258,24 @@ void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
 
 void dropRepeatedIds(QList<ChatRow>& rows)
 {
-    QSet<QString> seen;
-    seen.reserve(rows.size());
+    // Keys are views of the kept rows' ids: moving a row keeps its strings.
+    IdTable<bool> seen(rows.size());
     qsizetype firstRepeat = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (seen.contains(rows[i].id())) {
+        if (!seen.insert(rows[i].id(), true)) {
             firstRepeat = i;
             break;
         }
-        seen.insert(rows[i].id());
     }
     if (firstRepeat < 0)
         return;
-    QList<ChatRow> kept = rows.mid(0, firstRepeat);
-    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i) {
-        if (seen.contains(rows[i].id()))
-            continue;
-        seen.insert(rows[i].id());
+    QList<ChatRow> kept;
+    kept.reserve(rows.size());
+    for (qsizetype i = 0; i < firstRepeat; ++i)
         kept.append(std::move(rows[i]));
-    }
+    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i)
+        if (seen.insert(rows[i].id(), true))
+            kept.append(std::move(rows[i]));
     rows = std::move(kept);
 }
 

@@ -1,5 +1,7 @@
 #include "core/transcript/Threads.h"
 
+#include "core/transcript/IdTable.h"
+
 #include <QSet>
 
 namespace pelmar::Chat {
@@ -47,14 +49,21 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
     }
     // Root searches only look up the targets of replies (every link of a
     // chain is itself a reply), so only those ids are indexed.
-    EntryIndex index;
+    QStringList targets;
+    targets.reserve(branched.size());
     for (const qsizetype i : branched)
-        if (const auto target = entries[i].replyTo())
-            index.insert(*target, nullptr);
+        if (auto target = entries[i].replyTo())
+            targets.append(std::move(*target));
+    IdTable<const Entry*> found(targets.size());
+    for (const QString& target : targets)
+        found.insert(target, nullptr);
     for (const Entry& entry : entries)
-        if (auto it = index.find(entry.id); it != index.end())
-            *it = &entry;
-    index.removeIf([](const auto& it) { return it.value() == nullptr; });
+        if (const Entry** slot = found.find(entry.id))
+            *slot = &entry;
+    EntryIndex index;
+    for (const QString& target : targets)
+        if (const Entry* entry = *found.find(target))
+            index.insert(target, entry);
     line.entries.reserve(entries.size());
     qsizetype next = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+#include <functional>
+#include <string_view>
+
+namespace pelmar {
+
+// A fixed-capacity table from ids to values for one layout pass. Keys are
+// views into strings that outlive the table (entry and row ids), so nothing
+// is copied or allocated per insert; ids are hashed with the standard
+// library's string hash, which is several times cheaper on short ids than
+// QHash's seeded one. The layout looks up thousands of ids per pass.
+template <typename Value>
+class IdTable {
+public:
+    explicit IdTable(qsizetype expected)
+    {
+        qsizetype capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_slots.resize(capacity);
+        m_mask = size_t(capacity - 1);
+    }
+
+    // The value under `key`, or nullptr.
+    Value* find(QStringView key)
+    {
+        Slot& slot = probe(key);
+        return slot.used ? &slot.value : nullptr;
+    }
+    const Value* find(QStringView key) const { return const_cast<IdTable*>(this)->find(key); }
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+
+    // Inserts `value` unless the key is present; true when it was inserted.
+    bool insert(QStringView key, Value value)
+    {
+        if (m_size * 2 >= qsizetype(m_slots.size()))
+            grow();
+        Slot& slot = probe(key);
+        if (slot.used)
+            return false;
+        slot = Slot{key, std::move(value), true};
+        ++m_size;
+        return true;
+    }
+    // The value under `key`, inserted as `fallback` when absent.
+    Value& get(QStringView key, Value fallback = {})
+    {
+        if (Value* found = find(key))
+            return *found;
+        insert(key, std::move(fallback));
+        return *find(key);
+    }
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+
+private:
+    struct Slot {
+        QStringView key;
+        Value value{};
+        bool used = false;
+    };
+
+    static size_t hash(QStringView key)
+    {
+        return std::hash<std::u16string_view>{}(std::u16string_view(key.utf16(), size_t(key.size())));
+    }
+
+    Slot& probe(QStringView key)
+    {
+        size_t i = hash(key) & m_mask;
+        while (true) {
+            Slot& slot = m_slots[qsizetype(i)];
+            if (!slot.used || slot.key == key)
+                return slot;
+            i = (i + 1) & m_mask;
+        }
+    }
+
+    void grow()
+    {
+        QList<Slot> old = std::move(m_slots);
+        m_slots = QList<Slot>(old.size() * 2);
+        m_mask = size_t(m_slots.size() - 1);
+        m_size = 0;
+        for (Slot& slot : old)
+            if (slot.used)
+                insert(slot.key, std::move(slot.value));
+    }
+
+    QList<Slot> m_slots;
+    size_t m_mask = 0;
+    qsizetype m_size = 0;
+};
+
+} // namespace pelmar
