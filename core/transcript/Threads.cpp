@@ -39,8 +39,10 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLine line;
     QList<qsizetype> branched;
+    // Most entries carry no "branched" member at all; only those that do
+    // go through the full test.
     for (qsizetype i = 0; i < entries.size(); ++i)
-        if (entries[i].isBranched())
+        if (entries[i].raw.find(u"branched") && entries[i].isBranched())
             branched.append(i);
     // Nothing to split in a transcript without replies: share the list.
     if (branched.isEmpty()) {
