@@ -1,6 +1,7 @@
 // JSON parse + build and encode of a transcript page, beside nlohmann::json
 // and Qt's own JSON on the same bytes.
 #include "BenchMain.h"
+#include "BenchText.h"
 
 #include "core/wire/JSON.h"
 
@@ -18,18 +19,8 @@ const QByteArray& transcriptPage()
 {
     static const QByteArray page = [] {
         QRandomGenerator random(20261217);
-        const char* words[] = {"the", "agent", "found", "three", "flights", "to", "Lisbon", "and", "drafted",
-                               "a", "reply", "for", "Marta", "about", "Thursday's", "meeting", "notes", "**bold**",
-                               "`code`", "[link](https://example.com/a/b)", "café", "東京", "😀"};
-        auto sentence = [&](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i) {
-                if (i)
-                    s += u' ';
-                s += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
-            }
-            return s;
-        };
+        const auto words = pelmar::bench::agentWords();
+        auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n); };
         pelmar::JSON::Array entries;
         for (int i = 0; i < 500; ++i) {
             pelmar::JSON::Object payload{

@@ -4,6 +4,7 @@
 // leave to the views; the comparison is what a message costs to turn into
 // blocks in each.
 #include "BenchMain.h"
+#include "BenchText.h"
 
 #include "core/agents/Markdown.h"
 
@@ -31,19 +32,8 @@ const Corpus& corpus()
 {
     static const Corpus c = [] {
         QRandomGenerator random(20261217);
-        const char* words[] = {"the", "agent", "found", "three", "flights", "to", "Lisbon", "and", "drafted", "a",
-                               "reply", "for", "Marta", "about", "Thursday's", "meeting", "notes", "**bold**",
-                               "`code`", "[link](https://example.com/a/b)", "café", "東京", "😀", "*really*",
-                               "inbox", "Slack", "calendar", "invoice", "$5", "today", "—", "e.g.", "follow-up"};
-        auto sentence = [&](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i) {
-                if (i)
-                    s += u' ';
-                s += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
-            }
-            return s + u'.';
-        };
+        const auto words = pelmar::bench::agentWordsWith({"*really*", "inbox", "Slack", "calendar", "invoice", "$5", "today", "—", "e.g.", "follow-up"});
+        auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n) + u'.'; };
         auto paragraph = [&] {
             QString p;
             const int lines = 1 + random.bounded(3);

@@ -1,6 +1,7 @@
 // A chat's layout from its transcript: rows, display items and run flags of
 // 5,000 entries in full, and the streaming patch of the last bubble.
 #include "BenchMain.h"
+#include "BenchText.h"
 
 #include "core/agents/Entry.h"
 #include "core/transcript/ChatRow.h"
@@ -26,18 +27,8 @@ const QList<Entry>& transcript()
 {
     static const QList<Entry> entries = [] {
         QRandomGenerator random(20261217);
-        const char* words[] = {"the", "agent", "found", "three", "flights", "to", "Lisbon", "and", "drafted",
-                               "a", "reply", "for", "Marta", "about", "Thursday's", "meeting", "notes", "**bold**",
-                               "`code`", "[link](https://example.com/a/b)", "café", "東京", "😀", "\n\n- item"};
-        auto sentence = [&](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i) {
-                if (i)
-                    s += u' ';
-                s += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
-            }
-            return s;
-        };
+        const auto words = pelmar::bench::agentWordsWith({"\n\n- item"});
+        auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n); };
         const JSON agent = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
         QList<Entry> list;
         double ms = 1765000000000.0;
