@@ -131,24 +131,54 @@ bool isAgentExchange(const Entry& entry)
     return PayloadRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
 }
 
-QString writerKey(const Entry& entry)
+bool WriterKeyParts::operator==(const WriterKeyParts& other) const
+{
+    if (head.size() + tail.size() != other.head.size() + other.tail.size())
+        return false;
+    if (head == other.head)
+        return tail == other.tail;
+    // A role may spell what another key's head and id join to.
+    auto at = [](const WriterKeyParts& key, qsizetype i) {
+        return i < key.head.size() ? key.head[i] : key.tail[i - key.head.size()];
+    };
+    for (qsizetype i = 0; i < head.size() + tail.size(); ++i)
+        if (at(*this, i) != at(other, i))
+            return false;
+    return true;
+}
+
+WriterKeyParts writerKeyParts(const Entry& entry)
 {
     if (PayloadRead::is(entry.kind, u"send-message"))
         if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
-            return QStringLiteral("member:") + *string(*author, u"id");
+            return {u"member:", *string(*author, u"id")};
     if (PayloadRead::is(entry.kind, u"message")) {
         if (hasParty(entry.raw, u"fromAgent"))
-            return QStringLiteral("agent:") + *string(*entry.raw.find(u"fromAgent"), u"id");
+            return {u"agent:", *string(*entry.raw.find(u"fromAgent"), u"id")};
         const JSON* fromUser = entry.raw.find(u"fromUser");
-        if (fromUser && !fromUser->isNull())
-            return QStringLiteral("human:") + text(*fromUser, u"authId").value_or(QString());
+        if (fromUser && !fromUser->isNull()) {
+            const QString* authId = string(*fromUser, u"authId");
+            return {u"human:", authId ? QStringView(*authId) : QStringView()};
+        }
         if (hasParty(entry.raw, u"toAgent")) {
             const JSON& to = *entry.raw.find(u"toAgent");
             if (hasText(to, u"kind", u"agent"))
-                return QStringLiteral("agent:") + *string(to, u"id");
+                return {u"agent:", *string(to, u"id")};
         }
     }
-    return speakerKey(entry);
+    return {QStringView(), speakerKeyView(entry)};
+}
+
+QString writerKey(const Entry& entry)
+{
+    const WriterKeyParts parts = writerKeyParts(entry);
+    if (parts.head.isEmpty())
+        return speakerKey(entry);
+    QString key;
+    key.reserve(parts.head.size() + parts.tail.size());
+    key.append(parts.head);
+    key.append(parts.tail);
+    return key;
 }
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
@@ -209,10 +239,10 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
 
         const auto time = usableTime(entry);
         // The speaker matters only for the divider and untimed neighbours.
-        std::optional<QString> speaker;
-        auto speakerOfEntry = [&]() -> const QString& {
+        std::optional<QStringView> speaker;
+        auto speakerOfEntry = [&]() -> QStringView {
             if (!speaker)
-                speaker = speakerKey(entry);
+                speaker = speakerKeyView(entry);
             return *speaker;
         };
         if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && speakerOfEntry() != u"user") {
@@ -227,7 +257,7 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
                 while (slot > 0) {
                     const DisplayItem& before = items[slot - 1];
                     if (before.kind != DisplayItem::Kind::Entry || usableTime(before.entries.first())
-                        || speakerKey(before.entries.first()) != speakerOfEntry())
+                        || speakerKeyView(before.entries.first()) != speakerOfEntry())
                         break;
                     --slot;
                 }

@@ -37,6 +37,15 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
 
 // Equal for two entries written by the same party.
 QString writerKey(const Entry& entry);
+// The writer key unjoined, valid while the entry is: a literal head and the
+// rest, which views the entry's payload or a literal.
+struct WriterKeyParts {
+    QStringView head;
+    QStringView tail;
+    // Whether the joined keys are equal.
+    bool operator==(const WriterKeyParts& other) const;
+};
+WriterKeyParts writerKeyParts(const Entry& entry);
 // What binds attachments into one group, or none.
 std::optional<QString> attachmentBatchKey(const Entry& entry);
 bool isOpenLocalPermission(const Entry& entry);

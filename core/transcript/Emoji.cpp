@@ -58,7 +58,17 @@ bool isSingleEmoji(QStringView text)
     text = text.trimmed();
     // The longest emoji sequences take a few dozen UTF-16 units; anything
     // longer is more than one character without asking ICU.
-    if (text.isEmpty() || text.size() > 64 || Graphemes::count(text) != 1)
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    // Two neighbouring ASCII units other than CR LF always have a cluster
+    // boundary between them: most texts are settled here without ICU.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = text[i + 1].unicode();
+        if (a < 0x80 && b < 0x80 && !(a == u'\r' && b == u'\n'))
+            return false;
+    }
+    if (Graphemes::count(text) != 1)
         return false;
     return isEmojiCharacter(text);
 }

@@ -4,6 +4,7 @@
 
 #include "core/agents/PlainWords.h"
 #include "core/agents/Preview.h"
+#include "core/base/LockedBox.h"
 #include "core/localexec/LocalAsk.h"
 #include "core/requests/CredentialRequestCard.h"
 #include "core/requests/OnePasswordConnectCard.h"
@@ -11,6 +12,8 @@
 #include "core/transcript/PlainText.h"
 #include "core/transcript/TextLimits.h"
 #include "core/wire/L10n.h"
+
+#include <QHash>
 
 namespace pelmar {
 
@@ -98,6 +101,32 @@ std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
     return ChatRow(std::move(bubble));
 }
 
+// A notice's words as the person sees them. Telling technical text from
+// plain words runs a dozen patterns, and every layout of a chat words the
+// same notices again, so the answers are kept; the cache is emptied when
+// full.
+QString noticeWords(const QString& text)
+{
+    using Cache = QHash<QString, QString>;
+    static LockedBox<Cache> cache;
+    constexpr qsizetype bound = 1024;
+    const auto hit = cache.withLock([&](const Cache& all) -> std::optional<QString> {
+        if (const auto it = all.constFind(text); it != all.cend())
+            return *it;
+        return std::nullopt;
+    });
+    if (hit)
+        return *hit;
+    static const QString fallback = L10n::string("Something didn’t work here. Try again in a little while.");
+    const QString words = PlainWords::orFallback(text, fallback);
+    cache.withLock([&](Cache& all) {
+        if (all.size() >= bound)
+            all.clear();
+        all.insert(text, words);
+    });
+    return words;
+}
+
 std::optional<ChatRow> notice(const Entry& entry)
 {
     std::optional<QString> value = text(entry.raw, u"text");
@@ -105,8 +134,7 @@ std::optional<ChatRow> notice(const Entry& entry)
         value = optString(entry.raw, u"content");
     if (!value || isBlank(*value))
         return std::nullopt;
-    static const QString fallback = L10n::string("Something didn’t work here. Try again in a little while.");
-    return ChatRow(ChatRow::Notice{entry.id, PlainWords::orFallback(*value, fallback)});
+    return ChatRow(ChatRow::Notice{entry.id, noticeWords(*value)});
 }
 
 ChatRow personFile(const Entry& entry)

@@ -60,6 +60,26 @@ const QRegularExpression& linkLinePattern()
     return pattern;
 }
 
+// Whether the link-line pattern can match: nothing that the pattern's
+// closing "\s*$" cannot take follows the first ')' after the first "](",
+// as no part of the pattern can pass over a ')'. Only plain ASCII is
+// judged here; anything else is left to the pattern.
+bool mayBeLinkLine(QStringView text)
+{
+    const qsizetype close = text.indexOf(u']');
+    if (close < 0 || close + 1 >= text.size() || text[close + 1] != u'(')
+        return false;
+    const qsizetype end = text.indexOf(u')', close + 2);
+    if (end < 0)
+        return false;
+    for (qsizetype i = end + 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 && c != u' ' && (c < u'\t' || c > u'\r'))
+            return false;
+    }
+    return true;
+}
+
 QString collapseWhiteSpace(QStringView text)
 {
     QString out;
@@ -160,7 +180,7 @@ std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& 
         return loneLinkInDocument(*document);
     const QStringView trimmed = QStringView(text).trimmed();
     // Only a text that starts like a link can be one.
-    if (trimmed.startsWith(u'[')) {
+    if (trimmed.startsWith(u'[') && mayBeLinkLine(trimmed)) {
         const auto match = linkLinePattern().match(trimmed);
         if (match.hasMatch())
             return httpsLink(match.capturedView(1));

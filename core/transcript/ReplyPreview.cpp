@@ -39,27 +39,66 @@ QString linkHost(const QString& address)
     return url.isValid() && !url.host().isEmpty() ? url.host() : address;
 }
 
-// The plain words of quoted texts. Every layout of a chat quotes the same
-// entries again, so their words are kept; the cache is emptied when full.
-QString quotedWords(const QString& text)
+// The plain words of quoted texts, and their line clipped to the last limit
+// asked for. Every layout of a chat quotes the same entries again, so both
+// are kept; the cache is emptied when full.
+struct Quoted {
+    QString words;
+    qsizetype clipLimit = -1;
+    QString clipped;
+};
+using QuoteCache = QHash<QString, Quoted>;
+
+LockedBox<QuoteCache>& quoteCache()
 {
-    using Cache = QHash<QString, QString>;
-    static LockedBox<Cache> cache;
+    static LockedBox<QuoteCache> cache;
+    return cache;
+}
+
+void keepQuoted(const QString& text, const Quoted& quoted)
+{
     constexpr qsizetype bound = 2048;
-    const auto hit = cache.withLock([&](const Cache& all) -> std::optional<QString> {
+    quoteCache().withLock([&](QuoteCache& all) {
+        if (all.size() >= bound && !all.contains(text))
+            all.clear();
+        all.insert(text, quoted);
+    });
+}
+
+std::optional<Quoted> findQuoted(const QString& text)
+{
+    return quoteCache().withLock([&](const QuoteCache& all) -> std::optional<Quoted> {
         if (const auto it = all.constFind(text); it != all.cend())
             return *it;
         return std::nullopt;
     });
-    if (hit)
-        return *hit;
-    const QString words = plainText(text);
-    cache.withLock([&](Cache& all) {
-        if (all.size() >= bound)
-            all.clear();
-        all.insert(text, words);
-    });
-    return words;
+}
+
+QString quotedWords(const QString& text)
+{
+    if (auto hit = findQuoted(text))
+        return hit->words;
+    Quoted quoted{plainText(text)};
+    keepQuoted(text, quoted);
+    return quoted.words;
+}
+
+// The clipped line of a quoted text with words; none when it has none.
+std::optional<QString> quotedLine(const QString& text, qsizetype limit)
+{
+    std::optional<Quoted> quoted = findQuoted(text);
+    if (quoted && quoted->clipLimit == limit)
+        return quoted->clipped;
+    if (!quoted)
+        quoted = Quoted{plainText(text)};
+    if (quoted->words.isEmpty()) {
+        keepQuoted(text, *quoted);
+        return std::nullopt;
+    }
+    quoted->clipLimit = limit;
+    quoted->clipped = clipLine(quoted->words, limit);
+    keepQuoted(text, *quoted);
+    return quoted->clipped;
 }
 
 QStringView trimmedEnd(QStringView text)
@@ -182,8 +221,8 @@ QString replyLine(const Entry* entry, qsizetype limit)
 {
     const ReplyPreview preview = replyPreview(entry);
     if (const auto* text = std::get_if<ReplyPreview::Text>(&preview.value)) {
-        const QString words = quotedWords(text->text);
-        return words.isEmpty() ? L10n::string("(empty)") : clipLine(words, limit);
+        const auto line = quotedLine(text->text, limit);
+        return line ? *line : L10n::string("(empty)");
     }
     if (std::holds_alternative<ReplyPreview::Image>(preview.value))
         return L10n::string("Photo");

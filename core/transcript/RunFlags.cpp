@@ -29,15 +29,16 @@ bool noImages(const JSON& message)
     return !images || !images->arrayPtr() || images->arrayPtr()->isEmpty();
 }
 
-// The joining test and writer key of one entry, worked out once per pass.
+// The joining test and writer key of one entry, worked out once per pass;
+// the key views the entry, which the pass's items keep alive.
 struct Writer {
-    QString key;
+    WriterKeyParts key;
     bool joins = false;
 };
 
 Writer writerOf(const Entry& entry)
 {
-    return {writerKey(entry), canJoinRun(entry)};
+    return {writerKeyParts(entry), canJoinRun(entry)};
 }
 
 bool hasReactions(const Entry& entry)
@@ -58,8 +59,12 @@ bool isImagesOnly(const QString& text)
     const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty())
         return false;
-    // Without a picture reference nothing is removed and words remain.
-    if (!trimmed.contains(u"!["))
+    // Without a picture reference nothing is removed and words remain. The
+    // search goes by the rare '!' (a vectorised scan) rather than the pair.
+    bool hasPicture = false;
+    for (qsizetype at = trimmed.indexOf(u'!'); at >= 0 && !hasPicture; at = trimmed.indexOf(u'!', at + 1))
+        hasPicture = at + 1 < trimmed.size() && trimmed[at + 1] == u'[';
+    if (!hasPicture)
         return false;
     static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
     QString rest = trimmed.toString();
@@ -177,9 +182,9 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
         }
 
         RunFlags result;
-        if (speakerKey(first) != u"other") {
+        if (speakerKeyView(first) != u"other") {
             const Writer& self = firstWriter(i);
-            result.startsGroup = before && before->key != self.key;
+            result.startsGroup = before && !(before->key == self.key);
             if (self.joins) {
                 result.continuesPrevious = before && before->key == self.key && before->joins
                                            && !threadRoots.contains(previous->id);

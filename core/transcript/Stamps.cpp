@@ -35,27 +35,40 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
     return times;
 }
 
-QString speakerKey(const Entry& entry)
+QStringView speakerKeyView(const Entry& entry)
 {
     if (PayloadRead::is(entry.kind, u"message")) {
         const JSON& raw = entry.raw;
         if (raw.objectPtr()) {
             const JSON* to = raw.find(u"toAgent");
             if (to && !to->isNull() && !PayloadRead::hasText(*to, u"kind", u"agent"))
-                return QStringLiteral("other");
+                return u"other";
         }
         const JSON* fromUser = raw.find(u"fromUser");
         if (hasParty(raw, u"fromAgent") || hasParty(raw, u"toAgent") || (fromUser && !fromUser->isNull()))
-            return QStringLiteral("assistant");
+            return u"assistant";
         if (const QString* role = PayloadRead::string(raw, u"role"); role && !role->isEmpty())
             return *role;
-        return QString();
+        return {};
     }
     if (PayloadRead::is(entry.kind, u"send-message"))
-        return QStringLiteral("assistant");
+        return u"assistant";
     if (PayloadRead::is(entry.kind, u"user-attachment"))
-        return QStringLiteral("user");
-    return QStringLiteral("other");
+        return u"user";
+    return u"other";
+}
+
+QString speakerKey(const Entry& entry)
+{
+    const QStringView key = speakerKeyView(entry);
+    if (key.isEmpty())
+        return QString();
+    // A role is the payload's own string: share it. The literals live as
+    // long as the program and are wrapped without a copy.
+    if (const QString* role = PayloadRead::is(entry.kind, u"message") ? PayloadRead::string(entry.raw, u"role") : nullptr;
+        role && role->constData() == key.data())
+        return *role;
+    return QString::fromRawData(key.data(), key.size());
 }
 
 void placeStamp(const Entry& entry, StampState& state)
@@ -65,13 +78,15 @@ void placeStamp(const Entry& entry, StampState& state)
         state.rows.append(ChatRow::Unread{QStringLiteral("unread-divider")});
         state.unreadPlaced = true;
     }
-    const QString key = speakerKey(entry);
     std::optional<double> time = ownTime;
     if (!time)
         if (const QString* nonce = PayloadRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
             if (auto it = state.nonceTimes.constFind(*nonce); it != state.nonceTimes.cend())
                 time = *it;
+    // The speaker matters only for untimed entries and the stamp that waits
+    // for them; most entries are timed with nothing pending.
     if (!time) {
+        const QString key = speakerKey(entry);
         if (state.pendingKey != key) {
             state.pendingIndex = state.rows.size();
             state.pendingKey = key;
@@ -81,7 +96,8 @@ void placeStamp(const Entry& entry, StampState& state)
     const bool needed = !state.previousMs || std::fabs(*time - *state.previousMs) >= ChatRow::stampGap * 1000.0
                         || state.calendar.dayNumber(*time) != state.calendar.dayNumber(*state.previousMs);
     if (needed) {
-        const qsizetype at = state.pendingKey == key ? state.pendingIndex : state.rows.size();
+        const qsizetype at = state.pendingKey && *state.pendingKey == speakerKey(entry) ? state.pendingIndex
+                                                                                        : state.rows.size();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
         state.rows.insert(at, ChatRow::Stamp{QStringLiteral("stamp-") + entry.id,

@@ -35,6 +35,9 @@ struct StampState {
 QHash<QString, double> nonceTimes(const QList<Entry>& entries);
 // "user", "assistant", "other", a role or "": the side an entry is on.
 QString speakerKey(const Entry& entry);
+// The same key without a copy: a view of a literal or of the entry's role,
+// valid while the entry is.
+QStringView speakerKeyView(const Entry& entry);
 // Places the unread divider and a day stamp before the row of `entry`, as
 // needed; the caller appends the row itself afterwards.
 void placeStamp(const Entry& entry, StampState& state);

@@ -17,7 +17,9 @@ EntryIndex entryIndex(const QList<Entry>& entries)
 
 std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
 {
-    QSet<QString> visited{entry.id};
+    // Most replies answer a root directly: the set of visited links is only
+    // built once a chain goes on through another reply.
+    std::optional<QSet<QString>> visited;
     const Entry* current = &entry;
     while (true) {
         const auto target = current->replyTo();
@@ -28,9 +30,11 @@ std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
             return std::nullopt;
         if (!parent->isBranched())
             return target;
-        if (visited.contains(parent->id))
+        if (!visited)
+            visited.emplace(QSet<QString>{entry.id});
+        if (visited->contains(parent->id))
             return std::nullopt;
-        visited.insert(parent->id);
+        visited->insert(parent->id);
         current = parent;
     }
 }

@@ -105,3 +105,21 @@ TEST(ChatValues, RichTextDocumentRecognition)
         EXPECT_FALSE(Chat::richTextDocument(QString(other))) << other;
     EXPECT_FALSE(Chat::richTextDocument(std::nullopt));
 }
+
+// Texts with plain ASCII neighbours are more than one character without
+// asking ICU; sequences that mix ASCII with marks still go to it.
+TEST(ChatValues, EmojiTestsOfMixedText)
+{
+    const struct {
+        const char* text;
+        bool single;
+    } cases[] = {
+        {"ok", false},
+        {"👍 ok", false},
+        {"#\uFE0F\u20E3", true}, // keycap "#": ASCII followed by marks
+        {"a\r\nb", false},
+        {"1\u20E3", true},       // keycap without the variation selector
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Chat::isSingleEmoji(QString::fromUtf8(c.text)), c.single) << c.text;
+}

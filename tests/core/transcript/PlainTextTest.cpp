@@ -79,3 +79,14 @@ TEST(PlainText, FirstParagraphs)
     EXPECT_EQ(Chat::lastBubbleParagraph(rows), std::pair(QString("Agent words"), false));
     EXPECT_FALSE(Chat::lastBubbleParagraph({ChatRow::Notice{"n", "x"}}));
 }
+
+// A link line followed by more than white space is no lone link, whatever
+// the space: non-ASCII white space after the link still counts as space.
+TEST(PlainText, LinkLinesFollowedByMore)
+{
+    EXPECT_EQ(Chat::loneLink(QStringLiteral("[a](https://x.io/t)\u3000\n"), std::nullopt), QUrl("https://x.io/t"));
+    EXPECT_EQ(Chat::loneLink(QStringLiteral("[a](https://x.io/t)\u180E"), std::nullopt), QUrl("https://x.io/t"));
+    for (const char* none : {"[a](https://x.io/t) and more", "[a](https://x.io/t)x", "[a](https://x.io/t) (b)",
+                             "[a] (https://x.io/t)", "[a](https://x.io/t", "[a]\n(https://x.io/t)"})
+        EXPECT_FALSE(Chat::loneLink(QString(none), std::nullopt)) << none;
+}

@@ -103,3 +103,15 @@ TEST(ReplyPreview, FileNamesAndPictures)
     for (const char* no : {".png", "photo.", "notes.txt", ""})
         EXPECT_FALSE(Chat::isImageName(no)) << no;
 }
+
+// Quoted lines are kept between layouts: a later quote of the same text at
+// another length must still be clipped to that length.
+TEST(ReplyPreview, QuotesOfOneTextAtSeveralLengths)
+{
+    const Entry quoted = test::userText("e", "**one** two three four five six");
+    EXPECT_EQ(Chat::replyLine(&quoted, 8), "one two…");
+    EXPECT_EQ(Chat::replyLine(&quoted, 14), "one two three…");
+    EXPECT_EQ(Chat::replyLine(&quoted, 8), "one two…");
+    EXPECT_EQ(Chat::threadTitle(&quoted), "one two three four five six");
+    EXPECT_EQ(Chat::replyLine(&quoted, 96), "one two three four five six");
+}

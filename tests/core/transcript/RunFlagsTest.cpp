@@ -142,3 +142,19 @@ TEST(RunFlags, OtherSpeakersAndGroups)
     EXPECT_FALSE(pictures.contains("p2"));
     EXPECT_FALSE(pictures["m"].startsGroup); // same writer as the pictures
 }
+
+// Writer keys are compared as the joined strings they stand for, so a role
+// that spells another writer's key is that writer.
+TEST(RunFlags, WriterKeysCompareAsJoinedStrings)
+{
+    const Entry agent = agentText("a", "hi", 0, JSON::object({{"author", JSON::object({{"id", "ana"}})}}));
+    const Entry spelled = entry("b", "message", JSON::object({{"role", "member:ana"}, {"content", "x"}}));
+    const Entry other = entry("c", "message", JSON::object({{"role", "member:bo"}, {"content", "x"}}));
+    const Entry person = userText("d", "x");
+    EXPECT_EQ(Chat::writerKey(agent), "member:ana");
+    EXPECT_EQ(Chat::writerKey(spelled), "member:ana");
+    EXPECT_TRUE(Chat::writerKeyParts(agent) == Chat::writerKeyParts(spelled));
+    EXPECT_FALSE(Chat::writerKeyParts(agent) == Chat::writerKeyParts(other));
+    EXPECT_FALSE(Chat::writerKeyParts(agent) == Chat::writerKeyParts(person));
+    EXPECT_EQ(Chat::writerKey(person), "user");
+}
