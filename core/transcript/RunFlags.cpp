@@ -59,12 +59,10 @@ bool isImagesOnly(const QString& text)
     const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty())
         return false;
-    // Without a picture reference nothing is removed and words remain. The
-    // search goes by the rare '!' (a vectorised scan) rather than the pair.
-    bool hasPicture = false;
-    for (qsizetype at = trimmed.indexOf(u'!'); at >= 0 && !hasPicture; at = trimmed.indexOf(u'!', at + 1))
-        hasPicture = at + 1 < trimmed.size() && trimmed[at + 1] == u'[';
-    if (!hasPicture)
+    // The first character is not white space, so it must go with a picture
+    // reference, and only one that starts there can take it: a text that
+    // does not open with "![" keeps its first word.
+    if (!trimmed.startsWith(u"!["))
         return false;
     static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
     QString rest = trimmed.toString();

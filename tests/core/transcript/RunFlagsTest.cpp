@@ -158,3 +158,20 @@ TEST(RunFlags, WriterKeysCompareAsJoinedStrings)
     EXPECT_FALSE(Chat::writerKeyParts(agent) == Chat::writerKeyParts(person));
     EXPECT_EQ(Chat::writerKey(person), "user");
 }
+
+TEST(RunFlags, TextsOfPicturesOnly)
+{
+    const struct {
+        const char* text;
+        bool only;
+    } cases[] = {
+        {" ![a](b.png)\n![](c.png) ", true},
+        {"![a](b.png) words", false},
+        {"words ![a](b.png)", false},
+        {"!![a](b.png)", false},
+        {"![a](b.png", false},
+        {"   ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Chat::isImagesOnly(QString::fromUtf8(c.text)), c.only) << c.text;
+}
