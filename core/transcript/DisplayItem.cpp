@@ -212,7 +212,9 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
     // Ids are viewed in place; the few nonce keys are kept alive here.
     IdTable<bool> seen(entries.size());
     QStringList nonceKeys;
-    std::optional<Entry> pendingBreak;
+    // Runs of tool calls are common: only the last one before an item is
+    // kept, so it is copied once, when the item takes it.
+    const Entry* pendingBreak = nullptr;
     bool anyEntryItem = false;
     bool unreadPlaced = false;
     std::optional<double> last;
@@ -222,7 +224,7 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
             continue;
         if (PayloadRead::is(entry.kind, u"tool-call") || isOpenLocalPermission(entry)) {
             if (anyEntryItem)
-                pendingBreak = entry;
+                pendingBreak = &entry;
             continue;
         }
         if (PayloadRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
@@ -265,8 +267,9 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
             }
             last = time;
         }
-        items.append({DisplayItem::Kind::Entry, {entry}, std::move(pendingBreak)});
-        pendingBreak.reset();
+        items.append({DisplayItem::Kind::Entry, {entry},
+                      pendingBreak ? std::optional<Entry>(*pendingBreak) : std::nullopt});
+        pendingBreak = nullptr;
         anyEntryItem = true;
     }
     return groupRoutineEvents(groupExchanges(groupAttachments(std::move(items))));
