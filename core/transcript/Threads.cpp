@@ -1,6 +1,7 @@
 #include "core/transcript/Threads.h"
 
 #include "core/transcript/IdTable.h"
+#include "core/transcript/PayloadRead.h"
 
 #include <QSet>
 
@@ -43,10 +44,15 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLine line;
     QList<qsizetype> branched;
-    // Most entries carry no "branched" member at all; only those that do
-    // go through the full test.
+    // Only the thread kinds can be replies, and the kind's length rules most
+    // others out without reading the payload. Most entries carry no
+    // "branched" member at all; only those that do go through the full test.
+    auto mayBranch = [](const QString& kind) {
+        return PayloadRead::is(kind, u"message") || PayloadRead::is(kind, u"send-message")
+               || PayloadRead::is(kind, u"user-attachment") || PayloadRead::is(kind, u"notice");
+    };
     for (qsizetype i = 0; i < entries.size(); ++i)
-        if (entries[i].raw.find(u"branched") && entries[i].isBranched())
+        if (mayBranch(entries[i].kind) && entries[i].raw.find(u"branched") && entries[i].isBranched())
             branched.append(i);
     // Nothing to split in a transcript without replies: share the list.
     if (branched.isEmpty()) {
