@@ -8,7 +8,9 @@ if(CCACHE_PROGRAM)
     ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Designated initializers that leave members at their defaults are the
+# intended style for value types, so the missing-initializer warning is noise.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 add_compile_definitions(
   QT_NO_KEYWORDS
   QT_NO_CAST_FROM_BYTEARRAY

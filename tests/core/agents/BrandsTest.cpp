@@ -71,10 +71,12 @@ TEST(Brands, KnownRows)
         ASSERT_TRUE(row) << c.name;
         EXPECT_EQ(row->name, QString::fromUtf8(c.name));
         EXPECT_EQ(row->key, QString::fromUtf8(c.key));
-        if (c.light)
+        if (c.light) {
             EXPECT_EQ(row->light, QString::fromUtf8(c.light)) << c.name;
-        if (c.dark)
+        }
+        if (c.dark) {
             EXPECT_EQ(row->dark, QString::fromUtf8(c.dark)) << c.name;
+        }
         EXPECT_EQ(row->mono, c.mono) << c.name;
         EXPECT_EQ(row->ordinaryWord, c.ordinary) << c.name;
     }

@@ -15,11 +15,6 @@ Entry attachment(JSON message)
     return entry("e", "send-message", JSON::object({{"message", message.setting("type", "attachment")}}));
 }
 
-Entry card(JSON message)
-{
-    return entry("e", "send-message", JSON::object({{"message", message}}));
-}
-
 } // namespace
 
 TEST(ReplyPreview, Classification)
