@@ -717,6 +717,21 @@ QByteArray JSON::encodedData() const
 // ---------------------------------------------------------------------------
 // Qt variant trees
 
+namespace {
+
+// A QVariantMap or QVariantHash as an object, each value converted.
+template <typename Map>
+JSON objectFromVariants(const Map& map)
+{
+    QList<JSONObject::Member> members;
+    members.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        members.append({it.key(), JSON::fromAny(it.value())});
+    return JSON(JSONObject::fromUnsorted(std::move(members)));
+}
+
+} // namespace
+
 JSON JSON::fromAny(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -745,22 +760,10 @@ JSON JSON::fromAny(const QVariant& value)
             array.append(fromAny(element));
         return JSON(std::move(array));
     }
-    case QMetaType::QVariantMap: {
-        const auto map = value.toMap();
-        QList<JSONObject::Member> members;
-        members.reserve(map.size());
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            members.append({it.key(), fromAny(it.value())});
-        return JSON(JSONObject::fromUnsorted(std::move(members)));
-    }
-    case QMetaType::QVariantHash: {
-        const auto hash = value.toHash();
-        QList<JSONObject::Member> members;
-        members.reserve(hash.size());
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            members.append({it.key(), fromAny(it.value())});
-        return JSON(JSONObject::fromUnsorted(std::move(members)));
-    }
+    case QMetaType::QVariantMap:
+        return objectFromVariants(value.toMap());
+    case QMetaType::QVariantHash:
+        return objectFromVariants(value.toHash());
     default:
         return JSON();
     }
