@@ -4,7 +4,7 @@
 #include "BenchMain.h"
 
 #include "core/diagnostics/RecentActivity.h"
-#include "core/wire/EventStreamParser.h"
+#include "core/gateway/EventStreamParser.h"
 
 #include <benchmark/benchmark.h>
 

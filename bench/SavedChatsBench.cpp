@@ -3,8 +3,8 @@
 // 300 lines each.
 #include "BenchMain.h"
 
-#include "core/wire/SavedChats.h"
-#include "core/wire/SavedChatsFormat.h"
+#include "core/cache/SavedChats.h"
+#include "core/cache/SavedChatsFormat.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/wire/SavedGatewayStore.h"
+#include "core/gateway/SavedGatewayStore.h"
 
 #include <QString>
 

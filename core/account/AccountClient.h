@@ -4,6 +4,7 @@
 #include "core/wire/HTTPHeaders.h"
 #include "core/wire/JSON.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -39,6 +40,19 @@ public:
     // status outside 200 to 299; a transport failure is passed on unchanged.
     virtual QCoro::Task<JSON> callComputerService(QString method, JSON body,
                                                   QString service = QStringLiteral("pelmar.v1.ComputerService")) = 0;
+
+    // Calls the desktop API: `path` is relative to it and may carry a query.
+    // Without a method, GET when there is no body and POST with a JSON body
+    // when there is one. Answers the parsed JSON result; fails with
+    // `PelmarAPIError` on a refused or unreadable call, or with the
+    // transport's error.
+    virtual QCoro::Task<JSON> callJSON(QString path, std::optional<QString> method = std::nullopt,
+                                       std::optional<JSON> body = std::nullopt,
+                                       std::optional<double> timeoutSeconds = std::nullopt) = 0;
+
+    // Sends recorded audio of the given mime type for transcription in the
+    // client's language; answers the text, possibly empty.
+    virtual QCoro::Task<QString> transcribeAudio(QByteArray audio, QString mimeType) = 0;
 
     // The account-API base address.
     virtual QUrl base() const = 0;

@@ -2,7 +2,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/base/Graphemes.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "core/agents/AgentFace.h"
 
-#include "core/wire/CoreBundle.h"
+#include "core/common/CoreBundle.h"
 #include "core/wire/JSON.h"
 
 #include <QHashFunctions>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/computer/RGB.h"
+#include "core/common/RGB.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/agents/AgentFaces.h"
 
 #include "core/agents/Agent.h"
-#include "core/wire/CoreBundle.h"
+#include "core/common/CoreBundle.h"
 
 #include <algorithm>
 

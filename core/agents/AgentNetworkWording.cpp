@@ -4,7 +4,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 namespace pelmar::AgentNetwork {
 

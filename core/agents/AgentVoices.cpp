@@ -3,7 +3,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
-#include "core/store/VoiceChoice.h"
+#include "core/agents/VoiceChoice.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "core/agents/AvatarCrop.h"
 
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <algorithm>
 #include <cmath>

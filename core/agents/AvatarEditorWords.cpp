@@ -4,8 +4,8 @@
 #include "core/agents/AgentDraft.h"
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentVoices.h"
-#include "core/store/VoiceChoice.h"
-#include "core/wire/L10n.h"
+#include "core/agents/VoiceChoice.h"
+#include "core/common/L10n.h"
 
 namespace pelmar::AvatarEditorWords {
 

@@ -1,8 +1,8 @@
 #include "core/agents/EmojiCatalog.h"
 
-#include "core/wire/CoreBundle.h"
+#include "core/common/CoreBundle.h"
 #include "core/wire/JSON.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "core/agents/ExchangeRow.h"
 
 #include "core/agents/Entry.h"
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 
 #include <QCollator>
 

@@ -4,7 +4,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/AgentVoices.h"
-#include "core/store/VoiceChoice.h"
+#include "core/agents/VoiceChoice.h"
 
 #include <QSet>
 

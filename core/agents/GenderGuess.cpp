@@ -2,7 +2,7 @@
 // choice among equals.
 #include "core/agents/AgentVoices.h"
 
-#include "core/wire/CoreBundle.h"
+#include "core/common/CoreBundle.h"
 
 #include <unicode/uchar.h>
 

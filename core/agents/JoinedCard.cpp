@@ -3,7 +3,7 @@
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
 #include "core/wire/JSON.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHashFunctions>
 

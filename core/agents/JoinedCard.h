@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/agents/FacesCatalogue.h"
-#include "core/computer/RGB.h"
+#include "core/common/RGB.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/agents/PlainWords.h"
 
 #include "core/base/Graphemes.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "core/agents/JoinedCard.h"
 #include "core/agents/Payload.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QStringDecoder>
 

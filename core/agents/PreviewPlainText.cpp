@@ -4,7 +4,7 @@
 #include "core/agents/Preview.h"
 #include "core/base/Graphemes.h"
 #include "core/base/LockedBox.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "core/account/AccountClient.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/computer/MigrationRelay.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 namespace pelmar::ComputerRecreate {
 

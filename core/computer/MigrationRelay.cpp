@@ -1,7 +1,7 @@
 #include "core/computer/MigrationRelay.h"
 
 #include "core/computer/MigrationRelayState.h"
-#include "core/wire/ComputerServiceStream.h"
+#include "core/account/ComputerServiceStream.h"
 #include "core/wire/ConnectEnvelopes.h"
 
 #include <QLoggingCategory>

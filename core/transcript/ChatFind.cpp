@@ -1,6 +1,6 @@
 #include "core/transcript/ChatFind.h"
 
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -10,7 +10,7 @@ namespace ChatFind {
 
 namespace {
 
-using namespace PayloadRead;
+using namespace JSONRead;
 
 QString inner(const JSON& object, QStringView key, QStringView member)
 {
@@ -29,27 +29,27 @@ bool hasParty(const JSON& raw, QStringView key)
 
 QString text(const QString& kind, const JSON& payload)
 {
-    if (PayloadRead::is(kind, u"message")) {
+    if (JSONRead::is(kind, u"message")) {
         if (hasParty(payload, u"toAgent") || hasParty(payload, u"fromAgent"))
             return QString();
         return stringOr(payload, u"content");
     }
-    if (PayloadRead::is(kind, u"send-message")) {
+    if (JSONRead::is(kind, u"send-message")) {
         const JSON* message = payload.find(u"message");
         if (!message)
             return QString();
         const QString type = stringOr(*message, u"type");
-        if (PayloadRead::is(type, u"text"))
+        if (JSONRead::is(type, u"text"))
             return stringOr(*message, u"content");
-        if (PayloadRead::is(type, u"widget"))
+        if (JSONRead::is(type, u"widget"))
             return inner(*message, u"widget", u"prompt");
-        if (PayloadRead::is(type, u"slack-draft"))
+        if (JSONRead::is(type, u"slack-draft"))
             return inner(*message, u"draft", u"body");
-        if (PayloadRead::is(type, u"email-draft"))
+        if (JSONRead::is(type, u"email-draft"))
             return inner(*message, u"draft", u"subject") + u'\n' + inner(*message, u"draft", u"body");
         return QString();
     }
-    if (PayloadRead::is(kind, u"notice"))
+    if (JSONRead::is(kind, u"notice"))
         return stringOr(payload, u"text");
     return QString();
 }

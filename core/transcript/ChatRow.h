@@ -9,7 +9,7 @@
 #include "core/transcript/CallLine.h"
 #include "core/transcript/DraftCard.h"
 #include "core/transcript/Exchange.h"
-#include "core/transcript/FlightsCard.h"
+#include "core/requests/FlightsCard.h"
 #include "core/transcript/QuestionCard.h"
 #include "core/transcript/RequestCard.h"
 #include "core/transcript/RoutineRef.h"

@@ -1,7 +1,7 @@
 #include "core/transcript/CloudAgentInfo.h"
 
 #include "core/wire/JSON.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHashFunctions>
 

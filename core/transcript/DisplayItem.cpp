@@ -1,8 +1,8 @@
 #include "core/transcript/DisplayItem.h"
 
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/IdTable.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/Runs.h"
 #include "core/transcript/Stamps.h"
 
@@ -14,7 +14,7 @@ namespace pelmar::Chat {
 
 namespace {
 
-using namespace PayloadRead;
+using namespace JSONRead;
 
 bool hasParty(const JSON& raw, QStringView key)
 {
@@ -33,7 +33,7 @@ std::optional<double> usableTime(const Entry& entry)
 
 bool isStreamingPlaceholder(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"send-message") || !flag(entry.raw, u"streaming"))
+    if (!JSONRead::is(entry.kind, u"send-message") || !flag(entry.raw, u"streaming"))
         return false;
     const JSON* message = object(entry.raw, u"message");
     if (!message || !hasText(*message, u"type", u"text"))
@@ -44,7 +44,7 @@ bool isStreamingPlaceholder(const Entry& entry)
 
 bool isRoutineEvent(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
+    if (!JSONRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
         return false;
     const JSON* event = object(entry.raw, u"event");
     return event && hasText(*event, u"type", u"automation-changed");
@@ -53,7 +53,7 @@ bool isRoutineEvent(const Entry& entry)
 // The participant a message came from, else the one it went to.
 const JSON* exchangeParty(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
         return nullptr;
     if (hasParty(entry.raw, u"fromAgent"))
         return entry.raw.find(u"fromAgent");
@@ -109,7 +109,7 @@ QString DisplayItem::rawKind(Kind kind)
 
 bool isOpenLocalPermission(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"send-message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!JSONRead::is(entry.kind, u"send-message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"local-tool-permission"))
@@ -120,7 +120,7 @@ bool isOpenLocalPermission(const Entry& entry)
 
 bool isAddressedToNonAgent(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* to = entry.raw.find(u"toAgent");
     return to && !to->isNull() && !hasText(*to, u"kind", u"agent");
@@ -128,7 +128,7 @@ bool isAddressedToNonAgent(const Entry& entry)
 
 bool isAgentExchange(const Entry& entry)
 {
-    return PayloadRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
+    return JSONRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
 }
 
 bool WriterKeyParts::operator==(const WriterKeyParts& other) const
@@ -149,10 +149,10 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 
 WriterKeyParts writerKeyParts(const Entry& entry)
 {
-    if (PayloadRead::is(entry.kind, u"send-message"))
+    if (JSONRead::is(entry.kind, u"send-message"))
         if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
             return {u"member:", *string(*author, u"id")};
-    if (PayloadRead::is(entry.kind, u"message")) {
+    if (JSONRead::is(entry.kind, u"message")) {
         if (hasParty(entry.raw, u"fromAgent"))
             return {u"agent:", *string(*entry.raw.find(u"fromAgent"), u"id")};
         const JSON* fromUser = entry.raw.find(u"fromUser");
@@ -183,7 +183,7 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    if (PayloadRead::is(entry.kind, u"user-attachment")) {
+    if (JSONRead::is(entry.kind, u"user-attachment")) {
         const auto replyTo = entry.replyTo();
         if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
@@ -193,7 +193,7 @@ std::optional<QString> attachmentBatchKey(const Entry& entry)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!PayloadRead::is(entry.kind, u"send-message"))
+    if (!JSONRead::is(entry.kind, u"send-message"))
         return std::nullopt;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"attachment"))
@@ -222,16 +222,16 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
     for (const Entry& entry : entries) {
         if (isStreamingPlaceholder(entry))
             continue;
-        if (PayloadRead::is(entry.kind, u"tool-call") || isOpenLocalPermission(entry)) {
+        if (JSONRead::is(entry.kind, u"tool-call") || isOpenLocalPermission(entry)) {
             if (anyEntryItem)
                 pendingBreak = &entry;
             continue;
         }
-        if (PayloadRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
+        if (JSONRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
             continue;
 
         QStringView key = entry.id;
-        if (PayloadRead::is(entry.kind, u"message"))
+        if (JSONRead::is(entry.kind, u"message"))
             if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty()) {
                 nonceKeys.append(QStringLiteral("nonce:") + *nonce);
                 key = nonceKeys.last();

@@ -1,8 +1,8 @@
 #include "core/transcript/DraftCard.h"
 
 #include "core/agents/Entry.h"
-#include "core/transcript/PayloadRead.h"
-#include "core/wire/L10n.h"
+#include "core/wire/JSONRead.h"
+#include "core/common/L10n.h"
 
 #include <QHashFunctions>
 
@@ -42,7 +42,7 @@ std::optional<DraftCard> DraftCard::fromJSON(const JSON& card, const Entry& entr
     if (!members || members->isEmpty() || !members->contains(u"draft"))
         return std::nullopt;
     const JSON& draft = *card.find(u"draft");
-    using namespace PayloadRead;
+    using namespace JSONRead;
     DraftCard result;
     result.kind = hasText(card, u"type", u"slack-draft") ? Kind::Slack : Kind::Email;
     result.from = stringOr(draft, u"from");
@@ -54,7 +54,7 @@ std::optional<DraftCard> DraftCard::fromJSON(const JSON& card, const Entry& entr
     result.target = stringOr(draft, u"target");
     result.thread = stringOr(draft, u"thread");
     result.attachments = recipients(draft, u"attachments");
-    const JSON* replyTo = PayloadRead::object(draft, u"replyTo");
+    const JSON* replyTo = JSONRead::object(draft, u"replyTo");
     result.isReply = replyTo && !replyTo->objectPtr()->isEmpty();
     result.state = stringOr(entry.raw, u"draftSendState", QStringLiteral("editable"));
     const JSON* dismissed = entry.raw.find(u"widgetDismissed");

@@ -8,10 +8,10 @@
 #include "core/localexec/LocalAsk.h"
 #include "core/requests/CredentialRequestCard.h"
 #include "core/requests/OnePasswordConnectCard.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/TextLimits.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHash>
 
@@ -19,7 +19,7 @@ namespace pelmar {
 
 namespace {
 
-using namespace PayloadRead;
+using namespace JSONRead;
 
 bool isBlank(const QString& text)
 {
@@ -165,19 +165,19 @@ std::optional<ChatRow> eventLine(const Entry& entry)
     const QString* type = string(*event, u"type");
     if (!type)
         return std::nullopt;
-    if (PayloadRead::is(*type, u"voice-call")) {
+    if (JSONRead::is(*type, u"voice-call")) {
         const JSON* lines = event->find(u"lines");
         return ChatRow(ChatRow::VoiceCall{entry.id, whole(*event, u"seconds").value_or(0),
                                           lines ? CallLine::listFromJSON(*lines) : QList<CallLine>(),
                                           hasText(*event, u"status", u"live")});
     }
-    if (PayloadRead::is(*type, u"name-changed"))
+    if (JSONRead::is(*type, u"name-changed"))
         if (auto to = text(*event, u"to"))
             return ChatRow::noticeLine(entry, *to, "Renamed to %1");
-    if (PayloadRead::is(*type, u"channel-connected"))
+    if (JSONRead::is(*type, u"channel-connected"))
         if (auto label = text(*event, u"label"))
             return ChatRow::noticeLine(entry, *label, "Connected to %1");
-    if (PayloadRead::is(*type, u"channel-disconnected"))
+    if (JSONRead::is(*type, u"channel-disconnected"))
         if (auto label = text(*event, u"label"))
             return ChatRow::disconnectedLine(entry, *label);
     return std::nullopt;
@@ -229,16 +229,16 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
                                                                  text(entry.raw, u"boxResolution")}}};
 
     const QString type = stringOr(message, u"type");
-    if (PayloadRead::is(type, u"text"))
+    if (JSONRead::is(type, u"text"))
         return textPost(entry, message, c);
-    if (PayloadRead::is(type, u"attachment")) {
+    if (JSONRead::is(type, u"attachment")) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.
         if (!url || !isOpenableAddress(*url))
             return std::nullopt;
         return ChatRow::File{entry.id, text(message, u"file_name").value_or(fileNameFromPath(*url)), *url, false};
     }
-    if (PayloadRead::is(type, u"widget")) {
+    if (JSONRead::is(type, u"widget")) {
         const JSON* widget = message.find(u"widget");
         if (!widget)
             return std::nullopt;
@@ -253,32 +253,32 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
                                   text(entry.raw, u"respondedValue"), flag(entry.raw, u"widgetDismissed"),
                                   flag(entry.raw, u"widgetSkipped")}};
     }
-    if (PayloadRead::is(type, u"email-draft") || PayloadRead::is(type, u"slack-draft")) {
+    if (JSONRead::is(type, u"email-draft") || JSONRead::is(type, u"slack-draft")) {
         if (auto card = DraftCard::fromJSON(message, entry))
             return ChatRow::draftRow(entry, std::move(*card));
         return std::nullopt;
     }
-    if (PayloadRead::is(type, u"connectors")) {
+    if (JSONRead::is(type, u"connectors")) {
         const JSON* list = message.find(u"connectors");
         const QStringList names = list ? Chat::stringList(*list) : QStringList();
         if (names.isEmpty())
             return std::nullopt;
         return ChatRow::Connectors{entry.id, names, false, std::nullopt};
     }
-    if (PayloadRead::is(type, u"connector")) {
+    if (JSONRead::is(type, u"connector")) {
         auto connector = text(message, u"connector");
         if (!connector)
             return std::nullopt;
         return ChatRow::Connectors{entry.id, {*connector}, hasText(message, u"variant", u"connected"),
                                    text(message, u"reason")};
     }
-    if (PayloadRead::is(type, u"listener-connect")) {
+    if (JSONRead::is(type, u"listener-connect")) {
         auto platform = text(message, u"platform");
         if (!platform || (*platform != u"slack" && *platform != u"github"))
             return std::nullopt;
         return ChatRow::ListenerConnect{entry.id, *platform, text(message, u"reason")};
     }
-    if (PayloadRead::is(type, u"auto-review-approval")) {
+    if (JSONRead::is(type, u"auto-review-approval")) {
         const JSON* approval = message.find(u"approval");
         if (!approval)
             return std::nullopt;
@@ -289,7 +289,7 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
                                                        optString(*approval, u"surface"),
                                                        optString(*approval, u"proposedRule")}}};
     }
-    if (PayloadRead::is(type, u"secret-request")) {
+    if (JSONRead::is(type, u"secret-request")) {
         const JSON* secret = message.find(u"secretRequest");
         if (!secret)
             return std::nullopt;
@@ -300,50 +300,50 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
                                                      flag(entry.raw, u"secretProvided"),
                                                      flag(entry.raw, u"widgetDismissed")}}};
     }
-    if (PayloadRead::is(type, u"user-form")) {
+    if (JSONRead::is(type, u"user-form")) {
         if (auto card = UserFormCard::decode(message, entry))
             return ChatRow::Request{entry.id, {std::move(*card)}};
         return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
     }
-    if (PayloadRead::is(type, u"credential-request")) {
+    if (JSONRead::is(type, u"credential-request")) {
         if (auto card = CredentialRequestCard::fromJSON(message, entry))
             return ChatRow::Request{entry.id, {std::move(*card)}};
         return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
     }
-    if (PayloadRead::is(type, u"onepassword-connect"))
+    if (JSONRead::is(type, u"onepassword-connect"))
         return ChatRow::Request{entry.id, {OnePasswordConnectCard::fromJSON(message, entry)}};
-    if (PayloadRead::is(type, u"cloud-agent")) {
+    if (JSONRead::is(type, u"cloud-agent")) {
         if (auto id = text(message, u"bcId"))
             return ChatRow::CloudAgent{entry.id, *id};
         return std::nullopt;
     }
-    if (PayloadRead::is(type, u"purchase")) {
+    if (JSONRead::is(type, u"purchase")) {
         if (auto card = PurchaseCard::fromJSON(message, entry))
             return ChatRow::Purchase{entry.id, std::move(*card)};
         return contentNotice(entry, message);
     }
-    if (PayloadRead::is(type, u"products")) {
+    if (JSONRead::is(type, u"products")) {
         if (auto card = ProductsCard::fromJSON(message, entry))
             return ChatRow::Products{entry.id, std::move(*card)};
         return contentNotice(entry, message);
     }
-    if (PayloadRead::is(type, u"flight-passengers")) {
+    if (JSONRead::is(type, u"flight-passengers")) {
         if (auto card = FlightPassengersCard::fromJSON(message, entry))
             return ChatRow::FlightPassengers{entry.id, std::move(*card)};
         return contentNotice(entry, message);
     }
-    if (PayloadRead::is(type, u"agent-joined")) {
+    if (JSONRead::is(type, u"agent-joined")) {
         if (auto card = JoinedCard::parse(message))
             return ChatRow::Joined{entry.id, std::move(*card)};
         return contentNotice(entry, message);
     }
-    if (PayloadRead::is(type, u"local-tool-permission")) {
+    if (JSONRead::is(type, u"local-tool-permission")) {
         const auto ask = LocalAsk::fromEntry(entry);
         if (!ask || ask->status == u"pending" || ask->status == u"expired")
             return std::nullopt;
         return ChatRow::Notice{entry.id, LocalAsk::statusText(ask->status)};
     }
-    if (PayloadRead::is(type, u"permission-request"))
+    if (JSONRead::is(type, u"permission-request"))
         return ChatRow::Notice{entry.id, L10n::string("This message type is no longer supported in Pelmar.")};
 
     auto content = text(message, u"content");
@@ -364,15 +364,15 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
 std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
 {
     const QString& kind = entry.kind;
-    if (PayloadRead::is(kind, u"message") || PayloadRead::is(kind, u"user-message") || PayloadRead::is(kind, u"human-message"))
+    if (JSONRead::is(kind, u"message") || JSONRead::is(kind, u"user-message") || JSONRead::is(kind, u"human-message"))
         return conversationMessage(entry, common(entry));
-    if (PayloadRead::is(kind, u"notice"))
+    if (JSONRead::is(kind, u"notice"))
         return notice(entry);
-    if (PayloadRead::is(kind, u"user-attachment"))
+    if (JSONRead::is(kind, u"user-attachment"))
         return personFile(entry);
-    if (PayloadRead::is(kind, u"event"))
+    if (JSONRead::is(kind, u"event"))
         return eventLine(entry);
-    if (PayloadRead::is(kind, u"send-message"))
+    if (JSONRead::is(kind, u"send-message"))
         return agentPost(entry, common(entry));
     return std::nullopt;
 }

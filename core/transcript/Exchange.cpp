@@ -1,7 +1,7 @@
 #include "core/transcript/Exchange.h"
 
 #include "core/agents/Entry.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHashFunctions>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "core/transcript/QuestionCard.h"
 
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -43,11 +43,11 @@ std::optional<QuestionOption> QuestionOption::fromJSON(const JSON& value)
         return s->isEmpty() ? std::nullopt : std::optional(QuestionOption(*s, std::nullopt, std::nullopt));
     if (!value.objectPtr())
         return std::nullopt;
-    auto label = PayloadRead::text(value, u"label");
+    auto label = JSONRead::text(value, u"label");
     if (!label)
         return std::nullopt;
-    auto description = PayloadRead::text(value, u"description");
-    auto optionValue = PayloadRead::text(value, u"value");
+    auto description = JSONRead::text(value, u"description");
+    auto optionValue = JSONRead::text(value, u"value");
     Style style = Style::Plain;
     if (const JSON* raw = value.find(u"style"); raw && raw->stringPtr())
         style = styleFromRaw(*raw->stringPtr()).value_or(Style::Plain);

@@ -3,9 +3,9 @@
 #include "core/agents/Preview.h"
 #include "core/base/LockedBox.h"
 #include "core/base/Graphemes.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 #include <QHash>
 #include <QUrl>
@@ -14,7 +14,7 @@ namespace pelmar::Chat {
 
 namespace {
 
-using namespace PayloadRead;
+using namespace JSONRead;
 
 QString at(const JSON& message, QStringView key)
 {
@@ -114,9 +114,9 @@ ReplyPreview replyPreview(const Entry* entry)
 {
     if (!entry)
         return {ReplyPreview::Missing{}};
-    if (PayloadRead::is(entry->kind, u"message"))
+    if (JSONRead::is(entry->kind, u"message"))
         return {ReplyPreview::Text{stringOr(entry->raw, u"content")}};
-    if (PayloadRead::is(entry->kind, u"send-message")) {
+    if (JSONRead::is(entry->kind, u"send-message")) {
         const JSON* message = entry->raw.find(u"message");
         if (!message)
             return {ReplyPreview::Missing{}};
@@ -131,7 +131,7 @@ ReplyPreview replyPreview(const Entry* entry)
             return {ReplyPreview::Image{address}};
         return {ReplyPreview::File{address, name}};
     }
-    if (PayloadRead::is(entry->kind, u"user-attachment")) {
+    if (JSONRead::is(entry->kind, u"user-attachment")) {
         const QString address = text(entry->raw, u"file_path").value_or(QString());
         const auto name = text(entry->raw, u"file_name");
         if (isImageName(name.value_or(address)))

@@ -1,9 +1,9 @@
 #include "core/transcript/RowWording.h"
 
-#include "core/transcript/ChatCalendar.h"
-#include "core/transcript/DateFormatter.h"
-#include "core/transcript/DateWording.h"
-#include "core/wire/L10n.h"
+#include "core/common/ChatCalendar.h"
+#include "core/common/DateFormatter.h"
+#include "core/common/DateWording.h"
+#include "core/common/L10n.h"
 
 #include <cmath>
 

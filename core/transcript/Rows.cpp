@@ -1,8 +1,8 @@
 #include "core/transcript/Rows.h"
 
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/IdTable.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/ReplyPreview.h"
 #include "core/transcript/Runs.h"
 #include "core/transcript/Stamps.h"
@@ -17,7 +17,7 @@ namespace {
 // The agent a "message" entry went to, else the one it came from.
 std::optional<Party> counterpart(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
         return std::nullopt;
     return entry.counterpart();
 }
@@ -33,10 +33,10 @@ std::optional<QString> callId(const Party& party)
 
 bool isRoutineEvent(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
+    if (!JSONRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
         return false;
-    const JSON* event = PayloadRead::object(entry.raw, u"event");
-    return event && !event->objectPtr()->isEmpty() && PayloadRead::hasText(*event, u"type", u"automation-changed");
+    const JSON* event = JSONRead::object(entry.raw, u"event");
+    return event && !event->objectPtr()->isEmpty() && JSONRead::hasText(*event, u"type", u"automation-changed");
 }
 
 // "" for the person, "agent:<id>" for an agent.
@@ -77,7 +77,7 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
                 QList<CallLine> lines;
                 lines.reserve(run.size());
                 for (const Entry& entry : run)
-                    lines.append({entry.fromAgent().has_value(), PayloadRead::stringOr(entry.raw, u"content")});
+                    lines.append({entry.fromAgent().has_value(), JSONRead::stringOr(entry.raw, u"content")});
                 const qint64 seconds = Entry::voiceCallParts(party->id)->line;
                 rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
             } else {
@@ -115,14 +115,14 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
             placeStamp(first, state);
             Bubble bubble;
             bubble.id = first.id;
-            bubble.fromPerson = PayloadRead::is(first.kind, u"user-attachment");
+            bubble.fromPerson = JSONRead::is(first.kind, u"user-attachment");
             if (!bubble.fromPerson)
                 bubble.author = first.author();
             for (const Reaction& reaction : first.reactions())
                 bubble.reactions.append(reaction.emoji);
             bubble.myReactions = first.ownReactions();
             bubble.replyTo = first.replyTo();
-            bubble.timestampMs = PayloadRead::number(first.raw, u"timestampMs");
+            bubble.timestampMs = JSONRead::number(first.raw, u"timestampMs");
             bubble.images = std::move(images);
             rows.append(std::move(bubble));
             i = end;

@@ -1,9 +1,9 @@
 #include "core/transcript/RunFlags.h"
 
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/DisplayItem.h"
 #include "core/transcript/Emoji.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/Stamps.h"
 
@@ -21,7 +21,7 @@ namespace Chat {
 
 namespace {
 
-using namespace PayloadRead;
+using namespace JSONRead;
 
 bool noImages(const JSON& message)
 {
@@ -72,7 +72,7 @@ bool isImagesOnly(const QString& text)
 
 bool isLoneLink(const Entry& entry)
 {
-    if (PayloadRead::is(entry.kind, u"send-message")) {
+    if (JSONRead::is(entry.kind, u"send-message")) {
         if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
             return false;
         const JSON* message = entry.raw.find(u"message");
@@ -80,7 +80,7 @@ bool isLoneLink(const Entry& entry)
             return false;
         return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
     }
-    if (PayloadRead::is(entry.kind, u"message")) {
+    if (JSONRead::is(entry.kind, u"message")) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
         const JSON* fromUser = entry.raw.find(u"fromUser");
@@ -94,7 +94,7 @@ bool isLoneLink(const Entry& entry)
 
 bool isJumboEmoji(const Entry& entry)
 {
-    if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
         return false;
@@ -105,12 +105,12 @@ bool canJoinRun(const Entry& entry)
 {
     if (isLoneLink(entry))
         return false;
-    if (PayloadRead::is(entry.kind, u"message")) {
+    if (JSONRead::is(entry.kind, u"message")) {
         if (isAgentExchange(entry) || isJumboEmoji(entry))
             return false;
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
-    if (PayloadRead::is(entry.kind, u"send-message")) {
+    if (JSONRead::is(entry.kind, u"send-message")) {
         const JSON* message = entry.raw.find(u"message");
         return message && hasText(*message, u"type", u"text");
     }

@@ -1,7 +1,7 @@
 #include "core/transcript/Runs.h"
 
 #include "core/transcript/ChatImage.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 
 #include <QHash>
@@ -21,16 +21,16 @@ QList<RoutineChange> routineChanges(const QList<Entry>& entries)
     QStringList order;
     QHash<QString, Record> records;
     for (const Entry& entry : entries) {
-        const JSON* event = entry.raw.objectPtr() ? PayloadRead::object(entry.raw, u"event") : nullptr;
+        const JSON* event = entry.raw.objectPtr() ? JSONRead::object(entry.raw, u"event") : nullptr;
         if (!event)
             continue;
-        auto key = PayloadRead::text(*event, u"automationId");
+        auto key = JSONRead::text(*event, u"automationId");
         if (!key)
-            key = PayloadRead::text(*event, u"automationName");
+            key = JSONRead::text(*event, u"automationName");
         if (!key)
             continue;
-        const QString action = PayloadRead::stringOr(*event, u"action", QStringLiteral("updated"));
-        const QString name = PayloadRead::stringOr(*event, u"automationName");
+        const QString action = JSONRead::stringOr(*event, u"action", QStringLiteral("updated"));
+        const QString name = JSONRead::stringOr(*event, u"automationName");
         auto it = records.find(*key);
         if (it == records.end()) {
             order.append(*key);
@@ -77,8 +77,8 @@ bool isMediaPath(const QString& path)
 
 QString batchKey(const Entry& entry)
 {
-    if (PayloadRead::is(entry.kind, u"user-attachment"))
-        return QStringLiteral("ua:") + PayloadRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
+    if (JSONRead::is(entry.kind, u"user-attachment"))
+        return QStringLiteral("ua:") + JSONRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
     const JSON* author = entry.raw.find(u"author");
     const auto party = author ? Party::fromJSON(*author) : std::nullopt;
     return QStringLiteral("ai:") + (party ? party->id : QString());
@@ -88,8 +88,8 @@ QString batchKey(const Entry& entry)
 
 std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
 {
-    using namespace PayloadRead;
-    if (PayloadRead::is(entry.kind, u"user-attachment")) {
+    using namespace JSONRead;
+    if (JSONRead::is(entry.kind, u"user-attachment")) {
         if (!entry.raw.objectPtr())
             return std::nullopt;
         auto path = text(entry.raw, u"file_path");
@@ -108,7 +108,7 @@ std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
         };
         return ChatImage{*path, QString(), positive(u"width"), positive(u"height")};
     }
-    if (PayloadRead::is(entry.kind, u"send-message")) {
+    if (JSONRead::is(entry.kind, u"send-message")) {
         const JSON* message = entry.raw.find(u"message");
         if (!message || !hasText(*message, u"type", u"attachment"))
             return std::nullopt;

@@ -1,7 +1,7 @@
 #include "core/transcript/Stamps.h"
 
-#include "core/transcript/ChatCalendar.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/common/ChatCalendar.h"
+#include "core/wire/JSONRead.h"
 
 #include <cmath>
 
@@ -24,12 +24,12 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 {
     QHash<QString, double> times;
     for (const Entry& entry : entries) {
-        if (!PayloadRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+        if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
             continue;
-        const QString* nonce = PayloadRead::string(entry.raw, u"clientNonce");
+        const QString* nonce = JSONRead::string(entry.raw, u"clientNonce");
         if (!nonce || nonce->isEmpty())
             continue;
-        if (const auto ms = PayloadRead::number(entry.raw, u"timestampMs"))
+        if (const auto ms = JSONRead::number(entry.raw, u"timestampMs"))
             times.insert(*nonce, *ms);
     }
     return times;
@@ -37,23 +37,23 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 
 QStringView speakerKeyView(const Entry& entry)
 {
-    if (PayloadRead::is(entry.kind, u"message")) {
+    if (JSONRead::is(entry.kind, u"message")) {
         const JSON& raw = entry.raw;
         if (raw.objectPtr()) {
             const JSON* to = raw.find(u"toAgent");
-            if (to && !to->isNull() && !PayloadRead::hasText(*to, u"kind", u"agent"))
+            if (to && !to->isNull() && !JSONRead::hasText(*to, u"kind", u"agent"))
                 return u"other";
         }
         const JSON* fromUser = raw.find(u"fromUser");
         if (hasParty(raw, u"fromAgent") || hasParty(raw, u"toAgent") || (fromUser && !fromUser->isNull()))
             return u"assistant";
-        if (const QString* role = PayloadRead::string(raw, u"role"); role && !role->isEmpty())
+        if (const QString* role = JSONRead::string(raw, u"role"); role && !role->isEmpty())
             return *role;
         return {};
     }
-    if (PayloadRead::is(entry.kind, u"send-message"))
+    if (JSONRead::is(entry.kind, u"send-message"))
         return u"assistant";
-    if (PayloadRead::is(entry.kind, u"user-attachment"))
+    if (JSONRead::is(entry.kind, u"user-attachment"))
         return u"user";
     return u"other";
 }
@@ -65,7 +65,7 @@ QString speakerKey(const Entry& entry)
         return QString();
     // A role is the payload's own string: share it. The literals live as
     // long as the program and are wrapped without a copy.
-    if (const QString* role = PayloadRead::is(entry.kind, u"message") ? PayloadRead::string(entry.raw, u"role") : nullptr;
+    if (const QString* role = JSONRead::is(entry.kind, u"message") ? JSONRead::string(entry.raw, u"role") : nullptr;
         role && role->constData() == key.data())
         return *role;
     return QString::fromRawData(key.data(), key.size());
@@ -73,14 +73,14 @@ QString speakerKey(const Entry& entry)
 
 void placeStamp(const Entry& entry, StampState& state)
 {
-    const auto ownTime = PayloadRead::number(entry.raw, u"timestampMs");
+    const auto ownTime = JSONRead::number(entry.raw, u"timestampMs");
     if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !entry.isFromUser()) {
         state.rows.append(ChatRow::Unread{QStringLiteral("unread-divider")});
         state.unreadPlaced = true;
     }
     std::optional<double> time = ownTime;
     if (!time)
-        if (const QString* nonce = PayloadRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
+        if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
             if (auto it = state.nonceTimes.constFind(*nonce); it != state.nonceTimes.cend())
                 time = *it;
     // The speaker matters only for untimed entries and the stamp that waits

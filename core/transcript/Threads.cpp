@@ -1,7 +1,7 @@
 #include "core/transcript/Threads.h"
 
 #include "core/transcript/IdTable.h"
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 
 #include <QSet>
 
@@ -48,8 +48,8 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
     // others out without reading the payload. Most entries carry no
     // "branched" member at all; only those that do go through the full test.
     auto mayBranch = [](const QString& kind) {
-        return PayloadRead::is(kind, u"message") || PayloadRead::is(kind, u"send-message")
-               || PayloadRead::is(kind, u"user-attachment") || PayloadRead::is(kind, u"notice");
+        return JSONRead::is(kind, u"message") || JSONRead::is(kind, u"send-message")
+               || JSONRead::is(kind, u"user-attachment") || JSONRead::is(kind, u"notice");
     };
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (mayBranch(entries[i].kind) && entries[i].raw.find(u"branched") && entries[i].isBranched())

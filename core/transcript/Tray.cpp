@@ -1,8 +1,8 @@
 #include "core/transcript/Tray.h"
 
 #include "core/agents/PlainWords.h"
-#include "core/transcript/PayloadRead.h"
-#include "core/wire/L10n.h"
+#include "core/wire/JSONRead.h"
+#include "core/common/L10n.h"
 
 #include <QHashFunctions>
 
@@ -10,7 +10,7 @@ namespace pelmar {
 
 std::optional<Tray::Action> Tray::Action::fromJSON(const JSON& value)
 {
-    using namespace PayloadRead;
+    using namespace JSONRead;
     if (!value.objectPtr())
         return std::nullopt;
     const QString label = stringOr(value, u"label");
@@ -32,7 +32,7 @@ std::optional<Tray::Action> Tray::Action::fromJSON(const JSON& value)
         if (!action)
             return std::nullopt;
         QMap<QString, QString> args;
-        if (const JSON* object = PayloadRead::object(value, u"args"))
+        if (const JSON* object = JSONRead::object(value, u"args"))
             for (const auto& member : *object->objectPtr())
                 if (const QString* s = member.value.stringPtr())
                     args.insert(member.key, *s);
@@ -43,7 +43,7 @@ std::optional<Tray::Action> Tray::Action::fromJSON(const JSON& value)
 
 std::optional<Tray> Tray::fromJSON(const JSON& value)
 {
-    using namespace PayloadRead;
+    using namespace JSONRead;
     if (!value.objectPtr())
         return std::nullopt;
     const auto id = text(value, u"id");

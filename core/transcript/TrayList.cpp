@@ -1,6 +1,6 @@
 #include "core/transcript/TrayList.h"
 
-#include "core/transcript/PayloadRead.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar {
 
@@ -20,7 +20,7 @@ QList<Tray> decodeAll(const JSON* array)
 
 QList<Tray> TrayList::applying(const JSON& event, const QList<Tray>& trays)
 {
-    const QString* type = event.objectPtr() ? PayloadRead::string(event, u"type") : nullptr;
+    const QString* type = event.objectPtr() ? JSONRead::string(event, u"type") : nullptr;
     if (!type)
         return trays;
     if (*type == u"snapshot")
@@ -39,7 +39,7 @@ QList<Tray> TrayList::applying(const JSON& event, const QList<Tray>& trays)
         return result;
     }
     if (*type == u"dismissed") {
-        const auto id = PayloadRead::text(event, u"id");
+        const auto id = JSONRead::text(event, u"id");
         if (!id)
             return trays;
         QList<Tray> result = trays;
@@ -55,7 +55,7 @@ void TrayList::receive(const JSON& event)
 {
     if (buffered)
         buffered->append(event);
-    if (!loaded && !(event.objectPtr() && PayloadRead::hasText(event, u"type", u"snapshot")))
+    if (!loaded && !(event.objectPtr() && JSONRead::hasText(event, u"type", u"snapshot")))
         return;
     loaded = true;
     trays = applying(event, trays);
@@ -94,7 +94,7 @@ QList<Tray> TrayList::errorTrays(const std::optional<QString>& agentId) const
     if (!agentId)
         return result;
     for (const Tray& tray : trays)
-        if (PayloadRead::is(tray.kind, u"error") && tray.agentId && *tray.agentId == *agentId)
+        if (JSONRead::is(tray.kind, u"error") && tray.agentId && *tray.agentId == *agentId)
             result.append(tray);
     return result;
 }

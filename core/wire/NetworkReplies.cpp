@@ -1,7 +1,6 @@
 #include "core/wire/NetworkReplies.h"
 
 #include "core/base/ThreadContext.h"
-#include "core/wire/GatewayConnection.h"
 #include "core/wire/TransportError.h"
 #include "core/wire/TransportPolicy.h"
 
@@ -44,7 +43,7 @@ ReplyPtr start(QNetworkAccessManager* manager, const HTTPRequest& request)
         throw TransportError(TransportError::Kind::Other, QStringLiteral("The network is not available."));
 
     const bool carriesCredentials = request.header(u"authorization").has_value() ||
-                                    request.header(GatewayConnection::networkTokenHeader).has_value();
+                                    request.header(TransportPolicy::networkTokenHeader).has_value();
     if (carriesCredentials && !TransportPolicy::mayCarryCredentials(url)) {
         throw TransportError(TransportError::Kind::InsecureAddress,
                              QStringLiteral("Credentials are only sent over a secure connection."));

@@ -1,6 +1,6 @@
 #include "core/wire/RecreateAnswer.h"
 
-#include "core/wire/L10n.h"
+#include "core/common/L10n.h"
 
 namespace pelmar {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace pelmar {
@@ -10,6 +11,10 @@ namespace TransportPolicy {
 
 bool isLoopbackHost(const QString& host);
 bool mayCarryCredentials(const QUrl& url);
+
+// The header that carries the gateway's network token; a request holding it,
+// or an authorization header, carries credentials.
+inline const QString networkTokenHeader = QStringLiteral("x-kelvane-network-token");
 
 } // namespace TransportPolicy
 

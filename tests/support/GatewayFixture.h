@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/Clock.h"
-#include "core/wire/Gateway.h"
-#include "core/wire/MemorySavedGateway.h"
+#include "core/gateway/Gateway.h"
+#include "core/gateway/MemorySavedGateway.h"
 #include "core/wire/NetworkHTTPClient.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedAccountClient.h"

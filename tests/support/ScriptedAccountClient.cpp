@@ -21,6 +21,29 @@ QCoro::Task<std::optional<SessionTokens>> ScriptedAccountClient::validTokens()
 QCoro::Task<JSON> ScriptedAccountClient::callComputerService(QString method, JSON body, QString service)
 {
     calls.append({method, body, service});
+    auto answer = reply(method);
+    co_return co_await std::move(answer);
+}
+
+QCoro::Task<JSON> ScriptedAccountClient::callJSON(QString path, std::optional<QString> method,
+                                                  std::optional<JSON> body, std::optional<double>)
+{
+    calls.append({path, body.value_or(JSON()), QString(), method});
+    auto answer = reply(path);
+    co_return co_await std::move(answer);
+}
+
+QCoro::Task<QString> ScriptedAccountClient::transcribeAudio(QByteArray audio, QString mimeType)
+{
+    const QString key = QStringLiteral("transcribe");
+    calls.append({key, JSON(mimeType), QString(), std::nullopt, audio});
+    auto answer = reply(key);
+    const JSON text = co_await std::move(answer);
+    co_return text.stringValue().value_or(QString());
+}
+
+QCoro::Task<JSON> ScriptedAccountClient::reply(QString method)
+{
     Reply reply;
     if (auto queue = m_replies.find(method); queue != m_replies.end() && !queue->empty()) {
         reply = std::move(queue->front());

@@ -23,10 +23,15 @@ public:
         std::exception_ptr failure;
         std::chrono::milliseconds delay{0};
     };
+    // One call: a computer-service call names its method and service; a
+    // desktop-API call is recorded under its path, with the HTTP method in
+    // `httpMethod`; a transcription under "transcribe".
     struct Call {
         QString method;
         JSON body;
         QString service;
+        std::optional<QString> httpMethod = std::nullopt;
+        QByteArray audio = {};
     };
 
     explicit ScriptedAccountClient(Sleeper* sleeper = nullptr) : m_sleeper(sleeper) {}
@@ -55,9 +60,17 @@ public:
     QCoro::Task<std::optional<SessionTokens>> validTokens() override;
     HTTPHeaders defaultHeaders() const override { return headers; }
     QCoro::Task<JSON> callComputerService(QString method, JSON body, QString service) override;
+    // Desktop-API calls answer from the queue of their path (the query
+    // included); transcriptions from the queue "transcribe", whose answer is
+    // the text when it is a string.
+    QCoro::Task<JSON> callJSON(QString path, std::optional<QString> method, std::optional<JSON> body,
+                               std::optional<double> timeoutSeconds) override;
+    QCoro::Task<QString> transcribeAudio(QByteArray audio, QString mimeType) override;
     QUrl base() const override { return baseURL; }
 
 private:
+    QCoro::Task<JSON> reply(QString key);
+
     Sleeper* m_sleeper;
     QHash<QString, std::deque<Reply>> m_replies;
     QHash<QString, Reply> m_fallbacks;

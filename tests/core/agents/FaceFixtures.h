@@ -2,7 +2,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/FacesCatalogue.h"
-#include "core/store/VoiceChoice.h"
+#include "core/agents/VoiceChoice.h"
 
 namespace pelmar::test {
 

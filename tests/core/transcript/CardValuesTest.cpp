@@ -1,6 +1,6 @@
 #include "core/transcript/CallLine.h"
 #include "core/transcript/CloudAgentInfo.h"
-#include "core/transcript/FlightsCard.h"
+#include "core/requests/FlightsCard.h"
 #include "core/transcript/QuestionCard.h"
 #include "core/wire/JSON.h"
 

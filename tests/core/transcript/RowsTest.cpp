@@ -1,6 +1,6 @@
 #include "TranscriptFixtures.h"
 
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/Rows.h"
 #include "core/transcript/Runs.h"
 #include "core/transcript/Threads.h"

@@ -1,6 +1,6 @@
 #include "TranscriptFixtures.h"
 
-#include "core/transcript/ChatCalendar.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/DisplayItem.h"
 #include "core/transcript/RunFlags.h"
 

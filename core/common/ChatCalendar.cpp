@@ -1,0 +1,82 @@
+#include "core/common/ChatCalendar.h"
+
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace pelmar {
+
+struct ChatCalendar::Zone {
+    std::unique_ptr<icu::TimeZone> zone;
+    std::unique_ptr<icu::Calendar> calendar;
+    // ICU calendars are mutated by every field read.
+    mutable std::mutex calendarLock;
+};
+
+namespace {
+
+icu::UnicodeString toUnicode(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+}
+
+QString zoneId(const icu::TimeZone& zone)
+{
+    icu::UnicodeString id;
+    zone.getID(id);
+    return QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length());
+}
+
+} // namespace
+
+ChatCalendar::ChatCalendar(const QString& identifier, const QString& timeZone)
+    : m_identifier(identifier.isEmpty() ? QStringLiteral("gregorian") : identifier)
+{
+    auto zone = std::make_shared<Zone>();
+    if (timeZone.isEmpty())
+        zone->zone.reset(icu::TimeZone::createDefault());
+    else
+        zone->zone.reset(icu::TimeZone::createTimeZone(toUnicode(timeZone)));
+    if (!zone->zone || *zone->zone == icu::TimeZone::getUnknown())
+        zone->zone.reset(icu::TimeZone::getGMT()->clone());
+    m_timeZone = zoneId(*zone->zone);
+
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray localeId = "und@calendar=" + m_identifier.toLatin1();
+    zone->calendar.reset(icu::Calendar::createInstance(zone->zone->clone(), icu::Locale(localeId.constData()), status));
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        zone->calendar.reset(icu::Calendar::createInstance(zone->zone->clone(), icu::Locale::getRoot(), status));
+    }
+    m_zone = std::move(zone);
+}
+
+const ChatCalendar& ChatCalendar::current()
+{
+    static const ChatCalendar calendar{QString(), QString()};
+    return calendar;
+}
+
+qint64 ChatCalendar::dayNumber(double ms) const
+{
+    int32_t raw = 0;
+    int32_t dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    m_zone->zone->getOffset(ms, false, raw, dst, status);
+    if (U_FAILURE(status))
+        raw = dst = 0;
+    return qint64(std::floor((ms + raw + dst) / 86'400'000.0));
+}
+
+int ChatCalendar::year(const QDateTime& date) const
+{
+    std::lock_guard lock(m_zone->calendarLock);
+    UErrorCode status = U_ZERO_ERROR;
+    m_zone->calendar->setTime(UDate(date.toMSecsSinceEpoch()), status);
+    const int year = m_zone->calendar->get(UCAL_EXTENDED_YEAR, status);
+    return U_SUCCESS(status) ? year : 0;
+}
+
+} // namespace pelmar

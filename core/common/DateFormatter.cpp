@@ -1,0 +1,99 @@
+#include "core/common/DateFormatter.h"
+
+#include "core/base/LockedBox.h"
+#include "core/common/ChatCalendar.h"
+
+#include <QHash>
+
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <mutex>
+
+namespace pelmar {
+
+namespace {
+
+icu::UnicodeString toUnicode(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromUnicode(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+struct DateFormatter::Private {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    QString pattern;
+    // ICU formats keep scratch state; one format at a time per formatter.
+    mutable std::mutex lock;
+};
+
+DateFormatter::DateFormatter(const QString& dateTemplate, const ChatCalendar& calendar, const QString& locale)
+    : d(std::make_unique<Private>())
+{
+    const QByteArray localeId = (locale.isEmpty() ? QStringLiteral("en_US") : locale).toLatin1() + "@calendar="
+                                + calendar.identifier().toLatin1();
+    const icu::Locale icuLocale(localeId.constData());
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    icu::UnicodeString pattern = toUnicode(dateTemplate);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString best = generator->getBestPattern(toUnicode(dateTemplate), status);
+        if (U_SUCCESS(status))
+            pattern = best;
+    }
+    d->pattern = fromUnicode(pattern);
+
+    status = U_ZERO_ERROR;
+    d->format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        d->format = std::make_unique<icu::SimpleDateFormat>(pattern, icu::Locale::getRoot(), status);
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(calendar.timeZone())));
+    if (auto* own = icu::Calendar::createInstance(zone.release(), icuLocale, status); own && U_SUCCESS(status))
+        d->format->adoptCalendar(own);
+    else
+        delete own;
+}
+
+DateFormatter::~DateFormatter() = default;
+
+QString DateFormatter::pattern() const
+{
+    return d->pattern;
+}
+
+QString DateFormatter::format(const QDateTime& date) const
+{
+    icu::UnicodeString out;
+    std::lock_guard lock(d->lock);
+    d->format->format(UDate(date.toMSecsSinceEpoch()), out);
+    return fromUnicode(out);
+}
+
+std::shared_ptr<const DateFormatter> cachedDateFormatter(const QString& dateTemplate, const ChatCalendar& calendar,
+                                                         const QString& locale)
+{
+    using Cache = QHash<QString, std::shared_ptr<const DateFormatter>>;
+    static LockedBox<Cache> cache;
+    const QString key = dateTemplate + u'|' + locale + u'|' + calendar.identifier() + u'|' + calendar.timeZone();
+    return cache.withLock([&](Cache& formatters) {
+        auto& slot = formatters[key];
+        if (!slot)
+            slot = std::make_shared<const DateFormatter>(dateTemplate, calendar, locale);
+        return slot;
+    });
+}
+
+} // namespace pelmar

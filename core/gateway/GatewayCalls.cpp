@@ -1,0 +1,81 @@
+#include "core/diagnostics/RecentActivity.h"
+#include "core/gateway/Gateway.h"
+#include "core/gateway/GatewayError.h"
+#include "core/wire/TransportError.h"
+
+namespace pelmar {
+
+QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake)
+{
+    auto self = shared_from_this();
+    const GatewayConnection connection = co_await resolveConnection(mayWake);
+    const HTTPAnswer answer = co_await m_http->send(connection.rpcRequest(method, params));
+    if (answer.isSuccess()) {
+        // The computer answered, so it is awake.
+        m_rest.reset();
+        try {
+            co_return answer.json();
+        } catch (const JSONError&) {
+            co_return JSON();
+        }
+    }
+
+    std::optional<QString> bodyMessage;
+    try {
+        const JSON body = answer.json();
+        const JSON* error = body.find(u"error");
+        bodyMessage = error ? error->nonEmptyString() : std::nullopt;
+        if (!bodyMessage) {
+            const JSON* message = body.find(u"message");
+            bodyMessage = message ? message->nonEmptyString() : std::nullopt;
+        }
+    } catch (const JSONError&) {
+    }
+    const QString serverMessage = bodyMessage.value_or(QString::fromUtf8(answer.body.left(300)));
+    RecentActivity::record(QStringLiteral("gateway ") + method + u' ' + QString::number(answer.status) +
+                               QStringLiteral(": ") + serverMessage,
+                           m_clock.now());
+    const bool refused = answer.status < 500;
+    const QString message = refused && bodyMessage
+                                ? serverMessage
+                                : QStringLiteral("gateway ") + method + QStringLiteral(" failed: ") + serverMessage;
+    throw GatewayError(message, refused, answer.status, method);
+}
+
+QCoro::Task<JSON> Gateway::callRPC(QString method, JSON params, bool mayWake)
+{
+    auto self = shared_from_this();
+    if (!mayWake)
+        co_await ensureAwake(false);
+    std::exception_ptr failure;
+    try {
+        co_return co_await postRPC(method, params, mayWake);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isTransient(failure))
+        std::rethrow_exception(failure);
+    // One more try on a fresh connection.
+    if (!mayWake)
+        co_await ensureAwake(true);
+    forgetConnection();
+    co_return co_await postRPC(method, params, mayWake);
+}
+
+bool Gateway::isTransient(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayError& gatewayError) {
+        const std::optional<int> status = gatewayError.status();
+        return status && (*status == 502 || *status == 503 || *status == 504);
+    } catch (const TransportError& transportError) {
+        return transportError.isNetworkDrop();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace pelmar

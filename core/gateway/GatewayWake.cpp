@@ -1,0 +1,221 @@
+#include "core/gateway/Gateway.h"
+#include "core/gateway/GatewayError.h"
+#include "core/gateway/SavedGateway.h"
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int pollsBetweenProbes = 15;
+
+// The computer service's run state: 2 or "…_HIBERNATED" asleep, 1 or
+// "…_ABSENT" absent, anything else running.
+std::optional<Gateway::Rest> restOf(const JSON* state)
+{
+    if (!state)
+        return std::nullopt;
+    if (std::optional<double> number = state->numberValue()) {
+        if (!std::isfinite(*number) || *number < -9.2e18 || *number > 9.2e18)
+            return std::nullopt;
+        const long long value = std::llround(*number);
+        if (value == 2)
+            return Gateway::Rest::Asleep;
+        if (value == 1)
+            return Gateway::Rest::Absent;
+        return std::nullopt;
+    }
+    if (const QString* text = state->stringPtr()) {
+        if (*text == QLatin1String("TARN_BOX_RUN_STATE_HIBERNATED"))
+            return Gateway::Rest::Asleep;
+        if (*text == QLatin1String("TARN_BOX_RUN_STATE_ABSENT"))
+            return Gateway::Rest::Absent;
+    }
+    return std::nullopt;
+}
+
+JSON runStateBody()
+{
+    return JSON::object({{QStringLiteral("fromRecord"), true}});
+}
+
+} // namespace
+
+bool Gateway::sleepAllowed() const
+{
+    if (m_serverLetsSleep)
+        return *m_serverLetsSleep;
+    if (std::optional<GatewayConnection> saved = savedConnection())
+        return saved->letsSleep;
+    return false;
+}
+
+QCoro::Task<> Gateway::runLaunchCheck()
+{
+    auto self = shared_from_this();
+    if (!m_launchCheck)
+        m_launchCheck = SharedTask<void>(launchCheck());
+    SharedTask<void> check = *m_launchCheck;
+    co_await check;
+}
+
+QCoro::Task<> Gateway::launchCheck()
+{
+    auto self = shared_from_this();
+    if (m_hasLiveConnection)
+        co_return;
+    if (m_saved) {
+        const std::optional<QString> scope = m_api->accountScope();
+        if (scope && !m_deniedScopes.contains(*scope)) {
+            // A saved connection that says the computer never sleeps needs
+            // no probe.
+            std::optional<GatewayConnection> saved = SavedGateway::decode(m_saved->load(), *scope, m_clock.now());
+            if (saved && !saved->letsSleep)
+                co_return;
+        }
+    }
+    const RunState probe = co_await getTarnBoxRunState();
+    if (probe && sleepAllowed() && !m_hasLiveConnection)
+        m_rest = *probe;
+}
+
+QCoro::Task<Gateway::RunState> Gateway::getTarnBoxRunState()
+{
+    auto self = shared_from_this();
+    JSON answer;
+    JSON body = runStateBody();
+    try {
+        answer = co_await m_api->callComputerService(QStringLiteral("GetTarnBoxRunState"), std::move(body),
+                                                     QStringLiteral("pelmar.v1.ComputerService"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const std::optional<Rest> rest = restOf(answer.find(u"state"));
+    if (const JSON* letsSleep = answer.find(u"letsSleep"); letsSleep && letsSleep->boolValue())
+        m_serverLetsSleep = *letsSleep->boolValue();
+    co_return RunState(rest);
+}
+
+QCoro::Task<std::optional<Gateway::Rest>> Gateway::currentRest()
+{
+    auto self = shared_from_this();
+    co_await runLaunchCheck();
+    co_return sleepAllowed() ? m_rest : std::nullopt;
+}
+
+QCoro::Task<> Gateway::ensureAwake(bool reprobe)
+{
+    auto self = shared_from_this();
+    co_await runLaunchCheck();
+    if (!sleepAllowed())
+        co_return;
+    if (m_rest)
+        throw GatewayError::asleep();
+    if (!reprobe)
+        co_return;
+    const RunState probe = co_await getTarnBoxRunState();
+    if (probe && sleepAllowed())
+        m_rest = *probe;
+    if (m_rest)
+        throw GatewayError::asleep();
+}
+
+QCoro::Task<> Gateway::pollWhileResting(CancelToken token)
+{
+    auto self = shared_from_this();
+    int polls = 0;
+    while (m_rest && !token.isCancelled()) {
+        bool cancelled = false;
+        try {
+            co_await m_sleeper.sleep(1s, token);
+        } catch (const CancelledError&) {
+            cancelled = true;
+        }
+        if (cancelled || !m_rest)
+            co_return;
+        if (++polls < pollsBetweenProbes)
+            continue;
+        polls = 0;
+        const RunState probe = co_await getTarnBoxRunState();
+        if (!probe)
+            continue;
+        if (sleepAllowed()) {
+            m_rest = *probe;
+        } else {
+            m_rest.reset();
+        }
+    }
+}
+
+QCoro::Task<bool> Gateway::waitForWake(std::function<void(bool)> onWait, bool reprobe, CancelToken token)
+{
+    auto self = shared_from_this();
+    co_await runLaunchCheck();
+    if (!sleepAllowed())
+        co_return false;
+    if (!m_rest) {
+        if (!reprobe)
+            co_return false;
+        const RunState probe = co_await getTarnBoxRunState();
+        if (!probe)
+            co_return false;
+        if (sleepAllowed() && *probe) {
+            m_rest = *probe;
+        } else {
+            if (onWait)
+                onWait(false);
+            co_return false;
+        }
+    }
+    if (onWait)
+        onWait(true);
+    co_await pollWhileResting(token);
+    co_return true;
+}
+
+QCoro::Task<JSON> Gateway::callWhenAwake(QString method, JSON params, CancelToken token)
+{
+    auto self = shared_from_this();
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await callRPC(method, params, false);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!GatewayError::isAsleep(failure))
+            std::rethrow_exception(failure);
+        // Something else wakes the computer (the user, the event stream, a
+        // probe); this only waits for `rest` to clear.
+        while (sleepAllowed() && m_rest) {
+            token.throwIfCancelled();
+            co_await m_sleeper.sleep(1s, token);
+        }
+        token.throwIfCancelled();
+    }
+}
+
+QCoro::Task<bool> Gateway::checkHealth(GatewayConnection connection)
+{
+    auto self = shared_from_this();
+    HTTPAnswer answer;
+    try {
+        answer = co_await m_http->send(connection.healthRequest());
+    } catch (...) {
+        co_return false;
+    }
+    if (!answer.isSuccess())
+        co_return false;
+    try {
+        const JSON body = answer.json();
+        const JSON* ok = body.find(u"ok");
+        co_return ok && ok->boolValue() == true;
+    } catch (const JSONError&) {
+        co_return false;
+    }
+}
+
+} // namespace pelmar

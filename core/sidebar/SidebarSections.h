@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/sidebar/SidebarSection.h"
+#include "core/wire/JSON.h"
+
+#include <QList>
+
+namespace pelmar {
+
+// Reading and writing the sidebar's section list.
+namespace SidebarSections {
+
+// The id of the last section, which holds the agents no other section has.
+inline constexpr char16_t unassignedId[] = u"__agents__";
+
+// Any value to a normalised section list; never fails. Ids are trimmed;
+// sections without an id, with a repeated id or with the reserved id are
+// dropped; an agent is kept only in the first section that lists it. When
+// any section remains, the "Unassigned" section is appended.
+QList<SidebarSection> decode(const JSON& value);
+JSON encode(const QList<SidebarSection>& sections);
+
+} // namespace SidebarSections
+
+} // namespace pelmar
