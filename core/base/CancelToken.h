@@ -16,6 +16,10 @@ public:
     using CallbackId = quint64;
 
     CancelToken();
+    // Copies share the flag. There are no moves: a moved-from token would
+    // hold no flag, and every token must be able to cancel and be asked.
+    CancelToken(const CancelToken&) = default;
+    CancelToken& operator=(const CancelToken&) = default;
 
     // Sets the flag and runs the registered callbacks once, on the calling
     // thread. Later calls do nothing.

@@ -25,6 +25,9 @@ template <typename T>
 class Channel {
 public:
     Channel() : d(std::make_shared<State>()) {}
+    // Copies share the stream; there are no moves, so no channel is ever empty.
+    Channel(const Channel&) = default;
+    Channel& operator=(const Channel&) = default;
 
     // Queues a value; false when the channel is already closed.
     bool send(T value) const

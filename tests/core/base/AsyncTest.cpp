@@ -2,6 +2,7 @@
 #include "core/base/Channel.h"
 #include "core/base/Clock.h"
 #include "core/base/Error.h"
+#include "core/base/EventStream.h"
 #include "core/base/LockedBox.h"
 #include "core/base/SharedTask.h"
 
@@ -268,4 +269,43 @@ TEST(LockedBox, GuardsItsValueAcrossThreads)
     EXPECT_EQ(box.get(), 40'000);
     EXPECT_EQ(box.exchange(1), 40'000);
     EXPECT_EQ(box.get(), 1);
+}
+
+TEST(EventStream, MovesHandOverTheRunningWorkAndReplacingAStreamStopsIt)
+{
+    CancelToken firstProducer;
+    Channel<int> firstChannel;
+    firstChannel.send(1);
+
+    std::optional<EventStream<int>> moved(EventStream<int>(firstChannel, firstProducer));
+    EventStream<int> taker(std::move(*moved));
+    // The moved-from handle owns nothing: destroying it neither crashes nor
+    // stops the stream it handed over.
+    moved.reset();
+    EXPECT_FALSE(firstProducer.isCancelled());
+    EXPECT_EQ(taker.tryNext(), 1);
+
+    CancelToken secondProducer;
+    Channel<int> secondChannel;
+    secondChannel.send(2);
+    taker = EventStream<int>(secondChannel, secondProducer);
+    EXPECT_TRUE(firstProducer.isCancelled()) << "the replaced stream keeps running";
+    EXPECT_FALSE(secondProducer.isCancelled());
+    EXPECT_EQ(taker.tryNext(), 2);
+
+    {
+        EventStream<int> gone(std::move(taker));
+    }
+    EXPECT_TRUE(secondProducer.isCancelled());
+    // What is left of a moved-from handle reads as an ended stream.
+    EXPECT_EQ(taker.tryNext(), std::nullopt);
+    EXPECT_EQ(test::run(taker.next()), std::nullopt);
+}
+
+TEST(CancelToken, AMovedFromTokenStillCancels)
+{
+    CancelToken token;
+    CancelToken other = std::move(token);
+    token.cancel(); // a copy shares the flag: moving is copying
+    EXPECT_TRUE(other.isCancelled());
 }
