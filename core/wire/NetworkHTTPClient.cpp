@@ -26,9 +26,11 @@ std::function<void()> abortLater(QNetworkReply* reply)
 
 [[noreturn]] void throwTooLarge(qint64 limit)
 {
+    const QString size = limit >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(limit / (1024 * 1024))
+                         : limit >= 1024      ? QStringLiteral("%1 KiB").arg(limit / 1024)
+                                              : QStringLiteral("%1 bytes").arg(limit);
     throw TransportError(TransportError::Kind::TooLarge,
-                         QStringLiteral("The server's answer is larger than the %1 MiB allowed; it was not read.")
-                             .arg(double(limit) / (1024 * 1024), 0, 'g', 4));
+                         QStringLiteral("The server's answer is larger than the %1 allowed; it was not read.").arg(size));
 }
 
 // A stream over a running reply. Cancelling its token aborts the reply from
