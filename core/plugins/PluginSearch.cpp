@@ -3,10 +3,9 @@
 #include "core/base/Collation.h"
 #include "core/plugins/PluginItem.h"
 
-#include <QStringList>
+#include <QHash>
 
 #include <algorithm>
-#include <numeric>
 
 namespace pelmar::Plugins {
 
@@ -37,21 +36,34 @@ bool isBoundary(QStringView original, qsizetype p)
     return isSeparator(before) || (isAsciiLower(before) && isAsciiUpper(original[p]));
 }
 
-// A scored element of a search, kept with its input position and its
-// collation key so a sort compares bytes, not texts.
+// A scored element of a search, by its input position.
 struct Ranked {
     qsizetype index;
     double score;
-    QByteArray key;
 };
 
-void rank(QList<Ranked>& ranked)
+// Higher scores first; equal scores by the en_US collation of `textOf(index)`,
+// then by input position. Collation keys are made once, and only for the
+// elements that share a score with another.
+template <typename TextOf>
+void rank(QList<Ranked>& ranked, TextOf&& textOf)
 {
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        return a.key < b.key;
-    });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.score > b.score; });
+    QList<QByteArray> keys;
+    QList<Ranked> run;
+    for (qsizetype start = 0; start < ranked.size();) {
+        qsizetype end = start + 1;
+        while (end < ranked.size() && ranked[end].score == ranked[start].score)
+            ++end;
+        if (end - start > 1) {
+            const QList<qsizetype> order = Collation::stableOrder(
+                end - start, [&](qsizetype i) { return textOf(ranked[start + i].index); });
+            run = ranked.mid(start, end - start);
+            for (qsizetype i = 0; i < order.size(); ++i)
+                ranked[start + i] = run[order[i]];
+        }
+        start = end;
+    }
 }
 
 std::optional<double> best(std::optional<double> current, std::optional<double> score, double weight)
@@ -79,21 +91,33 @@ std::optional<double> matchScore(QStringView text, QStringView query)
 {
     if (query.isEmpty())
         return 0.0;
-    // Most texts are lower case already, and lowering them allocates; an
-    // ASCII text without capitals is its own lowered form.
-    const bool plainLower = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && !isAsciiUpper(c); });
-    QString loweredStore;
-    if (!plainLower)
-        loweredStore = text.toString().toLower();
-    const QStringView lowered = plainLower ? text : QStringView(loweredStore);
+    // Lowering keeps every code unit in place except for U+0130 (which
+    // lowers to two units) and surrogate pairs (lowered as whole code
+    // points); only such texts are lowered into a copy first.
+    const bool unitWise = std::none_of(text.begin(), text.end(),
+                                       [](QChar c) { return c.isSurrogate() || c.unicode() == 0x130; });
+    QString loweredCopy;
+    if (!unitWise)
+        loweredCopy = text.toString().toLower();
+    const qsizetype length = unitWise ? text.size() : loweredCopy.size();
+    auto loweredAt = [&](qsizetype i) {
+        if (!unitWise)
+            return loweredCopy[i];
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        return text[i].toLower();
+    };
 
     double points = 0;
     qsizetype from = 0;
     qsizetype first = -1;
     qsizetype previous = -1;
     for (const QChar unit : query) {
-        const qsizetype p = from < lowered.size() ? lowered.indexOf(unit, from) : -1;
-        if (p < 0)
+        qsizetype p = from;
+        while (p < length && loweredAt(p) != unit)
+            ++p;
+        if (p >= length)
             return std::nullopt;
         const bool boundary = isBoundary(text, p);
         const bool consecutive = previous >= 0 && p == previous + 1;
@@ -105,7 +129,7 @@ std::optional<double> matchScore(QStringView text, QStringView query)
     }
     if (previous - first + 1 > 3 * query.size())
         return std::nullopt;
-    return points - 0.1 * double(first) - 0.02 * double(lowered.size());
+    return points - 0.1 * double(first) - 0.02 * double(length);
 }
 
 std::optional<double> entryScore(const PluginEntry& entry, QStringView query)
@@ -114,13 +138,15 @@ std::optional<double> entryScore(const PluginEntry& entry, QStringView query)
     score = best(score, matchScore(entry.displayName, query), 1.0);
     score = best(score, matchScore(entry.description, query), 0.5);
     score = best(score, matchScore(entry.category, query), 0.4);
-    QString skillNames;
+    // The skill names joined by spaces, in a buffer each thread reuses.
+    thread_local QString skillNames;
+    skillNames.truncate(0);
     if (entry.skills) {
-        QStringList names;
-        names.reserve(entry.skills->size());
-        for (const PluginEntry::Skill& skill : *entry.skills)
-            names.append(skill.name);
-        skillNames = names.join(u' ');
+        for (qsizetype i = 0; i < entry.skills->size(); ++i) {
+            if (i > 0)
+                skillNames.append(u' ');
+            skillNames.append(entry.skills->at(i).name);
+        }
     }
     score = best(score, matchScore(skillNames, query), 0.45);
     score = best(score, matchScore(entry.marketplace ? entry.marketplace->displayName : QString(), query), 0.4);
@@ -141,9 +167,9 @@ QList<PluginEntry> searchEntries(const QList<PluginEntry>& entries, const QStrin
                 continue;
             score = *s;
         }
-        ranked.append(Ranked{i, score, Collation::sortKey(entry.displayName.toLower())});
+        ranked.append(Ranked{i, score});
     }
-    rank(ranked);
+    rank(ranked, [&](qsizetype i) { return entries[i].displayName.toLower(); });
     QList<PluginEntry> result;
     result.reserve(ranked.size());
     for (const Ranked& r : ranked)
@@ -166,9 +192,9 @@ QList<PluginServer> searchServers(const QList<PluginServer>& rows, const QString
             score = best(score, matchScore(*row.command, q), 0.3);
         score = best(score, matchScore(row.serverIdentifier, q), 0.4);
         if (score)
-            ranked.append(Ranked{i, *score, Collation::sortKey(row.name)});
+            ranked.append(Ranked{i, *score});
     }
-    rank(ranked);
+    rank(ranked, [&](qsizetype i) { return QStringView(rows[i].name); });
     QList<PluginServer> result;
     result.reserve(ranked.size());
     for (const Ranked& r : ranked)
@@ -223,9 +249,9 @@ QList<Section> sections(const QList<PluginEntry>& entries)
         ranked.reserve(group.size());
         for (qsizetype i = 0; i < group.size(); ++i) {
             const bool featured = featuredFirst && group[i].title == featuredTitle();
-            ranked.append(Ranked{i, featured ? 1.0 : 0.0, Collation::sortKey(group[i].title)});
+            ranked.append(Ranked{i, featured ? 1.0 : 0.0});
         }
-        rank(ranked);
+        rank(ranked, [&](qsizetype i) { return QStringView(group[i].title); });
         QList<Section> sorted;
         sorted.reserve(group.size());
         for (const Ranked& r : ranked)

@@ -50,6 +50,8 @@ TEST(PluginSearch, MatchScore)
     // Lowering that lengthens a text: positions past the original are no
     // boundary, and nothing reads out of range.
     EXPECT_TRUE(Plugins::matchScore(u"İİİ", u"i"));
+    EXPECT_DOUBLE_EQ(score(u"ÉCOLE", u"éc"), 5 + 4 - 0.02 * 5);
+    EXPECT_DOUBLE_EQ(score(u"😀GitHub", u"gh"), 1 + 5 - 0.1 * 2 - 0.02 * 8);
 }
 
 TEST(PluginSearch, SearchEntriesRanksThenOrdersByName)
