@@ -170,6 +170,26 @@ TEST_F(TestRuns, ADeletedRoutineEndsItsFlightAndWatchingStopsAfterward)
     EXPECT_FALSE(runs.isWatching(agent));
 }
 
+TEST_F(TestRuns, ALateAnswerLeavesANewerFlightAlone)
+{
+    store.delays.insert("run", 1000ms);
+    auto first = start();
+    time.advance(200ms);
+    const QList<Routine> list = *store.routines(agent);
+    store.setRoutines(agent, {});
+    EXPECT_FALSE(blocked());
+    store.setRoutines(agent, list);
+    time.advance(100ms);
+    auto second = start();
+    EXPECT_EQ(store.callsOf("run").size(), 2);
+    store.failing.insert("run");
+    time.advance(800ms);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(blocked());
+    time.advance(300ms);
+    EXPECT_FALSE(blocked());
+}
+
 TEST_F(TestRuns, PendingDelaysEndQuietlyWithTheHolder)
 {
     auto holder = std::make_unique<RoutineTestRuns>(time);
