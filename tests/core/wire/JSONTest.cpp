@@ -154,6 +154,17 @@ TEST(JSON, EncodingRoundTripsTextOutsideASCII)
     EXPECT_EQ(JSON::parseData(text), value);
 }
 
+TEST(JSON, ALoneSurrogateIsEncodedAsAReplacementCharacter)
+{
+    // A high half at the end, a low half alone, a high half before a
+    // letter: each is U+FFFD in the UTF-8 text, which stays well-formed.
+    const QString text = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00) +
+                         QChar(0xD83D) + QStringLiteral("c") + QChar(0xD83D);
+    const QByteArray written = encoded(JSON(text));
+    EXPECT_EQ(written, QByteArray("\"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\""));
+    EXPECT_EQ(JSON::parseData(written), JSON(QStringLiteral("a\uFFFDb\uFFFD\uFFFDc\uFFFD")));
+}
+
 TEST(JSON, NonFiniteNumbersFailToEncode)
 {
     EXPECT_THROW(JSON(std::numeric_limits<double>::quiet_NaN()).encodedData(), JSONError);
@@ -202,6 +213,14 @@ TEST(JSON, FromAnyConvertsQtVariantTrees)
     EXPECT_EQ(json.value(u"bytes"), JSON());
     EXPECT_TRUE(JSON::fromAny(QVariant()).isNull());
     EXPECT_TRUE(JSON::fromAny(QVariant::fromValue(QMap<int, QString>{{1, QStringLiteral("a")}})).isNull());
+
+    // A hash (unordered) gives the same object as a map, nested too.
+    QVariantHash hash;
+    hash.insert(QStringLiteral("b"), QVariantList{QVariantHash{{QStringLiteral("y"), 2}, {QStringLiteral("x"), 1}}});
+    hash.insert(QStringLiteral("a"), QStringLiteral("s"));
+    const JSON fromHash = JSON::fromAny(hash);
+    EXPECT_EQ(fromHash, JSON::object({{"a", "s"}, {"b", JSON::array({JSON::object({{"x", 1}, {"y", 2}})})}}));
+    EXPECT_EQ(encoded(fromHash), R"({"a":"s","b":[{"x":1,"y":2}]})");
 }
 
 TEST(JSON, ParsedDocumentsEncodeToIdenticalBytesForEqualValues)
