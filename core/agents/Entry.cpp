@@ -1,6 +1,7 @@
 #include "core/agents/Entry.h"
 
 #include "core/agents/Preview.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -10,31 +11,23 @@ namespace pelmar {
 
 namespace {
 
-const QString* nonEmptyString(const JSON* value)
-{
-    const QString* s = value ? value->stringPtr() : nullptr;
-    return s && !s->isEmpty() ? s : nullptr;
-}
-
 bool isThreadKind(const QString& kind)
 {
     return kind == u"message" || kind == u"send-message" || kind == u"user-attachment" || kind == u"notice";
 }
 
-bool isOwnReactionBy(const JSON* by)
+bool isOwnReaction(const JSON& reaction)
 {
-    const QString* s = by ? by->stringPtr() : nullptr;
-    return s && (*s == u"me" || *s == u"user");
+    const QString* by = JSONRead::string(reaction, u"by");
+    return by && (*by == u"me" || *by == u"user");
 }
 
 } // namespace
 
 std::optional<Entry> Entry::fromJSON(const JSON& value)
 {
-    if (!value.objectPtr())
-        return std::nullopt;
-    const QString* id = nonEmptyString(value.find(u"id"));
-    const QString* kind = nonEmptyString(value.find(u"kind"));
+    const QString* id = JSONRead::textPtr(value, u"id");
+    const QString* kind = JSONRead::textPtr(value, u"kind");
     if (!id || !kind)
         return std::nullopt;
     return Entry{*id, *kind, value};
@@ -71,16 +64,14 @@ std::optional<Entry::VoiceCallParts> Entry::voiceCallParts(const QString& id)
 Entry Entry::togglingOwnReaction(const QString& emoji) const
 {
     JSON::Array list;
-    if (const JSON* current = raw.objectPtr() ? raw.find(u"reactions") : nullptr; current && current->arrayPtr())
-        list = *current->arrayPtr();
+    if (const JSON::Array* current = JSONRead::array(raw, u"reactions"))
+        list = *current;
 
     qsizetype found = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const JSON& element = list.at(i);
-        if (!element.objectPtr())
-            continue;
-        const QString* e = nonEmptyString(element.find(u"emoji"));
-        if (e && *e == emoji && isOwnReactionBy(element.find(u"by"))) {
+        const QString* e = JSONRead::textPtr(element, u"emoji");
+        if (e && *e == emoji && isOwnReaction(element)) {
             found = i;
             break;
         }
@@ -116,25 +107,19 @@ std::optional<QDateTime> Entry::date() const
 
 bool Entry::isStreaming() const
 {
-    const JSON* value = raw.objectPtr() ? raw.find(u"isStreaming") : nullptr;
-    return value && value->boolValue().value_or(false);
+    return JSONRead::flag(raw, u"isStreaming");
 }
 
 bool Entry::isBranched() const
 {
-    if (!isThreadKind(kind) || !raw.objectPtr())
-        return false;
-    const JSON* value = raw.find(u"branched");
-    return value && value->boolValue().value_or(false);
+    return isThreadKind(kind) && JSONRead::flag(raw, u"branched");
 }
 
 std::optional<QString> Entry::replyTo() const
 {
-    if (!isThreadKind(kind) || !raw.objectPtr())
+    if (!isThreadKind(kind))
         return std::nullopt;
-    if (const QString* s = nonEmptyString(raw.find(u"replyTo")))
-        return *s;
-    return std::nullopt;
+    return JSONRead::text(raw, u"replyTo");
 }
 
 std::optional<QString> Entry::previewLine() const

@@ -44,6 +44,7 @@ struct Entry {
     std::optional<Party> toAgent() const { return Payload::toAgent(raw); }
     std::optional<Party> counterpart() const { return Payload::counterpart(raw); }
     std::optional<Party> party(QStringView key) const { return Payload::party(raw, key); }
+    bool hasParty(QStringView key) const { return Payload::hasParty(raw, key); }
     std::optional<QString> content() const { return Payload::content(raw); }
     std::optional<double> timestampMs() const { return Payload::timestampMs(raw); }
     std::optional<JSON> message() const { return Payload::message(raw); }

@@ -16,15 +16,6 @@ namespace {
 
 using namespace JSONRead;
 
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    if (!member)
-        return false;
-    const QString* id = string(*member, u"id");
-    return id && !id->isEmpty();
-}
-
 std::optional<double> usableTime(const Entry& entry)
 {
     const auto ms = number(entry.raw, u"timestampMs");
@@ -55,9 +46,9 @@ const JSON* exchangeParty(const Entry& entry)
 {
     if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
         return nullptr;
-    if (hasParty(entry.raw, u"fromAgent"))
+    if (entry.hasParty(u"fromAgent"))
         return entry.raw.find(u"fromAgent");
-    if (hasParty(entry.raw, u"toAgent"))
+    if (entry.hasParty(u"toAgent"))
         return entry.raw.find(u"toAgent");
     return nullptr;
 }
@@ -128,7 +119,7 @@ bool isAddressedToNonAgent(const Entry& entry)
 
 bool isAgentExchange(const Entry& entry)
 {
-    return JSONRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
+    return JSONRead::is(entry.kind, u"message") && (entry.hasParty(u"fromAgent") || entry.hasParty(u"toAgent"));
 }
 
 bool WriterKeyParts::operator==(const WriterKeyParts& other) const
@@ -150,17 +141,17 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 WriterKeyParts writerKeyParts(const Entry& entry)
 {
     if (JSONRead::is(entry.kind, u"send-message"))
-        if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
+        if (const JSON* author = entry.raw.find(u"author"); author && entry.hasParty(u"author"))
             return {u"member:", *string(*author, u"id")};
     if (JSONRead::is(entry.kind, u"message")) {
-        if (hasParty(entry.raw, u"fromAgent"))
+        if (entry.hasParty(u"fromAgent"))
             return {u"agent:", *string(*entry.raw.find(u"fromAgent"), u"id")};
         const JSON* fromUser = entry.raw.find(u"fromUser");
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
         }
-        if (hasParty(entry.raw, u"toAgent")) {
+        if (entry.hasParty(u"toAgent")) {
             const JSON& to = *entry.raw.find(u"toAgent");
             if (hasText(to, u"kind", u"agent"))
                 return {u"agent:", *string(to, u"id")};

@@ -25,8 +25,8 @@ using namespace JSONRead;
 
 bool noImages(const JSON& message)
 {
-    const JSON* images = message.find(u"images");
-    return !images || !images->arrayPtr() || images->arrayPtr()->isEmpty();
+    const JSON::Array* images = array(message, u"images");
+    return !images || images->isEmpty();
 }
 
 // The joining test and writer key of one entry, worked out once per pass;
@@ -43,12 +43,10 @@ Writer writerOf(const Entry& entry)
 
 bool hasReactions(const Entry& entry)
 {
-    const JSON* list = entry.raw.find(u"reactions");
-    if (!list || !list->arrayPtr())
-        return false;
-    for (const JSON& reaction : *list->arrayPtr())
-        if (const QString* emoji = string(reaction, u"emoji"); emoji && !emoji->isEmpty())
-            return true;
+    if (const JSON::Array* list = array(entry.raw, u"reactions"))
+        for (const JSON& reaction : *list)
+            if (textPtr(reaction, u"emoji"))
+                return true;
     return false;
 }
 
@@ -83,9 +81,7 @@ bool isLoneLink(const Entry& entry)
     if (JSONRead::is(entry.kind, u"message")) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
-        const JSON* fromUser = entry.raw.find(u"fromUser");
-        const JSON* channel = entry.raw.find(u"channel");
-        if ((fromUser && !fromUser->isNull()) || (channel && !channel->isNull()) || isAgentExchange(entry))
+        if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || isAgentExchange(entry))
             return false;
         return Chat::loneLink(stringOr(entry.raw, u"content"), optString(entry.raw, u"richText")).has_value();
     }

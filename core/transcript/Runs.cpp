@@ -79,9 +79,8 @@ QString batchKey(const Entry& entry)
 {
     if (JSONRead::is(entry.kind, u"user-attachment"))
         return QStringLiteral("ua:") + JSONRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
-    const JSON* author = entry.raw.find(u"author");
-    const auto party = author ? Party::fromJSON(*author) : std::nullopt;
-    return QStringLiteral("ai:") + (party ? party->id : QString());
+    const auto author = entry.author();
+    return QStringLiteral("ai:") + (author ? author->id : QString());
 }
 
 } // namespace Chat
@@ -102,11 +101,7 @@ std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
             name = text(entry.raw, u"fileName");
         if (!Chat::isMediaPath(*path) && !Chat::isMediaPath(name.value_or(QString())))
             return std::nullopt;
-        auto positive = [&](QStringView key) {
-            const auto n = number(entry.raw, key);
-            return n && *n > 0 ? n : std::nullopt;
-        };
-        return ChatImage{*path, QString(), positive(u"width"), positive(u"height")};
+        return ChatImage{*path, QString(), positive(entry.raw, u"width"), positive(entry.raw, u"height")};
     }
     if (JSONRead::is(entry.kind, u"send-message")) {
         const JSON* message = entry.raw.find(u"message");

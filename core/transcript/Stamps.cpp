@@ -7,19 +7,6 @@
 
 namespace pelmar::Chat {
 
-namespace {
-
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    if (!member)
-        return false;
-    const JSON* id = member->find(u"id");
-    return id && id->stringPtr() && !id->stringPtr()->isEmpty();
-}
-
-} // namespace
-
 QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 {
     QHash<QString, double> times;
@@ -44,8 +31,7 @@ QStringView speakerKeyView(const Entry& entry)
             if (to && !to->isNull() && !JSONRead::hasText(*to, u"kind", u"agent"))
                 return u"other";
         }
-        const JSON* fromUser = raw.find(u"fromUser");
-        if (hasParty(raw, u"fromAgent") || hasParty(raw, u"toAgent") || (fromUser && !fromUser->isNull()))
+        if (entry.hasParty(u"fromAgent") || entry.hasParty(u"toAgent") || JSONRead::nonNull(raw, u"fromUser"))
             return u"assistant";
         if (const QString* role = JSONRead::string(raw, u"role"); role && !role->isEmpty())
             return *role;
