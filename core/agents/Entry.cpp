@@ -11,9 +11,19 @@ namespace pelmar {
 
 namespace {
 
-bool isThreadKind(const QString& kind)
+bool isFromUser(EntryKind kind, const JSON& raw)
 {
-    return kind == u"message" || kind == u"send-message" || kind == u"user-attachment" || kind == u"notice";
+    switch (kind) {
+    case EntryKind::Message:
+        // A message relayed from an agent carries the user's role too.
+        return Payload::role(raw) == u"user" && !Payload::fromAgent(raw);
+    case EntryKind::UserMessage:
+    case EntryKind::HumanMessage:
+    case EntryKind::UserAttachment:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isOwnReaction(const JSON& reaction)
@@ -23,6 +33,27 @@ bool isOwnReaction(const JSON& reaction)
 }
 
 } // namespace
+
+Entry::Entry(QString id, QString kind, JSON raw)
+    : id(std::move(id)), kind(std::move(kind)), raw(std::move(raw)), m_kind(kindOf(this->kind))
+{
+}
+
+EntryKind Entry::kindOf(QStringView kind)
+{
+    // Kinds are told apart by their length first: most lookups then take a
+    // single comparison.
+    using enum EntryKind;
+    static constexpr std::pair<QStringView, EntryKind> table[] = {
+        {u"message", Message},       {u"send-message", SendMessage},       {u"user-message", UserMessage},
+        {u"human-message", HumanMessage}, {u"user-attachment", UserAttachment}, {u"notice", Notice},
+        {u"event", Event},           {u"tool-call", ToolCall},
+    };
+    for (const auto& [name, known] : table)
+        if (name.size() == kind.size() && name == kind)
+            return known;
+    return Other;
+}
 
 std::optional<Entry> Entry::fromJSON(const JSON& value)
 {
@@ -35,9 +66,30 @@ std::optional<Entry> Entry::fromJSON(const JSON& value)
 
 bool Entry::isFromUser(const QString& kind, const JSON& raw)
 {
-    if (kind == u"message" && raw.objectPtr() && Payload::role(raw) == u"user" && !Payload::fromAgent(raw))
+    return pelmar::isFromUser(kindOf(kind), raw);
+}
+
+bool Entry::isFromUser() const
+{
+    return pelmar::isFromUser(m_kind, raw);
+}
+
+bool Entry::isThreadKind() const
+{
+    switch (m_kind) {
+    case EntryKind::Message:
+    case EntryKind::SendMessage:
+    case EntryKind::UserAttachment:
+    case EntryKind::Notice:
         return true;
-    return kind == u"user-message" || kind == u"human-message" || kind == u"user-attachment";
+    default:
+        return false;
+    }
+}
+
+bool Entry::isRoutineEvent() const
+{
+    return m_kind == EntryKind::Event && JSONRead::hasText(JSONRead::at(raw, u"event"), u"type", u"automation-changed");
 }
 
 std::optional<Entry::VoiceCallParts> Entry::voiceCallParts(const QString& id)
@@ -112,19 +164,19 @@ bool Entry::isStreaming() const
 
 bool Entry::isBranched() const
 {
-    return isThreadKind(kind) && JSONRead::flag(raw, u"branched");
+    return isThreadKind() && JSONRead::flag(raw, u"branched");
 }
 
 std::optional<QString> Entry::replyTo() const
 {
-    if (!isThreadKind(kind))
+    if (!isThreadKind())
         return std::nullopt;
     return JSONRead::text(raw, u"replyTo");
 }
 
 std::optional<QString> Entry::previewLine() const
 {
-    return Preview::line(kind, raw);
+    return Preview::line(m_kind, raw);
 }
 
 size_t qHash(const Entry& entry, size_t seed)

@@ -1,5 +1,6 @@
 #include "core/agents/Preview.h"
 
+#include "core/agents/Entry.h"
 #include "core/agents/JoinedCard.h"
 #include "core/agents/Payload.h"
 #include "core/common/L10n.h"
@@ -99,7 +100,12 @@ namespace Preview {
 
 std::optional<QString> line(const QString& kind, const JSON& raw)
 {
-    if (kind == u"message") {
+    return line(Entry::kindOf(kind), raw);
+}
+
+std::optional<QString> line(EntryKind kind, const JSON& raw)
+{
+    if (kind == EntryKind::Message) {
         if (Payload::toAgent(raw) || Payload::fromAgent(raw))
             return std::nullopt;
         const auto content = Payload::content(raw);
@@ -110,7 +116,7 @@ std::optional<QString> line(const QString& kind, const JSON& raw)
             return std::nullopt;
         return flatten(trimmed);
     }
-    if (kind == u"send-message")
+    if (kind == EntryKind::SendMessage)
         return sendMessageLine(raw);
     return std::nullopt;
 }

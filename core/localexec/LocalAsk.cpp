@@ -8,7 +8,7 @@ namespace pelmar {
 
 std::optional<LocalAsk> LocalAsk::fromEntry(const Entry& entry)
 {
-    if (entry.kind != u"send-message" || !entry.raw.objectPtr())
+    if (!entry.is(EntryKind::SendMessage))
         return std::nullopt;
     using namespace JSONRead;
     const JSON& message = at(entry.raw, u"message");

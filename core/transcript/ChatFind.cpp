@@ -11,13 +11,18 @@ namespace ChatFind {
 
 QString text(const QString& kind, const JSON& payload)
 {
+    return text(Entry::kindOf(kind), payload);
+}
+
+QString text(EntryKind kind, const JSON& payload)
+{
     using namespace JSONRead;
-    if (JSONRead::is(kind, u"message")) {
+    if (kind == EntryKind::Message) {
         if (Payload::hasParty(payload, u"toAgent") || Payload::hasParty(payload, u"fromAgent"))
             return QString();
         return stringOr(payload, u"content");
     }
-    if (JSONRead::is(kind, u"send-message")) {
+    if (kind == EntryKind::SendMessage) {
         const JSON& message = at(payload, u"message");
         const QString type = stringOr(message, u"type");
         if (JSONRead::is(type, u"text"))
@@ -32,7 +37,7 @@ QString text(const QString& kind, const JSON& payload)
         }
         return QString();
     }
-    if (JSONRead::is(kind, u"notice"))
+    if (kind == EntryKind::Notice)
         return stringOr(payload, u"text");
     return QString();
 }
@@ -44,7 +49,7 @@ QList<Match> matches(const QString& query, const QList<Entry>& entries)
     const QString needle = query.toLower();
     QList<Match> found;
     for (const Entry& entry : entries) {
-        const QString haystack = text(entry.kind, entry.raw).toLower();
+        const QString haystack = text(entry.knownKind(), entry.raw).toLower();
         if (haystack.size() < needle.size())
             continue;
         qsizetype occurrence = 0;

@@ -355,17 +355,23 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
 
 std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
 {
-    const QString& kind = entry.kind;
-    if (JSONRead::is(kind, u"message") || JSONRead::is(kind, u"user-message") || JSONRead::is(kind, u"human-message"))
+    switch (entry.knownKind()) {
+    case EntryKind::Message:
+    case EntryKind::UserMessage:
+    case EntryKind::HumanMessage:
         return conversationMessage(entry, common(entry));
-    if (JSONRead::is(kind, u"notice"))
+    case EntryKind::Notice:
         return notice(entry);
-    if (JSONRead::is(kind, u"user-attachment"))
+    case EntryKind::UserAttachment:
         return personFile(entry);
-    if (JSONRead::is(kind, u"event"))
+    case EntryKind::Event:
         return eventLine(entry);
-    if (JSONRead::is(kind, u"send-message"))
+    case EntryKind::SendMessage:
         return agentPost(entry, common(entry));
+    case EntryKind::ToolCall:
+    case EntryKind::Other:
+        break;
+    }
     return std::nullopt;
 }
 

@@ -103,9 +103,9 @@ ReplyPreview replyPreview(const Entry* entry)
 {
     if (!entry)
         return {ReplyPreview::Missing{}};
-    if (JSONRead::is(entry->kind, u"message"))
+    if (entry->is(EntryKind::Message))
         return {ReplyPreview::Text{stringOr(entry->raw, u"content")}};
-    if (JSONRead::is(entry->kind, u"send-message")) {
+    if (entry->is(EntryKind::SendMessage)) {
         const JSON* message = entry->raw.find(u"message");
         if (!message)
             return {ReplyPreview::Missing{}};
@@ -120,7 +120,7 @@ ReplyPreview replyPreview(const Entry* entry)
             return {ReplyPreview::Image{address}};
         return {ReplyPreview::File{address, name}};
     }
-    if (JSONRead::is(entry->kind, u"user-attachment")) {
+    if (entry->is(EntryKind::UserAttachment)) {
         const QString address = text(entry->raw, u"file_path").value_or(QString());
         const auto name = text(entry->raw, u"file_name");
         if (isImageName(name.value_or(address)))

@@ -70,7 +70,7 @@ bool isImagesOnly(const QString& text)
 
 bool isLoneLink(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
             return false;
         const JSON* message = entry.raw.find(u"message");
@@ -78,7 +78,7 @@ bool isLoneLink(const Entry& entry)
             return false;
         return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
     }
-    if (JSONRead::is(entry.kind, u"message")) {
+    if (entry.is(EntryKind::Message)) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
         if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || isAgentExchange(entry))
@@ -90,7 +90,7 @@ bool isLoneLink(const Entry& entry)
 
 bool isJumboEmoji(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
         return false;
@@ -101,12 +101,12 @@ bool canJoinRun(const Entry& entry)
 {
     if (isLoneLink(entry))
         return false;
-    if (JSONRead::is(entry.kind, u"message")) {
+    if (entry.is(EntryKind::Message)) {
         if (isAgentExchange(entry) || isJumboEmoji(entry))
             return false;
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         const JSON* message = entry.raw.find(u"message");
         return message && hasText(*message, u"type", u"text");
     }

@@ -77,7 +77,7 @@ bool isMediaPath(const QString& path)
 
 QString batchKey(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"user-attachment"))
+    if (entry.is(EntryKind::UserAttachment))
         return QStringLiteral("ua:") + JSONRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
     const auto author = entry.author();
     return QStringLiteral("ai:") + (author ? author->id : QString());
@@ -88,7 +88,7 @@ QString batchKey(const Entry& entry)
 std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
 {
     using namespace JSONRead;
-    if (JSONRead::is(entry.kind, u"user-attachment")) {
+    if (entry.is(EntryKind::UserAttachment)) {
         if (!entry.raw.objectPtr())
             return std::nullopt;
         auto path = text(entry.raw, u"file_path");
@@ -103,7 +103,7 @@ std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
             return std::nullopt;
         return ChatImage{*path, QString(), positive(entry.raw, u"width"), positive(entry.raw, u"height")};
     }
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         const JSON* message = entry.raw.find(u"message");
         if (!message || !hasText(*message, u"type", u"attachment"))
             return std::nullopt;
