@@ -157,7 +157,7 @@ QList<BackendEvent> BackendEvent::decode(const GatewayEvent& event)
 
 std::optional<BackendEvent> BackendEvent::outlineStep(const JSON& item, const QString& agentId)
 {
-    if (!item.objectPtr() || !JSONRead::hasText(item, u"kind", u"tool-call"))
+    if (Entry::kindOf(JSONRead::stringOr(item, u"kind")) != EntryKind::ToolCall)
         return std::nullopt;
     auto id = JSONRead::text(item, u"id");
     if (!id)

@@ -1,6 +1,7 @@
 #include "core/diagnostics/RecentActivity.h"
 #include "core/gateway/Gateway.h"
 #include "core/gateway/GatewayError.h"
+#include "core/wire/JSONRead.h"
 #include "core/wire/TransportError.h"
 
 namespace pelmar {
@@ -13,24 +14,13 @@ QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake, Ca
     if (answer.isSuccess()) {
         // The computer answered, so it is awake.
         m_rest.reset();
-        try {
-            co_return answer.json();
-        } catch (const JSONError&) {
-            co_return JSON();
-        }
+        co_return JSON::tryParse(answer.body).value_or(JSON());
     }
 
-    std::optional<QString> bodyMessage;
-    try {
-        const JSON body = answer.json();
-        const JSON* error = body.find(u"error");
-        bodyMessage = error ? error->nonEmptyString() : std::nullopt;
-        if (!bodyMessage) {
-            const JSON* message = body.find(u"message");
-            bodyMessage = message ? message->nonEmptyString() : std::nullopt;
-        }
-    } catch (const JSONError&) {
-    }
+    const JSON body = JSON::tryParse(answer.body).value_or(JSON());
+    std::optional<QString> bodyMessage = JSONRead::text(body, u"error");
+    if (!bodyMessage)
+        bodyMessage = JSONRead::text(body, u"message");
     const QString serverMessage = bodyMessage.value_or(QString::fromUtf8(answer.body.left(300)));
     RecentActivity::record(QStringLiteral("gateway ") + method + u' ' + QString::number(answer.status) +
                                QStringLiteral(": ") + serverMessage,

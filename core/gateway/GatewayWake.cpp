@@ -1,6 +1,8 @@
 #include "core/gateway/Gateway.h"
 #include "core/gateway/GatewayError.h"
 #include "core/base/ThreadContext.h"
+#include "core/gateway/SavedGateway.h"
+#include "core/wire/JSONRead.h"
 
 #include <cmath>
 
@@ -226,13 +228,8 @@ QCoro::Task<bool> Gateway::checkHealth(GatewayConnection connection, CancelToken
     }
     if (!answer.isSuccess())
         co_return false;
-    try {
-        const JSON body = answer.json();
-        const JSON* ok = body.find(u"ok");
-        co_return ok && ok->boolValue() == true;
-    } catch (const JSONError&) {
-        co_return false;
-    }
+    const std::optional<JSON> body = JSON::tryParse(answer.body);
+    co_return body && JSONRead::flag(*body, u"ok");
 }
 
 } // namespace pelmar

@@ -9,30 +9,17 @@ namespace {
 constexpr qsizetype headerSize = 5;
 constexpr char endFlag = 0x02;
 
-JSON parsePayload(QByteArrayView payload, bool& parsed)
+std::optional<JSON> parsePayload(QByteArrayView payload)
 {
-    parsed = false;
     // Ill-formed UTF-8 is repaired (U+FFFD) before parsing.
-    const QString text = QString::fromUtf8(payload);
-    try {
-        JSON value = JSON::parseText(text);
-        parsed = true;
-        return value;
-    } catch (const JSONError&) {
-        return JSON();
-    }
+    return JSON::tryParseText(QString::fromUtf8(payload));
 }
 
 } // namespace
 
 QByteArray ConnectEnvelopes::frame(const JSON& value)
 {
-    QByteArray payload;
-    try {
-        payload = value.encodedData();
-    } catch (const JSONError&) {
-        payload = QByteArrayLiteral("{}");
-    }
+    const QByteArray payload = value.tryEncodedData().value_or(QByteArrayLiteral("{}"));
     QByteArray envelope(headerSize, '\0');
     qToBigEndian<quint32>(quint32(payload.size()), envelope.data() + 1);
     envelope += payload;
@@ -64,13 +51,12 @@ QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(QByteArrayView bytes)
         const char flags = buffer.at(offset);
         const QByteArrayView payload(buffer.constData() + offset + headerSize, length);
         offset += headerSize + length;
-        bool parsed = false;
-        JSON value = parsePayload(payload, parsed);
+        std::optional<JSON> value = parsePayload(payload);
         if (!(flags & endFlag)) {
-            frames.append(Frame::makeMessage(parsed ? std::move(value) : JSON(JSON::Object{})));
+            frames.append(Frame::makeMessage(value ? std::move(*value) : JSON(JSON::Object{})));
             continue;
         }
-        const JSON* error = parsed ? value.find(u"error") : nullptr;
+        const JSON* error = value ? value->find(u"error") : nullptr;
         frames.append(Frame::makeEnd(error ? std::optional<QString>(errorText(*error)) : std::nullopt));
         break; // what follows the end is not read
     }

@@ -672,6 +672,20 @@ JSON JSON::parseText(const QString& text)
     return parseData(text.toUtf8());
 }
 
+std::optional<JSON> JSON::tryParse(const QByteArray& data)
+{
+    try {
+        return parseData(data);
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<JSON> JSON::tryParseText(const QString& text)
+{
+    return tryParse(text.toUtf8());
+}
+
 // ---------------------------------------------------------------------------
 // Encoding
 
@@ -832,6 +846,15 @@ QByteArray JSON::encodedData() const
     Writer writer;
     writer.write(*this);
     return writer.out;
+}
+
+std::optional<QByteArray> JSON::tryEncodedData() const
+{
+    try {
+        return encodedData();
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------------------
