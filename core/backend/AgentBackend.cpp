@@ -116,8 +116,8 @@ QCoro::Task<> AgentBackend::sendPlainPrompt(QString agentId, QString prompt, QLi
 {
     SendOptions options;
     options.replyTo = std::move(replyTo);
-    auto task = sendPrompt(std::move(agentId), std::move(prompt), std::move(attachments), std::move(options),
-                           std::nullopt);
+    auto task =
+        sendPrompt(std::move(agentId), std::move(prompt), std::move(attachments), std::move(options), std::nullopt);
     co_await std::move(task);
 }
 

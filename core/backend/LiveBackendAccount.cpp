@@ -41,8 +41,8 @@ QCoro::Task<JSON> LiveBackend::callDashboard(QString method, JSON params)
     auto api = m_api;
     if (!api)
         throw PelmarAPIError(L10n::string("Sign in to Pelmar to continue"), 401);
-    auto task = api->callComputerService(std::move(method), std::move(params),
-                                         QStringLiteral("pelmar.v1.DashboardService"));
+    auto task =
+        api->callComputerService(std::move(method), std::move(params), QStringLiteral("pelmar.v1.DashboardService"));
     co_return co_await std::move(task);
 }
 

@@ -35,9 +35,9 @@ BackendEventStream LiveBackend::events()
     Channel<BackendEvent> out;
     CancelToken token;
 
-    GatewayEventStream source = m_gateway->events(
-        [out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
-        [out](bool live) { out.send(BackendEvent::Connection{live}); });
+    GatewayEventStream source =
+        m_gateway->events([out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
+                          [out](bool live) { out.send(BackendEvent::Connection{live}); });
     pump(std::move(source), out, token);
 
     std::function<void()> removeListener;

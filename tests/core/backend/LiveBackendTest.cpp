@@ -77,8 +77,7 @@ TEST_F(LiveBackendTest, ReadsRostersPagesAndRoutinesLeniently)
     EXPECT_TRUE(run(backend->listAgents()).isEmpty());
     EXPECT_EQ(sent("/api/listAgents"), JSON(JSON::Object{}));
 
-    server.answer("openAgentTail",
-                  {200, R"({"entries":[{"id":"e1","kind":"message"},{"id":"e2"},{"id":"","kind":"m"},
+    server.answer("openAgentTail", {200, R"({"entries":[{"id":"e1","kind":"message"},{"id":"e2"},{"id":"","kind":"m"},
                                       {"id":"e3","kind":"notice"}],"nextBeforeSeq":12.6})"});
     TranscriptPage page = run(backend->openAgentTail("a1"));
     ASSERT_EQ(page.entries.size(), 2);
@@ -168,18 +167,17 @@ TEST_F(LiveBackendTest, CreatesAgentsAndGroupsAndReadsTheirIds)
 TEST_F(LiveBackendTest, SendsPromptsCardsAndProfilesOnTheQuickPath)
 {
     run(backend->sendPrompt("a1", "hello", {{"/box/a.png", "a.png"}}, {QStringLiteral("e1"), true, {}, 5.0}, "n-1"));
-    EXPECT_EQ(sent("/api/sendPrompt"),
-              LiveBackend::promptParams("a1", "hello", {{"/box/a.png", "a.png"}}, {QStringLiteral("e1"), true, {}, 5.0},
-                                        "n-1"));
+    EXPECT_EQ(sent("/api/sendPrompt"), LiveBackend::promptParams("a1", "hello", {{"/box/a.png", "a.png"}},
+                                                                 {QStringLiteral("e1"), true, {}, 5.0}, "n-1"));
     run(backend->respondToWidget("a1", "e2", "yes"));
     EXPECT_EQ(sent("/api/respondToWidget"), JSON::object({{"agentId", "a1"}, {"entryId", "e2"}, {"value", "yes"}}));
     run(backend->updateAgent("a1", "Ann", "Chief", "Runs it"));
-    EXPECT_EQ(sent("/api/updateAgent"),
-              JSON::object({{"id", "a1"},
-                            {"profile", JSON::object({{"name", "Ann"}, {"title", "Chief"}, {"description", "Runs it"}})}}));
+    EXPECT_EQ(
+        sent("/api/updateAgent"),
+        JSON::object({{"id", "a1"},
+                      {"profile", JSON::object({{"name", "Ann"}, {"title", "Chief"}, {"description", "Runs it"}})}}));
     run(backend->setAgentUnread("a1"));
-    EXPECT_EQ(sent("/api/setAgentUnread"),
-              JSON::object({{"id", "a1"}, {"isUnread", false}, {"atMs", time.nowMs()}}));
+    EXPECT_EQ(sent("/api/setAgentUnread"), JSON::object({{"id", "a1"}, {"isUnread", false}, {"atMs", time.nowMs()}}));
 
     // A network drop is retried once on a fresh connection.
     server.answer("rpcTest", {200, "x", {}, StandInGateway::Fault::Drop});
@@ -242,6 +240,7 @@ TEST_F(LiveBackendTest, StartsTheComputerAndFindsItsScreen)
 
     // Without a connection to be had, there is no screen address.
     gateway->forgetConnection();
-    api->setFallback(ensureBox, {JSON(), std::make_exception_ptr(TransportError(TransportError::Kind::HostNotFound, "x"))});
+    api->setFallback(ensureBox,
+                     {JSON(), std::make_exception_ptr(TransportError(TransportError::Kind::HostNotFound, "x"))});
     EXPECT_EQ(run(backend->screenURL(page)), std::nullopt);
 }
