@@ -73,7 +73,7 @@ QCoro::Task<JSON> AgentBackend::callDashboard(QString method, JSON params)
     co_return JSON();
 }
 
-QCoro::Task<QString> AgentBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> AgentBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     throw PelmarAPIError(L10n::string("Voice transcription source is unavailable."), 0);
     co_return QString();

@@ -27,12 +27,12 @@ QCoro::Task<JSON> LiveBackend::callAPI(QString path, std::optional<QString> meth
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> LiveBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> LiveBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     auto api = m_api;
     if (!api)
         throw signedOut();
-    auto task = api->transcribeAudio(std::move(audio), std::move(language));
+    auto task = api->transcribeAudio(std::move(audio), std::move(mimeType));
     co_return co_await std::move(task);
 }
 

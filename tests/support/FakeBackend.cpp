@@ -431,14 +431,14 @@ QCoro::Task<JSON> FakeBackend::callDashboard(QString method, JSON params)
     co_return co_await std::move(fallback);
 }
 
-QCoro::Task<QString> FakeBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> FakeBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     auto task = reply({QStringLiteral("transcribeAudio")},
-                      JSON::object({{"audioBase64", QString::fromLatin1(audio.toBase64())}, {"language", language}}));
+                      JSON::object({{"audioBase64", QString::fromLatin1(audio.toBase64())}, {"mimeType", mimeType}}));
     const auto answer = co_await std::move(task);
     if (answer)
         co_return answer->stringValue().value_or(QString());
-    auto fallback = AgentBackend::transcribeAudio(std::move(audio), std::move(language));
+    auto fallback = AgentBackend::transcribeAudio(std::move(audio), std::move(mimeType));
     co_return co_await std::move(fallback);
 }
 

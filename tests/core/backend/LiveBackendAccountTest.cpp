@@ -42,7 +42,7 @@ TEST_F(LiveBackendAccountTest, WithoutAnAccountClientAccountCallsAskToSignIn)
     };
     const Case cases[] = {
         {"callAPI", apiFailure(backend.callAPI("me", std::nullopt, std::nullopt)), "Sign in to Pelmar first."},
-        {"transcribeAudio", apiFailure(backend.transcribeAudio("abc", "en")), "Sign in to Pelmar first."},
+        {"transcribeAudio", apiFailure(backend.transcribeAudio("abc", "audio/mp4")), "Sign in to Pelmar first."},
         {"recreateTarnBox", apiFailure(backend.recreateTarnBox(false)), "Sign in to Pelmar first."},
         {"forceRecreateTarnBox", apiFailure(backend.forceRecreateTarnBox()), "Sign in to Pelmar first."},
         {"callDashboard", apiFailure(backend.callDashboard("GetTeamAdminSettingsOrEmptyIfNotInTeam", JSON::Object{})),
@@ -68,7 +68,7 @@ TEST_F(LiveBackendAccountTest, AccountCallsPassThroughTheClient)
     EXPECT_EQ(run(backend.callAPI("chats/send", std::nullopt, JSON::object({{"p", 1}}))), JSON::object({{"ok", true}}));
     EXPECT_EQ(run(backend.callDashboard("GetTeamAdminSettingsOrEmptyIfNotInTeam", JSON::Object{})),
               JSON::object({{"team", 1}}));
-    EXPECT_EQ(run(backend.transcribeAudio("RIFF", "de")), u"hello there");
+    EXPECT_EQ(run(backend.transcribeAudio("RIFF", "audio/mp4")), u"hello there");
     const PelmarAPIError expired = apiFailure(backend.callAPI("me", QStringLiteral("GET"), std::nullopt));
     EXPECT_EQ(expired.code(), u"expired");
 
@@ -78,7 +78,7 @@ TEST_F(LiveBackendAccountTest, AccountCallsPassThroughTheClient)
     EXPECT_EQ(api->calls[0].body, JSON::object({{"p", 1}}));
     EXPECT_EQ(api->calls[1].service, u"pelmar.v1.DashboardService");
     EXPECT_EQ(api->calls[2].audio, "RIFF");
-    EXPECT_EQ(api->calls[2].body, JSON("de"));
+    EXPECT_EQ(api->calls[2].body, JSON("audio/mp4"));
     EXPECT_EQ(api->calls[3].httpMethod, u"GET");
 }
 
