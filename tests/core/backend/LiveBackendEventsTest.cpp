@@ -87,6 +87,8 @@ protected:
     }
 };
 
+const BackendEvent connected = BackendEvent::Connection{true};
+const BackendEvent lost = BackendEvent::Connection{false};
 const BackendEvent migration = BackendEvent::Migration{{QStringLiteral("op-1"), MigrationPhase::creating, ""}};
 
 } // namespace
@@ -129,6 +131,28 @@ TEST_F(LiveBackendEventsTest, MergesDecodedEventsReportsAndProgressKeepingEachSo
     EXPECT_EQ(only<BackendEvent::ComputerAsleep>(), QList<BackendEvent>({BackendEvent::ComputerAsleep{false}}));
     EXPECT_EQ(only<BackendEvent::Migration>(), QList<BackendEvent>({migration}));
     EXPECT_EQ(service.requests().size(), 1);
+}
+
+TEST_F(LiveBackendEventsTest, ADroppedStreamIsReportedAndReconnected)
+{
+    const BackendEvent before = BackendEvent::Tray{JSON::object({{"id", "before"}})};
+    const BackendEvent after = BackendEvent::Tray{JSON::object({{"id", "after"}})};
+    server.addEventSession({200, {sse("tray", JSON::object({{"id", "before"}}))}, End::Drop});
+    // The network stack may resend a dropped request by itself and use up
+    // a session; a spare one keeps the test about the backend.
+    server.addEventSession({200, {sse("tray", JSON::object({{"id", "after"}}))}, End::Hold});
+    server.addEventSession({200, {sse("tray", JSON::object({{"id", "after"}}))}, End::Hold});
+    BackendEventStream stream = backend->events();
+    ASSERT_TRUE(gather(stream, [&] {
+        if (time.sleeperCount() > 0)
+            time.advanceToNext(); // the pause before reconnecting
+        return only<BackendEvent::Tray>().contains(after);
+    }));
+    EXPECT_EQ(only<BackendEvent::Tray>().first(), before);
+    const QList<BackendEvent> reports = only<BackendEvent::Connection>();
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(reports.mid(0, 2), QList<BackendEvent>({connected, lost}));
+    EXPECT_EQ(reports.last(), connected);
 }
 
 TEST_F(LiveBackendEventsTest, CancellingTheReaderEndsThePumpAndStopsTheRelay)
