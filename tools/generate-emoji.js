@@ -3,6 +3,11 @@
 // its groups are the categories (skin-tone components left out), its GitHub
 // shortcodes the shortcodes, and its label, tags and shortcodes the search
 // words. Each emoji is [id, name, character, shortcodes, search].
+//
+// Only emoji of the Unicode version this platform's ICU and emoji font know
+// are offered, each in the fully-qualified form Unicode's emoji-test.txt
+// gives it (Debian's unicode-data), so a reaction matches other clients'
+// byte for byte and the bubbles' single-emoji test accepts every one.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -26,6 +31,16 @@ const labels = {
   flags: 'Flags',
 };
 
+const platformVersion = 15.0;
+const testFile = process.env.EMOJI_TEST || '/usr/share/unicode/emoji/emoji-test.txt';
+const qualified = new Map(); // the sequence without U+FE0F -> its fully-qualified form
+for (const line of fs.readFileSync(testFile, 'utf8').split('\n')) {
+  const m = /^([0-9A-F ]+?)\s*;\s*fully-qualified\s*#/.exec(line);
+  if (!m) continue;
+  const text = String.fromCodePoint(...m[1].split(' ').map((h) => parseInt(h, 16)));
+  qualified.set(text.replace(/\uFE0F/g, ''), text);
+}
+
 const list = (value) => (value === undefined ? [] : Array.isArray(value) ? value : [value]);
 const slug = (text) => text.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '')
   .replace(/[^a-z0-9+]+/g, '_').replace(/^_+|_+$/g, '');
@@ -36,6 +51,9 @@ const sorted = [...data].filter((e) => e.group !== undefined).sort((a, b) => a.o
 for (const e of sorted) {
   const category = categories.get(groups[e.group]);
   if (!category) continue; // components such as skin tones
+  if (e.version > platformVersion) continue;
+  const character = qualified.get(e.emoji.replace(/\uFE0F/g, ''));
+  if (!character) continue;
   const shortcodes = list(github[e.hexcode]);
   let id = shortcodes[0] || list(emojibase[e.hexcode])[0] || slug(e.label);
   if (used.has(id)) id = `${id}_${e.hexcode.toLowerCase()}`;
@@ -43,7 +61,7 @@ for (const e of sorted) {
   const name = e.label.charAt(0).toUpperCase() + e.label.slice(1);
   const words = [e.label.toLowerCase(), ...list(e.tags), ...shortcodes.map((s) => s.replace(/_/g, ' ')), ...shortcodes];
   const search = [...new Set(words.join(' ').toLowerCase().split(/\s+/).filter(Boolean))].join(' ');
-  category.push([id, name, e.emoji, shortcodes, search]);
+  category.push([id, name, character, shortcodes, search]);
 }
 
 const out = {

@@ -1,4 +1,11 @@
 #include "core/agents/EmojiCatalog.h"
+#include "core/transcript/Bubble.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +108,35 @@ TEST(EmojiCatalog, ShippedCatalogueFindsByShortcode)
     const QList<Emoji> found = EmojiCatalog::search(u"thumbsup", 12, {});
     ASSERT_FALSE(found.isEmpty());
     EXPECT_TRUE(found.front().character.startsWith(QStringLiteral("👍")));
+}
+
+// Every emoji offered must be one this platform draws and other clients send:
+// of the Unicode version ICU knows, in the fully-qualified form Unicode lists,
+// and a single emoji to the bubbles' own test.
+TEST(EmojiCatalog, OffersOnlyFullyQualifiedEmojiOfThePlatformsUnicode)
+{
+    QSet<QString> qualified;
+    QFile test(QStringLiteral("/usr/share/unicode/emoji/emoji-test.txt"));
+    if (test.open(QIODevice::ReadOnly)) {
+        const QRegularExpression line(QStringLiteral("^([0-9A-F ]+?)\\s*;\\s*fully-qualified"));
+        while (!test.atEnd()) {
+            const auto match = line.match(QString::fromUtf8(test.readLine()));
+            if (!match.hasMatch())
+                continue;
+            QString text;
+            for (const QString& hex : match.captured(1).split(u' ', Qt::SkipEmptyParts))
+                text += QString::fromUcs4(std::array{char32_t(hex.toUInt(nullptr, 16))}.data(), 1);
+            qualified.insert(text);
+        }
+    }
+
+    const QList<Emoji>& all = EmojiCatalog::all();
+    ASSERT_GT(all.size(), 1800);
+    for (const Emoji& emoji : all) {
+        pelmar::Bubble bubble;
+        bubble.text = emoji.character;
+        EXPECT_TRUE(bubble.isEmojiOnly()) << emoji.id.toStdString();
+        if (!qualified.isEmpty())
+            EXPECT_TRUE(qualified.contains(emoji.character)) << emoji.id.toStdString() << " is not fully qualified";
+    }
 }
