@@ -387,19 +387,93 @@ namespace {
 // the tree later.
 constexpr int maxDepth = 512;
 
+// Strings are decoded in place; numbers come as their literal text.
+constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// Whether a number literal that is not zero is at least 1 in magnitude,
+// from its digits alone: the decimal exponent of its first significant
+// digit, plus its exponent part, is not negative. Only asked for literals
+// too large or too small for a double, where the answer is never close.
+bool atLeastOne(const char* p, const char* end)
+{
+    if (*p == '-')
+        ++p;
+    const char* const integer = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    long long scale;
+    if (p - integer > 1 || *integer != '0') {
+        scale = (p - integer) - 1;
+    } else {
+        scale = -1;
+        if (p < end && *p == '.')
+            for (++p; p < end && *p == '0'; ++p)
+                --scale;
+    }
+    while (p < end && *p != 'e' && *p != 'E')
+        ++p;
+    long long exponent = 0;
+    if (p < end) {
+        ++p;
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        // Saturates: no literal is long enough for the cap to matter.
+        for (; p < end; ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000'000'000LL);
+        if (negative)
+            exponent = -exponent;
+    }
+    return scale + exponent >= 0;
+}
+
+// Converts a literal that follows the JSON number grammar to the double a
+// correctly rounded strtod gives (std::from_chars is exact and ignores the
+// locale). A literal beyond the range of doubles is refused; one below the
+// smallest subnormal reads as a zero of its sign, as strtod reads it.
+bool readNumber(const char* begin, const char* end, double& value)
+{
+    // Short integers, the common case, are exact as doubles: read directly.
+    const bool minus = *begin == '-';
+    const char* digits = begin + (minus ? 1 : 0);
+    if (end - digits <= 15) {
+        quint64 whole = 0;
+        const char* p = digits;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            whole = whole * 10 + quint64(*p - '0');
+        if (p == end) {
+            value = minus ? -double(whole) : double(whole);
+            return true;
+        }
+    }
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range && !atLeastOne(begin, end)) {
+        value = minus ? -0.0 : 0.0;
+        return true;
+    }
+    return error == std::errc() && stop == end;
+}
+
 // Builds the tree from the reader's events: values go on one stack, and a
 // closing bracket moves its children into their container.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     bool tooDeep = false;
+    bool numberOutOfRange = false;
 
     bool Null() { return push(JSON()); }
     bool Bool(bool b) { return push(JSON(b)); }
-    bool Int(int i) { return push(JSON(double(i))); }
-    bool Uint(unsigned u) { return push(JSON(double(u))); }
-    bool Int64(int64_t i) { return push(JSON(double(i))); }
-    bool Uint64(uint64_t u) { return push(JSON(double(u))); }
-    bool Double(double d) { return push(JSON(d)); }
+    // Numbers arrive as their literal text, already checked against the
+    // JSON grammar, and are converted here.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        double value;
+        if (!readNumber(text, text + length, value)) {
+            numberOutOfRange = true;
+            return false;
+        }
+        return push(JSON(value));
+    }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
         return push(JSON(QString::fromUtf8(str, qsizetype(length))));
@@ -459,6 +533,53 @@ private:
 };
 
 } // namespace
+
+} // namespace pelmar
+
+// RapidJSON's own number scanner refuses some literals that are perfectly
+// good (a zero with a large exponent such as -0e+596, integers close to the
+// largest double), so for this reader numbers are scanned here: the
+// grammar is checked and the literal handed to the builder unconverted.
+// The text ends in NUL bytes (and holds none before), so a look past the
+// literal never leaves the buffer.
+template <>
+template <>
+void rapidjson::Reader::ParseNumber<pelmar::parseFlags, rapidjson::InsituStringStream, pelmar::Builder>(
+    rapidjson::InsituStringStream& is, pelmar::Builder& handler)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* const start = is.src_;
+    const size_t startOffset = is.Tell();
+    const char* p = start;
+    const auto offset = [&] { return size_t(p - is.head_); };
+    if (*p == '-')
+        ++p;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (isDigit(*++p)) { }
+    } else {
+        RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, offset());
+    }
+    if (*p == '.') {
+        if (!isDigit(*++p))
+            RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, offset());
+        while (isDigit(*++p)) { }
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!isDigit(*p))
+            RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, offset());
+        while (isDigit(*++p)) { }
+    }
+    is.src_ = const_cast<char*>(p);
+    if (!handler.RawNumber(start, rapidjson::SizeType(p - start), false))
+        RAPIDJSON_PARSE_ERROR(kParseErrorTermination, startOffset);
+}
+
+namespace pelmar {
 
 namespace {
 
@@ -533,15 +654,14 @@ JSON JSON::parseData(const QByteArray& data)
     // padded so that its sixteen-byte loads never run past the allocation.
     QByteArray buffer(data.size() + 16, '\0');
     std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseInsituFlag;
     rapidjson::InsituStringStream input(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
-    const rapidjson::ParseResult result = reader.Parse<flags>(input, builder);
+    const rapidjson::ParseResult result = reader.Parse<parseFlags>(input, builder);
     if (result.IsError()) {
-        const QString reason = builder.tooDeep
-            ? QStringLiteral("nested more than %1 levels deep").arg(maxDepth)
-            : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+        const QString reason = builder.tooDeep ? QStringLiteral("nested more than %1 levels deep").arg(maxDepth)
+            : builder.numberOutOfRange         ? QStringLiteral("number out of range")
+                                               : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
         throw JSONError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2)").arg(reason).arg(result.Offset()));
     }
     return builder.take();
