@@ -20,7 +20,7 @@ QCoro::Task<> pump(AccountClient* api, HTTPStreamOpener* opener, QString method,
 {
     const CancelToken token = writer.cancelled();
     try {
-        const QUrl url(PelmarConfig::trimTrailingSlashes(api->base().toString()) + u'/' + service + u'/' + method);
+        const QUrl url = PelmarConfig::address(api->base(), u'/' + service + u'/' + method);
         HTTPRequest request(url, QByteArrayLiteral("POST"), 60); // 60 s: the limit on a silent connection
         request.body = envelope;
         request.setHeader(QStringLiteral("content-type"), QStringLiteral("application/connect+json"));
@@ -29,7 +29,7 @@ QCoro::Task<> pump(AccountClient* api, HTTPStreamOpener* opener, QString method,
         const std::optional<SessionTokens> tokens = co_await api->validTokens();
         token.throwIfCancelled();
         if (!tokens) {
-            writer.fail(std::make_exception_ptr(PelmarAPIError(L10n::string("Sign in to Pelmar first."), 401)));
+            writer.fail(std::make_exception_ptr(PelmarAPIError::signInFirst()));
             co_return;
         }
         request.setHeader(QStringLiteral("authorization"), QStringLiteral("Bearer ") + tokens->accessToken);

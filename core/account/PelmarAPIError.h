@@ -20,6 +20,9 @@ public:
     const std::optional<QString>& code() const { return m_code; }
     const HTTPHeaders& headers() const { return m_headers; }
 
+    // "Sign in to Pelmar first." (401): there are no session tokens to send.
+    static PelmarAPIError signInFirst();
+
     // The first header whose name equals `name` ignoring case.
     std::optional<QString> header(QStringView name) const { return headerValue(m_headers, name); }
 

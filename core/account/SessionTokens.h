@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/wire/JSON.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace pelmar {
 
@@ -13,6 +17,18 @@ struct SessionTokens {
     double expiresAtMs = 0;
 
     bool operator==(const SessionTokens&) const = default;
+
+    // The pair, expiring when the access token says (`Tokens::expiry`).
+    static SessionTokens fromPair(const QString& accessToken, const QString& refreshToken, double nowMs);
+
+    // True from the expiry minus the refresh margin on.
+    bool needsRefresh(double nowMs) const;
+
+    // The stored record: {"accessToken", "refreshToken", "expiresAtMs"}.
+    JSON toJSON() const;
+    // The record back; none unless both tokens are strings and the expiry a
+    // number.
+    static std::optional<SessionTokens> fromJSON(const JSON& value);
 };
 
 } // namespace pelmar

@@ -2,11 +2,10 @@
 #include "core/agents/AgentNetwork.h"
 
 #include "core/agents/Agent.h"
+#include "core/base/Collation.h"
 
 #include <QHashFunctions>
 #include <QSet>
-
-#include <unicode/coll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,20 +85,7 @@ State state(const Agent& agent)
 QStringList orderedIds(const QList<Agent>& agents)
 {
     // Ids are ordered the same way for every user: a fixed locale, not theirs.
-    thread_local const std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale("en_US"), status));
-        return U_SUCCESS(status) ? std::move(c) : nullptr;
-    }();
-    auto compareIds = [&](const QString& a, const QString& b) {
-        if (!collator)
-            return a.compare(b);
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult r = collator->compare(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
-                                                     reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()),
-                                                     status);
-        return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
-    };
+    auto compareIds = [](const QString& a, const QString& b) { return Collation::compare(a, b); };
     QList<const Agent*> sorted;
     sorted.reserve(agents.size());
     for (const Agent& agent : agents)

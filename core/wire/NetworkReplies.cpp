@@ -71,7 +71,9 @@ bool failedInTransport(const QNetworkReply* reply)
         return false;
     // Qt reports HTTP statuses 4xx and 5xx as errors too; those are answers.
     const int code = int(error);
-    const bool statusError = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    // Qt reports a 400 as an invalid protocol operation.
+    const bool statusError = (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+                             error == QNetworkReply::ProtocolInvalidOperationError;
     return !(statusError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
 }
 

@@ -22,4 +22,14 @@ bool mayCarryCredentials(const QUrl& url)
     return false;
 }
 
+bool mayOpenInBrowser(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
 } // namespace pelmar::TransportPolicy

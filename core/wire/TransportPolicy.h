@@ -11,6 +11,10 @@ namespace TransportPolicy {
 
 bool isLoopbackHost(const QString& host);
 bool mayCarryCredentials(const QUrl& url);
+// Whether an address from the service or an agent may be handed to the
+// browser (a sign-in page, say): https to a named host, or http to this
+// machine's loopback address; never file, javascript or other schemes.
+bool mayOpenInBrowser(const QUrl& url);
 
 // The header that carries the gateway's network token; a request holding it,
 // or an authorization header, carries credentials.

@@ -1,5 +1,6 @@
 #include "desktop/Keychain.h"
 #include "desktop/KeychainSavedGateway.h"
+#include "desktop/KeychainTokenVault.h"
 
 #include "support/TempDir.h"
 
@@ -56,6 +57,52 @@ TEST(Keychain, DISABLED_InPrivateSession)
     store.save(std::nullopt);
     EXPECT_FALSE(store.load());
     EXPECT_FALSE(keychainRead(service, QStringLiteral("gateway")));
+
+    // The session's vault: read once, then answered from memory; saves
+    // change the memory at once and reach the keychain in their order.
+    const QString session = QStringLiteral("session");
+    const SessionTokens first{"access-1", "refresh-1", 1700000000000.0};
+    const SessionTokens second{"access-2", "refresh-2", 1700003600000.0};
+    keychainWrite(first.toJSON().encodedData(), service, session);
+    EXPECT_TRUE(KeychainTokenVault::secretServiceAvailable());
+    EXPECT_FALSE(KeychainTokenVault::open(service)->isMemoryOnly());
+    {
+        KeychainTokenVault vault(service);
+        EXPECT_FALSE(vault.isMemoryOnly());
+        EXPECT_EQ(vault.load(), first);
+        keychainWrite(second.toJSON().encodedData(), service, session);
+        EXPECT_EQ(vault.load(), first);
+        vault.save(std::nullopt);
+        EXPECT_FALSE(vault.load());
+        vault.save(first);
+        vault.save(std::nullopt);
+        vault.save(second);
+        EXPECT_EQ(vault.load(), second);
+    } // waits for the queued writes
+    EXPECT_EQ(keychainRead(service, session), second.toJSON().encodedData());
+    EXPECT_EQ(KeychainTokenVault(service).load(), second);
+    {
+        KeychainTokenVault vault(service);
+        vault.save(std::nullopt);
+    }
+    EXPECT_FALSE(keychainRead(service, session));
+    // A record that does not read back counts as signed out.
+    keychainWrite(QByteArray("{\"accessToken\":"), service, session);
+    EXPECT_FALSE(KeychainTokenVault(service).load());
+    keychainWrite(std::nullopt, service, session);
+}
+
+// Runs inside a private D-Bus session that offers no Secret Service.
+TEST(Keychain, DISABLED_WithoutSecretService)
+{
+    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
+        GTEST_SKIP() << "run by Keychain.KeepsTheSessionInMemoryWithoutASecretService";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    EXPECT_FALSE(KeychainTokenVault::secretServiceAvailable());
+    const std::shared_ptr<TokenVault> vault = KeychainTokenVault::open(QStringLiteral("pelmar.test"));
+    EXPECT_TRUE(vault->isMemoryOnly());
+    vault->save(SessionTokens{"a", "r", 1});
+    EXPECT_EQ(vault->load(), (SessionTokens{"a", "r", 1}));
 }
 
 TEST(Keychain, StoresReplacesAndDeletesInARealSecretService)
@@ -102,6 +149,42 @@ TEST(Keychain, StoresReplacesAndDeletesInARealSecretService)
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSecretService)
         GTEST_SKIP() << "no Secret Service could be started here (gnome-keyring-daemon in a private D-Bus session)";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(Keychain, KeepsTheSessionInMemoryWithoutASecretService)
+{
+    const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (dbus.isEmpty())
+        GTEST_SKIP() << "dbus-run-session is not installed (scripts/bootstrap installs it)";
+
+    // A session bus that knows no services to start, so no Secret Service
+    // can appear on it.
+    test::TempDir home;
+    const QString config = home.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("PELMAR_PRIVATE_KEYRING"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(dbus, {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                       QStringLiteral("--gtest_filter=Keychain.DISABLED_WithoutSecretService")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
 }

@@ -126,7 +126,7 @@ TEST(MigrationEvent, DecodesKnownPhases)
     EXPECT_EQ(*event, (MigrationEvent{std::nullopt, MigrationPhase::cleaningUp, QString()}));
     EXPECT_TRUE(isTerminal(MigrationEvent::decode(JSON::object({{"phase", 7}}))->phase));
     EXPECT_FALSE(MigrationEvent::decode(JSON::object({{"phase", 0}})));
-    EXPECT_FALSE(MigrationEvent::decode(JSON::object({{"phase", 6.5}})));
+    EXPECT_EQ(MigrationEvent::decode(JSON::object({{"phase", 6.5}}))->phase, MigrationPhase::failed);
     EXPECT_FALSE(MigrationEvent::decode(JSON::object({{"phase", "Done"}})));
     EXPECT_FALSE(MigrationEvent::decode(JSON::array({})));
 }

@@ -1,0 +1,7 @@
+#include "core/account/TokenVault.h"
+
+namespace pelmar {
+
+TokenVault::~TokenVault() = default;
+
+} // namespace pelmar
