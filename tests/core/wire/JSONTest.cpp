@@ -230,3 +230,23 @@ TEST(JSON, ParsedDocumentsEncodeToIdenticalBytesForEqualValues)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, R"({"a":"x","b":[1,2,{"c":true,"d":null}]})");
 }
+
+TEST(JSON, ManyRepeatedAndCollidingShortTextsReadBackUnchanged)
+{
+    // More distinct short keys and values than the reader keeps at hand, so
+    // they displace one another, mixed with repeats and lengths around the
+    // limit of what it shares.
+    JSON::Object object;
+    JSON::Array values;
+    for (int i = 0; i < 600; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        const QString text = i % 5 == 0 ? QStringLiteral("é%1").arg(i % 7)
+            : i % 5 == 1                ? QString(24, QChar(u'a' + i % 3))
+            : i % 5 == 2                ? QString(25, QChar(u'a' + i % 3))
+                                        : QStringLiteral("v%1").arg(i % 300);
+        object.insert(key, JSON::object({{text, i}}));
+        values.append(JSON(text));
+    }
+    const JSON document = JSON::object({{"members", JSON(object)}, {"values", JSON(values)}});
+    EXPECT_EQ(JSON::parseData(document.encodedData()), document);
+}
