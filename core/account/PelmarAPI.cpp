@@ -243,6 +243,10 @@ QCoro::Task<JSON> PelmarAPI::callJSON(QString path, std::optional<QString> metho
     if (body) {
         request.body = body->encodedData();
         request.setHeader(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    } else if (verb == QLatin1String("POST") || verb == QLatin1String("PUT") || verb == QLatin1String("PATCH")) {
+        // No content, but a length of 0: servers refuse such a request
+        // without one, and the transport sends none for a missing body.
+        request.body = QByteArray();
     }
     auto sign = authorizedRequest(std::move(request));
     HTTPRequest signedRequest = co_await std::move(sign);

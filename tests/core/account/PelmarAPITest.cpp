@@ -73,8 +73,12 @@ TEST_F(PelmarAPITest, SignsCallsWithTheBearerAndTheFourIdentificationHeaders)
     EXPECT_EQ(run(api->callJSON("chats/send", std::nullopt, JSON::object({{"text", "hi"}, {"chatId", "c/1"}}))),
               JSON::object({{"ok", true}}));
 
+    // A POST without a body still goes out (with an empty one).
+    server.answer("/desktop/api/chats/read", {200, "{}"});
+    EXPECT_EQ(run(api->callJSON("chats/read", "POST")), JSON(JSON::Object{}));
+
     const QList<StandInAccountAPI::Request> requests = server.requests();
-    ASSERT_EQ(requests.size(), 2);
+    ASSERT_EQ(requests.size(), 3);
     const StandInAccountAPI::Request& get = requests.at(0);
     EXPECT_EQ(get.method, u"GET");
     EXPECT_EQ(get.query, u"limit=5");

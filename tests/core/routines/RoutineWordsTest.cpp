@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace pelmar;
 namespace Words = pelmar::RoutineWords;
 
@@ -127,6 +129,10 @@ TEST_F(ScheduleWords, OrdinalsClockTimesAndOtherLanguages)
     EXPECT_EQ(Words::timeText(9, 5), u8("09:05"));
     EXPECT_EQ(Words::ordinal(22), u8("22"));
     EXPECT_EQ((Schedule{Schedule::Daily{17, 0}}.wording()), u8("Every day at 17:00"));
+    // Numbers a schedule carries unchecked still word without overflowing.
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    EXPECT_FALSE((Schedule{Schedule::Daily{huge, huge}}.wording().isEmpty()));
+    EXPECT_FALSE(Words::localTimeText(-huge, huge).isEmpty());
 }
 
 TEST_F(RunWords, RelativeTimes)
