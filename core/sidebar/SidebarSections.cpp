@@ -1,6 +1,7 @@
 #include "core/sidebar/SidebarSections.h"
 
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QSet>
 
@@ -38,20 +39,10 @@ QList<SidebarSection> decode(const JSON& value)
         return {};
     QList<SidebarSection> sections;
     for (const JSON& element : *elements) {
-        const QString* id = element.find(u"id") ? element.find(u"id")->stringPtr() : nullptr;
-        if (!element.objectPtr() || !id)
+        const QString* id = JSONRead::string(element, u"id");
+        if (!id)
             continue;
-        SidebarSection section;
-        section.id = *id;
-        if (const JSON* name = element.find(u"name"); name && name->stringPtr())
-            section.name = *name->stringPtr();
-        if (const JSON* ids = element.find(u"agentIds"); ids && ids->arrayPtr()) {
-            for (const JSON& agent : *ids->arrayPtr()) {
-                if (const QString* agentId = agent.stringPtr())
-                    section.agentIds.append(*agentId);
-            }
-        }
-        sections.append(std::move(section));
+        sections.append(SidebarSection{*id, JSONRead::stringOr(element, u"name"), JSONRead::texts(element, u"agentIds")});
     }
     return normalize(sections);
 }
