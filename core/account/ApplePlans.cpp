@@ -43,8 +43,8 @@ std::optional<ApplePlan> ApplePlan::fromJSON(const JSON& value)
 ApplePlans ApplePlans::fromJSON(const JSON& answer)
 {
     ApplePlans result;
-    if (const JSON* products = answer.find(u"products"); products && products->arrayPtr()) {
-        for (const JSON& product : *products->arrayPtr()) {
+    if (const JSON::Array* products = JSONRead::array(answer, u"products")) {
+        for (const JSON& product : *products) {
             if (std::optional<ApplePlan> plan = ApplePlan::fromJSON(product))
                 result.plans.append(*plan);
         }

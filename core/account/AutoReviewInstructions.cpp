@@ -2,6 +2,7 @@
 
 #include "core/base/Graphemes.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar {
 
@@ -26,19 +27,14 @@ qsizetype indexOf(const QStringList& list, const QString& text)
 
 bool isEnabledIn(const std::optional<JSON>& json)
 {
-    if (!json)
-        return true;
-    const JSON* member = json->find(u"isEnabled");
-    const std::optional<bool> flag = member ? member->boolValue() : std::nullopt;
-    return flag.value_or(true);
+    return !json || JSONRead::boolean(*json, u"isEnabled").value_or(true);
 }
 
 const JSON::Array* arrayUnder(const QString& key, const std::optional<JSON>& json)
 {
     if (!json || !json->objectPtr() || json->objectPtr()->isEmpty())
         return nullptr;
-    const JSON* member = json->find(key);
-    return member ? member->arrayPtr() : nullptr;
+    return JSONRead::array(*json, key);
 }
 
 QStringList rawList(const QString& key, const std::optional<JSON>& json)

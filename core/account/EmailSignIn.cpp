@@ -8,18 +8,6 @@
 
 namespace pelmar::EmailSignIn {
 
-namespace {
-
-std::optional<JSON> parsed(const QByteArray& body)
-{
-    try {
-        return JSON::parseData(body);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 const QString& didNotFinish()
 {
@@ -87,7 +75,7 @@ QCoro::Task<std::optional<HTTPAnswer>> post(QUrl base, QString path, JSON body, 
 
 QString serverMessage(const QByteArray& body, const QString& fallback)
 {
-    const std::optional<JSON> json = parsed(body);
+    const std::optional<JSON> json = JSON::tryParse(body);
     if (json) {
         if (std::optional<QString> message = JSONRead::text(*json, u"message"))
             return *message;
@@ -100,7 +88,7 @@ Outcome readAnswer(const std::optional<HTTPAnswer>& answer, const QString& fallb
     if (!answer)
         return Outcome::failed(unreachable());
     if (answer->isSuccess()) {
-        if (const std::optional<JSON> json = parsed(answer->body)) {
+        if (const std::optional<JSON> json = JSON::tryParse(answer->body)) {
             if (std::optional<TokenPair> pair = TokenPair::fromJSON(*json))
                 return Outcome::signedIn(*pair);
         }

@@ -4,6 +4,7 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -34,8 +35,7 @@ std::optional<QString> override(const std::optional<JSON>& settings)
 {
     if (!settings || !settings->objectPtr() || settings->objectPtr()->isEmpty())
         return std::nullopt;
-    const JSON* member = settings->find(u"userTimeZoneOverride");
-    const QString* text = member ? member->stringPtr() : nullptr;
+    const QString* text = JSONRead::string(*settings, u"userTimeZoneOverride");
     if (!text)
         return std::nullopt;
     QString identifier = trimBlanks(*text);

@@ -199,8 +199,7 @@ QCoro::Task<std::optional<QString>> setUp(QString origin, std::function<void()> 
             const QString nonce = origin + QStringLiteral("-onboarding-") + SecureRandom::uuid();
             auto create = backend->rpc(QStringLiteral("createAgent"), chiefOfStaffParams(nonce));
             const JSON answer = co_await std::move(create);
-            if (const JSON* agent = answer.find(u"agent"))
-                agentId = JSONRead::text(*agent, u"id");
+            agentId = JSONRead::text(JSONRead::at(answer, u"agent"), u"id");
             if (!agentId)
                 agentId = JSONRead::text(answer, u"id");
             if (!agentId)

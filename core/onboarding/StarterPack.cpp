@@ -27,8 +27,8 @@ std::optional<StarterPack::Member> memberFrom(const JSON& value, const JSON* app
     member.face = JSONRead::stringOr(value, u"face");
     member.summary = JSONRead::stringOr(value, u"summary");
     member.instructions = JSONRead::stringOr(value, u"description");
-    if (const JSON* apps = value.find(u"apps"); apps && apps->arrayPtr()) {
-        for (const JSON& app : *apps->arrayPtr()) {
+    if (const JSON::Array* apps = JSONRead::array(value, u"apps")) {
+        for (const JSON& app : *apps) {
             const QString* id = app.stringPtr();
             if (!id)
                 continue;
@@ -84,8 +84,8 @@ std::optional<StarterPack> StarterPack::decode(const JSON& value)
     pack.id = *id;
     pack.folder = *folder;
     const JSON* appNames = JSONRead::object(value, u"appNames");
-    if (const JSON* agents = value.find(u"agents"); agents && agents->arrayPtr()) {
-        for (const JSON& element : *agents->arrayPtr()) {
+    if (const JSON::Array* agents = JSONRead::array(value, u"agents")) {
+        for (const JSON& element : *agents) {
             if (std::optional<Member> member = memberFrom(element, appNames))
                 pack.members.append(std::move(*member));
         }

@@ -6,7 +6,6 @@
 
 #include "ScriptedStore.h"
 #include "support/EventLoop.h"
-#include "support/GatewayFixture.h"
 
 #include <QRegularExpression>
 
