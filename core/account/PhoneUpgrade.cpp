@@ -99,7 +99,9 @@ QString actionLabel(const std::optional<UsageSummary>& summary)
 
 QString resetWords(double resetMs, double nowMs, const QString& timeZone)
 {
-    if (!std::isfinite(resetMs) || !std::isfinite(nowMs))
+    // Times outside the calendar's range give no day count.
+    constexpr double range = 8.64e15;
+    if (!(std::abs(resetMs) < range) || !(std::abs(nowMs) < range))
         return keyed("reset.today", "today");
     const ChatCalendar calendar(QStringLiteral("gregorian"), timeZone);
     const qint64 days = calendar.dayNumber(resetMs) - calendar.dayNumber(nowMs);

@@ -235,7 +235,8 @@ UsageMeters UsageMeters::build(const UsageSummary& summary, const QDateTime& now
 QString UsageSummary::ManagePlan::detail(const QString& locale, const QString& timeZone) const
 {
     std::optional<QString> date;
-    if (periodEndMs && std::isfinite(*periodEndMs)) {
+    // Within the calendar's range only: beyond it there is no date to show.
+    if (periodEndMs && std::abs(*periodEndMs) < 8.64e15) {
         const auto formatter = cachedDateFormatter(QStringLiteral("MMMMd"), ChatCalendar(QStringLiteral("gregorian"),
                                                                                           timeZone),
                                                    locale);

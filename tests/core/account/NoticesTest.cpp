@@ -75,6 +75,7 @@ TEST_F(Notices, ResetWordsCountCalendarDays)
     // 00:30 tomorrow in Paris: less than a day away, still tomorrow.
     EXPECT_EQ(PhoneUpgrade::resetWords(now + 12.5 * hour, now, zone), u"tomorrow");
     EXPECT_EQ(PhoneUpgrade::resetWords(now + 48 * hour, now, zone), u"on Friday");
+    EXPECT_EQ(PhoneUpgrade::resetWords(1e300, now, zone), u"today");
     test::LanguageGuard german(QStringLiteral("de"));
     EXPECT_EQ(PhoneUpgrade::resetWords(now + 48 * hour, now, zone), u"on Freitag");
 }

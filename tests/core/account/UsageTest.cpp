@@ -156,6 +156,8 @@ TEST_F(Usage, ThePlanDetailLine)
     EXPECT_EQ(plan.detail("en_US", "UTC"), u"Upgrade for more usage.");
     plan.nextTier.reset();
     EXPECT_EQ(plan.detail("en_US", "UTC"), u"");
+    plan.periodEndMs = 1e300;
+    EXPECT_EQ(plan.detail("en_US", "UTC"), u"");
     plan.status = "trialing";
     EXPECT_EQ(plan.detail("en_US", "UTC"), u"Your trial is running.");
 }
@@ -171,6 +173,7 @@ TEST_F(Usage, ResetWordsCountWholeDaysUp)
     EXPECT_EQ(UsageMeters::resetText(nowMs + 3 * day, "Whatever", nowMs), u"Resets in 3 days");
     EXPECT_FALSE(UsageMeters::resetText(std::nullopt, resets, nowMs));
     EXPECT_FALSE(UsageMeters::resetText(std::numeric_limits<double>::infinity(), resets, nowMs));
+    EXPECT_EQ(UsageMeters::resetText(1e300, resets, nowMs), u"Resets in 1000000000000000 days");
 }
 
 TEST_F(Usage, NumbersAndMoney)
