@@ -7,6 +7,7 @@
 #include "core/common/L10n.h"
 #include "core/wire/HTTPClient.h"
 #include "core/wire/JSONRead.h"
+#include "core/wire/TransportPolicy.h"
 
 #include <QUrlQuery>
 
@@ -80,8 +81,10 @@ QCoro::Task<std::optional<Config>> loadConfig(QUrl base, std::shared_ptr<HTTPCli
 
 std::optional<QUrl> authorizeURL(const Config& config, const Attempt& attempt)
 {
+    // The page goes to the browser: only an address it may open (https, or
+    // http on this machine), never file, javascript or the like.
     QUrl url(config.authorizeUrl, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!url.isValid() || !TransportPolicy::mayOpenInBrowser(url))
         return std::nullopt;
     const std::pair<const char*, QString> items[] = {
         {"client_id", config.clientId},

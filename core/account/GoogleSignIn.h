@@ -75,6 +75,7 @@ QCoro::Task<std::optional<Config>> loadConfig(QUrl base, std::shared_ptr<HTTPCli
 // Google's page with exactly these query items, in order: client_id,
 // redirect_uri, response_type, scope, code_challenge,
 // code_challenge_method, state, prompt. A query of `authorizeUrl` is dropped.
+// None for an address the browser may not be handed (not https).
 std::optional<QUrl> authorizeURL(const Config& config, const Attempt& attempt);
 // "access_denied" cancels whatever else the redirect carries; then the state
 // must match exactly, then a non-empty code is needed.

@@ -184,6 +184,11 @@ TEST(GoogleSignIn, BuildsTheAuthorizationAddress)
         {"state", "st+ate"},             {"prompt", "select_account"},
     };
     EXPECT_EQ(items, expected);
+
+    for (const char* page : {"http://g.co/auth", "javascript:alert(1)", "file:///etc/passwd"}) {
+        const GoogleSignIn::Config unsafe{"id", "a:/b", page, "openid"};
+        EXPECT_FALSE(GoogleSignIn::authorizeURL(unsafe, attempt)) << page;
+    }
 }
 
 TEST(GoogleSignIn, MakesAttemptsFromSecureBytes)
