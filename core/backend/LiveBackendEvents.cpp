@@ -1,5 +1,6 @@
 #include "core/backend/LiveBackend.h"
 
+#include "core/base/ThreadContext.h"
 #include "core/computer/MigrationRelay.h"
 
 namespace pelmar {
@@ -35,9 +36,11 @@ BackendEventStream LiveBackend::events()
     Channel<BackendEvent> out;
     CancelToken token;
 
-    GatewayEventStream source =
-        m_gateway->events([out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
-                          [out](bool live) { out.send(BackendEvent::Connection{live}); });
+    // The reports only touch the channel, which they hold themselves: they
+    // may run for as long as this thread does.
+    GatewayEventStream source = m_gateway->events(
+        currentThreadContext(), [out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
+        [out](bool live) { out.send(BackendEvent::Connection{live}); });
     pump(std::move(source), out, token);
 
     std::function<void()> removeListener;
