@@ -254,7 +254,7 @@ TEST_F(DemoDispatch, SmallAnswersAreFixed)
     EXPECT_EQ(rpc("getListenerIntegrations").value(u"integrations")->arrayValue()->size(), 2);
     EXPECT_TRUE(rpc("getListenerConnectUrl").value(u"url")->stringValue()->startsWith("https://"));
     EXPECT_EQ(test::run(demo->ensureZezidudBox("pelmar")), (ScreenState{std::nullopt, "demo", std::nullopt}));
-    EXPECT_EQ(test::run(demo->transcribeAudio("abc", "en")), "Move the review to Friday.");
+    EXPECT_EQ(test::run(demo->transcribeAudio("abc", "audio/mp4")), "Move the review to Friday.");
     try {
         test::run(demo->callDashboard("GetTeamAdminSettingsOrEmptyIfNotInTeam", JSON(JSON::Object())));
         FAIL();
