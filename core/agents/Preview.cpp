@@ -15,23 +15,6 @@ namespace pelmar {
 
 namespace {
 
-// Spaces and tabs: the space separators of Unicode plus the tab.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 std::optional<QString> sendMessageLine(const JSON& raw)
 {
     using namespace JSONRead;
@@ -129,7 +112,7 @@ QString flatten(const QString& text)
     for (qsizetype i = 0; i <= size; ++i) {
         if (i < size && !MarkdownText::isLineBreak(s.at(i).unicode()))
             continue;
-        const QStringView piece = trimmedBlanks(QStringView(s).sliced(start, i - start));
+        const QStringView piece = MarkdownText::trimmed(QStringView(s).sliced(start, i - start));
         if (!piece.isEmpty()) {
             if (!result.isEmpty())
                 result.append(u' ');

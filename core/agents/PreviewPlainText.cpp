@@ -61,7 +61,7 @@ const std::array<Rule, 16>& rules()
     return list;
 }
 
-LockedBox<QHash<QString, QString>>& cache()
+LockedBox<QHash<QString, QString>>& plainTextCache()
 {
     static LockedBox<QHash<QString, QString>> box;
     return box;
@@ -114,7 +114,7 @@ QString Preview::markdownWords(const QString& text)
 
 QString Preview::plainText(const QString& text)
 {
-    const auto hit = cache().withLock([&](const QHash<QString, QString>& map) -> std::optional<QString> {
+    const auto hit = plainTextCache().withLock([&](const QHash<QString, QString>& map) -> std::optional<QString> {
         if (auto it = map.constFind(text); it != map.cend())
             return *it;
         return std::nullopt;
@@ -124,7 +124,7 @@ QString Preview::plainText(const QString& text)
     // Cleaning runs outside the lock; two callers may clean the same text at
     // once and store the same result.
     QString result = clean(text);
-    cache().withLock([&](QHash<QString, QString>& map) {
+    plainTextCache().withLock([&](QHash<QString, QString>& map) {
         if (map.size() > cacheBound)
             map.clear();
         map.insert(text, result);
