@@ -186,8 +186,8 @@ QString BackendEvent::summary() const
             [](const SettingsChanged&) -> QString { return QStringLiteral("a settings change"); },
             [](const Automations& e) -> QString { return QStringLiteral("the routines of ") + e.agentId; },
             [](const Computer& e) -> QString {
-                return QStringLiteral("the computer of ")
-                       + JSONRead::text(e.payload, u"agentId").value_or(QStringLiteral("an agent"));
+                return QStringLiteral("the computer of ") +
+                       JSONRead::text(e.payload, u"agentId").value_or(QStringLiteral("an agent"));
             },
             [](const DiskPressure&) -> QString { return QStringLiteral("the computer's disk"); },
             [](const ComputerAction&) -> QString { return QStringLiteral("a step on the computer"); },

@@ -6,11 +6,11 @@
 
 namespace pelmar {
 
-QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake)
+QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake, CancelToken token)
 {
     auto self = shared_from_this();
-    const GatewayConnection connection = co_await resolveConnection(mayWake);
-    const HTTPAnswer answer = co_await m_http->send(connection.rpcRequest(method, params));
+    const GatewayConnection connection = co_await resolveConnection(mayWake, token);
+    const HTTPAnswer answer = co_await m_http->send(connection.rpcRequest(method, params), token);
     if (answer.isSuccess()) {
         // The computer answered, so it is awake.
         m_rest.reset();
@@ -32,24 +32,29 @@ QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake)
     throw GatewayError(message, refused, answer.status, method);
 }
 
-QCoro::Task<JSON> Gateway::callRPC(QString method, JSON params, bool mayWake)
+QCoro::Task<JSON> Gateway::callRPC(QString method, JSON params, bool mayWake, CancelToken token)
 {
     auto self = shared_from_this();
-    if (!mayWake)
+    token.throwIfCancelled();
+    if (!mayWake) {
         co_await ensureAwake(false);
+        token.throwIfCancelled();
+    }
     std::exception_ptr failure;
     try {
-        co_return co_await postRPC(method, params, mayWake);
+        co_return co_await postRPC(method, params, mayWake, token);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isTransient(failure))
         std::rethrow_exception(failure);
     // One more try on a fresh connection.
-    if (!mayWake)
+    if (!mayWake) {
         co_await ensureAwake(true);
+        token.throwIfCancelled();
+    }
     forgetConnection();
-    co_return co_await postRPC(method, params, mayWake);
+    co_return co_await postRPC(method, params, mayWake, token);
 }
 
 bool Gateway::isTransient(const std::exception_ptr& error)

@@ -33,14 +33,18 @@ QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(char byte)
 
 QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(QByteArrayView bytes)
 {
-    buffer.append(bytes);
     QList<Frame> frames;
+    if (finished)
+        return frames;
+    buffer.append(bytes);
     qsizetype offset = 0;
     while (buffer.size() - offset >= headerSize) {
         const quint32 length = qFromBigEndian<quint32>(buffer.constData() + offset + 1);
         if (length > maxPayloadBytes) {
-            buffer.clear();
-            throw ConnectFrameTooLarge(length);
+            // The messages cut before it still count; nothing after it is
+            // waited for.
+            frames.append(Frame::makeTooLarge(length));
+            break;
         }
         if (buffer.size() - offset < headerSize + qsizetype(length))
             break; // incomplete: wait for more
@@ -54,9 +58,14 @@ QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(QByteArrayView bytes)
         }
         const JSON* error = value ? value->find(u"error") : nullptr;
         frames.append(Frame::makeEnd(error ? std::optional<QString>(errorText(*error)) : std::nullopt));
+        break; // what follows the end is not read
     }
-    if (offset > 0)
+    if (!frames.isEmpty() && frames.last().kind != Frame::Kind::Message) {
+        finished = true;
+        buffer.clear();
+    } else if (offset > 0) {
         buffer.remove(0, offset);
+    }
     return frames;
 }
 
