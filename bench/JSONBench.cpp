@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace {
 
 // A page of 500 transcript entries shaped like the gateway's: ids, kinds,
@@ -52,6 +54,27 @@ const QByteArray& transcriptPage()
     return page;
 }
 
+// A page of 50 000 numbers as services write them: counts, millisecond
+// times, prices, shortest round-trip doubles and exponent forms; about 0.6 MB.
+const QByteArray& numberPage()
+{
+    static const QByteArray page = [] {
+        QRandomGenerator random(20260126);
+        pelmar::JSON::Array numbers;
+        for (int i = 0; i < 50'000; ++i) {
+            switch (i % 5) {
+            case 0: numbers.append(random.bounded(100'000)); break;
+            case 1: numbers.append(1765000000000.0 + random.bounded(1'000'000)); break;
+            case 2: numbers.append(random.bounded(100'000) / 100.0); break;
+            case 3: numbers.append(random.generateDouble() * 1000); break;
+            default: numbers.append(random.generateDouble() * std::pow(10.0, random.bounded(-300, 300))); break;
+            }
+        }
+        return pelmar::JSON(numbers).encodedData();
+    }();
+    return page;
+}
+
 void ParsePelmar(benchmark::State& state)
 {
     const QByteArray& page = transcriptPage();
@@ -78,6 +101,24 @@ void ParseQt(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
 }
 BENCHMARK(ParseQt)->Unit(benchmark::kMillisecond);
+
+void ParseNumbersPelmar(benchmark::State& state)
+{
+    const QByteArray& page = numberPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelmar::JSON::parseData(page));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(ParseNumbersPelmar)->Unit(benchmark::kMillisecond);
+
+void ParseNumbersNlohmann(benchmark::State& state)
+{
+    const QByteArray& page = numberPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(page.constData(), page.constData() + page.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(ParseNumbersNlohmann)->Unit(benchmark::kMillisecond);
 
 void EncodePelmar(benchmark::State& state)
 {
@@ -109,6 +150,7 @@ BENCHMARK(EncodeNlohmann)->Unit(benchmark::kMillisecond);
 
 PELMAR_BENCH_RATIO("ParsePelmar", "ParseNlohmann");
 PELMAR_BENCH_RATIO("ParsePelmar", "ParseQt");
+PELMAR_BENCH_RATIO("ParseNumbersPelmar", "ParseNumbersNlohmann");
 PELMAR_BENCH_RATIO("EncodePelmar", "EncodeQt");
 PELMAR_BENCH_RATIO("EncodePelmar", "EncodeNlohmann");
 

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/base/SharedTask.h"
 #include "core/gateway/SavedGatewayStore.h"
 
 #include <QString>
 
+#include <memory>
 #include <mutex>
 
 namespace pelmar {
 
 // The gateway record in the user's keychain. The first load reads the
-// keychain; the record is then kept in memory (and replaced by every save),
-// so the frequent loads of the gateway never touch the keychain again.
+// keychain in the background; once read, the record is kept in memory (and
+// replaced by every save), so the frequent loads of the gateway never touch
+// the keychain again. A read that fails is not remembered: the next load
+// asks the keychain again. Saves go to the keychain behind the caller, in
+// order. Safe to use from any thread.
 class KeychainSavedGateway : public SavedGatewayStore {
 public:
     explicit KeychainSavedGateway(QString service, QString account = QStringLiteral("gateway"));
@@ -18,15 +23,25 @@ public:
     QString service() const { return m_service; }
     QString account() const { return m_account; }
 
-    std::optional<QByteArray> load() override;
+    QCoro::Task<std::optional<QByteArray>> load() override;
     void save(std::optional<QByteArray> data) override;
 
 private:
+    struct State {
+        std::mutex mutex;
+        bool known = false; // the record has been read or saved
+        std::optional<QByteArray> record;
+        quint64 saves = 0;
+        std::optional<SharedTask<std::optional<QByteArray>>> reading; // the read in flight
+    };
+
+    // Reads the keychain; `saves` is the count of saves when it began.
+    static QCoro::Task<std::optional<QByteArray>> read(std::shared_ptr<State> state, quint64 saves, QString service,
+                                                       QString account);
+
     const QString m_service;
     const QString m_account;
-    std::mutex m_mutex;
-    // Outer none: the keychain has not been read yet.
-    std::optional<std::optional<QByteArray>> m_known;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace pelmar

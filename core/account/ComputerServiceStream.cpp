@@ -56,6 +56,10 @@ QCoro::Task<> pump(AccountClient* api, HTTPStreamOpener* opener, QString method,
                     writer.yield(std::move(frame.message));
                     continue;
                 }
+                if (frame.kind == ConnectEnvelopes::Frame::Kind::TooLarge) {
+                    writer.fail(std::make_exception_ptr(ConnectFrameTooLarge(frame.announced)));
+                    co_return;
+                }
                 // The first end envelope ends the call; what follows is not read.
                 if (frame.error)
                     writer.fail(std::make_exception_ptr(PelmarAPIError(*frame.error, 0)));

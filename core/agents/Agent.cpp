@@ -1,6 +1,7 @@
 #include "core/agents/Agent.h"
 
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -11,126 +12,74 @@ namespace pelmar {
 
 namespace {
 
-const QString* string(const JSON* value)
+// Floored when finite and below 1e15 in magnitude, else 0.
+qint64 readUnreadCount(const JSON& value)
 {
-    return value ? value->stringPtr() : nullptr;
-}
-
-std::optional<QString> nonEmpty(const JSON* value)
-{
-    if (const QString* s = string(value); s && !s->isEmpty())
-        return *s;
-    return std::nullopt;
-}
-
-std::optional<bool> boolean(const JSON* value)
-{
-    return value ? value->boolValue() : std::nullopt;
-}
-
-std::optional<double> number(const JSON* value)
-{
-    return value ? value->numberValue() : std::nullopt;
-}
-
-std::optional<double> positive(const JSON* value)
-{
-    if (auto n = number(value); n && *n > 0)
-        return n;
-    return std::nullopt;
-}
-
-const JSON* member(const JSON* parent, QStringView key)
-{
-    return parent && parent->objectPtr() ? parent->find(key) : nullptr;
-}
-
-qint64 readUnreadCount(const JSON* value)
-{
-    const auto n = number(value);
+    const auto n = JSONRead::number(value, u"unreadCount");
     if (!n || !std::isfinite(*n) || std::fabs(*n) >= 1e15)
         return 0;
     return qint64(std::floor(*n));
-}
-
-bool presentNotNull(const JSON* value)
-{
-    return value && !value->isNull();
 }
 
 } // namespace
 
 RosterStamp RosterStamp::fromJSON(const JSON& value)
 {
-    RosterStamp stamp;
-    if (const QString* epoch = string(value.find(u"snapshotEpoch")))
-        stamp.epoch = *epoch;
-    stamp.seq = number(value.find(u"snapshotSeq")).value_or(0);
-    return stamp;
+    return {JSONRead::stringOr(value, u"snapshotEpoch"), JSONRead::number(value, u"snapshotSeq").value_or(0)};
 }
 
 std::optional<Agent> Agent::fromJSON(const JSON& value)
 {
-    if (!value.objectPtr())
-        return std::nullopt;
-    auto id = nonEmpty(value.find(u"id"));
+    using namespace JSONRead;
+    auto id = text(value, u"id");
     if (!id)
         return std::nullopt;
-    auto at = [&](QStringView key) { return value.find(key); };
 
     Agent a;
     a.id = *id;
-    if (const QString* s = string(at(u"name")))
-        a.name = *s;
-    if (const QString* s = string(at(u"title")))
-        a.title = *s;
-    if (const QString* s = string(at(u"description")))
-        a.description = *s;
-    a.colour = nonEmpty(at(u"avatarColor"));
-    a.avatarDataURL = nonEmpty(at(u"avatarDataUrl"));
-    a.avatarVersion = nonEmpty(at(u"avatarVersion"));
-    a.avatarShape = nonEmpty(at(u"avatarShape"));
-    a.isGroup = boolean(at(u"isGroup")).value_or(false);
-    if (const JSON* members = at(u"memberIds"); members && members->arrayPtr()) {
-        for (const JSON& element : *members->arrayPtr())
-            if (const QString* s = element.stringPtr(); s && !s->isEmpty())
-                a.memberIds.append(*s);
-    }
-    a.lastMessagePreview = nonEmpty(at(u"lastMessagePreview"));
-    a.lastActivityAt = positive(at(u"lastActivityAt"));
+    a.name = stringOr(value, u"name");
+    a.title = stringOr(value, u"title");
+    a.description = stringOr(value, u"description");
+    a.colour = text(value, u"avatarColor");
+    a.avatarDataURL = text(value, u"avatarDataUrl");
+    a.avatarVersion = text(value, u"avatarVersion");
+    a.avatarShape = text(value, u"avatarShape");
+    a.isGroup = flag(value, u"isGroup");
+    a.memberIds = texts(value, u"memberIds");
+    a.lastMessagePreview = text(value, u"lastMessagePreview");
+    a.lastActivityAt = positive(value, u"lastActivityAt");
     if (!a.lastActivityAt)
-        a.lastActivityAt = positive(at(u"updatedAt"));
-    a.hasUnread = boolean(at(u"hasUnread")).value_or(false);
-    a.unreadCount = readUnreadCount(at(u"unreadCount"));
-    const auto isRunning = boolean(at(u"isRunning"));
-    a.isRunningTurn = boolean(at(u"isRunningTurn")).value_or(isRunning.value_or(false));
-    a.isComposing = boolean(at(u"isComposingMessage")).value_or(false);
-    const JSON* activity = at(u"currentActivity");
-    a.activityLabel = nonEmpty(member(activity, u"label"));
-    a.isHidden = boolean(at(u"isHiddenFromSidebar")).value_or(false);
-    a.notifyOnUpdates = boolean(at(u"notifyOnUpdatesEnabled")).value_or(true);
-    a.voiceId = nonEmpty(at(u"voiceId"));
-    a.isRemoteRoom = presentNotNull(at(u"remoteRoom"));
-    a.isSharedRoom = boolean(at(u"isSharedRoom")) == true || nonEmpty(at(u"sharedRoomId")).has_value();
+        a.lastActivityAt = positive(value, u"updatedAt");
+    a.hasUnread = flag(value, u"hasUnread");
+    a.unreadCount = readUnreadCount(value);
+    const auto isRunning = boolean(value, u"isRunning");
+    a.isRunningTurn = boolean(value, u"isRunningTurn").value_or(isRunning.value_or(false));
+    a.isComposing = flag(value, u"isComposingMessage");
+    const JSON& activity = at(value, u"currentActivity");
+    a.activityLabel = text(activity, u"label");
+    a.isHidden = flag(value, u"isHiddenFromSidebar");
+    a.notifyOnUpdates = boolean(value, u"notifyOnUpdatesEnabled").value_or(true);
+    a.voiceId = text(value, u"voiceId");
+    a.isRemoteRoom = nonNull(value, u"remoteRoom");
+    a.isSharedRoom = flag(value, u"isSharedRoom") || textPtr(value, u"sharedRoomId");
     a.isRunning = isRunning.value_or(a.isRunningTurn);
-    const JSON* awaiting = at(u"awaitingUserResponse");
-    a.awaitingUserResponse = presentNotNull(awaiting);
-    a.activityKind = nonEmpty(member(activity, u"kind"));
-    a.activityTool = nonEmpty(member(activity, u"tool"));
-    a.activityDetail = nonEmpty(member(activity, u"detail"));
-    a.activityTarget = nonEmpty(member(activity, u"target"));
-    a.lastMessageId = nonEmpty(at(u"lastMessageId"));
-    if (const JSON* last = at(u"lastEntry"); presentNotNull(last))
+    const JSON* awaiting = nonNull(value, u"awaitingUserResponse");
+    a.awaitingUserResponse = awaiting;
+    a.activityKind = text(activity, u"kind");
+    a.activityTool = text(activity, u"tool");
+    a.activityDetail = text(activity, u"detail");
+    a.activityTarget = text(activity, u"target");
+    a.lastMessageId = text(value, u"lastMessageId");
+    if (const JSON* last = nonNull(value, u"lastEntry"))
         a.lastEntry = *last;
-    a.waitingReason = nonEmpty(member(awaiting, u"reason"));
-    a.createdAt = number(at(u"createdAt"));
-    a.purpose = nonEmpty(at(u"purpose"));
-    if (const JSON* partners = at(u"conversationPartnerIds"); partners && partners->arrayPtr()) {
-        for (const JSON& element : *partners->arrayPtr())
+    a.waitingReason = awaiting ? text(*awaiting, u"reason") : std::nullopt;
+    a.createdAt = number(value, u"createdAt");
+    a.purpose = text(value, u"purpose");
+    if (const JSON::Array* partners = array(value, u"conversationPartnerIds"))
+        for (const JSON& element : *partners)
             if (const QString* s = element.stringPtr())
                 a.conversationPartnerIds.append(*s);
-    }
-    a.updatedAt = number(at(u"updatedAt"));
+    a.updatedAt = number(value, u"updatedAt");
     a.stamp = RosterStamp::fromJSON(value);
     return a;
 }

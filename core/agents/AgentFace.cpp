@@ -1,7 +1,7 @@
 #include "core/agents/AgentFace.h"
 
 #include "core/common/CoreBundle.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -9,19 +9,16 @@ namespace pelmar {
 
 std::optional<AgentFace> AgentFace::fromDictionary(const JSON& entry)
 {
-    const QString* id = nullptr;
-    const QString* gender = nullptr;
-    const QString* file = nullptr;
-    const QString* version = nullptr;
-    for (auto [key, slot] : {std::pair{u"id", &id}, {u"gender", &gender}, {u"file", &file}, {u"version", &version}}) {
-        const JSON* member = entry.find(key);
-        *slot = member ? member->stringPtr() : nullptr;
-        if (!*slot)
-            return std::nullopt;
-    }
+    using JSONRead::string;
+    const QString* id = string(entry, u"id");
+    const QString* gender = string(entry, u"gender");
+    const QString* file = string(entry, u"file");
+    const QString* version = string(entry, u"version");
+    if (!id || !gender || !file || !version)
+        return std::nullopt;
     AgentFace face{*id, *gender, *file, *version, std::nullopt};
-    if (const JSON* backdrop = entry.find(u"backdrop"); backdrop && backdrop->stringPtr())
-        face.backdrop = RGB::fromHex(*backdrop->stringPtr());
+    if (const QString* backdrop = string(entry, u"backdrop"))
+        face.backdrop = RGB::fromHex(*backdrop);
     return face;
 }
 

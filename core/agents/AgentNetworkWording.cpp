@@ -117,7 +117,7 @@ QList<ExchangeLine> exchangeLines(const QList<Entry>& entries, const QString& ow
     QList<ExchangeLine> lines;
     for (const Entry& entry : entries) {
         const JSON::Object* payload = entry.raw.objectPtr();
-        if (entry.kind != u"message" || !payload || payload->isEmpty())
+        if (!entry.is(EntryKind::Message) || !payload || payload->isEmpty())
             continue;
         const std::optional<Party> to = entry.toAgent();
         const std::optional<Party> from = entry.fromAgent();

@@ -1,6 +1,6 @@
 #include "core/agents/Brands.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 #include <QFile>
 #include <QHash>
@@ -20,27 +20,27 @@ QList<BrandMention> load()
         qCWarning(lcBrands) << "brand table missing";
         return {};
     }
-    QList<BrandMention> rows;
-    try {
-        const JSON table = JSON::parseData(file.readAll());
-        const JSON::Array* items = table.arrayPtr();
-        if (!items)
-            return {};
-        rows.reserve(items->size());
-        for (const JSON& item : *items) {
-            BrandMention row;
-            row.name = item.value(u"name").value_or(JSON()).stringValue().value_or(QString());
-            row.key = item.value(u"key").value_or(JSON()).stringValue().value_or(QString());
-            row.light = item.value(u"light").value_or(JSON()).stringValue().value_or(QString());
-            row.dark = item.value(u"dark").value_or(JSON()).stringValue().value_or(QString());
-            row.mono = item.value(u"mono").value_or(JSON()).boolValue().value_or(false);
-            row.ordinaryWord = item.value(u"ordinaryWord").value_or(JSON()).boolValue().value_or(false);
-            if (!row.name.isEmpty())
-                rows.append(std::move(row));
-        }
-    } catch (const JSONError&) {
+    const std::optional<JSON> table = JSON::tryParse(file.readAll());
+    if (!table) {
         qCWarning(lcBrands) << "brand table unreadable";
         return {};
+    }
+    const JSON::Array* items = table->arrayPtr();
+    if (!items)
+        return {};
+    using namespace JSONRead;
+    QList<BrandMention> rows;
+    rows.reserve(items->size());
+    for (const JSON& item : *items) {
+        BrandMention row;
+        row.name = stringOr(item, u"name");
+        row.key = stringOr(item, u"key");
+        row.light = stringOr(item, u"light");
+        row.dark = stringOr(item, u"dark");
+        row.mono = flag(item, u"mono");
+        row.ordinaryWord = flag(item, u"ordinaryWord");
+        if (!row.name.isEmpty())
+            rows.append(std::move(row));
     }
     return rows;
 }

@@ -1,7 +1,7 @@
 #include "core/agents/EmojiCatalog.h"
 
 #include "core/common/CoreBundle.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 #include "core/common/L10n.h"
 
 #include <QHash>
@@ -51,14 +51,8 @@ QString categoryLabel(const QString& id, const QString& fileLabel)
 
 QList<EmojiCategory> decode(const QByteArray& data)
 {
-    JSON root;
-    try {
-        root = JSON::parseData(data);
-    } catch (const JSONError&) {
-        return {};
-    }
-    const JSON* member = root.objectPtr() ? root.find(u"categories") : nullptr;
-    const JSON::Array* list = member ? member->arrayPtr() : nullptr;
+    const std::optional<JSON> root = JSON::tryParse(data);
+    const JSON::Array* list = root ? JSONRead::array(*root, u"categories") : nullptr;
     if (!list)
         return {};
     for (const JSON& element : *list)

@@ -1,7 +1,7 @@
 #include "core/agents/EmojiCategory.h"
 
 #include "core/agents/EmojiCatalog.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar {
 
@@ -32,17 +32,17 @@ std::optional<Emoji> decodeEmoji(const JSON::Array& fields)
 
 std::optional<EmojiCategory> EmojiCategory::fromDictionary(const JSON& object)
 {
-    const JSON* id = object.find(u"id");
-    const JSON* label = object.find(u"label");
-    const JSON* emojis = object.find(u"emojis");
-    if (!id || !id->stringPtr() || !label || !label->stringPtr() || !emojis || !emojis->arrayPtr())
+    const QString* id = JSONRead::string(object, u"id");
+    const QString* label = JSONRead::string(object, u"label");
+    const JSON::Array* emojis = JSONRead::array(object, u"emojis");
+    if (!id || !label || !emojis)
         return std::nullopt;
-    for (const JSON& element : *emojis->arrayPtr())
+    for (const JSON& element : *emojis)
         if (!element.arrayPtr())
             return std::nullopt;
-    EmojiCategory category{*id->stringPtr(), EmojiCatalog::categoryLabel(*id->stringPtr(), *label->stringPtr()), {}};
-    category.emojis.reserve(emojis->arrayPtr()->size());
-    for (const JSON& element : *emojis->arrayPtr())
+    EmojiCategory category{*id, EmojiCatalog::categoryLabel(*id, *label), {}};
+    category.emojis.reserve(emojis->size());
+    for (const JSON& element : *emojis)
         if (std::optional<Emoji> emoji = decodeEmoji(*element.arrayPtr()))
             category.emojis.append(std::move(*emoji));
     return category;

@@ -1,6 +1,7 @@
 #include "core/agents/Entry.h"
 
 #include "core/agents/Preview.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -10,31 +11,54 @@ namespace pelmar {
 
 namespace {
 
-const QString* nonEmptyString(const JSON* value)
+bool isFromUser(EntryKind kind, const JSON& raw)
 {
-    const QString* s = value ? value->stringPtr() : nullptr;
-    return s && !s->isEmpty() ? s : nullptr;
+    switch (kind) {
+    case EntryKind::Message:
+        // A message relayed from an agent carries the user's role too.
+        return Payload::role(raw) == u"user" && !Payload::fromAgent(raw);
+    case EntryKind::UserMessage:
+    case EntryKind::HumanMessage:
+    case EntryKind::UserAttachment:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool isThreadKind(const QString& kind)
+bool isOwnReaction(const JSON& reaction)
 {
-    return kind == u"message" || kind == u"send-message" || kind == u"user-attachment" || kind == u"notice";
-}
-
-bool isOwnReactionBy(const JSON* by)
-{
-    const QString* s = by ? by->stringPtr() : nullptr;
-    return s && (*s == u"me" || *s == u"user");
+    const QString* by = JSONRead::string(reaction, u"by");
+    return by && (*by == u"me" || *by == u"user");
 }
 
 } // namespace
 
+Entry::Entry(QString id, QString kind, JSON raw)
+    : id(std::move(id)), kind(std::move(kind)), raw(std::move(raw)), m_kind(kindOf(this->kind))
+{
+}
+
+EntryKind Entry::kindOf(QStringView kind)
+{
+    // Kinds are told apart by their length first: most lookups then take a
+    // single comparison.
+    using enum EntryKind;
+    static constexpr std::pair<QStringView, EntryKind> table[] = {
+        {u"message", Message},       {u"send-message", SendMessage},       {u"user-message", UserMessage},
+        {u"human-message", HumanMessage}, {u"user-attachment", UserAttachment}, {u"notice", Notice},
+        {u"event", Event},           {u"tool-call", ToolCall},
+    };
+    for (const auto& [name, known] : table)
+        if (name.size() == kind.size() && name == kind)
+            return known;
+    return Other;
+}
+
 std::optional<Entry> Entry::fromJSON(const JSON& value)
 {
-    if (!value.objectPtr())
-        return std::nullopt;
-    const QString* id = nonEmptyString(value.find(u"id"));
-    const QString* kind = nonEmptyString(value.find(u"kind"));
+    const QString* id = JSONRead::textPtr(value, u"id");
+    const QString* kind = JSONRead::textPtr(value, u"kind");
     if (!id || !kind)
         return std::nullopt;
     return Entry{*id, *kind, value};
@@ -42,9 +66,30 @@ std::optional<Entry> Entry::fromJSON(const JSON& value)
 
 bool Entry::isFromUser(const QString& kind, const JSON& raw)
 {
-    if (kind == u"message" && raw.objectPtr() && Payload::role(raw) == u"user" && !Payload::fromAgent(raw))
+    return pelmar::isFromUser(kindOf(kind), raw);
+}
+
+bool Entry::isFromUser() const
+{
+    return pelmar::isFromUser(m_kind, raw);
+}
+
+bool Entry::isThreadKind() const
+{
+    switch (m_kind) {
+    case EntryKind::Message:
+    case EntryKind::SendMessage:
+    case EntryKind::UserAttachment:
+    case EntryKind::Notice:
         return true;
-    return kind == u"user-message" || kind == u"human-message" || kind == u"user-attachment";
+    default:
+        return false;
+    }
+}
+
+bool Entry::isRoutineEvent() const
+{
+    return m_kind == EntryKind::Event && JSONRead::hasText(JSONRead::at(raw, u"event"), u"type", u"automation-changed");
 }
 
 std::optional<Entry::VoiceCallParts> Entry::voiceCallParts(const QString& id)
@@ -71,16 +116,14 @@ std::optional<Entry::VoiceCallParts> Entry::voiceCallParts(const QString& id)
 Entry Entry::togglingOwnReaction(const QString& emoji) const
 {
     JSON::Array list;
-    if (const JSON* current = raw.objectPtr() ? raw.find(u"reactions") : nullptr; current && current->arrayPtr())
-        list = *current->arrayPtr();
+    if (const JSON::Array* current = JSONRead::array(raw, u"reactions"))
+        list = *current;
 
     qsizetype found = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const JSON& element = list.at(i);
-        if (!element.objectPtr())
-            continue;
-        const QString* e = nonEmptyString(element.find(u"emoji"));
-        if (e && *e == emoji && isOwnReactionBy(element.find(u"by"))) {
+        const QString* e = JSONRead::textPtr(element, u"emoji");
+        if (e && *e == emoji && isOwnReaction(element)) {
             found = i;
             break;
         }
@@ -116,30 +159,24 @@ std::optional<QDateTime> Entry::date() const
 
 bool Entry::isStreaming() const
 {
-    const JSON* value = raw.objectPtr() ? raw.find(u"isStreaming") : nullptr;
-    return value && value->boolValue().value_or(false);
+    return JSONRead::flag(raw, u"isStreaming");
 }
 
 bool Entry::isBranched() const
 {
-    if (!isThreadKind(kind) || !raw.objectPtr())
-        return false;
-    const JSON* value = raw.find(u"branched");
-    return value && value->boolValue().value_or(false);
+    return isThreadKind() && JSONRead::flag(raw, u"branched");
 }
 
 std::optional<QString> Entry::replyTo() const
 {
-    if (!isThreadKind(kind) || !raw.objectPtr())
+    if (!isThreadKind())
         return std::nullopt;
-    if (const QString* s = nonEmptyString(raw.find(u"replyTo")))
-        return *s;
-    return std::nullopt;
+    return JSONRead::text(raw, u"replyTo");
 }
 
 std::optional<QString> Entry::previewLine() const
 {
-    return Preview::line(kind, raw);
+    return Preview::line(m_kind, raw);
 }
 
 size_t qHash(const Entry& entry, size_t seed)

@@ -39,7 +39,7 @@ QList<ExchangeRow> ExchangeRow::rows(const QList<Entry>& entries, const QString&
     std::optional<double> lastDate;
     std::optional<QString> previousSender;
     for (const Entry& entry : entries) {
-        if (entry.kind != u"message")
+        if (!entry.is(EntryKind::Message))
             continue;
         const std::optional<Party> counterpart = entry.counterpart();
         if (!counterpart || counterpart->id != peerId || Entry::voiceCallParts(counterpart->id))

@@ -2,7 +2,7 @@
 
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentVoices.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar {
 
@@ -27,14 +27,8 @@ const FacesCatalogue& FacesCatalogue::shared()
 
 QList<AgentFace> FacesCatalogue::decode(const QByteArray& data)
 {
-    JSON root;
-    try {
-        root = JSON::parseData(data);
-    } catch (const JSONError&) {
-        return {};
-    }
-    const JSON* faces = root.objectPtr() ? root.find(u"faces") : nullptr;
-    const JSON::Array* entries = faces ? faces->arrayPtr() : nullptr;
+    const std::optional<JSON> root = JSON::tryParse(data);
+    const JSON::Array* entries = root ? JSONRead::array(*root, u"faces") : nullptr;
     if (!entries)
         return {};
     for (const JSON& entry : *entries)

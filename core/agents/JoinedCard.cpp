@@ -2,7 +2,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 #include "core/common/L10n.h"
 
 #include <QHashFunctions>
@@ -46,22 +46,11 @@ const QString& JoinedCard::viewProfileLabel()
 
 std::optional<JoinedCard> JoinedCard::parse(const JSON& payload)
 {
-    const JSON::Object* object = payload.objectPtr();
-    if (!object || object->isEmpty())
+    const QString* agentId = JSONRead::textPtr(payload, u"agentId");
+    const auto name = JSONRead::trimmed(payload, u"name");
+    if (!agentId || !name || name->isEmpty())
         return std::nullopt;
-    const JSON* agentId = object->find(u"agentId");
-    if (!agentId || !agentId->stringPtr() || agentId->stringPtr()->isEmpty())
-        return std::nullopt;
-    const JSON* name = object->find(u"name");
-    if (!name || !name->stringPtr())
-        return std::nullopt;
-    const QString trimmedName = name->stringPtr()->trimmed();
-    if (trimmedName.isEmpty())
-        return std::nullopt;
-    QString line;
-    if (const JSON* member = object->find(u"line"); member && member->stringPtr())
-        line = member->stringPtr()->trimmed();
-    return JoinedCard{*agentId->stringPtr(), trimmedName, line};
+    return JoinedCard{*agentId, *name, JSONRead::stringOr(payload, u"line").trimmed()};
 }
 
 QString JoinedCard::headline(const QString& name)

@@ -1,21 +1,17 @@
 #include "core/agents/Party.h"
 
+#include "core/wire/JSONRead.h"
+
 #include <QHashFunctions>
 
 namespace pelmar {
 
 std::optional<Party> Party::fromJSON(const JSON& value)
 {
-    if (!value.objectPtr())
+    const QString* id = JSONRead::textPtr(value, u"id");
+    if (!id)
         return std::nullopt;
-    const JSON* id = value.find(u"id");
-    const QString* idString = id ? id->stringPtr() : nullptr;
-    if (!idString || idString->isEmpty())
-        return std::nullopt;
-    Party party{*idString, {}};
-    if (const JSON* name = value.find(u"name"); name && name->stringPtr())
-        party.name = *name->stringPtr();
-    return party;
+    return Party{*id, JSONRead::stringOr(value, u"name")};
 }
 
 size_t qHash(const Party& party, size_t seed)

@@ -1,15 +1,10 @@
 #include "core/agents/Payload.h"
 
+#include "core/wire/JSONRead.h"
+
 namespace pelmar::Payload {
 
-namespace {
-
-const JSON* member(const JSON& raw, QStringView key)
-{
-    return raw.objectPtr() ? raw.find(key) : nullptr;
-}
-
-} // namespace
+using namespace JSONRead;
 
 std::optional<JSON> field(const JSON& raw, QStringView key)
 {
@@ -23,6 +18,12 @@ std::optional<Party> party(const JSON& raw, QStringView key)
     if (const JSON* value = member(raw, key))
         return Party::fromJSON(*value);
     return std::nullopt;
+}
+
+bool hasParty(const JSON& raw, QStringView key)
+{
+    const JSON* value = member(raw, key);
+    return value && textPtr(*value, u"id");
 }
 
 std::optional<Party> author(const JSON& raw)
@@ -49,16 +50,12 @@ std::optional<Party> counterpart(const JSON& raw)
 
 std::optional<QString> content(const JSON& raw)
 {
-    if (const JSON* value = member(raw, u"content"); value && value->stringPtr())
-        return *value->stringPtr();
-    return std::nullopt;
+    return optString(raw, u"content");
 }
 
 std::optional<double> timestampMs(const JSON& raw)
 {
-    if (const JSON* value = member(raw, u"timestampMs"))
-        return value->numberValue();
-    return std::nullopt;
+    return number(raw, u"timestampMs");
 }
 
 std::optional<JSON> message(const JSON& raw)
@@ -73,28 +70,16 @@ std::optional<JSON> event(const JSON& raw)
 
 std::optional<QString> role(const JSON& raw)
 {
-    if (const JSON* value = member(raw, u"role"))
-        return value->nonEmptyString();
-    return std::nullopt;
+    return text(raw, u"role");
 }
 
 QList<Reaction> reactions(const JSON& raw)
 {
     QList<Reaction> result;
-    const JSON* list = member(raw, u"reactions");
-    if (!list || !list->arrayPtr())
-        return result;
-    for (const JSON& element : *list->arrayPtr()) {
-        if (!element.objectPtr())
-            continue;
-        const JSON* emoji = element.find(u"emoji");
-        const QString* emojiText = emoji ? emoji->stringPtr() : nullptr;
-        if (!emojiText || emojiText->isEmpty())
-            continue;
-        const JSON* by = element.find(u"by");
-        const QString* byText = by ? by->stringPtr() : nullptr;
-        result.append({*emojiText, byText ? *byText : QString()});
-    }
+    if (const JSON::Array* list = array(raw, u"reactions"))
+        for (const JSON& element : *list)
+            if (const QString* emoji = textPtr(element, u"emoji"))
+                result.append({*emoji, stringOr(element, u"by")});
     return result;
 }
 

@@ -20,15 +20,18 @@ struct Reaction {
     bool operator==(const Reaction&) const = default;
 };
 
-// The shared vocabulary for reading an entry's raw object. Each reader takes
-// the raw value (or a nested object, for card decoders); a value that is not
-// an object gives the empty result.
+// The shared vocabulary for reading an entry's raw object, built on the
+// generic readers of JSONRead. Each reader takes the raw value (or a nested
+// object, for card decoders); a value that is not an object gives the empty
+// result.
 namespace Payload {
 
 // The member under `key`, any kind.
 std::optional<JSON> field(const JSON& raw, QStringView key);
 // The participant under `key`.
 std::optional<Party> party(const JSON& raw, QStringView key);
+// Whether there is one: an object with a non-empty string "id".
+bool hasParty(const JSON& raw, QStringView key);
 std::optional<Party> author(const JSON& raw);
 std::optional<Party> fromAgent(const JSON& raw);
 std::optional<Party> toAgent(const JSON& raw);

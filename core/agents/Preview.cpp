@@ -1,28 +1,18 @@
 #include "core/agents/Preview.h"
 
+#include "core/agents/Entry.h"
 #include "core/agents/JoinedCard.h"
 #include "core/agents/Payload.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pelmar {
 
 namespace {
-
-const QString* nonEmptyString(const JSON* value)
-{
-    const QString* s = value ? value->stringPtr() : nullptr;
-    return s && !s->isEmpty() ? s : nullptr;
-}
-
-const JSON* member(const JSON* parent, QStringView key)
-{
-    return parent && parent->objectPtr() ? parent->find(key) : nullptr;
-}
 
 bool isLineBreak(char16_t c)
 {
@@ -49,58 +39,51 @@ QStringView trimmedBlanks(QStringView text)
 
 std::optional<QString> sendMessageLine(const JSON& raw)
 {
-    const JSON* message = raw.objectPtr() ? raw.find(u"message") : nullptr;
-    if (!message)
+    using namespace JSONRead;
+    const JSON* messageValue = member(raw, u"message");
+    if (!messageValue)
         return std::nullopt;
-    const auto author = Payload::author(raw);
-    const QString prefix = author ? author->name + QStringLiteral(": ") : QString();
-    const JSON* typeValue = member(message, u"type");
-    const QString type = typeValue && typeValue->stringPtr() ? *typeValue->stringPtr() : QString();
+    const JSON& message = *messageValue;
+    const QString type = stringOr(message, u"type");
 
-    if (type == u"widget") {
-        if (const QString* prompt = nonEmptyString(member(member(message, u"widget"), u"prompt")))
-            return *prompt;
-        return std::nullopt;
-    }
+    if (type == u"widget")
+        return text(at(message, u"widget"), u"prompt");
     if (type == u"connector") {
-        const QString* connector = nonEmptyString(member(message, u"connector"));
+        const auto connector = text(message, u"connector");
         if (!connector)
             return std::nullopt;
-        const JSON* variant = member(message, u"variant");
-        if (variant && variant->stringPtr() && *variant->stringPtr() == u"connected")
+        if (hasText(message, u"variant", u"connected"))
             return L10n::string("%1 connected").arg(*connector);
         return L10n::string("Connect %1").arg(*connector);
     }
     if (type == u"connectors") {
-        QStringList names;
-        if (const JSON* list = member(message, u"connectors"); list && list->arrayPtr())
-            for (const JSON& element : *list->arrayPtr())
-                if (const QString* name = nonEmptyString(&element))
-                    names.append(*name);
+        const QStringList names = texts(message, u"connectors");
         if (names.isEmpty())
             return L10n::string("Connect tools");
         return L10n::string("Connect %1").arg(names.join(QStringLiteral(", ")));
     }
     if (type == u"listener-connect") {
-        const JSON* platform = member(message, u"platform");
-        if (platform && platform->stringPtr() && *platform->stringPtr() == u"slack")
+        if (hasText(message, u"platform", u"slack"))
             return L10n::string("Connect Slack");
         return L10n::string("Connect GitHub");
     }
     if (type == u"agent-joined") {
-        if (const QString* name = nonEmptyString(member(message, u"name")))
+        if (const QString* name = textPtr(message, u"name"))
             return JoinedCard::headline(*name);
         return std::nullopt;
     }
     if (type == u"attachment") {
-        if (const QString* fileName = nonEmptyString(member(message, u"file_name")))
+        if (const QString* fileName = textPtr(message, u"file_name"))
             return fileDisplayName(*fileName);
-        if (const QString* url = nonEmptyString(member(message, u"url")))
+        if (const QString* url = textPtr(message, u"url"))
             return fileDisplayName(fileNameFromPath(*url));
         return L10n::string("Sent a file");
     }
-    if (const QString* content = nonEmptyString(member(message, u"content")))
+    if (const QString* content = textPtr(message, u"content")) {
+        const auto author = Payload::author(raw);
+        const QString prefix = author ? author->name + QStringLiteral(": ") : QString();
         return prefix + Preview::flatten(*content);
+    }
     return std::nullopt;
 }
 
@@ -111,27 +94,18 @@ bool isKnownKind(QStringView kind)
     return std::any_of(std::begin(known), std::end(known), [&](const char16_t* k) { return kind == k; });
 }
 
-// A whole number rounded half away from zero, when it lies in the signed
-// 64-bit range.
-std::optional<qint64> roundedWhole(const JSON* value)
-{
-    const auto n = value ? value->numberValue() : std::nullopt;
-    if (!n || !std::isfinite(*n))
-        return std::nullopt;
-    const double r = std::round(*n);
-    // 2^63 itself is out of range; -2^63 is in.
-    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0)
-        return std::nullopt;
-    return qint64(r);
-}
-
 } // namespace
 
 namespace Preview {
 
 std::optional<QString> line(const QString& kind, const JSON& raw)
 {
-    if (kind == u"message") {
+    return line(Entry::kindOf(kind), raw);
+}
+
+std::optional<QString> line(EntryKind kind, const JSON& raw)
+{
+    if (kind == EntryKind::Message) {
         if (Payload::toAgent(raw) || Payload::fromAgent(raw))
             return std::nullopt;
         const auto content = Payload::content(raw);
@@ -142,7 +116,7 @@ std::optional<QString> line(const QString& kind, const JSON& raw)
             return std::nullopt;
         return flatten(trimmed);
     }
-    if (kind == u"send-message")
+    if (kind == EntryKind::SendMessage)
         return sendMessageLine(raw);
     return std::nullopt;
 }
@@ -209,7 +183,7 @@ QString attachmentSummary(qint64 count, const JSON::Object& kinds)
     };
     QList<Part> parts;
     for (const auto& m : kinds) {
-        const auto n = roundedWhole(&m.value);
+        const auto n = m.value.intValue();
         if (!n || *n <= 0)
             continue;
         parts.append({isKnownKind(m.key) ? m.key : QStringLiteral("file"), *n});
@@ -229,25 +203,22 @@ QString attachmentSummary(qint64 count, const JSON::Object& kinds)
 
 std::optional<QString> lastEntryLine(const JSON& value)
 {
-    const JSON* kindValue = value.objectPtr() ? value.find(u"kind") : nullptr;
-    const QString* kind = kindValue ? kindValue->stringPtr() : nullptr;
+    using namespace JSONRead;
+    const QString* kind = string(value, u"kind");
     if (!kind)
         return std::nullopt;
     if (*kind == u"link") {
-        if (const QString* url = nonEmptyString(value.find(u"url")))
+        if (const QString* url = textPtr(value, u"url"))
             return L10n::string("Sent a link · %1").arg(*url);
         return std::nullopt;
     }
     if (*kind == u"attachment") {
-        const qint64 count = roundedWhole(value.find(u"count")).value_or(1);
-        const JSON* kinds = value.find(u"kinds");
-        const JSON::Object* object = kinds ? kinds->objectPtr() : nullptr;
-        return attachmentSummary(count, object ? *object : JSON::Object());
+        const JSON* kinds = object(value, u"kinds");
+        return attachmentSummary(whole(value, u"count").value_or(1), kinds ? *kinds->objectPtr() : JSON::Object());
     }
     if (*kind == u"text") {
-        const JSON* text = value.find(u"text");
-        if (text && text->stringPtr())
-            return plainText(*text->stringPtr());
+        if (const QString* text = string(value, u"text"))
+            return plainText(*text);
         return std::nullopt;
     }
     return std::nullopt;

@@ -8,6 +8,8 @@
 
 namespace pelmar {
 
+enum class EntryKind : quint8;
+
 // One-line forms of chats, wherever a line stands for a whole chat: the line
 // under an agent in the sidebar, the network chart's labels, an entry's
 // one-line form. Pure rules, except that `plainText` keeps a process-wide
@@ -16,6 +18,7 @@ namespace Preview {
 
 // The one-line form of a transcript entry, or none.
 std::optional<QString> line(const QString& kind, const JSON& raw);
+std::optional<QString> line(EntryKind kind, const JSON& raw);
 // The line for an agent's compact last-entry summary, or none.
 std::optional<QString> lastEntryLine(const JSON& value);
 // "Sent 3 files · 2 images, 1 PDF".

@@ -1,22 +1,23 @@
 #include "core/agents/VoiceChoice.h"
 
+#include "core/wire/JSONRead.h"
+
 namespace pelmar {
 
 std::optional<VoiceChoice> VoiceChoice::fromJSON(const JSON& value)
 {
-    const JSON* id = value.find(u"id");
-    const JSON* name = value.find(u"name");
-    if (!id || !id->stringPtr() || id->stringPtr()->isEmpty() || !name || !name->stringPtr()
-        || name->stringPtr()->isEmpty())
+    const QString* id = JSONRead::textPtr(value, u"id");
+    const QString* name = JSONRead::textPtr(value, u"name");
+    if (!id || !name)
         return std::nullopt;
-    VoiceChoice choice{*id->stringPtr(), *name->stringPtr(), std::nullopt, std::nullopt};
-    if (const JSON* gender = value.find(u"gender"); gender && gender->stringPtr()) {
-        const QString lowered = gender->stringPtr()->toLower();
+    VoiceChoice choice{*id, *name, std::nullopt, std::nullopt};
+    if (const QString* gender = JSONRead::string(value, u"gender")) {
+        const QString lowered = gender->toLower();
         if (lowered == u"male" || lowered == u"female")
             choice.gender = lowered;
     }
-    if (const JSON* preview = value.find(u"preview_url"); preview && preview->stringPtr() && !preview->stringPtr()->isEmpty()) {
-        const QUrl url(*preview->stringPtr(), QUrl::StrictMode);
+    if (const QString* preview = JSONRead::textPtr(value, u"preview_url")) {
+        const QUrl url(*preview, QUrl::StrictMode);
         if (url.isValid())
             choice.sample = url;
     }

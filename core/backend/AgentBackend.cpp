@@ -73,7 +73,7 @@ QCoro::Task<JSON> AgentBackend::callDashboard(QString method, JSON params)
     co_return JSON();
 }
 
-QCoro::Task<QString> AgentBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> AgentBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     throw PelmarAPIError(L10n::string("Voice transcription source is unavailable."), 0);
     co_return QString();
@@ -116,8 +116,8 @@ QCoro::Task<> AgentBackend::sendPlainPrompt(QString agentId, QString prompt, QLi
 {
     SendOptions options;
     options.replyTo = std::move(replyTo);
-    auto task = sendPrompt(std::move(agentId), std::move(prompt), std::move(attachments), std::move(options),
-                           std::nullopt);
+    auto task =
+        sendPrompt(std::move(agentId), std::move(prompt), std::move(attachments), std::move(options), std::nullopt);
     co_await std::move(task);
 }
 

@@ -105,9 +105,11 @@ public:
     // 23: the dashboard service. Default: fails with "This isn’t available
     // right now" (501).
     virtual QCoro::Task<JSON> callDashboard(QString method, JSON params);
-    // 24: dictation. Default: fails with "Voice transcription source is
-    // unavailable." (status 0).
-    virtual QCoro::Task<QString> transcribeAudio(QByteArray audio, QString language);
+    // 24: dictation of recorded audio of the given MIME type ("audio/mp4";
+    // parameters after ";" allowed), in the application's language.
+    // Default: fails with "Voice transcription source is unavailable."
+    // (status 0).
+    virtual QCoro::Task<QString> transcribeAudio(QByteArray audio, QString mimeType);
     // 25: a gateway method that fails at once while the computer rests.
     // Default: `rpc`.
     virtual QCoro::Task<JSON> rpcIfAwake(QString method, JSON params);

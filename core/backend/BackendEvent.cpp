@@ -157,7 +157,7 @@ QList<BackendEvent> BackendEvent::decode(const GatewayEvent& event)
 
 std::optional<BackendEvent> BackendEvent::outlineStep(const JSON& item, const QString& agentId)
 {
-    if (!item.objectPtr() || !JSONRead::hasText(item, u"kind", u"tool-call"))
+    if (Entry::kindOf(JSONRead::stringOr(item, u"kind")) != EntryKind::ToolCall)
         return std::nullopt;
     auto id = JSONRead::text(item, u"id");
     if (!id)
@@ -186,8 +186,8 @@ QString BackendEvent::summary() const
             [](const SettingsChanged&) -> QString { return QStringLiteral("a settings change"); },
             [](const Automations& e) -> QString { return QStringLiteral("the routines of ") + e.agentId; },
             [](const Computer& e) -> QString {
-                return QStringLiteral("the computer of ")
-                       + JSONRead::text(e.payload, u"agentId").value_or(QStringLiteral("an agent"));
+                return QStringLiteral("the computer of ") +
+                       JSONRead::text(e.payload, u"agentId").value_or(QStringLiteral("an agent"));
             },
             [](const DiskPressure&) -> QString { return QStringLiteral("the computer's disk"); },
             [](const ComputerAction&) -> QString { return QStringLiteral("a step on the computer"); },

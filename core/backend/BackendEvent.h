@@ -98,9 +98,9 @@ struct BackendEvent {
         bool operator==(const AppsChanged&) const = default;
     };
 
-    using Value = std::variant<Agents, AgentUpserted, Transcript, Step, Connection, ComputerAsleep, SettingsChanged,
-                               Automations, Computer, DiskPressure, ComputerAction, Subagents, Migration, Tray,
-                               AppsChanged>;
+    using Value =
+        std::variant<Agents, AgentUpserted, Transcript, Step, Connection, ComputerAsleep, SettingsChanged, Automations,
+                     Computer, DiskPressure, ComputerAction, Subagents, Migration, Tray, AppsChanged>;
     Value value;
 
     template <typename T>

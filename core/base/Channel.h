@@ -16,11 +16,12 @@
 
 namespace pelmar {
 
-// An unbounded, closable stream of values between producers and one reader
-// at a time. `send` never waits; `receive` waits for the next value and
-// answers none once the channel is closed and drained. Values sent before
-// `close` are still delivered. Producers may be on any thread; the reader is
-// woken on its own thread.
+// An unbounded, closable stream of values between producers and readers.
+// `send` never waits; `receive` waits for the next value and answers none
+// once the channel is closed and drained. Values sent before `close` are
+// still delivered. Each value goes to one reader; readers waiting together
+// are served in the order they began to wait. Producers may be on any
+// thread; a reader is woken on its own thread.
 template <typename T>
 class Channel {
 public:
@@ -38,22 +39,26 @@ public:
             if (d->closed)
                 return false;
             d->queue.push_back(std::move(value));
-            waiter = std::exchange(d->waiter, nullptr);
+            if (!d->waiters.empty()) {
+                waiter = std::move(d->waiters.front());
+                d->waiters.pop_front();
+            }
         }
         wake(waiter);
         return true;
     }
 
-    // Ends the stream. The reader drains what was queued, then gets none.
+    // Ends the stream. Readers drain what was queued, then get none.
     void close() const
     {
-        std::shared_ptr<Waiter> waiter;
+        std::deque<std::shared_ptr<Waiter>> waiters;
         {
             std::lock_guard lock(d->mutex);
             d->closed = true;
-            waiter = std::exchange(d->waiter, nullptr);
+            waiters.swap(d->waiters);
         }
-        wake(waiter);
+        for (const auto& waiter : waiters)
+            wake(waiter);
     }
 
     bool isClosed() const
@@ -90,6 +95,11 @@ public:
             // co_await expression twice.
             Await awaiter{state, token};
             co_await awaiter;
+            if (token.isCancelled()) {
+                // A value this reader was woken for goes to the next one.
+                passOn(state);
+                throw CancelledError();
+            }
         }
     }
 
@@ -104,7 +114,7 @@ private:
         std::mutex mutex;
         std::deque<T> queue;
         bool closed = false;
-        std::shared_ptr<Waiter> waiter;
+        std::deque<std::shared_ptr<Waiter>> waiters; // in the order they began to wait
     };
 
     static void wake(const std::shared_ptr<Waiter>& waiter)
@@ -118,6 +128,19 @@ private:
                 w->handle.resume();
             }
         });
+    }
+
+    static void passOn(const std::shared_ptr<State>& state)
+    {
+        std::shared_ptr<Waiter> waiter;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->queue.empty() || state->waiters.empty())
+                return;
+            waiter = std::move(state->waiters.front());
+            state->waiters.pop_front();
+        }
+        wake(waiter);
     }
 
     // Suspends until a value, the close or the token arrives.
@@ -143,15 +166,14 @@ private:
                 std::lock_guard lock(state->mutex);
                 if (!state->queue.empty() || state->closed)
                     return false;
-                state->waiter = waiter;
+                state->waiters.push_back(waiter);
             }
             std::weak_ptr<State> weakState = state;
             std::shared_ptr<Waiter> w = waiter;
             callback = token.onCancel([weakState, w] {
                 if (auto s = weakState.lock()) {
                     std::lock_guard lock(s->mutex);
-                    if (s->waiter == w)
-                        s->waiter = nullptr;
+                    std::erase(s->waiters, w);
                 }
                 wake(w);
             });

@@ -119,19 +119,27 @@ Sleeper& Sleeper::system()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Keyed by (deadline, start order) so that equal deadlines wake in the order
+// the sleeps began.
+using VirtualSleepers = std::map<std::pair<qint64, quint64>, std::shared_ptr<Wakeup>>;
+
+} // namespace
+
 struct VirtualTime::Private {
     qint64 nowMs = 0;
     qint64 startMs = 0;
     quint64 nextSeq = 0;
-    // Keyed by (deadline, start order) so that equal deadlines wake in the
-    // order the sleeps began.
-    std::map<std::pair<qint64, quint64>, std::shared_ptr<Wakeup>> sleepers;
+    // Shared with the sleeps only weakly: a sleep cancelled or dropped after
+    // the time is gone finds nothing to unregister from.
+    std::shared_ptr<VirtualSleepers> sleepers = std::make_shared<VirtualSleepers>();
 
-    void wake(std::map<std::pair<qint64, quint64>, std::shared_ptr<Wakeup>>::iterator it)
+    void wake(VirtualSleepers::iterator it)
     {
         auto state = it->second;
         nowMs = std::max(nowMs, it->first.first);
-        sleepers.erase(it);
+        sleepers->erase(it);
         state->finish(false);
     }
 };
@@ -140,18 +148,17 @@ namespace {
 
 class VirtualSleepAwaiter {
 public:
-    VirtualSleepAwaiter(VirtualTime* time, std::map<std::pair<qint64, quint64>, std::shared_ptr<Wakeup>>* sleepers,
-                        std::pair<qint64, quint64> key, CancelToken token)
+    VirtualSleepAwaiter(const std::shared_ptr<VirtualSleepers>& sleepers, std::pair<qint64, quint64> key,
+                        CancelToken token)
         : m_sleepers(sleepers), m_key(key), m_token(std::move(token)), m_state(std::make_shared<Wakeup>())
     {
-        Q_UNUSED(time);
     }
 
     ~VirtualSleepAwaiter()
     {
         m_token.removeCallback(m_callback);
-        if (!m_state->done)
-            m_sleepers->erase(m_key);
+        if (auto sleepers = m_sleepers.lock(); sleepers && !m_state->done)
+            sleepers->erase(m_key);
     }
 
     bool await_ready() const { return m_token.isCancelled(); }
@@ -160,15 +167,17 @@ public:
     {
         m_state->handle = handle;
         m_state->context = currentThreadContext();
-        m_sleepers->emplace(m_key, m_state);
+        if (auto sleepers = m_sleepers.lock())
+            sleepers->emplace(m_key, m_state);
         std::weak_ptr<Wakeup> weak = m_state;
-        auto* sleepers = m_sleepers;
+        std::weak_ptr<VirtualSleepers> sleepers = m_sleepers;
         auto key = m_key;
         QObject* context = m_state->context;
         m_callback = m_token.onCancel([weak, sleepers, key, context] {
             postTo(context, [weak, sleepers, key] {
                 if (auto state = weak.lock(); state && !state->done) {
-                    sleepers->erase(key);
+                    if (auto list = sleepers.lock())
+                        list->erase(key);
                     state->finish(true);
                 }
             });
@@ -185,7 +194,7 @@ public:
     }
 
 private:
-    std::map<std::pair<qint64, quint64>, std::shared_ptr<Wakeup>>* m_sleepers;
+    std::weak_ptr<VirtualSleepers> m_sleepers;
     std::pair<qint64, quint64> m_key;
     CancelToken m_token;
     std::shared_ptr<Wakeup> m_state;
@@ -215,23 +224,23 @@ qint64 VirtualTime::uptimeNs() const
 QCoro::Task<> VirtualTime::sleep(std::chrono::milliseconds duration, CancelToken token)
 {
     const auto key = std::make_pair(d->nowMs + std::max<qint64>(duration.count(), 0), d->nextSeq++);
-    VirtualSleepAwaiter awaiter(this, &d->sleepers, key, std::move(token));
+    VirtualSleepAwaiter awaiter(d->sleepers, key, std::move(token));
     co_await awaiter;
 }
 
 void VirtualTime::advance(std::chrono::milliseconds step)
 {
     const qint64 target = d->nowMs + std::max<qint64>(step.count(), 0);
-    while (!d->sleepers.empty() && d->sleepers.begin()->first.first <= target)
-        d->wake(d->sleepers.begin());
+    while (!d->sleepers->empty() && d->sleepers->begin()->first.first <= target)
+        d->wake(d->sleepers->begin());
     d->nowMs = target;
 }
 
 bool VirtualTime::advanceToNext()
 {
-    if (d->sleepers.empty())
+    if (d->sleepers->empty())
         return false;
-    d->wake(d->sleepers.begin());
+    d->wake(d->sleepers->begin());
     return true;
 }
 
@@ -242,13 +251,13 @@ void VirtualTime::setNow(const QDateTime& now)
 
 int VirtualTime::sleeperCount() const
 {
-    return int(d->sleepers.size());
+    return int(d->sleepers->size());
 }
 
 QList<std::chrono::milliseconds> VirtualTime::pendingDelays() const
 {
     QList<std::chrono::milliseconds> delays;
-    for (const auto& [key, state] : d->sleepers)
+    for (const auto& [key, state] : *d->sleepers)
         delays.append(std::chrono::milliseconds(key.first - d->nowMs));
     return delays;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/base/CancelToken.h"
+#include "core/base/Error.h"
+#include "core/base/ThreadContext.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 
 #include <coroutine>
 
 #include <memory>
+#include <utility>
 
 #include <qcorotask.h>
 
@@ -34,26 +40,59 @@ public:
 
     QFuture<T> future() const { return m_future; }
 
-    // Waits for the result without owning the task.
-    QCoro::Task<T> result() const
+    // Waits for the result without owning the task. Cancelling `token` ends
+    // this wait at once with `CancelledError`; the task itself runs on for
+    // its other awaiters.
+    QCoro::Task<T> result(CancelToken token = {}) const
     {
-        co_return co_await *this;
+        token.throwIfCancelled();
+        Awaiter awaiter{m_future, token};
+        co_return co_await awaiter;
     }
 
     struct Awaiter {
         QFuture<T> future;
+        CancelToken token{};
+        CancelToken::CallbackId callback = 0;
+
+        // Resumes the waiter once, whichever comes first: the result or the
+        // cancellation.
+        struct Wake {
+            std::coroutine_handle<> handle;
+            bool done = false;
+            void operator()()
+            {
+                if (!std::exchange(done, true))
+                    handle.resume();
+            }
+        };
+
         bool await_ready() const { return future.isFinished(); }
         void await_suspend(std::coroutine_handle<> handle)
         {
+            auto wake = std::make_shared<Wake>(Wake{handle});
             auto* watcher = new QFutureWatcher<T>();
-            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            QPointer<QFutureWatcher<T>> guard(watcher);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, wake] {
                 watcher->deleteLater();
-                handle.resume();
+                (*wake)();
             });
             watcher->setFuture(future);
+            // The cancellation may come from any thread; the waiter resumes
+            // on its own, and its watcher goes with it.
+            callback = token.onCancel([wake, guard, context = QPointer<QObject>(currentThreadContext())] {
+                postTo(context, [wake, guard] {
+                    if (guard)
+                        guard->deleteLater();
+                    (*wake)();
+                });
+            });
         }
         T await_resume()
         {
+            token.removeCallback(callback);
+            if (!future.isFinished() || token.isCancelled())
+                throw CancelledError();
             if constexpr (std::is_void_v<T>)
                 future.waitForFinished(); // rethrows the task's failure
             else

@@ -32,4 +32,14 @@ void postTo(QObject* context, std::function<void()> fn)
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }
 
+void callFor(QObject* receiver, std::function<void()> fn)
+{
+    if (!receiver || !fn)
+        return;
+    if (receiver->thread() == QThread::currentThread())
+        fn();
+    else
+        postTo(receiver, std::move(fn)); // dropped if the receiver goes first
+}
+
 } // namespace pelmar

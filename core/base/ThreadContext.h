@@ -16,4 +16,10 @@ QObject* currentThreadContext();
 // been handled. Dropped silently when the context is gone.
 void postTo(QObject* context, std::function<void()> fn);
 
+// Runs `fn` on behalf of `receiver`: at once when the receiver lives on the
+// calling thread, else queued to its thread; never once the receiver is
+// gone (or when there is none), so a callback never reaches a destroyed
+// object.
+void callFor(QObject* receiver, std::function<void()> fn);
+
 } // namespace pelmar

@@ -174,8 +174,7 @@ std::optional<SavedChats::Lines> SavedChats::trimLines(const QList<Entry>& entri
         raws.reserve(entries.size() - first);
         for (qsizetype i = first; i < entries.size(); ++i) {
             Entry entry = entries.at(i);
-            const JSON* streaming = entry.raw.find(u"isStreaming");
-            if (streaming && streaming->boolValue() == std::optional<bool>(true)) {
+            if (entry.isStreaming()) {
                 JSON::Object cleaned = *entry.raw.objectPtr();
                 cleaned.remove(u"isStreaming");
                 if (auto clean = Entry::fromJSON(JSON(std::move(cleaned))))
@@ -184,12 +183,8 @@ std::optional<SavedChats::Lines> SavedChats::trimLines(const QList<Entry>& entri
             raws.append(entry.raw);
             lines.entries.append(std::move(entry));
         }
-        qsizetype size = -1;
-        try {
-            size = JSON(std::move(raws)).encodedData().size();
-        } catch (const JSONError&) {
-        }
-        if (size >= 0 && size <= maxBytes) {
+        const auto encoded = JSON(std::move(raws)).tryEncodedData();
+        if (encoded && encoded->size() <= maxBytes) {
             lines.hasOlder = hasOlder || first > 0;
             return lines;
         }

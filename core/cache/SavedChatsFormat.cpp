@@ -2,49 +2,27 @@
 
 #include "core/sidebar/SidebarSections.h"
 #include "core/base/Bytes.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar::SavedChatsFormat {
 
 namespace {
 
-std::optional<QByteArray> encode(const JSON& value)
+// The file's value when the bytes parse as an object that carries version 1.
+std::optional<JSON> versionedObject(const std::optional<QByteArray>& data)
 {
-    try {
-        return value.encodedData();
-    } catch (const JSONError&) {
+    std::optional<JSON> value = data ? JSON::tryParse(*data) : std::nullopt;
+    if (!value || JSONRead::number(*value, u"version") != std::optional<double>(fileVersion))
         return std::nullopt;
-    }
+    return value;
 }
 
-// The file's object when the bytes parse and carry version 1.
-std::optional<JSON::Object> versionedObject(const std::optional<QByteArray>& data)
+std::optional<SavedChatsOwner> readOwner(const JSON& object)
 {
-    if (!data)
+    const QString* email = JSONRead::string(object, u"email");
+    if (!email)
         return std::nullopt;
-    JSON value;
-    try {
-        value = JSON::parseData(*data);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
-    const JSON::Object* object = value.objectPtr();
-    if (!object)
-        return std::nullopt;
-    const JSON* version = object->find(u"version");
-    if (!version || version->numberValue() != std::optional<double>(fileVersion))
-        return std::nullopt;
-    return *object;
-}
-
-std::optional<SavedChatsOwner> readOwner(const JSON::Object& object)
-{
-    const JSON* email = object.find(u"email");
-    if (!email || !email->stringPtr())
-        return std::nullopt;
-    std::optional<QString> id;
-    if (const JSON* accountId = object.find(u"accountId"))
-        id = accountId->nonEmptyString();
-    return SavedChatsOwner::make(id, *email->stringPtr());
+    return SavedChatsOwner::make(JSONRead::text(object, u"accountId"), *email);
 }
 
 void writeOwner(JSON::Object& object, const SavedChatsOwner& owner)
@@ -123,7 +101,7 @@ std::optional<QByteArray> encodeRoster(const SavedChatsOwner& owner, const QList
         list.append(agentJSON(agent));
     JSON::Object object{{"version", fileVersion}, {"agents", JSON(std::move(list))}};
     writeOwner(object, owner);
-    return encode(JSON(std::move(object)));
+    return JSON(std::move(object)).tryEncodedData();
 }
 
 std::optional<SavedChatsRoster> decodeRoster(const std::optional<QByteArray>& data)
@@ -132,12 +110,12 @@ std::optional<SavedChatsRoster> decodeRoster(const std::optional<QByteArray>& da
     if (!object)
         return std::nullopt;
     auto owner = readOwner(*object);
-    const JSON* agents = object->find(u"agents");
-    if (!owner || !agents || !agents->arrayPtr())
+    const JSON::Array* agents = JSONRead::array(*object, u"agents");
+    if (!owner || !agents)
         return std::nullopt;
     SavedChatsRoster roster{std::move(*owner), {}};
-    roster.agents.reserve(agents->arrayPtr()->size());
-    for (const JSON& element : *agents->arrayPtr()) {
+    roster.agents.reserve(agents->size());
+    for (const JSON& element : *agents) {
         if (auto agent = Agent::fromJSON(element))
             roster.agents.append(std::move(*agent));
     }
@@ -150,7 +128,7 @@ std::optional<QByteArray> encodeLayout(const SavedChatsLayout& layout)
     writeOwner(object, layout.owner);
     if (layout.sections)
         object.insert(QStringLiteral("sidebarSections"), SidebarSections::encode(*layout.sections));
-    return encode(JSON(std::move(object)));
+    return JSON(std::move(object)).tryEncodedData();
 }
 
 std::optional<SavedChatsLayout> decodeLayout(const std::optional<QByteArray>& data)
@@ -162,13 +140,8 @@ std::optional<SavedChatsLayout> decodeLayout(const std::optional<QByteArray>& da
     if (!owner)
         return std::nullopt;
     SavedChatsLayout layout{std::move(*owner), {}, std::nullopt};
-    if (const JSON* pins = object->find(u"pinnedAgentIds"); pins && pins->arrayPtr()) {
-        for (const JSON& pin : *pins->arrayPtr()) {
-            if (const QString* id = pin.stringPtr(); id && !id->isEmpty())
-                layout.pinnedIds.append(*id);
-        }
-    }
-    if (const JSON* sections = object->find(u"sidebarSections"))
+    layout.pinnedIds = JSONRead::texts(*object, u"pinnedAgentIds");
+    if (const JSON* sections = JSONRead::member(*object, u"sidebarSections"))
         layout.sections = SidebarSections::decode(*sections);
     return layout;
 }
@@ -179,10 +152,11 @@ std::optional<QByteArray> encodeLines(const QString& chatId, const SavedChatsLin
     entries.reserve(lines.entries.size());
     for (const Entry& entry : lines.entries)
         entries.append(entry.raw);
-    return encode(JSON::object({{"version", fileVersion},
+    return JSON::object({{"version", fileVersion},
                                 {"agentId", chatId},
                                 {"hasOlder", lines.hasOlder},
-                                {"entries", JSON(std::move(entries))}}));
+                                {"entries", JSON(std::move(entries))}})
+        .tryEncodedData();
 }
 
 std::optional<SavedChatsLines> decodeLines(const std::optional<QByteArray>& data, const QString& chatId)
@@ -190,28 +164,25 @@ std::optional<SavedChatsLines> decodeLines(const std::optional<QByteArray>& data
     const auto object = versionedObject(data);
     if (!object)
         return std::nullopt;
-    const JSON* agentId = object->find(u"agentId");
-    if (!agentId || !agentId->stringPtr() || *agentId->stringPtr() != chatId)
-        return std::nullopt;
-    const JSON* entries = object->find(u"entries");
-    if (!entries || !entries->arrayPtr())
+    const QString* agentId = JSONRead::string(*object, u"agentId");
+    const JSON::Array* entries = JSONRead::array(*object, u"entries");
+    if (!agentId || *agentId != chatId || !entries)
         return std::nullopt;
     SavedChatsLines lines;
-    lines.entries.reserve(entries->arrayPtr()->size());
-    for (const JSON& element : *entries->arrayPtr()) {
+    lines.entries.reserve(entries->size());
+    for (const JSON& element : *entries) {
         if (auto entry = Entry::fromJSON(element))
             lines.entries.append(std::move(*entry));
     }
     if (lines.entries.isEmpty())
         return std::nullopt;
-    if (const JSON* hasOlder = object->find(u"hasOlder"))
-        lines.hasOlder = hasOlder->boolValue().value_or(false);
+    lines.hasOlder = JSONRead::flag(*object, u"hasOlder");
     return lines;
 }
 
 std::optional<QByteArray> encodeCatalog(const JSON& catalog, const QString& language)
 {
-    return encode(JSON::object({{"version", fileVersion}, {"language", language}, {"catalog", catalog}}));
+    return JSON::object({{"version", fileVersion}, {"language", language}, {"catalog", catalog}}).tryEncodedData();
 }
 
 std::optional<JSON> decodeCatalog(const std::optional<QByteArray>& data, const QString& language)
@@ -219,8 +190,8 @@ std::optional<JSON> decodeCatalog(const std::optional<QByteArray>& data, const Q
     const auto object = versionedObject(data);
     if (!object)
         return std::nullopt;
-    const JSON* saved = object->find(u"language");
-    if (!saved || !saved->stringPtr() || *saved->stringPtr() != language)
+    const QString* saved = JSONRead::string(*object, u"language");
+    if (!saved || *saved != language)
         return std::nullopt;
     return object->value(u"catalog");
 }

@@ -15,15 +15,16 @@ struct Pattern {
     QString replacement;
 };
 
-// Applied in order: an address's query, a value after a secret-looking key,
-// a bearer credential, a JSON Web Token, any long opaque run that is not a
-// UUID.
+// Applied in order: an address's query, a value after a secret-looking key
+// (also one joined to other words by "_", "-" or ".", such as
+// "network_token", whose last word is secret-looking), a bearer credential,
+// a JSON Web Token, any long opaque run that is not a UUID.
 const QList<Pattern>& patterns()
 {
     static const QList<Pattern> list = [] {
         const std::pair<const char*, const char*> rows[] = {
             {R"(((?:https?|wss?)://[^\s?#"'<>]+)\?[^\s"'<>]*)", R"(\1?***)"},
-            {R"((?i)\b(access_token|refresh_token|id_token|token|api_?key|secret|password)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
+            {R"((?i)\b((?:[a-z0-9]+[_.-])*(?:access_token|refresh_token|id_token|token|api_?key|secret|password))(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
              R"(\1\2***)"},
             {R"((?i)\bBearer\s+\S+)", "Bearer ***"},
             {R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)", "***"},

@@ -110,19 +110,13 @@ std::optional<GatewayEvent> EventStreamParser::endEvent()
     const QByteArray joined = m_dataLines.size() == 1 ? m_dataLines.first() : m_dataLines.join('\n');
     m_dataLines.clear();
     m_dataBytes = 0;
-    JSON value;
-    try {
-        value = JSON::parseData(joined);
-    } catch (const JSONError&) {
-        // Malformed UTF-8 reads as replacement characters, as decoded text.
-        if (QUtf8StringView(joined).isValidUtf8())
-            return std::nullopt;
-        try {
-            value = JSON::parseText(QString::fromUtf8(joined));
-        } catch (const JSONError&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<JSON> parsed = JSON::tryParse(joined);
+    // Malformed UTF-8 reads as replacement characters, as decoded text.
+    if (!parsed && !QUtf8StringView(joined).isValidUtf8())
+        parsed = JSON::tryParseText(QString::fromUtf8(joined));
+    if (!parsed)
+        return std::nullopt;
+    const JSON& value = *parsed;
     const JSON* channel = value.objectPtr() ? value.find(u"channel") : nullptr;
     std::optional<QString> name = channel ? channel->nonEmptyString() : std::nullopt;
     if (!name)

@@ -1,6 +1,7 @@
 #include "core/gateway/Gateway.h"
 
 #include "core/account/PelmarAPIError.h"
+#include "core/diagnostics/RecentActivity.h"
 #include "core/gateway/SavedGateway.h"
 
 namespace pelmar {
@@ -56,62 +57,84 @@ bool Gateway::isBlocked() const
     return m_blocked && m_blocked->until > clockSeconds();
 }
 
-QCoro::Task<GatewayConnection> Gateway::resolveConnection(bool mayWake)
+QCoro::Task<GatewayConnection> Gateway::resolveConnection(bool mayWake, CancelToken token)
 {
     auto self = shared_from_this();
+    token.throwIfCancelled();
     // QCoro moves from what `co_return` names, so members go out as copies.
     if (m_connection) {
-        if (m_streamLive)
+        if (m_health.streamLive)
             co_return GatewayConnection(*m_connection);
-        if (clockSeconds() - m_lastHealthyAt < 5)
+        if (clockSeconds() - m_health.lastHealthyAt < 5)
             co_return GatewayConnection(*m_connection);
-        const qint64 epoch = m_healthEpoch;
+        const qint64 epoch = m_health.epoch;
         const GatewayConnection kept = *m_connection;
-        const bool healthy = co_await checkHealth(kept);
+        const bool healthy = co_await checkHealth(kept, token);
+        token.throwIfCancelled();
         if (healthy) {
             // A stream that ended while the check ran makes its verdict stale.
-            if (m_healthEpoch == epoch)
-                m_lastHealthyAt = clockSeconds();
+            if (m_health.epoch == epoch)
+                m_health.lastHealthyAt = clockSeconds();
             m_rest.reset();
             co_return GatewayConnection(m_connection.value_or(kept));
         }
         // A failed check keeps the connection until a resolve replaces it.
     }
 
-    if (!mayWake && !m_resolving)
+    if (!mayWake && !m_resolving) {
         co_await ensureAwake(true);
+        token.throwIfCancelled();
+    }
 
-    if (!m_hasLiveConnection && !m_keptUsed) {
-        if (std::optional<GatewayConnection> saved = savedConnection()) {
-            m_keptUsed = true;
+    if (m_stage == Stage::Launched) {
+        std::optional<GatewayConnection> saved = co_await savedConnection();
+        token.throwIfCancelled();
+        // Another caller may have taken the record, or a resolve landed,
+        // while it was read.
+        if (saved && m_stage == Stage::Launched) {
+            m_stage = Stage::RecordSpent;
             // The saved connection serves now; a fresh resolve runs behind it
             // and replaces it when it lands.
             m_connection = saved;
-            m_lastHealthyAt = never;
+            m_health.lastHealthyAt = never;
             startResolving();
             co_return *saved;
         }
     }
 
     SharedTask<GatewayConnection> task = startResolving();
-    co_return co_await task;
+    co_return co_await task.result(token);
 }
 
 void Gateway::forgetConnection()
 {
     m_connection.reset();
-    m_keptUsed = true;
-    m_lastHealthyAt = never;
+    if (m_stage == Stage::Launched)
+        m_stage = Stage::RecordSpent;
+    m_health.lastHealthyAt = never;
 }
 
-std::optional<GatewayConnection> Gateway::savedConnection() const
+QCoro::Task<std::optional<GatewayConnection>> Gateway::savedConnection()
 {
+    auto self = shared_from_this();
     if (!m_saved)
-        return std::nullopt;
+        co_return std::nullopt;
     const std::optional<QString> scope = m_api->accountScope();
     if (!scope || m_deniedScopes.contains(*scope))
-        return std::nullopt;
-    return SavedGateway::decode(m_saved->load(), *scope, m_clock.now());
+        co_return std::nullopt;
+    std::optional<QByteArray> record;
+    try {
+        record = co_await m_saved->load();
+    } catch (const Error& error) {
+        RecentActivity::record(QStringLiteral("gateway: the saved connection could not be read: ") +
+                                   error.description(),
+                               m_clock.now());
+        co_return std::nullopt;
+    }
+    // The account may have changed, or been refused, while the record was read.
+    if (m_api->accountScope() != scope || m_deniedScopes.contains(*scope))
+        co_return std::nullopt;
+    co_return SavedGateway::decode(record, *scope, m_clock.now());
 }
 
 SharedTask<GatewayConnection> Gateway::startResolving()
@@ -153,10 +176,10 @@ void Gateway::adoptConnection(const GatewayConnection& connection, const std::op
     // nor saved.
     if (scope != m_api->accountScope())
         return;
-    m_hasLiveConnection = true;
+    m_stage = Stage::Resolved;
     m_connection = connection;
     m_serverLetsSleep = connection.letsSleep;
-    m_lastHealthyAt = never;
+    m_health.lastHealthyAt = never;
     if (scope) {
         m_deniedScopes.remove(*scope);
         if (m_saved)

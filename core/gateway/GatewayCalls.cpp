@@ -1,36 +1,26 @@
 #include "core/diagnostics/RecentActivity.h"
 #include "core/gateway/Gateway.h"
 #include "core/gateway/GatewayError.h"
+#include "core/wire/JSONRead.h"
 #include "core/wire/TransportError.h"
 
 namespace pelmar {
 
-QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake)
+QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake, CancelToken token)
 {
     auto self = shared_from_this();
-    const GatewayConnection connection = co_await resolveConnection(mayWake);
-    const HTTPAnswer answer = co_await m_http->send(connection.rpcRequest(method, params));
+    const GatewayConnection connection = co_await resolveConnection(mayWake, token);
+    const HTTPAnswer answer = co_await m_http->send(connection.rpcRequest(method, params), token);
     if (answer.isSuccess()) {
         // The computer answered, so it is awake.
         m_rest.reset();
-        try {
-            co_return answer.json();
-        } catch (const JSONError&) {
-            co_return JSON();
-        }
+        co_return JSON::tryParse(answer.body).value_or(JSON());
     }
 
-    std::optional<QString> bodyMessage;
-    try {
-        const JSON body = answer.json();
-        const JSON* error = body.find(u"error");
-        bodyMessage = error ? error->nonEmptyString() : std::nullopt;
-        if (!bodyMessage) {
-            const JSON* message = body.find(u"message");
-            bodyMessage = message ? message->nonEmptyString() : std::nullopt;
-        }
-    } catch (const JSONError&) {
-    }
+    const JSON body = JSON::tryParse(answer.body).value_or(JSON());
+    std::optional<QString> bodyMessage = JSONRead::text(body, u"error");
+    if (!bodyMessage)
+        bodyMessage = JSONRead::text(body, u"message");
     const QString serverMessage = bodyMessage.value_or(QString::fromUtf8(answer.body.left(300)));
     RecentActivity::record(QStringLiteral("gateway ") + method + u' ' + QString::number(answer.status) +
                                QStringLiteral(": ") + serverMessage,
@@ -42,24 +32,29 @@ QCoro::Task<JSON> Gateway::postRPC(QString method, JSON params, bool mayWake)
     throw GatewayError(message, refused, answer.status, method);
 }
 
-QCoro::Task<JSON> Gateway::callRPC(QString method, JSON params, bool mayWake)
+QCoro::Task<JSON> Gateway::callRPC(QString method, JSON params, bool mayWake, CancelToken token)
 {
     auto self = shared_from_this();
-    if (!mayWake)
+    token.throwIfCancelled();
+    if (!mayWake) {
         co_await ensureAwake(false);
+        token.throwIfCancelled();
+    }
     std::exception_ptr failure;
     try {
-        co_return co_await postRPC(method, params, mayWake);
+        co_return co_await postRPC(method, params, mayWake, token);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isTransient(failure))
         std::rethrow_exception(failure);
     // One more try on a fresh connection.
-    if (!mayWake)
+    if (!mayWake) {
         co_await ensureAwake(true);
+        token.throwIfCancelled();
+    }
     forgetConnection();
-    co_return co_await postRPC(method, params, mayWake);
+    co_return co_await postRPC(method, params, mayWake, token);
 }
 
 bool Gateway::isTransient(const std::exception_ptr& error)

@@ -1,6 +1,8 @@
 #include "core/gateway/Gateway.h"
 #include "core/gateway/GatewayError.h"
+#include "core/base/ThreadContext.h"
 #include "core/gateway/SavedGateway.h"
+#include "core/wire/JSONRead.h"
 
 #include <cmath>
 
@@ -42,15 +44,24 @@ JSON runStateBody()
     return JSON::object({{QStringLiteral("fromRecord"), true}});
 }
 
+void tell(const QPointer<QObject>& receiver, const std::function<void(bool)>& fn, bool value)
+{
+    if (fn)
+        callFor(receiver, [fn, value] { fn(value); });
+}
+
 } // namespace
 
-bool Gateway::sleepAllowed() const
+QCoro::Task<bool> Gateway::sleepAllowed()
 {
+    auto self = shared_from_this();
     if (m_serverLetsSleep)
-        return *m_serverLetsSleep;
-    if (std::optional<GatewayConnection> saved = savedConnection())
-        return saved->letsSleep;
-    return false;
+        co_return *m_serverLetsSleep;
+    const std::optional<GatewayConnection> saved = co_await savedConnection();
+    // The service may have spoken while the record was read.
+    if (m_serverLetsSleep)
+        co_return *m_serverLetsSleep;
+    co_return saved && saved->letsSleep;
 }
 
 QCoro::Task<> Gateway::runLaunchCheck()
@@ -65,21 +76,18 @@ QCoro::Task<> Gateway::runLaunchCheck()
 QCoro::Task<> Gateway::launchCheck()
 {
     auto self = shared_from_this();
-    if (m_hasLiveConnection)
+    if (m_stage == Stage::Resolved)
         co_return;
-    if (m_saved) {
-        const std::optional<QString> scope = m_api->accountScope();
-        if (scope && !m_deniedScopes.contains(*scope)) {
-            // A saved connection that says the computer never sleeps needs
-            // no probe.
-            std::optional<GatewayConnection> saved = SavedGateway::decode(m_saved->load(), *scope, m_clock.now());
-            if (saved && !saved->letsSleep)
-                co_return;
-        }
-    }
+    // A saved connection that says the computer never sleeps needs no probe.
+    const std::optional<GatewayConnection> saved = co_await savedConnection();
+    if (saved && !saved->letsSleep)
+        co_return;
     const RunState probe = co_await getTarnBoxRunState();
-    if (probe && sleepAllowed() && !m_hasLiveConnection)
-        m_rest = *probe;
+    if (!probe.answered())
+        co_return;
+    const bool allowed = co_await sleepAllowed();
+    if (allowed && m_stage != Stage::Resolved)
+        m_rest = probe.rest();
 }
 
 QCoro::Task<Gateway::RunState> Gateway::getTarnBoxRunState()
@@ -91,34 +99,39 @@ QCoro::Task<Gateway::RunState> Gateway::getTarnBoxRunState()
         answer = co_await m_api->callComputerService(QStringLiteral("GetTarnBoxRunState"), std::move(body),
                                                      QStringLiteral("pelmar.v1.ComputerService"));
     } catch (...) {
-        co_return std::nullopt;
+        co_return RunState::failed();
     }
     const std::optional<Rest> rest = restOf(answer.find(u"state"));
     if (const JSON* letsSleep = answer.find(u"letsSleep"); letsSleep && letsSleep->boolValue())
         m_serverLetsSleep = *letsSleep->boolValue();
-    co_return RunState(rest);
+    co_return RunState::of(rest);
 }
 
 QCoro::Task<std::optional<Gateway::Rest>> Gateway::currentRest()
 {
     auto self = shared_from_this();
     co_await runLaunchCheck();
-    co_return sleepAllowed() ? m_rest : std::nullopt;
+    const bool allowed = co_await sleepAllowed();
+    co_return allowed ? m_rest : std::nullopt;
 }
 
 QCoro::Task<> Gateway::ensureAwake(bool reprobe)
 {
     auto self = shared_from_this();
     co_await runLaunchCheck();
-    if (!sleepAllowed())
+    const bool allowed = co_await sleepAllowed();
+    if (!allowed)
         co_return;
     if (m_rest)
         throw GatewayError::asleep();
     if (!reprobe)
         co_return;
     const RunState probe = co_await getTarnBoxRunState();
-    if (probe && sleepAllowed())
-        m_rest = *probe;
+    if (probe.answered()) {
+        const bool stillAllowed = co_await sleepAllowed();
+        if (stillAllowed)
+            m_rest = probe.rest();
+    }
     if (m_rest)
         throw GatewayError::asleep();
 }
@@ -140,38 +153,41 @@ QCoro::Task<> Gateway::pollWhileResting(CancelToken token)
             continue;
         polls = 0;
         const RunState probe = co_await getTarnBoxRunState();
-        if (!probe)
+        if (!probe.answered())
             continue;
-        if (sleepAllowed()) {
-            m_rest = *probe;
+        const bool allowed = co_await sleepAllowed();
+        if (allowed) {
+            m_rest = probe.rest();
         } else {
             m_rest.reset();
         }
     }
 }
 
-QCoro::Task<bool> Gateway::waitForWake(std::function<void(bool)> onWait, bool reprobe, CancelToken token)
+QCoro::Task<bool> Gateway::waitForWake(QObject* receiver, std::function<void(bool)> onWait, bool reprobe,
+                                       CancelToken token)
 {
     auto self = shared_from_this();
+    const QPointer<QObject> guard(receiver);
     co_await runLaunchCheck();
-    if (!sleepAllowed())
+    const bool allowed = co_await sleepAllowed();
+    if (!allowed)
         co_return false;
     if (!m_rest) {
         if (!reprobe)
             co_return false;
         const RunState probe = co_await getTarnBoxRunState();
-        if (!probe)
+        if (!probe.answered())
             co_return false;
-        if (sleepAllowed() && *probe) {
-            m_rest = *probe;
+        const bool stillAllowed = co_await sleepAllowed();
+        if (stillAllowed && probe.rest()) {
+            m_rest = probe.rest();
         } else {
-            if (onWait)
-                onWait(false);
+            tell(guard, onWait, false);
             co_return false;
         }
     }
-    if (onWait)
-        onWait(true);
+    tell(guard, onWait, true);
     co_await pollWhileResting(token);
     co_return true;
 }
@@ -182,7 +198,7 @@ QCoro::Task<JSON> Gateway::callWhenAwake(QString method, JSON params, CancelToke
     for (;;) {
         std::exception_ptr failure;
         try {
-            co_return co_await callRPC(method, params, false);
+            co_return co_await callRPC(method, params, false, token);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -190,7 +206,10 @@ QCoro::Task<JSON> Gateway::callWhenAwake(QString method, JSON params, CancelToke
             std::rethrow_exception(failure);
         // Something else wakes the computer (the user, the event stream, a
         // probe); this only waits for `rest` to clear.
-        while (sleepAllowed() && m_rest) {
+        for (;;) {
+            const bool allowed = co_await sleepAllowed();
+            if (!allowed || !m_rest)
+                break;
             token.throwIfCancelled();
             co_await m_sleeper.sleep(1s, token);
         }
@@ -198,24 +217,19 @@ QCoro::Task<JSON> Gateway::callWhenAwake(QString method, JSON params, CancelToke
     }
 }
 
-QCoro::Task<bool> Gateway::checkHealth(GatewayConnection connection)
+QCoro::Task<bool> Gateway::checkHealth(GatewayConnection connection, CancelToken token)
 {
     auto self = shared_from_this();
     HTTPAnswer answer;
     try {
-        answer = co_await m_http->send(connection.healthRequest());
+        answer = co_await m_http->send(connection.healthRequest(), token);
     } catch (...) {
         co_return false;
     }
     if (!answer.isSuccess())
         co_return false;
-    try {
-        const JSON body = answer.json();
-        const JSON* ok = body.find(u"ok");
-        co_return ok && ok->boolValue() == true;
-    } catch (const JSONError&) {
-        co_return false;
-    }
+    const std::optional<JSON> body = JSON::tryParse(answer.body);
+    co_return body && JSONRead::flag(*body, u"ok");
 }
 
 } // namespace pelmar

@@ -9,10 +9,14 @@ namespace pelmar {
 // use from any thread.
 class MemorySavedGateway : public SavedGatewayStore {
 public:
-    explicit MemorySavedGateway(std::optional<QByteArray> first = std::nullopt) : m_data(std::move(first)) {}
+    MemorySavedGateway() = default;
+    explicit MemorySavedGateway(std::optional<QByteArray> first) : m_data(std::move(first)) {}
 
-    std::optional<QByteArray> load() override { return m_data.get(); }
+    QCoro::Task<std::optional<QByteArray>> load() override { co_return m_data.get(); }
     void save(std::optional<QByteArray> data) override { m_data.set(std::move(data)); }
+
+    // The record, without waiting.
+    std::optional<QByteArray> record() const { return m_data.get(); }
 
 private:
     LockedBox<std::optional<QByteArray>> m_data;

@@ -31,24 +31,16 @@ std::optional<QByteArray> encode(const GatewayConnection& connection, const QStr
                                       {"accountScope", accountScope},
                                       {"savedAtMs", double(now.toMSecsSinceEpoch())},
                                       {"box", boxJSON(connection)}});
-    try {
-        return record.encodedData();
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
+    return record.tryEncodedData();
 }
 
 std::optional<GatewayConnection> decode(const std::optional<QByteArray>& data, const QString& accountScope,
                                         const QDateTime& now)
 {
-    if (!data)
+    const std::optional<JSON> parsed = data ? JSON::tryParse(*data) : std::nullopt;
+    if (!parsed)
         return std::nullopt;
-    JSON record;
-    try {
-        record = JSON::parseData(*data);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
+    const JSON& record = *parsed;
     if (record.value(u"version").value_or(JSON()).numberValue() != std::optional<double>(version))
         return std::nullopt;
     const JSON* scope = record.find(u"accountScope");

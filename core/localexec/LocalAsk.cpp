@@ -2,35 +2,23 @@
 
 #include "core/agents/Entry.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar {
 
-namespace {
-
-QString stringOr(const JSON& object, QStringView key, const QString& fallback)
-{
-    const JSON* member = object.find(key);
-    const QString* s = member ? member->stringPtr() : nullptr;
-    return s ? *s : fallback;
-}
-
-} // namespace
-
 std::optional<LocalAsk> LocalAsk::fromEntry(const Entry& entry)
 {
-    if (entry.kind != u"send-message" || !entry.raw.objectPtr())
+    if (!entry.is(EntryKind::SendMessage))
         return std::nullopt;
-    const JSON* message = entry.raw.find(u"message");
-    if (!message)
+    using namespace JSONRead;
+    const JSON& message = at(entry.raw, u"message");
+    if (!hasText(message, u"type", u"local-tool-permission"))
         return std::nullopt;
-    const JSON* type = message->find(u"type");
-    if (!type || !type->stringPtr() || *type->stringPtr() != u"local-tool-permission")
-        return std::nullopt;
-    const JSON* ask = message->find(u"ask");
+    const JSON* ask = member(message, u"ask");
     if (!ask)
         return std::nullopt;
-    return LocalAsk{entry.id, stringOr(*ask, u"requestId", {}), stringOr(*ask, u"action", {}),
-                    stringOr(*ask, u"target", {}), stringOr(*ask, u"status", QStringLiteral("pending"))};
+    return LocalAsk{entry.id, stringOr(*ask, u"requestId"), stringOr(*ask, u"action"), stringOr(*ask, u"target"),
+                    stringOr(*ask, u"status", QStringLiteral("pending"))};
 }
 
 QString LocalAsk::statusText(const QString& status)

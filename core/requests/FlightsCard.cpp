@@ -2,7 +2,7 @@
 
 #include "core/agents/Markdown.h"
 #include "core/base/Graphemes.h"
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 #include <QRegularExpression>
@@ -13,35 +13,33 @@ namespace {
 
 const QString kInfo = QStringLiteral("pelmar-flights");
 
-QString member(const JSON& value, QStringView key)
+// Any string, trimmed; "" for anything else.
+QString field(const JSON& value, QStringView key)
 {
-    if (const JSON* m = value.find(key))
-        if (const auto* s = m->stringPtr())
-            return s->trimmed();
-    return {};
+    return JSONRead::stringOr(value, key).trimmed();
 }
 
 } // namespace
 
 FlightLeg FlightLeg::fromJSON(const JSON& v)
 {
-    return {member(v, u"from"),     member(v, u"fromCity"), member(v, u"to"),        member(v, u"toCity"),
-            member(v, u"depart"),   member(v, u"arrive"),   member(v, u"flight"),    member(v, u"carrier"),
-            member(v, u"logo"),     member(v, u"cabin"),    member(v, u"duration"),  member(v, u"layover"),
-            member(v, u"heading"),  member(v, u"departDay"), member(v, u"arriveDay")};
+    return {field(v, u"from"),    field(v, u"fromCity"),  field(v, u"to"),       field(v, u"toCity"),
+            field(v, u"depart"),  field(v, u"arrive"),    field(v, u"flight"),   field(v, u"carrier"),
+            field(v, u"logo"),    field(v, u"cabin"),     field(v, u"duration"), field(v, u"layover"),
+            field(v, u"heading"), field(v, u"departDay"), field(v, u"arriveDay")};
 }
 
 FlightOffer FlightOffer::fromJSON(const JSON& v)
 {
-    FlightOffer offer{member(v, u"airline"),   member(v, u"logo"),       member(v, u"price"),
-                      member(v, u"priceNote"), member(v, u"date"),       member(v, u"from"),
-                      member(v, u"fromCity"),  member(v, u"to"),         member(v, u"toCity"),
-                      member(v, u"depart"),    member(v, u"arrive"),     member(v, u"duration"),
-                      member(v, u"stops"),     member(v, u"refundable"), member(v, u"changeable"),
-                      member(v, u"bags"),      member(v, u"returnTimes"), {},
-                      member(v, u"offerId"),   member(v, u"soldBy")};
-    if (const JSON* legs = v.find(u"legs"); legs && legs->arrayPtr())
-        for (const JSON& leg : *legs->arrayPtr())
+    FlightOffer offer{field(v, u"airline"),   field(v, u"logo"),        field(v, u"price"),
+                      field(v, u"priceNote"), field(v, u"date"),        field(v, u"from"),
+                      field(v, u"fromCity"),  field(v, u"to"),          field(v, u"toCity"),
+                      field(v, u"depart"),    field(v, u"arrive"),      field(v, u"duration"),
+                      field(v, u"stops"),     field(v, u"refundable"),  field(v, u"changeable"),
+                      field(v, u"bags"),      field(v, u"returnTimes"), {},
+                      field(v, u"offerId"),   field(v, u"soldBy")};
+    if (const JSON::Array* legs = JSONRead::array(v, u"legs"))
+        for (const JSON& leg : *legs)
             if (leg.objectPtr())
                 offer.legs.append(FlightLeg::fromJSON(leg));
     return offer;
@@ -74,17 +72,15 @@ std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
     const auto body = Markdown::fencedBody(text, kInfo);
     if (!body)
         return std::nullopt;
-    JSON json;
-    try {
-        json = JSON::parseText(*body);
-    } catch (const JSONError&) {
+    const std::optional<JSON> parsed = JSON::tryParseText(*body);
+    if (!parsed)
         return std::nullopt;
-    }
-    const JSON* offers = json.find(u"offers");
-    if (!offers || !offers->arrayPtr())
+    const JSON& json = *parsed;
+    const JSON::Array* offers = JSONRead::array(json, u"offers");
+    if (!offers)
         return std::nullopt;
     FlightsCard card;
-    for (const JSON& offer : *offers->arrayPtr()) {
+    for (const JSON& offer : *offers) {
         if (card.offers.size() == 8)
             break;
         if (offer.objectPtr())
@@ -92,11 +88,10 @@ std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
     }
     if (card.offers.isEmpty())
         return std::nullopt;
-    card.subtitle = member(json, u"subtitle");
-    const JSON* test = json.find(u"test");
-    card.isTest = (test && test->boolValue() == true)
+    card.subtitle = field(json, u"subtitle");
+    card.isTest = JSONRead::flag(json, u"test")
                   || card.subtitle.split(QStringLiteral(" \u00b7 ")).contains(QStringLiteral("Test results"));
-    card.title = member(json, u"title");
+    card.title = field(json, u"title");
     return card;
 }
 

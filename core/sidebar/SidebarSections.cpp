@@ -1,6 +1,7 @@
 #include "core/sidebar/SidebarSections.h"
 
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QSet>
 
@@ -15,24 +16,20 @@ QList<SidebarSection> decode(const JSON& value)
     QSet<QString> sectionIds;
     QSet<QString> placed;
     for (const JSON& element : *elements) {
-        const QString* id = element.find(u"id") ? element.find(u"id")->stringPtr() : nullptr;
-        if (!element.objectPtr() || !id)
+        const QString* id = JSONRead::string(element, u"id");
+        if (!id)
             continue;
         SidebarSection section;
         section.id = id->trimmed();
         if (section.id.isEmpty() || section.id == QStringView(unassignedId) || sectionIds.contains(section.id))
             continue;
         sectionIds.insert(section.id);
-        if (const JSON* name = element.find(u"name"); name && name->stringPtr())
-            section.name = *name->stringPtr();
-        if (const JSON* ids = element.find(u"agentIds"); ids && ids->arrayPtr()) {
-            for (const JSON& agent : *ids->arrayPtr()) {
-                const QString* agentId = agent.stringPtr();
-                if (!agentId || agentId->isEmpty() || placed.contains(*agentId))
-                    continue;
-                placed.insert(*agentId);
-                section.agentIds.append(*agentId);
-            }
+        section.name = JSONRead::stringOr(element, u"name");
+        for (const QString& agentId : JSONRead::texts(element, u"agentIds")) {
+            if (placed.contains(agentId))
+                continue;
+            placed.insert(agentId);
+            section.agentIds.append(agentId);
         }
         sections.append(std::move(section));
     }

@@ -1,6 +1,6 @@
 #include "core/transcript/CallLine.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -10,14 +10,9 @@ QList<CallLine> CallLine::listFromJSON(const JSON& array)
 {
     QList<CallLine> lines;
     if (const auto* elements = array.arrayPtr()) {
-        for (const JSON& element : *elements) {
-            const JSON* text = element.find(u"text");
-            if (!text || !text->stringPtr() || text->stringPtr()->isEmpty())
-                continue;
-            const JSON* speaker = element.find(u"speaker");
-            const bool fromPerson = speaker && speaker->stringPtr() && *speaker->stringPtr() == u"user";
-            lines.append({fromPerson, *text->stringPtr()});
-        }
+        for (const JSON& element : *elements)
+            if (const QString* text = JSONRead::textPtr(element, u"text"))
+                lines.append({JSONRead::hasText(element, u"speaker", u"user"), *text});
     }
     return lines;
 }

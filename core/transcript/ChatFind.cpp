@@ -1,5 +1,6 @@
 #include "core/transcript/ChatFind.h"
 
+#include "core/agents/Payload.h"
 #include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
@@ -8,48 +9,35 @@ namespace pelmar {
 
 namespace ChatFind {
 
-namespace {
-
-using namespace JSONRead;
-
-QString inner(const JSON& object, QStringView key, QStringView member)
-{
-    const JSON* outer = object.find(key);
-    return outer ? stringOr(*outer, member) : QString();
-}
-
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    const QString* id = member ? string(*member, u"id") : nullptr;
-    return id && !id->isEmpty();
-}
-
-} // namespace
-
 QString text(const QString& kind, const JSON& payload)
 {
-    if (JSONRead::is(kind, u"message")) {
-        if (hasParty(payload, u"toAgent") || hasParty(payload, u"fromAgent"))
+    return text(Entry::kindOf(kind), payload);
+}
+
+QString text(EntryKind kind, const JSON& payload)
+{
+    using namespace JSONRead;
+    if (kind == EntryKind::Message) {
+        if (Payload::hasParty(payload, u"toAgent") || Payload::hasParty(payload, u"fromAgent"))
             return QString();
         return stringOr(payload, u"content");
     }
-    if (JSONRead::is(kind, u"send-message")) {
-        const JSON* message = payload.find(u"message");
-        if (!message)
-            return QString();
-        const QString type = stringOr(*message, u"type");
+    if (kind == EntryKind::SendMessage) {
+        const JSON& message = at(payload, u"message");
+        const QString type = stringOr(message, u"type");
         if (JSONRead::is(type, u"text"))
-            return stringOr(*message, u"content");
+            return stringOr(message, u"content");
         if (JSONRead::is(type, u"widget"))
-            return inner(*message, u"widget", u"prompt");
+            return stringOr(at(message, u"widget"), u"prompt");
         if (JSONRead::is(type, u"slack-draft"))
-            return inner(*message, u"draft", u"body");
-        if (JSONRead::is(type, u"email-draft"))
-            return inner(*message, u"draft", u"subject") + u'\n' + inner(*message, u"draft", u"body");
+            return stringOr(at(message, u"draft"), u"body");
+        if (JSONRead::is(type, u"email-draft")) {
+            const JSON& draft = at(message, u"draft");
+            return stringOr(draft, u"subject") + u'\n' + stringOr(draft, u"body");
+        }
         return QString();
     }
-    if (JSONRead::is(kind, u"notice"))
+    if (kind == EntryKind::Notice)
         return stringOr(payload, u"text");
     return QString();
 }
@@ -61,7 +49,7 @@ QList<Match> matches(const QString& query, const QList<Entry>& entries)
     const QString needle = query.toLower();
     QList<Match> found;
     for (const Entry& entry : entries) {
-        const QString haystack = text(entry.kind, entry.raw).toLower();
+        const QString haystack = text(entry.knownKind(), entry.raw).toLower();
         if (haystack.size() < needle.size())
             continue;
         qsizetype occurrence = 0;

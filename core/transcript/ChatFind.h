@@ -24,6 +24,7 @@ struct Match {
 QList<Match> matches(const QString& query, const QList<Entry>& entries);
 // The searchable text of an entry; empty when it has none.
 QString text(const QString& kind, const JSON& payload);
+QString text(EntryKind kind, const JSON& payload);
 // The match `step` places from the current one, wrapping; none without
 // matches.
 std::optional<Match> step(const QList<Match>& matches, const std::optional<Match>& current, qsizetype step);

@@ -1,20 +1,12 @@
 #include "core/transcript/ChatImage.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
 namespace pelmar {
 
 namespace {
-
-std::optional<double> positive(const JSON* value)
-{
-    if (value)
-        if (const auto n = value->numberValue(); n && *n > 0)
-            return n;
-    return std::nullopt;
-}
 
 bool allowedAddress(const QString& url)
 {
@@ -28,15 +20,11 @@ std::optional<ChatImage> ChatImage::fromJSON(const JSON& value)
     ChatImage image;
     if (const auto* s = value.stringPtr()) {
         image.url = *s;
-    } else if (value.objectPtr()) {
-        const JSON* url = value.find(u"url");
-        if (!url || !url->stringPtr())
-            return std::nullopt;
-        image.url = *url->stringPtr();
-        if (const JSON* alt = value.find(u"alt"); alt && alt->stringPtr())
-            image.alt = *alt->stringPtr();
-        image.width = positive(value.find(u"width"));
-        image.height = positive(value.find(u"height"));
+    } else if (const QString* url = JSONRead::string(value, u"url")) {
+        image.url = *url;
+        image.alt = JSONRead::stringOr(value, u"alt");
+        image.width = JSONRead::positive(value, u"width");
+        image.height = JSONRead::positive(value, u"height");
     } else {
         return std::nullopt;
     }

@@ -1,30 +1,11 @@
 #include "core/transcript/CloudAgentInfo.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 #include "core/common/L10n.h"
 
 #include <QHashFunctions>
 
 namespace pelmar {
-
-namespace {
-
-QString text(const JSON& value, QStringView key)
-{
-    if (const JSON* member = value.find(key))
-        if (const auto* s = member->stringPtr(); s && !s->isEmpty())
-            return s->trimmed();
-    return {};
-}
-
-qint64 count(const JSON& value, QStringView key)
-{
-    if (const JSON* member = value.find(key))
-        return member->intValue().value_or(0);
-    return 0;
-}
-
-} // namespace
 
 std::optional<CloudAgentInfo::Status> CloudAgentInfo::statusFromRaw(QStringView raw)
 {
@@ -66,22 +47,23 @@ std::optional<CloudAgentInfo> CloudAgentInfo::fromJSON(const JSON& value)
 {
     if (!value.objectPtr())
         return std::nullopt;
+    using namespace JSONRead;
+    auto trimmedText = [&](QStringView key) { return trimmed(value, key).value_or(QString()); };
     CloudAgentInfo info;
-    info.name = text(value, u"name");
-    info.prompt = text(value, u"prompt");
-    info.status = statusFromRaw(text(value, u"status")).value_or(Status::Unknown);
-    info.branch = text(value, u"branchName");
+    info.name = trimmedText(u"name");
+    info.prompt = trimmedText(u"prompt");
+    info.status = statusFromRaw(trimmedText(u"status")).value_or(Status::Unknown);
+    info.branch = trimmedText(u"branchName");
     // The card opens this address; anything but https stays unshown.
-    const QString pullRequest = text(value, u"prUrl");
+    const QString pullRequest = trimmedText(u"prUrl");
     if (pullRequest.startsWith(u"https://", Qt::CaseInsensitive) && QUrl(pullRequest).isValid())
         info.pullRequestURL = pullRequest;
-    info.pullRequestState = text(value, u"prState");
-    if (const JSON* number = value.find(u"prNumber"))
-        if (const auto n = number->intValue(); n && *n > 0)
-            info.pullRequestNumber = n;
-    info.filesChanged = count(value, u"filesChanged");
-    info.linesAdded = count(value, u"linesAdded");
-    info.linesRemoved = count(value, u"linesRemoved");
+    info.pullRequestState = trimmedText(u"prState");
+    if (const auto n = whole(value, u"prNumber"); n && *n > 0)
+        info.pullRequestNumber = n;
+    info.filesChanged = whole(value, u"filesChanged").value_or(0);
+    info.linesAdded = whole(value, u"linesAdded").value_or(0);
+    info.linesRemoved = whole(value, u"linesRemoved").value_or(0);
     return info;
 }
 

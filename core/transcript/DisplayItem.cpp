@@ -16,15 +16,6 @@ namespace {
 
 using namespace JSONRead;
 
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    if (!member)
-        return false;
-    const QString* id = string(*member, u"id");
-    return id && !id->isEmpty();
-}
-
 std::optional<double> usableTime(const Entry& entry)
 {
     const auto ms = number(entry.raw, u"timestampMs");
@@ -33,7 +24,7 @@ std::optional<double> usableTime(const Entry& entry)
 
 bool isStreamingPlaceholder(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"send-message") || !flag(entry.raw, u"streaming"))
+    if (!entry.is(EntryKind::SendMessage) || !flag(entry.raw, u"streaming"))
         return false;
     const JSON* message = object(entry.raw, u"message");
     if (!message || !hasText(*message, u"type", u"text"))
@@ -42,22 +33,14 @@ bool isStreamingPlaceholder(const Entry& entry)
     return !content || content->isEmpty();
 }
 
-bool isRoutineEvent(const Entry& entry)
-{
-    if (!JSONRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
-        return false;
-    const JSON* event = object(entry.raw, u"event");
-    return event && hasText(*event, u"type", u"automation-changed");
-}
-
 // The participant a message came from, else the one it went to.
 const JSON* exchangeParty(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+    if (!entry.is(EntryKind::Message))
         return nullptr;
-    if (hasParty(entry.raw, u"fromAgent"))
+    if (entry.hasParty(u"fromAgent"))
         return entry.raw.find(u"fromAgent");
-    if (hasParty(entry.raw, u"toAgent"))
+    if (entry.hasParty(u"toAgent"))
         return entry.raw.find(u"toAgent");
     return nullptr;
 }
@@ -109,7 +92,7 @@ QString DisplayItem::rawKind(Kind kind)
 
 bool isOpenLocalPermission(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"send-message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!entry.is(EntryKind::SendMessage) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"local-tool-permission"))
@@ -120,15 +103,15 @@ bool isOpenLocalPermission(const Entry& entry)
 
 bool isAddressedToNonAgent(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
-    const JSON* to = entry.raw.find(u"toAgent");
-    return to && !to->isNull() && !hasText(*to, u"kind", u"agent");
+    const JSON* to = nonNull(entry.raw, u"toAgent");
+    return to && !hasText(*to, u"kind", u"agent");
 }
 
 bool isAgentExchange(const Entry& entry)
 {
-    return JSONRead::is(entry.kind, u"message") && (hasParty(entry.raw, u"fromAgent") || hasParty(entry.raw, u"toAgent"));
+    return entry.is(EntryKind::Message) && (entry.hasParty(u"fromAgent") || entry.hasParty(u"toAgent"));
 }
 
 bool WriterKeyParts::operator==(const WriterKeyParts& other) const
@@ -149,18 +132,18 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 
 WriterKeyParts writerKeyParts(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"send-message"))
-        if (const JSON* author = entry.raw.find(u"author"); author && hasParty(entry.raw, u"author"))
+    if (entry.is(EntryKind::SendMessage))
+        if (const JSON* author = entry.raw.find(u"author"); author && entry.hasParty(u"author"))
             return {u"member:", *string(*author, u"id")};
-    if (JSONRead::is(entry.kind, u"message")) {
-        if (hasParty(entry.raw, u"fromAgent"))
+    if (entry.is(EntryKind::Message)) {
+        if (entry.hasParty(u"fromAgent"))
             return {u"agent:", *string(*entry.raw.find(u"fromAgent"), u"id")};
         const JSON* fromUser = entry.raw.find(u"fromUser");
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
         }
-        if (hasParty(entry.raw, u"toAgent")) {
+        if (entry.hasParty(u"toAgent")) {
             const JSON& to = *entry.raw.find(u"toAgent");
             if (hasText(to, u"kind", u"agent"))
                 return {u"agent:", *string(to, u"id")};
@@ -183,7 +166,7 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"user-attachment")) {
+    if (entry.is(EntryKind::UserAttachment)) {
         const auto replyTo = entry.replyTo();
         if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
@@ -193,7 +176,7 @@ std::optional<QString> attachmentBatchKey(const Entry& entry)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!JSONRead::is(entry.kind, u"send-message"))
+    if (!entry.is(EntryKind::SendMessage))
         return std::nullopt;
     const JSON* message = entry.raw.find(u"message");
     if (!message || !hasText(*message, u"type", u"attachment"))
@@ -222,16 +205,16 @@ QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<doubl
     for (const Entry& entry : entries) {
         if (isStreamingPlaceholder(entry))
             continue;
-        if (JSONRead::is(entry.kind, u"tool-call") || isOpenLocalPermission(entry)) {
+        if (entry.is(EntryKind::ToolCall) || isOpenLocalPermission(entry)) {
             if (anyEntryItem)
                 pendingBreak = &entry;
             continue;
         }
-        if (JSONRead::is(entry.kind, u"message") && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
+        if (entry.is(EntryKind::Message) && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
             continue;
 
         QStringView key = entry.id;
-        if (JSONRead::is(entry.kind, u"message"))
+        if (entry.is(EntryKind::Message))
             if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty()) {
                 nonceKeys.append(QStringLiteral("nonce:") + *nonce);
                 key = nonceKeys.last();
@@ -354,7 +337,7 @@ QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items)
         run.clear();
     };
     for (DisplayItem& item : items) {
-        if (item.kind == DisplayItem::Kind::Entry && isRoutineEvent(item.entries.first())) {
+        if (item.kind == DisplayItem::Kind::Entry && item.entries.first().isRoutineEvent()) {
             run.append(std::move(item));
             continue;
         }

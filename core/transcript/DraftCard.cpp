@@ -12,17 +12,9 @@ namespace {
 
 QStringList recipients(const JSON& draft, QStringView key)
 {
-    const JSON* value = draft.find(key);
-    if (!value)
-        return {};
-    if (const QString* s = value->stringPtr())
-        return s->isEmpty() ? QStringList() : QStringList{*s};
-    QStringList list;
-    if (const auto* elements = value->arrayPtr())
-        for (const JSON& element : *elements)
-            if (const QString* s = element.stringPtr(); s && !s->isEmpty())
-                list.append(*s);
-    return list;
+    if (const auto one = JSONRead::text(draft, key))
+        return {*one};
+    return JSONRead::texts(draft, key);
 }
 
 } // namespace
@@ -57,8 +49,7 @@ std::optional<DraftCard> DraftCard::fromJSON(const JSON& card, const Entry& entr
     const JSON* replyTo = JSONRead::object(draft, u"replyTo");
     result.isReply = replyTo && !replyTo->objectPtr()->isEmpty();
     result.state = stringOr(entry.raw, u"draftSendState", QStringLiteral("editable"));
-    const JSON* dismissed = entry.raw.find(u"widgetDismissed");
-    result.isDismissed = dismissed && dismissed->boolValue().value_or(false);
+    result.isDismissed = flag(entry.raw, u"widgetDismissed");
     return result;
 }
 

@@ -43,11 +43,11 @@ struct Common {
 Common common(const Entry& entry)
 {
     Common c;
-    const JSON* list = entry.raw.find(u"reactions");
-    if (list && list->arrayPtr()) {
-        for (const JSON& reaction : *list->arrayPtr()) {
-            const QString* emoji = string(reaction, u"emoji");
-            if (!emoji || emoji->isEmpty())
+    // One pass over the reactions for both lists.
+    if (const JSON::Array* list = array(entry.raw, u"reactions")) {
+        for (const JSON& reaction : *list) {
+            const QString* emoji = textPtr(reaction, u"emoji");
+            if (!emoji)
                 continue;
             c.reactions.append(*emoji);
             const QString* by = string(reaction, u"by");
@@ -55,15 +55,8 @@ Common common(const Entry& entry)
                 c.ownReactions.append(*emoji);
         }
     }
-    if (const JSON* author = entry.raw.find(u"author"))
-        c.author = Party::fromJSON(*author);
+    c.author = entry.author();
     return c;
-}
-
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    return member && Party::fromJSON(*member).has_value();
 }
 
 std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
@@ -78,7 +71,7 @@ std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
 
     std::optional<QUrl> link;
     if (hasText(entry.raw, u"role", u"user") && !entry.raw.find(u"fromUser") && !entry.raw.find(u"channel")
-        && !hasParty(entry.raw, u"toAgent") && !hasParty(entry.raw, u"fromAgent"))
+        && !entry.hasParty(u"toAgent") && !entry.hasParty(u"fromAgent"))
         link = Chat::loneLink(*content, optString(entry.raw, u"richText"));
 
     Bubble bubble;
@@ -259,8 +252,7 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
         return std::nullopt;
     }
     if (JSONRead::is(type, u"connectors")) {
-        const JSON* list = message.find(u"connectors");
-        const QStringList names = list ? Chat::stringList(*list) : QStringList();
+        const QStringList names = texts(message, u"connectors");
         if (names.isEmpty())
             return std::nullopt;
         return ChatRow::Connectors{entry.id, names, false, std::nullopt};
@@ -363,17 +355,23 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
 
 std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
 {
-    const QString& kind = entry.kind;
-    if (JSONRead::is(kind, u"message") || JSONRead::is(kind, u"user-message") || JSONRead::is(kind, u"human-message"))
+    switch (entry.knownKind()) {
+    case EntryKind::Message:
+    case EntryKind::UserMessage:
+    case EntryKind::HumanMessage:
         return conversationMessage(entry, common(entry));
-    if (JSONRead::is(kind, u"notice"))
+    case EntryKind::Notice:
         return notice(entry);
-    if (JSONRead::is(kind, u"user-attachment"))
+    case EntryKind::UserAttachment:
         return personFile(entry);
-    if (JSONRead::is(kind, u"event"))
+    case EntryKind::Event:
         return eventLine(entry);
-    if (JSONRead::is(kind, u"send-message"))
+    case EntryKind::SendMessage:
         return agentPost(entry, common(entry));
+    case EntryKind::ToolCall:
+    case EntryKind::Other:
+        break;
+    }
     return std::nullopt;
 }
 

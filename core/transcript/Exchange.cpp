@@ -8,24 +8,6 @@
 
 namespace pelmar {
 
-namespace {
-
-// The participant object under `key` when it has a non-empty "id".
-std::optional<Party> peerUnder(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    if (!member)
-        return std::nullopt;
-    const JSON* id = member->find(u"id");
-    if (!id || !id->stringPtr() || id->stringPtr()->isEmpty())
-        return std::nullopt;
-    const JSON* name = member->find(u"name");
-    const QString* n = name ? name->stringPtr() : nullptr;
-    return Party{*id->stringPtr(), n ? *n : QString()};
-}
-
-} // namespace
-
 Exchange Exchange::fromEntries(const QList<Entry>& entries)
 {
     QList<Party> peers;
@@ -36,10 +18,10 @@ Exchange Exchange::fromEntries(const QList<Entry>& entries)
             allSent = false;
             continue;
         }
-        auto to = peerUnder(entry.raw, u"toAgent");
+        auto to = entry.toAgent();
         if (!to)
             allSent = false;
-        auto peer = to ? to : peerUnder(entry.raw, u"fromAgent");
+        auto peer = to ? to : entry.fromAgent();
         if (peer && !seen.contains(peer->id)) {
             seen.insert(peer->id);
             peers.append(*peer);

@@ -1,6 +1,6 @@
 #include "core/transcript/FileLine.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 #include "core/common/L10n.h"
 
 #include <QLocale>
@@ -42,9 +42,8 @@ QString size(qint64 bytes, const QLocale& locale)
 
 QString fromJSON(const JSON& answer)
 {
-    if (const JSON* bytes = answer.find(u"bytes"))
-        if (const auto count = bytes->intValue())
-            return size(*count);
+    if (const auto count = JSONRead::whole(answer, u"bytes"))
+        return size(*count);
     static const QString unreadable = L10n::string("Couldn't read file");
     return unreadable;
 }

@@ -3,6 +3,7 @@
 #include "core/agents/Preview.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RichTextDocument.h"
+#include "core/wire/JSONRead.h"
 
 #include <QRegularExpression>
 
@@ -98,24 +99,17 @@ QString collapseWhiteSpace(QStringView text)
     return out;
 }
 
-const QString* nodeType(const JSON& node)
+template <size_t N>
+bool isType(const JSON& node, const char16_t (&type)[N])
 {
-    const JSON* type = node.find(u"type");
-    return type ? type->stringPtr() : nullptr;
-}
-
-bool isType(const JSON& node, QStringView type)
-{
-    const QString* t = nodeType(node);
-    return t && *t == type;
+    return JSONRead::hasText(node, u"type", type);
 }
 
 bool isBlankText(const JSON& node)
 {
     if (!isType(node, u"text"))
         return false;
-    const JSON* text = node.find(u"text");
-    const QString* s = text ? text->stringPtr() : nullptr;
+    const QString* s = JSONRead::string(node, u"text");
     return !s || QStringView(*s).trimmed().isEmpty();
 }
 
@@ -190,8 +184,7 @@ std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& 
 
 QList<JSON> nodeContent(const JSON& node)
 {
-    const JSON* content = node.find(u"content");
-    const auto* elements = content ? content->arrayPtr() : nullptr;
+    const JSON::Array* elements = JSONRead::array(node, u"content");
     if (!elements)
         return {};
     for (const JSON& element : *elements)
@@ -212,11 +205,7 @@ bool isBlankParagraph(const JSON& block)
 
 std::optional<QString> linkHref(const JSON& mark)
 {
-    const JSON* attrs = mark.find(u"attrs");
-    const JSON* href = attrs ? attrs->find(u"href") : nullptr;
-    if (href && href->stringPtr())
-        return *href->stringPtr();
-    return std::nullopt;
+    return JSONRead::optString(JSONRead::at(mark, u"attrs"), u"href");
 }
 
 std::optional<QUrl> loneLinkInDocument(const JSON& document)
@@ -240,10 +229,9 @@ std::optional<QUrl> loneLinkInDocument(const JSON& document)
         return std::nullopt;
 
     const JSON& node = inlines.first();
-    const JSON* marksValue = node.find(u"marks");
     QList<JSON> marks;
-    if (marksValue && marksValue->arrayPtr()) {
-        marks = *marksValue->arrayPtr();
+    if (const JSON::Array* list = JSONRead::array(node, u"marks")) {
+        marks = *list;
         for (const JSON& mark : marks)
             if (!mark.objectPtr()) {
                 marks.clear();
@@ -260,8 +248,7 @@ std::optional<QUrl> loneLinkInDocument(const JSON& document)
             return httpsLink(*href);
         break;
     }
-    const JSON* text = node.find(u"text");
-    const QString* s = text ? text->stringPtr() : nullptr;
+    const QString* s = JSONRead::string(node, u"text");
     return httpsLink(s ? QStringView(*s) : QStringView());
 }
 

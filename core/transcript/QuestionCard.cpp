@@ -49,8 +49,8 @@ std::optional<QuestionOption> QuestionOption::fromJSON(const JSON& value)
     auto description = JSONRead::text(value, u"description");
     auto optionValue = JSONRead::text(value, u"value");
     Style style = Style::Plain;
-    if (const JSON* raw = value.find(u"style"); raw && raw->stringPtr())
-        style = styleFromRaw(*raw->stringPtr()).value_or(Style::Plain);
+    if (const QString* raw = JSONRead::string(value, u"style"))
+        style = styleFromRaw(*raw).value_or(Style::Plain);
     return QuestionOption(std::move(*label), std::move(description), std::move(optionValue), style);
 }
 

@@ -16,17 +16,6 @@ namespace {
 
 using namespace JSONRead;
 
-QString at(const JSON& message, QStringView key)
-{
-    return stringOr(message, key);
-}
-
-QString at(const JSON& message, QStringView key, QStringView inner)
-{
-    const JSON* outer = message.find(key);
-    return outer ? stringOr(*outer, inner) : QString();
-}
-
 QString fileTitle(const ReplyPreview::File& file)
 {
     const QString name = file.name && !file.name->isEmpty() ? *file.name : fileName(file.url);
@@ -114,9 +103,9 @@ ReplyPreview replyPreview(const Entry* entry)
 {
     if (!entry)
         return {ReplyPreview::Missing{}};
-    if (JSONRead::is(entry->kind, u"message"))
+    if (entry->is(EntryKind::Message))
         return {ReplyPreview::Text{stringOr(entry->raw, u"content")}};
-    if (JSONRead::is(entry->kind, u"send-message")) {
+    if (entry->is(EntryKind::SendMessage)) {
         const JSON* message = entry->raw.find(u"message");
         if (!message)
             return {ReplyPreview::Missing{}};
@@ -131,7 +120,7 @@ ReplyPreview replyPreview(const Entry* entry)
             return {ReplyPreview::Image{address}};
         return {ReplyPreview::File{address, name}};
     }
-    if (JSONRead::is(entry->kind, u"user-attachment")) {
+    if (entry->is(EntryKind::UserAttachment)) {
         const QString address = text(entry->raw, u"file_path").value_or(QString());
         const auto name = text(entry->raw, u"file_name");
         if (isImageName(name.value_or(address)))
@@ -143,13 +132,14 @@ ReplyPreview replyPreview(const Entry* entry)
 
 QString cardLine(const JSON& message)
 {
-    const QString type = at(message, u"type");
+    const QString type = stringOr(message, u"type");
     if (type == u"text")
-        return at(message, u"content");
+        return stringOr(message, u"content");
     if (type == u"widget")
-        return at(message, u"widget", u"prompt");
+        return stringOr(at(message, u"widget"), u"prompt");
     if (type == u"cloud-agent") {
-        QStringView title = at(message, u"title");
+        const QString titleText = stringOr(message, u"title");
+        QStringView title = titleText;
         while (!title.isEmpty() && (title.front() == u' ' || title.front() == u'\t'))
             title = title.mid(1);
         while (!title.isEmpty() && (title.back() == u' ' || title.back() == u'\t'))
@@ -157,36 +147,32 @@ QString cardLine(const JSON& message)
         return title.isEmpty() ? L10n::string("Cloud agent") : L10n::string("Cloud agent: %1").arg(title);
     }
     if (type == u"secret-request")
-        return at(message, u"secretRequest", u"label");
+        return stringOr(at(message, u"secretRequest"), u"label");
     if (type == u"user-form")
-        return at(message, u"form", u"title");
+        return stringOr(at(message, u"form"), u"title");
     if (type == u"credential-request")
-        return at(message, u"credential", u"title");
+        return stringOr(at(message, u"credential"), u"title");
     if (type == u"onepassword-connect")
         return L10n::string("Connect 1Password");
     if (type == u"email-draft") {
-        const QString subject = at(message, u"draft", u"subject");
-        return subject.isEmpty() ? at(message, u"draft", u"body") : subject;
+        const QString subject = stringOr(at(message, u"draft"), u"subject");
+        return subject.isEmpty() ? stringOr(at(message, u"draft"), u"body") : subject;
     }
     if (type == u"slack-draft")
-        return at(message, u"draft", u"body");
+        return stringOr(at(message, u"draft"), u"body");
     if (type == u"permission-request")
-        return at(message, u"permission", u"title");
+        return stringOr(at(message, u"permission"), u"title");
     if (type == u"auto-review-approval")
-        return L10n::string("Approval required: %1").arg(at(message, u"approval", u"summary"));
+        return L10n::string("Approval required: %1").arg(stringOr(at(message, u"approval"), u"summary"));
     if (type == u"local-tool-permission")
-        return L10n::string("Permission required: %1").arg(at(message, u"ask", u"target"));
+        return L10n::string("Permission required: %1").arg(stringOr(at(message, u"ask"), u"target"));
     if (type == u"connector") {
-        const QString name = at(message, u"connector");
+        const QString name = stringOr(message, u"connector");
         return hasText(message, u"variant", u"connected") ? L10n::string("%1 connected").arg(name)
                                                           : L10n::string("Connect %1").arg(name);
     }
     if (type == u"connectors") {
-        QStringList names;
-        if (const JSON* list = message.find(u"connectors"); list && list->arrayPtr())
-            for (const JSON& element : *list->arrayPtr())
-                if (const QString* s = element.stringPtr(); s && !s->isEmpty())
-                    names.append(*s);
+        const QStringList names = texts(message, u"connectors");
         return names.isEmpty() ? L10n::string("Connect tools")
                                : L10n::string("Connect %1").arg(names.join(QStringLiteral(", ")));
     }

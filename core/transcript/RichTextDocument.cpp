@@ -1,6 +1,6 @@
 #include "core/transcript/RichTextDocument.h"
 
-#include "core/wire/JSON.h"
+#include "core/wire/JSONRead.h"
 
 namespace pelmar::Chat {
 
@@ -9,13 +9,9 @@ std::optional<JSON> richTextDocument(const std::optional<QString>& richText)
     // Plain text is the common case; only an object can be a document.
     if (!richText || richText->isEmpty() || !QStringView(*richText).trimmed().startsWith(u'{'))
         return std::nullopt;
-    try {
-        JSON document = JSON::parseText(*richText);
-        const JSON* type = document.find(u"type");
-        if (type && type->stringPtr() && *type->stringPtr() == u"doc")
-            return document;
-    } catch (const JSONError&) {
-    }
+    std::optional<JSON> document = JSON::tryParseText(*richText);
+    if (document && JSONRead::hasText(*document, u"type", u"doc"))
+        return document;
     return std::nullopt;
 }
 

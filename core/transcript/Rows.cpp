@@ -17,7 +17,7 @@ namespace {
 // The agent a "message" entry went to, else the one it came from.
 std::optional<Party> counterpart(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+    if (!entry.is(EntryKind::Message))
         return std::nullopt;
     return entry.counterpart();
 }
@@ -29,14 +29,6 @@ std::optional<QString> callId(const Party& party)
     if (auto parts = Entry::voiceCallParts(party.id))
         return parts->callId;
     return std::nullopt;
-}
-
-bool isRoutineEvent(const Entry& entry)
-{
-    if (!JSONRead::is(entry.kind, u"event") || !entry.raw.objectPtr())
-        return false;
-    const JSON* event = JSONRead::object(entry.raw, u"event");
-    return event && !event->objectPtr()->isEmpty() && JSONRead::hasText(*event, u"type", u"automation-changed");
 }
 
 // "" for the person, "agent:<id>" for an agent.
@@ -87,9 +79,9 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
             continue;
         }
 
-        if (isRoutineEvent(first)) {
+        if (first.isRoutineEvent()) {
             qsizetype end = i + 1;
-            while (end < n && isRoutineEvent(entries[end]))
+            while (end < n && entries[end].isRoutineEvent())
                 ++end;
             placeStamp(first, state);
             const auto groups = routineChanges(entries.mid(i, end - i));
@@ -115,7 +107,7 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
             placeStamp(first, state);
             Bubble bubble;
             bubble.id = first.id;
-            bubble.fromPerson = JSONRead::is(first.kind, u"user-attachment");
+            bubble.fromPerson = first.is(EntryKind::UserAttachment);
             if (!bubble.fromPerson)
                 bubble.author = first.author();
             for (const Reaction& reaction : first.reactions())

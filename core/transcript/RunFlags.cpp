@@ -25,8 +25,8 @@ using namespace JSONRead;
 
 bool noImages(const JSON& message)
 {
-    const JSON* images = message.find(u"images");
-    return !images || !images->arrayPtr() || images->arrayPtr()->isEmpty();
+    const JSON::Array* images = array(message, u"images");
+    return !images || images->isEmpty();
 }
 
 // The joining test and writer key of one entry, worked out once per pass;
@@ -43,12 +43,10 @@ Writer writerOf(const Entry& entry)
 
 bool hasReactions(const Entry& entry)
 {
-    const JSON* list = entry.raw.find(u"reactions");
-    if (!list || !list->arrayPtr())
-        return false;
-    for (const JSON& reaction : *list->arrayPtr())
-        if (const QString* emoji = string(reaction, u"emoji"); emoji && !emoji->isEmpty())
-            return true;
+    if (const JSON::Array* list = array(entry.raw, u"reactions"))
+        for (const JSON& reaction : *list)
+            if (textPtr(reaction, u"emoji"))
+                return true;
     return false;
 }
 
@@ -72,7 +70,7 @@ bool isImagesOnly(const QString& text)
 
 bool isLoneLink(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
             return false;
         const JSON* message = entry.raw.find(u"message");
@@ -80,12 +78,10 @@ bool isLoneLink(const Entry& entry)
             return false;
         return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
     }
-    if (JSONRead::is(entry.kind, u"message")) {
+    if (entry.is(EntryKind::Message)) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
-        const JSON* fromUser = entry.raw.find(u"fromUser");
-        const JSON* channel = entry.raw.find(u"channel");
-        if ((fromUser && !fromUser->isNull()) || (channel && !channel->isNull()) || isAgentExchange(entry))
+        if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || isAgentExchange(entry))
             return false;
         return Chat::loneLink(stringOr(entry.raw, u"content"), optString(entry.raw, u"richText")).has_value();
     }
@@ -94,7 +90,7 @@ bool isLoneLink(const Entry& entry)
 
 bool isJumboEmoji(const Entry& entry)
 {
-    if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
     if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
         return false;
@@ -105,12 +101,12 @@ bool canJoinRun(const Entry& entry)
 {
     if (isLoneLink(entry))
         return false;
-    if (JSONRead::is(entry.kind, u"message")) {
+    if (entry.is(EntryKind::Message)) {
         if (isAgentExchange(entry) || isJumboEmoji(entry))
             return false;
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         const JSON* message = entry.raw.find(u"message");
         return message && hasText(*message, u"type", u"text");
     }

@@ -77,11 +77,10 @@ bool isMediaPath(const QString& path)
 
 QString batchKey(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"user-attachment"))
+    if (entry.is(EntryKind::UserAttachment))
         return QStringLiteral("ua:") + JSONRead::text(entry.raw, u"batchId").value_or(QStringLiteral("legacy"));
-    const JSON* author = entry.raw.find(u"author");
-    const auto party = author ? Party::fromJSON(*author) : std::nullopt;
-    return QStringLiteral("ai:") + (party ? party->id : QString());
+    const auto author = entry.author();
+    return QStringLiteral("ai:") + (author ? author->id : QString());
 }
 
 } // namespace Chat
@@ -89,7 +88,7 @@ QString batchKey(const Entry& entry)
 std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
 {
     using namespace JSONRead;
-    if (JSONRead::is(entry.kind, u"user-attachment")) {
+    if (entry.is(EntryKind::UserAttachment)) {
         if (!entry.raw.objectPtr())
             return std::nullopt;
         auto path = text(entry.raw, u"file_path");
@@ -102,13 +101,9 @@ std::optional<ChatImage> ChatImage::fromEntry(const Entry& entry)
             name = text(entry.raw, u"fileName");
         if (!Chat::isMediaPath(*path) && !Chat::isMediaPath(name.value_or(QString())))
             return std::nullopt;
-        auto positive = [&](QStringView key) {
-            const auto n = number(entry.raw, key);
-            return n && *n > 0 ? n : std::nullopt;
-        };
-        return ChatImage{*path, QString(), positive(u"width"), positive(u"height")};
+        return ChatImage{*path, QString(), positive(entry.raw, u"width"), positive(entry.raw, u"height")};
     }
-    if (JSONRead::is(entry.kind, u"send-message")) {
+    if (entry.is(EntryKind::SendMessage)) {
         const JSON* message = entry.raw.find(u"message");
         if (!message || !hasText(*message, u"type", u"attachment"))
             return std::nullopt;

@@ -7,24 +7,11 @@
 
 namespace pelmar::Chat {
 
-namespace {
-
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* member = raw.find(key);
-    if (!member)
-        return false;
-    const JSON* id = member->find(u"id");
-    return id && id->stringPtr() && !id->stringPtr()->isEmpty();
-}
-
-} // namespace
-
 QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 {
     QHash<QString, double> times;
     for (const Entry& entry : entries) {
-        if (!JSONRead::is(entry.kind, u"message") || !entry.raw.objectPtr())
+        if (!entry.is(EntryKind::Message))
             continue;
         const QString* nonce = JSONRead::string(entry.raw, u"clientNonce");
         if (!nonce || nonce->isEmpty())
@@ -37,25 +24,24 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
 
 QStringView speakerKeyView(const Entry& entry)
 {
-    if (JSONRead::is(entry.kind, u"message")) {
+    switch (entry.knownKind()) {
+    case EntryKind::Message: {
         const JSON& raw = entry.raw;
-        if (raw.objectPtr()) {
-            const JSON* to = raw.find(u"toAgent");
-            if (to && !to->isNull() && !JSONRead::hasText(*to, u"kind", u"agent"))
-                return u"other";
-        }
-        const JSON* fromUser = raw.find(u"fromUser");
-        if (hasParty(raw, u"fromAgent") || hasParty(raw, u"toAgent") || (fromUser && !fromUser->isNull()))
+        if (const JSON* to = JSONRead::nonNull(raw, u"toAgent"); to && !JSONRead::hasText(*to, u"kind", u"agent"))
+            return u"other";
+        if (entry.hasParty(u"fromAgent") || entry.hasParty(u"toAgent") || JSONRead::nonNull(raw, u"fromUser"))
             return u"assistant";
-        if (const QString* role = JSONRead::string(raw, u"role"); role && !role->isEmpty())
+        if (const QString* role = JSONRead::textPtr(raw, u"role"))
             return *role;
         return {};
     }
-    if (JSONRead::is(entry.kind, u"send-message"))
+    case EntryKind::SendMessage:
         return u"assistant";
-    if (JSONRead::is(entry.kind, u"user-attachment"))
+    case EntryKind::UserAttachment:
         return u"user";
-    return u"other";
+    default:
+        return u"other";
+    }
 }
 
 QString speakerKey(const Entry& entry)
@@ -65,7 +51,7 @@ QString speakerKey(const Entry& entry)
         return QString();
     // A role is the payload's own string: share it. The literals live as
     // long as the program and are wrapped without a copy.
-    if (const QString* role = JSONRead::is(entry.kind, u"message") ? JSONRead::string(entry.raw, u"role") : nullptr;
+    if (const QString* role = entry.is(EntryKind::Message) ? JSONRead::string(entry.raw, u"role") : nullptr;
         role && role->constData() == key.data())
         return *role;
     return QString::fromRawData(key.data(), key.size());

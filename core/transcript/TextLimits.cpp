@@ -1,7 +1,6 @@
 #include "core/transcript/TextLimits.h"
 
 #include "core/base/Graphemes.h"
-#include "core/wire/JSON.h"
 
 namespace pelmar::Chat {
 
@@ -37,16 +36,6 @@ LimitedText limitLines(const QString& text, qsizetype maxLines, qsizetype maxLin
         }
     }
     return {kept.join(u'\n'), cut};
-}
-
-QStringList stringList(const JSON& array)
-{
-    QStringList strings;
-    if (const auto* elements = array.arrayPtr())
-        for (const JSON& element : *elements)
-            if (const auto* s = element.stringPtr(); s && !s->isEmpty())
-                strings.append(*s);
-    return strings;
 }
 
 } // namespace pelmar::Chat

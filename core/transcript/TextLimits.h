@@ -5,8 +5,6 @@
 
 namespace pelmar {
 
-class JSON;
-
 namespace Chat {
 
 struct LimitedText {
@@ -21,8 +19,6 @@ LimitedText limitText(const QString& text, qsizetype limit);
 // The text cut to `maxLines` lines of at most `maxLineLength` characters
 // each, an over-long line ending in "…".
 LimitedText limitLines(const QString& text, qsizetype maxLines, qsizetype maxLineLength);
-// The non-empty strings of a JSON array, in order.
-QStringList stringList(const JSON& array);
 
 } // namespace Chat
 

@@ -44,15 +44,8 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLine line;
     QList<qsizetype> branched;
-    // Only the thread kinds can be replies, and the kind's length rules most
-    // others out without reading the payload. Most entries carry no
-    // "branched" member at all; only those that do go through the full test.
-    auto mayBranch = [](const QString& kind) {
-        return JSONRead::is(kind, u"message") || JSONRead::is(kind, u"send-message")
-               || JSONRead::is(kind, u"user-attachment") || JSONRead::is(kind, u"notice");
-    };
     for (qsizetype i = 0; i < entries.size(); ++i)
-        if (mayBranch(entries[i].kind) && entries[i].raw.find(u"branched") && entries[i].isBranched())
+        if (entries[i].isBranched())
             branched.append(i);
     // Nothing to split in a transcript without replies: share the list.
     if (branched.isEmpty()) {

@@ -58,8 +58,8 @@ std::optional<Tray> Tray::fromJSON(const JSON& value)
     tray.requestId = optString(value, u"requestId");
     tray.errorKind = optString(value, u"errorKind");
     tray.count = whole(value, u"count");
-    if (const JSON* actions = value.find(u"actions"); actions && actions->arrayPtr())
-        for (const JSON& element : *actions->arrayPtr())
+    if (const JSON::Array* actions = array(value, u"actions"))
+        for (const JSON& element : *actions)
             if (auto action = Action::fromJSON(element))
                 tray.actions.append(std::move(*action));
     return tray;

@@ -6,11 +6,11 @@ namespace pelmar {
 
 namespace {
 
-QList<Tray> decodeAll(const JSON* array)
+QList<Tray> decodeAll(const JSON& list)
 {
     QList<Tray> trays;
-    if (array && array->arrayPtr())
-        for (const JSON& element : *array->arrayPtr())
+    if (const JSON::Array* elements = list.arrayPtr())
+        for (const JSON& element : *elements)
             if (auto tray = Tray::fromJSON(element))
                 trays.append(std::move(*tray));
     return trays;
@@ -20,11 +20,11 @@ QList<Tray> decodeAll(const JSON* array)
 
 QList<Tray> TrayList::applying(const JSON& event, const QList<Tray>& trays)
 {
-    const QString* type = event.objectPtr() ? JSONRead::string(event, u"type") : nullptr;
+    const QString* type = JSONRead::string(event, u"type");
     if (!type)
         return trays;
     if (*type == u"snapshot")
-        return decodeAll(event.find(u"trays"));
+        return decodeAll(JSONRead::at(event, u"trays"));
     if (*type == u"pushed") {
         const JSON* value = event.find(u"tray");
         const auto tray = value ? Tray::fromJSON(*value) : std::nullopt;
@@ -76,7 +76,7 @@ void TrayList::finishRead(qint64 seq, const std::optional<JSON>& answer)
     buffered.reset();
     if (!answer || !answer->arrayPtr())
         return;
-    QList<Tray> result = decodeAll(&*answer);
+    QList<Tray> result = decodeAll(*answer);
     for (const JSON& event : events)
         result = applying(event, result);
     trays = std::move(result);

@@ -2,6 +2,7 @@
 
 #include "core/agents/Entry.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 
 #include <QHashFunctions>
 
@@ -25,31 +26,16 @@ std::optional<E> fromRaw(const std::array<QStringView, N>& table, QStringView ra
     return std::nullopt;
 }
 
-// A non-empty string, trimmed; none for anything else.
-std::optional<QString> trimmedString(const JSON& object, QStringView key)
-{
-    const JSON* value = object.find(key);
-    const QString* s = value ? value->stringPtr() : nullptr;
-    if (!s || s->isEmpty())
-        return std::nullopt;
-    return s->trimmed();
-}
-
 QString trimmedOrEmpty(const JSON& object, QStringView key)
 {
-    return trimmedString(object, key).value_or(QString());
+    return JSONRead::trimmed(object, key).value_or(QString());
 }
 
+// A string with words in it, trimmed.
 std::optional<QString> nonBlank(const JSON& object, QStringView key)
 {
-    auto s = trimmedString(object, key);
+    auto s = JSONRead::trimmed(object, key);
     return s && !s->isEmpty() ? s : std::nullopt;
-}
-
-std::optional<bool> boolean(const JSON& object, QStringView key)
-{
-    const JSON* value = object.find(key);
-    return value ? value->boolValue() : std::nullopt;
 }
 
 QStringView trimSpacesAndTabs(QStringView text)
@@ -83,8 +69,8 @@ std::optional<UserFormCard::Field> UserFormCard::Field::decode(const JSON& value
     if (!kind)
         return std::nullopt;
     QList<Option> options;
-    if (const JSON* list = value.find(u"options"); list && list->arrayPtr()) {
-        for (const JSON& element : *list->arrayPtr()) {
+    if (const JSON::Array* list = JSONRead::array(value, u"options")) {
+        for (const JSON& element : *list) {
             if (!element.objectPtr())
                 continue;
             const auto optionLabel = nonBlank(element, u"label");
@@ -93,26 +79,26 @@ std::optional<UserFormCard::Field> UserFormCard::Field::decode(const JSON& value
             options.append({*optionLabel, nonBlank(element, u"value").value_or(*optionLabel)});
         }
     }
-    return Field(id, label, *kind, boolean(value, u"secret").value_or(false),
-                 boolean(value, u"required").value_or(true), nonBlank(value, u"placeholder"), std::move(options));
+    return Field(id, label, *kind, JSONRead::boolean(value, u"secret").value_or(false),
+                 JSONRead::boolean(value, u"required").value_or(true), nonBlank(value, u"placeholder"), std::move(options));
 }
 
 std::optional<UserFormCard> UserFormCard::decode(const JSON& message, const Entry& entry)
 {
-    const JSON* form = message.objectPtr() ? message.find(u"form") : nullptr;
-    if (!form || !form->objectPtr())
+    const JSON* form = JSONRead::object(message, u"form");
+    if (!form)
         return std::nullopt;
     UserFormCard card;
     card.title = trimmedOrEmpty(*form, u"title");
     card.domain = trimmedOrEmpty(*form, u"domain");
-    if (const JSON* list = form->find(u"fields"); list && list->arrayPtr())
-        for (const JSON& element : *list->arrayPtr())
+    if (const JSON::Array* list = JSONRead::array(*form, u"fields"))
+        for (const JSON& element : *list)
             if (auto field = Field::decode(element))
                 card.fields.append(std::move(*field));
     if (card.title.isEmpty() || card.domain.isEmpty() || card.fields.isEmpty())
         return std::nullopt;
     card.instruction = trimmedOrEmpty(*form, u"instruction");
-    card.submitsAfterFill = boolean(*form, u"submitAfterFill").value_or(false);
+    card.submitsAfterFill = JSONRead::flag(*form, u"submitAfterFill");
     card.state = stateFromRaw(trimmedOrEmpty(entry.raw, u"formState")).value_or(State::Open);
     if (const JSON* outcomes = entry.raw.find(u"formOutcomes"); outcomes && outcomes->objectPtr()) {
         for (const auto& member : *outcomes->objectPtr()) {

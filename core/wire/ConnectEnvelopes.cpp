@@ -9,30 +9,17 @@ namespace {
 constexpr qsizetype headerSize = 5;
 constexpr char endFlag = 0x02;
 
-JSON parsePayload(QByteArrayView payload, bool& parsed)
+std::optional<JSON> parsePayload(QByteArrayView payload)
 {
-    parsed = false;
     // Ill-formed UTF-8 is repaired (U+FFFD) before parsing.
-    const QString text = QString::fromUtf8(payload);
-    try {
-        JSON value = JSON::parseText(text);
-        parsed = true;
-        return value;
-    } catch (const JSONError&) {
-        return JSON();
-    }
+    return JSON::tryParseText(QString::fromUtf8(payload));
 }
 
 } // namespace
 
 QByteArray ConnectEnvelopes::frame(const JSON& value)
 {
-    QByteArray payload;
-    try {
-        payload = value.encodedData();
-    } catch (const JSONError&) {
-        payload = QByteArrayLiteral("{}");
-    }
+    const QByteArray payload = value.tryEncodedData().value_or(QByteArrayLiteral("{}"));
     QByteArray envelope(headerSize, '\0');
     qToBigEndian<quint32>(quint32(payload.size()), envelope.data() + 1);
     envelope += payload;
@@ -46,31 +33,39 @@ QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(char byte)
 
 QList<ConnectEnvelopes::Frame> ConnectEnvelopes::feed(QByteArrayView bytes)
 {
-    buffer.append(bytes);
     QList<Frame> frames;
+    if (finished)
+        return frames;
+    buffer.append(bytes);
     qsizetype offset = 0;
     while (buffer.size() - offset >= headerSize) {
         const quint32 length = qFromBigEndian<quint32>(buffer.constData() + offset + 1);
         if (length > maxPayloadBytes) {
-            buffer.clear();
-            throw ConnectFrameTooLarge(length);
+            // The messages cut before it still count; nothing after it is
+            // waited for.
+            frames.append(Frame::makeTooLarge(length));
+            break;
         }
         if (buffer.size() - offset < headerSize + qsizetype(length))
             break; // incomplete: wait for more
         const char flags = buffer.at(offset);
         const QByteArrayView payload(buffer.constData() + offset + headerSize, length);
         offset += headerSize + length;
-        bool parsed = false;
-        JSON value = parsePayload(payload, parsed);
+        std::optional<JSON> value = parsePayload(payload);
         if (!(flags & endFlag)) {
-            frames.append(Frame::makeMessage(parsed ? std::move(value) : JSON(JSON::Object{})));
+            frames.append(Frame::makeMessage(value ? std::move(*value) : JSON(JSON::Object{})));
             continue;
         }
-        const JSON* error = parsed ? value.find(u"error") : nullptr;
+        const JSON* error = value ? value->find(u"error") : nullptr;
         frames.append(Frame::makeEnd(error ? std::optional<QString>(errorText(*error)) : std::nullopt));
+        break; // what follows the end is not read
     }
-    if (offset > 0)
+    if (!frames.isEmpty() && frames.last().kind != Frame::Kind::Message) {
+        finished = true;
+        buffer.clear();
+    } else if (offset > 0) {
         buffer.remove(0, offset);
+    }
     return frames;
 }
 

@@ -28,6 +28,12 @@ public:
     std::optional<QByteArray> body;
     // Seconds without progress before the transfer is abandoned.
     double timeoutSeconds = 60;
+    // The largest answer body read; a longer one fails the request rather
+    // than being held in memory whole. Every answer the system reads whole
+    // is JSON, hence the one default.
+    qint64 maxAnswerBytes = jsonAnswerLimit;
+
+    static constexpr qint64 jsonAnswerLimit = 64 * 1024 * 1024;
 
     void setHeader(const QString& name, const QString& value);
     std::optional<QString> header(QStringView name) const;

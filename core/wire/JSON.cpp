@@ -12,6 +12,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -454,6 +455,38 @@ bool readNumber(const char* begin, const char* end, double& value)
     return error == std::errc() && stop == end;
 }
 
+// Payloads repeat the same keys, and short values such as kinds, roles and
+// ids, many times over in one document. Each short text is converted once
+// per slot; later copies share its string instead of allocating their own.
+class ShortStrings {
+public:
+    QString get(const char* text, qsizetype length)
+    {
+        if (length > maxLength)
+            return QString::fromUtf8(text, length);
+        quint32 hash = 2166136261u;
+        for (qsizetype i = 0; i < length; ++i)
+            hash = (hash ^ quint8(text[i])) * 16777619u;
+        Slot& slot = m_slots[(hash ^ (hash >> 16)) % slotCount];
+        if (slot.length != length || std::memcmp(slot.bytes, text, size_t(length)) != 0) {
+            slot.length = length;
+            std::memcpy(slot.bytes, text, size_t(length));
+            slot.string = QString::fromUtf8(text, length);
+        }
+        return slot.string;
+    }
+
+private:
+    static constexpr qsizetype maxLength = 24;
+    static constexpr size_t slotCount = 128;
+    struct Slot {
+        qsizetype length = -1;
+        char bytes[maxLength];
+        QString string;
+    };
+    std::array<Slot, slotCount> m_slots;
+};
+
 // Builds the tree from the reader's events: values go on one stack, and a
 // closing bracket moves its children into their container.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
@@ -476,11 +509,11 @@ public:
     }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
-        return push(JSON(QString::fromUtf8(str, qsizetype(length))));
+        return push(JSON(m_strings.get(str, qsizetype(length))));
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
     {
-        m_keys.push_back(QString::fromUtf8(str, qsizetype(length)));
+        m_keys.push_back(m_strings.get(str, qsizetype(length)));
         return true;
     }
     bool StartObject() { return enter(); }
@@ -529,6 +562,7 @@ private:
 
     std::vector<JSON> m_values;
     std::vector<QString> m_keys;
+    ShortStrings m_strings;
     int m_depth = 0;
 };
 
@@ -652,8 +686,9 @@ JSON JSON::parseData(const QByteArray& data)
         throw JSONError(QStringLiteral("The data isn't valid JSON: NUL byte (at byte %1)").arg(nul - data.constData()));
     // The reader decodes strings in place, so it works on a private copy,
     // padded so that its sixteen-byte loads never run past the allocation.
-    QByteArray buffer(data.size() + 16, '\0');
+    QByteArray buffer(data.size() + 16, Qt::Uninitialized);
     std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
+    std::memset(buffer.data() + data.size(), 0, 16);
     rapidjson::InsituStringStream input(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
@@ -670,6 +705,20 @@ JSON JSON::parseData(const QByteArray& data)
 JSON JSON::parseText(const QString& text)
 {
     return parseData(text.toUtf8());
+}
+
+std::optional<JSON> JSON::tryParse(const QByteArray& data)
+{
+    try {
+        return parseData(data);
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<JSON> JSON::tryParseText(const QString& text)
+{
+    return tryParse(text.toUtf8());
 }
 
 // ---------------------------------------------------------------------------
@@ -832,6 +881,15 @@ QByteArray JSON::encodedData() const
     Writer writer;
     writer.write(*this);
     return writer.out;
+}
+
+std::optional<QByteArray> JSON::tryEncodedData() const
+{
+    try {
+        return encodedData();
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------------------

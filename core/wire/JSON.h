@@ -120,6 +120,11 @@ public:
     static JSON parseData(const QByteArray& data);
     static JSON parseText(const QString& text);
     QByteArray encodedData() const;
+    // The same without throwing: none where those fail. For the many
+    // readers to which text that is not JSON means "nothing there".
+    static std::optional<JSON> tryParse(const QByteArray& data);
+    static std::optional<JSON> tryParseText(const QString& text);
+    std::optional<QByteArray> tryEncodedData() const;
 
     // From a Qt variant tree (QVariantMap, QVariantList, strings, numbers,
     // booleans); any other node becomes null.

@@ -18,26 +18,27 @@ void JSONStream::Writer::fail(std::exception_ptr error) const
     m_channel.close();
 }
 
+JSONStream::Writer JSONStream::Writer::ended()
+{
+    Writer writer;
+    writer.m_channel.close();
+    return writer;
+}
+
 JSONStream::JSONStream() = default;
 
 JSONStream::~JSONStream()
 {
-    if (m_owner)
-        m_writer.m_token.cancel();
+    m_writer.m_token.cancel();
 }
 
-JSONStream::JSONStream(JSONStream&& other) noexcept : m_writer(other.m_writer), m_owner(other.m_owner)
-{
-    other.m_owner = false;
-}
+JSONStream::JSONStream(JSONStream&& other) noexcept : m_writer(std::exchange(other.m_writer, Writer::ended())) {}
 
 JSONStream& JSONStream::operator=(JSONStream&& other) noexcept
 {
     if (this != &other) {
-        if (m_owner)
-            m_writer.m_token.cancel();
-        m_writer = other.m_writer;
-        m_owner = std::exchange(other.m_owner, false);
+        m_writer.m_token.cancel();
+        m_writer = std::exchange(other.m_writer, Writer::ended());
     }
     return *this;
 }

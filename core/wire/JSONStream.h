@@ -14,8 +14,9 @@ namespace pelmar {
 
 // An asynchronous sequence of JSON values that may end with an error. The
 // producer (a task feeding it through a `Writer`) buffers without limit; the
-// one reader takes values with `next`. Destroying the stream, or `cancel`,
-// cancels the producer's token, so the work behind it stops.
+// one reader takes values with `next`. The stream owns the work behind it:
+// destroying it, `cancel`, or assigning another stream over it cancels the
+// producer's token. A moved-from stream is an ended one that owns nothing.
 class JSONStream {
 public:
     class Writer {
@@ -32,6 +33,8 @@ public:
 
     private:
         friend class JSONStream;
+        // A writer of a stream that has already ended.
+        static Writer ended();
         Channel<std::variant<JSON, std::exception_ptr>> m_channel;
         CancelToken m_token;
     };
@@ -53,7 +56,6 @@ public:
 
 private:
     Writer m_writer;
-    bool m_owner = true;
 };
 
 } // namespace pelmar

@@ -1,16 +1,37 @@
 #include "core/wire/NetworkHTTPClient.h"
 
 #include "core/base/Error.h"
+#include "core/wire/TransportError.h"
 #include "core/wire/NetworkReplies.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 
 namespace pelmar {
 
 namespace {
 
 using namespace NetworkReplies;
+
+// Aborts the reply from the event loop, so the abort never runs inside the
+// canceller's own call (nor on the canceller's thread).
+std::function<void()> abortLater(QNetworkReply* reply)
+{
+    return [reply = QPointer<QNetworkReply>(reply)] {
+        if (reply)
+            QMetaObject::invokeMethod(reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
+    };
+}
+
+[[noreturn]] void throwTooLarge(qint64 limit)
+{
+    const QString size = limit >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(limit / (1024 * 1024))
+                         : limit >= 1024      ? QStringLiteral("%1 KiB").arg(limit / 1024)
+                                              : QStringLiteral("%1 bytes").arg(limit);
+    throw TransportError(TransportError::Kind::TooLarge,
+                         QStringLiteral("The server's answer is larger than the %1 allowed; it was not read.").arg(size));
+}
 
 // A stream over a running reply. Cancelling its token aborts the reply from
 // the event loop, so the abort never runs inside the canceller's own call.
@@ -24,10 +45,7 @@ public:
 
     QCoro::Task<std::optional<QByteArray>> read(CancelToken token) override
     {
-        CancelCallback onCancel(token, [reply = QPointer<QNetworkReply>(m_reply.get())] {
-            if (reply)
-                QMetaObject::invokeMethod(reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
-        });
+        CancelCallback onCancel(token, abortLater(m_reply.get()));
         for (;;) {
             token.throwIfCancelled();
             QNetworkReply* reply = m_reply.alive();
@@ -54,16 +72,41 @@ HTTPStreamOpener::~HTTPStreamOpener() = default;
 
 NetworkHTTPClient::NetworkHTTPClient(QNetworkAccessManager* manager) : m_manager(manager) {}
 
-QCoro::Task<HTTPAnswer> NetworkHTTPClient::send(HTTPRequest request)
+QCoro::Task<HTTPAnswer> NetworkHTTPClient::send(HTTPRequest request, CancelToken token)
 {
+    token.throwIfCancelled();
+    const qint64 limit = std::max<qint64>(request.maxAnswerBytes, 0);
     ReplyPtr reply = start(m_manager, request);
-    while (!reply.alive()->isFinished()) {
-        Progress progress{reply.get(), Progress::Until::Finished};
+    CancelCallback onCancel(token, abortLater(reply.get()));
+    {
+        // An answer that announces more than the limit fails before its
+        // body is read.
+        Progress headersArrived{reply.get(), Progress::Until::Headers};
+        co_await headersArrived;
+    }
+    // The body is taken as it arrives, so a long one is stopped at the limit
+    // instead of being buffered whole first.
+    QByteArray body;
+    for (;;) {
+        QNetworkReply* raw = reply.alive();
+        token.throwIfCancelled();
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit)
+            throwTooLarge(limit);
+        if (const qint64 available = raw->bytesAvailable(); available > 0) {
+            if (available > limit - body.size())
+                throwTooLarge(limit);
+            body += raw->read(available);
+            continue;
+        }
+        if (raw->isFinished())
+            break;
+        Progress progress{raw, Progress::Until::Data};
         co_await progress;
     }
     if (failedInTransport(reply.get()))
         throwTransportError(reply.get());
-    co_return HTTPAnswer{NetworkReplies::status(reply.get()), NetworkReplies::headers(reply.get()), reply->readAll()};
+    co_return HTTPAnswer{NetworkReplies::status(reply.get()), NetworkReplies::headers(reply.get()), body};
 }
 
 QCoro::Task<std::unique_ptr<HTTPStream>> NetworkHTTPClient::open(HTTPRequest request, CancelToken token)
@@ -71,12 +114,8 @@ QCoro::Task<std::unique_ptr<HTTPStream>> NetworkHTTPClient::open(HTTPRequest req
     token.throwIfCancelled();
     ReplyPtr reply = start(m_manager, request);
     {
-        QNetworkReply* raw = reply.get();
-        CancelCallback onCancel(token, [raw = QPointer<QNetworkReply>(raw)] {
-            if (raw)
-                QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
-        });
-        Progress headersArrived{raw, Progress::Until::Headers};
+        CancelCallback onCancel(token, abortLater(reply.get()));
+        Progress headersArrived{reply.get(), Progress::Until::Headers};
         co_await headersArrived;
     }
     token.throwIfCancelled();

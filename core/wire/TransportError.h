@@ -18,6 +18,7 @@ public:
         TimedOut,
         BadAddress,      // the address does not form a usable URL
         InsecureAddress, // credentials would travel unencrypted to another host
+        TooLarge,        // the answer was longer than the request allows
         Other,
     };
 

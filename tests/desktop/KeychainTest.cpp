@@ -2,16 +2,27 @@
 #include "desktop/KeychainSavedGateway.h"
 #include "desktop/KeychainTokenVault.h"
 
+#include "core/gateway/Gateway.h"
+#include "core/gateway/SavedGateway.h"
+#include "core/wire/NetworkHTTPClient.h"
+#include "support/EventLoop.h"
+#include "support/GatewayFixture.h"
+#include "support/ScriptedAccountClient.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace pelmar;
 
@@ -19,6 +30,91 @@ namespace {
 
 // The child's exit code when no Secret Service could be reached.
 constexpr int noSecretService = 77;
+
+// A Secret Service that hangs (answers no message at all) or refuses
+// (answers every message with an error).
+class FakeSecretService : public QDBusVirtualObject {
+public:
+    explicit FakeSecretService(bool answers) : m_answers(answers) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return !m_answers; }
+
+private:
+    bool m_answers;
+};
+
+// Owns the Secret Service's name on a connection of its own while it lives.
+struct FakeSecretServiceOwner {
+    explicit FakeSecretServiceOwner(bool answers)
+        : object(answers),
+          connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("pelmar-fake-secrets")))
+    {
+        owned = connection.isConnected() &&
+                connection.registerVirtualObject(QStringLiteral("/"), &object, QDBusConnection::SubPath) &&
+                connection.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+    ~FakeSecretServiceOwner()
+    {
+        connection.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        connection.unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("pelmar-fake-secrets"));
+    }
+    FakeSecretService object;
+    QDBusConnection connection;
+    bool owned = false;
+};
+
+// Runs `filter` of this executable inside a private D-Bus session whose
+// home is a throwaway folder, so the test never touches the user's own
+// keyring. With `keyring`, an unlocked gnome-keyring serves the Secret
+// Service there; without, the child stands in for it itself.
+void runInPrivateSession(const QString& filter, bool keyring)
+{
+    const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (dbus.isEmpty() || (keyring && daemon.isEmpty()))
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/bootstrap installs them)";
+
+    test::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PELMAR_PRIVATE_KEYRING"), QStringLiteral("1"));
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The keyring daemon detaches itself; it is ended by its process id
+    // (asked of the bus) once the test has run, so none outlives the test.
+    const QString script =
+        keyring ? QStringLiteral("printf test-password | \"$0\" --unlock --components=secrets >/dev/null 2>&1 || exit %1\n"
+                                 "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                 "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
+                                 "string:org.freedesktop.secrets 2>/dev/null | awk '/uint32/ {print $2}')\n"
+                                 "\"$@\"; rc=$?\n"
+                                 "if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi\n"
+                                 "exit $rc\n")
+                      .arg(noSecretService)
+                : QStringLiteral("\"$@\"\n");
+    child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, daemon,
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                       QStringLiteral("--gtest_filter=") + filter});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QString output = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSecretService)
+        GTEST_SKIP() << "no Secret Service could be started here (gnome-keyring-daemon in a private D-Bus session)";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
+}
 
 } // namespace
 
@@ -39,6 +135,7 @@ TEST(Keychain, DISABLED_InPrivateSession)
     keychainWrite(QByteArray("first"), service, QStringLiteral("gateway"));
     keychainWrite(QByteArray("second\0bytes", 12), service, QStringLiteral("gateway"));
     EXPECT_EQ(keychainRead(service, QStringLiteral("gateway")), QByteArray("second\0bytes", 12));
+    EXPECT_EQ(test::run(keychainFind(service, QStringLiteral("gateway"))), QByteArray("second\0bytes", 12));
     EXPECT_FALSE(keychainRead(service, QStringLiteral("other")));
 
     keychainWrite(std::nullopt, service, QStringLiteral("gateway"));
@@ -48,14 +145,16 @@ TEST(Keychain, DISABLED_InPrivateSession)
     keychainWrite(QByteArray("record"), service, QStringLiteral("gateway"));
     KeychainSavedGateway store(service);
     EXPECT_EQ(store.account(), u"gateway");
-    EXPECT_EQ(store.load(), QByteArray("record"));
+    EXPECT_EQ(test::run(store.load()), QByteArray("record"));
     keychainWrite(QByteArray("changed elsewhere"), service, QStringLiteral("gateway"));
-    EXPECT_EQ(store.load(), QByteArray("record"));
+    EXPECT_EQ(test::run(store.load()), QByteArray("record"));
+    // Saves return at once and land in the keychain in order.
     store.save(QByteArray("saved"));
-    EXPECT_EQ(store.load(), QByteArray("saved"));
-    EXPECT_EQ(keychainRead(service, QStringLiteral("gateway")), QByteArray("saved"));
+    store.save(QByteArray("saved again"));
+    EXPECT_EQ(test::run(store.load()), QByteArray("saved again"));
+    EXPECT_EQ(keychainRead(service, QStringLiteral("gateway")), QByteArray("saved again"));
     store.save(std::nullopt);
-    EXPECT_FALSE(store.load());
+    EXPECT_FALSE(test::run(store.load()));
     EXPECT_FALSE(keychainRead(service, QStringLiteral("gateway")));
 
     // The session's vault: read once, then answered from memory; saves
@@ -107,50 +206,85 @@ TEST(Keychain, DISABLED_WithoutSecretService)
 
 TEST(Keychain, StoresReplacesAndDeletesInARealSecretService)
 {
-    const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (dbus.isEmpty() || keyring.isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/bootstrap installs them)";
+    runInPrivateSession(QStringLiteral("Keychain.DISABLED_InPrivateSession"), true);
+}
 
-    // A throwaway home, so the test never touches the user's own keyring.
-    test::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    const QString runtime = home.filePath(QStringLiteral("run"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("PELMAR_PRIVATE_KEYRING"), QStringLiteral("1"));
+// Runs inside a private D-Bus session where this process itself owns the
+// Secret Service's name and never answers, started by the test below.
+TEST(Keychain, DISABLED_WithASilentSecretService)
+{
+    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
+        GTEST_SKIP() << "run by Keychain.AHungSecretServiceNeverHoldsUpTheGUIThread";
+    FakeSecretServiceOwner silent(false);
+    ASSERT_TRUE(silent.owned);
 
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // The keyring daemon detaches itself; it is ended by its process id
-    // (asked of the bus) once the test has run, so none outlives the test.
-    const QString script =
-        QStringLiteral("printf test-password | \"$0\" --unlock --components=secrets >/dev/null 2>&1 || exit %1\n"
-                       "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                       "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null "
-                       "| awk '/uint32/ {print $2}')\n"
-                       "\"$@\"; rc=$?\n"
-                       "if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi\n"
-                       "exit $rc\n")
-            .arg(noSecretService);
-    child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, keyring,
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=Keychain.DISABLED_InPrivateSession")});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120'000));
-    const QString output = QString::fromUtf8(child.readAll());
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSecretService)
-        GTEST_SKIP() << "no Secret Service could be started here (gnome-keyring-daemon in a private D-Bus session)";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
+    VirtualTime time;
+    QNetworkAccessManager manager;
+    auto http = std::make_shared<NetworkHTTPClient>(&manager);
+    auto api = std::make_shared<test::ScriptedAccountClient>(&time);
+    auto store = std::make_shared<KeychainSavedGateway>(QStringLiteral("pelmar.test"));
+    auto gateway = Gateway::create(api, http, http, store, time, time);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    auto resolved = test::launch(gateway->resolveConnection(true));
+    // The gateway waits for its record without the GUI thread waiting.
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 20; }, 10'000));
+    EXPECT_FALSE(resolved->done);
+    EXPECT_EQ(api->callCount(QStringLiteral("EnsureTarnBox")), 0) << "the gateway did not wait for its record";
+
+    // A save does not wait for the hung keychain either, and later loads
+    // answer it.
+    store->save(QByteArray("record"));
+    EXPECT_EQ(test::run(store->load()), QByteArray("record"));
+    // What still waits for the keychain is abandoned with the process.
+}
+
+TEST(Keychain, AHungSecretServiceNeverHoldsUpTheGUIThread)
+{
+    runInPrivateSession(QStringLiteral("Keychain.DISABLED_WithASilentSecretService"), false);
+}
+
+// Runs inside a private D-Bus session where the Secret Service first refuses
+// (this process stands in for it), then a real one takes its place, started
+// by the test below.
+TEST(Keychain, DISABLED_WithARefusingThenWorkingSecretService)
+{
+    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
+        GTEST_SKIP() << "run by Keychain.AFailedReadIsNotRememberedAsNoRecord";
+    const QString service = QStringLiteral("pelmar.test");
+    KeychainSavedGateway store(service);
+    {
+        FakeSecretServiceOwner refusing(true);
+        ASSERT_TRUE(refusing.owned);
+        EXPECT_THROW(test::run(store.load()), KeychainUnavailable);
+    }
+
+    // A real keyring with the record in it.
+    QProcess daemon;
+    daemon.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf test-password | "
+                                                                             "gnome-keyring-daemon --unlock "
+                                                                             "--components=secrets >/dev/null 2>&1")});
+    ASSERT_TRUE(daemon.waitForFinished(30'000));
+    auto* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 10'000));
+    const uint pid = bus->servicePid(QStringLiteral("org.freedesktop.secrets")).value();
+    keychainWrite(QByteArray("record"), service, QStringLiteral("gateway"));
+
+    // The failed read was not remembered as "no record".
+    EXPECT_EQ(test::run(store.load()), QByteArray("record"));
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+}
+
+TEST(Keychain, AFailedReadIsNotRememberedAsNoRecord)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        GTEST_SKIP() << "gnome-keyring-daemon is not installed (scripts/bootstrap installs it)";
+    runInPrivateSession(QStringLiteral("Keychain.DISABLED_WithARefusingThenWorkingSecretService"), false);
 }
 
 TEST(Keychain, KeepsTheSessionInMemoryWithoutASecretService)

@@ -198,7 +198,8 @@ QCoro::Task<TranscriptPage> FakeBackend::transcriptPage(QString agentId, std::op
 
 QCoro::Task<QList<Entry>> FakeBackend::getAgentTranscriptTail(QString agentId, qint64 limit)
 {
-    auto task = reply({QStringLiteral("getAgentTranscriptTail")}, JSON::object({{"agentId", agentId}, {"limit", limit}}));
+    auto task =
+        reply({QStringLiteral("getAgentTranscriptTail")}, JSON::object({{"agentId", agentId}, {"limit", limit}}));
     const auto answer = co_await std::move(task);
     if (answer)
         co_return AnswerReading::entries(*answer);
@@ -306,8 +307,9 @@ QCoro::Task<> FakeBackend::respondToWidget(QString agentId, QString entryId, QSt
 
 QCoro::Task<> FakeBackend::updateAgent(QString agentId, QString name, QString title, QString description)
 {
-    auto task = reply({QStringLiteral("updateAgent")},
-                      JSON::object({{"agentId", agentId}, {"name", name}, {"title", title}, {"description", description}}));
+    auto task =
+        reply({QStringLiteral("updateAgent")},
+              JSON::object({{"agentId", agentId}, {"name", name}, {"title", title}, {"description", description}}));
     co_await std::move(task);
 }
 
@@ -429,14 +431,14 @@ QCoro::Task<JSON> FakeBackend::callDashboard(QString method, JSON params)
     co_return co_await std::move(fallback);
 }
 
-QCoro::Task<QString> FakeBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> FakeBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     auto task = reply({QStringLiteral("transcribeAudio")},
-                      JSON::object({{"audioBase64", QString::fromLatin1(audio.toBase64())}, {"language", language}}));
+                      JSON::object({{"audioBase64", QString::fromLatin1(audio.toBase64())}, {"mimeType", mimeType}}));
     const auto answer = co_await std::move(task);
     if (answer)
         co_return answer->stringValue().value_or(QString());
-    auto fallback = AgentBackend::transcribeAudio(std::move(audio), std::move(language));
+    auto fallback = AgentBackend::transcribeAudio(std::move(audio), std::move(mimeType));
     co_return co_await std::move(fallback);
 }
 

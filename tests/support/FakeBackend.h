@@ -142,7 +142,7 @@ public:
     QCoro::Task<RecreateAnswer> forceRecreateTarnBox() override;
     QCoro::Task<std::optional<MigrationEvent>> latestMigration() override;
     QCoro::Task<JSON> callDashboard(QString method, JSON params) override;
-    QCoro::Task<QString> transcribeAudio(QByteArray audio, QString language) override;
+    QCoro::Task<QString> transcribeAudio(QByteArray audio, QString mimeType) override;
     QCoro::Task<JSON> rpcIfAwake(QString method, JSON params) override;
     QCoro::Task<JSON> rpcAwake(QString method, JSON params, CancelToken token = {}) override;
     QCoro::Task<std::optional<Gateway::Rest>> currentRest() override;

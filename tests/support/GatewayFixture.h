@@ -14,33 +14,6 @@
 
 namespace pelmar::test {
 
-// The result of a task started in the background.
-template <typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
-{
-    try {
-        outcome->value = co_await std::move(task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-}
-
-template <typename T>
-std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    collect(std::move(task), outcome);
-    return outcome;
-}
-
 // A gateway wired to a real loopback stand-in, a scripted account client and
 // virtual time.
 class GatewayFixture : public ::testing::Test {
@@ -52,13 +25,18 @@ protected:
     std::shared_ptr<ScriptedAccountClient> api = std::make_shared<ScriptedAccountClient>(&time);
     std::shared_ptr<MemorySavedGateway> saved = std::make_shared<MemorySavedGateway>();
     std::shared_ptr<Gateway> gateway = Gateway::create(api, http, http, saved, time, time);
+    // What the gateway's callbacks are run through.
+    QObject receiver;
 
     // Work still running (a cancelled stream winding down, say) finishes
-    // while the virtual time it sleeps on still exists.
+    // while the virtual time it sleeps on still exists; work that does not
+    // (it holds the gateway, or sleeps on the virtual time) fails the test.
     void TearDown() override
     {
         drainEvents();
-        waitUntil([&] { return gateway.use_count() == 1; }, 2000);
+        EXPECT_TRUE(waitUntil([&] { return gateway.use_count() == 1; }, 2000))
+            << "a coroutine of the gateway is still running";
+        EXPECT_EQ(time.sleeperCount(), 0) << "a coroutine still sleeps on the virtual time";
     }
 
     // The computer service's description of the stand-in.

@@ -146,6 +146,18 @@ TEST_F(StreamTest, HugeLengthPrefixEndsTheStreamWithoutBufferingIt)
     EXPECT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; })); // the request was dropped
 }
 
+TEST_F(StreamTest, MessagesBeforeAnOversizedEnvelopeAreDeliveredFirst)
+{
+    // One piece, so both messages and the oversized header arrive in one read.
+    ConnectStandIn server([](const ConnectStandIn::Request&) {
+        return ConnectStandIn::Answer{
+            200, {QByteArray(envelope(0, "1") + envelope(0, "2") + QByteArray("\0\xff\xff\xff\xff", 5))}, true};
+    });
+    const Outcome outcome = call(server);
+    EXPECT_EQ(outcome.values, (QList<JSON>{JSON(1), JSON(2)}));
+    EXPECT_TRUE(outcome.errorAs<ConnectFrameTooLarge>());
+}
+
 TEST_F(StreamTest, SignedOutFailsWithoutARequest)
 {
     ConnectStandIn server([](const ConnectStandIn::Request&) { return ConnectStandIn::Answer{}; });

@@ -73,7 +73,7 @@ TEST_F(PelmarAPIGatewayTest, GatewayResolvesThroughTheComputerService)
     EXPECT_EQ(request.header("connect-protocol-version"), u"1");
     EXPECT_EQ(request.header("x-pelmar-client-version"), u"linux-1.4.2+57");
     // The record is kept for the account the token names.
-    EXPECT_TRUE(saved->load());
+    EXPECT_TRUE(saved->record());
     EXPECT_EQ(api->accountScope(), u"user-1");
 }
 

@@ -21,10 +21,10 @@ class CountingClient : public HTTPClient {
 public:
     explicit CountingClient(std::shared_ptr<HTTPClient> inner) : m_inner(std::move(inner)) {}
     int sends = 0;
-    QCoro::Task<HTTPAnswer> send(HTTPRequest request) override
+    QCoro::Task<HTTPAnswer> send(HTTPRequest request, CancelToken token) override
     {
         ++sends;
-        auto answer = m_inner->send(std::move(request));
+        auto answer = m_inner->send(std::move(request), std::move(token));
         co_return co_await std::move(answer);
     }
 

@@ -68,6 +68,70 @@ TEST(Entry, FromUser)
     EXPECT_TRUE(Entry::isFromUser("human-message", parsed("{}")));
 }
 
+TEST(Entry, KindIsParsedOnceAndTheRawStringKept)
+{
+    using pelmar::EntryKind;
+    const std::pair<const char*, EntryKind> known[] = {
+        {"message", EntryKind::Message},
+        {"send-message", EntryKind::SendMessage},
+        {"user-message", EntryKind::UserMessage},
+        {"human-message", EntryKind::HumanMessage},
+        {"user-attachment", EntryKind::UserAttachment},
+        {"notice", EntryKind::Notice},
+        {"event", EntryKind::Event},
+        {"tool-call", EntryKind::ToolCall},
+        // The table is exact: no trimming, no case folding, no prefixes.
+        {"Message", EntryKind::Other},
+        {"message ", EntryKind::Other},
+        {"messages", EntryKind::Other},
+        {"reasoning", EntryKind::Other},
+    };
+    for (const auto& [kind, expected] : known) {
+        EXPECT_EQ(Entry::kindOf(QString::fromUtf8(kind)), expected) << kind;
+        const JSON raw = JSON::object({{"id", "e"}, {"kind", kind}});
+        const auto entry = Entry::fromJSON(raw);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->knownKind(), expected) << kind;
+        EXPECT_EQ(entry->kind, QString::fromUtf8(kind));
+        EXPECT_EQ(*entry, (Entry{"e", kind, raw}));
+    }
+    EXPECT_EQ(Entry().knownKind(), EntryKind::Other);
+}
+
+TEST(Entry, ThreadKindsAndRoutineEvents)
+{
+    for (const char* kind : {"message", "send-message", "user-attachment", "notice"})
+        EXPECT_TRUE((Entry{"e", kind, JSON::object({})}).isThreadKind()) << kind;
+    for (const char* kind : {"user-message", "human-message", "event", "tool-call", "other"})
+        EXPECT_FALSE((Entry{"e", kind, JSON::object({})}).isThreadKind()) << kind;
+
+    const JSON change = JSON::object({{"type", "automation-changed"}, {"automationId", "r1"}});
+    EXPECT_TRUE((Entry{"e", "event", JSON::object({{"event", change}})}).isRoutineEvent());
+    const std::pair<const char*, JSON> notRoutine[] = {
+        {"notice", JSON::object({{"event", change}})},
+        {"event", JSON::object({{"event", JSON::object({})}})},
+        {"event", JSON::object({{"event", JSON::object({{"type", "voice-call"}})}})},
+        {"event", JSON::object({{"event", JSON::array({change})}})},
+        {"event", JSON::object({{"type", "automation-changed"}})},
+        {"event", JSON::array({change})},
+    };
+    for (const auto& [kind, raw] : notRoutine)
+        EXPECT_FALSE((Entry{"e", kind, raw}).isRoutineEvent()) << kind << ' ' << raw.encodedData().constData();
+}
+
+TEST(Entry, AParticipantNeedsAnObjectWithANonEmptyStringId)
+{
+    const JSON raw = parsed(R"({"a":{"id":"x"},"b":{"id":"x","name":7},"c":{"id":""},"d":{"id":7},
+        "e":{"name":"x"},"f":"x","g":null,"h":[{"id":"x"}]})");
+    for (const char* key : {"a", "b"})
+        EXPECT_TRUE(hasParty(raw, QString::fromUtf8(key))) << key;
+    for (const char* key : {"c", "d", "e", "f", "g", "h", "missing"})
+        EXPECT_FALSE(hasParty(raw, QString::fromUtf8(key))) << key;
+    // The test and the participant reader never disagree.
+    for (const char* key : {"a", "b", "c", "d", "e", "f", "g", "h", "missing"})
+        EXPECT_EQ(hasParty(raw, QString::fromUtf8(key)), party(raw, QString::fromUtf8(key)).has_value()) << key;
+}
+
 TEST(Entry, ThreadingOnlyForThreadKinds)
 {
     const auto notice = Entry::fromJSON(parsed(R"({"id":"e","kind":"notice","branched":true,"replyTo":"p"})"));

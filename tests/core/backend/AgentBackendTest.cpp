@@ -129,7 +129,7 @@ TEST(AgentBackendDefaults, ComputerAndAccountDefaultsAnswerWithoutCalls)
     EXPECT_EQ(dashboard.status(), 501);
     EXPECT_FALSE(dashboard.code());
     EXPECT_TRUE(dashboard.headers().isEmpty());
-    const PelmarAPIError voice = apiFailure(backend.transcribeAudio("abc", "en"));
+    const PelmarAPIError voice = apiFailure(backend.transcribeAudio("abc", "audio/mp4"));
     EXPECT_EQ(voice.message(), u"Voice transcription source is unavailable.");
     EXPECT_EQ(voice.status(), 0);
     EXPECT_TRUE(backend.calls.isEmpty());

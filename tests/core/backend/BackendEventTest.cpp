@@ -54,8 +54,9 @@ TEST(BackendEvent, DecodesTheOtherChannels)
     for (const char* dropped : {"mcp-auth", "mcp-servers", "tarn:mcp-auth-event", "unknown", ""})
         EXPECT_TRUE(decode(dropped, JSON::object({{"agentId", "a1"}})).isEmpty()) << dropped;
 
-    EXPECT_EQ(decode("host-settings", JSON::object({{"fields", JSON::array({"pinnedAgentIds", "", 3, "sidebarSections"})}})),
-              Events({BackendEvent::SettingsChanged{{"pinnedAgentIds", "sidebarSections"}}}));
+    EXPECT_EQ(
+        decode("host-settings", JSON::object({{"fields", JSON::array({"pinnedAgentIds", "", 3, "sidebarSections"})}})),
+        Events({BackendEvent::SettingsChanged{{"pinnedAgentIds", "sidebarSections"}}}));
     EXPECT_EQ(decode("host-settings", JSON::Object{}), Events({BackendEvent::SettingsChanged{}}));
 
     EXPECT_TRUE(decode("agents-automation", JSON::object({{"agentId", ""}})).isEmpty());
@@ -124,7 +125,8 @@ TEST(BackendEvent, SummariesNameWhatTheEventConcerns)
         {BackendEvent::DiskPressure{}, "the computer's disk"},
         {BackendEvent::ComputerAction{JSON()}, "a step on the computer"},
         {BackendEvent::Subagents{"a6", {}}, "the subagents of a6"},
-        {BackendEvent::Migration{{std::nullopt, MigrationPhase::cleaningUp, ""}}, "the computer's rebuild (cleaning-up)"},
+        {BackendEvent::Migration{{std::nullopt, MigrationPhase::cleaningUp, ""}},
+         "the computer's rebuild (cleaning-up)"},
         {BackendEvent::Migration{{std::nullopt, MigrationPhase::backingUp, ""}}, "the computer's rebuild (backing-up)"},
         {BackendEvent::Tray{JSON::Object{}}, "a notice"},
         {BackendEvent::AppsChanged{}, "an apps change"},

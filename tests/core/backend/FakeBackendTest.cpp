@@ -44,9 +44,10 @@ TEST(FakeBackend, RecordsCallsAndReadsAnswersLikeTheService)
 
     EXPECT_EQ(fake.callNames(), QStringList({"listAgents", "openAgentTail", "createAgent", "createAgent",
                                              "rpcIfAwake:getCatalog", "rpc:getCatalog", "recreateTarnBox"}));
-    EXPECT_EQ(fake.argsOf("createAgent"),
-              QList<JSON>({JSON::object({{"name", "Ann"}, {"avatarShape", "circle"}}),
-                           JSON::object({{"name", "Bo"}, {"title", "Boss"}, {"description", "Desc"}, {"voiceId", "v1"}})}));
+    EXPECT_EQ(
+        fake.argsOf("createAgent"),
+        QList<JSON>({JSON::object({{"name", "Ann"}, {"avatarShape", "circle"}}),
+                     JSON::object({{"name", "Bo"}, {"title", "Boss"}, {"description", "Desc"}, {"voiceId", "v1"}})}));
     EXPECT_EQ(fake.lastArgs("rpcIfAwake:getCatalog"), JSON::object({{"q", 1}}));
 
     fake.strict = true;

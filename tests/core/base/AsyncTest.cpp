@@ -255,6 +255,78 @@ TEST(Channel, CancellingAWaitingReceiveThrows)
     EXPECT_EQ(channel.tryReceive(), 7);
 }
 
+TEST(Channel, TwoReadersWaitingTogetherEachGetAValueAndBothSeeTheEnd)
+{
+    Channel<int> channel;
+    QList<int> first, second;
+    bool firstEnded = false, secondEnded = false;
+    drain(channel, &first, &firstEnded);
+    drain(channel, &second, &secondEnded);
+    // Each value wakes the reader that has waited longest.
+    channel.send(1);
+    ASSERT_TRUE(test::waitUntil([&] { return first.size() + second.size() == 1; }));
+    EXPECT_EQ(first, QList<int>{1}) << "the first to wait is served first";
+    channel.send(2);
+    ASSERT_TRUE(test::waitUntil([&] { return first.size() + second.size() == 2; }));
+    EXPECT_EQ(second, QList<int>{2});
+    channel.close();
+    EXPECT_TRUE(test::waitUntil([&] { return firstEnded && secondEnded; }));
+}
+
+TEST(Channel, AValueWokenForACancelledReaderGoesToTheNext)
+{
+    Channel<int> channel;
+    CancelToken token;
+    bool cancelled = false;
+    auto reader = [](Channel<int> c, CancelToken t, bool* out) -> QCoro::Task<> {
+        try {
+            co_await c.receive(t);
+        } catch (const CancelledError&) {
+            *out = true;
+        }
+    };
+    reader(channel, token, &cancelled);
+    QList<int> got;
+    bool ended = false;
+    drain(channel, &got, &ended);
+    // The value wakes the first reader, which is cancelled before it runs.
+    channel.send(5);
+    token.cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return cancelled && !got.isEmpty(); }));
+    EXPECT_EQ(got, QList<int>{5});
+    channel.close();
+    EXPECT_TRUE(test::waitUntil([&] { return ended; }));
+}
+
+TEST(SharedTask, CancellingOneWaitLeavesTheTaskToTheOthers)
+{
+    VirtualTime time;
+    int runs = 0;
+    SharedTask<int> shared(slowAnswer(time, &runs));
+    CancelToken token;
+    auto impatient = [](SharedTask<int> task, CancelToken t, bool* cancelled) -> QCoro::Task<> {
+        try {
+            co_await task.result(t);
+        } catch (const CancelledError&) {
+            *cancelled = true;
+        }
+    };
+    bool cancelled = false;
+    impatient(shared, token, &cancelled);
+    std::optional<int> patient;
+    QString error;
+    awaitInto(shared, &patient, &error);
+    token.cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return cancelled; }));
+    EXPECT_FALSE(shared.isFinished());
+    time.advance(100ms);
+    ASSERT_TRUE(test::waitUntil([&] { return patient.has_value(); }));
+    EXPECT_EQ(*patient, 42);
+    EXPECT_EQ(runs, 1);
+    // An already cancelled token does not wait at all.
+    EXPECT_THROW(test::run(shared.result(token)), CancelledError);
+}
+
 TEST(LockedBox, GuardsItsValueAcrossThreads)
 {
     LockedBox<int> box(0);

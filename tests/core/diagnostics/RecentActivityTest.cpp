@@ -56,6 +56,14 @@ TEST(RecentActivity, RedactsSecrets)
         {"id 123e4567-e89b-12d3-a456-426614174000 ok", "id 123e4567-e89b-12d3-a456-426614174000 ok"},
         {"k 0123456789abcdef0123456789abcdef", "k ***"},
         {"k 0123456789abcdef0123456789abcde", "k 0123456789abcdef0123456789abcde"},
+        // Keys whose last word, after "_", "-" or ".", is secret-looking.
+        {"network_token=abc", "network_token=***"},
+        {"x-gateway-token: abc", "x-gateway-token: ***"},
+        {"client.secret=abc", "client.secret=***"},
+        {R"({"db_password":"hunter2"})", R"({"db_password":"***"})"},
+        {"my_api_key=abc", "my_api_key=***"},
+        // Other words stay: the secret-looking one must be the key's last.
+        {"token_count=3 mytoken=abc tokens=4", "token_count=3 mytoken=abc tokens=4"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(RecentActivity::redact(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;

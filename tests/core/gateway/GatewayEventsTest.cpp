@@ -1,3 +1,5 @@
+#include "core/account/PelmarAPIError.h"
+#include "core/diagnostics/RecentActivity.h"
 #include "core/gateway/EventStreamParser.h"
 #include "support/GatewayFixture.h"
 
@@ -20,7 +22,7 @@ protected:
 
     GatewayEventStream open()
     {
-        return gateway->events([this](bool value) { asleep.append(value); },
+        return gateway->events(&receiver, [this](bool value) { asleep.append(value); },
                                [this](bool value) { live.append(value); });
     }
 
@@ -74,16 +76,19 @@ TEST_F(GatewayEventsTest, RefusedOrBrokenStreamsAreRetriedWithoutEndingTheSequen
     // request whose connection dropped before any body arrived; the two
     // sessions then read as one, so fewer delays are fine.)
     int delays = 0;
-    QDeadlineTimer deadline(20000);
-    while (received.isEmpty()) {
-        ASSERT_FALSE(deadline.hasExpired());
-        while (auto event = stream.tryNext())
-            received.append(*event);
-        if (time.sleeperCount() == 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            continue;
-        }
-        ASSERT_EQ(time.pendingDelays().first(), 1s);
+    for (;;) {
+        // The event arrives, or the loop waits to reconnect.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                while (auto event = stream.tryNext())
+                    received.append(*event);
+                return !received.isEmpty() || time.sleeperCount() > 0;
+            },
+            20000));
+        if (!received.isEmpty())
+            break;
+        ASSERT_EQ(time.pendingDelays().first(), 1s)
+            << RecentActivity::lines().filter(QStringLiteral("gateway events:")).join(u'\n').toStdString();
         ASSERT_LT(++delays, 4);
         time.advance(1s);
     }
@@ -143,4 +148,66 @@ TEST_F(GatewayEventsTest, WhenTheComputerMaySleepEachReconnectProbesFirst)
     EXPECT_EQ(api->callCount(QStringLiteral("GetTarnBoxRunState")), 5);
     EXPECT_EQ(asleep, (QList<bool>{false, false, false, false}));
     EXPECT_EQ(server.count(QStringLiteral("/events")), 4);
+}
+
+TEST_F(GatewayEventsTest, MovedAndReplacedStreamsEndTheirLoopsAndFreeTheGateway)
+{
+    std::optional<GatewayEventStream> first(open());
+    ASSERT_EQ(nextDelay(), 1s); // the default 503
+    GatewayEventStream taker(std::move(*first));
+    first.reset(); // a moved-from stream is destroyed cleanly and stops nothing
+    time.advance(1s);
+    ASSERT_EQ(nextDelay(), 2s) << "moving the handle stopped its loop";
+
+    // Assigning another stream over it stops the first loop.
+    taker = open();
+    ASSERT_TRUE(waitUntil([&] { return time.sleeperCount() == 1 && time.pendingDelays().first() == 1s; }));
+    {
+        GatewayEventStream last(std::move(taker));
+    }
+    // Every loop has ended and let go of the gateway.
+    EXPECT_TRUE(waitUntil([&] { return time.sleeperCount() == 0 && gateway.use_count() == 1; }));
+    EXPECT_EQ(test::run(taker.next()), std::nullopt);
+}
+
+TEST_F(GatewayEventsTest, ALongOutageKeepsReconnectingEveryTenSeconds)
+{
+    GatewayEventStream stream = open();
+    // Past the 31st attempt in a row, where the delay's doubling overflowed.
+    for (int attempt = 1; attempt <= 40; ++attempt) {
+        const auto delay = nextDelay();
+        ASSERT_EQ(delay, attempt < 5 ? std::chrono::milliseconds(1000 << (attempt - 1)) : 10000ms) << attempt;
+        time.advance(delay);
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.count(QStringLiteral("/events")) == 41; }));
+}
+
+TEST_F(GatewayEventsTest, FailuresAreLoggedRedactedOncePerRun)
+{
+    api->setFallback(QStringLiteral("EnsureTarnBox"),
+                     {JSON(), std::make_exception_ptr(PelmarAPIError(
+                                  QStringLiteral("box refused for network_token=s3cr3t"), 500))});
+    GatewayEventStream stream = open();
+    for (int i = 0; i < 3; ++i) {
+        const auto delay = nextDelay();
+        ASSERT_GT(delay.count(), 0);
+        time.advance(delay);
+    }
+    const QStringList logged = RecentActivity::lines().filter(QStringLiteral("gateway events:"));
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.last().endsWith(u" gateway events: box refused for network_token=***")) << logged.last().toStdString();
+    EXPECT_EQ(logged.filter(QStringLiteral("box refused")).size(), 1) << "the same failure is logged once";
+}
+
+TEST_F(GatewayEventsTest, ADestroyedReceiverIsNeverCalled)
+{
+    auto mortal = std::make_unique<QObject>();
+    int calls = 0;
+    GatewayEventStream stream = gateway->events(mortal.get(), [&](bool) { ++calls; }, [&](bool) { ++calls; });
+    ASSERT_EQ(nextDelay(), 1s);
+    EXPECT_EQ(calls, 1); // the failed first connect
+    mortal.reset();
+    time.advance(1s);
+    ASSERT_EQ(nextDelay(), 2s);
+    EXPECT_EQ(calls, 1);
 }

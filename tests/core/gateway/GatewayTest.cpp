@@ -38,7 +38,7 @@ PelmarAPIError blockedError(int status, std::optional<QString> retryAfter, const
 class TimingOutClient : public HTTPClient {
 public:
     int sends = 0;
-    QCoro::Task<HTTPAnswer> send(HTTPRequest) override
+    QCoro::Task<HTTPAnswer> send(HTTPRequest, CancelToken) override
     {
         ++sends;
         throw TransportError(TransportError::Kind::TimedOut, QStringLiteral("timed out"));
@@ -65,7 +65,7 @@ TEST_F(GatewayTest, ConcurrentCallsShareOneResolve)
     for (const auto& request : server.requests())
         EXPECT_EQ(headerValue(request.headers, u"authorization"), QStringLiteral("Bearer tok"));
     // The adopted connection is saved for the account.
-    EXPECT_EQ(SavedGateway::decode(saved->load(), QStringLiteral("user-1"), time.now()), gateway->connection());
+    EXPECT_EQ(SavedGateway::decode(saved->record(), QStringLiteral("user-1"), time.now()), gateway->connection());
 }
 
 TEST_F(GatewayTest, SavedRecordServesFirstWhileAFreshResolveReplacesIt)
@@ -78,7 +78,7 @@ TEST_F(GatewayTest, SavedRecordServesFirstWhileAFreshResolveReplacesIt)
     EXPECT_EQ(api->callCount(QStringLiteral("EnsureTarnBox")), 1);
     time.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return gateway->connection()->token == QStringLiteral("new"); }));
-    EXPECT_EQ(SavedGateway::decode(saved->load(), QStringLiteral("user-1"), time.now())->token,
+    EXPECT_EQ(SavedGateway::decode(saved->record(), QStringLiteral("user-1"), time.now())->token,
               QStringLiteral("new"));
 
     // Once forgotten, the record is not taken again: the next call resolves.
@@ -196,8 +196,8 @@ TEST_F(GatewayTest, RefusedAccountIsDeniedAndItsRecordCleared)
         api->fail(QStringLiteral("EnsureTarnBox"), c.error);
         EXPECT_THROW(run(gw->resolveConnection(true)), PelmarAPIError);
         EXPECT_EQ(gw->deniedScopes().contains(QStringLiteral("user-1")), c.denied) << c.error.status();
-        EXPECT_EQ(saved->load().has_value(), !c.denied);
-        EXPECT_EQ(gw->savedConnection().has_value(), !c.denied);
+        EXPECT_EQ(saved->record().has_value(), !c.denied);
+        EXPECT_EQ(run(gw->savedConnection()).has_value(), !c.denied);
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(GatewayTest, ResolveForAnAccountThatLeftIsNeitherKeptNorSaved)
     ASSERT_TRUE(waitUntil([&] { return resolved->done; }));
     EXPECT_EQ(resolved->value->token, QStringLiteral("tok"));
     EXPECT_FALSE(gateway->connection());
-    EXPECT_FALSE(saved->load());
+    EXPECT_FALSE(saved->record());
 }
 
 TEST_F(GatewayTest, KeptConnectionIsHealthCheckedAfterFiveSeconds)
@@ -264,4 +264,74 @@ TEST_F(GatewayTest, UnsendableCallsFailWithoutSendingAnything)
     EXPECT_EQ(failureOf<TransportError>(remote->callRPC(QStringLiteral("a"), JSON(), true)).kind(),
               TransportError::Kind::InsecureAddress);
     EXPECT_EQ(server.count(QStringLiteral("/api/a")), 0);
+}
+
+TEST_F(GatewayTest, ACancelledCallIsAbandonedWhileTheResolveRunsOnForOthers)
+{
+    api->answer(QStringLiteral("EnsureTarnBox"), box(), 100ms);
+    CancelToken token;
+    auto cancelled = launch(gateway->callRPC(QStringLiteral("a"), JSON::Object{}, true, token));
+    auto other = launch(gateway->callRPC(QStringLiteral("b"), JSON::Object{}, true));
+    ASSERT_EQ(nextDelay(), 100ms);
+    token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return cancelled->done; }));
+    EXPECT_THROW(std::rethrow_exception(cancelled->error), CancelledError);
+    time.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return other->done; }));
+    EXPECT_FALSE(other->error);
+    EXPECT_EQ(api->callCount(QStringLiteral("EnsureTarnBox")), 1);
+    EXPECT_EQ(server.count(QStringLiteral("/api/a")), 0);
+    EXPECT_EQ(server.count(QStringLiteral("/api/b")), 1);
+
+    // A call the gateway holds is dropped too.
+    server.answer(QStringLiteral("slow"), {200, "{}", {}, Fault::Stall});
+    CancelToken later;
+    auto slow = launch(gateway->callRPC(QStringLiteral("slow"), JSON::Object{}, true, later));
+    ASSERT_TRUE(waitUntil([&] { return server.count(QStringLiteral("/api/slow")) == 1; }));
+    later.cancel();
+    ASSERT_TRUE(waitUntil([&] { return slow->done; }));
+    EXPECT_THROW(std::rethrow_exception(slow->error), CancelledError);
+    server.release();
+}
+
+namespace {
+
+// A store whose reads fail while `failing` is set, as a keychain that does
+// not answer.
+class FlakyStore : public SavedGatewayStore {
+public:
+    bool failing = true;
+    int reads = 0;
+    std::optional<QByteArray> data;
+
+    QCoro::Task<std::optional<QByteArray>> load() override
+    {
+        ++reads;
+        if (failing)
+            throw Error(QStringLiteral("the keychain did not answer"));
+        std::optional<QByteArray> copy = data; // `co_return` would move the member out
+        co_return copy;
+    }
+    void save(std::optional<QByteArray> record) override { data = std::move(record); }
+};
+
+} // namespace
+
+TEST_F(GatewayTest, ARecordThatCouldNotBeReadIsReadAgainOnTheNextUse)
+{
+    auto store = std::make_shared<FlakyStore>();
+    store->data = SavedGateway::encode(GatewayConnection::fromJSON(box(QStringLiteral("tok"), true)),
+                                       QStringLiteral("user-1"), time.now());
+    auto gw = Gateway::create(api, http, http, store, time, time);
+    EXPECT_FALSE(run(gw->sleepAllowed()));
+    EXPECT_FALSE(run(gw->savedConnection()));
+    EXPECT_TRUE(RecentActivity::lines().last().endsWith(
+        u" gateway: the saved connection could not be read: the keychain did not answer"));
+
+    // Not remembered as "nothing saved": once the store answers, the record
+    // counts.
+    store->failing = false;
+    EXPECT_TRUE(run(gw->sleepAllowed()));
+    EXPECT_EQ(run(gw->resolveConnection(true)).token, QStringLiteral("tok"));
+    EXPECT_EQ(store->reads, 4);
 }

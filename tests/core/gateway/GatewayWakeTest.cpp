@@ -73,7 +73,7 @@ TEST_F(GatewayWakeTest, WaitForWakePollsAndReprobesEveryFifteenSeconds)
     api->answer(runState, state("TARN_BOX_RUN_STATE_HIBERNATED"));
     api->setFallback(runState, {state(2)});
     QList<bool> waits;
-    auto waited = launch(gateway->waitForWake([&](bool value) { waits.append(value); }, false));
+    auto waited = launch(gateway->waitForWake(&receiver, [&](bool value) { waits.append(value); }, false));
     for (int i = 0; i < 15; ++i) {
         ASSERT_EQ(nextDelay(), 1s) << i;
         time.advance(1s);

@@ -1,5 +1,6 @@
 #include "core/gateway/MemorySavedGateway.h"
 #include "core/gateway/SavedGateway.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(SavedGateway, RefusesRecordsOutsideItsRules)
 TEST(MemorySavedGateway, AnswersItsFirstRecordUntilTheFirstSave)
 {
     MemorySavedGateway store(QByteArray("first"));
-    EXPECT_EQ(store.load(), QByteArray("first"));
-    EXPECT_EQ(store.load(), QByteArray("first"));
+    EXPECT_EQ(test::run(store.load()), QByteArray("first"));
+    EXPECT_EQ(test::run(store.load()), QByteArray("first"));
     store.save(std::nullopt);
-    EXPECT_FALSE(store.load());
+    EXPECT_FALSE(test::run(store.load()));
 }

@@ -91,12 +91,6 @@ TEST(ChatValues, ChannelTags)
     EXPECT_EQ((ChannelTag{"Slack", false, QString("Ana")}).text(), "Sent to Slack");
 }
 
-TEST(ChatValues, StringListKeepsNonEmptyStrings)
-{
-    EXPECT_EQ(Chat::stringList(JSON::array({"a", "", 3, JSON(), "b"})), QStringList({"a", "b"}));
-    EXPECT_TRUE(Chat::stringList(JSON("a")).isEmpty());
-}
-
 TEST(ChatValues, RichTextDocumentRecognition)
 {
     EXPECT_TRUE(Chat::richTextDocument(QString(R"({"type":"doc"})")));

@@ -85,11 +85,33 @@ TEST(ConnectEnvelopes, ReadsMessageAndEndPayloads)
         EXPECT_EQ(feedAll(c.bytes), QList<Frame>{c.frame}) << c.name;
 }
 
-TEST(ConnectEnvelopes, OversizedLengthFailsWithoutWaitingForIt)
+TEST(ConnectEnvelopes, OversizedLengthEndsTheBodyWithoutWaitingForIt)
 {
     ConnectEnvelopes envelopes;
-    QByteArray header("\0\xff\xff\xff\xff", 5); // 4 GiB - 1
-    EXPECT_THROW(envelopes.feed(header), ConnectFrameTooLarge);
+    const QByteArray header("\0\xff\xff\xff\xff", 5); // 4 GiB - 1
+    EXPECT_EQ(envelopes.feed(header), QList<Frame>{Frame::makeTooLarge(0xffffffff)});
+    EXPECT_TRUE(envelopes.buffer.isEmpty());
+
+    // The messages cut from the same read come first; nothing after the
+    // oversized envelope is kept or cut.
+    ConnectEnvelopes later;
+    const QByteArray justOver(QByteArray("\0\x01\0\0\x01", 5));
+    EXPECT_EQ(later.feed(QByteArray(envelope(0, "1") + envelope(0, "2") + justOver + envelope(0, "3"))),
+              (QList<Frame>{Frame::makeMessage(JSON(1)), Frame::makeMessage(JSON(2)),
+                            Frame::makeTooLarge(ConnectEnvelopes::maxPayloadBytes + 1)}));
+    EXPECT_TRUE(later.buffer.isEmpty());
+    EXPECT_TRUE(later.feed(envelope(0, "4")).isEmpty());
+    EXPECT_TRUE(later.buffer.isEmpty());
+}
+
+TEST(ConnectEnvelopes, NothingAfterTheEndIsRead)
+{
+    ConnectEnvelopes envelopes;
+    const QByteArray oversized("\0\xff\xff\xff\xff", 5);
+    EXPECT_EQ(envelopes.feed(QByteArray(envelope(0, "1") + envelope(2, "{}") + envelope(0, "2") + oversized)),
+              (QList<Frame>{Frame::makeMessage(JSON(1)), Frame::makeEnd()}));
+    EXPECT_TRUE(envelopes.buffer.isEmpty());
+    EXPECT_TRUE(envelopes.feed(envelope(0, "3")).isEmpty());
     EXPECT_TRUE(envelopes.buffer.isEmpty());
 }
 

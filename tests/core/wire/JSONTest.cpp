@@ -154,6 +154,17 @@ TEST(JSON, EncodingRoundTripsTextOutsideASCII)
     EXPECT_EQ(JSON::parseData(text), value);
 }
 
+TEST(JSON, ALoneSurrogateIsEncodedAsAReplacementCharacter)
+{
+    // A high half at the end, a low half alone, a high half before a
+    // letter: each is U+FFFD in the UTF-8 text, which stays well-formed.
+    const QString text = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00) +
+                         QChar(0xD83D) + QStringLiteral("c") + QChar(0xD83D);
+    const QByteArray written = encoded(JSON(text));
+    EXPECT_EQ(written, QByteArray("\"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\""));
+    EXPECT_EQ(JSON::parseData(written), JSON(QStringLiteral("a\uFFFDb\uFFFD\uFFFDc\uFFFD")));
+}
+
 TEST(JSON, NonFiniteNumbersFailToEncode)
 {
     EXPECT_THROW(JSON(std::numeric_limits<double>::quiet_NaN()).encodedData(), JSONError);
@@ -202,6 +213,14 @@ TEST(JSON, FromAnyConvertsQtVariantTrees)
     EXPECT_EQ(json.value(u"bytes"), JSON());
     EXPECT_TRUE(JSON::fromAny(QVariant()).isNull());
     EXPECT_TRUE(JSON::fromAny(QVariant::fromValue(QMap<int, QString>{{1, QStringLiteral("a")}})).isNull());
+
+    // A hash (unordered) gives the same object as a map, nested too.
+    QVariantHash hash;
+    hash.insert(QStringLiteral("b"), QVariantList{QVariantHash{{QStringLiteral("y"), 2}, {QStringLiteral("x"), 1}}});
+    hash.insert(QStringLiteral("a"), QStringLiteral("s"));
+    const JSON fromHash = JSON::fromAny(hash);
+    EXPECT_EQ(fromHash, JSON::object({{"a", "s"}, {"b", JSON::array({JSON::object({{"x", 1}, {"y", 2}})})}}));
+    EXPECT_EQ(encoded(fromHash), R"({"a":"s","b":[{"x":1,"y":2}]})");
 }
 
 TEST(JSON, ParsedDocumentsEncodeToIdenticalBytesForEqualValues)
@@ -210,4 +229,24 @@ TEST(JSON, ParsedDocumentsEncodeToIdenticalBytesForEqualValues)
     const QByteArray b = JSON::parseText(QStringLiteral(R"({"a":"x","b":[1.0,2,{"c":true,"d":null}]})")).encodedData();
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, R"({"a":"x","b":[1,2,{"c":true,"d":null}]})");
+}
+
+TEST(JSON, ManyRepeatedAndCollidingShortTextsReadBackUnchanged)
+{
+    // More distinct short keys and values than the reader keeps at hand, so
+    // they displace one another, mixed with repeats and lengths around the
+    // limit of what it shares.
+    JSON::Object object;
+    JSON::Array values;
+    for (int i = 0; i < 600; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        const QString text = i % 5 == 0 ? QStringLiteral("é%1").arg(i % 7)
+            : i % 5 == 1                ? QString(24, QChar(u'a' + i % 3))
+            : i % 5 == 2                ? QString(25, QChar(u'a' + i % 3))
+                                        : QStringLiteral("v%1").arg(i % 300);
+        object.insert(key, JSON::object({{text, i}}));
+        values.append(JSON(text));
+    }
+    const JSON document = JSON::object({{"members", JSON(object)}, {"values", JSON(values)}});
+    EXPECT_EQ(JSON::parseData(document.encodedData()), document);
 }

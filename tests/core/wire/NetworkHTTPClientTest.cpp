@@ -188,3 +188,74 @@ TEST_F(NetworkHTTPClientTest, ManagerGoingAwayFailsTheRequestInsteadOfHangingIt)
     EXPECT_TRUE(failed);
     gateway.release();
 }
+
+TEST_F(NetworkHTTPClientTest, AnswersLongerThanTheLimitFailClearly)
+{
+    LoopbackServer server;
+    const std::string kilobyte(1024, 'x');
+    server.http().Get("/announced", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kilobyte + "y", "application/json");
+    });
+    server.http().Get("/exact", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kilobyte, "application/json");
+    });
+    // Chunked: the length is learnt only as the body arrives.
+    server.http().Get("/chunked", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 4096) {
+                sink.done();
+                return true;
+            }
+            return sink.write(kilobyte.data(), kilobyte.size());
+        });
+    });
+    // Announces a gigabyte and holds: the client must not wait for it.
+    server.http().Get("/huge", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(size_t(1) << 30, "application/json", [&](size_t, size_t, httplib::DataSink&) {
+            std::unique_lock lock(server.mutex());
+            server.holdUntilReleased(lock);
+            return false;
+        });
+    });
+    server.start();
+
+    auto limited = [&](const char* path) {
+        HTTPRequest request(server.url(QString::fromUtf8(path)));
+        request.maxAnswerBytes = 1024;
+        return request;
+    };
+    EXPECT_EQ(run(client.send(limited("/exact"))).body.size(), 1024);
+    EXPECT_EQ(failureOf(limited("/announced")), TransportError::Kind::TooLarge);
+    EXPECT_EQ(failureOf(limited("/chunked")), TransportError::Kind::TooLarge);
+
+    // JSON answers stop at 64 MiB.
+    const HTTPRequest json = jsonPostRequest(server.url(QStringLiteral("/huge")), JSON::Object{});
+    EXPECT_EQ(json.maxAnswerBytes, 64 * 1024 * 1024);
+    HTTPRequest huge(server.url(QStringLiteral("/huge")));
+    try {
+        run(client.send(huge));
+        ADD_FAILURE() << "a gigabyte answer was taken";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind(), TransportError::Kind::TooLarge);
+        EXPECT_EQ(error.description(), u"The server's answer is larger than the 64 MiB allowed; it was not read.");
+    }
+    server.release();
+}
+
+TEST_F(NetworkHTTPClientTest, CancellingASendAbandonsTheRequest)
+{
+    StandInGateway gateway;
+    gateway.answer(QStringLiteral("stall"), {200, "{}", {}, StandInGateway::Fault::Stall});
+    CancelToken token;
+    auto sent = launch(client.send(jsonPostRequest(QUrl(gateway.base() + QStringLiteral("/api/stall")), JSON()), token));
+    ASSERT_TRUE(waitUntil([&] { return gateway.count(QStringLiteral("/api/stall")) == 1; }));
+    token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return sent->done; }));
+    EXPECT_THROW(std::rethrow_exception(sent->error), CancelledError);
+    gateway.release();
+
+    // A token cancelled before the send sends nothing.
+    EXPECT_THROW(run(client.send(HTTPRequest(QUrl(gateway.base() + QStringLiteral("/health"))), token)),
+                 CancelledError);
+    EXPECT_EQ(gateway.count(QStringLiteral("/health")), 0);
+}
