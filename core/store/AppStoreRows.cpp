@@ -59,7 +59,7 @@ bool matchesOutgoing(const Entry& entry, const Outgoing& message, const QString&
     if (const auto nonce = JSONRead::text(entry.raw, u"clientNonce"); nonce && *nonce == message.id)
         return true;
     if (text.isEmpty())
-        return entry.kind == u"user-attachment" && fileNames.contains(fileNameOf(entry));
+        return entry.is(EntryKind::UserAttachment) && fileNames.contains(fileNameOf(entry));
     const auto role = JSONRead::text(entry.raw, u"role");
     if (!entry.isFromUser() && !(role && *role == u"user"))
         return false;
