@@ -86,6 +86,7 @@ class AppStore final : public RoutineStore {
     Q_PROPERTY(std::optional<QString> openChat READ openChat WRITE setOpenChat NOTIFY openChatChanged)
     Q_PROPERTY(std::optional<QString> windowSelection READ windowSelection WRITE setWindowSelection NOTIFY
                    windowSelectionChanged)
+    Q_PROPERTY(bool sendingPaused READ sendingPaused NOTIFY sendingPausedChanged)
     Q_PROPERTY(QStringList pinnedIds READ pinnedIds NOTIFY pinnedIdsChanged)
     Q_PROPERTY(QSet<QString> groupIds READ groupIds NOTIFY groupIdsChanged)
 
@@ -157,7 +158,7 @@ public:
     bool hasHidden() const;
     bool waitingToSend() const;
     bool hasBackend() const;
-    const std::shared_ptr<AgentBackend>& backend() const;
+    std::shared_ptr<AgentBackend> backend() const;
     const std::optional<QString>& openChat() const;
     void setOpenChat(const std::optional<QString>& chatId);
     const std::optional<QString>& windowSelection() const;
@@ -346,6 +347,9 @@ public:
 
     const ComputerBook& computer() const;
     RebuildDriver& rebuild() const;
+    // Sending is held: the store follows the rebuild driver and an update,
+    // reset or recovery holds the computer.
+    bool sendingPaused() const;
     // The chat the window shows: the selection, else the open chat.
     std::optional<QString> currentChatId() const;
     std::optional<QString> currentBoxId() const;
@@ -420,6 +424,7 @@ Q_SIGNALS:
     void groupIdsChanged();
     void computerChanged();
     void callChanged();
+    void sendingPausedChanged();
     void callLevelsChanged();
 
     // The roster's order or membership changed.

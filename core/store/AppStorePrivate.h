@@ -271,6 +271,9 @@ struct AppStorePrivate {
     QHash<QString, QList<JSON>> subagentsByAgent;
     QHash<QString, AgentPointer> pointers;
 
+    bool sendingPaused = false;
+    void refreshSendingPaused();
+
     RebuildDriver::Inputs rebuildInputs() const;
     void feedDriverInputs();
     void feedDriverTransport();
