@@ -302,6 +302,26 @@ void AppStore::setAccount(const std::optional<Account>& account)
     reconcileSavedChats();
 }
 
+void AppStore::setAccountName(const QString& name)
+{
+    if (!d->account)
+        return;
+    Account renamed = *d->account;
+    renamed.name = name;
+    setAccount(renamed);
+}
+
+FirstRunState& AppStore::firstRun() { return *d->firstRun; }
+
+QStringList AppStore::agentIds() const
+{
+    QStringList ids;
+    ids.reserve(d->agents.size());
+    for (const Agent& agent : std::as_const(d->agents))
+        ids.append(agent.id);
+    return ids;
+}
+
 void AppStore::setProblem(const std::optional<QString>& problem)
 {
     if (!assign(d->problem, problem))
