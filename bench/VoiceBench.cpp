@@ -27,7 +27,7 @@ public:
     QCoro::Task<> respondToWidget(QString, QString, QString) override { co_return; }
     QCoro::Task<> updateAgent(QString, QString, QString, QString) override { co_return; }
     QCoro::Task<QList<JSON>> getAgentAutomations(QString) override { co_return {}; }
-    BackendEventStream events() override { return {}; }
+    BackendEventStream events() override { return {Channel<BackendEvent>(), CancelToken()}; }
     std::shared_ptr<CallEngine> call() const override { return nullptr; }
     QCoro::Task<JSON> rpc(QString, JSON) override { co_return JSON(); }
     QCoro::Task<JSON> callAPI(QString, std::optional<QString>, std::optional<JSON>) override
