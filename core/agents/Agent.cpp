@@ -121,6 +121,11 @@ QList<Agent> Agent::sortedByRecentActivity(QList<Agent> agents)
     return agents;
 }
 
+bool Agent::hasAvatar() const
+{
+    return (avatarDataURL && !avatarDataURL->isEmpty()) || (avatarVersion && !avatarVersion->isEmpty());
+}
+
 QString Agent::displayTitle() const
 {
     if (title.trimmed().toLower() == u"chief of staff")

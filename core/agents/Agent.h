@@ -71,6 +71,14 @@ struct Agent {
     // The line under the agent in the sidebar.
     QString subtitle() const;
 
+    // A picture of its own or a stock face: a non-empty avatarDataURL or
+    // avatarVersion.
+    bool hasAvatar() const;
+    // A group chat that lives here: neither shared nor hosted elsewhere.
+    bool isLocalGroup() const { return isGroup && !isSharedRoom && !isRemoteRoom; }
+    // Working on a turn or writing a message.
+    bool isBusy() const { return isRunningTurn || isComposing; }
+
     // Every field but the stamp.
     bool operator==(const Agent& other) const = default;
 };

@@ -1,7 +1,8 @@
 #include "core/backend/LiveBackend.h"
 
-#include "core/base/ThreadContext.h"
 #include "core/computer/MigrationRelay.h"
+
+#include <QObject>
 
 namespace pelmar {
 
@@ -9,9 +10,11 @@ namespace {
 
 // Reads the gateway's events and passes on what each decodes to, in order.
 // Cancelling `token` stops it; it then drops the gateway stream, which ends
-// the gateway's reader. When the gateway stream ends by itself, it finishes
-// the backend stream.
-QCoro::Task<> pump(GatewayEventStream source, Channel<BackendEvent> out, CancelToken token)
+// the gateway's reader, and the receiver of the gateway's reports, which
+// silences them. When the gateway stream ends by itself, it finishes the
+// backend stream.
+QCoro::Task<> pump(GatewayEventStream source, std::unique_ptr<QObject> receiver, Channel<BackendEvent> out,
+                   CancelToken token)
 {
     for (;;) {
         std::optional<GatewayEvent> event;
@@ -36,12 +39,12 @@ BackendEventStream LiveBackend::events()
     Channel<BackendEvent> out;
     CancelToken token;
 
-    // The reports only touch the channel, which they hold themselves: they
-    // may run for as long as this thread does.
-    GatewayEventStream source = m_gateway->events(
-        currentThreadContext(), [out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
-        [out](bool live) { out.send(BackendEvent::Connection{live}); });
-    pump(std::move(source), out, token);
+    // The gateway's reports reach this stream for as long as its pump runs.
+    auto receiver = std::make_unique<QObject>();
+    GatewayEventStream source =
+        m_gateway->events(receiver.get(), [out](bool asleep) { out.send(BackendEvent::ComputerAsleep{asleep}); },
+                          [out](bool live) { out.send(BackendEvent::Connection{live}); });
+    pump(std::move(source), std::move(receiver), out, token);
 
     std::function<void()> removeListener;
     std::weak_ptr<MigrationRelay> relay = m_migrations;

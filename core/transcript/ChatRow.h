@@ -2,9 +2,7 @@
 
 #include "core/agents/Entry.h"
 #include "core/agents/JoinedCard.h"
-#include "core/requests/FlightPassengersCard.h"
-#include "core/requests/ProductsCard.h"
-#include "core/requests/PurchaseCard.h"
+#include "core/requests/MessageCard.h"
 #include "core/transcript/Bubble.h"
 #include "core/voice/CallLine.h"
 #include "core/transcript/DraftCard.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/requests/CredentialRequestCard.h"
-#include "core/requests/OnePasswordConnectCard.h"
+#include "core/requests/MessageCard.h"
 #include "core/transcript/UserFormCard.h"
 
 #include <QString>

@@ -13,9 +13,10 @@ QHash<QString, QString> drafts(const QSettings& settings)
     QHash<QString, QString> result;
     const QVariantMap map = stored.toMap();
     for (auto it = map.begin(); it != map.end(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
-        result.insert(it.key(), it.value().toString());
+        // A value that is not text loses only itself: the other chats keep
+        // what the user typed.
+        if (it.value().typeId() == QMetaType::QString)
+            result.insert(it.key(), it.value().toString());
     }
     return result;
 }

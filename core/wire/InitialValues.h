@@ -16,9 +16,9 @@ namespace InitialValues {
 // The settings key under which the composer drafts are kept.
 inline constexpr char draftsKey[] = "pelmar.drafts";
 
-// The stored composer drafts (chat id → draft text). A missing key, a value
-// that is not a map, or a map holding any value that is not text gives an
-// empty map: one bad value discards the whole map.
+// The stored composer drafts (chat id → draft text). A missing key or a
+// value that is not a map gives an empty map; a member that is not text is
+// left out and the others kept.
 QHash<QString, QString> drafts(const QSettings& settings);
 
 // The demo host's settings document, carrying the system's time zone as it

@@ -180,3 +180,28 @@ TEST(Agent, SortByRecentActivityIsStable)
         order.append(a.id);
     EXPECT_EQ(order, QStringList({"c", "a", "d", "b"}));
 }
+
+TEST(Agent, DerivedFlags)
+{
+    // Avatars: an own picture or a stock face, never an empty string.
+    EXPECT_FALSE(decoded(R"({"id":"a"})").hasAvatar());
+    EXPECT_TRUE(decoded(R"({"id":"a","avatarDataUrl":"data:image/png;base64,AA"})").hasAvatar());
+    EXPECT_TRUE(decoded(R"({"id":"a","avatarVersion":"v3"})").hasAvatar());
+    EXPECT_FALSE(decoded(R"({"id":"a","avatarShape":"fox","avatarColor":"#fff"})").hasAvatar());
+    Agent built;
+    built.avatarDataURL = QString();
+    built.avatarVersion = QString();
+    EXPECT_FALSE(built.hasAvatar());
+
+    // Local groups: a group that is neither shared nor remote.
+    EXPECT_TRUE(decoded(R"({"id":"g","isGroup":true})").isLocalGroup());
+    EXPECT_FALSE(decoded(R"({"id":"g","isGroup":true,"sharedRoomId":"s"})").isLocalGroup());
+    EXPECT_FALSE(decoded(R"({"id":"g","isGroup":true,"remoteRoom":{}})").isLocalGroup());
+    EXPECT_FALSE(decoded(R"({"id":"a"})").isLocalGroup());
+
+    // Busy: a running turn (also from "isRunning") or a message being written.
+    EXPECT_FALSE(decoded(R"({"id":"a"})").isBusy());
+    EXPECT_TRUE(decoded(R"({"id":"a","isRunning":true})").isBusy());
+    EXPECT_TRUE(decoded(R"({"id":"a","isComposingMessage":true})").isBusy());
+    EXPECT_FALSE(decoded(R"({"id":"a","isRunningTurn":false,"isRunning":true})").isBusy());
+}

@@ -36,7 +36,9 @@ TEST(InitialValues, StoredDraftsLoadOnlyWhenEveryValueIsText)
     EXPECT_EQ(drafts.value(u"a"_qs), u"hello");
 
     settings.setValue(InitialValues::draftsKey, QVariantMap{{"a", "hello"}, {"b", 5}});
-    EXPECT_TRUE(InitialValues::drafts(settings).isEmpty()); // one bad value drops the whole map
+    const auto kept = InitialValues::drafts(settings); // one bad value loses only itself
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.value(u"a"_qs), u"hello");
     settings.setValue(InitialValues::draftsKey, QStringList{"a", "b"});
     EXPECT_TRUE(InitialValues::drafts(settings).isEmpty());
 }

@@ -173,3 +173,25 @@ TEST(EntryRow, AgentPosts)
     EXPECT_NE(RequestCard{a}, (RequestCard{RequestCard::Approval{a.requestId, a.summary, a.reason, std::nullopt,
                                                                  a.status, a.surface, a.proposedRule}}));
 }
+
+TEST(EntryRow, CardsNotYetReadKeepTheirMessageAndStayApart)
+{
+    const JSON credential = JSON::object({{"type", "credential-request"}, {"credential", JSON::object({{"title", "Bank"}})}});
+    const auto asked = row("send-message", post(credential))->get<ChatRow::Request>()->card.value;
+    ASSERT_TRUE(std::holds_alternative<CredentialRequestCard>(asked));
+    EXPECT_EQ(std::get<CredentialRequestCard>(asked), (CredentialRequestCard{"e1", credential}));
+    const JSON onePassword = JSON::object({{"type", "onepassword-connect"}});
+    const auto connect = row("send-message", post(onePassword))->get<ChatRow::Request>()->card.value;
+    EXPECT_EQ(std::get<OnePasswordConnectCard>(connect), (OnePasswordConnectCard{"e1", onePassword}));
+
+    const JSON products = JSON::object({{"type", "products"}, {"products", JSON::array({})}});
+    EXPECT_EQ(row("send-message", post(products)), ChatRow(ChatRow::Products{"e1", {"e1", products}}));
+    const JSON passengers = JSON::object({{"type", "flight-passengers"}});
+    EXPECT_EQ(row("send-message", post(passengers)), ChatRow(ChatRow::FlightPassengers{"e1", {"e1", passengers}}));
+
+    // Only the 1Password card takes a message that is not an object.
+    const Entry e = entry("e1", "send-message");
+    EXPECT_FALSE(CredentialRequestCard::fromJSON(JSON("x"), e));
+    EXPECT_FALSE(PurchaseCard::fromJSON(JSON::array({}), e));
+    EXPECT_EQ(OnePasswordConnectCard::fromJSON(JSON("x"), e), (OnePasswordConnectCard{"e1", JSON("x")}));
+}

@@ -1,0 +1,317 @@
+#pragma once
+
+// The state of `AppStore`, shared by its implementation files and nothing
+// else. One section per concern; the user-action and service-call
+// subsystems add theirs at the marked places at the end.
+
+#include "core/agents/Agent.h"
+#include "core/agents/AgentFace.h"
+#include "core/agents/Entry.h"
+#include "core/agents/Mentions.h"
+#include "core/base/CancelToken.h"
+#include "core/base/SerialQueue.h"
+#include "core/base/SharedTask.h"
+#include "core/computer/AgentPointer.h"
+#include "core/computer/ComputerBook.h"
+#include "core/computer/RebuildDriver.h"
+#include "core/backend/AttachmentRef.h"
+#include "core/backend/BackendEvent.h"
+#include "core/backend/TranscriptChange.h"
+#include "core/localexec/LocalAsk.h"
+#include "core/routines/Routine.h"
+#include "core/sidebar/SidebarSection.h"
+#include "core/store/AppStore.h"
+#include "core/store/ChatLayout.h"
+#include "core/transcript/ChatRow.h"
+#include "core/transcript/RunFlags.h"
+#include "core/transcript/TrayList.h"
+#include "core/voice/CallEngine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace pelmar {
+
+class AgentBackend;
+class Clock;
+class RebuildDriver;
+class SavedChats;
+class Sleeper;
+
+struct AppStorePrivate {
+    explicit AppStorePrivate(AppStore* store) : q(store) {}
+
+    AppStore* q;
+
+    // --- What the store runs on ---------------------------------------------
+
+    QSettings* settings = nullptr;
+    std::unique_ptr<QSettings> ownSettings;
+    const Clock* clock = nullptr;
+    Sleeper* sleeper = nullptr;
+    // Cancelled when the store goes.
+    CancelToken lifetime;
+    // Cancelled and replaced by every reset: the timers and the listener of
+    // one connection sleep on it.
+    CancelToken connection;
+
+    // --- Announcements ------------------------------------------------------
+
+    StoreChanges pendingChanges;
+    bool flushPosted = false;
+    // Above 0 while `listen` applies a batch: the batch announces at its end.
+    int batchDepth = 0;
+
+    // Records what changed and makes sure one `changed` follows.
+    void touch(StoreChanges changes);
+    // Emits the pending `changed` now.
+    void flushChanges();
+
+    // Runs a task to its end without anyone awaiting it; its failure is
+    // dropped (each operation handles its own).
+    static void detach(QCoro::Task<> task);
+    // Starts `work` as its own task after the current event, as long as the
+    // store lives: follow-ups never run inside the code that asked for them.
+    void later(std::function<QCoro::Task<>()> work);
+
+    // --- Connection and scalar state ----------------------------------------
+
+    std::shared_ptr<AgentBackend> backend;
+    bool isLive = false;
+    bool isAsleep = false;
+    bool isDown = false;
+    bool isLoading = false;
+    std::optional<Account> account;
+    std::optional<QString> problem;
+    bool isForeground = true;
+    std::function<void()> onListShown;
+    // The listener's own token, a child of `connection`.
+    CancelToken listening;
+    // Counts connects: only the newest finishes its loading state.
+    qint64 connects = 0;
+    std::optional<CallState> call;
+    // The engine's number of the state in `call`.
+    std::optional<quint64> callSequence;
+    QList<double> callLevels;
+
+    void setBackend(std::shared_ptr<AgentBackend> backend);
+    void setLive(bool live);
+    void setAsleep(bool asleep);
+    void setDownValue(bool down);
+    void setLoading(bool loading);
+    void setRosterRetrying(bool retrying);
+
+    // --- Roster -------------------------------------------------------------
+
+    QList<Agent> agents;
+    QList<Mentions::AgentName> mentionNames;
+    QSet<QString> groupIds;
+    bool hasAgents = false;
+    bool hasHidden = false;
+    bool accessBlocked = false;
+    bool hasReachedBox = false;
+    bool rosterFailed = false;
+    bool rosterRetrying = false;
+    bool rosterHeld = false;
+    bool reportsRosterFailure = true;
+    bool followsRebuild = false;
+    // Numbers the roster reads: only the newest read's answer is applied.
+    qint64 rosterReads = 0;
+    std::optional<QString> windowSelection;
+    std::optional<QString> openChat;
+
+    // Stores a roster through the setter rule: announces order and
+    // membership, then each agent changed in place, and always runs the
+    // roster's side effects.
+    void setAgents(QList<Agent> agents);
+    // The roster with the open chat shown read (and its read mark sent)
+    // while the window is in front.
+    QList<Agent> clearOpenChatUnread(QList<Agent> agents);
+    void catchUpOpenChat();
+    static QCoro::Task<> refreshAfterReconnect(QPointer<AppStore> store, bool wasAsleep);
+    void setRosterFailed(bool failed);
+    void setAccessBlocked(bool blocked);
+    void setHasReachedBox(bool reached);
+    void setShowingSaved(bool showing);
+
+    // --- Transcripts --------------------------------------------------------
+
+    QHash<QString, QList<Entry>> transcripts;
+    qint64 transcriptsVersion = 0;
+    QHash<QString, Entry> streamingOnly;
+    QSet<QString> refreshing;
+    QSet<QString> peeking;
+    QHash<QString, QString> caughtUp;
+    QHash<QString, double> unreadAfter;
+    QHash<QString, qint64> olderBefore;
+    QSet<QString> loadingOlder;
+    QSet<QString> paged;
+    QSet<QString> loadFailed;
+    QSet<QString> marking;
+    QSet<QString> markAgain;
+
+    static QCoro::Task<> markLoop(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend, QString chatId);
+
+    // Applies the backend's events until the stream ends, the store goes or
+    // `token` is cancelled; each batch of queued events is applied at once
+    // and announced with one `changed`.
+    static QCoro::Task<> listen(QPointer<AppStore> store, BackendEventStream stream, CancelToken token);
+
+    void applyTranscriptChange(const TranscriptChange& change);
+    void setUnreadAfter(const QString& chatId, std::optional<double> boundary);
+    void endRefresh(const QString& chatId);
+    void endOlderLoad(const QString& chatId);
+    void setOlderBefore(const QString& chatId, std::optional<qint64> position);
+    void setLoadFailed(const QString& chatId, bool failed);
+
+    // --- Rows, threads and the layout worker ---------------------------------
+
+    QHash<QString, QList<ChatRow>> chatRows;
+    QHash<QString, QHash<QString, RunFlags>> runFlags;
+    QHash<QString, QString> openThreads;
+    QHash<QString, QList<ChatRow>> threadRows;
+    QHash<QString, QHash<QString, QString>> threadRoots;
+    QSet<QString> pendingLayout;
+    // The waiting layout task's token; none when no task waits.
+    std::optional<CancelToken> layoutTask;
+    qsizetype workerThreshold = 1000;
+    std::unique_ptr<SerialQueue> layoutQueue;
+    // Per chat, the newest full rebuild asked for; a worker result of an
+    // older one is dropped. Shared with the worker so it can skip stale jobs.
+    QHash<QString, std::shared_ptr<std::atomic<qint64>>> layoutGeneration;
+    // Per chat, the streaming entry patched in while a worker rebuild ran:
+    // laid on top of the result when it lands.
+    QHash<QString, Entry> patchedDuringLayout;
+    // Chats whose worker rebuild has not landed yet.
+    QSet<QString> workerPending;
+
+    static QCoro::Task<> layoutTaskBody(QPointer<AppStore> store, Sleeper* sleeper, CancelToken token);
+
+    // The input of a chat's full rebuild, read now.
+    ChatLayout::Input layoutInput(const QString& chatId) const;
+    // Writes a built layout, announcing only what changed.
+    void publishLayout(const QString& chatId, ChatLayout::Output output);
+    void publishRows(const QString& chatId, QList<ChatRow> rows);
+    // The streaming patch of the last bubble; false when it does not fit.
+    bool patchLastBubble(const QString& chatId, const Entry& entry);
+    void runLayoutWorker(const QString& chatId, ChatLayout::Input input);
+    // Drops a chat's rows and thread caches (a deleted agent).
+    void dropRows(const QString& chatId);
+
+    // --- Outbox -------------------------------------------------------------
+
+    QHash<QString, QList<Outgoing>> outbox;
+    bool waitingToSend = false;
+    QHash<QString, double> sentOffline;
+    QSet<QString> arrived;
+    QSet<QString> handingToServer;
+    std::optional<CanceledDraft> canceledDraft;
+    std::optional<ComposerNotice> composerNotice;
+    QList<SentFile> sentFiles;
+
+    Outgoing* findOutgoing(const QString& chatId, const QString& messageId);
+    void refreshWaitingToSend();
+    void setOutgoingState(const QString& messageId, const QString& chatId, Outgoing::State state);
+    std::optional<Outgoing> nextToHandOver(const QString& chatId) const;
+    // Removes the outbox messages the entries show delivered; true when the
+    // chat's list changed.
+    bool pruneOutbox(const QString& chatId, const QList<Entry>& entries);
+    void removeOutgoing(const QString& chatId, const QString& messageId);
+    QSet<QString> chatsWithQueued() const;
+    // Uploads a message's files in order: the attachments for
+    // "sendPrompt". Fails at the first failed upload.
+    static QCoro::Task<QList<AttachmentRef>> uploadFiles(QPointer<AppStore> store,
+                                                        std::shared_ptr<AgentBackend> backend, Outgoing message,
+                                                        QString chatId);
+    static QCoro::Task<> settleSentMessage(QPointer<AppStore> store, QString messageId, QString chatId,
+                                           CancelToken token);
+
+    // --- Host settings, pins, trays -----------------------------------------
+
+    QStringList pinnedIds;
+    qint64 pinWrites = 0;
+    qint64 pinWritesInFlight = 0;
+    // A pin write is out; an edit made meanwhile waits here, the latest
+    // one only.
+    bool pinWriteRunning = false;
+    std::optional<std::pair<QStringList, QString>> pinsToWrite;
+    std::optional<QList<SidebarSection>> sidebarSections;
+    TrayList trayList;
+
+    void setPinnedIds(const QStringList& pins);
+    void setTrayList(const TrayList& list);
+
+    // --- Steps, local asks, routines, cards ----------------------------------
+
+    QHash<QString, QString> running;
+    QHash<QString, QString> steps;
+    QHash<QString, LocalAsk> localAsks;
+    QHash<QString, QList<Routine>> routinesByAgent;
+    QHash<QString, QString> pendingAnswers;
+    QHash<QString, QString> answeredPurchases;
+    QHash<QString, qint64> pressedProducts;
+
+    // --- Drafts -------------------------------------------------------------
+
+    QHash<QString, QString> drafts;
+
+    // --- Computers and the rebuild driver -----------------------------------
+
+    ComputerBook computer;
+    RebuildDriver* rebuild = nullptr;
+    QDateTime lastComputerCatchUp;
+    QHash<QString, QList<JSON>> subagentsByAgent;
+    QHash<QString, AgentPointer> pointers;
+
+    RebuildDriver::Inputs rebuildInputs() const;
+    void feedDriverInputs();
+    void feedDriverTransport();
+    void applyComputerBook(const ComputerBook& previous);
+
+    // --- Chat cache and the service's copy (filled by the service-call
+    //     subsystem; the store keeps their marks) ----------------------------
+
+    std::shared_ptr<SavedChats> saved;
+    bool showingSaved = false;
+    QHash<QString, QSet<QString>> savedLines;
+    QSet<QString> savedOlder;
+    bool rosterToSave = false;
+    QSet<QString> chatsToSave;
+    bool layoutToSave = false;
+    qint64 saveEpoch = 0;
+    bool readsServerCopy = false;
+    bool listFromServer = false;
+    QSet<QString> serverLinesAsked;
+    bool pinsKept = false;
+    bool sectionsKept = false;
+    qint64 sectionWrites = 0;
+    qint64 sectionSeed = 0;
+    bool startsDiskSaver = true;
+    bool diskAuditDone = false;
+
+    // --- Faces (filled by the service-call subsystem) ------------------------
+
+    QHash<QString, AgentFace> pendingFaces;
+    QSet<QString> facesSent;
+
+    // --- Connected apps -----------------------------------------------------
+
+    std::optional<SharedTask<void>> appsLoad;
+    qint64 appsLoads = 0;
+    std::optional<QDateTime> appsLoadedAt;
+
+    // --- Subsystem 14: card answers, purchases, flights, file reads, apps,
+    //     profiles, voices, groups, settings (added here) ---------------------
+
+    // --- Subsystem 15: computers, chat cache, sections, creation, faces,
+    //     rebuilds, routines, usage, billing (added here) ---------------------
+};
+
+} // namespace pelmar

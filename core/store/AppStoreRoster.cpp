@@ -1,0 +1,110 @@
+// Roster synchronisation: the full read, its failures and the roster held
+// back during a computer rebuild.
+
+#include "core/account/PelmarAPIError.h"
+#include "core/backend/AgentBackend.h"
+#include "core/common/L10n.h"
+#include "core/gateway/GatewayError.h"
+#include "core/store/AppStorePrivate.h"
+
+namespace pelmar {
+
+namespace {
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+QCoro::Task<> releaseHeld(QPointer<AppStore> store)
+{
+    auto roster = store->refreshRoster();
+    co_await std::move(roster);
+    if (!store)
+        co_return;
+    if (const auto open = store->openChat()) {
+        auto fetch = store->fetchTranscript(*open);
+        co_await std::move(fetch);
+        if (!store)
+            co_return;
+    }
+    auto pins = store->loadPins();
+    co_await std::move(pins);
+    if (!store)
+        co_return;
+    auto settings = store->getHostSettings();
+    co_await std::move(settings);
+}
+
+} // namespace
+
+QCoro::Task<> AppStore::refreshRoster()
+{
+    QPointer<AppStore> self(this);
+    const std::shared_ptr<AgentBackend> backend = d->backend;
+    if (!backend)
+        co_return;
+    // Overlapping reads may answer in any order: only the newest read's
+    // answer (or failure) is taken, so an older roster never replaces a
+    // newer one.
+    const qint64 read = ++d->rosterReads;
+    std::optional<QList<Agent>> answer;
+    std::exception_ptr failure;
+    try {
+        auto call = backend->listAgents();
+        answer = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || read != d->rosterReads || d->backend != backend)
+        co_return;
+
+    if (answer) {
+        if (rosterNews)
+            rosterNews(RosterNews{RosterNews::Kind::seed, *answer});
+        if (!self)
+            co_return;
+        d->setShowingSaved(false);
+        QList<Agent> list = Agent::sortedByRecentActivity(std::move(*answer));
+        d->setAgents(applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
+        d->setRosterFailed(false);
+        d->setAccessBlocked(false);
+        d->setHasReachedBox(true);
+        co_return;
+    }
+
+    bool blocked = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GatewayError& error) {
+        if (error.resting())
+            co_return; // the computer rests: not a failure worth showing
+    } catch (const PelmarAPIError& error) {
+        blocked = error.status() == 403;
+    } catch (...) {
+    }
+    d->setRosterFailed(true);
+    d->setAccessBlocked(blocked);
+    if (d->reportsRosterFailure && !blocked)
+        setProblem(L10n::string("Couldn't reach your agents: ") + describe(failure));
+}
+
+void AppStore::hardLockChanged(bool locked)
+{
+    if (locked || !d->rosterHeld)
+        return;
+    d->rosterHeld = false;
+    catchUpComputers();
+    QPointer<AppStore> self(this);
+    d->later([self] { return releaseHeld(self); });
+}
+
+} // namespace pelmar

@@ -1,0 +1,351 @@
+// Chat rows and threads: full rebuilds (inline, or on the layout worker for
+// big chats), the streaming patch of the last bubble, the 90 ms layout task,
+// and the reconciliation of the outbox with new lines.
+
+#include "core/base/Clock.h"
+#include "core/base/SerialQueue.h"
+#include "core/base/ThreadContext.h"
+#include "core/store/AppStorePrivate.h"
+#include "core/transcript/ReplyPreview.h"
+#include "core/transcript/Threads.h"
+#include "core/wire/JSONRead.h"
+
+namespace pelmar {
+
+namespace {
+
+constexpr std::chrono::milliseconds layoutWait{90};
+
+} // namespace
+
+QCoro::Task<> AppStorePrivate::layoutTaskBody(QPointer<AppStore> store, Sleeper* sleeper, CancelToken token)
+{
+    try {
+        auto sleep = sleeper->sleep(layoutWait, token);
+        co_await std::move(sleep);
+    } catch (...) {
+        // An interrupted sleep carries on to the checks.
+    }
+    if (!store || token.isCancelled())
+        co_return;
+    store->d->layoutTask.reset();
+    const QSet<QString> waiting = store->d->pendingLayout;
+    for (const QString& chatId : waiting) {
+        if (!store)
+            co_return;
+        // An explicit rebuild in between took the chat out of the batch.
+        if (store->d->pendingLayout.contains(chatId))
+            store->rebuildRows(chatId);
+    }
+}
+
+namespace {
+
+QString fileNameOf(const Entry& entry)
+{
+    if (auto name = JSONRead::text(entry.raw, u"file_name"))
+        return *name;
+    if (auto name = JSONRead::text(entry.raw, u"fileName"))
+        return *name;
+    return {};
+}
+
+// Whether `entry` is the service's copy of `message`.
+bool matchesOutgoing(const Entry& entry, const Outgoing& message, const QString& text, const QSet<QString>& fileNames,
+                     const QSet<QString>& claimed)
+{
+    if (message.known.contains(entry.id) || claimed.contains(entry.id))
+        return false;
+    if (const auto nonce = JSONRead::text(entry.raw, u"clientNonce"); nonce && *nonce == message.id)
+        return true;
+    if (text.isEmpty())
+        return entry.kind == u"user-attachment" && fileNames.contains(fileNameOf(entry));
+    const auto role = JSONRead::text(entry.raw, u"role");
+    if (!entry.isFromUser() && !(role && *role == u"user"))
+        return false;
+    const auto content = JSONRead::optString(entry.raw, u"content");
+    return content && content->trimmed() == text;
+}
+
+} // namespace
+
+// --- Reads -------------------------------------------------------------------------------
+
+QList<ChatRow> AppStore::rows(const QString& chatId) const { return d->chatRows.value(chatId); }
+QHash<QString, RunFlags> AppStore::runFlags(const QString& chatId) const { return d->runFlags.value(chatId); }
+QList<ChatRow> AppStore::threadRows(const QString& chatId) const { return d->threadRows.value(chatId); }
+void AppStore::setLayoutWorkerThreshold(qsizetype entries) { d->workerThreshold = entries; }
+
+std::optional<QString> AppStore::openThread(const QString& chatId) const
+{
+    const auto it = d->openThreads.constFind(chatId);
+    return it == d->openThreads.cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<QString> AppStore::threadRoot(const QString& replyId, const QString& chatId) const
+{
+    const auto roots = d->threadRoots.constFind(chatId);
+    if (roots == d->threadRoots.cend())
+        return std::nullopt;
+    const auto it = roots->constFind(replyId);
+    return it == roots->cend() ? std::nullopt : std::optional(*it);
+}
+
+QString AppStore::threadTitle(const QString& rootId, const QString& chatId) const
+{
+    const auto lines = d->transcripts.constFind(chatId);
+    if (lines != d->transcripts.cend())
+        for (const Entry& entry : *lines)
+            if (entry.id == rootId)
+                return Chat::threadTitle(&entry);
+    return Chat::threadTitle(nullptr);
+}
+
+// --- Rebuilding -------------------------------------------------------------------------
+
+void AppStore::rebuildRows(const QString& chatId)
+{
+    d->pendingLayout.remove(chatId);
+    const std::optional<Entry> streaming = d->streamingOnly.contains(chatId)
+        ? std::optional(d->streamingOnly.take(chatId))
+        : std::nullopt;
+    if (!d->openThreads.contains(chatId) && streaming && d->chatRows.contains(chatId)
+        && d->patchLastBubble(chatId, *streaming))
+        return;
+
+    ChatLayout::Input input = d->layoutInput(chatId);
+    auto& generation = d->layoutGeneration[chatId];
+    if (!generation)
+        generation = std::make_shared<std::atomic<qint64>>(0);
+    input.generation = ++*generation;
+    d->patchedDuringLayout.remove(chatId);
+    if (input.entries.size() > d->workerThreshold) {
+        d->runLayoutWorker(chatId, std::move(input));
+        return;
+    }
+    d->publishLayout(chatId, ChatLayout::build(input));
+}
+
+void AppStore::scheduleRows(const QString& chatId)
+{
+    d->pendingLayout.insert(chatId);
+    if (d->layoutTask)
+        return;
+    CancelToken token = d->connection.child();
+    d->layoutTask = token;
+    AppStorePrivate::detach(AppStorePrivate::layoutTaskBody(QPointer<AppStore>(this), d->sleeper, token));
+}
+
+ChatLayout::Input AppStorePrivate::layoutInput(const QString& chatId) const
+{
+    ChatLayout::Input input;
+    input.chatId = chatId;
+    input.entries = transcripts.value(chatId);
+    input.offlineStamps = sentOffline;
+    const auto queue = outbox.constFind(chatId);
+    if (queue != outbox.cend()) {
+        for (const Outgoing& message : *queue) {
+            input.entries.append(AppStore::pendingEntries(message));
+            if (message.composedOffline
+                && (message.state == Outgoing::State::sending || message.state == Outgoing::State::sent
+                    || message.state == Outgoing::State::withServer))
+                input.offlineStamps.insert(message.id, message.at);
+            if (message.state == Outgoing::State::queued || message.state == Outgoing::State::failed)
+                input.markers.append({message.id, message.state == Outgoing::State::failed});
+        }
+    }
+    const Agent* agent = q->agent(chatId);
+    input.isGroup = agent && agent->isGroup;
+    input.unreadAfter = q->unreadAfter(chatId);
+    input.dropStrays = olderBefore.contains(chatId) || savedOlder.contains(chatId);
+    input.openThread = q->openThread(chatId);
+    return input;
+}
+
+void AppStorePrivate::runLayoutWorker(const QString& chatId, ChatLayout::Input input)
+{
+    if (!layoutQueue)
+        layoutQueue = std::make_unique<SerialQueue>(QStringLiteral("chat layout"));
+    std::shared_ptr<std::atomic<qint64>> generation = layoutGeneration.value(chatId);
+    workerPending.insert(chatId);
+    AppStorePrivate* self = this;
+    QObject* context = q;
+    // The store waits for the worker before it goes, so `context` is alive
+    // while the job runs; the posted result is dropped if it is gone since.
+    layoutQueue->post([self, context, chatId, generation, input = std::move(input)] {
+        if (generation->load() != input.generation)
+            return; // a newer rebuild was asked for: skip the work
+        ChatLayout::Output output = ChatLayout::build(input);
+        postTo(context, [self, chatId, generation, output = std::move(output)]() mutable {
+            // Dropped when a newer rebuild was asked for or a reset came.
+            if (generation->load() != output.generation || self->layoutGeneration.value(chatId) != generation)
+                return;
+            self->workerPending.remove(chatId);
+            self->publishLayout(chatId, std::move(output));
+            if (self->patchedDuringLayout.contains(chatId)) {
+                // A streaming patch that came while the worker ran goes on top.
+                const Entry patched = self->patchedDuringLayout.take(chatId);
+                self->patchLastBubble(chatId, patched);
+            }
+        });
+    });
+}
+
+void AppStorePrivate::publishLayout(const QString& chatId, ChatLayout::Output output)
+{
+    const auto flags = runFlags.constFind(chatId);
+    if (flags == runFlags.cend() || *flags != output.runFlags) {
+        runFlags.insert(chatId, std::move(output.runFlags));
+        Q_EMIT q->runFlagsChanged(chatId);
+        touch(StoreChange::Rows);
+    }
+    publishRows(chatId, std::move(output.rows));
+    threadRoots.insert(chatId, std::move(output.threadRoots));
+    if (output.threadRows && openThreads.contains(chatId)) {
+        const auto held = threadRows.constFind(chatId);
+        if (held == threadRows.cend() || *held != *output.threadRows) {
+            threadRows.insert(chatId, std::move(*output.threadRows));
+            Q_EMIT q->threadRowsChanged(chatId);
+            touch(StoreChange::Rows);
+        }
+    }
+}
+
+void AppStorePrivate::publishRows(const QString& chatId, QList<ChatRow> rows)
+{
+    const auto held = chatRows.find(chatId);
+    if (held == chatRows.end()) {
+        chatRows.insert(chatId, std::move(rows));
+        Q_EMIT q->rowsChanged(chatId, RowsChange::reset());
+        touch(StoreChange::Rows);
+        return;
+    }
+    const QList<RowsChange> changes = ChatLayout::diff(*held, rows);
+    if (changes.isEmpty())
+        return;
+    *held = std::move(rows);
+    for (const RowsChange& change : changes)
+        Q_EMIT q->rowsChanged(chatId, change);
+    touch(StoreChange::Rows);
+}
+
+bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
+{
+    const auto held = chatRows.find(chatId);
+    if (held == chatRows.end() || held->isEmpty())
+        return false;
+    const Bubble* shown = held->constLast().get<Bubble>();
+    if (!shown || shown->id != entry.id)
+        return false;
+    const std::optional<ChatRow> fresh = ChatRow::fromEntry(entry);
+    const Bubble* grown = fresh ? fresh->get<Bubble>() : nullptr;
+    if (!grown)
+        return false;
+    // What depends on the neighbours stays as the full layout set it.
+    Bubble bubble = *grown;
+    bubble.author = shown->author;
+    bubble.showsName = shown->showsName;
+    bubble.showsAvatar = shown->showsAvatar;
+    bubble.quote = shown->quote;
+    ChatRow row(std::move(bubble));
+    if (workerPending.contains(chatId))
+        patchedDuringLayout.insert(chatId, entry);
+    if (row == held->constLast())
+        return true;
+    held->last() = std::move(row);
+    Q_EMIT q->rowsChanged(chatId, RowsChange::replaced(held->size() - 1));
+    touch(StoreChange::Rows);
+    return true;
+}
+
+void AppStorePrivate::dropRows(const QString& chatId)
+{
+    if (chatRows.remove(chatId))
+        Q_EMIT q->rowsChanged(chatId, RowsChange::reset());
+    if (runFlags.remove(chatId))
+        Q_EMIT q->runFlagsChanged(chatId);
+    if (auto generation = layoutGeneration.take(chatId))
+        generation->fetch_add(1);
+    patchedDuringLayout.remove(chatId);
+    workerPending.remove(chatId);
+    threadRoots.remove(chatId);
+    touch(StoreChange::Rows);
+}
+
+// --- Threads ----------------------------------------------------------------------------
+
+void AppStore::openThread(const QString& rootId, const QString& chatId)
+{
+    d->openThreads.insert(chatId, rootId);
+    Q_EMIT openThreadChanged(chatId);
+    d->touch(StoreChange::ChatState);
+    rebuildRows(chatId);
+}
+
+void AppStore::closeThread(const QString& chatId)
+{
+    if (!d->openThreads.remove(chatId))
+        return;
+    Q_EMIT openThreadChanged(chatId);
+    if (d->threadRows.remove(chatId))
+        Q_EMIT threadRowsChanged(chatId);
+    d->touch(StoreChange::ChatState | StoreChange::Rows);
+}
+
+QList<Entry> AppStore::entriesWithOutbox(const QString& chatId) const
+{
+    QList<Entry> entries = d->transcripts.value(chatId);
+    for (const Outgoing& message : d->outbox.value(chatId))
+        entries.append(pendingEntries(message));
+    if (const auto root = openThread(chatId))
+        return Chat::threadEntries(*root, entries);
+    return Chat::mainLine(entries, d->olderBefore.contains(chatId)).entries;
+}
+
+// --- Reconciling the outbox with new lines ----------------------------------------------
+
+bool AppStorePrivate::pruneOutbox(const QString& chatId, const QList<Entry>& entries)
+{
+    const auto queue = outbox.find(chatId);
+    if (queue == outbox.end() || queue->isEmpty())
+        return false;
+    QSet<QString> claimed;
+    QList<Outgoing> remaining;
+    bool removedAny = false;
+    for (const Outgoing& message : std::as_const(*queue)) {
+        bool delivered = false;
+        if (message.state != Outgoing::State::queued && message.state != Outgoing::State::failed) {
+            const QString text = message.text.trimmed();
+            QSet<QString> fileNames;
+            for (const OutgoingFile& file : message.files)
+                fileNames.insert(file.name);
+            for (const Entry& entry : entries) {
+                if (!matchesOutgoing(entry, message, text, fileNames, claimed))
+                    continue;
+                // One entry confirms one message at most.
+                claimed.insert(entry.id);
+                if (message.composedOffline)
+                    sentOffline.insert(entry.id, message.at);
+                arrived.remove(entry.id);
+                delivered = true;
+                break;
+            }
+        }
+        if (delivered)
+            removedAny = true;
+        else
+            remaining.append(message);
+    }
+    if (!removedAny)
+        return false;
+    if (remaining.isEmpty())
+        outbox.erase(queue);
+    else
+        *queue = std::move(remaining);
+    Q_EMIT q->outboxChanged(chatId);
+    touch(StoreChange::Outbox);
+    refreshWaitingToSend();
+    return true;
+}
+
+} // namespace pelmar

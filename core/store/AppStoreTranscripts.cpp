@@ -1,0 +1,377 @@
+// Transcript synchronisation: pushed changes, stored transcripts with what
+// depends on them, the newest page and its merge, the unread boundary.
+
+#include "core/backend/AgentBackend.h"
+#include "core/diagnostics/Trace.h"
+#include "core/gateway/GatewayError.h"
+#include "core/store/AppStorePrivate.h"
+#include "core/wire/JSONRead.h"
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+std::optional<LocalAsk> pendingAsk(const QList<Entry>& entries)
+{
+    for (const Entry& entry : entries)
+        if (auto ask = LocalAsk::fromEntry(entry); ask && ask->status == u"pending")
+            return ask;
+    return std::nullopt;
+}
+
+bool isRestingFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GatewayError& error) {
+        return error.resting();
+    } catch (...) {
+    }
+    return false;
+}
+
+std::optional<qint64> rounded(const JSON& value)
+{
+    return value.intValue();
+}
+
+} // namespace
+
+// --- Reads ------------------------------------------------------------------------------
+
+bool AppStore::hasTranscript(const QString& chatId) const { return d->transcripts.contains(chatId); }
+QList<Entry> AppStore::transcript(const QString& chatId) const { return d->transcripts.value(chatId); }
+qint64 AppStore::transcriptsVersion() const { return d->transcriptsVersion; }
+bool AppStore::isFetching(const QString& chatId) const { return d->refreshing.contains(chatId); }
+bool AppStore::loadFailed(const QString& chatId) const { return d->loadFailed.contains(chatId); }
+bool AppStore::isLoadingOlder(const QString& chatId) const { return d->loadingOlder.contains(chatId); }
+
+std::optional<double> AppStore::unreadAfter(const QString& chatId) const
+{
+    const auto it = d->unreadAfter.constFind(chatId);
+    return it == d->unreadAfter.cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<qint64> AppStore::olderBefore(const QString& chatId) const
+{
+    const auto it = d->olderBefore.constFind(chatId);
+    return it == d->olderBefore.cend() ? std::nullopt : std::optional(*it);
+}
+
+// --- Small state of a chat -----------------------------------------------------------
+
+void AppStorePrivate::setUnreadAfter(const QString& chatId, std::optional<double> boundary)
+{
+    const auto it = unreadAfter.constFind(chatId);
+    const std::optional<double> held = it == unreadAfter.cend() ? std::nullopt : std::optional(*it);
+    if (held == boundary)
+        return;
+    if (boundary)
+        unreadAfter.insert(chatId, *boundary);
+    else
+        unreadAfter.remove(chatId);
+    Q_EMIT q->unreadChanged(chatId);
+    touch(StoreChange::ChatState);
+}
+
+void AppStorePrivate::setOlderBefore(const QString& chatId, std::optional<qint64> position)
+{
+    const auto it = olderBefore.constFind(chatId);
+    const std::optional<qint64> held = it == olderBefore.cend() ? std::nullopt : std::optional(*it);
+    if (held == position)
+        return;
+    if (position)
+        olderBefore.insert(chatId, *position);
+    else
+        olderBefore.remove(chatId);
+    Q_EMIT q->chatStateChanged(chatId);
+    touch(StoreChange::ChatState);
+}
+
+void AppStorePrivate::setLoadFailed(const QString& chatId, bool failed)
+{
+    if (loadFailed.contains(chatId) == failed)
+        return;
+    if (failed)
+        loadFailed.insert(chatId);
+    else
+        loadFailed.remove(chatId);
+    Q_EMIT q->chatStateChanged(chatId);
+    touch(StoreChange::ChatState);
+}
+
+void AppStorePrivate::endRefresh(const QString& chatId)
+{
+    if (!refreshing.remove(chatId))
+        return;
+    Q_EMIT q->chatStateChanged(chatId);
+    touch(StoreChange::ChatState);
+}
+
+void AppStorePrivate::endOlderLoad(const QString& chatId)
+{
+    if (!loadingOlder.remove(chatId))
+        return;
+    Q_EMIT q->chatStateChanged(chatId);
+    touch(StoreChange::ChatState);
+}
+
+// --- Pushed changes -------------------------------------------------------------------
+
+void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
+{
+    const QString chatId = change.agentId();
+    const auto held = transcripts.find(chatId);
+    if (held == transcripts.end())
+        return; // a chat whose lines were never loaded
+
+    QList<Entry> entries = std::move(*held);
+    bool streaming = false;
+    if (const auto* upsert = std::get_if<TranscriptChange::Upsert>(&change.value)) {
+        const Entry& entry = upsert->entry;
+        streaming = entry.isStreaming();
+        // The first entry of that id; a streaming line is nearly always the
+        // last one, so look there first.
+        qsizetype index = -1;
+        if (!entries.isEmpty() && entries.constLast().id == entry.id) {
+            index = entries.size() - 1;
+            for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+                if (entries[i].id == entry.id) {
+                    index = i;
+                    break;
+                }
+        } else {
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                if (entries[i].id == entry.id) {
+                    index = i;
+                    break;
+                }
+        }
+        bool qualifies = false;
+        if (index >= 0)
+            qualifies = streaming && index == entries.size() - 1 && !outbox.contains(chatId);
+        else if (openChat == chatId)
+            arrived.insert(entry.id);
+        if (qualifies && (!pendingLayout.contains(chatId) || streamingOnly.contains(chatId)))
+            streamingOnly.insert(chatId, entry);
+        else
+            streamingOnly.remove(chatId);
+        if (index >= 0)
+            entries[index] = entry;
+        else
+            entries.append(entry);
+    } else {
+        streamingOnly.remove(chatId);
+        entries = change.applied(std::move(entries));
+    }
+
+    if (streamingOnly.contains(chatId)) {
+        // The fast path: only the last, still streaming line grew. Nothing
+        // that depends on the lines needs deriving again.
+        *held = std::move(entries);
+        ++transcriptsVersion;
+        Q_EMIT q->transcriptChanged(chatId);
+        touch(StoreChange::Transcripts);
+        chatsToSave.insert(chatId);
+        q->saveChatsSoon();
+        q->scheduleRows(chatId);
+        return;
+    }
+    q->setTranscript(chatId, std::move(entries), streaming);
+}
+
+// --- Storing a transcript -------------------------------------------------------------
+
+void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool streaming)
+{
+    d->transcripts.insert(chatId, std::move(entries));
+    ++d->transcriptsVersion;
+    const QList<Entry>& lines = d->transcripts[chatId];
+    Q_EMIT transcriptChanged(chatId);
+    d->touch(StoreChange::Transcripts);
+    d->chatsToSave.insert(chatId);
+    saveChatsSoon();
+    d->streamingOnly.remove(chatId);
+
+    const std::optional<LocalAsk> ask = pendingAsk(lines);
+    const auto heldAsk = d->localAsks.constFind(chatId);
+    const std::optional<LocalAsk> held = heldAsk == d->localAsks.cend() ? std::nullopt : std::optional(*heldAsk);
+    if (ask != held) {
+        if (ask)
+            d->localAsks.insert(chatId, *ask);
+        else
+            d->localAsks.remove(chatId);
+        Q_EMIT localAskChanged(chatId);
+        d->touch(StoreChange::Cards);
+    }
+
+    // Local card answers leave once the lines show the service took them.
+    if (!d->pendingAnswers.isEmpty() || !d->answeredPurchases.isEmpty() || !d->pressedProducts.isEmpty()) {
+        QStringList settled;
+        for (const Entry& entry : lines) {
+            if (d->pendingAnswers.contains(entry.id)
+                && (JSONRead::text(entry.raw, u"respondedValue") || JSONRead::flag(entry.raw, u"widgetDismissed"))) {
+                d->pendingAnswers.remove(entry.id);
+                settled.append(entry.id);
+            }
+            if (d->answeredPurchases.contains(entry.id)) {
+                const auto state = JSONRead::text(entry.raw, u"purchaseState");
+                if (state && *state != u"review") {
+                    d->answeredPurchases.remove(entry.id);
+                    settled.append(entry.id);
+                }
+            }
+            if (const auto pressed = d->pressedProducts.constFind(entry.id); pressed != d->pressedProducts.cend()) {
+                const qint64 index = *pressed;
+                bool done = false;
+                if (const JSON* buying = entry.raw.find(u"productsBuying"); buying && rounded(*buying) == index)
+                    done = true;
+                else if (const JSON* bought = entry.raw.find(u"productsBought"); bought && bought->arrayPtr())
+                    for (const JSON& number : *bought->arrayPtr())
+                        if (number.numberValue() && rounded(number) == index) {
+                            done = true;
+                            break;
+                        }
+                if (done) {
+                    d->pressedProducts.remove(entry.id);
+                    settled.append(entry.id);
+                }
+            }
+        }
+        for (const QString& entryId : std::as_const(settled))
+            Q_EMIT cardStateChanged(entryId);
+        if (!settled.isEmpty())
+            d->touch(StoreChange::Cards);
+    }
+
+    d->pruneOutbox(chatId, lines);
+    if (streaming)
+        scheduleRows(chatId);
+    else
+        rebuildRows(chatId);
+}
+
+// --- Fetching the newest lines --------------------------------------------------------
+
+QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> unreadCount)
+{
+    QPointer<AppStore> self(this);
+    const std::shared_ptr<AgentBackend> backend = d->backend;
+    if (!backend || d->refreshing.contains(chatId))
+        co_return;
+    d->refreshing.insert(chatId);
+    Q_EMIT chatStateChanged(chatId);
+    d->touch(StoreChange::ChatState);
+    Trace::mark(QStringLiteral("waiting for ") + chatId + QStringLiteral("'s lines"), *d->clock);
+
+    std::optional<TranscriptPage> page;
+    std::exception_ptr failure;
+    try {
+        auto call = backend->transcriptPage(chatId, std::nullopt);
+        page = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A page of a backend the store no longer holds belongs to another
+    // connection (perhaps another account): it is dropped, and the fetch
+    // marks of the new connection are not this fetch's to clear.
+    if (!self || d->backend != backend)
+        co_return;
+
+    if (page) {
+        const QSet<QString> cached = d->savedLines.take(chatId);
+        d->savedOlder.remove(chatId);
+        const QList<Entry> current = d->transcripts.value(chatId);
+        QList<Entry> kept;
+        kept.reserve(current.size());
+        for (const Entry& entry : current)
+            if (!cached.contains(entry.id))
+                kept.append(entry);
+        QList<Entry> merged = mergeEntries(page->entries, kept);
+        QList<Entry> result;
+        const std::optional<double> firstTime =
+            page->entries.isEmpty() ? std::nullopt : page->entries.constFirst().timestampMs();
+        if (d->paged.contains(chatId) && firstTime) {
+            // Older pages were read in: they stay in front of the new page.
+            const double cut = *firstTime;
+            QSet<QString> inMerged;
+            for (const Entry& entry : std::as_const(merged))
+                inMerged.insert(entry.id);
+            for (const Entry& entry : current) {
+                if (inMerged.contains(entry.id))
+                    continue;
+                const auto time = entry.timestampMs();
+                if ((time && *time < cut) || (!time && cut > 0))
+                    result.append(entry);
+            }
+            result.append(merged);
+        } else {
+            result = std::move(merged);
+            d->setOlderBefore(chatId, page->olderBefore);
+        }
+        if (unreadCount)
+            d->setUnreadAfter(chatId, unreadBoundary(result, *unreadCount));
+        d->setLoadFailed(chatId, false);
+        setTranscript(chatId, std::move(result), false);
+    } else if (!isRestingFailure(failure)) {
+        const auto held = d->transcripts.constFind(chatId);
+        if (held == d->transcripts.cend() || held->isEmpty()) {
+            d->setLoadFailed(chatId, true);
+            setTranscript(chatId, {}, false);
+        }
+    }
+    d->endRefresh(chatId);
+}
+
+QList<Entry> AppStore::mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept)
+{
+    if (fetched.isEmpty())
+        return kept;
+    double newest = 0;
+    bool any = false;
+    QSet<QString> ids;
+    ids.reserve(fetched.size());
+    for (const Entry& entry : fetched) {
+        ids.insert(entry.id);
+        if (const auto time = entry.timestampMs()) {
+            newest = any ? std::max(newest, *time) : *time;
+            any = true;
+        }
+    }
+    QList<Entry> result = fetched;
+    for (const Entry& entry : kept) {
+        if (ids.contains(entry.id))
+            continue;
+        const auto time = entry.timestampMs();
+        if (!time || *time >= newest)
+            result.append(entry);
+    }
+    return result;
+}
+
+std::optional<double> AppStore::unreadBoundary(const QList<Entry>& entries, qint64 count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    // The newest `count` lines an agent wrote to the user; the divider
+    // stands just before the first of them.
+    QList<double> times;
+    for (const Entry& entry : entries) {
+        if (entry.kind != u"message" && entry.kind != u"send-message")
+            continue;
+        const auto time = entry.timestampMs();
+        if (!time || entry.toAgent() || entry.fromAgent())
+            continue;
+        if (entry.kind == u"message" && entry.role() == u"user")
+            continue;
+        times.append(*time);
+    }
+    if (times.isEmpty())
+        return std::nullopt;
+    const qsizetype first = std::max<qsizetype>(0, times.size() - count);
+    return times[first] - 1;
+}
+
+} // namespace pelmar

@@ -1,0 +1,282 @@
+#include "StoreFixture.h"
+
+#include "core/store/ChatLayout.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using namespace pelmar;
+using namespace pelmar::test;
+
+namespace {
+
+class AppStoreRows : public StoreFixture {
+protected:
+    // Rows announcements of one chat, in order.
+    QList<RowsChange> changesOf(const QSignalSpy& spy, const QString& chatId)
+    {
+        QList<RowsChange> changes;
+        for (const QList<QVariant>& call : spy)
+            if (call.at(0).toString() == chatId)
+                changes.append(call.at(1).value<RowsChange>());
+        return changes;
+    }
+
+    // A chat of `count` agent lines a minute apart, loaded into the store.
+    QList<Entry> loadChat(const QString& chatId, int count)
+    {
+        QList<Entry> lines;
+        for (int i = 0; i < count; ++i)
+            lines.append(message(QStringLiteral("m%1").arg(i), 1'700'000'000'000.0 + i * 60'000.0,
+                                 QStringLiteral("line %1").arg(i)));
+        store->setTranscript(chatId, lines, false);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST(ChatLayoutMerge, AFetchedPageKeepsOnlyNewerOrUntimedLines)
+{
+    const QList<Entry> page{StoreFixture::message("f1", 800), StoreFixture::message("f2", 1000)};
+    const QList<Entry> kept{StoreFixture::message("k900", 900), StoreFixture::message("k1200", 1200),
+                            StoreFixture::message("kNone", std::nullopt), StoreFixture::message("f1", 800)};
+    EXPECT_EQ(StoreFixture::ids(AppStore::mergeEntries(page, kept)), (QStringList{"f1", "f2", "k1200", "kNone"}));
+    EXPECT_EQ(StoreFixture::ids(AppStore::mergeEntries({}, kept)), StoreFixture::ids(kept));
+}
+
+TEST(ChatLayoutMerge, TheUnreadBoundaryStandsBeforeTheFirstUnreadAgentLine)
+{
+    const QList<Entry> lines{StoreFixture::message("a", 10), StoreFixture::userMessage("u", 15, "mine"),
+                             StoreFixture::message("b", 20), StoreFixture::message("c", 30),
+                             StoreFixture::message("d", 40)};
+    EXPECT_EQ(AppStore::unreadBoundary(lines, 3), 19.0);
+    EXPECT_EQ(AppStore::unreadBoundary(lines, 10), 9.0);
+    EXPECT_EQ(AppStore::unreadBoundary(lines, 0), std::nullopt);
+}
+
+TEST(ChatLayoutDiff, AnnouncesTheChangedStretch)
+{
+    auto notice = [](const char* id, const char* text = "x") {
+        return ChatRow(ChatRow::Notice{QString::fromUtf8(id), QString::fromUtf8(text)});
+    };
+    const QList<ChatRow> shown{notice("a"), notice("b"), notice("c")};
+    struct Case {
+        const char* name;
+        QList<ChatRow> now;
+        QList<RowsChange> expected;
+    };
+    const Case cases[] = {
+        {"same", shown, {}},
+        {"appended", {notice("a"), notice("b"), notice("c"), notice("d")}, {RowsChange::inserted(3, 1)}},
+        {"inserted", {notice("a"), notice("x"), notice("b"), notice("c")}, {RowsChange::inserted(1, 1)}},
+        {"removed", {notice("a"), notice("c")}, {RowsChange::removed(1, 1)}},
+        {"last changed", {notice("a"), notice("b"), notice("c", "y")}, {RowsChange::replaced(2)}},
+        {"changed and grown",
+         {notice("a"), notice("b"), notice("c", "y"), notice("d")},
+         {RowsChange::replaced(2), RowsChange::inserted(3, 1)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatLayout::diff(shown, c.now), c.expected) << c.name;
+    EXPECT_EQ(ChatLayout::diff({}, shown), QList<RowsChange>{RowsChange::reset()});
+
+    QList<ChatRow> many;
+    QList<ChatRow> moved;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        many.append(notice(id.constData()));
+        moved.append(notice(id.constData(), "moved"));
+    }
+    EXPECT_EQ(ChatLayout::diff(many, moved), (QList<RowsChange>{RowsChange::removed(0, 20), RowsChange::inserted(0, 20)}));
+}
+
+TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAfterTheWait)
+{
+    connect();
+    loadChat("a1", 2);
+    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3)}, true);
+    advance(10ms);
+    store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3), message("m3", 4)}, true);
+    advance(79ms);
+    EXPECT_EQ(rows.count(), 0);
+    advance(1ms);
+    EXPECT_FALSE(changesOf(rows, "a1").isEmpty());
+    qsizetype bubbles = 0;
+    for (const ChatRow& row : store->rows("a1"))
+        bubbles += row.is<Bubble>();
+    EXPECT_EQ(bubbles, 4);
+    const int after = rows.count();
+    advance(200ms);
+    EXPECT_EQ(rows.count(), after) << "one rebuild for both";
+
+    // An explicit rebuild in between takes the chat out of the batch.
+    store->scheduleRows("a1");
+    store->rebuildRows("a1");
+    advance(100ms);
+    EXPECT_EQ(rows.count(), after);
+}
+
+TEST_F(AppStoreRows, AStreamingReplyPatchesTheLastBubbleOncePerLayoutPass)
+{
+    connect();
+    loadChat("a1", 3);
+    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    const qsizetype count = store->rows("a1").size();
+    for (int grown = 1; grown <= 3; ++grown) {
+        const Entry growing = message("m2", 1'700'000'120'000.0, QString("line 2").repeated(grown + 1),
+                                      {{"isStreaming", true}});
+        emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", growing}});
+    }
+    advance(90ms);
+    EXPECT_EQ(changesOf(rows, "a1"), QList<RowsChange>{RowsChange::replaced(count - 1)});
+    const Bubble* last = store->rows("a1").constLast().get<Bubble>();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text, QString("line 2").repeated(4));
+    EXPECT_TRUE(last->isStreaming);
+}
+
+TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxTakesTheFullPath)
+{
+    connect();
+    emit(BackendEvent::Connection{true});
+    loadChat("a1", 2);
+    auto held = backend->hold("sendPrompt");
+    ASSERT_TRUE(store->sendMessage("hi", "a1"));
+    settle();
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", message("m1", 1'700'000'060'000.0, "more",
+                                                                          {{"isStreaming", true}})}});
+    advance(90ms);
+    // The pending message's rows stay at the end.
+    EXPECT_EQ(store->rows("a1").constLast().id(), store->outbox("a1").constFirst().id);
+    held->answer();
+}
+
+TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutOnTheWorkerAndArrivesAsAnInsert)
+{
+    connect();
+    store->setLayoutWorkerThreshold(100);
+    loadChat("big", 500);
+    ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 500; }));
+    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    Entry reply = message("new", 1'700'000'000'000.0 + 500 * 60'000.0, "a new line");
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", reply}});
+    EXPECT_EQ(rows.count(), 0) << "laid out off the GUI thread";
+    ASSERT_TRUE(waitUntil([&] { return rows.count() > 0; }));
+    const QList<RowsChange> changes = changesOf(rows, "big");
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.constLast().kind, RowsChange::Kind::inserted);
+    EXPECT_EQ(store->rows("big").constLast().id(), u"new");
+}
+
+TEST_F(AppStoreRows, AWorkerResultOvertakenByANewerChangeIsNeverPublished)
+{
+    connect();
+    store->setLayoutWorkerThreshold(100);
+    QList<Entry> lines = loadChat("big", 400);
+    ASSERT_TRUE(waitUntil([&] { return !store->rows("big").isEmpty(); }));
+    QList<qsizetype> published;
+    QObject::connect(store.get(), &AppStore::rowsChanged, store.get(),
+                     [&](const QString&, const RowsChange&) { published.append(store->rows("big").size()); });
+    lines.append(message("x1", 1'800'000'000'000.0, "one", {{"role", "user"}}));
+    store->setTranscript("big", lines, false);
+    lines.append(message("x2", 1'800'000'000'001.0, "two", {{"role", "user"}}));
+    store->setTranscript("big", lines, false);
+    ASSERT_TRUE(waitUntil([&] { return store->rows("big").constLast().id() == u"x2"; }));
+    drainEvents();
+    for (qsizetype size : published)
+        EXPECT_EQ(size, store->rows("big").size()) << "only the newest layout lands";
+}
+
+TEST_F(AppStoreRows, QueuedAndFailedMessagesGetTheirMarkerAfterTheirLastRow)
+{
+    connect();
+    emit(BackendEvent::Connection{true});
+    emit(BackendEvent::Connection{false}); // down, and nothing handed to the server
+    ASSERT_TRUE(store->sendMessage("", "a1", {{"a.txt", "A"}, {"b.txt", "B"}}));
+    ASSERT_TRUE(store->sendMessage("with text", "a1", {{"c.txt", "C"}}));
+    settle();
+    const QList<Outgoing> queued = store->outbox("a1");
+    ASSERT_EQ(queued.size(), 2);
+    const QString first = queued[0].id;
+    const QString second = queued[1].id;
+    QStringList shown;
+    for (const ChatRow& row : store->rows("a1"))
+        if (!row.is<ChatRow::Stamp>())
+            shown.append(row.id());
+    EXPECT_EQ(shown, (QStringList{first + "-file0", first + "-file1", "queued-" + first, second + "-file0", second,
+                                  "queued-" + second}));
+    EXPECT_TRUE(store->waitingToSend());
+}
+
+TEST_F(AppStoreRows, TwoEqualTextsAreConfirmedByTwoEntries)
+{
+    connect();
+    emit(BackendEvent::Connection{true});
+    store->setTranscript("a1", {userMessage("old", 1, "same")}, false);
+    auto firstSend = backend->hold("sendPrompt");
+    ASSERT_TRUE(store->sendMessage("same", "a1"));
+    ASSERT_TRUE(store->sendMessage("same", "a1"));
+    settle();
+    firstSend->answer();
+    settle();
+    ASSERT_EQ(store->outbox("a1").size(), 2);
+    // The old entry was there before: it confirms neither.
+    store->setTranscript("a1", {userMessage("old", 1, "same"), userMessage("e1", 2, " same ")}, false);
+    EXPECT_EQ(store->outbox("a1").size(), 1);
+    store->setTranscript("a1", {userMessage("old", 1, "same"), userMessage("e1", 2, "same"),
+                                 userMessage("e2", 3, "same")},
+                         false);
+    EXPECT_TRUE(store->outbox("a1").isEmpty());
+    EXPECT_FALSE(store->waitingToSend());
+}
+
+TEST_F(AppStoreRows, AFileOnlyMessageIsConfirmedByItsAttachmentEntry)
+{
+    connect();
+    emit(BackendEvent::Connection{true});
+    store->setTranscript("a1", {}, false);
+    ASSERT_TRUE(store->sendMessage("", "a1", {{"report.pdf", "PDF"}}));
+    settle(); // "uploadAttachment" answers nothing usable: the message fails
+    backend->answer("rpc:uploadAttachment", JSON::object({{"path", "/home/agent/report.pdf"}}));
+    run(store->resend(store->outbox("a1").constFirst().id, "a1"));
+    ASSERT_EQ(store->outbox("a1").constFirst().state, Outgoing::State::sent);
+    const Entry attachment = *Entry::fromJSON(JSON::object(
+        {{"id", "att1"}, {"kind", "user-attachment"}, {"file_name", "report.pdf"}, {"timestampMs", 5}}));
+    store->setTranscript("a1", {attachment}, false);
+    EXPECT_TRUE(store->outbox("a1").isEmpty());
+}
+
+TEST_F(AppStoreRows, AMessageComposedOfflineKeepsItsOfflineTime)
+{
+    store->setReadsServerCopy(true);
+    connect();
+    emit(BackendEvent::Connection{true});
+    emit(BackendEvent::Connection{false});
+    store->setTranscript("a1", {}, false);
+    ASSERT_TRUE(store->sendMessage("later", "a1"));
+    settle();
+    const Outgoing sent = store->outbox("a1").constFirst();
+    ASSERT_TRUE(sent.composedOffline);
+    store->setTranscript("a1", {userMessage("e1", 9, "later", {{"clientNonce", sent.id}})}, false);
+    const auto* bubble = store->rows("a1").constLast().get<Bubble>();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->sentOfflineAtMs, sent.at);
+}
+
+TEST_F(AppStoreRows, AThreadOpensWithItsRowsAndCloses)
+{
+    connect();
+    store->setTranscript("a1",
+                         {message("root", 1, "question"),
+                          message("r1", 2, "answer", {{"branched", true}, {"replyTo", "root"}})},
+                         false);
+    EXPECT_EQ(store->threadRoot("r1", "a1"), QStringLiteral("root"));
+    EXPECT_TRUE(rowIds(store->rows("a1")).contains("thread-root"));
+    store->openThread("root", "a1");
+    EXPECT_TRUE(rowIds(store->threadRows("a1")).contains("r1"));
+    EXPECT_EQ(ids(store->entriesWithOutbox("a1")), (QStringList{"root", "r1"}));
+    store->closeThread("a1");
+    EXPECT_TRUE(store->threadRows("a1").isEmpty());
+    EXPECT_EQ(store->threadTitle("root", "a1"), u"question");
+}
