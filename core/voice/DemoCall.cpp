@@ -149,7 +149,7 @@ void DemoCall::hangUp()
         call.phase = CallState::Phase::ended;
         call.status = CallWords::callEnded();
         call.agentSpeaking = false;
-        call.levels.clear();
+        call.levels = {};
         call.endedAt = now;
         return true;
     });

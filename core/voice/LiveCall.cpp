@@ -109,7 +109,10 @@ void LiveCall::showFailure(const QString& text)
         state.status = text;
         state.failed = true;
         state.activity.reset();
-        state.levels.clear();
+        // A fresh list, not one emptied in place: that one keeps its storage,
+        // and Qt 6.4 compares it with an unallocated list through
+        // memcmp(nullptr), which the sanitizers stop on.
+        state.levels = {};
         state.endedAt = now;
     });
 }

@@ -96,7 +96,7 @@ void LiveCall::endCall(const QString& agentId)
         call.status = CallWords::callEnded();
         call.agentSpeaking = false;
         call.activity.reset();
-        call.levels.clear();
+        call.levels = {};
         call.endedAt = now;
     });
     if (!state || !state->connectedAt)
