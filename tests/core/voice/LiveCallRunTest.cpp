@@ -255,6 +255,26 @@ TEST_F(LiveCallTest, AHangUpWhileRingingFilesAnEmptyRecordAndNoMessage)
     EXPECT_EQ(logs().count("call ended before it connected (agent A)"), 1);
 }
 
+TEST_F(LiveCallTest, ACallOpenedAfterItsHangUpIsClosedAgain)
+{
+    make();
+    backend->answer(tokenPath, JSON::object({{"token", token}}));
+    auto open = backend->hold("rpc:voiceCall:open");
+    engine->start("A", "Ava", "");
+    ASSERT_TRUE(open->reached());
+    engine->hangUp();
+    open->answer(JSON::Object());
+    advance(30s);
+    ASSERT_EQ(backend->count("rpc:voiceCall:ended"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:voiceCall:ended"),
+              JSON::object({{"agentId", "A"},
+                            {"callId", engine->snapshot().callId},
+                            {"kind", "ended"},
+                            {"record", JSON::object({{"seconds", 0}, {"recap", nullptr}, {"transcript", JSON::Array()}})}}));
+    EXPECT_EQ(backend->count("rpc:voiceCall:outbox"), 0);
+    EXPECT_TRUE(transport->starts().isEmpty());
+}
+
 TEST_F(LiveCallTest, TheConversationIdIsOnePathSegment)
 {
     EXPECT_EQ(LiveCall::endPath("conv-1"), "proxy/v1/voice/calls/conv-1/end");
