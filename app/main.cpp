@@ -1,5 +1,6 @@
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/MainWindow.h"
+#include "core/common/AppLanguage.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Pelmar"));
     QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
     QApplication app(argc, argv);
+    // The language chosen in the settings takes effect now, before any text
+    // is looked up; a change made while running waits for the next launch.
+    pelmar::AppLanguage::applyStoredChoiceAtLaunch();
 
     const auto options = pelmar::LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
     Q_UNUSED(options);

@@ -14,13 +14,8 @@ const QString secretService = QStringLiteral("org.freedesktop.secrets");
 
 std::optional<SessionTokens> decode(const std::optional<QByteArray>& record)
 {
-    if (!record)
-        return std::nullopt;
-    try {
-        return SessionTokens::fromJSON(JSON::parseData(*record));
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSON> json = record ? JSON::tryParse(*record) : std::nullopt;
+    return json ? SessionTokens::fromJSON(*json) : std::nullopt;
 }
 
 } // namespace

@@ -53,15 +53,6 @@ QString withoutQuery(const QString& path)
     return mark < 0 ? path : path.left(mark);
 }
 
-std::optional<JSON> parsed(const QByteArray& body)
-{
-    try {
-        return JSON::parseData(body);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 std::shared_ptr<PelmarAPI> PelmarAPI::create(QUrl base, QString clientVersion, std::shared_ptr<TokenVault> vault,
@@ -166,7 +157,7 @@ QCoro::Task<std::optional<SessionTokens>> PelmarAPI::refreshTokens(SessionTokens
         auto send = m_http->send(std::move(request));
         const HTTPAnswer answer = co_await std::move(send);
         status = answer.status;
-        body = parsed(answer.body);
+        body = JSON::tryParse(answer.body);
     } catch (...) {
         // No answer: nothing learned.
     }
@@ -259,7 +250,7 @@ QCoro::Task<JSON> PelmarAPI::callJSON(QString path, std::optional<QString> metho
         co_await std::move(refresh);
     }
     if (!answer.isSuccess()) {
-        const std::optional<JSON> json = parsed(answer.body);
+        const std::optional<JSON> json = JSON::tryParse(answer.body);
         const JSON* error = json ? JSONRead::object(*json, u"error") : nullptr;
         std::optional<QString> message = error ? JSONRead::text(*error, u"message") : std::nullopt;
         if (!message && json)
@@ -268,7 +259,7 @@ QCoro::Task<JSON> PelmarAPI::callJSON(QString path, std::optional<QString> metho
                                                   .arg(path, QString::number(answer.status))),
                              answer.status, error ? JSONRead::text(*error, u"code") : std::nullopt);
     }
-    const std::optional<JSON> json = parsed(answer.body);
+    const std::optional<JSON> json = JSON::tryParse(answer.body);
     if (!json) {
         throw PelmarAPIError(L10n::string("Quillfen' server answered %1 with something that is not JSON.").arg(path),
                              answer.status);

@@ -16,15 +16,6 @@ namespace pelmar {
 
 namespace {
 
-std::optional<JSON> parsed(const QByteArray& body)
-{
-    try {
-        return JSON::parseData(body);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
-}
-
 std::chrono::milliseconds pauseOf(std::chrono::nanoseconds pause)
 {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(pause, std::chrono::nanoseconds(0)));
@@ -111,7 +102,7 @@ QCoro::Task<QString> PelmarAPI::transcribeAudio(QByteArray audio, QString mimeTy
         auto refresh = forceRefresh();
         co_await std::move(refresh);
     }
-    const std::optional<JSON> json = parsed(answer.body);
+    const std::optional<JSON> json = JSON::tryParse(answer.body);
     if (!answer.isSuccess()) {
         const JSON* error = json ? JSONRead::object(*json, u"error") : nullptr;
         const std::optional<QString> message = error ? JSONRead::text(*error, u"message") : std::nullopt;
@@ -135,7 +126,7 @@ QCoro::Task<JSON> PelmarAPI::callComputerService(QString method, JSON body, QStr
         auto refresh = forceRefresh();
         co_await std::move(refresh);
     }
-    const std::optional<JSON> json = parsed(answer.body);
+    const std::optional<JSON> json = JSON::tryParse(answer.body);
     if (!answer.isSuccess()) {
         const std::optional<QString> message = json ? JSONRead::text(*json, u"message") : std::nullopt;
         throw PelmarAPIError(message.value_or(L10n::string("Pelmar's cloud computer answered %1 with %2.")

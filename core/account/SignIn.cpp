@@ -57,20 +57,14 @@ namespace {
 
 bool isPolicyRefusal(const QByteArray& body)
 {
-    try {
-        return JSONRead::hasText(JSON::parseData(body), u"error", u"sign_in_policy_violation");
-    } catch (const JSONError&) {
-        return false;
-    }
+    const std::optional<JSON> json = JSON::tryParse(body);
+    return json && JSONRead::hasText(*json, u"error", u"sign_in_policy_violation");
 }
 
 std::optional<TokenPair> pairIn(const QByteArray& body)
 {
-    try {
-        return TokenPair::fromJSON(JSON::parseData(body));
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSON> json = JSON::tryParse(body);
+    return json ? TokenPair::fromJSON(*json) : std::nullopt;
 }
 
 } // namespace

@@ -26,11 +26,7 @@ std::optional<JSON> claims(const QString& token, const QString& marker)
     const std::optional<QByteArray> bytes = base64URLBytes(pieces.at(1).toString());
     if (!bytes)
         return std::nullopt;
-    try {
-        return JSON::parseData(*bytes);
-    } catch (const JSONError&) {
-        return std::nullopt;
-    }
+    return JSON::tryParse(*bytes);
 }
 
 } // namespace

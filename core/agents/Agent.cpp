@@ -75,10 +75,7 @@ std::optional<Agent> Agent::fromJSON(const JSON& value)
     a.waitingReason = awaiting ? text(*awaiting, u"reason") : std::nullopt;
     a.createdAt = number(value, u"createdAt");
     a.purpose = text(value, u"purpose");
-    if (const JSON::Array* partners = array(value, u"conversationPartnerIds"))
-        for (const JSON& element : *partners)
-            if (const QString* s = element.stringPtr())
-                a.conversationPartnerIds.append(*s);
+    a.conversationPartnerIds = strings(value, u"conversationPartnerIds");
     a.updatedAt = number(value, u"updatedAt");
     a.stamp = RosterStamp::fromJSON(value);
     return a;

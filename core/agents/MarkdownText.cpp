@@ -39,9 +39,7 @@ bool isWhitespace(char16_t c)
 
 bool isWhitespaceOrNewline(char16_t c)
 {
-    if ((c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029)
-        return true;
-    return isWhitespace(c);
+    return isLineBreak(c) || isWhitespace(c);
 }
 
 QStringView trimmed(QStringView text)

@@ -13,7 +13,14 @@ namespace pelmar::MarkdownText {
 // Tab or a Unicode space separator (not a line break).
 bool isWhitespace(char16_t c);
 
-// Whitespace or a line break (LF, VT, FF, CR, NEL, U+2028, U+2029).
+// A line break: LF, VT, FF, CR, NEL, U+2028 or U+2029. These are also the
+// line ends the regular expressions of the plain-text rules know.
+inline bool isLineBreak(char16_t c)
+{
+    return (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Whitespace or a line break.
 bool isWhitespaceOrNewline(char16_t c);
 
 // `text` without leading and trailing tabs and space separators.

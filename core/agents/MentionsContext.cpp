@@ -1,4 +1,5 @@
 // The words around a candidate name that decide whether it counts.
+#include "core/agents/MarkdownText.h"
 #include "core/agents/Mentions.h"
 
 #include <QSet>
@@ -182,12 +183,6 @@ bool isSentenceOpener(QChar c)
     }
 }
 
-bool isNewline(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 bool isSentenceEnd(QChar c)
 {
     const char16_t u = c.unicode();
@@ -238,7 +233,7 @@ bool atSentenceStart(QStringView text, qsizetype position)
     qsizetype i = position - 1;
     while (i >= 0 && isSentenceOpener(text[i]))
         --i;
-    return i < 0 || isNewline(text[i]) || isSentenceEnd(text[i]);
+    return i < 0 || MarkdownText::isLineBreak(text[i].unicode()) || isSentenceEnd(text[i]);
 }
 
 bool joinsList(QStringView text, qsizetype from, qsizetype to)

@@ -2,6 +2,7 @@
 
 #include "core/agents/Entry.h"
 #include "core/agents/JoinedCard.h"
+#include "core/agents/MarkdownText.h"
 #include "core/agents/Payload.h"
 #include "core/common/L10n.h"
 #include "core/wire/JSONRead.h"
@@ -13,29 +14,6 @@
 namespace pelmar {
 
 namespace {
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085' || c == u'\u2028'
-        || c == u'\u2029';
-}
-
-// Spaces and tabs: the space separators of Unicode plus the tab.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
-}
 
 std::optional<QString> sendMessageLine(const JSON& raw)
 {
@@ -132,9 +110,9 @@ QString flatten(const QString& text)
     qsizetype start = 0;
     const qsizetype size = s.size();
     for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && !isLineBreak(s.at(i).unicode()))
+        if (i < size && !MarkdownText::isLineBreak(s.at(i).unicode()))
             continue;
-        const QStringView piece = trimmedBlanks(QStringView(s).sliced(start, i - start));
+        const QStringView piece = MarkdownText::trimmed(QStringView(s).sliced(start, i - start));
         if (!piece.isEmpty()) {
             if (!result.isEmpty())
                 result.append(u' ');

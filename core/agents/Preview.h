@@ -25,8 +25,14 @@ std::optional<QString> lastEntryLine(const JSON& value);
 QString attachmentSummary(qint64 count, const JSON::Object& kinds);
 // A counted noun: "1 PDF", "3 images"; unknown kinds count as files.
 QString countLabel(const QString& kind, qint64 count);
-// Markdown turned into plain one-line text (cached).
+// Markdown turned into plain one-line text (cached; long texts are cut to
+// their first 2000 characters first).
 QString plainText(const QString& text);
+// The same rules on the whole text, uncut and uncached: the marks of
+// pictures, links, maths, headings, quotes, lists and emphasis removed
+// (at the start of any line, whatever its line break) and white space
+// collapsed to single spaces.
+QString markdownWords(const QString& text);
 // Emphasis and code marks removed, lines joined by single spaces.
 QString flatten(const QString& text);
 

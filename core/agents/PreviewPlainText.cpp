@@ -1,6 +1,7 @@
 // Markdown to plain one-line text, for sidebar rows and other previews.
 
 #include "core/agents/Agent.h"
+#include "core/agents/MarkdownText.h"
 #include "core/agents/Preview.h"
 #include "core/base/Graphemes.h"
 #include "core/base/LockedBox.h"
@@ -60,26 +61,60 @@ const std::array<Rule, 16>& rules()
     return list;
 }
 
-LockedBox<QHash<QString, QString>>& cache()
+LockedBox<QHash<QString, QString>>& plainTextCache()
 {
     static LockedBox<QHash<QString, QString>> box;
     return box;
 }
 
+// Whether the list-mark rule, the one rule without a trigger, can match: a
+// bullet character anywhere, or digits and "." or ")" at the start of a
+// line, where a line starts after any line break the rules' "^" knows.
+bool mayHaveListMark(QStringView text)
+{
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'-' || c == u'*' || c == u'+')
+            return true;
+        if (lineStart) {
+            qsizetype j = i;
+            // A line break ends the indent: the next line is tried on its own.
+            while (j < text.size() && text[j].isSpace() && !MarkdownText::isLineBreak(text[j].unicode()))
+                ++j;
+            qsizetype digits = j;
+            while (digits < text.size() && text[digits].isDigit())
+                ++digits;
+            if (digits > j && digits < text.size() && (text[digits] == u'.' || text[digits] == u')'))
+                return true;
+        }
+        lineStart = MarkdownText::isLineBreak(c);
+    }
+    return false;
+}
+
 QString clean(const QString& text)
 {
-    QString s = text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text;
-    for (const Rule& rule : rules())
-        if (rule.trigger.isNull() || s.contains(rule.trigger))
-            s.replace(rule.pattern, rule.replacement);
-    return s.simplified();
+    return Preview::markdownWords(
+        text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text);
 }
 
 } // namespace
 
+QString Preview::markdownWords(const QString& text)
+{
+    QString s = text;
+    // Earlier rules may bring a list mark to the start of a line, so its
+    // test runs on the text as it is when its turn comes.
+    for (const Rule& rule : rules())
+        if (rule.trigger.isNull() ? mayHaveListMark(s) : s.contains(rule.trigger))
+            s.replace(rule.pattern, rule.replacement);
+    return s.simplified();
+}
+
 QString Preview::plainText(const QString& text)
 {
-    const auto hit = cache().withLock([&](const QHash<QString, QString>& map) -> std::optional<QString> {
+    const auto hit = plainTextCache().withLock([&](const QHash<QString, QString>& map) -> std::optional<QString> {
         if (auto it = map.constFind(text); it != map.cend())
             return *it;
         return std::nullopt;
@@ -89,7 +124,7 @@ QString Preview::plainText(const QString& text)
     // Cleaning runs outside the lock; two callers may clean the same text at
     // once and store the same result.
     QString result = clean(text);
-    cache().withLock([&](QHash<QString, QString>& map) {
+    plainTextCache().withLock([&](QHash<QString, QString>& map) {
         if (map.size() > cacheBound)
             map.clear();
         map.insert(text, result);

@@ -8,15 +8,6 @@ namespace {
 
 using Events = QList<BackendEvent>;
 
-// The member under `key` when it is an array; empty otherwise.
-QList<JSON> arrayMember(const JSON& payload, QStringView key)
-{
-    const JSON* member = payload.find(key);
-    if (member && member->arrayPtr())
-        return *member->arrayPtr();
-    return {};
-}
-
 Events roster(const JSON& payload)
 {
     const JSON::Array* list = payload.arrayPtr();
@@ -54,7 +45,7 @@ Events transcript(const JSON& payload)
 Events settings(const JSON& payload)
 {
     QStringList names;
-    for (const JSON& field : arrayMember(payload, u"fields")) {
+    for (const JSON& field : JSONRead::elements(payload, u"fields")) {
         if (const QString* name = field.stringPtr(); name && !name->isEmpty())
             names.append(*name);
     }
@@ -66,7 +57,7 @@ Events automations(const JSON& payload)
     auto agentId = JSONRead::text(payload, u"agentId");
     if (!agentId)
         return {};
-    return {BackendEvent::Automations{*agentId, arrayMember(payload, u"automations")}};
+    return {BackendEvent::Automations{*agentId, JSONRead::elements(payload, u"automations")}};
 }
 
 Events subagents(const JSON& payload)
@@ -74,7 +65,7 @@ Events subagents(const JSON& payload)
     auto parentId = JSONRead::text(payload, u"parentAgentId");
     if (!parentId)
         return {};
-    return {BackendEvent::Subagents{*parentId, arrayMember(payload, u"subagents")}};
+    return {BackendEvent::Subagents{*parentId, JSONRead::elements(payload, u"subagents")}};
 }
 
 Events outline(const JSON& payload)
@@ -87,7 +78,7 @@ Events outline(const JSON& payload)
     if (const JSON* item = payload.find(u"item"))
         items = {*item};
     else
-        items = arrayMember(payload, u"items");
+        items = JSONRead::elements(payload, u"items");
     Events steps;
     for (const JSON& item : items) {
         if (auto step = BackendEvent::outlineStep(item, *agentId))

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+
+class QSettings;
 
 namespace pelmar {
 
@@ -12,6 +16,11 @@ namespace pelmar {
 namespace AppLanguage {
 
 inline constexpr char16_t english[] = u"en";
+// The choice that follows the system's language order.
+inline constexpr char16_t system[] = u"system";
+// The settings key of the chosen language: a list whose first element is
+// the choice; absent for "system".
+inline constexpr char16_t storageKey[] = u"AppleLanguages";
 
 // Trims blanks, turns "_" into "-"; an empty code or "Base" becomes "en".
 QString normalize(const QString& code);
@@ -33,6 +42,32 @@ QString currentCode(const QStringList& localizations);
 // `preferred` (most wanted first, either separator): exact matches win over
 // matches of the language part; none gives "en".
 QString preferredLocalization(const QStringList& localizations, const QStringList& preferred);
+
+// The user's stored choice: "system", or the normalised first element of
+// the stored list. Anything else stored there (nothing, an empty list,
+// another type) reads as "system".
+QString storedChoice(const QSettings& settings);
+// Records a choice: "system" removes the key, a code stores a list of it
+// alone. The language changes at the next launch.
+void store(const QString& choice, QSettings& settings);
+// At launch, before anything looks up a text: a stored choice other than
+// "system" becomes the override for the life of the process.
+void applyStoredChoiceAtLaunch();
+
+// The codes the language menu offers: "en" first and once, then the other
+// languages of `localizations` (normalised, repeats and English variants
+// dropped) ordered by their native names in the current locale.
+QStringList availableCodes(const QStringList& localizations);
+// The menu's entries: ("system", "System") and then each available code
+// with its native name.
+QList<std::pair<QString, QString>> choices(const QStringList& localizations);
+// A language's name in itself ("Deutsch"): the table's, else its base
+// code's, else the system's own name for it with a capital first letter,
+// else the code with a capital first letter.
+QString nativeName(const QString& code);
+// A language's name in English ("German"): the table's, else its base
+// code's, else the code unchanged.
+QString englishName(const QString& code);
 
 } // namespace AppLanguage
 

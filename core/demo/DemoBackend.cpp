@@ -302,7 +302,7 @@ QCoro::Task<JSON> DemoBackend::callAPI(QString path, std::optional<QString> meth
     co_return answer;
 }
 
-QCoro::Task<QString> DemoBackend::transcribeAudio(QByteArray audio, QString language)
+QCoro::Task<QString> DemoBackend::transcribeAudio(QByteArray audio, QString mimeType)
 {
     co_return QStringLiteral("Move the review to Friday.");
 }

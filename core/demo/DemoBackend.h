@@ -71,7 +71,7 @@ public:
     QCoro::Task<RecreateAnswer> recreateTarnBox(bool force) override;
     QCoro::Task<RecreateAnswer> forceRecreateTarnBox() override;
     QCoro::Task<std::optional<MigrationEvent>> latestMigration() override;
-    QCoro::Task<QString> transcribeAudio(QByteArray audio, QString language) override;
+    QCoro::Task<QString> transcribeAudio(QByteArray audio, QString mimeType) override;
 
     // --- The answers, without the coroutine around them ---
 

@@ -154,8 +154,8 @@ JSON DemoBackend::submitFlightPassengers(const QString& agentId, const QString& 
     }
 
     QStringList names;
-    if (const JSON* passengers = args.find(u"passengers"); passengers && passengers->arrayPtr()) {
-        for (const JSON& passenger : *passengers->arrayPtr()) {
+    if (const JSON::Array* passengers = JSONRead::array(args, u"passengers")) {
+        for (const JSON& passenger : *passengers) {
             const QString given = JSONRead::text(passenger, u"given_name").value_or(QString());
             const QString family = JSONRead::text(passenger, u"family_name").value_or(QString());
             names.append(trimmedSpacesAndTabs(given + u' ' + family));
@@ -221,20 +221,16 @@ void DemoBackend::answerPurchase(const QString& agentId, const QString& entryId,
         bool flight = false;
         std::optional<JSON> card;
     };
-    const JSON* given = args.find(u"paymentMethodId");
-    const std::optional<QString> wanted =
-        given && given->stringPtr() ? std::optional<QString>(*given->stringPtr()) : std::nullopt;
+    const std::optional<QString> wanted = JSONRead::optString(args, u"paymentMethodId");
     const Reading reading = d->locked([&](const State& state) {
         Reading reading;
         for (const Entry& entry : state.transcripts.value(agentId)) {
             if (entry.id != entryId)
                 continue;
-            const JSON* message = entry.raw.find(u"message");
-            const JSON* purchase = message ? message->find(u"purchase") : nullptr;
-            reading.flight = purchase && purchase->find(u"flight");
-            const JSON* cards = purchase ? purchase->find(u"cards") : nullptr;
-            if (cards && cards->arrayPtr()) {
-                for (const JSON& card : *cards->arrayPtr()) {
+            const JSON& purchase = JSONRead::at(JSONRead::at(entry.raw, u"message"), u"purchase");
+            reading.flight = JSONRead::member(purchase, u"flight") != nullptr;
+            if (const JSON::Array* cards = JSONRead::array(purchase, u"cards")) {
+                for (const JSON& card : *cards) {
                     if (JSONRead::text(card, u"id") == wanted) {
                         reading.card = card;
                         break;
@@ -303,8 +299,8 @@ void DemoBackend::buyProduct(const QString& agentId, const QString& entryId, con
                 return raw;
             object.remove(u"productsBuying");
             JSON::Array list;
-            if (const JSON* done = raw.find(u"productsBought"); done && done->arrayPtr())
-                list = *done->arrayPtr();
+            if (const JSON::Array* done = JSONRead::array(raw, u"productsBought"))
+                list = *done;
             list.append(bought);
             object.insert(QStringLiteral("productsBought"), JSON(list));
             return JSON(object);

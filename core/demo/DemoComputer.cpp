@@ -128,11 +128,10 @@ JSON DemoBackend::computerStatus(const QString& agentId)
     return d->locked([&](const State& state) {
         JSON::Object status{{"agentId", agentId}, {"state", "absent"}, {"vncUrl", nullptr}};
         if (const Entry* handoff = state.openHandoff(agentId)) {
-            const JSON* message = handoff->raw.find(u"message");
-            const JSON* content = message ? message->find(u"content") : nullptr;
             status.insert("handoff",
-                          JSON::object({{"requestId", *handoff->raw.find(u"boxRequestId")},
-                                        {"instruction", content && content->stringPtr() ? *content : JSON("")}}));
+                          JSON::object({{"requestId", JSONRead::at(handoff->raw, u"boxRequestId")},
+                                        {"instruction", JSONRead::stringOr(JSONRead::at(handoff->raw, u"message"),
+                                                                           u"content")}}));
         }
         return JSON(std::move(status));
     });

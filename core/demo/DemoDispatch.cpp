@@ -25,7 +25,7 @@ JSON empty()
 
 void unreadChange(Agent& agent, const JSON& args)
 {
-    const std::optional<bool> unread = DemoArgs::boolean(args, u"isUnread");
+    const std::optional<bool> unread = JSONRead::boolean(args, u"isUnread");
     agent.hasUnread = unread.value_or(false);
     if (!agent.hasUnread)
         agent.unreadCount = 0;
@@ -67,20 +67,13 @@ void avatarChange(Agent& agent, const QByteArray& bytes)
 
 void membersChange(Agent& agent, const JSON& args)
 {
-    const JSON* ids = args.find(u"memberAgentIds");
-    if (!ids || !ids->arrayPtr())
-        return;
-    QStringList members;
-    for (const JSON& id : *ids->arrayPtr()) {
-        if (auto text = id.nonEmptyString())
-            members.append(*text);
-    }
-    agent.memberIds = members;
+    if (JSONRead::array(args, u"memberAgentIds"))
+        agent.memberIds = JSONRead::texts(args, u"memberAgentIds");
 }
 
 QByteArray avatarBytes(const JSON& args)
 {
-    const QString text = DemoArgs::string(args, u"pngBase64");
+    const QString text = JSONRead::stringOr(args, u"pngBase64");
     auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }
@@ -96,8 +89,8 @@ JSON mark(DemoBackend& demo, const QString& agentId, const QString& entryId, con
 JSON reactionToggled(const JSON& raw, const QString& emoji)
 {
     JSON::Array reactions;
-    if (const JSON* list = raw.find(u"reactions"); list && list->arrayPtr())
-        reactions = *list->arrayPtr();
+    if (const JSON::Array* list = JSONRead::array(raw, u"reactions"))
+        reactions = *list;
     auto own = std::find_if(reactions.begin(), reactions.end(), [&](const JSON& reaction) {
         const QString* given = JSONRead::string(reaction, u"emoji");
         return given && !given->isEmpty() && *given == emoji && JSONRead::hasText(reaction, u"by", u"user");
@@ -181,7 +174,7 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"reactToMessage",
          [](DemoBackend& demo, const Call& call) {
-             const QString emoji = DemoArgs::string(call.args, u"emoji");
+             const QString emoji = JSONRead::stringOr(call.args, u"emoji");
              demo.changeEntry(call.agentId, call.entryId,
                               [&](const JSON& raw) { return reactionToggled(raw, emoji); });
              return empty();
@@ -189,7 +182,7 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
         {"resolveAutoReviewApproval",
          [](DemoBackend& demo, const Call& call) {
              const QString status =
-                 DemoArgs::string(call.args, u"resolution") == u"denied" ? QStringLiteral("denied")
+                 JSONRead::stringOr(call.args, u"resolution") == u"denied" ? QStringLiteral("denied")
                                                                          : QStringLiteral("approved");
              demo.changeEntry(call.agentId, call.entryId,
                               [&](const JSON& raw) { return approvalResolved(raw, status); });
@@ -197,8 +190,8 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"submitUserForm",
          [](DemoBackend& demo, const Call& call) {
-             const JSON* values = call.args.find(u"values");
-             const JSON submitted = values && values->objectPtr() ? *values : empty();
+             const JSON* values = JSONRead::object(call.args, u"values");
+             const JSON submitted = values ? *values : empty();
              demo.changeEntry(call.agentId, call.entryId, [&](const JSON& raw) { return formFilled(raw, submitted); });
              return empty();
          }},
@@ -236,7 +229,7 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"handBackZezidudBox",
          [](DemoBackend& demo, const Call& call) {
-             const bool dismissed = DemoArgs::string(call.args, u"trigger") == u"dismissed";
+             const bool dismissed = JSONRead::stringOr(call.args, u"trigger") == u"dismissed";
              demo.handBack(call.agentId, dismissed ? QStringLiteral("dismissed") : QStringLiteral("complete"));
              return empty();
          }},
@@ -244,9 +237,8 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
         {"getZezidudBoxStatus", [](DemoBackend& demo, const Call& call) { return demo.computerStatus(call.agentId); }},
         {"desktopMcp",
          [](DemoBackend& demo, const Call& call) {
-             const JSON* args = call.args.find(u"args");
-             return demo.pluginCall(DemoArgs::string(call.args, u"action"),
-                                    args && args->arrayPtr() ? *args->arrayPtr() : JSON::Array());
+             const JSON::Array* args = JSONRead::array(call.args, u"args");
+             return demo.pluginCall(JSONRead::stringOr(call.args, u"action"), args ? *args : JSON::Array());
          }},
         {"getListenerIntegrations",
          [](DemoBackend&, const Call&) {
@@ -267,13 +259,13 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"setAgentHiddenFromSidebar",
          [](DemoBackend& demo, const Call& call) {
-             const bool hidden = DemoArgs::boolean(call.args, u"isHidden").value_or(false);
+             const bool hidden = JSONRead::boolean(call.args, u"isHidden").value_or(false);
              demo.changeAgent(call.id, [&](Agent& agent) { agent.isHidden = hidden; });
              return empty();
          }},
         {"setAgentNotifyOnUpdates",
          [](DemoBackend& demo, const Call& call) {
-             const bool notify = DemoArgs::boolean(call.args, u"isEnabled").value_or(true);
+             const bool notify = JSONRead::boolean(call.args, u"isEnabled").value_or(true);
              demo.changeAgent(call.id, [&](Agent& agent) { agent.notifyOnUpdates = notify; });
              return empty();
          }},
@@ -297,14 +289,8 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"deleteAgents",
          [](DemoBackend& demo, const Call& call) {
-             QSet<QString> ids;
-             if (const JSON* list = call.args.find(u"ids"); list && list->arrayPtr()) {
-                 for (const JSON& id : *list->arrayPtr()) {
-                     if (auto text = id.nonEmptyString())
-                         ids.insert(*text);
-                 }
-             }
-             demo.deleteAgents(ids);
+             const QStringList ids = JSONRead::texts(call.args, u"ids");
+             demo.deleteAgents(QSet<QString>(ids.cbegin(), ids.cend()));
              return empty();
          }},
         {"duplicateAgent",
@@ -316,13 +302,11 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"createAgent",
          [](DemoBackend& demo, const Call& call) {
-             const JSON* name = call.args.find(u"name");
-             const JSON* colour = call.args.find(u"avatarColor");
              Agent agent;
-             agent.name = name && name->stringPtr() ? *name->stringPtr() : QStringLiteral("Pelmar");
-             agent.title = DemoArgs::string(call.args, u"title");
-             agent.description = DemoArgs::string(call.args, u"description");
-             agent.colour = colour && colour->stringPtr() ? *colour->stringPtr() : QStringLiteral("blue");
+             agent.name = JSONRead::stringOr(call.args, u"name", QStringLiteral("Pelmar"));
+             agent.title = JSONRead::stringOr(call.args, u"title");
+             agent.description = JSONRead::stringOr(call.args, u"description");
+             agent.colour = JSONRead::stringOr(call.args, u"avatarColor", QStringLiteral("blue"));
              const QString id = demo.insertAgent(agent);
              return JSON::object({{"agent", JSON::object({{"id", id}})}});
          }},
@@ -361,18 +345,17 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
          }},
         {"uploadAttachment",
          [](DemoBackend&, const Call& call) {
-             const JSON* name = call.args.find(u"filename");
-             const QString file = name && name->stringPtr() ? *name->stringPtr() : QStringLiteral("file");
+             const QString file = JSONRead::stringOr(call.args, u"filename", QStringLiteral("file"));
              return JSON::object({{"path", QString(QStringLiteral("/home/box/attachments/") + file)}});
          }},
         {"voiceCall", [](DemoBackend& demo, const Call& call) { return demo.voiceCall(call.args); }},
         {"isGlobalSearchEnabled", [](DemoBackend&, const Call&) { return JSON(true); }},
         {"searchAgents",
          [](DemoBackend& demo, const Call& call) {
-             return demo.search(DemoArgs::string(call.args, u"query"), false);
+             return demo.search(JSONRead::stringOr(call.args, u"query"), false);
          }},
         {"searchMedia",
-         [](DemoBackend& demo, const Call& call) { return demo.search(DemoArgs::string(call.args, u"query"), true); }},
+         [](DemoBackend& demo, const Call& call) { return demo.search(JSONRead::stringOr(call.args, u"query"), true); }},
     };
     return rows;
 }
@@ -382,7 +365,7 @@ JSON DemoBackend::dispatch(const QString& method, const JSON& args)
     const Row row = dispatchTable().value(method);
     if (!row)
         return empty();
-    const Call call{args, DemoArgs::agentId(args), DemoArgs::string(args, u"entryId"), DemoArgs::string(args, u"id")};
+    const Call call{args, DemoArgs::agentId(args), JSONRead::stringOr(args, u"entryId"), JSONRead::stringOr(args, u"id")};
     return row(*this, call);
 }
 
@@ -410,9 +393,9 @@ void DemoBackend::deleteAgents(const QSet<QString>& ids)
             state.transcripts.remove(id);
             state.routines.remove(id);
         }
-        if (const JSON* pins = state.hostSettings.find(u"pinnedAgentIds"); pins && pins->arrayPtr()) {
+        if (const JSON::Array* pins = JSONRead::array(state.hostSettings, u"pinnedAgentIds")) {
             JSON::Array kept;
-            for (const JSON& pin : *pins->arrayPtr()) {
+            for (const JSON& pin : *pins) {
                 const QString* id = pin.stringPtr();
                 if (!ids.contains(id ? *id : QString()))
                     kept.append(pin);

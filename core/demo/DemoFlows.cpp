@@ -230,8 +230,8 @@ JSON DemoBackend::routineCall(const QString& method, const JSON& args)
                     {"finishedAt", now + 1200},
                     {"status", "ok"},
                 })};
-                if (const JSON* old = first->find(u"runs"); old && old->arrayPtr())
-                    runs += old->arrayPtr()->mid(0, 19);
+                if (const JSON::Array* old = JSONRead::array(*first, u"runs"))
+                    runs += old->mid(0, 19);
                 *first = first->setting(QStringLiteral("runs"), JSON(runs));
             }
         }

@@ -29,12 +29,6 @@ QStringList termsOf(const QString& query)
     return query.toLower().split(u' ', Qt::SkipEmptyParts);
 }
 
-bool hasParty(const JSON& raw, QStringView key)
-{
-    const JSON* party = JSONRead::object(raw, key);
-    return party && JSONRead::text(*party, u"id");
-}
-
 // The words a message shows, or none for an entry that is no message.
 std::optional<QString> messageText(const JSON& raw)
 {
@@ -145,7 +139,7 @@ JSON DemoBackend::search(const QString& query, bool media) const
                     continue;
                 // Messages between agents and the lines of calls are not the
                 // user's conversation.
-                if (hasParty(it->raw, u"toAgent") || hasParty(it->raw, u"fromAgent"))
+                if (it->hasParty(u"toAgent") || it->hasParty(u"fromAgent"))
                     continue;
                 const QString lower = text->toLower();
                 if (!containsAll(lower, terms))

@@ -388,8 +388,8 @@ JSON DemoBackend::voiceCall(const JSON& args)
         if (kind == u"ended") {
             const JSON record = args.value(u"record").value_or(JSON(JSON::Object()));
             state.voiceRecords.append(record);
-            const JSON* lines = record.find(u"transcript");
-            return JSON::object({{"exchange", lines && lines->arrayPtr() ? lines->arrayPtr()->size() : 0}});
+            const JSON::Array* lines = JSONRead::array(record, u"transcript");
+            return JSON::object({{"exchange", lines ? lines->size() : 0}});
         }
         return JSON::object({{"ok", true}});
     });

@@ -6,6 +6,7 @@
 #include "core/base/Channel.h"
 #include "core/base/LockedBox.h"
 #include "core/demo/DemoBackend.h"
+#include "core/wire/JSONRead.h"
 
 #include <QMap>
 #include <QSet>
@@ -99,30 +100,16 @@ struct DemoBackend::Private {
     }
 };
 
-// Small readers of call arguments shared by the dispatcher and the flows.
+// Shared by the dispatcher and the flows.
 namespace DemoArgs {
 
-// The string under `key`, the empty one when missing or of another kind.
-inline QString string(const JSON& args, QStringView key)
-{
-    const JSON* member = args.find(key);
-    const QString* text = member ? member->stringPtr() : nullptr;
-    return text ? *text : QString();
-}
-
-inline std::optional<bool> boolean(const JSON& args, QStringView key)
-{
-    const JSON* member = args.find(key);
-    return member ? member->boolValue() : std::nullopt;
-}
-
-// "agentId" when a string, else "id" when a string, else empty.
+// The agent a call names: "agentId" when it is a string, else "id" when it
+// is a string, else none (the empty string).
 inline QString agentId(const JSON& args)
 {
-    const JSON* member = args.find(u"agentId");
-    if (member && member->stringPtr())
-        return *member->stringPtr();
-    return string(args, u"id");
+    if (const QString* id = JSONRead::string(args, u"agentId"))
+        return *id;
+    return JSONRead::stringOr(args, u"id");
 }
 
 // The first characters of a new UUID, lower- or upper-case.

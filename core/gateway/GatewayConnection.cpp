@@ -3,6 +3,7 @@
 #include "core/account/PelmarAPIError.h"
 #include "core/account/PelmarConfig.h"
 #include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
 #include "core/wire/TransportError.h"
 #include "core/wire/TransportPolicy.h"
 
@@ -11,12 +12,6 @@
 namespace pelmar {
 
 namespace {
-
-std::optional<QString> nonEmptyMember(const JSON& value, QStringView key)
-{
-    const JSON* member = value.find(key);
-    return member ? member->nonEmptyString() : std::nullopt;
-}
 
 // "https://" → "wss://", "http://" → "ws://"; anything else unchanged.
 std::optional<QUrl> socketURL(const QString& text)
@@ -56,17 +51,17 @@ QString encodedValue(const QString& value)
 
 GatewayConnection GatewayConnection::fromJSON(const JSON& value)
 {
-    std::optional<QString> gatewayURL = nonEmptyMember(value, u"gatewayUrl");
+    std::optional<QString> gatewayURL = JSONRead::text(value, u"gatewayUrl");
     if (!gatewayURL) {
         throw PelmarAPIError(
             L10n::string("Pelmar's cloud computer has no gateway address yet. Try again in a moment."), 0);
     }
     GatewayConnection connection;
     connection.baseURL = PelmarConfig::trimTrailingSlashes(*gatewayURL);
-    connection.token = nonEmptyMember(value, u"gatewayToken");
-    connection.networkToken = nonEmptyMember(value, u"networkToken");
-    connection.screenURL = nonEmptyMember(value, u"vncUrl");
-    if (auto fork = nonEmptyMember(value, u"forkVncBaseUrl"))
+    connection.token = JSONRead::text(value, u"gatewayToken");
+    connection.networkToken = JSONRead::text(value, u"networkToken");
+    connection.screenURL = JSONRead::text(value, u"vncUrl");
+    if (auto fork = JSONRead::text(value, u"forkVncBaseUrl"))
         connection.forkScreenBase = PelmarConfig::trimTrailingSlashes(*fork);
     const JSON* letsSleep = value.find(u"letsSleep");
     connection.letsSleep = letsSleep && letsSleep->boolValue().value_or(false);

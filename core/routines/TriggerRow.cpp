@@ -12,23 +12,9 @@ namespace pelmar {
 
 namespace {
 
-// The string elements of the array under `key`, in order.
-QStringList stringElements(const JSON& object, QStringView key)
-{
-    QStringList strings;
-    const JSON* member = object.find(key);
-    if (const JSON::Array* array = member ? member->arrayPtr() : nullptr) {
-        for (const JSON& element : *array) {
-            if (const QString* s = element.stringPtr())
-                strings.append(*s);
-        }
-    }
-    return strings;
-}
-
 QString joinedStrings(const JSON& object, QStringView key)
 {
-    return stringElements(object, key).join(u", ");
+    return JSONRead::strings(object, key).join(u", ");
 }
 
 // The string under "case" of the object under `key`, else `fallback`.
@@ -139,11 +125,11 @@ std::optional<TriggerRow> TriggerRow::fromListener(const JSON& listener)
         return TriggerRow{std::move(slack)};
     }
     if (*type == u"github") {
-        return TriggerRow{GitHub{text(u"repo"), stringElements(listener, u"events"),
+        return TriggerRow{GitHub{text(u"repo"), JSONRead::strings(listener, u"events"),
             joinedStrings(listener, u"userAllowlist"), text(u"ciBranch")}};
     }
     if (*type == u"microsoftTeams") {
-        QStringList teams = stringElements(listener, u"teamIds");
+        QStringList teams = JSONRead::strings(listener, u"teamIds");
         if (teams.isEmpty())
             teams.append(text(u"teamId"));
         teams.removeAll(QString());

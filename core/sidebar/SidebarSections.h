@@ -20,6 +20,17 @@ inline constexpr char16_t unassignedId[] = u"__agents__";
 QList<SidebarSection> decode(const JSON& value);
 JSON encode(const QList<SidebarSection>& sections);
 
+// The same rules over a list already read: ids trimmed, sections without
+// an id, repeated or reserved dropped, empty agent ids dropped, each agent
+// kept in its first section, and the "Unassigned" section appended when any
+// section remains.
+QList<SidebarSection> normalize(const QList<SidebarSection>& sections);
+// The section with `id` renamed (the "Unassigned" section keeps its name),
+// then normalised.
+QList<SidebarSection> rename(const QList<SidebarSection>& sections, const QString& id, const QString& name);
+// The default name of a new section: "New section".
+QString newSectionName();
+
 } // namespace SidebarSections
 
 } // namespace pelmar

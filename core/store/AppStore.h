@@ -118,8 +118,12 @@ public:
     // Forgets the kept gateway connection (live backend) and reads the
     // roster again.
     QCoro::Task<> retryRoster();
-    // Applies one event of the service (the listener calls it for each).
+    // Applies one event of the service.
     void apply(const BackendEvent& event);
+    // Applies events as one batch, as the listener does with everything
+    // queued: rows rebuilt at once are rebuilt once per chat at the end, and
+    // one `changed` follows.
+    void applyBatch(const QList<BackendEvent>& events);
     // The event stream went down (true) or came back: chats with queued
     // messages hand them to the server, or every chat sends again.
     void setDown(bool down);

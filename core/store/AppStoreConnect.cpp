@@ -1,6 +1,8 @@
 // Start, connect and reset of the store.
 
 #include "core/backend/AgentBackend.h"
+#include "core/backend/LiveBackend.h"
+#include "core/gateway/Gateway.h"
 #include "core/base/ThreadContext.h"
 #include "core/common/AppLanguage.h"
 #include "core/store/AppStorePrivate.h"
@@ -32,7 +34,8 @@ void observeCall(AppStore* store, const std::shared_ptr<AgentBackend>& backend)
 // backend's gateway forgets it so the next read resolves a fresh one.
 void forgetGatewayConnection(AgentBackend* backend)
 {
-    Q_UNUSED(backend); // LiveBackend: gateway()->forgetConnection() once it lands.
+    if (auto* live = dynamic_cast<LiveBackend*>(backend); live && live->gateway())
+        live->gateway()->forgetConnection();
 }
 
 QCoro::Task<> startTasks(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend)
@@ -227,6 +230,7 @@ void AppStore::reset(bool full)
     d->sentFiles.clear();
     d->patchedDuringLayout.clear();
     d->workerPending.clear();
+    d->batchRebuilds.clear();
     for (const auto& generation : std::as_const(d->layoutGeneration))
         generation->fetch_add(1); // results of work in flight are dropped
     d->layoutGeneration.clear();

@@ -20,21 +20,33 @@ QCoro::Task<> AppStorePrivate::listen(QPointer<AppStore> store, BackendEventStre
         }
         if (!event || !store)
             co_return;
-        AppStorePrivate* d = store->d.get();
-        // Everything already queued goes in the same batch, announced once.
-        ++d->batchDepth;
-        store->apply(*event);
-        while (store && !token.isCancelled()) {
-            std::optional<BackendEvent> more = stream.tryNext();
-            if (!more)
-                break;
-            store->apply(*more);
-        }
-        if (!store)
-            co_return;
-        --d->batchDepth;
-        d->flushChanges();
+        // Everything already queued goes in the same batch.
+        QList<BackendEvent> batch{std::move(*event)};
+        while (auto more = stream.tryNext())
+            batch.append(std::move(*more));
+        store->applyBatch(batch);
     }
+}
+
+void AppStore::applyBatch(const QList<BackendEvent>& events)
+{
+    QPointer<AppStore> self(this);
+    const CancelToken connection = d->connection;
+    ++d->batchDepth;
+    for (const BackendEvent& event : events) {
+        apply(event);
+        if (!self)
+            return;
+        // A reset from a hook ends the batch: the rest belonged to the
+        // connection it ended.
+        if (connection.isCancelled())
+            break;
+    }
+    --d->batchDepth;
+    const QSet<QString> chats = std::exchange(d->batchRebuilds, {});
+    for (const QString& chatId : chats)
+        rebuildRows(chatId);
+    d->flushChanges();
 }
 
 void AppStore::apply(const BackendEvent& event)

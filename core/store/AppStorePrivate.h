@@ -189,6 +189,9 @@ struct AppStorePrivate {
     // Per chat, the streaming entry patched in while a worker rebuild ran:
     // laid on top of the result when it lands.
     QHash<QString, Entry> patchedDuringLayout;
+    // Chats rebuilt while a batch of events is applied: laid out once, at
+    // the batch's end.
+    QSet<QString> batchRebuilds;
     // Chats whose worker rebuild has not landed yet.
     QSet<QString> workerPending;
 

@@ -59,7 +59,7 @@ bool matchesOutgoing(const Entry& entry, const Outgoing& message, const QString&
     if (const auto nonce = JSONRead::text(entry.raw, u"clientNonce"); nonce && *nonce == message.id)
         return true;
     if (text.isEmpty())
-        return entry.kind == u"user-attachment" && fileNames.contains(fileNameOf(entry));
+        return entry.is(EntryKind::UserAttachment) && fileNames.contains(fileNameOf(entry));
     const auto role = JSONRead::text(entry.raw, u"role");
     if (!entry.isFromUser() && !(role && *role == u"user"))
         return false;
@@ -106,6 +106,11 @@ QString AppStore::threadTitle(const QString& rootId, const QString& chatId) cons
 void AppStore::rebuildRows(const QString& chatId)
 {
     d->pendingLayout.remove(chatId);
+    if (d->batchDepth > 0) {
+        // Laid out once when the batch ends, with everything it brought.
+        d->batchRebuilds.insert(chatId);
+        return;
+    }
     const std::optional<Entry> streaming = d->streamingOnly.contains(chatId)
         ? std::optional(d->streamingOnly.take(chatId))
         : std::nullopt;

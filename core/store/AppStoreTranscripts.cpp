@@ -359,12 +359,12 @@ std::optional<double> AppStore::unreadBoundary(const QList<Entry>& entries, qint
     // stands just before the first of them.
     QList<double> times;
     for (const Entry& entry : entries) {
-        if (entry.kind != u"message" && entry.kind != u"send-message")
+        if (!entry.is(EntryKind::Message) && !entry.is(EntryKind::SendMessage))
             continue;
         const auto time = entry.timestampMs();
         if (!time || entry.toAgent() || entry.fromAgent())
             continue;
-        if (entry.kind == u"message" && entry.role() == u"user")
+        if (entry.is(EntryKind::Message) && entry.role() == u"user")
             continue;
         times.append(*time);
     }

@@ -9,12 +9,6 @@ namespace pelmar::ChatLayout {
 
 namespace {
 
-bool isThreadKind(const Entry& entry)
-{
-    return entry.kind == u"message" || entry.kind == u"send-message" || entry.kind == u"user-attachment"
-        || entry.kind == u"notice";
-}
-
 // Past this many rows changed in place, a changed stretch is announced as
 // removed and inserted whole: the view redoes it at once.
 constexpr qsizetype maxReplaced = 8;
@@ -62,12 +56,12 @@ QHash<QString, QString> threadRoots(const QList<Entry>& entries)
 {
     QHash<QString, QString> roots;
     const bool anyBranched =
-        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return isThreadKind(e) && e.isBranched(); });
+        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isThreadKind() && e.isBranched(); });
     if (!anyBranched)
         return roots;
     const Chat::EntryIndex index = Chat::entryIndex(entries);
     for (const Entry& entry : entries) {
-        if (!isThreadKind(entry) || !entry.isBranched())
+        if (!entry.isThreadKind() || !entry.isBranched())
             continue;
         if (auto root = Chat::threadRoot(entry, index))
             roots.insert(entry.id, *root);

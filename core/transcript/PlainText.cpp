@@ -11,45 +11,6 @@ namespace pelmar::Chat {
 
 namespace {
 
-struct Rule {
-    QRegularExpression pattern;
-    QString replacement;
-};
-
-const QList<Rule>& plainTextRules()
-{
-    static const QList<Rule> rules = [] {
-        const std::pair<const char16_t*, const char16_t*> source[] = {
-            {u"`+", u""},
-            {uR"(!\[([^\]]*)\]\([^)]*\))", uR"(\1)"},
-            {uR"(\[([^\]]+)\]\([^)]*\))", uR"(\1)"},
-            {uR"(\$\$((?:[^$\\]|\\[\s\S])+)\$\$)", uR"(\1)"},
-            {uR"(\\\(([\s\S]+?)\\\))", uR"(\1)"},
-            {uR"(\\\[([\s\S]+?)\\\])", uR"(\1)"},
-            {uR"(\\\$)", u"$"},
-            {uR"((?m)^\s{0,3}#{1,6}\s+)", u""},
-            {uR"((?m)^\s{0,3}>\s?)", u""},
-            {uR"((?m)^\s{0,3}(?:[-*+]|\d+[.)])\s+)", u""},
-            {uR"(\*\*([^*]+)\*\*)", uR"(\1)"},
-            {uR"(__([^_]+)__)", uR"(\1)"},
-            {uR"(~~([^~]+)~~)", uR"(\1)"},
-            {uR"(\*([^*\n]+)\*)", uR"(\1)"},
-            {uR"((?<!\w)_([^_\n]+)_(?!\w))", uR"(\1)"},
-            {uR"(\|)", u" "},
-        };
-        QList<Rule> compiled;
-        for (const auto& [pattern, replacement] : source) {
-            QRegularExpression re(QString::fromUtf16(pattern), QRegularExpression::UseUnicodePropertiesOption);
-            if (!re.isValid())
-                continue;
-            re.optimize();
-            compiled.append({std::move(re), QString::fromUtf16(replacement)});
-        }
-        return compiled;
-    }();
-    return rules;
-}
-
 const QRegularExpression& linkLinePattern()
 {
     static const QRegularExpression pattern = [] {
@@ -81,24 +42,6 @@ bool mayBeLinkLine(QStringView text)
     return true;
 }
 
-QString collapseWhiteSpace(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    bool pendingSpace = false;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            pendingSpace = !out.isEmpty();
-            continue;
-        }
-        if (pendingSpace)
-            out += u' ';
-        pendingSpace = false;
-        out += c;
-    }
-    return out;
-}
-
 template <size_t N>
 bool isType(const JSON& node, const char16_t (&type)[N])
 {
@@ -113,45 +56,12 @@ bool isBlankText(const JSON& node)
     return !s || QStringView(*s).trimmed().isEmpty();
 }
 
-// Whether any rule can match: each needs one of these marks, or a numbered
-// list item at the start of a line.
-bool mayHaveMarkup(QStringView text)
-{
-    bool lineStart = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'`': case u'[': case u'\\': case u'$': case u'#': case u'>': case u'*': case u'_': case u'~':
-        case u'|': case u'+': case u'-':
-            return true;
-        default:
-            break;
-        }
-        if (lineStart) {
-            qsizetype j = i;
-            while (j < text.size() && text[j].isSpace() && text[j] != u'\n')
-                ++j;
-            qsizetype digits = j;
-            while (digits < text.size() && text[digits].isDigit())
-                ++digits;
-            if (digits > j && digits < text.size() && (text[digits] == u'.' || text[digits] == u')'))
-                return true;
-        }
-        lineStart = c == u'\n';
-    }
-    return false;
-}
-
 } // namespace
 
 QString plainText(const QString& text)
 {
-    if (!mayHaveMarkup(text))
-        return collapseWhiteSpace(text);
-    QString current = text;
-    for (const Rule& rule : plainTextRules())
-        current.replace(rule.pattern, rule.replacement);
-    return collapseWhiteSpace(current);
+    // The same rules as every other one-line preview, on the whole text.
+    return Preview::markdownWords(text);
 }
 
 std::optional<QUrl> httpsLink(QStringView text)

@@ -20,8 +20,9 @@ struct ChatRow;
 namespace Chat {
 
 // The message's words: pictures to their alternative text, links to their
-// label, maths to its source, heading, quote and list marks and emphasis
-// removed, white space collapsed.
+// label, maths to its source, heading, quote and list marks (after any line
+// break) and emphasis removed, white space collapsed. The rules are those
+// of the previews (Preview::markdownWords).
 QString plainText(const QString& text);
 
 // The https link the whole message is, or none. A rich text that parses as

@@ -135,6 +135,26 @@ inline const JSON::Array* array(const JSON& value, QStringView key)
     return found ? found->arrayPtr() : nullptr;
 }
 
+// The member's elements when it is an array, else none: a shared copy, for
+// values that keep the list.
+inline JSON::Array elements(const JSON& value, QStringView key)
+{
+    const JSON::Array* list = array(value, key);
+    return list ? *list : JSON::Array();
+}
+
+// The strings of the member's array, the empty string included, in order;
+// other elements are skipped.
+inline QStringList strings(const JSON& value, QStringView key)
+{
+    QStringList result;
+    if (const JSON::Array* list = array(value, key))
+        for (const JSON& element : *list)
+            if (const QString* s = element.stringPtr())
+                result.append(*s);
+    return result;
+}
+
 // The non-empty strings of an array value, in order; other elements are
 // skipped, and a value that is no array gives none.
 inline QStringList texts(const JSON& list)

@@ -208,7 +208,8 @@ TEST_F(DemoCards, HandBackResolvesTheOpenHandOffs)
 
     demo->appendEntry("cards", JSON::object({{"kind", "send-message"}, {"id", "h2"}, {"boxRequestId", "box-2"}}));
     events();
-    rpc("handBackZezidudBox", JSON::object({{"agentId", "cards"}, {"trigger", "dismissed"}}));
+    // The store hands back with the agent under "id".
+    rpc("handBackZezidudBox", JSON::object({{"id", "cards"}, {"trigger", "dismissed"}}));
     const QList<BackendEvent> news = events();
     ASSERT_EQ(news.size(), 3);
     EXPECT_EQ(upserts(news).size(), 2);

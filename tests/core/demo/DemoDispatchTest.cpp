@@ -1,4 +1,5 @@
 #include "core/account/PelmarAPIError.h"
+#include "core/demo/DemoFactory.h"
 #include "core/gateway/GatewayError.h"
 
 #include "DemoFixture.h"
@@ -254,7 +255,7 @@ TEST_F(DemoDispatch, SmallAnswersAreFixed)
     EXPECT_EQ(rpc("getListenerIntegrations").value(u"integrations")->arrayValue()->size(), 2);
     EXPECT_TRUE(rpc("getListenerConnectUrl").value(u"url")->stringValue()->startsWith("https://"));
     EXPECT_EQ(test::run(demo->ensureZezidudBox("pelmar")), (ScreenState{std::nullopt, "demo", std::nullopt}));
-    EXPECT_EQ(test::run(demo->transcribeAudio("abc", "en")), "Move the review to Friday.");
+    EXPECT_EQ(test::run(demo->transcribeAudio("abc", "audio/mp4")), "Move the review to Friday.");
     try {
         test::run(demo->callDashboard("GetTeamAdminSettingsOrEmptyIfNotInTeam", JSON(JSON::Object())));
         FAIL();
@@ -291,6 +292,24 @@ TEST_F(DemoDispatch, AppendingAnnouncesTheEntryThenTheAgent)
     ASSERT_EQ(news.size(), 1);
     EXPECT_TRUE(news[0].is<BackendEvent::Transcript>());
     EXPECT_EQ(demo->transcript("ghost").size(), 1);
+}
+
+TEST_F(DemoDispatch, FactoryBuildsTheGalleryWorldAtNaturalPace)
+{
+    int engines = 0;
+    const std::shared_ptr<AgentBackend> backend = makeDemoBackend(
+        [&] {
+            ++engines;
+            return std::shared_ptr<CallEngine>();
+        },
+        &time, &time);
+    EXPECT_EQ(engines, 1);
+    const QList<Agent> roster = test::run(backend->listAgents());
+    ASSERT_EQ(roster.size(), 6);
+    EXPECT_EQ(roster[4].id, "cards");
+    EXPECT_EQ(roster[0].lastActivityAt, start);
+    EXPECT_EQ(std::dynamic_pointer_cast<DemoBackend>(backend)->pace(), 1.0);
+    EXPECT_FALSE(makeDemoBackend({}, &time, &time)->call());
 }
 
 } // namespace

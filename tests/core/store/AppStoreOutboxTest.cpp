@@ -105,8 +105,13 @@ TEST_F(AppStoreOutbox, WhileDownATextGoesToTheServerThenDirectlyWithTheSameNonce
     const Outgoing handed = only("a1");
     EXPECT_EQ(handed.state, Outgoing::State::withServer);
     EXPECT_TRUE(handed.composedOffline);
-    const JSON body = backend->lastArgs("api:chats/send");
-    ASSERT_FALSE(body.isNull());
+    const JSON call = backend->lastArgs("api:chats/send");
+    ASSERT_TRUE(call.find(u"body"));
+    const JSON& body = *call.find(u"body");
+    EXPECT_EQ(call.find(u"method")->stringValue(), u"POST");
+    EXPECT_EQ(body.find(u"clientNonce")->stringValue(), handed.id);
+    EXPECT_EQ(body.find(u"composedAtMs")->numberValue(), handed.at);
+    EXPECT_EQ(body.find(u"prompt")->stringValue(), u"from the train");
     EXPECT_EQ(backend->callNames().filter("clearRest").size(), 1);
 
     emit(BackendEvent::Connection{true});

@@ -1,11 +1,13 @@
 #include "TranscriptFixtures.h"
 
 #include "core/transcript/ChatRow.h"
+#include "core/agents/Preview.h"
 #include "core/transcript/PlainText.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelmar;
+using namespace Qt::StringLiterals;
 
 TEST(PlainText, MarkdownReducesToWords)
 {
@@ -26,6 +28,22 @@ TEST(PlainText, MarkdownReducesToWords)
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(Chat::plainText(QString::fromUtf8(text)), QString::fromUtf8(words)) << text;
+}
+
+TEST(PlainText, EveryLineBreakStartsALine)
+{
+    // Headings, quotes and list marks go after a carriage return, a line or
+    // paragraph separator and the rest as they do after a line feed, and the
+    // sidebar's previews read them the same way.
+    for (const char16_t* lineBreak : {u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029", u"\u0085", u"\v", u"\f"}) {
+        const QString br = QString::fromUtf16(lineBreak);
+        const QString text = u"Intro" + br + u"## Plan" + br + u"> quoted" + br + u"- item" + br + u"3. third" + br
+                             + u"  7) seventh";
+        EXPECT_EQ(Chat::plainText(text), "Intro Plan quoted item third seventh") << text.toUtf8().toHex().constData();
+        EXPECT_EQ(Preview::plainText(text), Chat::plainText(text));
+    }
+    // Only the start of a line counts.
+    EXPECT_EQ(Chat::plainText(u"a # b\u2028c > d\u20291. e 2. f"_s), "a # b c > d e 2. f");
 }
 
 TEST(PlainText, LoneLinks)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace pelmar;
+using namespace Qt::StringLiterals;
 using test::entry;
 using P = Chat::ReplyPreview;
 
@@ -86,6 +87,12 @@ TEST(ReplyPreview, ClippingAndTitles)
     const Entry markup = test::userText("e", "``");
     EXPECT_EQ(Chat::threadTitle(&markup), "Thread");
     EXPECT_EQ(Chat::replyLine(&markup, 96), "(empty)");
+
+    // A heading after a carriage return or a line separator loses its marks
+    // in titles and quotes too.
+    const Entry heading = test::userText("e", u"Notes\r## Plan\u2028> agreed"_s);
+    EXPECT_EQ(Chat::threadTitle(&heading), "Notes Plan agreed");
+    EXPECT_EQ(Chat::replyLine(&heading, 96), "Notes Plan agreed");
 }
 
 TEST(ReplyPreview, FileNamesAndPictures)

@@ -73,7 +73,10 @@ TEST(JSONRead, MembersObjectsArraysAndNestedReads)
     ASSERT_NE(JR::array(v, u"list"), nullptr);
     EXPECT_EQ(JR::array(v, u"list")->size(), 5);
     EXPECT_EQ(JR::texts(v, u"list"), QStringList({"a", "b"}));
+    EXPECT_EQ(JR::strings(v, u"list"), QStringList({"a", "", "b"}));
     EXPECT_TRUE(JR::texts(v, u"text").isEmpty());
+    EXPECT_EQ(JR::elements(v, u"list"), *JR::array(v, u"list"));
+    EXPECT_TRUE(JR::elements(v, u"nested").isEmpty());
     // Missing links of a chain read as null, never as an error.
     EXPECT_EQ(JR::text(JR::at(JR::at(v, u"nested"), u"inner"), u"deep"), QString("found"));
     EXPECT_EQ(JR::text(JR::at(JR::at(v, u"missing"), u"inner"), u"deep"), std::nullopt);

@@ -1,0 +1,202 @@
+// The app state store's hot paths on a 5,000-entry chat: the diff and
+// publish of a full rebuild whose tail changed, the streaming patch of the
+// last bubble (an event applied and its row replaced), and 10,000 service
+// events applied as the listener applies them.
+#include "BenchMain.h"
+
+#include "core/agents/Entry.h"
+#include "core/backend/BackendEvent.h"
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
+#include "core/store/ChatLayout.h"
+#include "core/transcript/ChatRow.h"
+#include "core/transcript/Rows.h"
+#include "core/wire/JSON.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using pelmar::AppStore;
+using pelmar::BackendEvent;
+using pelmar::Entry;
+using pelmar::JSON;
+using pelmar::TranscriptChange;
+
+const JSON& agentParty()
+{
+    static const JSON party = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
+    return party;
+}
+
+Entry agentLine(const QString& id, double ms, const QString& text, bool streaming = false)
+{
+    JSON raw = JSON::object({{"id", id},
+                             {"kind", "message"},
+                             {"role", "assistant"},
+                             {"content", text},
+                             {"timestampMs", ms}});
+    if (streaming)
+        raw = raw.setting("isStreaming", true);
+    return *Entry::fromJSON(raw);
+}
+
+// A chat of the person's questions and the agent's answers, a few minutes
+// apart.
+const QList<Entry>& chat()
+{
+    static const QList<Entry> entries = [] {
+        QRandomGenerator random(20270101);
+        QList<Entry> list;
+        double ms = 1765000000000.0;
+        for (int i = 0; i < 5000; ++i) {
+            ms += random.bounded(30) * 60000.0;
+            const QString text = QStringLiteral("Line %1 about the launch plan and what comes next").arg(i);
+            if (i % 3 == 0) {
+                JSON raw = JSON::object(
+                    {{"id", QStringLiteral("e-%1").arg(i)}, {"kind", "message"}, {"role", "user"}, {"content", text},
+                     {"timestampMs", ms}});
+                list.append(*Entry::fromJSON(raw));
+            } else {
+                list.append(agentLine(QStringLiteral("e-%1").arg(i), ms, text));
+            }
+        }
+        return list;
+    }();
+    return entries;
+}
+
+// A store on virtual time (its timers never fire by themselves) with the
+// chat laid out inline.
+struct StoreWithChat {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+    pelmar::VirtualTime time;
+    std::unique_ptr<AppStore> owned = std::make_unique<AppStore>(AppStore::Setup{&settings, &time, &time});
+    AppStore& store = *owned;
+
+    StoreWithChat()
+    {
+        store.setLayoutWorkerThreshold(1'000'000);
+        store.setTranscript("a1", chat(), false);
+    }
+    ~StoreWithChat()
+    {
+        // The store's cancelled timers end once their wake-ups are handled.
+        owned.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            time.advance(std::chrono::hours(1));
+        }
+    }
+};
+
+// A full rebuild whose result differs from the rows on screen only at the
+// end (the last answer grew and a new line came): the announcements and the
+// stored rows.
+void DiffAndPublishChangedTail(benchmark::State& state)
+{
+    QList<Entry> before = chat();
+    const QList<pelmar::ChatRow> shown = pelmar::Chat::rows(before, false, std::nullopt, false);
+    QList<Entry> after = before;
+    after.last() = agentLine(after.last().id, *after.last().timestampMs(), "A longer last answer than before");
+    after.append(agentLine("e-new", *after.last().timestampMs() + 1000, "and one more line"));
+    const QList<pelmar::ChatRow> now = pelmar::Chat::rows(after, false, std::nullopt, false);
+    QHash<QString, QList<pelmar::ChatRow>> published;
+    for (auto _ : state) {
+        published.insert("a1", shown);
+        const QList<pelmar::RowsChange> changes = pelmar::ChatLayout::diff(published["a1"], now);
+        published["a1"] = now;
+        if (changes.size() != 2)
+            state.SkipWithError("expected a replaced row and an insert");
+        benchmark::DoNotOptimize(changes);
+    }
+}
+BENCHMARK(DiffAndPublishChangedTail)->Unit(benchmark::kMicrosecond);
+
+// The streaming path of one growing answer: the event applied to the
+// transcript and the last bubble patched (the layout pass of the 90 ms
+// task, here run at once).
+void StreamingPatchThroughTheStore(benchmark::State& state)
+{
+    StoreWithChat fixture;
+    AppStore& store = fixture.store;
+    const double ms = *chat().last().timestampMs() + 60000.0;
+    QString text = QStringLiteral("Here is what I found so far: ");
+    store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", agentLine("live", ms, text, true)}});
+    store.rebuildRows("a1");
+    int step = 0;
+    for (auto _ : state) {
+        if (text.size() > 4000)
+            text.truncate(30);
+        text += QStringLiteral("word%1 ").arg(step++ % 10);
+        store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", agentLine("live", ms, text, true)}});
+        store.rebuildRows("a1");
+    }
+    const auto* last = store.rows("a1").constLast().get<pelmar::Bubble>();
+    if (!last || last->id != u"live")
+        state.SkipWithError("the patch did not land on the streaming bubble");
+}
+BENCHMARK(StreamingPatchThroughTheStore)->Unit(benchmark::kMicrosecond);
+
+// 10,000 events as the gateway sends them to a store with twelve open
+// chats: mostly streaming lines and steps, some new lines and agent changes;
+// then the one layout pass the waiting chats get.
+void ApplyTenThousandEvents(benchmark::State& state)
+{
+    QList<BackendEvent> events;
+    events.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i) {
+        const QString agentId = QStringLiteral("agent-%1").arg(i % 12);
+        const double ms = 1766000000000.0 + i;
+        switch (i % 10) {
+        case 0:
+        case 1:
+            events.append(BackendEvent::Step{agentId, QStringLiteral("s%1").arg(i / 10), "Reading the page", i % 2 == 0});
+            break;
+        case 2: {
+            pelmar::Agent agent;
+            agent.id = agentId;
+            agent.name = agentId;
+            agent.lastActivityAt = ms;
+            events.append(BackendEvent::AgentUpserted{agent});
+            break;
+        }
+        case 3:
+            events.append(BackendEvent::Transcript{
+                TranscriptChange::Upsert{agentId, agentLine(QStringLiteral("n-%1").arg(i), ms, "A new line")}});
+            break;
+        default:
+            events.append(BackendEvent::Transcript{TranscriptChange::Upsert{
+                agentId, agentLine(QStringLiteral("live-%1").arg(i % 12), ms,
+                                   QStringLiteral("Streaming answer, part %1").arg(i), true)}});
+            break;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<StoreWithChat>();
+        QList<Entry> small = chat().mid(0, 200);
+        for (int c = 0; c < 12; ++c)
+            fixture->store.setTranscript(QStringLiteral("agent-%1").arg(c), small, false);
+        state.ResumeTiming();
+        // The listener applies what is queued as one batch; events come in
+        // batches of fifty here (a network read of the stream).
+        for (qsizetype at = 0; at < events.size(); at += 50)
+            fixture->store.applyBatch(events.mid(at, 50));
+        for (int c = 0; c < 12; ++c)
+            fixture->store.rebuildRows(QStringLiteral("agent-%1").arg(c));
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * events.size());
+}
+BENCHMARK(ApplyTenThousandEvents)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "core/account/TimeZoneChoices.h"
+
+#include "core/common/AppLanguage.h"
+#include "core/common/ChatCalendar.h"
+#include "core/common/DateFormatter.h"
+#include "core/common/L10n.h"
+#include "core/wire/JSONRead.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+namespace pelmar::TimeZoneChoices {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029) && c != u'\v' &&
+           c != u'\f' && c != QChar(0x85);
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+std::optional<QString> override(const std::optional<JSON>& settings)
+{
+    if (!settings || !settings->objectPtr() || settings->objectPtr()->isEmpty())
+        return std::nullopt;
+    const QString* text = JSONRead::string(*settings, u"userTimeZoneOverride");
+    if (!text)
+        return std::nullopt;
+    QString identifier = trimBlanks(*text);
+    if (identifier.isEmpty())
+        return std::nullopt;
+    return identifier;
+}
+
+QStringList list(const std::optional<QString>& override, const QStringList& known)
+{
+    QStringList choices{QString::fromUtf16(automatic)};
+    if (override && !known.contains(*override))
+        choices.append(*override);
+    choices.append(known);
+    return choices;
+}
+
+QString displayName(const QString& identifier)
+{
+    QString name = identifier;
+    return name.replace(u'_', u' ');
+}
+
+QString autoLabel(const std::optional<QString>& detected)
+{
+    if (detected)
+        return L10n::string("Auto-detect (%1)").arg(displayName(*detected));
+    return L10n::string("Auto-detect");
+}
+
+QString label(const std::optional<QString>& override, const std::optional<QString>& detected)
+{
+    return override ? displayName(*override) : autoLabel(detected);
+}
+
+QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const QDateTime& at, const QString& locale)
+{
+    QString language = locale.trimmed();
+    language.replace(u'_', u'-');
+    if (language.isEmpty() || language == u"Base")
+        language = QStringLiteral("en");
+    // English keeps the 12-hour clock wherever the region would not (en_GB).
+    const bool english = AppLanguage::baseCode(language) == u"en";
+
+    QList<std::optional<QString>> times;
+    times.reserve(identifiers.size());
+    for (const QString& identifier : identifiers) {
+        const ChatCalendar calendar(QStringLiteral("gregorian"), identifier);
+        if (identifier.isEmpty() || calendar.timeZone() != identifier) {
+            times.append(std::nullopt);
+            continue;
+        }
+        if (english) {
+            const QTimeZone zone(identifier.toLatin1());
+            if (!zone.isValid()) {
+                times.append(std::nullopt);
+                continue;
+            }
+            // A plain space before AM/PM, as the fixed pattern "h:mm a" has.
+            times.append(QLocale::c().toString(at.toTimeZone(zone).time(), QStringLiteral("h:mm AP")));
+        } else {
+            times.append(cachedDateFormatter(QStringLiteral("jmm"), calendar, locale)->format(at));
+        }
+    }
+    return times;
+}
+
+std::optional<QString> clockTime(const QString& identifier, const QDateTime& at, const QString& locale)
+{
+    return clockTimes({identifier}, at, locale).first();
+}
+
+} // namespace pelmar::TimeZoneChoices

@@ -1,0 +1,145 @@
+#include "StoreFixture.h"
+
+#include "core/gateway/GatewayError.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using namespace pelmar;
+using namespace pelmar::test;
+
+namespace {
+
+class AppStoreChats : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        backend->answer("listAgents",
+                        JSON::object({{"agents", JSON::array({JSON::object({{"id", "a1"},
+                                                                            {"name", "Ada"},
+                                                                            {"hasUnread", true},
+                                                                            {"unreadCount", 0},
+                                                                            {"lastMessageId", "m4"}})})}}));
+        connect();
+    }
+
+    static JSON pageWithOlder(const QList<Entry>& entries, qint64 before)
+    {
+        JSON object = page(entries);
+        return object.setting("nextBeforeSeq", before);
+    }
+};
+
+} // namespace
+
+TEST_F(AppStoreChats, EnteringAChatShowsItsDividerFetchesAndMarksItRead)
+{
+    const QList<Entry> lines{message("m1", 10), message("m2", 20), message("m3", 30), message("m4", 40)};
+    backend->answer("transcriptPage", page(lines));
+    run(store->enterChat("a1"));
+    EXPECT_EQ(store->openChat(), QStringLiteral("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), ids(lines));
+    EXPECT_EQ(store->unreadAfter("a1"), 39.0) << "a flag without a count counts as one unread line";
+    EXPECT_FALSE(store->agent("a1")->hasUnread);
+    EXPECT_EQ(backend->count("setAgentUnread"), 1);
+    EXPECT_TRUE(std::any_of(store->rows("a1").begin(), store->rows("a1").end(),
+                            [](const ChatRow& row) { return row.is<ChatRow::Unread>(); }));
+
+    // A chat the roster does not know opens without a divider.
+    store->setTranscript("x", lines, false);
+    run(store->enterChat("x"));
+    EXPECT_EQ(store->unreadAfter("x"), std::nullopt);
+}
+
+TEST_F(AppStoreChats, AFailedFirstLoadShowsAnEmptyChatAndALaterOneChangesNothing)
+{
+    backend->fail("transcriptPage", GatewayError("gateway openAgentTail failed: down", false));
+    run(store->fetchTranscript("a1"));
+    EXPECT_TRUE(store->hasTranscript("a1"));
+    EXPECT_TRUE(store->loadFailed("a1"));
+    EXPECT_FALSE(store->isFetching("a1"));
+
+    backend->answer("transcriptPage", page({message("m1", 10)}));
+    run(store->fetchTranscript("a1"));
+    EXPECT_FALSE(store->loadFailed("a1"));
+    backend->fail("transcriptPage", GatewayError("down", false));
+    run(store->fetchTranscript("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), QStringList{"m1"});
+    EXPECT_FALSE(store->loadFailed("a1"));
+
+    // The resting computer is no load failure.
+    backend->fail("transcriptPage", GatewayError::asleep());
+    run(store->fetchTranscript("b1"));
+    EXPECT_FALSE(store->hasTranscript("b1"));
+}
+
+TEST_F(AppStoreChats, APageOfAnEarlierConnectionIsDropped)
+{
+    auto held = backend->hold("transcriptPage");
+    auto fetching = store->fetchTranscript("a1");
+    settle();
+    auto other = std::make_shared<FakeBackend>(&time);
+    connect(other);
+    held->answer(page({message("m1", 10)}));
+    settle();
+    EXPECT_FALSE(store->hasTranscript("a1"));
+}
+
+TEST_F(AppStoreChats, OlderPagesGoInFrontUntilThereIsNothingOlder)
+{
+    backend->answer("transcriptPage", pageWithOlder({message("m3", 30), message("m4", 40)}, 7));
+    run(store->fetchTranscript("a1"));
+    EXPECT_EQ(store->olderBefore("a1"), 7);
+
+    backend->answer("transcriptPage", pageWithOlder({message("m1", 10), message("m3", 30)}, 3));
+    run(store->loadOlderLines("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), (QStringList{"m1", "m3", "m4"}));
+    EXPECT_EQ(backend->lastArgs("transcriptPage"), JSON::object({{"agentId", "a1"}, {"before", 7}}));
+
+    backend->answer("transcriptPage", page({message("m0", 5)}));
+    run(store->loadOlderLines("a1"));
+    EXPECT_EQ(store->olderBefore("a1"), std::nullopt);
+    const int asked = backend->count("transcriptPage");
+    run(store->loadOlderLines("a1"));
+    EXPECT_EQ(backend->count("transcriptPage"), asked) << "nothing older to ask for";
+
+    // Once paged, a fresh newest page keeps the older lines in front.
+    backend->answer("transcriptPage", page({message("m4", 40), message("m5", 50)}));
+    run(store->fetchTranscript("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), (QStringList{"m0", "m1", "m3", "m4", "m5"}));
+}
+
+TEST_F(AppStoreChats, AGlanceLoadsOnlyAChatWithoutLinesOfItsOwn)
+{
+    backend->answer("getAgentTranscriptTail", page({message("m3", 30), message("m4", 40)}));
+    run(store->peekChat("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), (QStringList{"m3", "m4"}));
+    EXPECT_EQ(backend->lastArgs("getAgentTranscriptTail"), JSON::object({{"agentId", "a1"}, {"limit", 40}}));
+    const int asked = backend->count("getAgentTranscriptTail");
+    run(store->peekChat("a1"));
+    EXPECT_EQ(backend->count("getAgentTranscriptTail"), asked) << "fresh lines are not glanced at again";
+}
+
+TEST_F(AppStoreChats, LeavingAChatMarksItSeen)
+{
+    store->setOpenChat(QStringLiteral("a1"));
+    store->leaveChat("a1");
+    EXPECT_EQ(store->openChat(), std::nullopt);
+    EXPECT_FALSE(store->agent("a1")->hasUnread);
+    settle();
+    EXPECT_EQ(backend->count("setAgentUnread"), 1);
+    store->markChatSeen("a1");
+    settle();
+    EXPECT_EQ(backend->count("setAgentUnread"), 2) << "a read chat still sends its mark";
+}
+
+TEST_F(AppStoreChats, TheLanguageIsWrittenAtConnectAsHostSettingAndProfile)
+{
+    const JSON setting = backend->lastArgs("rpcIfAwake:setHostSettings");
+    ASSERT_TRUE(setting.find(u"userLanguage"));
+    EXPECT_FALSE(setting.find(u"userLang"));
+    const JSON profile = backend->lastArgs("api:user/profile");
+    EXPECT_EQ(profile.find(u"method")->stringValue(), u"POST");
+    EXPECT_EQ(profile.find(u"body")->find(u"language")->stringValue(), setting.find(u"userLanguage")->stringValue());
+}
