@@ -382,8 +382,11 @@ void AppStore::postComposerNotice(const QString& agentId, const QString& text, d
     AppStorePrivate::detach(noticeTimer(QPointer<AppStore>(this), d->sleeper, notice.id, seconds, d->lifetime));
 }
 
-void AppStore::applyCallState(const std::optional<CallState>& state)
+void AppStore::applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence)
 {
+    if (sequence && d->callSequence && *sequence < *d->callSequence)
+        return; // older than the state held: a late level tick can't revive an ended call
+    d->callSequence = sequence;
     if (!state) {
         if (d->call) {
             d->call.reset();

@@ -134,7 +134,10 @@ public:
     // the levels alone (they change many times a second).
     const std::optional<CallState>& call() const;
     const QList<double>& callLevels() const;
-    void applyCallState(const std::optional<CallState>& state);
+    // Takes the engine's state numbered `sequence`, unless a state with a
+    // higher number is already held (states from several threads may come
+    // out of order); without a number the held one is forgotten.
+    void applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence = std::nullopt);
 
     // --- Scalar state -------------------------------------------------------
 

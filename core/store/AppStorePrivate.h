@@ -99,6 +99,8 @@ struct AppStorePrivate {
     qint64 connects = 0;
     std::unique_ptr<FirstRunState> firstRun = std::make_unique<FirstRunState>();
     std::optional<CallState> call;
+    // The engine's number of the state in `call`.
+    std::optional<quint64> callSequence;
     QList<double> callLevels;
 
     void setBackend(std::shared_ptr<AgentBackend> backend);
