@@ -28,12 +28,6 @@ using pelmar::Entry;
 using pelmar::JSON;
 using pelmar::TranscriptChange;
 
-const JSON& agentParty()
-{
-    static const JSON party = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
-    return party;
-}
-
 Entry agentLine(const QString& id, double ms, const QString& text, bool streaming = false)
 {
     JSON raw = JSON::object({{"id", id},
