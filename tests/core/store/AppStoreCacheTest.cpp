@@ -77,6 +77,20 @@ protected:
             earlier.saveLines(it.key(), it.value(), true);
         earlier.saveLayout({QStringLiteral("c1")}, QList<SidebarSection>{{"s1", "Work", {"c1"}}}, owner);
         earlier.waitForWrites();
+        // The store's cache may have read the empty folder already.
+        saved = std::make_shared<SavedChats>(folder);
+        if (store)
+            store->setSaved(saved);
+    }
+
+    // The cache reads and writes on its worker: lets its answers land.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (saved)
+                saved->waitForWrites();
+            StoreFixture::settle();
+        }
     }
 
     static QStringList agentIds(const QList<Agent>& agents)
