@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pelmar {
+
+// An app of the service's app catalogue, as the connect flow reads it: the
+// connector key, the display name, the description, the app's own MCP
+// server address, and the Composio toolkit when the app signs in through
+// Composio. The store fills it from the catalogue answer.
+struct CatalogApp {
+    QString id;
+    QString title;
+    QString summary;
+    std::optional<QString> serverURL;
+    std::optional<QString> composioToolkit;
+
+    bool operator==(const CatalogApp&) const = default;
+};
+
+} // namespace pelmar
