@@ -1,6 +1,7 @@
 #include "core/connectors/Connecting.h"
 
 #include "core/common/L10n.h"
+#include "core/wire/TransportPolicy.h"
 
 #include <QStringList>
 #include <QUrlQuery>
@@ -41,6 +42,14 @@ QUrl startURL(const QUrl& url, const std::optional<QString>& back)
     QUrl rebuilt = url;
     rebuilt.setQuery(pieces.join(u'&'), QUrl::TolerantMode);
     return rebuilt.isValid() ? rebuilt : url;
+}
+
+std::optional<QUrl> browserURL(const ConnectStart& start, const std::optional<QString>& back)
+{
+    const QUrl url = startURL(start.url, back);
+    if (!url.isValid() || !TransportPolicy::mayOpenInBrowser(url))
+        return std::nullopt;
+    return url;
 }
 
 bool didFail(const std::optional<QUrl>& url)

@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include <optional>
-#include <variant>
+#include <utility>
 
 namespace pelmar {
 
@@ -19,21 +19,17 @@ struct ConnectStart {
 
 // What the store's connect operation yields.
 struct ConnectOutcome {
-    // The service began a sign-in: the presenter opens `start.url`.
-    struct Started {
-        ConnectStart start;
-        bool operator==(const Started&) const = default;
+    enum class Kind : quint8 {
+        started,   // the service began a sign-in: the presenter opens `start->url`
+        connected, // connected already: no browser needed
+        refused,   // not started; the store has put the reason into its problem text
     };
-    // Connected already: no browser needed.
-    struct Connected {
-        bool operator==(const Connected&) const = default;
-    };
-    // Not started; the store has put the reason into its problem text.
-    struct Refused {
-        bool operator==(const Refused&) const = default;
-    };
+    Kind kind = Kind::refused;
+    std::optional<ConnectStart> start; // only with `started`
 
-    std::variant<Started, Connected, Refused> value;
+    static ConnectOutcome started(ConnectStart start) { return {Kind::started, std::move(start)}; }
+    static ConnectOutcome connected() { return {Kind::connected, std::nullopt}; }
+    static ConnectOutcome refused() { return {}; }
 
     bool operator==(const ConnectOutcome&) const = default;
 };
@@ -64,6 +60,11 @@ namespace Connecting {
 // replaced by one last "back" item holding `back` (none: an item without a
 // value); any other address unchanged.
 QUrl startURL(const QUrl& url, const std::optional<QString>& back);
+// What the presenter opens for a started attempt: `startURL` of its
+// address, or none when the address is not one the browser may be handed
+// (https, or http to this machine). The address comes from the service, so
+// nothing else (a file, a script, a custom scheme) ever reaches the browser.
+std::optional<QUrl> browserURL(const ConnectStart& start, const std::optional<QString>& back);
 // Whether any "status" item of a return link says "failed" or "error", in
 // any capitals.
 bool didFail(const std::optional<QUrl>& url);

@@ -93,7 +93,10 @@ TEST(AppAccounts, TitlesDetailsAndRoomForMore)
 
 TEST_F(AppAccountCallsTest, AppSlugFallsBackToTheCatalogueAppWithExactlyThatId)
 {
-    store->apps = {CatalogApp{"gmail", "Gmail", {}, QStringLiteral("https://a.example/desktop/api/apps/mcp/gmail"), {}}};
+    CatalogApp gmail;
+    gmail.id = QStringLiteral("gmail");
+    gmail.serverURL = QStringLiteral("https://a.example/desktop/api/apps/mcp/gmail");
+    store->apps = {gmail};
     EXPECT_EQ(ConnectorCalls::appSlug(*store, QStringLiteral("https://a.example/desktop/api/apps/mcp/box"),
                                       QStringLiteral("gmail")),
               QStringLiteral("box"));

@@ -14,7 +14,13 @@ namespace {
 CatalogApp app(const QString& id, const QString& title, std::optional<QString> server = std::nullopt,
                std::optional<QString> toolkit = std::nullopt)
 {
-    return CatalogApp{id, title, QString(), std::move(server), std::move(toolkit)};
+    CatalogApp entry;
+    entry.id = id;
+    entry.name = title;
+    entry.title = title;
+    entry.serverURL = std::move(server);
+    entry.composioToolkit = std::move(toolkit);
+    return entry;
 }
 
 } // namespace
@@ -184,4 +190,26 @@ TEST(ConnectConsentTables, PlaceholdersOnlyInTheSentenceTables)
         EXPECT_TRUE(caution.endsWith(u'.') || caution.endsWith(u')')) << caution.toStdString();
         EXPECT_LE(caution.count(QRegularExpression(QStringLiteral("[.?!](\\s|$)"))), 4) << caution.toStdString();
     }
+}
+
+TEST(CatalogApp, DecodesCatalogueElements)
+{
+    const auto decode = [](const char* text) { return CatalogApp::decode(JSON::parseText(QString::fromUtf8(text))); };
+    const auto byPlugin = decode(R"({"pluginId":"p"})");
+    ASSERT_TRUE(byPlugin);
+    EXPECT_EQ(byPlugin->id, QStringLiteral("p"));
+    EXPECT_EQ(byPlugin->name, QStringLiteral("p"));
+    EXPECT_EQ(byPlugin->title, QStringLiteral("p"));
+
+    const auto full = decode(R"({"id":"a","name":"","description":" d ","composioToolkit":"",
+        "vendorMcpUrl":"https://mcp.example/sse","comingSoon":true,"category":"Mail"})");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->name, QString());
+    EXPECT_EQ(full->title, QStringLiteral("a"));
+    EXPECT_EQ(full->summary, QStringLiteral(" d "));
+    EXPECT_EQ(full->serverURL, QStringLiteral("https://mcp.example/sse"));
+    EXPECT_EQ(full->composioToolkit, std::nullopt);
+    EXPECT_TRUE(full->comingSoon);
+    EXPECT_EQ(decode(R"({"id":"","name":"x"})"), std::nullopt);
+    EXPECT_EQ(decode("[]"), std::nullopt);
 }

@@ -36,6 +36,19 @@ TEST(Connecting, StartAddressCarriesOneBackItemLast)
     }
 }
 
+TEST(Connecting, OnlyWebAddressesReachTheBrowser)
+{
+    const auto open = [](const char* address) {
+        return Connecting::browserURL({QUrl(QString::fromUtf8(address)), std::nullopt}, QStringLiteral("pelmar"));
+    };
+    EXPECT_EQ(open("https://a.example/desktop/apps/start?plugin=x"),
+              QUrl(QStringLiteral("https://a.example/desktop/apps/start?plugin=x&back=pelmar")));
+    EXPECT_EQ(open("http://127.0.0.1:8787/authorize"), QUrl(QStringLiteral("http://127.0.0.1:8787/authorize")));
+    for (const char* address : {"http://a.example/desktop/apps/start", "javascript:alert(1)", "file:///etc/passwd",
+                                "pelmar://mcp-oauth?state=s", "", "https:///desktop/apps/start"})
+        EXPECT_EQ(open(address), std::nullopt) << address;
+}
+
 TEST(Connecting, ReturnLinkFailsOnlyOnStatusFailedOrError)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -84,7 +97,7 @@ TEST(Connecting, AddedPluginIsUndoneOnlyAfterACancel)
     EXPECT_FALSE(Connecting::undoesAddedPlugin(SignInEnd::unconfirmed, added));
     EXPECT_FALSE(Connecting::undoesAddedPlugin(SignInEnd::connected, added));
 
-    EXPECT_NE(ConnectOutcome{ConnectOutcome::Started{added}}, ConnectOutcome{ConnectOutcome::Started{plain}});
-    EXPECT_EQ(ConnectOutcome{ConnectOutcome::Started{added}}, ConnectOutcome{ConnectOutcome::Started{added}});
-    EXPECT_NE(ConnectOutcome{ConnectOutcome::Connected{}}, ConnectOutcome{ConnectOutcome::Refused{}});
+    EXPECT_NE(ConnectOutcome::started(added), ConnectOutcome::started(plain));
+    EXPECT_EQ(ConnectOutcome::started(added), ConnectOutcome::started(added));
+    EXPECT_NE(ConnectOutcome::connected(), ConnectOutcome::refused());
 }
