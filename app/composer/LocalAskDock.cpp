@@ -95,6 +95,14 @@ LocalAskDock::LocalAskDock(LocalAsk ask, QString agentId, bool dark, QColor dang
     m_close->setAccessibleName(LocalToolAsk::denyOnceLabel());
     m_close->setToolTip(LocalToolAsk::denyOnceHelp());
     m_close->setFocusPolicy(Qt::StrongFocus);
+    // Dimmed until the pointer is over it; a soft ring while it has the
+    // keyboard focus, in place of the style's own focus frame.
+    const auto rgba = [dark](qreal opacity) { return grey(dark, opacity).name(QColor::HexArgb); };
+    m_close->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 7px; "
+                                          "color: %1; font-size: 11pt; font-weight: 500; padding: 0; }"
+                                          "QToolButton:hover { color: %2; }"
+                                          "QToolButton:focus { border-color: %3; }")
+                               .arg(rgba(0.6), rgba(1.0), rgba(0.4)));
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -198,9 +206,13 @@ QCoro::Task<> LocalAskDock::resolve(LocalToolAsk::Resolution resolution)
     const LocalAsk ask = m_ask;
     const QString agentId = m_agentId;
     Resolution sent = resolution;
-    if (resolution == Resolution::AllowOnce) {
+    bool delivered = false;
+    if (resolution != Resolution::Deny && !permission) {
+        // Without the permission holder neither the choice nor a one-time
+        // approval can be kept: the answer did not go through.
+    } else if (resolution == Resolution::AllowOnce) {
         recordApproval();
-    } else if ((resolution == Resolution::Always || resolution == Resolution::Never) && permission) {
+    } else if (resolution == Resolution::Always || resolution == Resolution::Never) {
         const LocalToolPermission choice =
             resolution == Resolution::Always ? LocalToolPermission::Always : LocalToolPermission::Never;
         auto choosing = permission->choose(choice, store);
@@ -214,8 +226,8 @@ QCoro::Task<> LocalAskDock::resolve(LocalToolAsk::Resolution resolution)
             sent = Resolution::AllowOnce;
         }
     }
-    bool delivered = false;
-    if (const std::shared_ptr<AgentBackend> backend = store.backend()) {
+    const bool mayDeliver = resolution == Resolution::Deny || permission;
+    if (const std::shared_ptr<AgentBackend> backend = mayDeliver ? store.backend() : nullptr) {
         try {
             auto call = backend->rpc(QStringLiteral("resolveLocalToolPermission"),
                                      JSON::object({{QStringLiteral("entryId"), ask.entryId},

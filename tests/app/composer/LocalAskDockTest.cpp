@@ -134,3 +134,20 @@ TEST_F(LocalAskDockTest, EscapeDeniesOnlyWhenNothingElseHoldsIt)
     window.hide();
     EXPECT_EQ(LocalAskDock::visibleCount(), 0);
 }
+
+TEST_F(LocalAskDockTest, WithoutThePermissionHolderOnlyADenyGoesThrough)
+{
+    auto gone = std::make_unique<DesktopLocalPermission>(LocalToolSettings(dir.filePath("Other.conf")),
+                                                         std::make_shared<LocalToolApprovals>(dir.filePath(".other")));
+    LocalAskDock orphan(ask, QStringLiteral("agent-1"), true, Qt::red, store, *gone);
+    gone.reset();
+    EXPECT_EQ(orphan.alwaysBlockedReason(), LocalToolAsk::alwaysLoading());
+    for (Resolution resolution : {Resolution::Always, Resolution::AllowOnce, Resolution::Never}) {
+        orphan.answer(resolution);
+        ASSERT_TRUE(waitUntil([&] { return orphan.hasFailed() && !orphan.isSubmitting(); }));
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    orphan.answer(Resolution::Deny);
+    ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
+    EXPECT_EQ(sent(), QList<JSON>{rpc("deny")});
+}
