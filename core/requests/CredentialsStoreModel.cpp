@@ -30,7 +30,7 @@ QCoro::Task<JSON> callThrough(std::shared_ptr<AgentBackend> backend, QString pat
                               std::optional<JSON> body)
 {
     if (!backend)
-        throw PelmarAPIError(L10n::string("Sign in to Pelmar first."), 401);
+        throw PelmarAPIError::signInFirst();
     auto call = backend->callAPI(std::move(path), std::move(method), std::move(body));
     co_return co_await std::move(call);
 }

@@ -40,13 +40,13 @@ QCoro::Task<FlightBookingAnswer> RequestStore::bookingCall(QString method, JSON 
 {
     const std::shared_ptr<AgentBackend> backend = requestBackend();
     if (!backend)
-        co_return FlightBookingAnswer::failure(notConnected());
+        co_return FlightBookingAnswer::saying(notConnected());
     try {
         auto call = backend->rpc(std::move(method), std::move(params));
         const JSON answer = co_await std::move(call);
         co_return FlightBookingAnswer::parse(answer.isNull() ? std::nullopt : std::optional(answer));
     } catch (const std::exception& error) {
-        co_return FlightBookingAnswer::failure(describe(error));
+        co_return FlightBookingAnswer::saying(describe(error));
     }
 }
 
