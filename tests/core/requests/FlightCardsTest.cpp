@@ -2,11 +2,13 @@
 #include "core/requests/FlightBookingAnswer.h"
 #include "core/requests/FlightPassengersCard.h"
 #include "core/requests/FlightText.h"
+#include "core/requests/FlightsCard.h"
 #include "core/requests/ProductsCard.h"
 #include "core/wire/JSON.h"
 
 #include <QTimeZone>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,64 @@ TEST(ProductsCard, StarsAndWhatTheServiceRecorded)
     EXPECT_EQ(card->bought, (QSet<qint64>{1, 3}));
     EXPECT_EQ(card->buying, std::nullopt); // already bought
     EXPECT_EQ(card->status(card->products[1]), ProductsCard::Status::Bought);
+}
+
+} // namespace
+
+namespace {
+
+FlightLeg leg(const QString& duration, const QString& layover = {}, const QString& heading = {})
+{
+    FlightLeg l;
+    l.duration = duration;
+    l.layover = layover;
+    l.heading = heading;
+    return l;
+}
+
+TEST(FlightOfferWording, TimesWaysAndFareLines)
+{
+    FlightOffer offer;
+    offer.duration = "4h 35m";
+    offer.stops = "1 stop · SMF 1h 05m";
+    offer.depart = "2:30 PM";
+    offer.arrive = "6:40 AM +1";
+    offer.date = "Fri, Oct 16";
+    EXPECT_EQ(offer.outboundTimes(), (FlightTimes{"2:30pm", "4h35m · 1 stop", "6:40am+1"}));
+
+    offer.returnTimes = "Return 8:00 AM – 1:05 PM · 1 stop";
+    offer.legs = {leg("1h"), leg("2h 35m", "1h 10m in Chicago", "Return · Sun, Oct 18"), leg("4h 20m")};
+    EXPECT_EQ(offer.inboundTimes(), (FlightTimes{"8:00am", "8h05m · 1 stop", "1:05pm"}));
+    offer.legs[1].layover.clear();
+    EXPECT_EQ(offer.inboundTimes()->label, "1 stop");
+    // Durations that would overflow a sum give no total rather than a wrapped one.
+    offer.legs[1].layover = "1h 10m in Chicago";
+    offer.legs[2].duration = "2147483647m";
+    EXPECT_EQ(offer.inboundTimes()->label, "1 stop");
+    offer.returnTimes = "return 8:00 AM – 1:05 PM · 1 stop";
+    EXPECT_EQ(offer.inboundTimes(), std::nullopt);
+
+    const QList<FlightWay> ways = offer.ways();
+    ASSERT_EQ(ways.size(), 2);
+    EXPECT_EQ(ways[0].title, "Outbound · Fri, Oct 16");
+    EXPECT_EQ(ways[0].legs.size(), 1);
+    EXPECT_EQ(ways[1].title, "Return · Sun, Oct 18");
+    EXPECT_EQ(ways[1].legs.size(), 2);
+
+    offer.refundable = "Refund minus $25.00";
+    offer.changeable = "$99.00 fee";
+    offer.bags = "1 carry-on";
+    EXPECT_EQ(offer.fareLines(),
+              (QStringList{"Refund minus $25.00 if you cancel", "Changes for a $99.00 fee", "1 carry-on"}));
+
+    FlightLeg operated;
+    operated.flight = "UA 1281 · operated by SkyWest";
+    operated.carrier = "United Airlines";
+    EXPECT_EQ(operated.flightLines(), (QStringList{"UA 1281 · United Airlines", "Operated by SkyWest"}));
+    EXPECT_EQ(FlightText::layoverLine("1h 05m in Sacramento"), "1h 05m layover in Sacramento");
+    const auto [width, height] = AirlineLogo::fit(300, 100, 40);
+    EXPECT_NEAR(height, 36.8 / std::sqrt(10.0), 1e-9);
+    EXPECT_NEAR(width, 3 * height, 1e-9);
 }
 
 } // namespace
