@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     if (const QString cache = pelmar::DesktopPaths::cache(); !cache.isEmpty())
         icons.cacheDir = cache + QStringLiteral("/site-icons");
     icons.downscale = [](const QByteArray& image, int edge) {
-        return pelmar::ImageData::downscaled(image, edge, pelmar::ImageData::Format::PNG);
+        return pelmar::downscaledImageData(image, edge, pelmar::ImageFormat::PNG);
     };
     pelmar::SiteIcons::configureShared(std::move(icons));
 

@@ -5,9 +5,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-namespace pelmar::ImageData {
+namespace pelmar {
 
-std::optional<QByteArray> downscaled(const QByteArray& image, int largestEdge, Format format)
+std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format)
 {
     if (image.isEmpty() || largestEdge <= 0)
         return std::nullopt;
@@ -20,10 +20,10 @@ std::optional<QByteArray> downscaled(const QByteArray& image, int largestEdge, F
     // The size comes from the header: a picture too large is refused
     // before its pixels are decoded.
     const QSize announced = reader.size();
-    if (!announced.isValid() || announced.isEmpty() || qint64(announced.width()) * announced.height() > maxPixels)
+    if (!announced.isValid() || announced.isEmpty() || qint64(announced.width()) * announced.height() > maxImagePixels)
         return std::nullopt;
     QImage decoded = reader.read();
-    if (decoded.isNull() || qint64(decoded.width()) * decoded.height() > maxPixels)
+    if (decoded.isNull() || qint64(decoded.width()) * decoded.height() > maxImagePixels)
         return std::nullopt;
     if (decoded.width() > largestEdge || decoded.height() > largestEdge)
         decoded = decoded.scaled(largestEdge, largestEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -32,8 +32,8 @@ std::optional<QByteArray> downscaled(const QByteArray& image, int largestEdge, F
     QBuffer target(&encoded);
     if (!target.open(QIODevice::WriteOnly))
         return std::nullopt;
-    QImageWriter writer(&target, format == Format::PNG ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
-    if (format == Format::JPEG) {
+    QImageWriter writer(&target, format == ImageFormat::PNG ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    if (format == ImageFormat::JPEG) {
         writer.setQuality(82);
         if (decoded.hasAlphaChannel())
             decoded = decoded.convertToFormat(QImage::Format_RGB32);
@@ -43,4 +43,4 @@ std::optional<QByteArray> downscaled(const QByteArray& image, int largestEdge, F
     return encoded;
 }
 
-} // namespace pelmar::ImageData
+} // namespace pelmar

@@ -6,21 +6,17 @@
 
 namespace pelmar {
 
-// Pictures re-encoded small for the disk caches (site icons, logos).
-namespace ImageData {
-
-enum class Format { PNG, JPEG };
+enum class ImageFormat { PNG, JPEG };
 
 // Largest picture decoded at all: more pixels than this could take
 // gigabytes once decoded.
-constexpr qint64 maxPixels = 24'000'000;
+constexpr qint64 maxImagePixels = 24'000'000;
 
 // The image re-encoded with its longer edge at most `largestEdge` pixels
 // (never enlarged): PNG, or JPEG at quality 82. None when the bytes are no
-// readable image, announce more than `maxPixels` pixels (checked before
-// decoding), or can't be encoded.
-std::optional<QByteArray> downscaled(const QByteArray& image, int largestEdge, Format format);
-
-} // namespace ImageData
+// readable image, announce more than `maxImagePixels` pixels (checked before
+// decoding), or can't be encoded. Pictures re-encoded small for the disk
+// caches (site icons, logos).
+std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format);
 
 } // namespace pelmar
