@@ -395,7 +395,8 @@ QList<Agent> pinnedFirst(const QList<Agent>& agents, const QStringList& pinnedId
 {
     QHash<QString, qsizetype> byId;
     for (qsizetype i = 0; i < agents.size(); ++i)
-        byId.try_emplace(agents[i].id, i);
+        if (!byId.contains(agents[i].id))
+            byId.insert(agents[i].id, i);
     QList<Agent> result;
     QSet<QString> taken;
     for (const QString& id : pinnedIds) {

@@ -22,7 +22,8 @@ QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, con
         if (isUnassigned(section.id))
             continue;
         for (const QString& agentId : section.agentIds)
-            placed.try_emplace(agentId, section.id);
+            if (!placed.contains(agentId))
+                placed.insert(agentId, section.id);
     }
     QList<Shown> result;
     for (const SidebarSection& section : sections) {
