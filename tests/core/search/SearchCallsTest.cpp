@@ -1,6 +1,8 @@
 #include "core/search/SearchCalls.h"
 
+#include "core/demo/DemoFactory.h"
 #include "core/gateway/GatewayError.h"
+#include "core/search/Jump.h"
 
 #include "core/store/StoreFixture.h"
 
@@ -106,4 +108,24 @@ TEST_F(SearchCallsTest, LoadUntilGivesUpOnAChatThatNeverArrives)
     drainEvents();
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(outcome->value, false);
+}
+
+TEST_F(SearchCallsTest, DemoWorldSearchFeedsThePalette)
+{
+    std::shared_ptr<AgentBackend> demo = makeDemoBackend({}, &time, &time);
+    run(store->connect(demo));
+    settle();
+    EXPECT_TRUE(run(SearchCalls::isGlobalSearchEnabled(*store)));
+    const QList<MessageHit> hits = run(SearchCalls::searchAgents(*store, "the"));
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_TRUE(run(SearchCalls::searchAgents(*store, "  ")).isEmpty());
+    EXPECT_FALSE(run(SearchCalls::listAllAutomations(*store)).isEmpty());
+
+    Jump::Sources sources;
+    sources.agents = store->agents();
+    sources.messages = hits;
+    const QList<Jump::Row> rows = Jump::rows(sources, SearchTab::Messages, "the");
+    EXPECT_EQ(rows.size(), hits.size());
+    store.reset();
+    demo.reset();
 }

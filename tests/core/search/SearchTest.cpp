@@ -142,3 +142,14 @@ TEST(SearchLinks, AllChatsCachedByVersion)
     EXPECT_EQ(read.links(transcripts, 1), first);
     EXPECT_EQ(read.links(transcripts, 2).first().url, "https://new.org");
 }
+
+TEST(SearchReveal, RowOfAnEntry)
+{
+    const Entry own = message("m1", "hello", 1);
+    const std::optional<ChatRow> bubble = ChatRow::fromEntry(own);
+    ASSERT_TRUE(bubble);
+    const QList<ChatRow> rows{*bubble, ChatRow(ChatRow::Teammates{"team-1", Exchange{Exchange::Fanout{}}, {message("t1", "a"), message("t2", "b")}})};
+    EXPECT_EQ(Search::rowId("m1", rows), bubble->id());
+    EXPECT_EQ(Search::rowId("t2", rows), "team-1");
+    EXPECT_FALSE(Search::rowId("nowhere", rows));
+}
