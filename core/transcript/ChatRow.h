@@ -8,7 +8,7 @@
 #include "core/requests/ProductsCard.h"
 #include "core/requests/PurchaseCard.h"
 #include "core/transcript/Bubble.h"
-#include "core/transcript/CallLine.h"
+#include "core/voice/CallLine.h"
 #include "core/transcript/DraftCard.h"
 #include "core/transcript/Exchange.h"
 #include "core/transcript/QuestionCard.h"
