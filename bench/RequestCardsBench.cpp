@@ -1,7 +1,9 @@
 // The request cards' readers inside a chat's layout: 5,000 entries of which
 // 300 are cards (purchases, products, traveller details, credential fills),
-// against the same chat with those 300 entries as plain agent texts. The
-// difference is what reading the cards costs a full layout.
+// against the same chat with those 300 entries as plain agent texts, and the
+// 300 cards' rows alone. The rows alone are what reading the cards adds; the
+// two layouts differ by more, since cards also break the runs of texts
+// that the layout would otherwise join into bubbles.
 #include "BenchMain.h"
 #include "BenchText.h"
 
@@ -111,5 +113,19 @@ void RowsWithCardsAsText(benchmark::State& state)
     layout(state, false);
 }
 BENCHMARK(RowsWithCardsAsText)->Unit(benchmark::kMillisecond);
+
+void CardRowsAlone(benchmark::State& state)
+{
+    QList<Entry> cards;
+    for (const Entry& entry : transcript(true))
+        if (entry.raw.value(u"message").value_or(JSON()).value(u"type") != JSON("text") && entry.kind == u"send-message")
+            cards.append(entry);
+    for (auto _ : state)
+        for (const Entry& entry : cards)
+            benchmark::DoNotOptimize(pelmar::ChatRow::fromEntry(entry));
+    state.SetItemsProcessed(int64_t(state.iterations()) * cards.size());
+    state.counters["cards"] = double(cards.size());
+}
+BENCHMARK(CardRowsAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
