@@ -113,7 +113,7 @@ WriterKeyParts writerKeyParts(const EntryFacts& facts)
         if (facts.toAgent && hasText(*facts.toAgent, u"kind", u"agent"))
             return {u"agent:", *string(*facts.toAgent, u"id")};
     }
-    return {QStringView(), facts.speaker};
+    return {QStringView(), facts.speaker()};
 }
 
 WriterKeyParts writerKeyParts(const Entry& entry)
@@ -264,7 +264,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
                 pendingBreak = &facts;
             continue;
         }
-        if (facts.toNonAgent)
+        if (facts.toNonAgent())
             continue;
 
         QStringView key = entry.id;
@@ -276,7 +276,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
             continue;
 
         const auto time = facts.usableTime();
-        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && facts.speaker != u"user") {
+        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && facts.speaker() != u"user") {
             items.append({Kind::Unread, shown.size(), shown.size(), nullptr});
             unreadPlaced = true;
         }
@@ -287,7 +287,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
                 while (slot > 0) {
                     const Item& before = items[slot - 1];
                     if (before.kind != Kind::Entry || shown[before.begin]->usableTime()
-                        || shown[before.begin]->speaker != facts.speaker)
+                        || shown[before.begin]->speaker() != facts.speaker())
                         break;
                     --slot;
                 }

@@ -23,33 +23,53 @@ EntryFacts EntryFacts::of(const Entry& entry)
     EntryFacts facts;
     facts.entry = &entry;
     facts.time = JSONRead::number(entry.raw, u"timestampMs");
-    if (!entry.is(EntryKind::Message)) {
-        if (entry.is(EntryKind::SendMessage)) {
-            facts.message = entry.raw.find(u"message");
-            if (const QString* type = facts.message ? JSONRead::string(*facts.message, u"type") : nullptr)
-                facts.messageType = *type;
-        }
-        facts.speaker = speakerKeyView(entry);
+    if (entry.is(EntryKind::SendMessage)) {
+        facts.message = entry.raw.find(u"message");
+        if (const QString* type = facts.message ? JSONRead::string(*facts.message, u"type") : nullptr)
+            facts.messageType = *type;
+    } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
+        if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
+            facts.nonce = nonce;
+        facts.fromAgent = party(entry.raw, u"fromAgent");
+        facts.toAgent = party(entry.raw, u"toAgent");
+    } else {
         facts.routineEvent = entry.isRoutineEvent();
-        return facts;
     }
-    if (!entry.raw.objectPtr())
-        return facts;
-    if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
-        facts.nonce = nonce;
-    facts.fromAgent = party(entry.raw, u"fromAgent");
-    facts.toAgent = party(entry.raw, u"toAgent");
-    // The speaker as `speakerKeyView` tells it, from the participants read
-    // above.
-    const JSON* to = facts.toAgent ? facts.toAgent : JSONRead::nonNull(entry.raw, u"toAgent");
-    facts.toNonAgent = to && !JSONRead::hasText(*to, u"kind", u"agent");
-    if (facts.toNonAgent)
-        facts.speaker = u"other";
-    else if (facts.fromAgent || facts.toAgent || JSONRead::nonNull(entry.raw, u"fromUser"))
-        facts.speaker = u"assistant";
-    else if (const QString* role = JSONRead::textPtr(entry.raw, u"role"))
-        facts.speaker = *role;
     return facts;
+}
+
+void EntryFacts::readSpeaker() const
+{
+    m_speakerRead = true;
+    if (!entry->is(EntryKind::Message)) {
+        m_speaker = speakerKeyView(*entry);
+        return;
+    }
+    if (!entry->raw.objectPtr())
+        return;
+    // As `speakerKeyView` tells it, with the participants already read.
+    const JSON* to = toAgent ? toAgent : JSONRead::nonNull(entry->raw, u"toAgent");
+    m_toNonAgent = to && !JSONRead::hasText(*to, u"kind", u"agent");
+    if (m_toNonAgent)
+        m_speaker = u"other";
+    else if (fromAgent || toAgent || JSONRead::nonNull(entry->raw, u"fromUser"))
+        m_speaker = u"assistant";
+    else if (const QString* role = JSONRead::textPtr(entry->raw, u"role"))
+        m_speaker = *role;
+}
+
+QStringView EntryFacts::speaker() const
+{
+    if (!m_speakerRead)
+        readSpeaker();
+    return m_speaker;
+}
+
+bool EntryFacts::toNonAgent() const
+{
+    if (!m_speakerRead)
+        readSpeaker();
+    return m_toNonAgent;
 }
 
 std::optional<double> EntryFacts::usableTime() const

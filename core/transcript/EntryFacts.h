@@ -27,15 +27,17 @@ struct EntryFacts {
     // non-empty "id" string.
     const JSON* fromAgent = nullptr;
     const JSON* toAgent = nullptr;
-    // A "message" entry addressed to someone who is not an agent.
-    bool toNonAgent = false;
     // A "send-message" entry's posted message, and its "type" string when
     // the message is an object.
     const JSON* message = nullptr;
     QStringView messageType;
-    // `speakerKeyView` of the entry.
-    QStringView speaker;
     bool routineEvent = false;
+
+    // `speakerKeyView` of the entry, read on first use: a layout of rows
+    // alone needs it only for entries without a time.
+    QStringView speaker() const;
+    // A "message" entry addressed to someone who is not an agent.
+    bool toNonAgent() const;
 
     static EntryFacts of(const Entry& entry);
 
@@ -46,6 +48,12 @@ struct EntryFacts {
     bool isAgentExchange() const { return fromAgent || toAgent; }
     // The time when it is a number above 0 and finite.
     std::optional<double> usableTime() const;
+
+private:
+    void readSpeaker() const;
+    mutable QStringView m_speaker;
+    mutable bool m_toNonAgent = false;
+    mutable bool m_speakerRead = false;
 };
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries);

@@ -173,7 +173,7 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
         }
 
         RunFlags result;
-        if (first->speaker != u"other") {
+        if (first->speaker() != u"other") {
             const Writer& self = writerOfFacts(first);
             const Writer* before = previous ? &writerOfFacts(previous) : nullptr;
             result.startsGroup = before && !(before->key == self.key);

@@ -80,16 +80,16 @@ void placeStamp(const EntryFacts& facts, StampState& state)
             if (auto it = state.nonceTimes.constFind(*nonce); it != state.nonceTimes.cend())
                 time = *it;
     if (!time) {
-        if (state.pendingKey != facts.speaker) {
+        if (state.pendingKey != facts.speaker()) {
             state.pendingIndex = state.rows.size();
-            state.pendingKey = facts.speaker;
+            state.pendingKey = facts.speaker();
         }
         return;
     }
     const bool needed = !state.previousMs || std::fabs(*time - *state.previousMs) >= ChatRow::stampGap * 1000.0
                         || state.days.day(*time) != state.days.day(*state.previousMs);
     if (needed) {
-        const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker ? state.pendingIndex
+        const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker() ? state.pendingIndex
                                                                                    : state.rows.size();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));

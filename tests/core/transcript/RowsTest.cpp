@@ -250,3 +250,39 @@ TEST(Rows, ThreadEdgeCases)
     EXPECT_EQ(line.entries.size(), 3);
     EXPECT_EQ(line.replyCounts, (QHash<QString, qint64>{{"C", 1}}));
 }
+
+// The full layout reads each entry once for rows, run flags and threads; it
+// must give what the separate entry points give on a transcript that has a
+// bit of everything: untimed and timed entries, a tool call, an exchange,
+// pictures, replies (one a stray) and an unread mark.
+TEST(Rows, FullLayoutAgreesWithTheSeparatePasses)
+{
+    const QList<Entry> transcript = {
+        agentText("u1", "untimed"),
+        agentText("a", "one", noon),
+        test::toolCall("t"),
+        agentText("b", "two", noon + minute),
+        userText("m", "mine", noon + 2 * minute, JSON::object({{"clientNonce", "n1"}})),
+        toAgent("x1", "bo", noon + 3 * minute),
+        fromAgent("x2", "bo"),
+        picture("p1", "b1"),
+        picture("p2", "b1"),
+        reply("r1", "a"),
+        reply("r2", "r1"),
+        reply("s", "missing"),
+        agentText("c", "after the mark", noon + 30 * minute),
+    };
+    for (const bool dropStrays : {false, true}) {
+        const Chat::LayoutOptions options{utc(), true, noon + 10 * minute, dropStrays};
+        const Chat::Layout layout = Chat::fullLayout(transcript, options);
+        EXPECT_EQ(layout.rows, Chat::rows(transcript, options));
+
+        const Chat::MainLine line = Chat::mainLine(transcript, dropStrays);
+        EXPECT_EQ(layout.replyCounts, line.replyCounts);
+        QSet<QString> roots;
+        for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
+            roots.insert(it.key());
+        EXPECT_EQ(layout.runFlags, Chat::runFlags(line.entries, options.lastReadMs, roots, utc()));
+        EXPECT_EQ(layout.threadRoots, (QHash<QString, QString>{{"r1", "a"}, {"r2", "a"}}));
+    }
+}
