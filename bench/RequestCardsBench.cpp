@@ -8,6 +8,7 @@
 #include "BenchText.h"
 
 #include "core/agents/Entry.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/Rows.h"
 #include "core/wire/JSON.h"
@@ -98,7 +99,7 @@ void layout(benchmark::State& state, bool withCards)
 {
     const QList<Entry> entries = transcript(withCards);
     for (auto _ : state)
-        benchmark::DoNotOptimize(pelmar::Chat::rows(entries, false, std::nullopt, true));
+        benchmark::DoNotOptimize(pelmar::Chat::rows(entries, {pelmar::ChatCalendar::current(), false, std::nullopt, true}));
     state.SetItemsProcessed(int64_t(state.iterations()) * entries.size());
 }
 

@@ -8,6 +8,7 @@
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
+#include "core/common/ChatCalendar.h"
 #include "core/store/ChatLayout.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/Rows.h"
@@ -98,11 +99,11 @@ struct StoreWithChat {
 void DiffAndPublishChangedTail(benchmark::State& state)
 {
     QList<Entry> before = chat();
-    const QList<pelmar::ChatRow> shown = pelmar::Chat::rows(before, false, std::nullopt, false);
+    const QList<pelmar::ChatRow> shown = pelmar::Chat::rows(before, {pelmar::ChatCalendar::current()});
     QList<Entry> after = before;
     after.last() = agentLine(after.last().id, *after.last().timestampMs(), "A longer last answer than before");
     after.append(agentLine("e-new", *after.last().timestampMs() + 1000, "and one more line"));
-    const QList<pelmar::ChatRow> now = pelmar::Chat::rows(after, false, std::nullopt, false);
+    const QList<pelmar::ChatRow> now = pelmar::Chat::rows(after, {pelmar::ChatCalendar::current()});
     QHash<QString, QList<pelmar::ChatRow>> published;
     for (auto _ : state) {
         published.insert("a1", shown);

@@ -4,6 +4,7 @@
 #include "BenchText.h"
 
 #include "core/agents/Entry.h"
+#include "core/common/ChatCalendar.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/DisplayItem.h"
 #include "core/transcript/Rows.h"
@@ -88,19 +89,23 @@ std::optional<double> unreadMark()
     return transcript()[4500].timestampMs();
 }
 
+const pelmar::ChatCalendar& calendar()
+{
+    return pelmar::ChatCalendar::current();
+}
+
+pelmar::Chat::LayoutOptions options(std::optional<double> lastReadMs, bool dropStrays)
+{
+    return {calendar(), false, lastReadMs, dropStrays};
+}
+
 // What the store does on a full layout of one chat.
 void FullLayout(benchmark::State& state)
 {
     const QList<Entry>& entries = transcript();
     for (auto _ : state) {
-        auto rows = pelmar::Chat::rows(entries, false, unreadMark(), true);
-        const auto line = pelmar::Chat::mainLine(entries, true);
-        QSet<QString> roots;
-        for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
-            roots.insert(it.key());
-        auto flags = pelmar::Chat::runFlags(line.entries, unreadMark(), roots);
-        benchmark::DoNotOptimize(rows);
-        benchmark::DoNotOptimize(flags);
+        auto layout = pelmar::Chat::fullLayout(entries, options(unreadMark(), true));
+        benchmark::DoNotOptimize(layout);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * entries.size());
 }
@@ -109,7 +114,7 @@ BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
 void Rows(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(pelmar::Chat::rows(transcript(), false, unreadMark(), true));
+        benchmark::DoNotOptimize(pelmar::Chat::rows(transcript(), options(unreadMark(), true)));
 }
 BENCHMARK(Rows)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +122,7 @@ void DisplayItems(benchmark::State& state)
 {
     const auto line = pelmar::Chat::mainLine(transcript(), true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(pelmar::Chat::displayItems(line.entries, unreadMark()));
+        benchmark::DoNotOptimize(pelmar::Chat::displayItems(line.entries, unreadMark(), calendar()));
 }
 BENCHMARK(DisplayItems)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +130,7 @@ void RunFlags(benchmark::State& state)
 {
     const auto line = pelmar::Chat::mainLine(transcript(), true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(pelmar::Chat::runFlags(line.entries, unreadMark(), {}));
+        benchmark::DoNotOptimize(pelmar::Chat::runFlags(line.entries, unreadMark(), {}, calendar()));
 }
 BENCHMARK(RunFlags)->Unit(benchmark::kMillisecond);
 
@@ -143,7 +148,7 @@ void StreamingPatch(benchmark::State& state)
         return Entry{"live", "send-message", raw};
     };
     entries.append(streamingEntry(text));
-    QList<pelmar::ChatRow> rows = pelmar::Chat::rows(entries, false, std::nullopt, true);
+    QList<pelmar::ChatRow> rows = pelmar::Chat::rows(entries, options(std::nullopt, true));
     int step = 0;
     for (auto _ : state) {
         // A long answer of a few thousand characters, growing word by word.

@@ -27,12 +27,6 @@ void closeRun(QList<ExchangeRow>& rows)
 } // namespace
 
 QList<ExchangeRow> ExchangeRow::rows(const QList<Entry>& entries, const QString& ownId, const QString& ownName,
-                                     const QString& peerId)
-{
-    return rows(entries, ownId, ownName, peerId, ChatCalendar::current());
-}
-
-QList<ExchangeRow> ExchangeRow::rows(const QList<Entry>& entries, const QString& ownId, const QString& ownName,
                                      const QString& peerId, const ChatCalendar& calendar)
 {
     QList<ExchangeRow> result;

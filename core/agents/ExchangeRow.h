@@ -48,8 +48,6 @@ public:
     // the peer, with a stamp before each burst (a first message, a gap of
     // 15 minutes or more, or a new day of `calendar`).
     static QList<ExchangeRow> rows(const QList<Entry>& entries, const QString& ownId, const QString& ownName,
-                                   const QString& peerId);
-    static QList<ExchangeRow> rows(const QList<Entry>& entries, const QString& ownId, const QString& ownName,
                                    const QString& peerId, const ChatCalendar& calendar);
     // By name, case-insensitively in the user's locale; equal names keep
     // their order.

@@ -2,7 +2,6 @@
 
 #include "core/diagnostics/Trace.h"
 #include "core/transcript/Rows.h"
-#include "core/transcript/Threads.h"
 #include "core/wire/JSONRead.h"
 
 namespace pelmar::ChatLayout {
@@ -52,23 +51,6 @@ void addMarkers(QList<ChatRow>& rows, const QList<Marker>& markers)
     }
 }
 
-QHash<QString, QString> threadRoots(const QList<Entry>& entries)
-{
-    QHash<QString, QString> roots;
-    const bool anyBranched =
-        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
-    if (!anyBranched)
-        return roots;
-    const Chat::EntryIndex index = Chat::entryIndex(entries);
-    for (const Entry& entry : entries) {
-        if (!entry.isBranched())
-            continue;
-        if (auto root = Chat::threadRoot(entry, index))
-            roots.insert(entry.id, *root);
-    }
-    return roots;
-}
-
 Output build(const Input& input)
 {
     Output output;
@@ -84,19 +66,16 @@ Output build(const Input& input)
     const QString label = QStringLiteral("laying out ") + input.chatId + QStringLiteral(", ")
         + QString::number(entries.size()) + QStringLiteral(" lines");
     Trace::mark(label);
-    output.rows = Trace::measure([&] { return label; },
-                                 [&] { return Chat::rows(entries, input.isGroup, input.unreadAfter, input.dropStrays); });
+    const Chat::LayoutOptions options{input.calendar, input.isGroup, input.unreadAfter, input.dropStrays};
+    // Rows, run flags and thread roots come from one reading of the entries.
+    Chat::Layout layout = Trace::measure([&] { return label; }, [&] { return Chat::fullLayout(entries, options); });
+    output.rows = std::move(layout.rows);
     addMarkers(output.rows, input.markers);
-
-    const Chat::MainLine line = Chat::mainLine(entries, input.dropStrays);
-    QSet<QString> roots;
-    for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
-        roots.insert(it.key());
-    output.runFlags = Chat::runFlags(line.entries, input.unreadAfter, roots);
-    output.threadRoots = threadRoots(entries);
+    output.runFlags = std::move(layout.runFlags);
+    output.threadRoots = std::move(layout.threadRoots);
 
     if (input.openThread) {
-        QList<ChatRow> thread = Chat::threadRows(*input.openThread, entries, input.isGroup);
+        QList<ChatRow> thread = Chat::threadRows(*input.openThread, entries, options);
         addMarkers(thread, input.markers);
         output.threadRows = std::move(thread);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/common/ChatCalendar.h"
 #include "core/store/StoreValues.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RunFlags.h"
@@ -34,6 +35,8 @@ struct Input {
     // Offline composition times by entry id.
     QHash<QString, double> offlineStamps;
     bool isGroup = false;
+    // The days of stamps and dividers: the system's calendar and time zone.
+    ChatCalendar calendar = ChatCalendar::current();
     std::optional<double> unreadAfter;
     // Replies whose root is not loaded are left out (older lines exist).
     bool dropStrays = false;
@@ -58,8 +61,6 @@ Output build(const Input& input);
 Entry stampOffline(const Entry& entry, const QHash<QString, double>& stamps);
 // Inserts each message's queued or failed marker after its last row.
 void addMarkers(QList<ChatRow>& rows, const QList<Marker>& markers);
-// Which reply belongs to which thread root.
-QHash<QString, QString> threadRoots(const QList<Entry>& entries);
 
 // How to bring `shown` to `now`, as announcements in order: nothing when
 // equal, a reset when nothing was shown, else the changed stretch between

@@ -19,25 +19,6 @@ std::optional<CloudAgentInfo::Status> CloudAgentInfo::statusFromRaw(QStringView 
     return std::nullopt;
 }
 
-QString CloudAgentInfo::rawStatus(Status status)
-{
-    switch (status) {
-    case Status::Creating:
-        return QStringLiteral("creating");
-    case Status::Running:
-        return QStringLiteral("running");
-    case Status::Finished:
-        return QStringLiteral("finished");
-    case Status::Error:
-        return QStringLiteral("error");
-    case Status::Expired:
-        return QStringLiteral("expired");
-    case Status::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
 bool CloudAgentInfo::isLiveStatus(Status status)
 {
     return status == Status::Creating || status == Status::Running || status == Status::Unknown;

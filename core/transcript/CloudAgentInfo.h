@@ -37,7 +37,6 @@ struct CloudAgentInfo {
     using Read = std::variant<CloudAgentInfo, Empty, Failed>;
 
     static std::optional<Status> statusFromRaw(QStringView raw);
-    static QString rawStatus(Status status);
     static bool isLiveStatus(Status status);
 
     static std::optional<CloudAgentInfo> fromJSON(const JSON& value);

@@ -16,89 +16,55 @@ namespace {
 
 using namespace JSONRead;
 
-std::optional<double> usableTime(const Entry& entry)
+bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    const auto ms = number(entry.raw, u"timestampMs");
-    return ms && *ms > 0 && std::isfinite(*ms) ? ms : std::nullopt;
-}
-
-bool isStreamingPlaceholder(const Entry& entry)
-{
-    if (!entry.is(EntryKind::SendMessage) || !flag(entry.raw, u"streaming"))
+    if (!facts.entry->is(EntryKind::SendMessage) || facts.messageType != u"text" || !flag(facts.entry->raw, u"streaming"))
         return false;
-    const JSON* message = object(entry.raw, u"message");
-    if (!message || !hasText(*message, u"type", u"text"))
-        return false;
-    const QString* content = string(*message, u"content");
+    const QString* content = string(*facts.message, u"content");
     return !content || content->isEmpty();
 }
 
-// The participant a message came from, else the one it went to.
-const JSON* exchangeParty(const Entry& entry)
+bool isOpenLocalPermission(const EntryFacts& facts)
 {
-    if (!entry.is(EntryKind::Message))
-        return nullptr;
-    if (entry.hasParty(u"fromAgent"))
-        return entry.raw.find(u"fromAgent");
-    if (entry.hasParty(u"toAgent"))
-        return entry.raw.find(u"toAgent");
-    return nullptr;
+    const Entry& entry = *facts.entry;
+    if (!entry.is(EntryKind::SendMessage) || facts.messageType != u"local-tool-permission"
+        || entry.raw.objectPtr()->isEmpty())
+        return false;
+    const JSON* ask = facts.message->find(u"ask");
+    return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
 }
 
-DisplayItem group(DisplayItem::Kind kind, QList<DisplayItem>& run)
+// What binds attachments into one group, or none.
+std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
 {
-    DisplayItem item{kind, {}, std::move(run.first().breakEntry)};
-    for (DisplayItem& member : run)
-        item.entries += std::move(member.entries);
-    return item;
+    const Entry& entry = *facts.entry;
+    if (entry.is(EntryKind::UserAttachment)) {
+        const auto replyTo = entry.replyTo();
+        if (const auto batch = text(entry.raw, u"batchId"))
+            return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
+        if (replyTo)
+            return std::nullopt;
+        return QStringLiteral("ua:legacy");
+    }
+    // Only an agent's picture or film post has a key, and only when it
+    // answers nothing.
+    if (!entry.is(EntryKind::SendMessage) || facts.messageType != u"attachment")
+        return std::nullopt;
+    const QString* url = string(*facts.message, u"url");
+    if (!url || !isMediaPath(*url) || entry.replyTo())
+        return std::nullopt;
+    const WriterKeyParts writer = writerKeyParts(facts);
+    QString key = QStringLiteral("ai:");
+    key.append(writer.head);
+    key.append(writer.tail);
+    return key;
 }
 
 } // namespace
 
-std::optional<DisplayItem::Kind> DisplayItem::kindFromRaw(QStringView raw)
-{
-    static const std::pair<QStringView, Kind> table[] = {
-        {u"entry", Kind::Entry},
-        {u"timestamp", Kind::Timestamp},
-        {u"unread-divider", Kind::Unread},
-        {u"attachment-group", Kind::Attachments},
-        {u"agent-comm-group", Kind::Exchange},
-        {u"routine-event-group", Kind::Routines},
-    };
-    for (const auto& [word, kind] : table)
-        if (word == raw)
-            return kind;
-    return std::nullopt;
-}
-
-QString DisplayItem::rawKind(Kind kind)
-{
-    switch (kind) {
-    case Kind::Entry:
-        return QStringLiteral("entry");
-    case Kind::Timestamp:
-        return QStringLiteral("timestamp");
-    case Kind::Unread:
-        return QStringLiteral("unread-divider");
-    case Kind::Attachments:
-        return QStringLiteral("attachment-group");
-    case Kind::Exchange:
-        return QStringLiteral("agent-comm-group");
-    case Kind::Routines:
-        break;
-    }
-    return QStringLiteral("routine-event-group");
-}
-
 bool isOpenLocalPermission(const Entry& entry)
 {
-    if (!entry.is(EntryKind::SendMessage) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
-        return false;
-    const JSON* message = entry.raw.find(u"message");
-    if (!message || !hasText(*message, u"type", u"local-tool-permission"))
-        return false;
-    const JSON* ask = message->find(u"ask");
-    return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
+    return isOpenLocalPermission(EntryFacts::of(entry));
 }
 
 bool isAddressedToNonAgent(const Entry& entry)
@@ -130,26 +96,29 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
     return true;
 }
 
-WriterKeyParts writerKeyParts(const Entry& entry)
+WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
+    const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage))
-        if (const JSON* author = entry.raw.find(u"author"); author && entry.hasParty(u"author"))
+        if (const JSON* author = entry.raw.find(u"author"); author && textPtr(*author, u"id"))
             return {u"member:", *string(*author, u"id")};
     if (entry.is(EntryKind::Message)) {
-        if (entry.hasParty(u"fromAgent"))
-            return {u"agent:", *string(*entry.raw.find(u"fromAgent"), u"id")};
+        if (facts.fromAgent)
+            return {u"agent:", *string(*facts.fromAgent, u"id")};
         const JSON* fromUser = entry.raw.find(u"fromUser");
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
         }
-        if (entry.hasParty(u"toAgent")) {
-            const JSON& to = *entry.raw.find(u"toAgent");
-            if (hasText(to, u"kind", u"agent"))
-                return {u"agent:", *string(to, u"id")};
-        }
+        if (facts.toAgent && hasText(*facts.toAgent, u"kind", u"agent"))
+            return {u"agent:", *string(*facts.toAgent, u"id")};
     }
-    return {QStringView(), speakerKeyView(entry)};
+    return {QStringView(), facts.speaker()};
+}
+
+WriterKeyParts writerKeyParts(const Entry& entry)
+{
+    return writerKeyParts(EntryFacts::of(entry));
 }
 
 QString writerKey(const Entry& entry)
@@ -166,186 +135,192 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    if (entry.is(EntryKind::UserAttachment)) {
-        const auto replyTo = entry.replyTo();
-        if (const auto batch = text(entry.raw, u"batchId"))
-            return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
-        if (replyTo)
-            return std::nullopt;
-        return QStringLiteral("ua:legacy");
+    return attachmentBatchKey(EntryFacts::of(entry));
+}
+
+namespace {
+
+using Kind = DisplayItem::Kind;
+using Item = ShownItems::Item;
+
+// Runs of one pass, flushed into `out`.
+class Grouping {
+public:
+    explicit Grouping(qsizetype size) { out.reserve(size); }
+
+    QList<Item> out;
+
+    void add(const Item& item)
+    {
+        if (m_count == 0)
+            m_first = item;
+        m_end = item.end;
+        ++m_count;
     }
-    // Only an agent's picture or film post has a key, and only when it
-    // answers nothing.
-    if (!entry.is(EntryKind::SendMessage))
-        return std::nullopt;
-    const JSON* message = entry.raw.find(u"message");
-    if (!message || !hasText(*message, u"type", u"attachment"))
-        return std::nullopt;
-    const QString* url = string(*message, u"url");
-    if (!url || !isMediaPath(*url) || entry.replyTo())
-        return std::nullopt;
-    return QStringLiteral("ai:") + writerKey(entry);
+    bool isEmpty() const { return m_count == 0; }
+    // A run of one stays as it is when `single` says so; a longer run (or
+    // any run when it does not) becomes one item of `kind`.
+    void flush(Kind kind, bool keepSingle)
+    {
+        if (m_count == 1 && keepSingle)
+            out.append(m_first);
+        else if (m_count > 0)
+            out.append({kind, m_first.begin, m_end, m_first.breakEntry});
+        m_count = 0;
+    }
+
+private:
+    Item m_first;
+    qsizetype m_end = 0;
+    qsizetype m_count = 0;
+};
+
+QList<Item> groupAttachments(const QList<Item>& items, const QList<const EntryFacts*>& shown)
+{
+    Grouping run(items.size());
+    QString runKey;
+    for (const Item& item : items) {
+        const auto key = item.kind == Kind::Entry ? attachmentBatchKey(*shown[item.begin]) : std::nullopt;
+        if (!key) {
+            run.flush(Kind::Attachments, true);
+            run.out.append(item);
+            continue;
+        }
+        if (!run.isEmpty() && (*key != runKey || item.breakEntry))
+            run.flush(Kind::Attachments, true);
+        run.add(item);
+        runKey = *key;
+    }
+    run.flush(Kind::Attachments, true);
+    return std::move(run.out);
+}
+
+QList<Item> groupExchanges(const QList<Item>& items, const QList<const EntryFacts*>& shown)
+{
+    Grouping run(items.size());
+    QStringView runCallKey;
+    for (const Item& item : items) {
+        const EntryFacts* facts = item.kind == Kind::Entry ? shown[item.begin] : nullptr;
+        const JSON* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangeParty() : nullptr;
+        if (!party) {
+            run.flush(Kind::Exchange, false);
+            run.out.append(item);
+            continue;
+        }
+        const QStringView id = *JSONRead::string(*party, u"id");
+        const QStringView callKey = id.startsWith(u"voice-call:") ? id : QStringView();
+        if (!run.isEmpty() && runCallKey != callKey)
+            run.flush(Kind::Exchange, false);
+        if (run.isEmpty())
+            runCallKey = callKey;
+        run.add(item);
+    }
+    run.flush(Kind::Exchange, false);
+    return std::move(run.out);
+}
+
+QList<Item> groupRoutineEvents(const QList<Item>& items, const QList<const EntryFacts*>& shown)
+{
+    Grouping run(items.size());
+    for (const Item& item : items) {
+        if (item.kind == Kind::Entry && shown[item.begin]->routineEvent) {
+            run.add(item);
+            continue;
+        }
+        run.flush(Kind::Routines, true);
+        run.out.append(item);
+    }
+    run.flush(Kind::Routines, true);
+    return std::move(run.out);
+}
+
+} // namespace
+
+ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> unreadAfter,
+                      const ChatCalendar& calendar)
+{
+    ShownItems result;
+    QList<Item>& items = result.items;
+    QList<const EntryFacts*>& shown = result.shown;
+    items.reserve(entries.size() + 8);
+    shown.reserve(entries.size());
+    // Ids are viewed in place; the few nonce keys are kept alive here.
+    IdTable<bool> seen(entries.size());
+    QStringList nonceKeys;
+    // Runs of tool calls are common: only the last one before an item is
+    // kept.
+    const EntryFacts* pendingBreak = nullptr;
+    bool anyEntryItem = false;
+    bool unreadPlaced = false;
+    std::optional<double> last;
+    DayCache days(calendar);
+
+    for (const EntryFacts& facts : entries) {
+        const Entry& entry = *facts.entry;
+        if (isStreamingPlaceholder(facts))
+            continue;
+        if (entry.is(EntryKind::ToolCall) || isOpenLocalPermission(facts)) {
+            if (anyEntryItem)
+                pendingBreak = &facts;
+            continue;
+        }
+        if (facts.toNonAgent())
+            continue;
+
+        QStringView key = entry.id;
+        if (facts.nonce) {
+            nonceKeys.append(QStringLiteral("nonce:") + *facts.nonce);
+            key = nonceKeys.last();
+        }
+        if (!seen.insert(key, true))
+            continue;
+
+        const auto time = facts.usableTime();
+        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && facts.speaker() != u"user") {
+            items.append({Kind::Unread, shown.size(), shown.size(), nullptr});
+            unreadPlaced = true;
+        }
+        if (time) {
+            const bool needed = !last || std::fabs(*time - *last) >= 900'000.0 || days.day(*time) != days.day(*last);
+            if (needed) {
+                qsizetype slot = items.size();
+                while (slot > 0) {
+                    const Item& before = items[slot - 1];
+                    if (before.kind != Kind::Entry || shown[before.begin]->usableTime()
+                        || shown[before.begin]->speaker() != facts.speaker())
+                        break;
+                    --slot;
+                }
+                items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
+            }
+            last = time;
+        }
+        items.append({Kind::Entry, shown.size(), shown.size() + 1, pendingBreak});
+        shown.append(&facts);
+        pendingBreak = nullptr;
+        anyEntryItem = true;
+    }
+    items = groupRoutineEvents(groupExchanges(groupAttachments(items, shown), shown), shown);
+    return result;
 }
 
 QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter,
                                 const ChatCalendar& calendar)
 {
+    const QList<EntryFacts> facts = classify(entries);
+    const ShownItems shown = shownItems(facts, unreadAfter, calendar);
     QList<DisplayItem> items;
-    items.reserve(entries.size() + 8);
-    // Ids are viewed in place; the few nonce keys are kept alive here.
-    IdTable<bool> seen(entries.size());
-    QStringList nonceKeys;
-    // Runs of tool calls are common: only the last one before an item is
-    // kept, so it is copied once, when the item takes it.
-    const Entry* pendingBreak = nullptr;
-    bool anyEntryItem = false;
-    bool unreadPlaced = false;
-    std::optional<double> last;
-
-    for (const Entry& entry : entries) {
-        if (isStreamingPlaceholder(entry))
-            continue;
-        if (entry.is(EntryKind::ToolCall) || isOpenLocalPermission(entry)) {
-            if (anyEntryItem)
-                pendingBreak = &entry;
-            continue;
-        }
-        if (entry.is(EntryKind::Message) && entry.raw.objectPtr() && isAddressedToNonAgent(entry))
-            continue;
-
-        QStringView key = entry.id;
-        if (entry.is(EntryKind::Message))
-            if (const QString* nonce = string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty()) {
-                nonceKeys.append(QStringLiteral("nonce:") + *nonce);
-                key = nonceKeys.last();
-            }
-        if (!seen.insert(key, true))
-            continue;
-
-        const auto time = usableTime(entry);
-        // The speaker matters only for the divider and untimed neighbours.
-        std::optional<QStringView> speaker;
-        auto speakerOfEntry = [&]() -> QStringView {
-            if (!speaker)
-                speaker = speakerKeyView(entry);
-            return *speaker;
-        };
-        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && speakerOfEntry() != u"user") {
-            items.append({DisplayItem::Kind::Unread, {}, std::nullopt});
-            unreadPlaced = true;
-        }
-        if (time) {
-            const bool needed = !last || std::fabs(*time - *last) >= 900'000.0
-                                || calendar.dayNumber(*time) != calendar.dayNumber(*last);
-            if (needed) {
-                qsizetype slot = items.size();
-                while (slot > 0) {
-                    const DisplayItem& before = items[slot - 1];
-                    if (before.kind != DisplayItem::Kind::Entry || usableTime(before.entries.first())
-                        || speakerKeyView(before.entries.first()) != speakerOfEntry())
-                        break;
-                    --slot;
-                }
-                items.insert(slot, {DisplayItem::Kind::Timestamp, {}, std::nullopt});
-            }
-            last = time;
-        }
-        items.append({DisplayItem::Kind::Entry, {entry},
-                      pendingBreak ? std::optional<Entry>(*pendingBreak) : std::nullopt});
-        pendingBreak = nullptr;
-        anyEntryItem = true;
+    items.reserve(shown.items.size());
+    for (const Item& item : shown.items) {
+        DisplayItem copy{item.kind, {}, std::nullopt};
+        copy.entries.reserve(item.end - item.begin);
+        for (qsizetype i = item.begin; i < item.end; ++i)
+            copy.entries.append(*shown.shown[i]->entry);
+        if (item.breakEntry)
+            copy.breakEntry = *item.breakEntry->entry;
+        items.append(std::move(copy));
     }
-    return groupRoutineEvents(groupExchanges(groupAttachments(std::move(items))));
-}
-
-QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter)
-{
-    return displayItems(entries, unreadAfter, ChatCalendar::current());
-}
-
-QList<DisplayItem> groupAttachments(QList<DisplayItem> items)
-{
-    QList<DisplayItem> out;
-    out.reserve(items.size());
-    QList<DisplayItem> run;
-    QString runKey;
-    auto flush = [&] {
-        if (run.size() == 1)
-            out.append(std::move(run.first()));
-        else if (run.size() > 1)
-            out.append(group(DisplayItem::Kind::Attachments, run));
-        run.clear();
-        runKey.clear();
-    };
-    for (DisplayItem& item : items) {
-        const auto key = item.kind == DisplayItem::Kind::Entry ? attachmentBatchKey(item.entries.first())
-                                                               : std::nullopt;
-        if (!key) {
-            flush();
-            out.append(std::move(item));
-            continue;
-        }
-        if (!run.isEmpty() && (*key != runKey || item.breakEntry))
-            flush();
-        run.append(std::move(item));
-        runKey = *key;
-    }
-    flush();
-    return out;
-}
-
-QList<DisplayItem> groupExchanges(QList<DisplayItem> items)
-{
-    QList<DisplayItem> out;
-    out.reserve(items.size());
-    QList<DisplayItem> run;
-    QString runCallKey;
-    auto flush = [&] {
-        if (!run.isEmpty())
-            out.append(group(DisplayItem::Kind::Exchange, run));
-        run.clear();
-    };
-    for (DisplayItem& item : items) {
-        const JSON* party = item.kind == DisplayItem::Kind::Entry ? exchangeParty(item.entries.first()) : nullptr;
-        if (!party) {
-            flush();
-            out.append(std::move(item));
-            continue;
-        }
-        const QString id = *string(*party, u"id");
-        const QString callKey = id.startsWith(u"voice-call:") ? id : QString();
-        if (!run.isEmpty() && runCallKey != callKey)
-            flush();
-        if (run.isEmpty())
-            runCallKey = callKey;
-        run.append(std::move(item));
-    }
-    flush();
-    return out;
-}
-
-QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items)
-{
-    QList<DisplayItem> out;
-    out.reserve(items.size());
-    QList<DisplayItem> run;
-    auto flush = [&] {
-        if (run.size() == 1)
-            out.append(std::move(run.first()));
-        else if (run.size() > 1)
-            out.append(group(DisplayItem::Kind::Routines, run));
-        run.clear();
-    };
-    for (DisplayItem& item : items) {
-        if (item.kind == DisplayItem::Kind::Entry && item.entries.first().isRoutineEvent()) {
-            run.append(std::move(item));
-            continue;
-        }
-        flush();
-        out.append(std::move(item));
-    }
-    flush();
-    return out;
+    return items;
 }
 
 } // namespace pelmar::Chat

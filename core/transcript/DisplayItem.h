@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/transcript/EntryFacts.h"
 
 #include <QList>
 #include <QString>
@@ -24,16 +25,29 @@ struct DisplayItem {
     // item; never on dividers.
     std::optional<pelmar::Entry> breakEntry;
 
-    static std::optional<Kind> kindFromRaw(QStringView raw);
-    static QString rawKind(Kind kind);
-
     bool operator==(const DisplayItem&) const = default;
 };
 
 // The items of a chat's main-line entries; `unreadAfter` is the unread mark.
 QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter,
                                 const ChatCalendar& calendar);
-QList<DisplayItem> displayItems(const QList<Entry>& entries, std::optional<double> unreadAfter);
+
+// The same items over classified entries, copying none: each item is a
+// stretch of `shown`, the entries the chat shows, in order (a grouped run
+// is a stretch of consecutive shown entries).
+struct ShownItems {
+    struct Item {
+        DisplayItem::Kind kind = DisplayItem::Kind::Entry;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        const EntryFacts* breakEntry = nullptr;
+        bool hasEntries() const { return end > begin; }
+    };
+    QList<const EntryFacts*> shown;
+    QList<Item> items;
+};
+ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> unreadAfter,
+                      const ChatCalendar& calendar);
 
 // Equal for two entries written by the same party.
 QString writerKey(const Entry& entry);
@@ -46,16 +60,12 @@ struct WriterKeyParts {
     bool operator==(const WriterKeyParts& other) const;
 };
 WriterKeyParts writerKeyParts(const Entry& entry);
+WriterKeyParts writerKeyParts(const EntryFacts& facts);
 // What binds attachments into one group, or none.
 std::optional<QString> attachmentBatchKey(const Entry& entry);
 bool isOpenLocalPermission(const Entry& entry);
 bool isAddressedToNonAgent(const Entry& entry);
 bool isAgentExchange(const Entry& entry);
-
-// The grouping passes, applied in this order.
-QList<DisplayItem> groupAttachments(QList<DisplayItem> items);
-QList<DisplayItem> groupExchanges(QList<DisplayItem> items);
-QList<DisplayItem> groupRoutineEvents(QList<DisplayItem> items);
 
 } // namespace Chat
 

@@ -1,18 +1,17 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QStringView>
 
-#include <functional>
-#include <string_view>
-
 namespace pelmar {
 
-// A fixed-capacity table from ids to values for one layout pass. Keys are
-// views into strings that outlive the table (entry and row ids), so nothing
-// is copied or allocated per insert; ids are hashed with the standard
-// library's string hash, which is several times cheaper on short ids than
-// QHash's seeded one. The layout looks up thousands of ids per pass.
+// An open-addressing hash table (linear probing, power-of-two size) from
+// ids to values, for one layout pass. Keys are views into strings that
+// outlive the table (entry and row ids), so nothing is copied or allocated
+// per insert. The ids come from the service, so they are hashed with Qt's
+// seeded string hash under the process's random seed, as QHash does: ids
+// crafted to collide under a fixed hash would turn every probe into a scan.
 template <typename Value>
 class IdTable {
 public:
@@ -65,10 +64,7 @@ private:
         bool used = false;
     };
 
-    static size_t hash(QStringView key)
-    {
-        return std::hash<std::u16string_view>{}(std::u16string_view(key.utf16(), size_t(key.size())));
-    }
+    size_t hash(QStringView key) const { return qHash(key, m_seed); }
 
     Slot& probe(QStringView key)
     {
@@ -93,6 +89,7 @@ private:
     }
 
     QList<Slot> m_slots;
+    size_t m_seed = QHashSeed::globalSeed();
     size_t m_mask = 0;
     qsizetype m_size = 0;
 };

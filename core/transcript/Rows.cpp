@@ -14,21 +14,24 @@ namespace pelmar::Chat {
 
 namespace {
 
-// The agent a "message" entry went to, else the one it came from.
-std::optional<Party> counterpart(const Entry& entry)
+// The voice call a participant's id names, if any.
+std::optional<QString> callId(const JSON& party)
 {
-    if (!entry.is(EntryKind::Message))
+    const QString& id = *JSONRead::string(party, u"id");
+    if (!id.contains(u"voice-call"))
         return std::nullopt;
-    return entry.counterpart();
-}
-
-std::optional<QString> callId(const Party& party)
-{
-    if (!party.id.contains(u"voice-call"))
-        return std::nullopt;
-    if (auto parts = Entry::voiceCallParts(party.id))
+    if (auto parts = Entry::voiceCallParts(id))
         return parts->callId;
     return std::nullopt;
+}
+
+QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to)
+{
+    QList<Entry> list;
+    list.reserve(to - from);
+    for (qsizetype k = from; k < to; ++k)
+        list.append(*facts[k].entry);
+    return list;
 }
 
 // "" for the person, "agent:<id>" for an agent.
@@ -39,52 +42,52 @@ QString speakerOf(const Bubble& bubble)
     return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
 }
 
-} // namespace
-
-QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
-                      std::optional<double> lastReadMs, const ChatCalendar& calendar)
+// The walk over classified entries; `all` is where replied-to entries are
+// looked up.
+QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options)
 {
     QList<ChatRow> rows;
     rows.reserve(entries.size() + entries.size() / 4 + 2);
     const QHash<QString, double> nonces = nonceTimes(entries);
-    StampState state{rows, nonces, calendar, lastReadMs, !lastReadMs};
+    StampState state{rows, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
 
     const qsizetype n = entries.size();
     qsizetype i = 0;
     while (i < n) {
-        const Entry& first = entries[i];
+        const EntryFacts& facts = entries[i];
+        const Entry& first = *facts.entry;
 
-        if (const auto party = counterpart(first)) {
+        if (const JSON* party = first.is(EntryKind::Message) ? facts.counterpart() : nullptr) {
             const auto call = callId(*party);
             qsizetype end = i + 1;
             while (end < n) {
-                const auto next = counterpart(entries[end]);
+                const JSON* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpart() : nullptr;
                 if (!next || callId(*next) != call)
                     break;
                 ++end;
             }
-            const QList<Entry> run = entries.mid(i, end - i);
-            placeStamp(first, state);
+            placeStamp(facts, state);
             if (call) {
                 QList<CallLine> lines;
-                lines.reserve(run.size());
-                for (const Entry& entry : run)
-                    lines.append({entry.fromAgent().has_value(), JSONRead::stringOr(entry.raw, u"content")});
-                const qint64 seconds = Entry::voiceCallParts(party->id)->line;
+                lines.reserve(end - i);
+                for (qsizetype k = i; k < end; ++k)
+                    lines.append({entries[k].fromAgent != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
+                const qint64 seconds = Entry::voiceCallParts(*JSONRead::string(*party, u"id"))->line;
                 rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
             } else {
+                const QList<Entry> run = copies(entries, i, end);
                 rows.append(ChatRow::Teammates{first.id, Exchange::fromEntries(run), run});
             }
             i = end;
             continue;
         }
 
-        if (first.isRoutineEvent()) {
+        if (facts.routineEvent) {
             qsizetype end = i + 1;
-            while (end < n && entries[end].isRoutineEvent())
+            while (end < n && entries[end].routineEvent)
                 ++end;
-            placeStamp(first, state);
-            const auto groups = routineChanges(entries.mid(i, end - i));
+            placeStamp(facts, state);
+            const auto groups = routineChanges(copies(entries, i, end));
             for (qsizetype k = 0; k < groups.size(); ++k) {
                 const QString id = k == 0 ? first.id : first.id + u'-' + groups[k].action;
                 rows.append(ChatRow::Routines{id, groups[k].action, groups[k].routines});
@@ -98,13 +101,14 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
             const QString key = batchKey(first);
             qsizetype end = i + 1;
             while (end < n) {
-                auto next = ChatImage::fromEntry(entries[end]);
-                if (!next || batchKey(entries[end]) != key)
+                const Entry& candidate = *entries[end].entry;
+                auto next = ChatImage::fromEntry(candidate);
+                if (!next || batchKey(candidate) != key)
                     break;
                 images.append(std::move(*next));
                 ++end;
             }
-            placeStamp(first, state);
+            placeStamp(facts, state);
             Bubble bubble;
             bubble.id = first.id;
             bubble.fromPerson = first.is(EntryKind::UserAttachment);
@@ -114,7 +118,7 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
                 bubble.reactions.append(reaction.emoji);
             bubble.myReactions = first.ownReactions();
             bubble.replyTo = first.replyTo();
-            bubble.timestampMs = JSONRead::number(first.raw, u"timestampMs");
+            bubble.timestampMs = facts.time;
             bubble.images = std::move(images);
             rows.append(std::move(bubble));
             i = end;
@@ -122,79 +126,98 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool
         }
 
         if (auto row = ChatRow::fromEntry(first)) {
-            placeStamp(first, state);
+            placeStamp(facts, state);
             rows.append(std::move(*row));
         }
         ++i;
     }
 
-    addQuotes(rows, all ? *all : entries);
+    addQuotes(rows, all);
     dropRepeatedIds(rows);
-    if (isGroup)
+    if (options.isGroup)
         markSpeakers(rows);
     return rows;
 }
 
-QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
-                      std::optional<double> lastReadMs)
+IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
 {
-    return layOut(entries, all, isGroup, lastReadMs, ChatCalendar::current());
+    IdTable<qint64> counts(replyCounts.size());
+    for (auto it = replyCounts.cbegin(); it != replyCounts.cend(); ++it)
+        counts.insert(it.key(), it.value());
+    return counts;
 }
 
-QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays,
-                    const ChatCalendar& calendar)
+// Each row with replies is followed by its thread chip. The chips go in
+// place, from the back, so no row moves more than once.
+void addThreadChips(QList<ChatRow>& laid, const IdTable<qint64>& counts)
 {
-    // Without replies the main line is the transcript itself, and laying it
-    // out against itself is the same as laying it out alone.
-    const MainLine line = mainLine(entries, dropStrays);
-    QList<ChatRow> laid = layOut(line.entries, &entries, isGroup, lastReadMs, calendar);
-    if (line.replyCounts.isEmpty())
-        return laid;
-
-    // Each row with replies is followed by its thread chip. The chips go in
-    // place, from the back, so no row moves more than once.
-    IdTable<qint64> counts(line.replyCounts.size());
-    for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
-        counts.insert(it.key(), it.value());
-    auto chipCount = [&](const ChatRow& row) -> std::optional<qint64> {
+    if (counts.isEmpty())
+        return;
+    // Where a chip goes and its count, in row order.
+    QList<std::pair<qsizetype, qint64>> chips;
+    for (qsizetype i = 0; i < laid.size(); ++i) {
+        const ChatRow& row = laid[i];
         if (row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
             || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>())
-            return std::nullopt;
-        const qint64* count = counts.find(row.id());
-        return count ? std::optional(*count) : std::nullopt;
-    };
-    qsizetype chips = 0;
-    for (const ChatRow& row : laid)
-        if (chipCount(row))
-            ++chips;
-    if (chips == 0)
-        return laid;
+            continue;
+        if (const qint64* count = counts.find(row.id()))
+            chips.append({i, *count});
+    }
+    if (chips.isEmpty())
+        return;
     qsizetype from = laid.size();
-    laid.reserve(laid.size() + chips);
-    for (qsizetype k = 0; k < chips; ++k)
+    laid.reserve(laid.size() + chips.size());
+    for (qsizetype k = 0; k < chips.size(); ++k)
         laid.append(ChatRow::Unread{});
     qsizetype to = laid.size();
+    qsizetype chip = chips.size() - 1;
     while (from > 0 && to > from) {
         ChatRow& row = laid[--from];
-        if (const auto count = chipCount(row)) {
+        if (chip >= 0 && chips[chip].first == from) {
             const QString id = row.id();
-            laid[--to] = ChatRow::Thread{QStringLiteral("thread-") + id, id, *count, row.side()};
+            laid[--to] = ChatRow::Thread{QStringLiteral("thread-") + id, id, chips[chip].second, row.side()};
+            --chip;
         }
         if (to - 1 != from)
             laid[to - 1] = std::move(row);
         --to;
     }
+}
+
+} // namespace
+
+QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, const LayoutOptions& options)
+{
+    return layOutFacts(classify(entries), all ? *all : entries, options);
+}
+
+Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
+{
+    MainLineView line = mainLineView(entries, options.dropStrays);
+    const QList<EntryFacts> facts = classify(line.entries);
+    const IdTable<qint64> counts = replyTable(line.replyCounts);
+    Layout layout;
+    layout.rows = layOutFacts(facts, entries, options);
+    addThreadChips(layout.rows, counts);
+    layout.runFlags = runFlags(facts, shownItems(facts, options.lastReadMs, options.calendar), counts);
+    layout.replyCounts = std::move(line.replyCounts);
+    layout.threadRoots = std::move(line.roots);
+    return layout;
+}
+
+QList<ChatRow> rows(const QList<Entry>& entries, const LayoutOptions& options)
+{
+    const MainLineView line = mainLineView(entries, options.dropStrays);
+    QList<ChatRow> laid = layOutFacts(classify(line.entries), entries, options);
+    addThreadChips(laid, replyTable(line.replyCounts));
     return laid;
 }
 
-QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays)
+QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, const LayoutOptions& options)
 {
-    return rows(entries, isGroup, lastReadMs, dropStrays, ChatCalendar::current());
-}
-
-QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, bool isGroup)
-{
-    return layOut(threadEntries(rootId, transcript), &transcript, isGroup, std::nullopt);
+    LayoutOptions thread = options;
+    thread.lastReadMs.reset();
+    return layOut(threadEntries(rootId, transcript), &transcript, thread);
 }
 
 QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transcript/ChatRow.h"
+#include "core/transcript/RunFlags.h"
 
 #include <QHash>
 #include <QList>
@@ -13,24 +14,46 @@ class ChatCalendar;
 
 namespace Chat {
 
+// What a layout of a chat depends on besides its entries.
+struct LayoutOptions {
+    // The days of the stamps and dividers: the system's calendar in the
+    // system's time zone for what the person sees.
+    const ChatCalendar& calendar;
+    // Group chats name the agent on each run of its bubbles.
+    bool isGroup = false;
+    // The unread mark; none means no unread divider.
+    std::optional<double> lastReadMs;
+    // Leave out replies whose root is not loaded (older lines exist).
+    bool dropStrays = false;
+};
+
 // The rows a chat shows for its transcript (with the store's outbox entries
 // at the end): stamps, the unread divider, runs, quotes, speaker marks and
-// thread chips. `dropStrays` leaves out replies whose root is not loaded.
-QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays,
-                    const ChatCalendar& calendar);
-QList<ChatRow> rows(const QList<Entry>& entries, bool isGroup, std::optional<double> lastReadMs, bool dropStrays);
+// thread chips.
+QList<ChatRow> rows(const QList<Entry>& entries, const LayoutOptions& options);
 
 // The rows of one list of entries; `all` (the whole transcript, when the
 // list is part of it) is where replied-to entries are looked up.
-QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
-                      std::optional<double> lastReadMs, const ChatCalendar& calendar);
-QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, bool isGroup,
-                      std::optional<double> lastReadMs);
+// `options.dropStrays` plays no part.
+QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, const LayoutOptions& options);
 
-// The rows of one thread, without an unread divider.
-QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, bool isGroup);
+// The rows of one thread, without an unread divider whatever the options'
+// unread mark.
+QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, const LayoutOptions& options);
 // Replies per thread root, strays kept.
 QHash<QString, qint64> replyCounts(const QList<Entry>& transcript);
+
+// Everything a full layout of a chat gives, from one split into the main
+// line and one reading of each entry: the rows of `rows`, the run flags of
+// the main line (with the options' unread mark) and the threads.
+struct Layout {
+    QList<ChatRow> rows;
+    QHash<QString, RunFlags> runFlags;
+    QHash<QString, qint64> replyCounts;
+    // Reply id to thread root id, for every reply with a root.
+    QHash<QString, QString> threadRoots;
+};
+Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options);
 
 // The passes `layOut` ends with, in this order.
 void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries);

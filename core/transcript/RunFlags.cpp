@@ -3,6 +3,7 @@
 #include "core/common/ChatCalendar.h"
 #include "core/transcript/DisplayItem.h"
 #include "core/transcript/Emoji.h"
+#include "core/transcript/IdTable.h"
 #include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/Stamps.h"
@@ -36,9 +37,9 @@ struct Writer {
     bool joins = false;
 };
 
-Writer writerOf(const Entry& entry)
+Writer writerOf(const EntryFacts& facts)
 {
-    return {writerKeyParts(entry), canJoinRun(entry)};
+    return {writerKeyParts(facts), canJoinRun(facts)};
 }
 
 bool hasReactions(const Entry& entry)
@@ -68,133 +69,137 @@ bool isImagesOnly(const QString& text)
     return QStringView(rest).trimmed().isEmpty();
 }
 
-bool isLoneLink(const Entry& entry)
+namespace {
+
+bool isLoneLink(const EntryFacts& facts)
 {
+    const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+        if (facts.messageType != u"text" || flag(entry.raw, u"streaming") || !noImages(*facts.message))
             return false;
-        const JSON* message = entry.raw.find(u"message");
-        if (!message || !hasText(*message, u"type", u"text") || flag(entry.raw, u"streaming") || !noImages(*message))
-            return false;
-        return Chat::loneLink(stringOr(*message, u"content"), std::nullopt).has_value();
+        return Chat::loneLink(stringOr(*facts.message, u"content"), std::nullopt).has_value();
     }
     if (entry.is(EntryKind::Message)) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
-        if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || isAgentExchange(entry))
+        if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || facts.isAgentExchange())
             return false;
         return Chat::loneLink(stringOr(entry.raw, u"content"), optString(entry.raw, u"richText")).has_value();
     }
     return false;
 }
 
-bool isJumboEmoji(const Entry& entry)
+bool isJumboEmoji(const EntryFacts& facts)
 {
+    const Entry& entry = *facts.entry;
     if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
-    if (!hasText(entry.raw, u"role", u"user") || isAgentExchange(entry) || !noImages(entry.raw))
+    if (!hasText(entry.raw, u"role", u"user") || facts.isAgentExchange() || !noImages(entry.raw))
         return false;
     return isSingleEmoji(stringOr(entry.raw, u"content"));
 }
 
-bool canJoinRun(const Entry& entry)
+} // namespace
+
+bool isLoneLink(const Entry& entry)
 {
-    if (isLoneLink(entry))
-        return false;
+    return isLoneLink(EntryFacts::of(entry));
+}
+
+bool isJumboEmoji(const Entry& entry)
+{
+    return isJumboEmoji(EntryFacts::of(entry));
+}
+
+bool canJoinRun(const EntryFacts& facts)
+{
+    const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::Message)) {
-        if (isAgentExchange(entry) || isJumboEmoji(entry))
+        if (facts.isAgentExchange() || isLoneLink(facts) || isJumboEmoji(facts))
             return false;
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
-    if (entry.is(EntryKind::SendMessage)) {
-        const JSON* message = entry.raw.find(u"message");
-        return message && hasText(*message, u"type", u"text");
-    }
+    if (entry.is(EntryKind::SendMessage))
+        return facts.messageType == u"text" && !isLoneLink(facts);
     return false;
 }
 
-QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
-                                  const QSet<QString>& threadRoots, const ChatCalendar& calendar)
+bool canJoinRun(const Entry& entry)
+{
+    return canJoinRun(EntryFacts::of(entry));
+}
+
+QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownItems& shownItems,
+                                  const IdTable<qint64>& replyCounts)
 {
     using Kind = DisplayItem::Kind;
-    const QList<DisplayItem> items = displayItems(mainLine, unreadMark, calendar);
+    const QList<ShownItems::Item>& items = shownItems.items;
+    const QList<const EntryFacts*>& shown = shownItems.shown;
     QHash<QString, RunFlags> flags;
-    flags.reserve(items.size());
+    flags.reserve(shown.size());
 
-    auto isDivider = [](const DisplayItem& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
+    auto isDivider = [](const ShownItems::Item& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
+    auto hasReplies = [&](const Entry& entry) { return !replyCounts.isEmpty() && replyCounts.contains(entry.id); };
 
-    // Every entry is a neighbour of up to two items: work out the writers of
-    // each item's first and last entry and of its break entry once.
-    struct ItemWriters {
-        std::optional<Writer> first, last, breakEntry;
-    };
-    QList<ItemWriters> cache(items.size());
-    auto firstWriter = [&](qsizetype i) -> const Writer& {
-        auto& slot = cache[i].first;
+    // Every entry is a neighbour of up to two items: the writer of each is
+    // worked out once, by its place among the entries.
+    QList<std::optional<Writer>> writers(entries.size());
+    auto writerOfFacts = [&](const EntryFacts* facts) -> const Writer& {
+        std::optional<Writer>& slot = writers[facts - entries.constData()];
         if (!slot)
-            slot = writerOf(items[i].entries.first());
-        return *slot;
-    };
-    auto lastWriter = [&](qsizetype i) -> const Writer& {
-        if (items[i].entries.size() == 1)
-            return firstWriter(i);
-        auto& slot = cache[i].last;
-        if (!slot)
-            slot = writerOf(items[i].entries.last());
-        return *slot;
-    };
-    auto breakWriter = [&](qsizetype i) -> const Writer& {
-        auto& slot = cache[i].breakEntry;
-        if (!slot)
-            slot = writerOf(*items[i].breakEntry);
+            slot = writerOf(*facts);
         return *slot;
     };
 
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const DisplayItem& item = items[i];
-        if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || item.entries.isEmpty())
+        const ShownItems::Item& item = items[i];
+        if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || !item.hasEntries())
             continue;
-        const Entry& first = item.entries.first();
+        const EntryFacts* first = shown[item.begin];
 
-        const Entry* previous = nullptr;
-        const Writer* before = nullptr;
-        if (item.breakEntry) {
-            previous = &*item.breakEntry;
-            before = &breakWriter(i);
-        } else if (i > 0 && !isDivider(items[i - 1]) && !items[i - 1].entries.isEmpty()) {
-            previous = &items[i - 1].entries.last();
-            before = &lastWriter(i - 1);
-        }
+        const EntryFacts* previous = nullptr;
+        if (item.breakEntry)
+            previous = item.breakEntry;
+        else if (i > 0 && !isDivider(items[i - 1]) && items[i - 1].hasEntries())
+            previous = shown[items[i - 1].end - 1];
 
-        const Writer* after = nullptr;
+        const EntryFacts* next = nullptr;
         if (i + 1 < items.size()) {
-            const DisplayItem& following = items[i + 1];
+            const ShownItems::Item& following = items[i + 1];
             if (following.breakEntry)
-                after = &breakWriter(i + 1);
-            else if (!isDivider(following) && !following.entries.isEmpty())
-                after = &firstWriter(i + 1);
+                next = following.breakEntry;
+            else if (!isDivider(following) && following.hasEntries())
+                next = shown[following.begin];
         }
 
         RunFlags result;
-        if (speakerKeyView(first) != u"other") {
-            const Writer& self = firstWriter(i);
+        if (first->speaker() != u"other") {
+            const Writer& self = writerOfFacts(first);
+            const Writer* before = previous ? &writerOfFacts(previous) : nullptr;
             result.startsGroup = before && !(before->key == self.key);
             if (self.joins) {
                 result.continuesPrevious = before && before->key == self.key && before->joins
-                                           && !threadRoots.contains(previous->id);
-                result.continuesNext = after && after->key == self.key && after->joins;
-                result.aboveThreadChip = threadRoots.contains(first.id) && !hasReactions(first);
+                                           && !hasReplies(*previous->entry);
+                if (next) {
+                    const Writer& after = writerOfFacts(next);
+                    result.continuesNext = after.key == self.key && after.joins;
+                }
+                result.aboveThreadChip = hasReplies(*first->entry) && !hasReactions(*first->entry);
             }
         }
-        flags.insert(first.id, result);
+        flags.insert(first->entry->id, result);
     }
     return flags;
 }
 
 QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
-                                  const QSet<QString>& threadRoots)
+                                  const QSet<QString>& threadRoots, const ChatCalendar& calendar)
 {
-    return runFlags(mainLine, unreadMark, threadRoots, ChatCalendar::current());
+    const QList<EntryFacts> facts = classify(mainLine);
+    IdTable<qint64> roots(threadRoots.size());
+    for (const QString& root : threadRoots)
+        roots.insert(root, 1);
+    return runFlags(facts, shownItems(facts, unreadMark, calendar), roots);
 }
 
 } // namespace Chat

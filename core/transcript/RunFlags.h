@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/transcript/DisplayItem.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,6 +12,8 @@
 namespace pelmar {
 
 class ChatCalendar;
+template <typename Value>
+class IdTable;
 
 // How one bubble sits in a run of bubbles by the same writer.
 struct RunFlags {
@@ -31,11 +34,14 @@ namespace Chat {
 // The flags of every bubble of a chat's main line, by entry id.
 QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
                                   const QSet<QString>& threadRoots, const ChatCalendar& calendar);
-QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<double> unreadMark,
-                                  const QSet<QString>& threadRoots);
+// The same over the main line's classified entries and their display
+// items, with the reply counts of the thread roots.
+QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownItems& items,
+                                  const IdTable<qint64>& replyCounts);
 
 // Whether an entry shows as a plain text bubble that may join a run.
 bool canJoinRun(const Entry& entry);
+bool canJoinRun(const EntryFacts& facts);
 bool isLoneLink(const Entry& entry);
 bool isJumboEmoji(const Entry& entry);
 // The trimmed text is only Markdown picture references.

@@ -22,6 +22,15 @@ QHash<QString, double> nonceTimes(const QList<Entry>& entries)
     return times;
 }
 
+QHash<QString, double> nonceTimes(const QList<EntryFacts>& entries)
+{
+    QHash<QString, double> times;
+    for (const EntryFacts& facts : entries)
+        if (facts.nonce && facts.time)
+            times.insert(*facts.nonce, *facts.time);
+    return times;
+}
+
 QStringView speakerKeyView(const Entry& entry)
 {
     switch (entry.knownKind()) {
@@ -57,9 +66,10 @@ QString speakerKey(const Entry& entry)
     return QString::fromRawData(key.data(), key.size());
 }
 
-void placeStamp(const Entry& entry, StampState& state)
+void placeStamp(const EntryFacts& facts, StampState& state)
 {
-    const auto ownTime = JSONRead::number(entry.raw, u"timestampMs");
+    const Entry& entry = *facts.entry;
+    const std::optional<double> ownTime = facts.time;
     if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !entry.isFromUser()) {
         state.rows.append(ChatRow::Unread{QStringLiteral("unread-divider")});
         state.unreadPlaced = true;
@@ -69,21 +79,18 @@ void placeStamp(const Entry& entry, StampState& state)
         if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
             if (auto it = state.nonceTimes.constFind(*nonce); it != state.nonceTimes.cend())
                 time = *it;
-    // The speaker matters only for untimed entries and the stamp that waits
-    // for them; most entries are timed with nothing pending.
     if (!time) {
-        const QString key = speakerKey(entry);
-        if (state.pendingKey != key) {
+        if (state.pendingKey != facts.speaker()) {
             state.pendingIndex = state.rows.size();
-            state.pendingKey = key;
+            state.pendingKey = facts.speaker();
         }
         return;
     }
     const bool needed = !state.previousMs || std::fabs(*time - *state.previousMs) >= ChatRow::stampGap * 1000.0
-                        || state.calendar.dayNumber(*time) != state.calendar.dayNumber(*state.previousMs);
+                        || state.days.day(*time) != state.days.day(*state.previousMs);
     if (needed) {
-        const qsizetype at = state.pendingKey && *state.pendingKey == speakerKey(entry) ? state.pendingIndex
-                                                                                        : state.rows.size();
+        const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker() ? state.pendingIndex
+                                                                                   : state.rows.size();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
         state.rows.insert(at, ChatRow::Stamp{QStringLiteral("stamp-") + entry.id,

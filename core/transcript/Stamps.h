@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transcript/ChatRow.h"
+#include "core/transcript/EntryFacts.h"
 
 #include <QHash>
 #include <QList>
@@ -10,8 +11,6 @@
 
 namespace pelmar {
 
-class ChatCalendar;
-
 namespace Chat {
 
 // What the walk over a transcript keeps between entries to place the day
@@ -19,7 +18,7 @@ namespace Chat {
 struct StampState {
     QList<ChatRow>& rows;
     const QHash<QString, double>& nonceTimes;
-    const ChatCalendar& calendar;
+    DayCache days;
     std::optional<double> lastReadMs;
     // True from the start when the chat has no unread mark.
     bool unreadPlaced = false;
@@ -27,12 +26,14 @@ struct StampState {
     // Where a stamp goes when untimed entries of one speaker come before a
     // timed one.
     qsizetype pendingIndex = 0;
-    std::optional<QString> pendingKey;
+    // A view of the waiting entry's speaker key (a literal or its role).
+    std::optional<QStringView> pendingKey;
 };
 
 // The time of every "message" entry with a client nonce, by nonce; later
 // entries win.
 QHash<QString, double> nonceTimes(const QList<Entry>& entries);
+QHash<QString, double> nonceTimes(const QList<EntryFacts>& entries);
 // "user", "assistant", "other", a role or "": the side an entry is on.
 QString speakerKey(const Entry& entry);
 // The same key without a copy: a view of a literal or of the entry's role,
@@ -40,7 +41,7 @@ QString speakerKey(const Entry& entry);
 QStringView speakerKeyView(const Entry& entry);
 // Places the unread divider and a day stamp before the row of `entry`, as
 // needed; the caller appends the row itself afterwards.
-void placeStamp(const Entry& entry, StampState& state);
+void placeStamp(const EntryFacts& entry, StampState& state);
 
 } // namespace Chat
 

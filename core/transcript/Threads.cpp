@@ -40,16 +40,17 @@ std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
     }
 }
 
-MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
+MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays)
 {
-    MainLine line;
+    MainLineView line;
+    line.entries.reserve(entries.size());
     QList<qsizetype> branched;
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (entries[i].isBranched())
             branched.append(i);
-    // Nothing to split in a transcript without replies: share the list.
     if (branched.isEmpty()) {
-        line.entries = entries;
+        for (const Entry& entry : entries)
+            line.entries.append(&entry);
         return line;
     }
     // Root searches only look up the targets of replies (every link of a
@@ -66,23 +67,42 @@ MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
         if (const Entry** slot = found.find(entry.id))
             *slot = &entry;
     EntryIndex index;
+    index.reserve(targets.size());
     for (const QString& target : targets)
         if (const Entry* entry = *found.find(target))
             index.insert(target, entry);
-    line.entries.reserve(entries.size());
+    line.roots.reserve(branched.size());
     qsizetype next = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (next >= branched.size() || branched[next] != i) {
-            line.entries.append(entry);
+            line.entries.append(&entry);
             continue;
         }
         ++next;
-        if (const auto root = threadRoot(entry, index))
+        if (auto root = threadRoot(entry, index)) {
             ++line.replyCounts[*root];
-        else if (!dropStrays)
-            line.entries.append(entry);
+            line.roots.insert(entry.id, std::move(*root));
+        } else if (!dropStrays) {
+            line.entries.append(&entry);
+        }
     }
+    return line;
+}
+
+MainLine mainLine(const QList<Entry>& entries, bool dropStrays)
+{
+    MainLineView view = mainLineView(entries, dropStrays);
+    MainLine line;
+    line.replyCounts = std::move(view.replyCounts);
+    // Nothing to split in a transcript without replies: share the list.
+    if (view.entries.size() == entries.size()) {
+        line.entries = entries;
+        return line;
+    }
+    line.entries.reserve(view.entries.size());
+    for (const Entry* entry : view.entries)
+        line.entries.append(*entry);
     return line;
 }
 

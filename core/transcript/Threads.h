@@ -29,6 +29,16 @@ struct MainLine {
 // The transcript without its thread replies, with their counts per root. A
 // reply without a root is dropped when `dropStrays`, else kept in place.
 MainLine mainLine(const QList<Entry>& entries, bool dropStrays);
+
+// The same split without copying an entry: the main line points into
+// `entries`, and each reply with a root is mapped to it.
+struct MainLineView {
+    QList<const Entry*> entries;
+    QHash<QString, qint64> replyCounts;
+    // Reply id to root id.
+    QHash<QString, QString> roots;
+};
+MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays);
 // The root (when present) followed by every reply whose root it is.
 QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries);
 

@@ -26,7 +26,7 @@ constexpr double minute = 60'000.0;
 
 QList<ChatRow> layOut(const QList<Entry>& entries, std::optional<double> lastRead = std::nullopt, bool group = false)
 {
-    return Chat::layOut(entries, nullptr, group, lastRead, utc());
+    return Chat::layOut(entries, nullptr, {utc(), group, lastRead});
 }
 
 QStringList ids(const QList<ChatRow>& rows)
@@ -70,7 +70,7 @@ Entry reply(const QString& id, const QString& to, bool branched = true)
 
 TEST(Rows, EmptyTranscriptHasNoRows)
 {
-    EXPECT_TRUE(Chat::rows({}, false, 5.0, true, utc()).isEmpty());
+    EXPECT_TRUE(Chat::rows({}, {utc(), false, 5.0, true}).isEmpty());
 }
 
 TEST(Rows, AgentExchangesAndVoiceCallsFoldIntoOneRow)
@@ -213,10 +213,10 @@ TEST(Rows, ThreadsSplitFromTheMainLine)
         threadIds.append(e.id);
     EXPECT_EQ(threadIds, QStringList({"A", "B", "C"}));
 
-    const auto rows = Chat::rows(transcript, false, std::nullopt, true, utc());
+    const auto rows = Chat::rows(transcript, {utc(), false, std::nullopt, true});
     EXPECT_EQ(ids(rows), QStringList({"A", "thread-A", "D"}));
     EXPECT_EQ(*rows[1].get<ChatRow::Thread>(), (ChatRow::Thread{"thread-A", "A", 2, ChatRow::Side::agent()}));
-    EXPECT_EQ(ids(Chat::threadRows("A", transcript, false)), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(ids(Chat::threadRows("A", transcript, {utc()})), QStringList({"A", "B", "C"}));
 }
 
 TEST(Rows, ThreadChipsTakeTheSideOfTheirRow)
@@ -225,7 +225,7 @@ TEST(Rows, ThreadChipsTakeTheSideOfTheirRow)
     const Entry byAna = entry("A", "message", JSON::object({{"role", "assistant"}, {"content", "x"}, {"author", ana}}));
     const Entry call = entry("C", "message", JSON::object({{"content", "hi"},
                                                           {"fromAgent", JSON::object({{"id", "voice-call:r:9"}})}}));
-    const auto rows = Chat::rows({byAna, reply("R1", "A"), call, reply("R2", "C")}, false, std::nullopt, false, utc());
+    const auto rows = Chat::rows({byAna, reply("R1", "A"), call, reply("R2", "C")}, {utc()});
     ASSERT_EQ(ids(rows), QStringList({"A", "thread-A", "C", "thread-C"}));
     EXPECT_EQ(rows[1].get<ChatRow::Thread>()->side, ChatRow::Side::agent(QString("ana")));
     EXPECT_EQ(rows[3].get<ChatRow::Thread>()->side, ChatRow::Side::middle());
@@ -249,4 +249,40 @@ TEST(Rows, ThreadEdgeCases)
     const auto line = Chat::mainLine(others, true);
     EXPECT_EQ(line.entries.size(), 3);
     EXPECT_EQ(line.replyCounts, (QHash<QString, qint64>{{"C", 1}}));
+}
+
+// The full layout reads each entry once for rows, run flags and threads; it
+// must give what the separate entry points give on a transcript that has a
+// bit of everything: untimed and timed entries, a tool call, an exchange,
+// pictures, replies (one a stray) and an unread mark.
+TEST(Rows, FullLayoutAgreesWithTheSeparatePasses)
+{
+    const QList<Entry> transcript = {
+        agentText("u1", "untimed"),
+        agentText("a", "one", noon),
+        test::toolCall("t"),
+        agentText("b", "two", noon + minute),
+        userText("m", "mine", noon + 2 * minute, JSON::object({{"clientNonce", "n1"}})),
+        toAgent("x1", "bo", noon + 3 * minute),
+        fromAgent("x2", "bo"),
+        picture("p1", "b1"),
+        picture("p2", "b1"),
+        reply("r1", "a"),
+        reply("r2", "r1"),
+        reply("s", "missing"),
+        agentText("c", "after the mark", noon + 30 * minute),
+    };
+    for (const bool dropStrays : {false, true}) {
+        const Chat::LayoutOptions options{utc(), true, noon + 10 * minute, dropStrays};
+        const Chat::Layout layout = Chat::fullLayout(transcript, options);
+        EXPECT_EQ(layout.rows, Chat::rows(transcript, options));
+
+        const Chat::MainLine line = Chat::mainLine(transcript, dropStrays);
+        EXPECT_EQ(layout.replyCounts, line.replyCounts);
+        QSet<QString> roots;
+        for (auto it = line.replyCounts.cbegin(); it != line.replyCounts.cend(); ++it)
+            roots.insert(it.key());
+        EXPECT_EQ(layout.runFlags, Chat::runFlags(line.entries, options.lastReadMs, roots, utc()));
+        EXPECT_EQ(layout.threadRoots, (QHash<QString, QString>{{"r1", "a"}, {"r2", "a"}}));
+    }
 }

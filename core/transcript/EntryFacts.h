@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/agents/Entry.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <optional>
+
+namespace pelmar {
+
+class ChatCalendar;
+
+namespace Chat {
+
+// What a chat's layout reads of one entry, read once per layout: the rows,
+// the display items and the run flags all decide from these, so no pass
+// looks the same payload members up again. Views into the entry, valid
+// while it is.
+struct EntryFacts {
+    const Entry* entry = nullptr;
+    // The payload's own "timestampMs" number.
+    std::optional<double> time;
+    // A "message" entry's non-empty "clientNonce".
+    const QString* nonce = nullptr;
+    // A "message" entry's participants: members that are objects with a
+    // non-empty "id" string.
+    const JSON* fromAgent = nullptr;
+    const JSON* toAgent = nullptr;
+    // A "send-message" entry's posted message, and its "type" string when
+    // the message is an object.
+    const JSON* message = nullptr;
+    QStringView messageType;
+    bool routineEvent = false;
+
+    // `speakerKeyView` of the entry, read on first use: a layout of rows
+    // alone needs it only for entries without a time.
+    QStringView speaker() const;
+    // A "message" entry addressed to someone who is not an agent.
+    bool toNonAgent() const;
+
+    static EntryFacts of(const Entry& entry);
+
+    // The participant a message went to, else the one it came from.
+    const JSON* counterpart() const { return toAgent ? toAgent : fromAgent; }
+    // The participant a message came from, else the one it went to.
+    const JSON* exchangeParty() const { return fromAgent ? fromAgent : toAgent; }
+    bool isAgentExchange() const { return fromAgent || toAgent; }
+    // The time when it is a number above 0 and finite.
+    std::optional<double> usableTime() const;
+
+private:
+    void readSpeaker() const;
+    mutable QStringView m_speaker;
+    mutable bool m_toNonAgent = false;
+    mutable bool m_speakerRead = false;
+};
+
+QList<EntryFacts> classify(const QList<const Entry*>& entries);
+QList<EntryFacts> classify(const QList<Entry>& entries);
+
+// Day numbers of a walk's times, the last two kept: a stamp decision asks
+// for the day of this entry and of the one before, and the time zone lookup
+// behind a day number is the dearest part of it.
+class DayCache {
+public:
+    explicit DayCache(const ChatCalendar& calendar) : m_calendar(calendar) {}
+    qint64 day(double ms);
+
+private:
+    struct Known {
+        double ms = 0;
+        qint64 day = 0;
+        bool set = false;
+    };
+    const ChatCalendar& m_calendar;
+    Known m_last, m_before;
+};
+
+} // namespace Chat
+
+} // namespace pelmar
