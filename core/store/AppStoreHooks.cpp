@@ -101,7 +101,7 @@ void AppStore::applyComputerEvent(const BackendEvent&) {}
 // The disk saver's reaction to a changed disk-pressure report.
 void AppStore::noteDiskPressure() {}
 
-// --- Faces and voices ----------------------------------------------------------
+// --- Faces ----------------------------------------------------------
 
 // Gives a face to every agent without a picture, one run at a time.
 void AppStore::giveMissingFaces() {}
@@ -128,9 +128,6 @@ QList<Agent> AppStore::applyPendingFaces(QList<Agent> agents)
     return agents;
 }
 
-// The shared voice assignment of the agents without a usable voice.
-QCoro::Task<> AppStore::assignVoices() { co_return; }
-
 // --- The rebuild driver -----------------------------------------------------------
 
 void AppStore::attachRebuild(const std::shared_ptr<AgentBackend>& backend)
@@ -149,10 +146,7 @@ void AppStore::attachRebuild(const std::shared_ptr<AgentBackend>& backend)
     d->later([self, held] { return self->catchUpMigration(held); });
 }
 
-// --- Connected apps and routines ----------------------------------------------------
-
-// The connected-app rows and the catalogue, read from the service.
-QCoro::Task<> AppStore::refreshApps(bool) { co_return; }
+// --- Routines ----------------------------------------------------
 
 // The routine editor's calls.
 QCoro::Task<std::optional<Routine>> AppStore::createAgentAutomation(QString, JSON) { co_return std::nullopt; }
