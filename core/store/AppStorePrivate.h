@@ -19,6 +19,7 @@
 #include "core/backend/BackendEvent.h"
 #include "core/backend/TranscriptChange.h"
 #include "core/localexec/LocalAsk.h"
+#include "core/onboarding/FirstRunState.h"
 #include "core/plugins/AppsComingSoon.h"
 #include "core/plugins/PluginEntry.h"
 #include "core/routines/Routine.h"
@@ -99,7 +100,10 @@ struct AppStorePrivate {
     CancelToken listening;
     // Counts connects: only the newest finishes its loading state.
     qint64 connects = 0;
+    std::unique_ptr<FirstRunState> firstRun = std::make_unique<FirstRunState>();
     std::optional<CallState> call;
+    // The engine's number of the state in `call`.
+    std::optional<quint64> callSequence;
     QList<double> callLevels;
 
     void setBackend(std::shared_ptr<AgentBackend> backend);
@@ -273,6 +277,9 @@ struct AppStorePrivate {
     QDateTime lastComputerCatchUp;
     QHash<QString, QList<JSON>> subagentsByAgent;
     QHash<QString, AgentPointer> pointers;
+
+    bool sendingPaused = false;
+    void refreshSendingPaused();
 
     RebuildDriver::Inputs rebuildInputs() const;
     void feedDriverInputs();

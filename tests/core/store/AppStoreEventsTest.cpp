@@ -67,6 +67,7 @@ TEST_F(AppStoreEvents, ARosterEventDuringAHardLockIsHeldAndReadAgainWhenItEnds)
 
     emit(BackendEvent::Migration{MigrationEvent{QStringLiteral("m1"), MigrationPhase::backingUp, {}}});
     ASSERT_TRUE(store->rebuild().isHardLocked());
+    EXPECT_TRUE(store->sendingPaused());
     emit(BackendEvent::Agents{{agent("a1", 5), agent("a2", 4)}});
     ASSERT_EQ(news.size(), 1);
     EXPECT_EQ(news[0].kind, RosterNews::Kind::roster);
@@ -78,6 +79,7 @@ TEST_F(AppStoreEvents, ARosterEventDuringAHardLockIsHeldAndReadAgainWhenItEnds)
     for (int i = 0; i < 30 && store->rebuild().isHardLocked(); ++i)
         advance(1s);
     ASSERT_FALSE(store->rebuild().isHardLocked());
+    EXPECT_FALSE(store->sendingPaused());
     EXPECT_EQ(backend->count("listAgents"), reads + 1);
     EXPECT_EQ(store->agents().size(), 2);
 

@@ -155,6 +155,26 @@ TEST_F(AppStoreState, AResetCountsTheTranscriptsUpAndKeepsDrafts)
     EXPECT_FALSE(store->hasBackend());
 }
 
+TEST_F(AppStoreState, ACallStateOlderThanTheOneHeldIsDropped)
+{
+    CallState live;
+    live.phase = CallState::Phase::live;
+    live.levels = {0.5};
+    CallState ended = live;
+    ended.phase = CallState::Phase::ended;
+    ended.levels = {};
+    store->applyCallState(ended, 8);
+    store->applyCallState(live, 7); // a level tick taken before the end
+    ASSERT_TRUE(store->call().has_value());
+    EXPECT_EQ(store->call()->phase, CallState::Phase::ended);
+    store->applyCallState(std::nullopt, 9);
+    store->applyCallState(live, 7);
+    EXPECT_FALSE(store->call().has_value());
+    store->applyCallState(std::nullopt); // a reset forgets the numbers
+    store->applyCallState(live, 1);
+    EXPECT_TRUE(store->call().has_value());
+}
+
 TEST_F(AppStoreState, ACallStateWhoseLevelsAloneChangedTouchesOnlyTheLevels)
 {
     CallState state;
