@@ -1,31 +1,36 @@
 #pragma once
 
-#include "core/wire/JSON.h"
-
 #include <QString>
 
 #include <optional>
 
 namespace pelmar {
 
-// The agent's verdict on one step of a flight booking: an entry id alone
-// when it took the step (the traveller form closes), else the text to show
-// and, when the agent names them, the traveller and field to fix.
+class JSON;
+
+// What a booking step ("startFlightBooking", "submitFlightPassengers") came
+// to: the entry the flow goes on with, or a message for the user and where
+// it points. Every answer has exactly one of `entryId` and `message`.
 struct FlightBookingAnswer {
     std::optional<QString> entryId;
     std::optional<QString> message;
-    std::optional<qint64> index;
+    std::optional<qint64> index; // the traveller a failure concerns, as sent
     std::optional<QString> field;
 
-    bool operator==(const FlightBookingAnswer&) const = default;
-
-    // An answer with only a message.
-    static FlightBookingAnswer saying(const QString& message);
-    // No answer: "The computer didn't answer. Try again in a moment.".
-    // "ok" true with a non-empty "entryId": that entry alone. Otherwise the
-    // non-empty "message" (else "That didn't work."), "index" when a whole
-    // number can be taken from it, and a non-empty "field".
+    // The gateway's answer; none when the call gave no value.
     static FlightBookingAnswer parse(const std::optional<JSON>& answer);
+    // A failure with only a message.
+    static FlightBookingAnswer failure(QString message);
+
+    bool succeeded() const { return entryId && !message; }
+    // Which of `count` travellers the form shows the message at: the one at
+    // `index` when there is one there, else the first (an index the service
+    // sends is never trusted to be in range).
+    qsizetype travellerIndex(qsizetype count) const;
+
+    bool operator==(const FlightBookingAnswer&) const = default;
 };
+
+size_t qHash(const FlightBookingAnswer& answer, size_t seed = 0);
 
 } // namespace pelmar

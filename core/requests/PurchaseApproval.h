@@ -1,19 +1,23 @@
 #pragma once
 
-#include "core/wire/JSON.h"
-
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+#include <qcorotask.h>
 
 namespace pelmar {
 
-// The record of the device owner's approval of a purchase, sent with the
+class JSON;
+class OwnerAuthenticator;
+
+// The record that the computer's owner approved a purchase, sent with the
 // answer that allows it.
 struct PurchaseApproval {
-    // What the owner check reports when the owner confirmed the purchase;
-    // there is none when they did not.
+    // A passed owner check: how the owner passed ("biometric_fingerprint",
+    // "biometric_face"; none for the password).
     struct Confirmed {
         std::optional<QString> method;
         std::optional<QString> deviceType;
@@ -23,15 +27,24 @@ struct PurchaseApproval {
     QDateTime approvedAt;
     std::optional<QString> authenticationMethod;
     std::optional<QString> deviceType;
-    QString userId;
+    QString userId; // never empty
     std::optional<QString> userName;
 
-    bool operator==(const PurchaseApproval&) const = default;
+    // Asks the owner: biometrics first where the system has them, the
+    // owner's password after a fallback or a lockout, or at once where there
+    // are no biometrics. None whenever the owner did not pass or no check
+    // could run (no authenticator included): nothing is approved without a
+    // real check.
+    static QCoro::Task<std::optional<Confirmed>> authenticate(std::shared_ptr<OwnerAuthenticator> authenticator,
+                                                              QString reason);
 
-    // {"approvedAt": whole seconds since 1970 (the nearest), "userId", and
-    // "authenticationMethod", "deviceType" when present, "userName" when
-    // present and not empty}.
+    // "approvedAt" in whole seconds since 1970 (halves up), "userId", and
+    // "authenticationMethod", "deviceType" and "userName" when there are.
     JSON json() const;
+
+    bool operator==(const PurchaseApproval&) const = default;
 };
+
+size_t qHash(const PurchaseApproval& approval, size_t seed = 0);
 
 } // namespace pelmar

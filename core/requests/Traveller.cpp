@@ -1,10 +1,13 @@
 #include "core/requests/Traveller.h"
 
+#include "core/wire/JSON.h"
+
 namespace pelmar {
 
 namespace {
 
-QString trimmedOfSpacesAndTabs(const QString& text)
+// Without spaces and tabs at either end; line breaks stay.
+QString trimSpaces(QStringView text)
 {
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     qsizetype start = 0;
@@ -13,50 +16,51 @@ QString trimmedOfSpacesAndTabs(const QString& text)
         ++start;
     while (end > start && blank(text[end - 1]))
         --end;
-    return text.mid(start, end - start);
+    return text.mid(start, end - start).toString();
 }
 
-QString titleName(const std::optional<Traveller::Title>& title)
+} // namespace
+
+JSON Traveller::answerJSON() const
 {
-    if (!title)
-        return {};
-    switch (*title) {
-    case Traveller::Title::mr:
+    JSON::Object answer{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("title"), title ? rawValue(*title) : QString()},
+        {QStringLiteral("gender"), gender ? rawValue(*gender) : QString()},
+        {QStringLiteral("given_name"), trimSpaces(givenName)},
+        {QStringLiteral("family_name"), trimSpaces(familyName)},
+        {QStringLiteral("born_on"), bornOn},
+        {QStringLiteral("email"), trimSpaces(email)},
+        {QStringLiteral("phone_number"), trimSpaces(phone)},
+    };
+    if (!trimSpaces(passportNumber).isEmpty())
+        answer.insert(QStringLiteral("passport"),
+                      JSON::object({{QStringLiteral("number"), passportNumber},
+                                    {QStringLiteral("issuing_country_code"), passportCountry.toUpper()},
+                                    {QStringLiteral("expires_on"), passportExpires}}));
+    return JSON(std::move(answer));
+}
+
+QString Traveller::rawValue(Title title)
+{
+    switch (title) {
+    case Title::Mr:
         return QStringLiteral("mr");
-    case Traveller::Title::ms:
+    case Title::Ms:
         return QStringLiteral("ms");
-    case Traveller::Title::mrs:
+    case Title::Mrs:
         return QStringLiteral("mrs");
-    case Traveller::Title::miss:
+    case Title::Miss:
         return QStringLiteral("miss");
-    case Traveller::Title::dr:
+    case Title::Dr:
         return QStringLiteral("dr");
     }
     return {};
 }
 
-} // namespace
-
-JSON Traveller::json() const
+QString Traveller::rawValue(Gender gender)
 {
-    JSON::Object object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("title"), titleName(title)},
-        {QStringLiteral("gender"),
-         gender ? (*gender == Gender::f ? QStringLiteral("f") : QStringLiteral("m")) : QString()},
-        {QStringLiteral("given_name"), trimmedOfSpacesAndTabs(givenName)},
-        {QStringLiteral("family_name"), trimmedOfSpacesAndTabs(familyName)},
-        {QStringLiteral("born_on"), bornOn},
-        {QStringLiteral("email"), trimmedOfSpacesAndTabs(email)},
-        {QStringLiteral("phone_number"), trimmedOfSpacesAndTabs(phone)},
-    };
-    if (!trimmedOfSpacesAndTabs(passportNumber).isEmpty()) {
-        object.insert(QStringLiteral("passport"),
-                      JSON::object({{QStringLiteral("number"), passportNumber},
-                                    {QStringLiteral("issuing_country_code"), passportCountry.toUpper()},
-                                    {QStringLiteral("expires_on"), passportExpires}}));
-    }
-    return JSON(std::move(object));
+    return gender == Gender::F ? QStringLiteral("f") : QStringLiteral("m");
 }
 
 } // namespace pelmar

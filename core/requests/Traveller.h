@@ -1,38 +1,40 @@
 #pragma once
 
-#include "core/wire/JSON.h"
-
 #include <QString>
 
 #include <optional>
 
 namespace pelmar {
 
-// One traveller of a flight booking as the traveller-details card fills it
-// in.
-struct Traveller {
-    enum class Title { mr, ms, mrs, miss, dr };
-    enum class Gender { f, m };
+class JSON;
 
-    QString id;
+// One traveller's details as the traveller form edits them. Every text holds
+// exactly what was typed; it is trimmed when it is sent.
+struct Traveller {
+    enum class Title { Mr, Ms, Mrs, Miss, Dr };
+    enum class Gender { F, M };
+
+    QString id; // the seat this traveller fills
     std::optional<Title> title;
     std::optional<Gender> gender;
     QString givenName;
     QString familyName;
-    QString bornOn;
+    QString bornOn; // "1990-04-30"
     QString email;
     QString phone;
     QString passportNumber;
     QString passportCountry;
     QString passportExpires;
 
-    bool operator==(const Traveller&) const = default;
+    // The object that answers the card for this traveller: always "id",
+    // "title", "gender", "given_name", "family_name", "born_on", "email" and
+    // "phone_number"; "passport" only with a passport number.
+    JSON answerJSON() const;
 
-    // The traveller as the agent reads it: names, e-mail and phone trimmed
-    // of spaces and tabs, title and gender as their names (empty when
-    // unset), and a "passport" only when a number was given, its country in
-    // upper case.
-    JSON json() const;
+    static QString rawValue(Title title);
+    static QString rawValue(Gender gender);
+
+    bool operator==(const Traveller&) const = default;
 };
 
 } // namespace pelmar

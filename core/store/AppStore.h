@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/account/Account.h"
+#include "core/connectors/CatalogApp.h"
+#include "core/connectors/Connecting.h"
 #include "core/onboarding/FirstRunStore.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
@@ -524,24 +526,6 @@ public:
     // Connected apps and the catalogue (AppStoreApps.cpp). A key is a
     // connector's name or id as a view holds it. Failures show in the
     // banner, never as thrown errors.
-
-    // A browser sign-in that was started: the page to open and the
-    // catalogue entry this attempt installed, if any.
-    struct ConnectStart {
-        QUrl url;
-        std::optional<QString> addedPlugin;
-        bool operator==(const ConnectStart&) const = default;
-    };
-    struct ConnectOutcome {
-        enum class Kind { started, connected, refused };
-        Kind kind = Kind::refused;
-        std::optional<ConnectStart> start;
-
-        static ConnectOutcome started(ConnectStart start) { return {Kind::started, std::move(start)}; }
-        static ConnectOutcome connected() { return {Kind::connected, std::nullopt}; }
-        static ConnectOutcome refused() { return {}; }
-        bool operator==(const ConnectOutcome&) const = default;
-    };
 
     // The server rows of the last list read.
     const QList<ConnectedApp>& apps() const;

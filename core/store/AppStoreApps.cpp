@@ -8,6 +8,7 @@
 #include "core/cache/SavedChats.h"
 #include "core/common/AppLanguage.h"
 #include "core/common/L10n.h"
+#include "core/connectors/Connecting.h"
 #include "core/store/AppStorePrivate.h"
 #include "core/wire/JSONRead.h"
 
@@ -15,12 +16,34 @@ namespace pelmar {
 
 namespace {
 
+// One catalogue element: none unless an object with a non-empty "id" or
+// "pluginId". The name falls back to the id, the title to the display name,
+// then the name, then the id.
+std::optional<CatalogApp> catalogAppFrom(const JSON& value)
+{
+    std::optional<QString> id = JSONRead::text(value, u"id");
+    if (!id)
+        id = JSONRead::text(value, u"pluginId");
+    if (!id)
+        return std::nullopt;
+    CatalogApp app;
+    app.id = *id;
+    app.name = JSONRead::stringOr(value, u"name", *id);
+    app.title = JSONRead::text(value, u"displayName").value_or(JSONRead::text(value, u"name").value_or(*id));
+    app.summary = JSONRead::stringOr(value, u"description");
+    app.category = JSONRead::stringOr(value, u"category");
+    app.comingSoon = JSONRead::boolean(value, u"comingSoon").value_or(false);
+    app.serverURL = JSONRead::text(value, u"vendorMcpUrl");
+    app.composioToolkit = JSONRead::text(value, u"composioToolkit");
+    return app;
+}
+
 template <typename T>
-QList<T> decodedElements(const JSON::Array& elements)
+QList<T> decodedElements(const JSON::Array& elements, std::optional<T> (*decode)(const JSON&) = &T::decode)
 {
     QList<T> list;
     for (const JSON& element : elements)
-        if (std::optional<T> decoded = T::decode(element))
+        if (std::optional<T> decoded = decode(element))
             list.append(std::move(*decoded));
     return list;
 }
@@ -33,12 +56,8 @@ JSON::Array listIn(const JSON& answer, QStringView key)
     return JSONRead::elements(answer, key);
 }
 
-QString connectFailure(const QString& name, const QString& reason)
-{
-    if (reason.isEmpty())
-        return L10n::string("%1 didn't connect. Try again.").arg(name);
-    return L10n::string("%1 didn't connect: %2").arg(name, reason);
-}
+const ConnectOutcome refusedOutcome{ConnectOutcome::Refused{}};
+const ConnectOutcome connectedOutcome{ConnectOutcome::Connected{}};
 
 JSON mcpParams(const QString& action, JSON::Array args)
 {
@@ -184,7 +203,7 @@ QCoro::Task<std::optional<QList<PluginEntry>>> AppStorePrivate::readCatalog(QPoi
 void AppStore::applyCatalog(const JSON& answer, bool save)
 {
     const JSON::Array list = listIn(answer, u"plugins");
-    d->setCatalog(decodedElements<CatalogApp>(list), decodedElements<PluginEntry>(list));
+    d->setCatalog(decodedElements<CatalogApp>(list, &catalogAppFrom), decodedElements<PluginEntry>(list));
     if (save && !list.isEmpty() && d->saved)
         d->saved->saveCatalog(answer, AppLanguage::currentCode());
 }
@@ -257,7 +276,7 @@ QCoro::Task<std::optional<QUrl>> AppStorePrivate::authorizationURL(QPointer<AppS
         co_return std::nullopt;
     }
     if (store)
-        store->setProblem(connectFailure(name, JSONRead::text(answer, u"message").value_or(QString())));
+        store->setProblem(Connecting::failureText(name, JSONRead::text(answer, u"message")));
     co_return std::nullopt;
 }
 
@@ -297,16 +316,16 @@ QCoro::Task<std::optional<QString>> vendorServerId(std::shared_ptr<AgentBackend>
 
 } // namespace
 
-QCoro::Task<AppStore::ConnectOutcome> AppStore::connectApp(QString key)
+QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
 {
     QPointer<AppStore> self(this);
     if (!d->backend)
-        co_return ConnectOutcome::refused();
+        co_return refusedOutcome;
     if (d->catalog.isEmpty() || !d->appsLoadedAt) {
         auto load = loadApps(true);
         co_await std::move(load);
         if (!self)
-            co_return ConnectOutcome::refused();
+            co_return refusedOutcome;
     }
     const QString wanted = key.toLower();
     const std::optional<CatalogApp> offered = catalogApp(key);
@@ -322,7 +341,7 @@ QCoro::Task<AppStore::ConnectOutcome> AppStore::connectApp(QString key)
     if (!row && offered) {
         const std::shared_ptr<AgentBackend> backend = d->backend;
         if (!backend)
-            co_return ConnectOutcome::refused();
+            co_return refusedOutcome;
         // The install and the vendor's server id are asked for together.
         auto install = AppStorePrivate::desktopMcp(
             backend, QStringLiteral("installEntry"), {JSON::object({{QStringLiteral("entryId"), offered->id}})});
@@ -336,15 +355,15 @@ QCoro::Task<AppStore::ConnectOutcome> AppStore::connectApp(QString key)
             const QString reason = AppStorePrivate::errorText(std::current_exception());
             if (self)
                 setProblem(L10n::string("Couldn't add %1: %2").arg(key, reason));
-            co_return ConnectOutcome::refused();
+            co_return refusedOutcome;
         }
         if (!self)
-            co_return ConnectOutcome::refused();
+            co_return refusedOutcome;
         d->setApps(decodedElements<ConnectedApp>(JSONRead::elements(installed, u"servers")));
         d->appsLoadedAt = d->clock->now();
         const std::optional<QString> serverId = co_await std::move(vendor);
         if (!self)
-            co_return ConnectOutcome::refused();
+            co_return refusedOutcome;
         if (serverId) {
             ConnectedApp made;
             made.serverId = *serverId;
@@ -366,14 +385,14 @@ QCoro::Task<AppStore::ConnectOutcome> AppStore::connectApp(QString key)
 
     if (!row) {
         setProblem(L10n::string("%1 isn't in Pelmar's apps yet.").arg(key));
-        co_return ConnectOutcome::refused();
+        co_return refusedOutcome;
     }
     if (row->status == u"connected")
-        co_return ConnectOutcome::connected();
+        co_return connectedOutcome;
 
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
-        co_return ConnectOutcome::refused();
+        co_return refusedOutcome;
     JSON answer;
     std::exception_ptr failure;
     try {
@@ -384,30 +403,32 @@ QCoro::Task<AppStore::ConnectOutcome> AppStore::connectApp(QString key)
         failure = std::current_exception();
     }
     if (!self)
-        co_return ConnectOutcome::refused();
+        co_return refusedOutcome;
     if (failure) {
         const QString reason = PlainWords::orFallback(AppStorePrivate::errorText(failure));
-        setProblem(connectFailure(key, reason));
+        setProblem(Connecting::failureText(key, reason));
     } else {
         auto reading = AppStorePrivate::authorizationURL(self, answer, key);
         const std::optional<QUrl> url = co_await std::move(reading);
         if (url)
-            co_return ConnectOutcome::started(ConnectStart{*url, addedPlugin});
+            co_return ConnectOutcome{ConnectOutcome::Started{ConnectStart{*url, addedPlugin}}};
         if (JSONRead::hasText(answer, u"status", u"already-authenticated"))
-            co_return ConnectOutcome::connected();
+            co_return connectedOutcome;
     }
     if (self && addedPlugin) {
         auto removing = AppStorePrivate::removeAddedPlugin(self, *addedPlugin, key);
         co_await std::move(removing);
     }
-    co_return ConnectOutcome::refused();
+    co_return refusedOutcome;
 }
 
-QCoro::Task<std::optional<AppStore::ConnectStart>> AppStore::connectStart(QString key)
+QCoro::Task<std::optional<ConnectStart>> AppStore::connectStart(QString key)
 {
     auto connecting = connectApp(key);
     const ConnectOutcome outcome = co_await std::move(connecting);
-    co_return outcome.start;
+    if (const auto* started = std::get_if<ConnectOutcome::Started>(&outcome.value))
+        co_return started->start;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QUrl>> AppStore::connectURL(QString key)

@@ -48,22 +48,4 @@ struct AppTool {
     static std::optional<AppTool> decode(const JSON& value);
 };
 
-// One app of the service's catalogue.
-struct CatalogApp {
-    QString id;
-    QString name;
-    QString title;
-    QString summary;
-    QString category;
-    bool comingSoon = false;
-    std::optional<QString> serverURL;
-    std::optional<QString> composioToolkit;
-
-    bool operator==(const CatalogApp&) const = default;
-
-    // None unless the element is an object with a non-empty "id" or
-    // "pluginId".
-    static std::optional<CatalogApp> decode(const JSON& value);
-};
-
 } // namespace pelmar

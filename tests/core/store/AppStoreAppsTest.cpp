@@ -12,6 +12,10 @@ using namespace pelmar::test;
 
 namespace {
 
+const ConnectOutcome connected{ConnectOutcome::Connected{}};
+const ConnectOutcome refused{ConnectOutcome::Refused{}};
+ConnectOutcome started(ConnectStart start) { return {ConnectOutcome::Started{std::move(start)}}; }
+
 class AppStoreApps : public StoreFixture {
 protected:
     void SetUp() override
@@ -206,8 +210,8 @@ TEST_F(AppStoreApps, AnOfferedAppIsInstalledThenSignedIn)
     answerMcp(JSON::object({{"servers", JSON::array({})}}));   // installEntry
     answerMcp(JSON("v1"));                                     // vendorServerIdForPlugin
     answerMcp(JSON::object({{"authorizationUrl", "https://auth.example.com/o?s=1"}}));
-    const AppStore::ConnectOutcome outcome = run(store->connectApp("Gmail"));
-    EXPECT_EQ(outcome, AppStore::ConnectOutcome::started({QUrl("https://auth.example.com/o?s=1"), QStringLiteral("gmail")}));
+    const ConnectOutcome outcome = run(store->connectApp("Gmail"));
+    EXPECT_EQ(outcome, started({QUrl("https://auth.example.com/o?s=1"), QStringLiteral("gmail")}));
     const auto calls = mcp();
     ASSERT_EQ(calls.size(), 3);
     EXPECT_EQ(calls[0], std::pair(QStringLiteral("installEntry"), JSON::array({JSON::object({{"entryId", "gmail"}})})));
@@ -216,14 +220,14 @@ TEST_F(AppStoreApps, AnOfferedAppIsInstalledThenSignedIn)
 
     // A connected row connects without any call.
     rows(JSON::object({{"servers", JSON::array({server("s1", "Gmail", "connected")})}}));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::connected());
+    EXPECT_EQ(run(store->connectApp("gmail")), connected);
     EXPECT_TRUE(backend->calls.isEmpty());
 
     // Already signed in: the apps are read again.
     rows(JSON::object({{"servers", JSON::array({server("s1", "Gmail", "needs-auth")})}}));
     answerMcp(JSON::object({{"status", "already-authenticated"}}));
     answerMcp(JSON::object({{"servers", JSON::array({server("s1", "Gmail", "connected")})}}));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::connected());
+    EXPECT_EQ(run(store->connectApp("gmail")), connected);
     EXPECT_EQ(actions(), (QStringList{"authenticateServer", "listServers"}));
 }
 
@@ -238,7 +242,7 @@ TEST_F(AppStoreApps, ARefusedAttemptRemovesWhatItInstalledUnlessTheAppShowsConne
     answerMcp(JSON::object({{"servers", JSON::array({server("s9", "Gmail", "needs-auth", {{"pluginId", "gmail"}})})}}));
     answerMcp(JSON::object({{"removed", true}}));
     answerMcp(JSON::object({{"servers", JSON::array({})}}));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("gmail")), refused);
     EXPECT_EQ(store->problem(), QStringLiteral("gmail didn't connect. Try again."));
     EXPECT_EQ(actions(), (QStringList{"installEntry", "vendorServerIdForPlugin", "authenticateServer", "listServers",
                                       "uninstallPlugin", "listServers"}));
@@ -253,7 +257,7 @@ TEST_F(AppStoreApps, ARefusedAttemptRemovesWhatItInstalledUnlessTheAppShowsConne
     answerMcp(JSON("v2"));
     backend->fail("rpc:desktopMcp", GatewayError(QString(300, u'x'), true));
     answerMcp(JSON::object({{"servers", JSON::array({server("v2", "Gmail", "connected", {{"pluginId", "gmail"}})})}}));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("gmail")), refused);
     EXPECT_EQ(store->problem(),
               QStringLiteral("gmail didn't connect: Pelmar isn’t available at the moment. Try again in a little while."));
     EXPECT_EQ(actions(), (QStringList{"installEntry", "vendorServerIdForPlugin", "authenticateServer", "listServers"}));
@@ -261,7 +265,7 @@ TEST_F(AppStoreApps, ARefusedAttemptRemovesWhatItInstalledUnlessTheAppShowsConne
     // A message of the service is the reason.
     rows(JSON::object({{"servers", JSON::array({server("s1", "Slack", "needs-auth")})}}));
     answerMcp(JSON::object({{"authorizationUrl", ""}, {"message", "Slack is down"}}));
-    EXPECT_EQ(run(store->connectApp("Slack")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("Slack")), refused);
     EXPECT_EQ(store->problem(), QStringLiteral("Slack didn't connect: Slack is down"));
     EXPECT_EQ(actions(), QStringList{"authenticateServer"}) << "nothing was installed, nothing removed";
 }
@@ -271,15 +275,15 @@ TEST_F(AppStoreApps, InstallFailuresAndUnknownAppsAreRefused)
     load(JSON::object({{"servers", JSON::array({})}}), JSON::array({JSON::object({{"id", "gmail"}})}));
     backend->fail("rpc:desktopMcp", GatewayError("quota reached", true));
     answerMcp(JSON("v1"));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("gmail")), refused);
     EXPECT_EQ(store->problem(), QStringLiteral("Couldn't add gmail: quota reached"));
     EXPECT_EQ(actions(), (QStringList{"installEntry", "vendorServerIdForPlugin"}));
 
-    EXPECT_EQ(run(store->connectApp("Nowhere")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("Nowhere")), refused);
     EXPECT_EQ(store->problem(), QStringLiteral("Nowhere isn't in Pelmar's apps yet."));
 
     store->resetAll();
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::refused());
+    EXPECT_EQ(run(store->connectApp("gmail")), refused);
 }
 
 TEST_F(AppStoreApps, ServerAndToolOperations)
@@ -407,9 +411,9 @@ TEST_F(AppStoreAppsDemo, ConnectingAndSwitchingToolsInTheDemo)
     run(store->loadApps(true));
     EXPECT_TRUE(store->isAppConnected("Gmail"));
     EXPECT_FALSE(store->isAppConnected("Slack"));
-    EXPECT_EQ(run(store->connectApp("gmail")), AppStore::ConnectOutcome::connected());
+    EXPECT_EQ(run(store->connectApp("gmail")), connected);
 
-    EXPECT_EQ(run(store->connectApp("Slack")), AppStore::ConnectOutcome::connected());
+    EXPECT_EQ(run(store->connectApp("Slack")), connected);
     EXPECT_TRUE(store->isAppConnected("slack"));
 
     const ConnectedApp slack = store->appRows("demo-slack").value(0);

@@ -1,10 +1,13 @@
 #include "StoreFixture.h"
 
 #include "core/backend/ScreenState.h"
+#include "core/cache/SavedChats.h"
 #include "core/diagnostics/RecentActivity.h"
 #include "core/diagnostics/Trace.h"
 #include "core/gateway/GatewayError.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace pelmar;
@@ -249,9 +252,11 @@ TEST_F(AppStoreCards, StaleApprovalsExpireAndOtherFailuresLeaveNoResolution)
     EXPECT_FALSE(store->answeredApproval("r1"));
 }
 
-TEST_F(AppStoreCards, SecretsReachNoBannerTraceOrActivityLineEvenOnFailure)
+TEST_F(AppStoreCards, SecretsReachNoBannerTraceActivityLineOrCacheFileEvenOnFailure)
 {
     const QString secret = QStringLiteral("hunter2-very-secret");
+    const QString cacheDir = dir.filePath(QStringLiteral("cache"));
+    store->setSaved(std::make_shared<SavedChats>(cacheDir));
     QStringList lines;
     const Trace::Sink previous = Trace::sink();
     Trace::setSink([&](const QString& line) { lines.append(line); });
@@ -274,6 +279,13 @@ TEST_F(AppStoreCards, SecretsReachNoBannerTraceOrActivityLineEvenOnFailure)
     EXPECT_FALSE(Trace::current().label.contains(secret));
     for (const QString& line : RecentActivity::lines())
         EXPECT_FALSE(line.contains(secret));
+    store->saveChatsNow();
+    store->setSaved(nullptr); // the last writes finish
+    for (QDirIterator files(cacheDir, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+    }
 
     // A reason that doesn't repeat the secret is shown as it came.
     backend->fail("rpc:submitSecret", GatewayError("offline", true));

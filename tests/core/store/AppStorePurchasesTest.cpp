@@ -157,8 +157,8 @@ TEST_F(AppStorePurchases, FlightStepsHandBackTheAgentsVerdict)
 {
     Traveller ann;
     ann.id = "t1";
-    ann.title = Traveller::Title::ms;
-    ann.gender = Traveller::Gender::f;
+    ann.title = Traveller::Title::Ms;
+    ann.gender = Traveller::Gender::F;
     ann.givenName = " Ann\t";
     ann.familyName = "Lee ";
     ann.bornOn = "1990-01-02";
