@@ -6,22 +6,28 @@
 
 namespace pelmar {
 
-// An app of the service's app catalogue: the connector key, the display
-// name, the description, the app's own MCP server address and the Composio
-// toolkit when the app signs in through Composio; then the catalogue's own
-// name, category and whether it is listed but not yet connectable. The
-// store fills it from the catalogue answer.
+class JSON;
+
+// An app of the service's app catalogue. The connect flow reads the
+// connector key, the display name, the description, the app's own MCP
+// server address and the Composio toolkit (present when the app signs in
+// through Composio); the store keeps the rest for its lists.
 struct CatalogApp {
     QString id;
+    QString name;
     QString title;
     QString summary;
-    std::optional<QString> serverURL;
-    std::optional<QString> composioToolkit;
-    QString name;
     QString category;
     bool comingSoon = false;
+    std::optional<QString> serverURL;
+    std::optional<QString> composioToolkit;
 
     bool operator==(const CatalogApp&) const = default;
+
+    // One element of the catalogue answer: none unless an object with a
+    // non-empty "id" or "pluginId". The name falls back to the id, the
+    // title ("displayName", else a non-empty "name") to the id.
+    static std::optional<CatalogApp> decode(const JSON& value);
 };
 
 } // namespace pelmar

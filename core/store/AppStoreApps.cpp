@@ -16,34 +16,12 @@ namespace pelmar {
 
 namespace {
 
-// One catalogue element: none unless an object with a non-empty "id" or
-// "pluginId". The name falls back to the id, the title to the display name,
-// then the name, then the id.
-std::optional<CatalogApp> catalogAppFrom(const JSON& value)
-{
-    std::optional<QString> id = JSONRead::text(value, u"id");
-    if (!id)
-        id = JSONRead::text(value, u"pluginId");
-    if (!id)
-        return std::nullopt;
-    CatalogApp app;
-    app.id = *id;
-    app.name = JSONRead::stringOr(value, u"name", *id);
-    app.title = JSONRead::text(value, u"displayName").value_or(JSONRead::text(value, u"name").value_or(*id));
-    app.summary = JSONRead::stringOr(value, u"description");
-    app.category = JSONRead::stringOr(value, u"category");
-    app.comingSoon = JSONRead::boolean(value, u"comingSoon").value_or(false);
-    app.serverURL = JSONRead::text(value, u"vendorMcpUrl");
-    app.composioToolkit = JSONRead::text(value, u"composioToolkit");
-    return app;
-}
-
 template <typename T>
-QList<T> decodedElements(const JSON::Array& elements, std::optional<T> (*decode)(const JSON&) = &T::decode)
+QList<T> decodedElements(const JSON::Array& elements)
 {
     QList<T> list;
     for (const JSON& element : elements)
-        if (std::optional<T> decoded = decode(element))
+        if (std::optional<T> decoded = T::decode(element))
             list.append(std::move(*decoded));
     return list;
 }
@@ -55,9 +33,6 @@ JSON::Array listIn(const JSON& answer, QStringView key)
         return *array;
     return JSONRead::elements(answer, key);
 }
-
-const ConnectOutcome refusedOutcome{ConnectOutcome::Refused{}};
-const ConnectOutcome connectedOutcome{ConnectOutcome::Connected{}};
 
 JSON mcpParams(const QString& action, JSON::Array args)
 {
@@ -203,9 +178,19 @@ QCoro::Task<std::optional<QList<PluginEntry>>> AppStorePrivate::readCatalog(QPoi
 void AppStore::applyCatalog(const JSON& answer, bool save)
 {
     const JSON::Array list = listIn(answer, u"plugins");
-    d->setCatalog(decodedElements<CatalogApp>(list, &catalogAppFrom), decodedElements<PluginEntry>(list));
+    d->setCatalog(decodedElements<CatalogApp>(list), decodedElements<PluginEntry>(list));
     if (save && !list.isEmpty() && d->saved)
         d->saved->saveCatalog(answer, AppLanguage::currentCode());
+}
+
+void AppStore::restoreSavedCatalog()
+{
+    if (!d->saved || !d->catalog.isEmpty() || !d->catalogEntries.isEmpty())
+        return;
+    // Painted from the cache only: the first refresh still reads the live
+    // catalogue.
+    if (const std::optional<JSON> answer = d->saved->loadCatalog(AppLanguage::currentCode()))
+        applyCatalog(*answer, false);
 }
 
 QCoro::Task<> AppStore::loadComingSoon()
@@ -320,12 +305,12 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
 {
     QPointer<AppStore> self(this);
     if (!d->backend)
-        co_return refusedOutcome;
+        co_return ConnectOutcome::refused();
     if (d->catalog.isEmpty() || !d->appsLoadedAt) {
         auto load = loadApps(true);
         co_await std::move(load);
         if (!self)
-            co_return refusedOutcome;
+            co_return ConnectOutcome::refused();
     }
     const QString wanted = key.toLower();
     const std::optional<CatalogApp> offered = catalogApp(key);
@@ -341,7 +326,7 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
     if (!row && offered) {
         const std::shared_ptr<AgentBackend> backend = d->backend;
         if (!backend)
-            co_return refusedOutcome;
+            co_return ConnectOutcome::refused();
         // The install and the vendor's server id are asked for together.
         auto install = AppStorePrivate::desktopMcp(
             backend, QStringLiteral("installEntry"), {JSON::object({{QStringLiteral("entryId"), offered->id}})});
@@ -355,15 +340,15 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
             const QString reason = AppStorePrivate::errorText(std::current_exception());
             if (self)
                 setProblem(L10n::string("Couldn't add %1: %2").arg(key, reason));
-            co_return refusedOutcome;
+            co_return ConnectOutcome::refused();
         }
         if (!self)
-            co_return refusedOutcome;
+            co_return ConnectOutcome::refused();
         d->setApps(decodedElements<ConnectedApp>(JSONRead::elements(installed, u"servers")));
         d->appsLoadedAt = d->clock->now();
         const std::optional<QString> serverId = co_await std::move(vendor);
         if (!self)
-            co_return refusedOutcome;
+            co_return ConnectOutcome::refused();
         if (serverId) {
             ConnectedApp made;
             made.serverId = *serverId;
@@ -385,14 +370,14 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
 
     if (!row) {
         setProblem(L10n::string("%1 isn't in Pelmar's apps yet.").arg(key));
-        co_return refusedOutcome;
+        co_return ConnectOutcome::refused();
     }
     if (row->status == u"connected")
-        co_return connectedOutcome;
+        co_return ConnectOutcome::connected();
 
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
-        co_return refusedOutcome;
+        co_return ConnectOutcome::refused();
     JSON answer;
     std::exception_ptr failure;
     try {
@@ -403,7 +388,7 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
         failure = std::current_exception();
     }
     if (!self)
-        co_return refusedOutcome;
+        co_return ConnectOutcome::refused();
     if (failure) {
         const QString reason = PlainWords::orFallback(AppStorePrivate::errorText(failure));
         setProblem(Connecting::failureText(key, reason));
@@ -411,24 +396,22 @@ QCoro::Task<ConnectOutcome> AppStore::connectApp(QString key)
         auto reading = AppStorePrivate::authorizationURL(self, answer, key);
         const std::optional<QUrl> url = co_await std::move(reading);
         if (url)
-            co_return ConnectOutcome{ConnectOutcome::Started{ConnectStart{*url, addedPlugin}}};
+            co_return ConnectOutcome::started(ConnectStart{*url, addedPlugin});
         if (JSONRead::hasText(answer, u"status", u"already-authenticated"))
-            co_return connectedOutcome;
+            co_return ConnectOutcome::connected();
     }
     if (self && addedPlugin) {
         auto removing = AppStorePrivate::removeAddedPlugin(self, *addedPlugin, key);
         co_await std::move(removing);
     }
-    co_return refusedOutcome;
+    co_return ConnectOutcome::refused();
 }
 
 QCoro::Task<std::optional<ConnectStart>> AppStore::connectStart(QString key)
 {
     auto connecting = connectApp(key);
     const ConnectOutcome outcome = co_await std::move(connecting);
-    if (const auto* started = std::get_if<ConnectOutcome::Started>(&outcome.value))
-        co_return started->start;
-    co_return std::nullopt;
+    co_return outcome.start;
 }
 
 QCoro::Task<std::optional<QUrl>> AppStore::connectURL(QString key)

@@ -243,7 +243,7 @@ void AppStore::reset(bool full)
     d->rebuild->clearAll();
     resetSaving();
     d->resetActions();
-    // Subsystem 15 clears its connection state here (usage, disk saver…).
+    d->resetServiceCalls();
     d->touch(StoreChange::Roster | StoreChange::Transcripts | StoreChange::Rows | StoreChange::Steps
              | StoreChange::Connection | StoreChange::Account | StoreChange::Pins | StoreChange::Trays
              | StoreChange::Routines | StoreChange::Computer | StoreChange::Outbox | StoreChange::ChatState

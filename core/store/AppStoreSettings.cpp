@@ -3,7 +3,6 @@
 
 #include "core/backend/AgentBackend.h"
 #include "core/common/L10n.h"
-#include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStorePrivate.h"
 
 namespace pelmar {
@@ -135,28 +134,6 @@ QCoro::Task<> AppStore::writePins(QStringList pins, QString failureText)
 }
 
 // --- Other host settings ------------------------------------------------------------------
-
-QCoro::Task<> AppStore::getHostSettings()
-{
-    QPointer<AppStore> self(this);
-    const qint64 writes = d->sectionWrites;
-    const std::shared_ptr<AgentBackend> backend = d->backend;
-    if (!backend)
-        co_return;
-    auto call = tryCall(backend->rpcIfAwake(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
-    const std::optional<JSON> answer = co_await std::move(call);
-    if (!self || !answer || d->sectionWrites != writes || d->backend != backend)
-        co_return;
-    const JSON* sections = answer->find(u"sidebarSections");
-    const QList<SidebarSection> list = SidebarSections::decode(sections ? *sections : JSON(JSON::Array()));
-    d->sectionsKept = false;
-    if (d->sidebarSections != list) {
-        d->sidebarSections = list;
-        Q_EMIT sidebarSectionsChanged();
-        d->touch(StoreChange::Pins);
-    }
-    saveLayoutSoon();
-}
 
 QCoro::Task<> AppStore::sendUserLanguage(QString code)
 {

@@ -12,9 +12,9 @@ using namespace pelmar::test;
 
 namespace {
 
-const ConnectOutcome connected{ConnectOutcome::Connected{}};
-const ConnectOutcome refused{ConnectOutcome::Refused{}};
-ConnectOutcome started(ConnectStart start) { return {ConnectOutcome::Started{std::move(start)}}; }
+const ConnectOutcome connected = ConnectOutcome::connected();
+const ConnectOutcome refused = ConnectOutcome::refused();
+ConnectOutcome started(ConnectStart start) { return ConnectOutcome::started(std::move(start)); }
 
 class AppStoreApps : public StoreFixture {
 protected:

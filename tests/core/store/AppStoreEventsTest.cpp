@@ -26,9 +26,12 @@ TEST_F(AppStoreEvents, AStepStopsOnlyWithItsOwnId)
 {
     connect();
     emit(BackendEvent::Step{"a1", "s2", "Reading mail", true});
+    QSignalSpy steps(store.get(), &AppStore::stepChanged);
+    QSignalSpy changed(store.get(), &AppStore::changed);
     emit(BackendEvent::Step{"a1", "s1", "", false});
     EXPECT_EQ(store->step("a1"), QStringLiteral("Reading mail"));
-    QSignalSpy steps(store.get(), &AppStore::stepChanged);
+    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(changed.count(), 0) << "a stop of another step changes nothing";
     emit(BackendEvent::Step{"a1", "s2", "", false});
     EXPECT_EQ(store->step("a1"), std::nullopt);
     EXPECT_EQ(steps.count(), 1);

@@ -36,6 +36,10 @@ TEST(AccountDecode, ReadsAProfileAnswer)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Account::decode(JSON::parseText(QString::fromUtf8(c.profile))), c.expected) << c.profile;
+    // The badge's letters come from the name, else from the e-mail (whose
+    // first and last words are "zoe" and "io").
+    EXPECT_EQ((Account{"river stone", "ann@x.io", std::nullopt, std::nullopt}.initials()), u"RS");
+    EXPECT_EQ((Account{"", "zoe@x.io", std::nullopt, std::nullopt}.initials()), u"ZI");
 }
 
 TEST_F(AppStoreState, DraftsLoseOnlyTheirNonTextValues)

@@ -35,6 +35,7 @@ TEST_F(LiveCallTest, StartRingsAndASecondStartIsIgnored)
     EXPECT_EQ(logs(), QStringList{"call started for agent A"});
     EXPECT_EQ(engine->snapshot().generation, 1u);
     EXPECT_EQ(engine->snapshot().callId, first.callId);
+    held->answer(); // lets the token request finish before the fixture goes
 }
 
 TEST_F(LiveCallTest, AListenerMayDismissFromItsNotification)
