@@ -7,116 +7,13 @@
 #include "core/backend/ScreenState.h"
 #include "core/common/L10n.h"
 #include "core/gateway/GatewayError.h"
+#include "core/localexec/AutoReviewCard.h"
 #include "core/store/AppStorePrivate.h"
 #include "core/wire/JSONRead.h"
-
-#include <QRegularExpression>
 
 namespace pelmar {
 
 namespace {
-
-// --- Always-allow rules ----------------------------------------------------------
-// The proposed rule of an approval card is cleaned before it is stored: web
-// addresses lose their credentials, query and fragment, and the values of
-// secrets are masked, so a rule never keeps a password in the settings.
-
-constexpr qsizetype maxRules = 20;
-constexpr qsizetype maxRuleUnits = 1000;
-const QString ellipsis = QStringLiteral("\u2026");
-
-QString normalizedURL(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return text;
-    QString result = url.scheme().toLower() + QStringLiteral("://") + url.host().toLower();
-    if (url.port() >= 0)
-        result += u':' + QString::number(url.port());
-    const QString path = url.path(QUrl::FullyEncoded);
-    result += path.isEmpty() ? QStringLiteral("/") : path;
-    return result;
-}
-
-QString redact(const QString& text)
-{
-    static const QRegularExpression address(QStringLiteral("https?://[^\\s\"'`]+"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression named(
-        QStringLiteral("((?:--)?(?:api[_-]?key|authorization|credential|password|secret|signature|token)"
-                       "\\s*(?:=|:|\\s)\\s*)(?:\"[^\"]*\"|'[^']*'|[^\\s]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("\\bBearer\\s+[^\\s\"'`]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression prefixed(QStringLiteral("\\b(?:sk[-_]|gh[pousr]_|xox[baprs]-|AIza)[A-Za-z0-9+/_=-]+"),
-                                             QRegularExpression::CaseInsensitiveOption);
-
-    QString result;
-    qsizetype from = 0;
-    for (auto it = address.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += text.mid(from, match.capturedStart() - from);
-        result += normalizedURL(match.captured());
-        from = match.capturedEnd();
-    }
-    result += text.mid(from);
-    result.replace(named, QStringLiteral("\\1") + ellipsis);
-    result.replace(bearer, QStringLiteral("Bearer ") + ellipsis);
-    result.replace(prefixed, ellipsis);
-    return result;
-}
-
-std::optional<QString> cleanRule(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QString rule = text->trimmed();
-    if (rule.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    rule = redact(rule).replace(blanks, QStringLiteral(" ")).trimmed();
-    if (rule.isEmpty())
-        return std::nullopt;
-    return rule;
-}
-
-// Trimmed and cut to 1000 UTF-16 units; a pair cut in half ends in U+FFFD.
-QString limitRule(const QString& text)
-{
-    QString rule = text.trimmed();
-    if (rule.size() > maxRuleUnits) {
-        rule.truncate(maxRuleUnits);
-        if (rule.back().isHighSurrogate())
-            rule.back() = QChar::ReplacementCharacter;
-    }
-    return rule;
-}
-
-QStringList normalizedRules(const QStringList& rules)
-{
-    QStringList result;
-    for (const QString& rule : rules) {
-        const QString limited = limitRule(rule);
-        if (limited.isEmpty() || result.contains(limited))
-            continue;
-        result.append(limited);
-        if (result.size() == maxRules)
-            break;
-    }
-    return result;
-}
-
-AutoReviewInstructions addingAllowRule(const QString& text, const AutoReviewInstructions& instructions)
-{
-    const QString rule = limitRule(text);
-    if (rule.isEmpty() || instructions.allow.contains(rule))
-        return instructions;
-    QStringList allow = instructions.allow;
-    allow.append(rule);
-    if (allow.size() > maxRules)
-        allow.remove(0, allow.size() - maxRules);
-    return {instructions.isEnabled, normalizedRules(allow), normalizedRules(instructions.ask)};
-}
 
 // --- Answers -----------------------------------------------------------------------
 
@@ -238,7 +135,7 @@ QCoro::Task<QString> AppStore::alwaysAllowRule(std::optional<QString> proposedRu
 {
     QPointer<AppStore> self(this);
     const QString approved = QStringLiteral("approved");
-    const std::optional<QString> rule = cleanRule(proposedRule);
+    const std::optional<QString> rule = AutoReviewCard::cleanRule(proposedRule);
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!rule || !backend)
         co_return approved;
@@ -252,7 +149,7 @@ QCoro::Task<QString> AppStore::alwaysAllowRule(std::optional<QString> proposedRu
     if (!self)
         co_return approved;
     const JSON* current = JSONRead::member(settings, u"autoReviewInstructions");
-    const AutoReviewInstructions instructions = addingAllowRule(
+    const AutoReviewInstructions instructions = AutoReviewCard::addingAllowRule(
         *rule, AutoReviewInstructions::decodeRaw(current ? std::optional(*current) : std::nullopt));
     // Written even when the rule was there already.
     try {
