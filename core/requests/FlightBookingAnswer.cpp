@@ -10,18 +10,18 @@ namespace pelmar {
 FlightBookingAnswer FlightBookingAnswer::parse(const std::optional<JSON>& answer)
 {
     if (!answer)
-        return failure(L10n::string("The computer didn't answer. Try again in a moment."));
+        return saying(L10n::string("The computer didn't answer. Try again in a moment."));
     const JSON& value = *answer;
     if (JSONRead::flag(value, u"ok"))
         if (auto entryId = JSONRead::text(value, u"entryId"))
             return {std::move(entryId), std::nullopt, std::nullopt, std::nullopt};
-    FlightBookingAnswer result = failure(JSONRead::text(value, u"message").value_or(L10n::string("That didn't work.")));
+    FlightBookingAnswer result = saying(JSONRead::text(value, u"message").value_or(L10n::string("That didn't work.")));
     result.index = JSONRead::whole(value, u"index");
     result.field = JSONRead::text(value, u"field");
     return result;
 }
 
-FlightBookingAnswer FlightBookingAnswer::failure(QString message)
+FlightBookingAnswer FlightBookingAnswer::saying(QString message)
 {
     return {std::nullopt, std::move(message), std::nullopt, std::nullopt};
 }

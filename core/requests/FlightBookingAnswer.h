@@ -20,7 +20,7 @@ struct FlightBookingAnswer {
     // The gateway's answer; none when the call gave no value.
     static FlightBookingAnswer parse(const std::optional<JSON>& answer);
     // A failure with only a message.
-    static FlightBookingAnswer failure(QString message);
+    static FlightBookingAnswer saying(QString message);
 
     bool succeeded() const { return entryId && !message; }
     // Which of `count` travellers the form shows the message at: the one at

@@ -1,25 +1,24 @@
 #include "core/requests/Traveller.h"
 
+#include "core/common/L10n.h"
+#include "core/requests/CardText.h"
 #include "core/wire/JSON.h"
+
+#include <QHashFunctions>
 
 namespace pelmar {
 
-namespace {
-
-// Without spaces and tabs at either end; line breaks stay.
-QString trimSpaces(QStringView text)
+Traveller Traveller::blank(const QString& seatId)
 {
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start).toString();
+    Traveller traveller;
+    traveller.id = seatId;
+    return traveller;
 }
 
-} // namespace
+QString Traveller::fullName() const
+{
+    return CardText::trimSpaces(QString(givenName + u' ' + familyName));
+}
 
 JSON Traveller::answerJSON() const
 {
@@ -27,17 +26,17 @@ JSON Traveller::answerJSON() const
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), title ? rawValue(*title) : QString()},
         {QStringLiteral("gender"), gender ? rawValue(*gender) : QString()},
-        {QStringLiteral("given_name"), trimSpaces(givenName)},
-        {QStringLiteral("family_name"), trimSpaces(familyName)},
+        {QStringLiteral("given_name"), CardText::trimSpaces(givenName)},
+        {QStringLiteral("family_name"), CardText::trimSpaces(familyName)},
         {QStringLiteral("born_on"), bornOn},
-        {QStringLiteral("email"), trimSpaces(email)},
-        {QStringLiteral("phone_number"), trimSpaces(phone)},
+        {QStringLiteral("email"), CardText::trimSpaces(email)},
+        {QStringLiteral("phone_number"), CardText::trimSpaces(phone)},
     };
-    if (!trimSpaces(passportNumber).isEmpty())
+    if (!CardText::trimSpaces(passportNumber).isEmpty())
         answer.insert(QStringLiteral("passport"),
-                      JSON::object({{QStringLiteral("number"), passportNumber},
-                                    {QStringLiteral("issuing_country_code"), passportCountry.toUpper()},
-                                    {QStringLiteral("expires_on"), passportExpires}}));
+                      JSON::object({{"number", passportNumber},
+                                    {"issuing_country_code", passportCountry.toUpper()},
+                                    {"expires_on", passportExpires}}));
     return JSON(std::move(answer));
 }
 
@@ -61,6 +60,52 @@ QString Traveller::rawValue(Title title)
 QString Traveller::rawValue(Gender gender)
 {
     return gender == Gender::F ? QStringLiteral("f") : QStringLiteral("m");
+}
+
+std::optional<Traveller::Title> Traveller::titleFrom(QStringView raw)
+{
+    for (Title title : {Title::Mr, Title::Ms, Title::Mrs, Title::Miss, Title::Dr})
+        if (raw == rawValue(title))
+            return title;
+    return std::nullopt;
+}
+
+std::optional<Traveller::Gender> Traveller::genderFrom(QStringView raw)
+{
+    if (raw == u"f")
+        return Gender::F;
+    if (raw == u"m")
+        return Gender::M;
+    return std::nullopt;
+}
+
+QString Traveller::label(Title title)
+{
+    switch (title) {
+    case Title::Mr:
+        return L10n::string("Mr");
+    case Title::Ms:
+        return L10n::string("Ms");
+    case Title::Mrs:
+        return L10n::string("Mrs");
+    case Title::Miss:
+        return L10n::string("Miss");
+    case Title::Dr:
+        return L10n::string("Dr");
+    }
+    return {};
+}
+
+QString Traveller::label(Gender gender)
+{
+    return gender == Gender::F ? L10n::string("Female") : L10n::string("Male");
+}
+
+size_t qHash(const Traveller& t, size_t seed)
+{
+    return qHashMulti(seed, t.id, t.title ? int(*t.title) : -1, t.gender ? int(*t.gender) : -1, t.givenName,
+                      t.familyName, t.bornOn, t.email, t.phone, t.passportNumber, t.passportCountry,
+                      t.passportExpires);
 }
 
 } // namespace pelmar

@@ -590,7 +590,7 @@ public:
     QCoro::Task<> renameAccount(ConnectedApp row, QString newKey);
     QCoro::Task<> removeAccount(ConnectedApp row);
 
-    // Agent profiles and voices (AppStoreProfiles.cpp). Roster edits show at
+    // Agent profiles and voices (AppStoreVoices.cpp). Roster edits show at
     // once (`agentChanged(id)`) and stay when the service refuses them, until
     // the next roster read.
 

@@ -21,13 +21,13 @@ JSON card(const QString& agentId, const QString& entryId)
 QCoro::Task<FlightBookingAnswer> flightStep(std::shared_ptr<AgentBackend> backend, QString method, JSON params)
 {
     if (!backend)
-        co_return FlightBookingAnswer::failure(L10n::string("Your computer isn't connected."));
+        co_return FlightBookingAnswer::saying(L10n::string("Your computer isn't connected."));
     try {
         auto call = backend->rpc(method, params);
         const JSON answer = co_await std::move(call);
         co_return FlightBookingAnswer::parse(answer);
     } catch (...) {
-        co_return FlightBookingAnswer::failure(AppStorePrivate::errorText(std::current_exception()));
+        co_return FlightBookingAnswer::saying(AppStorePrivate::errorText(std::current_exception()));
     }
 }
 

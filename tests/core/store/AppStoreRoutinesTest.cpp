@@ -129,3 +129,26 @@ TEST_F(AppStoreRoutines, AFailedDiskSaverCreationIsNotLeftRunning)
     EXPECT_EQ(run(store->ensureDiskSaver()), QStringLiteral("ds"));
     EXPECT_EQ(backend->count("rpc:createAgent"), 2);
 }
+
+TEST_F(AppStoreRoutines, DiskPressureIsAnsweredOncePerEpisode)
+{
+    store->setFollowsRebuild(true);
+    const auto pressure = [](JSON level) { return BackendEvent::DiskPressure{JSON::object({{"level", level}})}; };
+    emit(pressure(JSON(90)));
+    EXPECT_EQ(backend->count("rpc:createAgent"), 0) << "a level that is not a text is no episode";
+
+    const JSON withSaver = JSON::object(
+        {{"agents", JSON::array({agentJSON("a1", 3), JSON::object({{"id", "ds"}, {"purpose", "disk-saver"}})})}});
+    backend->answer("listAgents", withSaver);
+    emit(pressure(JSON("high")));
+    emit(pressure(JSON("critical")));
+    EXPECT_EQ(backend->count("rpc:createAgent"), 1) << "the first episode makes the Disk Saver, once";
+    ASSERT_TRUE(store->diskSaverAgent());
+
+    emit(BackendEvent::DiskPressure{std::nullopt});
+    emit(pressure(JSON("high")));
+    EXPECT_EQ(backend->count("rpc:requestDiskSaverAudit"), 1) << "a new episode asks the idle one for an audit";
+    EXPECT_EQ(backend->lastArgs("rpc:requestDiskSaverAudit"), JSON::object({{"id", "ds"}}));
+    EXPECT_EQ(backend->count("rpc:createAgent"), 1);
+    EXPECT_EQ(store->diskPressureLevel(), QStringLiteral("high"));
+}
