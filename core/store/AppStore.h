@@ -4,8 +4,12 @@
 #include "core/base/Error.h"
 #include "core/computer/RebuildDriver.h"
 #include "core/computer/RebuildWords.h"
+#include "core/connectors/CatalogApp.h"
+#include "core/connectors/Connecting.h"
 #include "core/onboarding/FirstRunStore.h"
+#include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
+#include "core/store/ConnectedApp.h"
 #include "core/store/StoreValues.h"
 #include "core/store/TypingField.h"
 #include "core/wire/JSON.h"
@@ -19,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -35,6 +40,7 @@ class Clock;
 class RebuildDriver;
 class SavedChats;
 class Sleeper;
+struct AgentDraft;
 struct AgentFace;
 struct BackendEvent;
 struct CallState;
@@ -42,10 +48,15 @@ struct ChatRow;
 struct CloudAgentInfo;
 struct ComputerBook;
 struct Entry;
+struct FlightBookingAnswer;
 struct LocalAsk;
+struct PluginEntry;
 struct RunFlags;
+struct ScreenState;
 struct SidebarSection;
+struct Traveller;
 struct TrayList;
+struct VoiceChoice;
 struct AppStorePrivate;
 
 namespace Mentions {
@@ -405,7 +416,8 @@ public:
     QList<Agent> applyPendingFaces(QList<Agent> agents);
     void attachRebuild(const std::shared_ptr<AgentBackend>& backend);
     QCoro::Task<> catchUpMigration(std::shared_ptr<AgentBackend> backend);
-    QCoro::Task<> assignVoices();
+    // The shared voice assignment: agent id to voice id.
+    QCoro::Task<QHash<QString, QString>> assignVoices();
     QCoro::Task<> refreshApps(bool force);
     QCoro::Task<std::optional<Routine>> createAgentAutomation(QString agentId, JSON spec) override;
     QCoro::Task<bool> updateAgentAutomation(QString agentId, QString routineId, JSON spec) override;
@@ -415,6 +427,220 @@ public:
 
     // --- Subsystem 14: card answers, purchases, flights, file reads, apps,
     //     profiles, voices, groups, settings (added here) ---------------------
+
+    // Card answers (AppStoreCards.cpp). Each takes the chat's agent id and
+    // the card's entry id; the answered card repaints through
+    // `cardStateChanged(entryId)`. A String result is none on success, else
+    // the text the card shows under itself.
+
+    // Shows the answer at once (`pendingAnswer`) and sends it; a failure
+    // takes it back and names the agent in the banner.
+    QCoro::Task<> respondToWidget(QString agentId, QString entryId, QString answer);
+    QCoro::Task<> dismissQuestion(QString agentId, QString entryId);
+    QCoro::Task<> sendDraft(QString agentId, QString entryId, JSON draft);
+    QCoro::Task<> discardDraft(QString agentId, QString entryId);
+    // Toggles the user's own reaction at once; a failed call toggles back.
+    QCoro::Task<> reactToMessage(QString agentId, QString entryId, QString emoji);
+    // The local half of a reaction: false when the chat holds no such entry.
+    bool toggleOwnReaction(const QString& emoji, const QString& entryId, const QString& agentId);
+    // "approved", "always" or "denied"; "always" first saves the proposed
+    // rule and goes out as "approved" when it can't be saved. The accepted
+    // resolution (or "expired" for a stale request) is kept in
+    // `answeredApproval`. Nothing reaches the banner.
+    QCoro::Task<> resolveAutoReviewApproval(QString agentId, QString entryId, QString requestId, QString resolution,
+                                            std::optional<QString> proposedRule);
+    // Adds the cleaned rule to the auto-review allow list: "always" when it
+    // was written, else "approved".
+    QCoro::Task<QString> alwaysAllowRule(std::optional<QString> proposedRule);
+    QCoro::Task<std::optional<QString>> submitUserForm(QString agentId, QString entryId, JSON values);
+    QCoro::Task<> dismissUserForm(QString agentId, QString entryId);
+    QCoro::Task<std::optional<QString>> answerCredentialRequest(QString agentId, QString entryId, bool allow);
+    // The ids go out only when both are given. The token is forwarded, never
+    // kept, and never shown, even in a failure's banner.
+    QCoro::Task<std::optional<QString>> connectOnePassword(QString token, QString vaultId, QString vaultName,
+                                                           std::optional<QString> accountEmail,
+                                                           std::optional<QString> entryId,
+                                                           std::optional<QString> agentId);
+    QCoro::Task<> dismissOnePasswordConnect(QString agentId, QString entryId);
+    // The value is forwarded, never kept, and never shown, even in a
+    // failure's banner.
+    QCoro::Task<> submitSecret(QString agentId, QString entryId, QString value);
+    // The agent's computer screen; throws the backend's error, or "Not signed
+    // in." without a backend.
+    QCoro::Task<ScreenState> ensureScreen(QString agentId);
+    std::optional<QString> answeredApproval(const QString& entryId) const;
+
+    // Purchases and products (AppStorePurchases.cpp). Purchase states are
+    // the card's state names ("sending", "denied", "approving"…).
+
+    // Marks the product pressed and tells the agent to buy it; a failure
+    // takes the mark back. Pressing the marked product again does nothing.
+    QCoro::Task<> buyProduct(QString agentId, QString entryId, qint64 index);
+    // The payment card the user picked; it travels with the approval.
+    void pickPurchaseCard(const QString& entryId, const QString& cardId);
+    std::optional<QString> pickedPurchaseCard(const QString& entryId) const;
+    // The approval record of the owner's confirmation for the signed-in
+    // account; none without an account that has an id or an e-mail.
+    std::optional<PurchaseApproval> purchaseApproval(const PurchaseApproval::Confirmed& confirmed,
+                                                     const QDateTime& time) const;
+    // Allowing needs the owner's confirmation: without one nothing is sent.
+    // While an answer is recorded, further answers send nothing.
+    QCoro::Task<> answerPurchase(QString agentId, QString entryId, bool allow,
+                                 std::optional<PurchaseApproval::Confirmed> confirmed);
+    // Asks the agent once per card and shown state to go on with a waiting
+    // purchase.
+    QCoro::Task<> resumePurchase(QString agentId, QString entryId, QString state);
+
+    // Flight bookings (AppStorePurchases.cpp): the agent's verdict, never a
+    // banner.
+    QCoro::Task<FlightBookingAnswer> startFlightBooking(QString agentId, QString entryId, qint64 offerIndex);
+    QCoro::Task<FlightBookingAnswer> submitFlightPassengers(QString agentId, QString entryId,
+                                                            QList<Traveller> travellers);
+    QCoro::Task<> cancelFlightBooking(QString agentId, QString entryId);
+
+    // Reads of files on an agent's computer (AppStoreFiles.cpp). Files the
+    // user sent since the last reset are answered from memory without a
+    // call; failures never reach the banner. `plainCall` false wakes a
+    // resting computer first.
+
+    // How a file shows in a chat: its size line ("Couldn't read file" for
+    // an answer without a size, empty when nothing could be read) and
+    // whether it reads as text (none when unknown).
+    struct FileFacts {
+        QString line;
+        std::optional<bool> readsAsText;
+        bool operator==(const FileFacts&) const = default;
+    };
+    // A preview's bytes, or the size of a file too large to preview, or
+    // nothing at all.
+    struct PreviewRead {
+        enum class Kind { ready, tooLarge, missing };
+        Kind kind = Kind::missing;
+        QByteArray data;
+        qint64 size = 0;
+
+        static PreviewRead ready(QByteArray data) { return {Kind::ready, std::move(data), 0}; }
+        static PreviewRead tooLarge(qint64 size) { return {Kind::tooLarge, {}, size}; }
+        static PreviewRead missing() { return {}; }
+        bool operator==(const PreviewRead&) const = default;
+    };
+    // Pieces of the chunked read, and the largest file a preview reads.
+    static constexpr qint64 fileChunkBytes = 4194304;
+    static constexpr qint64 previewCapBytes = 26214400;
+
+    // A file's bytes: in 4 MiB pieces until `maxBytes` (the cap is checked
+    // between pieces) when it is positive, else in one read. A failed piece
+    // ends the read with what came before it; none when nothing came.
+    QCoro::Task<std::optional<QByteArray>> readAttachmentImage(QString address, QString agentId, qint64 maxBytes,
+                                                               bool plainCall);
+    // Read from the computer once per address and kept until the reset; a
+    // failed read is asked again next time.
+    QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall);
+    // A file above 25 MiB is reported by its size, unread.
+    QCoro::Task<PreviewRead> readPreview(QString address, QString agentId);
+
+    // Connected apps and the catalogue (AppStoreApps.cpp). A key is a
+    // connector's name or id as a view holds it. Failures show in the
+    // banner, never as thrown errors.
+
+    // The server rows of the last list read.
+    const QList<ConnectedApp>& apps() const;
+    const QList<CatalogApp>& catalog() const;
+    // The same catalogue as plugin entries.
+    const QList<PluginEntry>& catalogEntries() const;
+    // Apps listed but not yet connectable: the built-in ids until the
+    // service sends its own list.
+    const QSet<QString>& appsComingSoon() const;
+    // Concurrent callers share one read; a forced caller whose shared read
+    // gave nothing reads once more.
+    QCoro::Task<std::optional<QList<PluginEntry>>> loadCatalog(bool force);
+    // The catalogue answer into `catalog` and `catalogEntries`; a non-empty
+    // one is saved in the chat cache when `save` is set.
+    void applyCatalog(const JSON& answer, bool save);
+    QCoro::Task<> loadComingSoon();
+    // The first catalogue app whose title, name or id is the key, any case.
+    std::optional<CatalogApp> catalogApp(const QString& key) const;
+    bool isAppConnected(const QString& key) const;
+    bool isAppComingSoon(const QString& key) const;
+    // Installs an offered app that has no row yet, then asks for its
+    // sign-in page (https only). A refused attempt removes what it
+    // installed unless the app shows connected by then.
+    QCoro::Task<ConnectOutcome> connectApp(QString key);
+    QCoro::Task<std::optional<ConnectStart>> connectStart(QString key);
+    QCoro::Task<std::optional<QUrl>> connectURL(QString key);
+    // The browser sign-in of a started attempt ended without the app.
+    QCoro::Task<> abandonConnect(ConnectStart start, QString key);
+    QCoro::Task<std::optional<QUrl>> signInURL(ConnectedApp row);
+    QCoro::Task<> removeServer(ConnectedApp row);
+    QCoro::Task<QList<AppTool>> listServerTools(QString serverId);
+    // The server's tools after the switch; none after a failure.
+    QCoro::Task<std::optional<QList<AppTool>>> toggleTool(QString serverId, QString toolName);
+
+    // Listener integrations and app accounts (AppStoreApps.cpp).
+
+    // Whether the platform is connected; none when it can't be told.
+    QCoro::Task<std::optional<bool>> listenerConnected(QString platform);
+    // The platform's connect page (https only).
+    QCoro::Task<std::optional<QUrl>> listenerConnectURL(QString platform);
+    // The first row of each server.
+    QList<ConnectedApp> uniqueApps() const;
+    // The rows (accounts) of one server.
+    QList<ConnectedApp> appRows(const QString& serverId) const;
+    // Nothing for a blank or unchanged key; the apps are read again after.
+    QCoro::Task<> renameAccount(ConnectedApp row, QString newKey);
+    QCoro::Task<> removeAccount(ConnectedApp row);
+
+    // Agent profiles and voices (AppStoreVoices.cpp). Roster edits show at
+    // once (`agentChanged(id)`) and stay when the service refuses them, until
+    // the next roster read.
+
+    // The voice the avatar editor turns to for an agent without a usable
+    // voice of its own.
+    static inline const QString defaultVoiceId = QStringLiteral("ljX1ZrXuDIIRVcmiVSyR");
+    // The voice provider's voices, read at most once per 600 seconds while
+    // the list is not empty; an empty list on any failure. A sample is
+    // kept only at an https address.
+    QCoro::Task<QList<VoiceChoice>> loadVoiceChoices();
+    // The voice an agent speaks with: its own when usable, else the one the
+    // shared assignment gives it.
+    QCoro::Task<std::optional<QString>> agentVoice(QString agentId);
+    QCoro::Task<> updateAgent(QString agentId, QString name, QString title, QString description,
+                              std::optional<QString> colour = std::nullopt,
+                              std::optional<QString> voiceId = std::nullopt);
+    // Through the backend's own profile call; the roster is read again after.
+    QCoro::Task<> updateAgentDetails(QString agentId, QString name, QString title, QString description);
+    QCoro::Task<> setAgentNotifyOnUpdates(QString agentId, bool enabled);
+    // Creates the agent with the draft's face, voice and own picture; its id,
+    // or none after a failure shown in the banner.
+    QCoro::Task<std::optional<QString>> createAgentFromDraft(QString name, AgentDraft draft);
+
+    // Groups, settings, dictation, quota and the voice call
+    // (AppStoreGroups.cpp).
+
+    // A group of two or more agents, named after its members (60 characters
+    // at most); its id, or none.
+    QCoro::Task<std::optional<QString>> startGroup(QStringList memberIds);
+    // The host settings as answered; none on failure, silently.
+    QCoro::Task<std::optional<JSON>> readHostSettings();
+    // The recorded speech as text, trimmed. Throws the backend's error, or
+    // "Voice transcription source is unavailable." without a backend.
+    QCoro::Task<QString> transcribe(QByteArray audio, QString mimeType);
+    // The account's quota as answered; none on failure.
+    QCoro::Task<std::optional<JSON>> fetchQuota();
+    // The backend has a call engine.
+    bool canCall() const;
+    void startCall(const Agent& agent);
+    void setCallMuted(bool muted);
+    void hangUp();
+    void dismissCall();
+
+Q_SIGNALS:
+    void appsChanged();
+    // `catalog` and `catalogEntries`.
+    void catalogChanged();
+    void appsComingSoonChanged();
+
+public:
 
     // --- Subsystem 15: computers, chat cache, sections, creation, faces,
     //     rebuilds, routines, usage, billing (added here) ---------------------

@@ -183,9 +183,6 @@ void AppStore::restoreSavedLayout()
     }
 }
 
-// The catalogue comes with the connected-apps calls, which apply it.
-void AppStore::restoreSavedCatalog() {}
-
 QCoro::Task<> AppStore::restoreSavedLines(QString chatId)
 {
     QPointer<AppStore> self(this);

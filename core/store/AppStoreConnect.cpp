@@ -242,8 +242,7 @@ void AppStore::reset(bool full)
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild->clearAll();
     resetSaving();
-    // Subsystem 14 clears its connection state here (apps, catalogue, app
-    // accounts, answered approvals, picked cards, file reads, voices…).
+    d->resetActions();
     d->resetServiceCalls();
     d->touch(StoreChange::Roster | StoreChange::Transcripts | StoreChange::Rows | StoreChange::Steps
              | StoreChange::Connection | StoreChange::Account | StoreChange::Pins | StoreChange::Trays

@@ -22,6 +22,8 @@
 #include "core/backend/TranscriptChange.h"
 #include "core/localexec/LocalAsk.h"
 #include "core/onboarding/FirstRunState.h"
+#include "core/plugins/AppsComingSoon.h"
+#include "core/plugins/PluginEntry.h"
 #include "core/routines/Routine.h"
 #include "core/sidebar/SidebarSection.h"
 #include "core/store/AppStore.h"
@@ -320,6 +322,68 @@ struct AppStorePrivate {
 
     // --- Subsystem 14: card answers, purchases, flights, file reads, apps,
     //     profiles, voices, groups, settings (added here) ---------------------
+
+    // The resolution the service took for an approval card, by entry id
+    // ("approved", "always", "denied", or "expired" for a stale request).
+    QHash<QString, QString> answeredApprovals;
+    // The payment card picked on a purchase card, by entry id.
+    QHash<QString, QString> pickedPurchaseCards;
+    // Purchase cards already asked to resume: entry id, "#", shown state.
+    QSet<QString> watchedPurchases;
+    // What the computer said of each file address.
+    QHash<QString, QString> fileLines;
+    QHash<QString, bool> fileReadsAsText;
+
+    // Connected apps and the catalogue.
+    QList<ConnectedApp> apps;
+    QList<CatalogApp> catalog;
+    QList<PluginEntry> catalogEntries;
+    QSet<QString> appsComingSoon = AppsComingSoon::ids();
+    // A catalogue read has succeeded since the last reset.
+    bool catalogFresh = false;
+    // The catalogue read every caller shares while it runs, numbered so
+    // only the caller that started it clears it.
+    std::optional<SharedTask<std::optional<QList<PluginEntry>>>> catalogRead;
+    qint64 catalogReads = 0;
+
+    void setApps(QList<ConnectedApp> list);
+    void setCatalog(QList<CatalogApp> list, QList<PluginEntry> entries);
+    void setAppsComingSoon(QSet<QString> ids);
+    // "desktopMcp" with the action and its arguments; `plain` false fails at
+    // once while the computer rests instead of reaching it.
+    static QCoro::Task<JSON> desktopMcp(std::shared_ptr<AgentBackend> backend, QString action, JSON::Array args,
+                                        bool plain = true);
+    static QCoro::Task<std::optional<JSON>> listServersAnswer(QPointer<AppStore> store, bool force);
+    static QCoro::Task<std::optional<QList<PluginEntry>>> readCatalog(QPointer<AppStore> store, bool force);
+    // The sign-in page of an "authenticateServer" answer; an answer that
+    // says the app is signed in already reads the apps again.
+    static QCoro::Task<std::optional<QUrl>> authorizationURL(QPointer<AppStore> store, JSON answer, QString name);
+    static QCoro::Task<> removeAddedPlugin(QPointer<AppStore> store, QString pluginId, QString key);
+
+    // Voices: the list last read and when, and the assignment every caller
+    // shares while it runs (numbered so only its starter clears it).
+    std::optional<std::pair<QDateTime, QList<VoiceChoice>>> voiceList;
+    std::optional<SharedTask<QHash<QString, QString>>> assigning;
+    qint64 assignments = 0;
+
+    static QCoro::Task<QHash<QString, QString>> assignPass(QPointer<AppStore> store);
+    // One roster change of one agent; nothing when it is not in the roster.
+    void changeAgent(const QString& agentId, const std::function<void(Agent&)>& change);
+
+    // An address from the service that may be opened: https with a host;
+    // anything else counts as none.
+    static std::optional<QUrl> serviceAddress(const QString& text);
+    // Clears what the user actions keep for one connection.
+    void resetActions();
+    // Marks a card's local answer state as changed.
+    void cardChanged(const QString& entryId);
+    // The user-facing description of a failure.
+    static QString errorText(const std::exception_ptr& error);
+    // `AppStore::rpc` for calls that carry secrets: a failure's reason that
+    // repeats one of `secrets` is not shown; the banner gives the plain
+    // sentence instead.
+    static QCoro::Task<std::optional<JSON>> secretRpc(QPointer<AppStore> store, QString method, JSON params,
+                                                      QString failureText, QStringList secrets);
 
     // --- Subsystem 15: computers, chat cache, sections, creation, faces,
     //     rebuilds, routines, usage, billing (added here) ---------------------
