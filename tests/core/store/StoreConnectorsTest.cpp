@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 
+#include "core/connectors/AppAccounts.h"
 #include "core/connectors/ConnectorCalls.h"
+#include "core/connectors/ConnectorStore.h"
 #include "core/gateway/GatewayError.h"
 #include "core/localexec/LocalToolSettings.h"
 
