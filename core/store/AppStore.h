@@ -6,6 +6,7 @@
 #include "core/computer/RebuildWords.h"
 #include "core/connectors/CatalogApp.h"
 #include "core/connectors/Connecting.h"
+#include "core/localexec/LocalPermissionStore.h"
 #include "core/onboarding/FirstRunStore.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
@@ -70,6 +71,9 @@ struct BoxStatus;
 struct ComputerHelper;
 struct RebuildSteps;
 class UsageLoad;
+class ConnectorStore;
+struct AppAccounts;
+struct CatalogApp;
 
 // The one store of what the windows show of the service: the roster, each
 // chat's lines, rows and threads, the outbox, the account, pins, trays and
@@ -94,7 +98,7 @@ class UsageLoad;
 // AppStoreHooks.cpp (what the service-call and search subsystems fill in).
 // The user-action and service-call engineers add their own files and the
 // marked sections below.
-class AppStore final : public RoutineStore, public FirstRunStore {
+class AppStore final : public RoutineStore, public FirstRunStore, public LocalPermissionStore {
     Q_OBJECT
     Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
     Q_PROPERTY(bool isAsleep READ isAsleep NOTIFY isAsleepChanged)
@@ -366,6 +370,11 @@ public:
     void saveDraft(const QString& text, const QString& chatId);
     // One connected-apps load shared by every caller while it runs.
     QCoro::Task<> loadApps(bool force);
+    // What the connect flow's operations take: safe to keep and call after
+    // the store is gone (it then has no backend and ignores writes).
+    std::shared_ptr<ConnectorStore> connectors();
+    std::optional<AppAccounts> appAccounts(const QString& slug) const;
+    const QList<CatalogApp>& catalog() const;
     QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake);
     QCoro::Task<std::optional<CloudAgentInfo>> cloudAgentInfo(QString codingAgentId);
 
@@ -801,10 +810,10 @@ public:
     // Host settings and the team's settings; none or false on any failure.
     QCoro::Task<bool> writeHostSettings(JSON settings);
     // Writes one key and reads it back, up to three times.
-    QCoro::Task<bool> setHostSetting(QString key, JSON value);
+    QCoro::Task<bool> setHostSetting(QString key, JSON value) override;
     QCoro::Task<bool> setTimeZone(std::optional<QString> override, QString zone);
     QCoro::Task<bool> setAutoReviewInstructions(bool isEnabled, QStringList allow, QStringList ask);
-    QCoro::Task<std::optional<JSON>> getTeamAdminSettings();
+    QCoro::Task<std::optional<JSON>> getTeamAdminSettings() override;
 
 Q_SIGNALS:
     // What the store holds of one agent's computer changed (its book entry,
@@ -870,6 +879,7 @@ Q_SIGNALS:
 
 private:
     friend struct AppStorePrivate;
+    friend class StoreConnectors;
     std::unique_ptr<AppStorePrivate> d;
 };
 

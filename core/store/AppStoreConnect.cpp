@@ -228,6 +228,7 @@ void AppStore::reset(bool full)
     d->pendingFaces.clear();
     d->facesSent.clear();
     d->sentFiles.clear();
+    d->resetConnectors();
     // The first run of this connection ends; its waiters learn so.
     d->firstRun = std::make_unique<FirstRunState>();
     d->patchedDuringLayout.clear();

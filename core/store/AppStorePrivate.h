@@ -17,6 +17,7 @@
 #include "core/computer/AgentPointer.h"
 #include "core/computer/ComputerBook.h"
 #include "core/computer/RebuildDriver.h"
+#include "core/connectors/ConnectorStore.h"
 #include "core/backend/AttachmentRef.h"
 #include "core/backend/BackendEvent.h"
 #include "core/backend/TranscriptChange.h"
@@ -50,6 +51,7 @@ class Clock;
 class RebuildDriver;
 class SavedChats;
 class Sleeper;
+class StoreConnectors;
 
 struct AppStorePrivate {
     explicit AppStorePrivate(AppStore* store) : q(store) {}
@@ -319,6 +321,15 @@ struct AppStorePrivate {
     std::optional<SharedTask<void>> appsLoad;
     qint64 appsLoads = 0;
     std::optional<QDateTime> appsLoadedAt;
+
+    // The connect flow's state (StoreConnectors.cpp): each app's accounts by
+    // slug, the sign-ins waiting for their return link (memory only), the
+    // service's app catalogue, and the adapter the connector operations get.
+    QHash<QString, AppAccounts> appAccounts;
+    QHash<QString, ReturnedSignIn> returnedSignIns;
+    QList<CatalogApp> catalog;
+    std::shared_ptr<StoreConnectors> connectors;
+    void resetConnectors();
 
     // --- Subsystem 14: card answers, purchases, flights, file reads, apps,
     //     profiles, voices, groups, settings (added here) ---------------------
