@@ -87,13 +87,8 @@ FoldedText foldAnew(QStringView text)
     return result;
 }
 
-std::shared_ptr<const Fold> cachedFold(const QString& text)
+std::shared_ptr<const Fold> foldWithWords(const QString& text)
 {
-    thread_local QHash<QString, std::shared_ptr<const Fold>> cache;
-    if (const auto found = cache.constFind(text); found != cache.cend())
-        return *found;
-    if (cache.size() >= 500'000)
-        cache.clear();
     auto fold = std::make_shared<Fold>();
     fold->folded = foldAnew(text);
     const QList<Letter>& letters = fold->folded.letters;
@@ -104,8 +99,53 @@ std::shared_ptr<const Fold> cachedFold(const QString& text)
         fold->words.append({i, j - i});
         i = j + 1;
     }
-    cache.insert(text, fold);
     return fold;
+}
+
+std::shared_ptr<const Fold> cachedFold(const QString& text)
+{
+    struct Kept {
+        QString text; // holds the buffer, so its address names this text
+        std::shared_ptr<const Fold> fold;
+    };
+    thread_local QHash<const QChar*, Kept> byBuffer;
+    thread_local QHash<QString, std::shared_ptr<const Fold>> byText;
+    // The same hits come back on every keystroke, sharing their buffers:
+    // the buffer's address finds them without hashing the text. Only owned
+    // buffers qualify; raw data may change under the same address.
+    const bool owned = text.data_ptr().isMutable();
+    if (owned) {
+        if (const auto found = byBuffer.constFind(text.constData());
+            found != byBuffer.cend() && found->text.size() == text.size())
+            return found->fold;
+    }
+    // Texts made anew for each call (short forms, titles) only pass through
+    // the address table; clearing it costs a re-hash, never a re-fold.
+    if (byBuffer.size() >= 300'000)
+        byBuffer.clear();
+    if (byText.size() >= 500'000)
+        byText.clear();
+    std::shared_ptr<const Fold> fold;
+    if (const auto found = byText.constFind(text); found != byText.cend()) {
+        fold = *found;
+    } else {
+        fold = foldWithWords(text);
+        byText.insert(text, fold);
+    }
+    if (owned)
+        byBuffer.insert(text.constData(), Kept{text, fold});
+    return fold;
+}
+
+// Links are listed again on every keystroke; their short forms are kept.
+const QString& cachedLinkDisplay(const QString& link)
+{
+    thread_local QHash<QString, QString> shortForms;
+    if (const auto found = shortForms.constFind(link); found != shortForms.cend())
+        return *found;
+    if (shortForms.size() >= 100'000)
+        shortForms.clear();
+    return *shortForms.insert(link, linkDisplay(link));
 }
 
 bool isBoundary(Letter c)
@@ -230,13 +270,13 @@ std::optional<double> scoreWords(const Fold& primary, const Fold& words, const Q
 std::optional<double> scoreRow(const Row& row, const Query& query)
 {
     if (const auto* agent = std::get_if<AgentRow>(&row.value)) {
-        const auto primary = cachedFold(agent->agent.name);
+        const auto primary = cachedFold(agent->agent().name);
         QList<std::shared_ptr<const Fold>> fields;
-        if (!agent->agent.isGroup) {
-            const QString title = agent->agent.title.trimmed();
+        if (!agent->agent().isGroup) {
+            const QString title = agent->agent().title.trimmed();
             if (!title.isEmpty()) {
                 fields.append(cachedFold(title));
-                fields.append(cachedFold(agent->agent.displayTitle()));
+                fields.append(cachedFold(agent->agent().displayTitle()));
             }
         }
         return scoreTexts(*primary, fields, query);
@@ -256,8 +296,8 @@ std::optional<double> scoreRow(const Row& row, const Query& query)
         return scoreWords(*primary, *primary, query, true);
     }
     if (const auto* link = std::get_if<LinkRow>(&row.value))
-        return scoreWords(*cachedFold(linkDisplay(link->link)), *cachedFold(link->link), query, false);
-    const auto& routine = std::get<RoutineHit>(row.value);
+        return scoreWords(*cachedFold(cachedLinkDisplay(link->link)), *cachedFold(link->link), query, false);
+    const RoutineHit& routine = std::get<RoutineRow>(row.value).hit();
     return scoreTexts(*cachedFold(routine.routine.name), {cachedFold(routine.routine.summary)}, query);
 }
 
@@ -267,7 +307,7 @@ QList<Row> rowsOf(const QList<T>& items)
     QList<Row> result;
     result.reserve(items.size());
     for (const T& item : items)
-        result.append(Row{item});
+        result.append(Row(item));
     return result;
 }
 
@@ -276,7 +316,7 @@ QList<Row> agentRows(const QList<Agent>& agents, bool hidden)
     QList<Row> result;
     result.reserve(agents.size());
     for (const Agent& agent : agents)
-        result.append(Row{AgentRow{agent, hidden}});
+        result.append(Row(AgentRow(agent, hidden)));
     return result;
 }
 
@@ -370,7 +410,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
         case SearchTab::Agents:
         case SearchTab::Groups:
             if (const auto* agent = std::get_if<AgentRow>(&row.value))
-                keep = agent->agent.isGroup == (tab == SearchTab::Groups);
+                keep = agent->agent().isGroup == (tab == SearchTab::Groups);
             break;
         case SearchTab::Files:
             keep = std::holds_alternative<FileHit>(row.value);
@@ -379,7 +419,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
             keep = std::holds_alternative<LinkRow>(row.value);
             break;
         case SearchTab::Routines:
-            keep = std::holds_alternative<RoutineHit>(row.value);
+            keep = std::holds_alternative<RoutineRow>(row.value);
             break;
         case SearchTab::Actions:
             keep = std::holds_alternative<Command>(row.value);
@@ -430,7 +470,7 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     QList<Row> files = inTab(rowsOf(sources.files), tab);
     QList<Row> links;
     for (const QString& link : sources.links)
-        links.append(Row{LinkRow{link}});
+        links.append(Row(LinkRow{link}));
     links = inTab(links, tab);
     QList<Row> routines = inTab(rowsOf(sources.routines), tab);
     const QStringList words = tokens(query);
@@ -441,23 +481,74 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     }
     const QString phrase = words.join(u' ');
     const Query folded = queryOf(words, phrase);
-    const QList<Row> messages = inTab(rowsOf(sources.messages), tab);
-    QList<Row> result = rankWith(agents + commands + files + links + routines + messages, folded);
-    QSet<QString> ranked;
-    for (const Row& row : result) {
-        if (std::holds_alternative<MessageHit>(row.value) || std::holds_alternative<FileHit>(row.value))
-            ranked.insert(row.id());
+    // Message hits are the bulk of the list: they are scored straight from
+    // the hits and made rows only once placed.
+    const bool messagesInTab = tab == SearchTab::All || tab == SearchTab::Messages;
+    const QList<MessageHit> noMessages;
+    const QList<MessageHit>& messages = messagesInTab ? sources.messages : noMessages;
+    const QList<Row> others = agents + commands + files + links + routines;
+    const qsizetype base = others.size();
+    QList<std::pair<double, qsizetype>> scored;
+    scored.reserve(base + messages.size());
+    for (qsizetype i = 0; i < base; ++i) {
+        if (const auto score = scoreRow(others[i], folded))
+            scored.append({*score, i});
     }
-    const auto addUnranked = [&](const QList<Row>& hits) {
-        for (const Row& row : hits) {
-            if (!ranked.contains(row.id()))
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const auto primary = cachedFold(messages[i].snippet);
+        if (const auto score = scoreWords(*primary, *primary, folded, true))
+            scored.append({*score, base + i});
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+
+    // Server hits already ranked are not listed twice. Hits are told apart by
+    // their chat and entry, which is what their row ids are made of; only ids
+    // holding the separator could collide without being the same pair, and
+    // then the ids themselves are compared.
+    using Key = std::pair<QString, QString>;
+    QSet<Key> rankedMessages;
+    QSet<Key> rankedFiles;
+    bool separators = false;
+    const auto note = [&](QSet<Key>& set, const QString& agentId, const QString& entryId) {
+        set.insert(Key{agentId, entryId});
+        separators = separators || agentId.contains(u':') || entryId.contains(u':');
+    };
+    QList<Row> result;
+    result.reserve(scored.size() + (sources.messagesStale ? 0 : messages.size()) + files.size());
+    for (const auto& [score, i] : scored) {
+        if (i < base) {
+            const Row& row = others[i];
+            if (const auto* file = std::get_if<FileHit>(&row.value))
+                note(rankedFiles, file->agentId, file->entryId);
+            result.append(row);
+        } else {
+            const MessageHit& hit = messages[i - base];
+            note(rankedMessages, hit.agentId, hit.entryId);
+            result.append(Row(hit));
+        }
+    }
+    QSet<QString> rankedIds;
+    if (separators) {
+        for (const Row& row : result)
+            rankedIds.insert(row.id());
+    }
+    if (!sources.messagesStale) {
+        for (const MessageHit& hit : messages) {
+            const bool ranked = separators ? rankedIds.contains(Row(hit).id())
+                                           : rankedMessages.contains(Key{hit.agentId, hit.entryId});
+            if (!ranked)
+                result.append(Row(hit));
+        }
+    }
+    if (!sources.filesStale) {
+        for (const Row& row : files) {
+            const FileHit& hit = std::get<FileHit>(row.value);
+            const bool ranked =
+                separators ? rankedIds.contains(row.id()) : rankedFiles.contains(Key{hit.agentId, hit.entryId});
+            if (!ranked)
                 result.append(row);
         }
-    };
-    if (!sources.messagesStale)
-        addUnranked(messages);
-    if (!sources.filesStale)
-        addUnranked(files);
+    }
     result.append(rankWith(inTab(agentRows(sources.hidden, true), tab), folded));
     return result;
 }
@@ -465,7 +556,7 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
 QString Row::id() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
-        return u"agent:" + agent->agent.id;
+        return u"agent:" + agent->agent().id;
     if (const auto* command = std::get_if<Command>(&value))
         return u"command:" + command->id;
     if (const auto* message = std::get_if<MessageHit>(&value))
@@ -474,14 +565,14 @@ QString Row::id() const
         return u"file:" + file->agentId + u':' + file->entryId;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return u"link:" + link->link;
-    const auto& routine = std::get<RoutineHit>(value);
+    const RoutineHit& routine = std::get<RoutineRow>(value).hit();
     return u"routine:" + routine.agentId + u':' + routine.routine.id;
 }
 
 QString Row::title() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
-        return agent->agent.name;
+        return agent->agent().name;
     if (const auto* command = std::get_if<Command>(&value))
         return command->label;
     if (const auto* message = std::get_if<MessageHit>(&value))
@@ -490,13 +581,13 @@ QString Row::title() const
         return file->fileName;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return linkDisplay(link->link);
-    return std::get<RoutineHit>(value).routine.name;
+    return std::get<RoutineRow>(value).hit().routine.name;
 }
 
 QString Row::kindLabel() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
-        return L10n::string(agent->agent.isGroup ? "Group" : "Agent");
+        return L10n::string(agent->agent().isGroup ? "Group" : "Agent");
     if (std::holds_alternative<Command>(value))
         return L10n::string("Action");
     if (std::holds_alternative<MessageHit>(value))
@@ -520,10 +611,10 @@ std::optional<double> Row::time() const
 
 std::optional<double> Row::routineTime() const
 {
-    const auto* routine = std::get_if<RoutineHit>(&value);
+    const auto* routine = std::get_if<RoutineRow>(&value);
     if (!routine)
         return std::nullopt;
-    const std::optional<double> t = routine->time();
+    const std::optional<double> t = routine->hit().time();
     return t && *t > 0 ? t : std::nullopt;
 }
 
@@ -641,7 +732,7 @@ QString subtitle(const Row& row, const QHash<QString, Agent>& agentsById, const 
         return std::nullopt;
     };
     if (const auto* agentRow = std::get_if<AgentRow>(&row.value)) {
-        const Agent& agent = agentRow->agent;
+        const Agent& agent = agentRow->agent();
         if (agent.isGroup) {
             QStringList names;
             for (const QString& id : agent.memberIds) {
@@ -664,7 +755,7 @@ QString subtitle(const Row& row, const QHash<QString, Agent>& agentsById, const 
         return file->subtitle(agentOf(file->agentId), now);
     if (std::holds_alternative<LinkRow>(row.value))
         return {};
-    const auto& routine = std::get<RoutineHit>(row.value);
+    const RoutineHit& routine = std::get<RoutineRow>(row.value).hit();
     QStringList parts;
     if (!routine.routine.summary.isEmpty())
         parts.append(routine.routine.summary);

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -30,10 +31,19 @@ struct Command {
     bool operator==(const Command&) const = default;
 };
 
+// Agents and routines are large values; rows share them, so a list of
+// 100,000 rows stays small and cheap to copy.
 struct AgentRow {
-    Agent agent;
+    std::shared_ptr<const Agent> shared;
     bool hidden = false;
-    bool operator==(const AgentRow&) const = default;
+    AgentRow(Agent agent, bool hidden = false) : shared(std::make_shared<const Agent>(std::move(agent))), hidden(hidden) {}
+    const Agent& agent() const { return *shared; }
+    bool operator==(const AgentRow& other) const { return hidden == other.hidden && *shared == *other.shared; }
+};
+struct RoutineRow {
+    std::shared_ptr<const RoutineHit> shared;
+    const RoutineHit& hit() const { return *shared; }
+    bool operator==(const RoutineRow& other) const { return *shared == *other.shared; }
 };
 struct LinkRow {
     QString link;
@@ -41,7 +51,14 @@ struct LinkRow {
 };
 
 struct Row {
-    std::variant<AgentRow, Command, MessageHit, FileHit, LinkRow, RoutineHit> value;
+    std::variant<AgentRow, Command, MessageHit, FileHit, LinkRow, RoutineRow> value;
+
+    Row(AgentRow row) : value(std::move(row)) {}
+    Row(Command command) : value(std::move(command)) {}
+    Row(MessageHit hit) : value(std::move(hit)) {}
+    Row(FileHit hit) : value(std::move(hit)) {}
+    Row(LinkRow link) : value(std::move(link)) {}
+    Row(RoutineHit hit) : value(RoutineRow{std::make_shared<const RoutineHit>(std::move(hit))}) {}
 
     QString id() const;
     QString title() const;
