@@ -16,8 +16,8 @@ namespace pelmar {
 
 namespace {
 
-constexpr qsizetype maxCharacters = 2000;
-constexpr qsizetype cacheBound = 400;
+constexpr qsizetype maxPreviewCharacters = 2000;
+constexpr qsizetype plainTextCacheBound = 400;
 
 struct Rule {
     QRegularExpression pattern;
@@ -96,7 +96,7 @@ bool mayHaveListMark(QStringView text)
 QString clean(const QString& text)
 {
     return Preview::markdownWords(
-        text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text);
+        text.size() > maxPreviewCharacters ? Graphemes::prefix(text, maxPreviewCharacters).toString() : text);
 }
 
 } // namespace
@@ -125,7 +125,7 @@ QString Preview::plainText(const QString& text)
     // once and store the same result.
     QString result = clean(text);
     plainTextCache().withLock([&](QHash<QString, QString>& map) {
-        if (map.size() > cacheBound)
+        if (map.size() > plainTextCacheBound)
             map.clear();
         map.insert(text, result);
     });

@@ -15,6 +15,19 @@ const char* Error::what() const noexcept
 
 CancelledError::CancelledError() : Error(QStringLiteral("The operation was cancelled.")) {}
 
+std::optional<QString> describeFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 TimeoutError::TimeoutError() : Error(QStringLiteral("The operation timed out.")) {}
 
 } // namespace pelmar

@@ -31,12 +31,12 @@ bool noImages(const JSON& message)
 
 // The joining test and writer key of one entry, worked out once per pass;
 // the key views the entry, which the pass's items keep alive.
-struct Writer {
+struct RunWriter {
     WriterKeyParts key;
     bool joins = false;
 };
 
-Writer writerOf(const Entry& entry)
+RunWriter writerOf(const Entry& entry)
 {
     return {writerKeyParts(entry), canJoinRun(entry)};
 }
@@ -126,16 +126,16 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
     // Every entry is a neighbour of up to two items: work out the writers of
     // each item's first and last entry and of its break entry once.
     struct ItemWriters {
-        std::optional<Writer> first, last, breakEntry;
+        std::optional<RunWriter> first, last, breakEntry;
     };
     QList<ItemWriters> cache(items.size());
-    auto firstWriter = [&](qsizetype i) -> const Writer& {
+    auto firstWriter = [&](qsizetype i) -> const RunWriter& {
         auto& slot = cache[i].first;
         if (!slot)
             slot = writerOf(items[i].entries.first());
         return *slot;
     };
-    auto lastWriter = [&](qsizetype i) -> const Writer& {
+    auto lastWriter = [&](qsizetype i) -> const RunWriter& {
         if (items[i].entries.size() == 1)
             return firstWriter(i);
         auto& slot = cache[i].last;
@@ -143,7 +143,7 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
             slot = writerOf(items[i].entries.last());
         return *slot;
     };
-    auto breakWriter = [&](qsizetype i) -> const Writer& {
+    auto breakWriter = [&](qsizetype i) -> const RunWriter& {
         auto& slot = cache[i].breakEntry;
         if (!slot)
             slot = writerOf(*items[i].breakEntry);
@@ -157,7 +157,7 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
         const Entry& first = item.entries.first();
 
         const Entry* previous = nullptr;
-        const Writer* before = nullptr;
+        const RunWriter* before = nullptr;
         if (item.breakEntry) {
             previous = &*item.breakEntry;
             before = &breakWriter(i);
@@ -166,7 +166,7 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
             before = &lastWriter(i - 1);
         }
 
-        const Writer* after = nullptr;
+        const RunWriter* after = nullptr;
         if (i + 1 < items.size()) {
             const DisplayItem& following = items[i + 1];
             if (following.breakEntry)
@@ -177,7 +177,7 @@ QHash<QString, RunFlags> runFlags(const QList<Entry>& mainLine, std::optional<do
 
         RunFlags result;
         if (speakerKeyView(first) != u"other") {
-            const Writer& self = firstWriter(i);
+            const RunWriter& self = firstWriter(i);
             result.startsGroup = before && !(before->key == self.key);
             if (self.joins) {
                 result.continuesPrevious = before && before->key == self.key && before->joins

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
+namespace SavedChatsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -273,3 +275,5 @@ TEST(SavedChatsCrash, KilledWriterLeavesWholeFiles)
         QFile::remove(dir.filePath(QStringLiteral("ready")));
     }
 }
+
+} // namespace SavedChatsTests

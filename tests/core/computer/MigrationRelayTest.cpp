@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MigrationRelayTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -296,3 +298,5 @@ TEST(MigrationRelay, FollowsTheServiceOverARealStream)
     relay.stop();
     test::drainEvents();
 }
+
+} // namespace MigrationRelayTests

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreChatsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -143,3 +145,5 @@ TEST_F(AppStoreChats, TheLanguageIsWrittenAtConnectAsHostSettingAndProfile)
     EXPECT_EQ(profile.find(u"method")->stringValue(), u"POST");
     EXPECT_EQ(profile.find(u"body")->find(u"language")->stringValue(), setting.find(u"userLanguage")->stringValue());
 }
+
+} // namespace AppStoreChatsTests

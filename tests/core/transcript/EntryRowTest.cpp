@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EntryRowTests {
+
 using namespace pelmar;
 using test::entry;
 
@@ -195,3 +197,5 @@ TEST(EntryRow, CardsNotYetReadKeepTheirMessageAndStayApart)
     EXPECT_FALSE(PurchaseCard::fromJSON(JSON::array({}), e));
     EXPECT_EQ(OnePasswordConnectCard::fromJSON(JSON("x"), e), (OnePasswordConnectCard{"e1", JSON("x")}));
 }
+
+} // namespace EntryRowTests

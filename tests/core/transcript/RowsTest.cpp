@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RowsTests {
+
 using namespace pelmar;
 using test::agentText;
 using test::entry;
@@ -250,3 +252,5 @@ TEST(Rows, ThreadEdgeCases)
     EXPECT_EQ(line.entries.size(), 3);
     EXPECT_EQ(line.replyCounts, (QHash<QString, qint64>{{"C", 1}}));
 }
+
+} // namespace RowsTests
