@@ -1,8 +1,11 @@
+#include "app/shell/DemoSession.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/MainWindow.h"
 #include "core/common/AppLanguage.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -15,7 +18,14 @@ int main(int argc, char* argv[])
     pelmar::AppLanguage::applyStoredChoiceAtLaunch();
 
     const auto options = pelmar::LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
-    Q_UNUSED(options);
+    // The offline demo: the store on the scripted world, started once the
+    // event loop runs.
+    std::unique_ptr<pelmar::DemoSession> demo;
+    if (options.demo) {
+        demo = std::make_unique<pelmar::DemoSession>();
+        QMetaObject::invokeMethod(
+            demo.get(), [session = demo.get()] { session->start(); }, Qt::QueuedConnection);
+    }
 
     pelmar::MainWindow window;
     window.show();

@@ -1,7 +1,7 @@
 // The app state store's hot paths on a 5,000-entry chat: the diff and
 // publish of a full rebuild whose tail changed, the streaming patch of the
 // last bubble (an event applied and its row replaced), and 10,000 service
-// events applied as the listener applies them.
+// events applied as the listener applies them, flat out and paced.
 #include "BenchMain.h"
 
 #include "core/agents/Entry.h"
@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 using pelmar::AppStore;
@@ -27,12 +29,6 @@ using pelmar::BackendEvent;
 using pelmar::Entry;
 using pelmar::JSON;
 using pelmar::TranscriptChange;
-
-const JSON& agentParty()
-{
-    static const JSON party = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
-    return party;
-}
 
 Entry agentLine(const QString& id, double ms, const QString& text, bool streaming = false)
 {
@@ -145,48 +141,70 @@ void StreamingPatchThroughTheStore(benchmark::State& state)
 BENCHMARK(StreamingPatchThroughTheStore)->Unit(benchmark::kMicrosecond);
 
 // 10,000 events as the gateway sends them to a store with twelve open
-// chats: mostly streaming lines and steps, some new lines and agent changes;
-// then the one layout pass the waiting chats get.
+// chats: mostly streaming lines and steps, some new lines and agent changes.
+const QList<BackendEvent>& tenThousandEvents()
+{
+    static const QList<BackendEvent> events = [] {
+        QList<BackendEvent> list;
+        list.reserve(10'000);
+        for (int i = 0; i < 10'000; ++i) {
+            const QString agentId = QStringLiteral("agent-%1").arg(i % 12);
+            const double ms = 1766000000000.0 + i;
+            switch (i % 10) {
+            case 0:
+            case 1:
+                list.append(
+                    BackendEvent::Step{agentId, QStringLiteral("s%1").arg(i / 10), "Reading the page", i % 2 == 0});
+                break;
+            case 2: {
+                pelmar::Agent agent;
+                agent.id = agentId;
+                agent.name = agentId;
+                agent.lastActivityAt = ms;
+                list.append(BackendEvent::AgentUpserted{agent});
+                break;
+            }
+            case 3:
+                list.append(BackendEvent::Transcript{
+                    TranscriptChange::Upsert{agentId, agentLine(QStringLiteral("n-%1").arg(i), ms, "A new line")}});
+                break;
+            default:
+                list.append(BackendEvent::Transcript{TranscriptChange::Upsert{
+                    agentId, agentLine(QStringLiteral("live-%1").arg(i % 12), ms,
+                                       QStringLiteral("Streaming answer, part %1").arg(i), true)}});
+                break;
+            }
+        }
+        return list;
+    }();
+    return events;
+}
+
+std::unique_ptr<StoreWithChat> storeWithTwelveChats()
+{
+    auto fixture = std::make_unique<StoreWithChat>();
+    const QList<Entry> small = chat().mid(0, 200);
+    for (int c = 0; c < 12; ++c)
+        fixture->store.setTranscript(QStringLiteral("agent-%1").arg(c), small, false);
+    return fixture;
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The stream as fast as it can be applied: batches of fifty (a network
+// read of the stream), then the one layout pass the waiting chats get.
 void ApplyTenThousandEvents(benchmark::State& state)
 {
-    QList<BackendEvent> events;
-    events.reserve(10'000);
-    for (int i = 0; i < 10'000; ++i) {
-        const QString agentId = QStringLiteral("agent-%1").arg(i % 12);
-        const double ms = 1766000000000.0 + i;
-        switch (i % 10) {
-        case 0:
-        case 1:
-            events.append(BackendEvent::Step{agentId, QStringLiteral("s%1").arg(i / 10), "Reading the page", i % 2 == 0});
-            break;
-        case 2: {
-            pelmar::Agent agent;
-            agent.id = agentId;
-            agent.name = agentId;
-            agent.lastActivityAt = ms;
-            events.append(BackendEvent::AgentUpserted{agent});
-            break;
-        }
-        case 3:
-            events.append(BackendEvent::Transcript{
-                TranscriptChange::Upsert{agentId, agentLine(QStringLiteral("n-%1").arg(i), ms, "A new line")}});
-            break;
-        default:
-            events.append(BackendEvent::Transcript{TranscriptChange::Upsert{
-                agentId, agentLine(QStringLiteral("live-%1").arg(i % 12), ms,
-                                   QStringLiteral("Streaming answer, part %1").arg(i), true)}});
-            break;
-        }
-    }
+    const QList<BackendEvent>& events = tenThousandEvents();
     for (auto _ : state) {
         state.PauseTiming();
-        auto fixture = std::make_unique<StoreWithChat>();
-        QList<Entry> small = chat().mid(0, 200);
-        for (int c = 0; c < 12; ++c)
-            fixture->store.setTranscript(QStringLiteral("agent-%1").arg(c), small, false);
+        auto fixture = storeWithTwelveChats();
         state.ResumeTiming();
-        // The listener applies what is queued as one batch; events come in
-        // batches of fifty here (a network read of the stream).
         for (qsizetype at = 0; at < events.size(); at += 50)
             fixture->store.applyBatch(events.mid(at, 50));
         for (int c = 0; c < 12; ++c)
@@ -198,5 +216,41 @@ void ApplyTenThousandEvents(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * events.size());
 }
 BENCHMARK(ApplyTenThousandEvents)->Unit(benchmark::kMillisecond);
+
+// The same stream paced as twelve agents answering at once would send it:
+// 200 events a second, read in 50 ms pieces, with the 90 ms layout task
+// firing on the store's clock. guiBusyPercent is the thread's CPU time over
+// the 50 s the stream spans.
+void TenThousandEventsAtTwoHundredASecond(benchmark::State& state)
+{
+    using namespace std::chrono_literals;
+    const QList<BackendEvent>& events = tenThousandEvents();
+    constexpr qsizetype perRead = 10; // 200 a second, one read every 50 ms
+    constexpr double spanSeconds = 10'000 / 200.0;
+    double busy = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = storeWithTwelveChats();
+        state.ResumeTiming();
+        const double started = threadCpuSeconds();
+        for (qsizetype at = 0; at < events.size(); at += perRead) {
+            fixture->store.applyBatch(events.mid(at, perRead));
+            fixture->time.advance(50ms);
+            QCoreApplication::processEvents();
+        }
+        fixture->time.advance(100ms);
+        QCoreApplication::processEvents();
+        busy += threadCpuSeconds() - started;
+        if (fixture->store.rows("agent-0").constLast().id() != u"live-0") {
+            state.SkipWithError("the streaming answers were not laid out");
+            break;
+        }
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    state.counters["guiBusyPercent"] = 100.0 * busy / (spanSeconds * double(state.iterations()));
+}
+BENCHMARK(TenThousandEventsAtTwoHundredASecond)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/account/Account.h"
 
+#include "core/account/AccountInitials.h"
+
 #include "core/wire/JSON.h"
 #include "core/wire/JSONRead.h"
 
@@ -32,6 +34,11 @@ std::optional<Account> Account::decode(const JSON& profile)
     }
     account.id = JSONRead::text(profile, u"id");
     return account;
+}
+
+QString Account::initials() const
+{
+    return AccountInitials::initials(name.isEmpty() ? email : name);
 }
 
 } // namespace pelmar

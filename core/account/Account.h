@@ -22,6 +22,10 @@ struct Account {
     // Only an https picture address is kept.
     static std::optional<Account> decode(const JSON& profile);
 
+    // The letters of the account's badge: of the name, or of the e-mail
+    // when there is no name.
+    QString initials() const;
+
     bool operator==(const Account&) const = default;
 };
 

@@ -67,16 +67,21 @@ LockedBox<QHash<QString, QString>>& plainTextCache()
     return box;
 }
 
-// Whether the list-mark rule, the one rule without a trigger, can match: a
-// bullet character anywhere, or digits and "." or ")" at the start of a
-// line, where a line starts after any line break the rules' "^" knows.
-bool mayHaveListMark(QStringView text)
+// Whether any rule can match: each needs one of these marks, or a numbered
+// list item at the start of a line, where a line starts after any line
+// break the rules' "^" knows.
+bool mayHaveMarkup(QStringView text)
 {
     bool lineStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u'-' || c == u'*' || c == u'+')
+        switch (c) {
+        case u'`': case u'[': case u'\\': case u'$': case u'#': case u'>': case u'*': case u'_': case u'~':
+        case u'|': case u'+': case u'-':
             return true;
+        default:
+            break;
+        }
         if (lineStart) {
             qsizetype j = i;
             // A line break ends the indent: the next line is tried on its own.
@@ -93,23 +98,28 @@ bool mayHaveListMark(QStringView text)
     return false;
 }
 
+// The rules applied to `s`, then white space collapsed.
+QString stripped(QString s)
+{
+    // Most texts of a chat are plain words: one pass tells.
+    if (mayHaveMarkup(s))
+        for (const Rule& rule : rules())
+            if (rule.trigger.isNull() || s.contains(rule.trigger))
+                s.replace(rule.pattern, rule.replacement);
+    return std::move(s).simplified();
+}
+
 QString clean(const QString& text)
 {
-    return Preview::markdownWords(
-        text.size() > maxPreviewCharacters ? Graphemes::prefix(text, maxPreviewCharacters).toString() : text);
+    return stripped(text.size() > maxPreviewCharacters ? Graphemes::prefix(text, maxPreviewCharacters).toString()
+                                                       : text);
 }
 
 } // namespace
 
 QString Preview::markdownWords(const QString& text)
 {
-    QString s = text;
-    // Earlier rules may bring a list mark to the start of a line, so its
-    // test runs on the text as it is when its turn comes.
-    for (const Rule& rule : rules())
-        if (rule.trigger.isNull() ? mayHaveListMark(s) : s.contains(rule.trigger))
-            s.replace(rule.pattern, rule.replacement);
-    return s.simplified();
+    return stripped(text);
 }
 
 QString Preview::plainText(const QString& text)

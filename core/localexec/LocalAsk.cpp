@@ -21,6 +21,14 @@ std::optional<LocalAsk> LocalAsk::fromEntry(const Entry& entry)
                     stringOr(*ask, u"status", QStringLiteral("pending"))};
 }
 
+std::optional<LocalAsk> LocalAsk::firstPending(const QList<Entry>& entries)
+{
+    for (const Entry& entry : entries)
+        if (auto ask = fromEntry(entry); ask && ask->status == u"pending")
+            return ask;
+    return std::nullopt;
+}
+
 QString LocalAsk::statusText(const QString& status)
 {
     if (status == u"always")

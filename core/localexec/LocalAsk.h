@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,8 @@ struct LocalAsk {
 
     // The ask a "local-tool-permission" post carries, or none.
     static std::optional<LocalAsk> fromEntry(const Entry& entry);
+    // The first ask of a transcript whose status is exactly "pending".
+    static std::optional<LocalAsk> firstPending(const QList<Entry>& entries);
     // The transcript line of an answered ask.
     static QString statusText(const QString& status);
 

@@ -247,6 +247,7 @@ AppStore::AppStore(Setup setup, QObject* parent) : RoutineStore(parent), d(std::
     d->drafts = InitialValues::drafts(*d->settings);
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild = new RebuildDriver(std::make_shared<RebuildClock>(*d->clock, *d->sleeper), this);
+    QObject::connect(d->rebuild, &RebuildDriver::lockChanged, this, [this] { d->refreshSendingPaused(); });
 }
 
 AppStore::~AppStore()
@@ -277,7 +278,7 @@ bool AppStore::hasAgents() const { return d->hasAgents; }
 bool AppStore::hasHidden() const { return d->hasHidden; }
 bool AppStore::waitingToSend() const { return d->waitingToSend; }
 bool AppStore::hasBackend() const { return d->backend != nullptr; }
-const std::shared_ptr<AgentBackend>& AppStore::backend() const { return d->backend; }
+std::shared_ptr<AgentBackend> AppStore::backend() const { return d->backend; }
 const std::optional<QString>& AppStore::openChat() const { return d->openChat; }
 const std::optional<QString>& AppStore::windowSelection() const { return d->windowSelection; }
 bool AppStore::isForeground() const { return d->isForeground; }
@@ -299,6 +300,26 @@ void AppStore::setAccount(const std::optional<Account>& account)
     d->touch(StoreChange::Account);
     // The chat cache follows the signed-in account.
     reconcileSavedChats();
+}
+
+void AppStore::setAccountName(const QString& name)
+{
+    if (!d->account)
+        return;
+    Account renamed = *d->account;
+    renamed.name = name;
+    setAccount(renamed);
+}
+
+FirstRunState& AppStore::firstRun() { return *d->firstRun; }
+
+QStringList AppStore::agentIds() const
+{
+    QStringList ids;
+    ids.reserve(d->agents.size());
+    for (const Agent& agent : std::as_const(d->agents))
+        ids.append(agent.id);
+    return ids;
 }
 
 void AppStore::setProblem(const std::optional<QString>& problem)
@@ -361,8 +382,11 @@ void AppStore::postComposerNotice(const QString& agentId, const QString& text, d
     AppStorePrivate::detach(noticeTimer(QPointer<AppStore>(this), d->sleeper, notice.id, seconds, d->lifetime));
 }
 
-void AppStore::applyCallState(const std::optional<CallState>& state)
+void AppStore::applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence)
 {
+    if (sequence && d->callSequence && *sequence < *d->callSequence)
+        return; // older than the state held: a late level tick can't revive an ended call
+    d->callSequence = sequence;
     if (!state) {
         if (d->call) {
             d->call.reset();
@@ -386,7 +410,21 @@ void AppStore::applyCallState(const std::optional<CallState>& state)
 }
 
 void AppStore::setReportsRosterFailure(bool on) { d->reportsRosterFailure = on; }
-void AppStore::setFollowsRebuild(bool on) { d->followsRebuild = on; }
+void AppStore::setFollowsRebuild(bool on)
+{
+    d->followsRebuild = on;
+    d->refreshSendingPaused();
+}
+
+bool AppStore::sendingPaused() const { return d->sendingPaused; }
+
+void AppStorePrivate::refreshSendingPaused()
+{
+    if (!assign(sendingPaused, followsRebuild && rebuild && rebuild->isHardLocked()))
+        return;
+    Q_EMIT q->sendingPausedChanged();
+    touch(StoreChange::Outbox);
+}
 void AppStore::setReadsServerCopy(bool on) { d->readsServerCopy = on; }
 void AppStore::setStartsDiskSaver(bool on) { d->startsDiskSaver = on; }
 void AppStore::setSaved(std::shared_ptr<SavedChats> saved) { d->saved = std::move(saved); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/account/Account.h"
+#include "core/onboarding/FirstRunStore.h"
 #include "core/routines/RoutineStore.h"
 #include "core/store/StoreValues.h"
 #include "core/wire/JSON.h"
@@ -66,7 +67,7 @@ struct AgentName;
 // AppStoreHooks.cpp (what the service-call and search subsystems fill in).
 // The user-action and service-call engineers add their own files and the
 // marked sections below.
-class AppStore final : public RoutineStore {
+class AppStore final : public RoutineStore, public FirstRunStore {
     Q_OBJECT
     Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
     Q_PROPERTY(bool isAsleep READ isAsleep NOTIFY isAsleepChanged)
@@ -86,6 +87,7 @@ class AppStore final : public RoutineStore {
     Q_PROPERTY(std::optional<QString> openChat READ openChat WRITE setOpenChat NOTIFY openChatChanged)
     Q_PROPERTY(std::optional<QString> windowSelection READ windowSelection WRITE setWindowSelection NOTIFY
                    windowSelectionChanged)
+    Q_PROPERTY(bool sendingPaused READ sendingPaused NOTIFY sendingPausedChanged)
     Q_PROPERTY(QStringList pinnedIds READ pinnedIds NOTIFY pinnedIdsChanged)
     Q_PROPERTY(QSet<QString> groupIds READ groupIds NOTIFY groupIdsChanged)
 
@@ -132,7 +134,10 @@ public:
     // the levels alone (they change many times a second).
     const std::optional<CallState>& call() const;
     const QList<double>& callLevels() const;
-    void applyCallState(const std::optional<CallState>& state);
+    // Takes the engine's state numbered `sequence`, unless a state with a
+    // higher number is already held (states from several threads may come
+    // out of order); without a number the held one is forgotten.
+    void applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence = std::nullopt);
 
     // --- Scalar state -------------------------------------------------------
 
@@ -142,6 +147,11 @@ public:
     bool isLoading() const;
     const std::optional<Account>& account() const;
     void setAccount(const std::optional<Account>& account);
+    // Renames the signed-in account; nothing without one.
+    void setAccountName(const QString& name) override;
+    // What the first run keeps for this connection; a reset starts afresh
+    // (its waiters learn that the state went away).
+    FirstRunState& firstRun() override;
     bool accessBlocked() const;
     bool hasReachedBox() const;
     const std::optional<QString>& problem() const;
@@ -157,7 +167,7 @@ public:
     bool hasHidden() const;
     bool waitingToSend() const;
     bool hasBackend() const;
-    const std::shared_ptr<AgentBackend>& backend() const;
+    std::shared_ptr<AgentBackend> backend() const override;
     const std::optional<QString>& openChat() const;
     void setOpenChat(const std::optional<QString>& chatId);
     const std::optional<QString>& windowSelection() const;
@@ -179,7 +189,7 @@ public:
     void setReadsServerCopy(bool on);
     void setStartsDiskSaver(bool on);
     bool followsRebuild() const;
-    bool readsServerCopy() const;
+    bool readsServerCopy() const override;
     // The on-disk chat cache; none by default.
     void setSaved(std::shared_ptr<SavedChats> saved);
     const std::shared_ptr<SavedChats>& saved() const;
@@ -188,6 +198,7 @@ public:
 
     // Most recent activity first.
     const QList<Agent>& agents() const;
+    QStringList agentIds() const override;
     // The first agent with the id, or nullptr; valid until the roster changes.
     const Agent* agent(const QString& id) const;
     qsizetype agentIndex(const QString& id) const;
@@ -202,7 +213,7 @@ public:
     void refreshRosterFacts();
     // Reads the roster; a failure sets `rosterFailed` (and the banner when
     // reported). Only the newest of overlapping reads is applied.
-    QCoro::Task<> refreshRoster();
+    QCoro::Task<> refreshRoster() override;
     // The rebuild driver's hard-lock hook: releases a roster held back
     // during the lock.
     void hardLockChanged(bool locked);
@@ -346,6 +357,9 @@ public:
 
     const ComputerBook& computer() const;
     RebuildDriver& rebuild() const;
+    // Sending is held: the store follows the rebuild driver and an update,
+    // reset or recovery holds the computer.
+    bool sendingPaused() const;
     // The chat the window shows: the selection, else the open chat.
     std::optional<QString> currentChatId() const;
     std::optional<QString> currentBoxId() const;
@@ -364,7 +378,7 @@ public:
     void restoreSavedLines(const QString& chatId);
     bool savedLinesAreStale(const QString& chatId) const;
     void reconcileSavedChats();
-    QCoro::Task<> listAgents();
+    QCoro::Task<> listAgents() override;
     QCoro::Task<> readServerLines(QString chatId);
     QCoro::Task<> getHostSettings();
     void catchUpComputers();
@@ -420,6 +434,7 @@ Q_SIGNALS:
     void groupIdsChanged();
     void computerChanged();
     void callChanged();
+    void sendingPausedChanged();
     void callLevelsChanged();
 
     // The roster's order or membership changed.

@@ -21,11 +21,11 @@ void observeCall(AppStore* store, const std::shared_ptr<AgentBackend>& backend)
         return;
     QPointer<AppStore> weakStore(store);
     std::weak_ptr<AgentBackend> weakBackend = backend;
-    engine->observe([weakStore, weakBackend](const std::optional<CallState>& state) {
-        postTo(weakStore.data(), [weakStore, weakBackend, state] {
+    engine->observe([weakStore, weakBackend](const std::optional<CallState>& state, quint64 sequence) {
+        postTo(weakStore.data(), [weakStore, weakBackend, state, sequence] {
             const auto backend = weakBackend.lock();
             if (weakStore && backend && weakStore->backend() == backend)
-                weakStore->applyCallState(state);
+                weakStore->applyCallState(state, sequence);
         });
     });
 }
@@ -228,6 +228,8 @@ void AppStore::reset(bool full)
     d->pendingFaces.clear();
     d->facesSent.clear();
     d->sentFiles.clear();
+    // The first run of this connection ends; its waiters learn so.
+    d->firstRun = std::make_unique<FirstRunState>();
     d->patchedDuringLayout.clear();
     d->workerPending.clear();
     d->batchRebuilds.clear();

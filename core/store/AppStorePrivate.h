@@ -18,6 +18,7 @@
 #include "core/backend/BackendEvent.h"
 #include "core/backend/TranscriptChange.h"
 #include "core/localexec/LocalAsk.h"
+#include "core/onboarding/FirstRunState.h"
 #include "core/routines/Routine.h"
 #include "core/sidebar/SidebarSection.h"
 #include "core/store/AppStore.h"
@@ -96,7 +97,10 @@ struct AppStorePrivate {
     CancelToken listening;
     // Counts connects: only the newest finishes its loading state.
     qint64 connects = 0;
+    std::unique_ptr<FirstRunState> firstRun = std::make_unique<FirstRunState>();
     std::optional<CallState> call;
+    // The engine's number of the state in `call`.
+    std::optional<quint64> callSequence;
     QList<double> callLevels;
 
     void setBackend(std::shared_ptr<AgentBackend> backend);
@@ -270,6 +274,9 @@ struct AppStorePrivate {
     QDateTime lastComputerCatchUp;
     QHash<QString, QList<JSON>> subagentsByAgent;
     QHash<QString, AgentPointer> pointers;
+
+    bool sendingPaused = false;
+    void refreshSendingPaused();
 
     RebuildDriver::Inputs rebuildInputs() const;
     void feedDriverInputs();

@@ -186,10 +186,11 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 
 void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool streaming)
 {
-    d->transcripts.insert(chatId, std::move(entries));
+    d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
-    const QList<Entry>& lines = d->transcripts[chatId];
-    Q_EMIT transcriptChanged(chatId);
+    // A copy shares the list: what a listener does meanwhile cannot pull it
+    // from under the derivations below.
+    const QList<Entry> lines = std::move(entries);
     d->touch(StoreChange::Transcripts);
     d->chatsToSave.insert(chatId);
     saveChatsSoon();
@@ -247,6 +248,7 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     }
 
     d->pruneOutbox(chatId, lines);
+    Q_EMIT transcriptChanged(chatId);
     if (streaming)
         scheduleRows(chatId);
     else

@@ -56,12 +56,12 @@ QHash<QString, QString> threadRoots(const QList<Entry>& entries)
 {
     QHash<QString, QString> roots;
     const bool anyBranched =
-        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isThreadKind() && e.isBranched(); });
+        std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.isBranched(); });
     if (!anyBranched)
         return roots;
     const Chat::EntryIndex index = Chat::entryIndex(entries);
     for (const Entry& entry : entries) {
-        if (!entry.isThreadKind() || !entry.isBranched())
+        if (!entry.isBranched())
             continue;
         if (auto root = Chat::threadRoot(entry, index))
             roots.insert(entry.id, *root);

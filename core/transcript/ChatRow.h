@@ -4,7 +4,7 @@
 #include "core/agents/JoinedCard.h"
 #include "core/requests/MessageCard.h"
 #include "core/transcript/Bubble.h"
-#include "core/transcript/CallLine.h"
+#include "core/voice/CallLine.h"
 #include "core/transcript/DraftCard.h"
 #include "core/transcript/Exchange.h"
 #include "core/requests/FlightsCard.h"

@@ -149,4 +149,17 @@ std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
     return outcome;
 }
 
+// The same for a task without a result: its value is true once it ended
+// without a failure.
+inline QCoro::Task<bool> completion(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+inline std::shared_ptr<Outcome<bool>> launch(QCoro::Task<> task)
+{
+    return launch(completion(std::move(task)));
+}
+
 } // namespace pelmar::test

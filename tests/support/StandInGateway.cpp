@@ -129,6 +129,82 @@ StandInGateway::StandInGateway() : m_mutex(m_server.mutex())
             });
     });
 
+    m_server.http().Get("/local-exec/requests", [this](const httplib::Request& request, httplib::Response& response) {
+        LocalExecSession session{503, {}, LocalExecSession::Delivery::Whole, EventSession::End::Close};
+        auto live = std::make_shared<Live>();
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.append(recorded(request));
+            if (!m_localSessions.empty()) {
+                session = std::move(m_localSessions.front());
+                m_localSessions.pop_front();
+            }
+            if (session.status >= 200 && session.status < 300) {
+                for (const QByteArray& chunk : session.chunks)
+                    live->pending.push_back(chunk);
+                m_localLive = live;
+            }
+        }
+        response.status = session.status;
+        if (session.status < 200 || session.status >= 300) {
+            response.set_content(R"({"error":"no stream"})", "application/json");
+            return;
+        }
+        const auto end = session.end;
+        const bool byteByByte = session.delivery == LocalExecSession::Delivery::ByteByByte;
+        response.set_chunked_content_provider(
+            "text/event-stream", [this, live, end, byteByByte](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(m_mutex);
+                ++m_openLocalStreams;
+                for (;;) {
+                    while (!live->pending.empty()) {
+                        const QByteArray chunk = std::move(live->pending.front());
+                        live->pending.pop_front();
+                        lock.unlock();
+                        bool written = true;
+                        if (byteByByte) {
+                            for (qsizetype i = 0; i < chunk.size() && written; ++i)
+                                written = sink.write(chunk.constData() + i, 1);
+                        } else {
+                            written = sink.write(chunk.constData(), size_t(chunk.size()));
+                        }
+                        lock.lock();
+                        if (!written) {
+                            --m_openLocalStreams;
+                            return false;
+                        }
+                    }
+                    if (end != EventSession::End::Hold)
+                        break;
+                    if (!m_server.holdUntilReleased(lock, [&] { return !live->pending.empty(); }) ||
+                        live->pending.empty())
+                        break;
+                }
+                live->ended = true;
+                --m_openLocalStreams;
+                if (end == EventSession::End::Drop)
+                    return false;
+                sink.done();
+                return true;
+            });
+    });
+
+    m_server.http().Post("/local-exec/responses", [this](const httplib::Request& request, httplib::Response& response) {
+        Response scripted;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.append(recorded(request));
+            m_localBatches.append(QByteArray::fromStdString(request.body));
+            if (!m_localAnswers.empty()) {
+                scripted = std::move(m_localAnswers.front());
+                m_localAnswers.pop_front();
+            }
+        }
+        response.status = scripted.status;
+        setHeaders(response, scripted.headers);
+        response.set_content(scripted.body.toStdString(), "application/json");
+    });
+
     m_server.start();
 }
 
@@ -194,6 +270,40 @@ int StandInGateway::count(const QString& path) const
     for (const Request& request : m_requests)
         n += request.path == path ? 1 : 0;
     return n;
+}
+
+void StandInGateway::addLocalExecSession(LocalExecSession session)
+{
+    std::lock_guard lock(m_mutex);
+    m_localSessions.push_back(std::move(session));
+}
+
+void StandInGateway::pushLocalExec(const QByteArray& chunk)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_localLive && !m_localLive->ended)
+            m_localLive->pending.push_back(chunk);
+    }
+    m_server.wake();
+}
+
+void StandInGateway::answerLocalExecResponses(Response response)
+{
+    std::lock_guard lock(m_mutex);
+    m_localAnswers.push_back(std::move(response));
+}
+
+QList<QByteArray> StandInGateway::localExecBatches() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_localBatches;
+}
+
+int StandInGateway::openLocalExecStreams() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openLocalStreams;
 }
 
 int StandInGateway::openEventStreams() const

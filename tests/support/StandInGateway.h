@@ -43,6 +43,18 @@ public:
         End end = End::Hold;
     };
 
+    // One connection to "/local-exec/requests": a status, the chunks to
+    // send (whole, or one byte per write), and how the body ends: closed,
+    // cut off mid-body, or held open (a stalled stream) for
+    // `pushLocalExec` until released.
+    struct LocalExecSession {
+        enum class Delivery { Whole, ByteByByte };
+        int status = 200;
+        QList<QByteArray> chunks{};
+        Delivery delivery = Delivery::Whole;
+        EventSession::End end = EventSession::End::Hold;
+    };
+
     StandInGateway();
     ~StandInGateway();
 
@@ -66,6 +78,15 @@ public:
     int count(const QString& path) const;
     int openEventStreams() const;
 
+    // Local execution. Without a queued session a request-stream connection
+    // is answered 503; without a queued answer a response batch gets 200.
+    void addLocalExecSession(LocalExecSession session);
+    void pushLocalExec(const QByteArray& chunk);
+    void answerLocalExecResponses(Response response);
+    // The bodies of the response batches received, in order.
+    QList<QByteArray> localExecBatches() const;
+    int openLocalExecStreams() const;
+
 private:
     struct Live;
     Response nextAnswer(const QString& method);
@@ -79,6 +100,11 @@ private:
     std::shared_ptr<Live> m_live;
     QList<Request> m_requests;
     int m_openStreams = 0;
+    std::deque<LocalExecSession> m_localSessions;
+    std::shared_ptr<Live> m_localLive;
+    int m_openLocalStreams = 0;
+    std::deque<Response> m_localAnswers;
+    QList<QByteArray> m_localBatches;
 };
 
 } // namespace pelmar::test

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppSlug.h"
 
 #include <QSignalSpy>
 
@@ -144,6 +145,13 @@ TEST_F(AppStoreChats, TheLanguageIsWrittenAtConnectAsHostSettingAndProfile)
     const JSON profile = backend->lastArgs("api:user/profile");
     EXPECT_EQ(profile.find(u"method")->stringValue(), u"POST");
     EXPECT_EQ(profile.find(u"body")->find(u"language")->stringValue(), setting.find(u"userLanguage")->stringValue());
+}
+
+TEST(AppSlugTest, WordsJoinedByDashes)
+{
+    EXPECT_EQ(AppSlug(QStringLiteral("Google.Docs Sheets")), u"google-docs-sheets");
+    EXPECT_EQ(AppSlug(QStringLiteral("...!")), QString());
+    EXPECT_EQ(AppSlug(QStringLiteral("  Zoom  Info ")), u"zoom-info");
 }
 
 } // namespace AppStoreChatsTests

@@ -28,9 +28,12 @@ TEST_F(AppStoreEvents, AStepStopsOnlyWithItsOwnId)
 {
     connect();
     emit(BackendEvent::Step{"a1", "s2", "Reading mail", true});
+    QSignalSpy steps(store.get(), &AppStore::stepChanged);
+    QSignalSpy changed(store.get(), &AppStore::changed);
     emit(BackendEvent::Step{"a1", "s1", "", false});
     EXPECT_EQ(store->step("a1"), QStringLiteral("Reading mail"));
-    QSignalSpy steps(store.get(), &AppStore::stepChanged);
+    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(changed.count(), 0) << "a stop of another step changes nothing";
     emit(BackendEvent::Step{"a1", "s2", "", false});
     EXPECT_EQ(store->step("a1"), std::nullopt);
     EXPECT_EQ(steps.count(), 1);
@@ -69,6 +72,7 @@ TEST_F(AppStoreEvents, ARosterEventDuringAHardLockIsHeldAndReadAgainWhenItEnds)
 
     emit(BackendEvent::Migration{MigrationEvent{QStringLiteral("m1"), MigrationPhase::backingUp, {}}});
     ASSERT_TRUE(store->rebuild().isHardLocked());
+    EXPECT_TRUE(store->sendingPaused());
     emit(BackendEvent::Agents{{agent("a1", 5), agent("a2", 4)}});
     ASSERT_EQ(news.size(), 1);
     EXPECT_EQ(news[0].kind, RosterNews::Kind::roster);
@@ -80,6 +84,7 @@ TEST_F(AppStoreEvents, ARosterEventDuringAHardLockIsHeldAndReadAgainWhenItEnds)
     for (int i = 0; i < 30 && store->rebuild().isHardLocked(); ++i)
         advance(1s);
     ASSERT_FALSE(store->rebuild().isHardLocked());
+    EXPECT_FALSE(store->sendingPaused());
     EXPECT_EQ(backend->count("listAgents"), reads + 1);
     EXPECT_EQ(store->agents().size(), 2);
 

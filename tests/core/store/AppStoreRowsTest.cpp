@@ -157,14 +157,14 @@ TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxTakesTheFullPath)
 TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutOnTheWorkerAndArrivesAsAnInsert)
 {
     connect();
-    store->setLayoutWorkerThreshold(100);
-    loadChat("big", 500);
-    ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 500; }));
+    loadChat("big", 5000);
+    EXPECT_TRUE(store->rows("big").isEmpty()) << "a chat this big is laid out off the GUI thread";
+    ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 5000; }, 20000));
     QSignalSpy rows(store.get(), &AppStore::rowsChanged);
-    Entry reply = message("new", 1'700'000'000'000.0 + 500 * 60'000.0, "a new line");
+    Entry reply = message("new", 1'700'000'000'000.0 + 5000 * 60'000.0, "a new line");
     emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", reply}});
     EXPECT_EQ(rows.count(), 0) << "laid out off the GUI thread";
-    ASSERT_TRUE(waitUntil([&] { return rows.count() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return rows.count() > 0; }, 20000));
     const QList<RowsChange> changes = changesOf(rows, "big");
     ASSERT_FALSE(changes.isEmpty());
     EXPECT_EQ(changes.constLast().kind, RowsChange::Kind::inserted);

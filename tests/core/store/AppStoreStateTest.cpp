@@ -38,6 +38,10 @@ TEST(AccountDecode, ReadsAProfileAnswer)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Account::decode(JSON::parseText(QString::fromUtf8(c.profile))), c.expected) << c.profile;
+    // The badge's letters come from the name, else from the e-mail (whose
+    // first and last words are "zoe" and "io").
+    EXPECT_EQ((Account{"river stone", "ann@x.io", std::nullopt, std::nullopt}.initials()), u"RS");
+    EXPECT_EQ((Account{"", "zoe@x.io", std::nullopt, std::nullopt}.initials()), u"ZI");
 }
 
 TEST_F(AppStoreState, DraftsLoseOnlyTheirNonTextValues)
@@ -155,6 +159,26 @@ TEST_F(AppStoreState, AResetCountsTheTranscriptsUpAndKeepsDrafts)
     EXPECT_EQ(store->transcriptsVersion(), version + 1);
     EXPECT_EQ(store->draft("a1"), u"hello");
     EXPECT_FALSE(store->hasBackend());
+}
+
+TEST_F(AppStoreState, ACallStateOlderThanTheOneHeldIsDropped)
+{
+    CallState live;
+    live.phase = CallState::Phase::live;
+    live.levels = {0.5};
+    CallState ended = live;
+    ended.phase = CallState::Phase::ended;
+    ended.levels = {};
+    store->applyCallState(ended, 8);
+    store->applyCallState(live, 7); // a level tick taken before the end
+    ASSERT_TRUE(store->call().has_value());
+    EXPECT_EQ(store->call()->phase, CallState::Phase::ended);
+    store->applyCallState(std::nullopt, 9);
+    store->applyCallState(live, 7);
+    EXPECT_FALSE(store->call().has_value());
+    store->applyCallState(std::nullopt); // a reset forgets the numbers
+    store->applyCallState(live, 1);
+    EXPECT_TRUE(store->call().has_value());
 }
 
 TEST_F(AppStoreState, ACallStateWhoseLevelsAloneChangedTouchesOnlyTheLevels)

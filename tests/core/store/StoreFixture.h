@@ -30,7 +30,7 @@ public:
     void hangUp() override { ++hangUps; }
     void observe(Listener listener) override
     {
-        listener(std::nullopt);
+        listener(std::nullopt, 0);
         listeners.append(std::move(listener));
     }
     void dismiss() override {}

@@ -1,4 +1,4 @@
-#include "core/transcript/CallLine.h"
+#include "core/voice/CallLine.h"
 #include "core/transcript/CloudAgentInfo.h"
 #include "core/requests/FlightsCard.h"
 #include "core/transcript/QuestionCard.h"

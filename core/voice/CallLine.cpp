@@ -1,4 +1,4 @@
-#include "core/transcript/CallLine.h"
+#include "core/voice/CallLine.h"
 
 #include "core/wire/JSONRead.h"
 

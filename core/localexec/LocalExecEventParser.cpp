@@ -1,0 +1,186 @@
+#include "core/localexec/LocalExecEventParser.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace pelmar {
+
+namespace {
+
+constexpr char lineFeed = '\n';
+
+// The index of the first line feed followed by another at or after `from`,
+// or -1.
+qsizetype findFrameEnd(const char* data, qsizetype size, qsizetype from)
+{
+    while (from + 1 < size) {
+        const void* hit = std::memchr(data + from, lineFeed, size_t(size - from - 1));
+        if (!hit)
+            return -1;
+        const qsizetype i = static_cast<const char*>(hit) - data;
+        if (data[i + 1] == lineFeed)
+            return i;
+        from = i + 1;
+    }
+    return -1;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The data of a frame the slow, exact way: decoded with replacement, lines
+// trimmed of any white space, joined by line feeds.
+std::optional<QString> dataText(QByteArrayView frame)
+{
+    const QString text = QString::fromUtf8(frame);
+    QStringList values;
+    bool any = false;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (!line.startsWith(u"data:"))
+            continue;
+        any = true;
+        values.append(line.mid(5).trimmed().toString());
+    }
+    if (!any)
+        return std::nullopt;
+    return values.join(u'\n');
+}
+
+} // namespace
+
+QList<LocalExecEventParser::Event> LocalExecEventParser::feed(QByteArrayView chunk)
+{
+    QList<Event> events;
+    if (m_discarding) {
+        chunk = skipOverLong(chunk);
+        if (m_discarding)
+            return events;
+    }
+    m_buffer.append(chunk);
+    for (;;) {
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        const qsizetype end = findFrameEnd(data, size, std::max(m_scanFrom, m_start));
+        if (end < 0) {
+            m_scanFrom = std::max(size - 1, m_start);
+            break;
+        }
+        const QByteArrayView frame(data + m_start, end - m_start);
+        m_start = end + 2;
+        m_scanFrom = m_start;
+        if (frame.size() > m_cap)
+            events.append(Event::tooLarge(recoverRequestId(frame)));
+        else if (auto event = parseFrame(frame))
+            events.append(std::move(*event));
+    }
+    // The frame in progress is certainly too long once its bytes, less a
+    // final line feed that may begin its end, pass the cap.
+    const qsizetype held = m_buffer.size() - m_start;
+    const bool endsInLineFeed = held > 0 && m_buffer.back() == lineFeed;
+    if (held - (endsInLineFeed ? 1 : 0) > m_cap) {
+        events.append(Event::tooLarge(recoverRequestId(QByteArrayView(m_buffer).sliced(m_start))));
+        m_discarding = true;
+        m_pendingLineFeed = endsInLineFeed;
+        m_buffer.clear();
+        m_start = 0;
+        m_scanFrom = 0;
+        return events;
+    }
+    compact();
+    return events;
+}
+
+QByteArrayView LocalExecEventParser::skipOverLong(QByteArrayView chunk)
+{
+    if (chunk.isEmpty())
+        return chunk;
+    if (m_pendingLineFeed && chunk.front() == lineFeed) {
+        m_discarding = m_pendingLineFeed = false;
+        return chunk.sliced(1);
+    }
+    const qsizetype end = findFrameEnd(chunk.data(), chunk.size(), 0);
+    if (end >= 0) {
+        m_discarding = m_pendingLineFeed = false;
+        return chunk.sliced(end + 2);
+    }
+    m_pendingLineFeed = chunk.back() == lineFeed;
+    return {};
+}
+
+void LocalExecEventParser::compact()
+{
+    // Consumed bytes are dropped once per chunk, not once per frame, so a
+    // chunk holding many small frames costs one move.
+    if (m_start == 0)
+        return;
+    m_buffer.remove(0, m_start);
+    m_scanFrom -= m_start;
+    m_start = 0;
+}
+
+std::optional<LocalExecEventParser::Event> LocalExecEventParser::parseFrame(QByteArrayView frame)
+{
+    // Fast path on the bytes: data lines trimmed of ASCII white space and
+    // joined. Anything the exact text rules could read differently (a
+    // non-ASCII byte at a value's edge, invalid UTF-8) goes the slow way.
+    QByteArray joined;
+    bool any = false;
+    bool exact = true;
+    qsizetype from = 0;
+    while (from <= frame.size()) {
+        qsizetype next = frame.indexOf(lineFeed, from);
+        if (next < 0)
+            next = frame.size();
+        const QByteArrayView line = frame.sliced(from, next - from);
+        if (line.startsWith("data:")) {
+            qsizetype b = 5, e = line.size();
+            while (b < e && isAsciiSpace(line[b]))
+                ++b;
+            while (e > b && isAsciiSpace(line[e - 1]))
+                --e;
+            if (b < e && (quint8(line[b]) >= 0x80 || quint8(line[e - 1]) >= 0x80))
+                exact = false;
+            if (any)
+                joined.append(lineFeed);
+            joined.append(line.sliced(b, e - b));
+            any = true;
+        }
+        from = next + 1;
+    }
+    if (!any)
+        return std::nullopt;
+    if (exact) {
+        if (auto value = JSON::tryParse(joined))
+            return Event::frame(std::move(*value));
+    }
+    joined.clear();
+    const std::optional<QString> text = dataText(frame);
+    if (!text)
+        return std::nullopt;
+    if (auto value = JSON::tryParseText(*text))
+        return Event::frame(std::move(*value));
+    return Event::unreadable();
+}
+
+std::optional<QString> LocalExecEventParser::recoverRequestId(QByteArrayView bytes)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re("requestId"\s*:\s*"([^"]+)")re"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QString text = QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 4096)));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString matched = match.captured(0);
+    QStringView value = QStringView(matched).mid(matched.indexOf(u':') + 1);
+    auto trimmable = [](QChar c) { return c == u' ' || c == u'\t' || c == u'"'; };
+    while (!value.isEmpty() && trimmable(value.front()))
+        value = value.mid(1);
+    while (!value.isEmpty() && trimmable(value.back()))
+        value.chop(1);
+    return value.toString();
+}
+
+} // namespace pelmar

@@ -1,0 +1,133 @@
+#include "desktop/ZshHost.h"
+
+#include "desktop/LocalExecLog.h"
+#include "desktop/ShellProcess.h"
+#include "desktop/ZshShell.h"
+
+#include <chrono>
+
+extern char** environ;
+
+namespace pelmar {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto seedLimit = 20s;
+
+// Cancels `fire` after `limit`, unless `stop` is cancelled first.
+QCoro::Task<> cancelAfter(Sleeper& sleeper, std::chrono::milliseconds limit, CancelToken stop, CancelToken fire)
+{
+    try {
+        co_await sleeper.sleep(limit, stop);
+        fire.cancel();
+    } catch (const CancelledError&) {
+    }
+}
+
+} // namespace
+
+ZshHost::ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment)
+    : m_root(std::move(root)), m_sleeper(sleeper),
+      m_environment(environment ? std::move(*environment) : processEnvironment()), m_folder(m_root)
+{
+}
+
+std::map<QString, QString> ZshHost::processEnvironment()
+{
+    std::map<QString, QString> result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QString text = QString::fromLocal8Bit(*entry);
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals > 0)
+            result.emplace(text.left(equals), text.mid(equals + 1));
+    }
+    return result;
+}
+
+std::map<QString, QString> ZshHost::shellEnvironment() const
+{
+    std::map<QString, QString> environment = m_environment;
+    environment.erase(QStringLiteral("ELECTRON_RUN_AS_NODE"));
+    return ZshShell::environment(std::move(environment), m_root);
+}
+
+QString ZshHost::folder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folder;
+}
+
+QString ZshHost::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+QCoro::Task<> ZshHost::ready()
+{
+    // One seed for the host's whole life, whatever its outcome; every
+    // caller waits for the same one.
+    if (!m_starting)
+        m_starting.emplace(seed());
+    const SharedTask<void> job = *m_starting;
+    co_await job;
+}
+
+QCoro::Task<> ZshHost::seed()
+{
+    std::optional<QString> parsedState;
+    try {
+        const auto process = ShellProcess::spawn(
+            {{QStringLiteral("-o"), QStringLiteral("extendedglob"), QStringLiteral("-ilc"), ZshShell::initScript()},
+             m_root,
+             shellEnvironment(),
+             false,
+             std::nullopt,
+             false,
+             true});
+        CancelToken timedOut, stopTimer;
+        cancelAfter(m_sleeper, seedLimit, stopTimer, timedOut);
+        const std::optional<ShellProcess::Exit> exit = co_await process->exitUnlessCancelled(timedOut);
+        stopTimer.cancel();
+        if (!exit)
+            process->kill();
+        if (const auto parsed = ZshShell::parseState(QString::fromUtf8(process->state())))
+            parsedState = parsed->second;
+        else
+            logLocalExec(QStringLiteral("[shell-exec] zsh state init gave no state; falling back to empty state"));
+    } catch (const std::exception&) {
+        // The shell could not be started; commands will say why.
+    }
+    std::lock_guard lock(m_mutex);
+    // Without a seed the commands still carry state from one to the next:
+    // they start from nothing but the function that writes the dump.
+    m_state = parsedState ? *parsedState : ZshShell::dumpFunction() + u'\n';
+}
+
+QCoro::Task<std::shared_ptr<ShellProcess>> ZshHost::start(QString command, QString folder, bool keepStdin)
+{
+    auto waitForSeed = ready();
+    co_await waitForSeed;
+    const QString carried = state();
+    co_return ShellProcess::spawn({{QStringLiteral("-c"), ZshShell::wrapper(keepStdin), QStringLiteral("--"), command},
+                                   folder,
+                                   shellEnvironment(),
+                                   keepStdin,
+                                   carried.toUtf8(),
+                                   true,
+                                   false});
+}
+
+void ZshHost::absorb(const QByteArray& bytes)
+{
+    const auto parsed = ZshShell::parseState(QString::fromUtf8(bytes));
+    if (!parsed)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_folder = parsed->first;
+    m_state = parsed->second;
+}
+
+} // namespace pelmar

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/base/Clock.h"
+#include "core/base/SharedTask.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <qcorotask.h>
+
+namespace pelmar {
+
+class ShellProcess;
+
+// The shell state carried from one agent command to the next: the last good
+// dump (exported variables, options, functions, aliases) and the folder it
+// was taken in. Seeded once from an interactive login shell, so the
+// person's own startup files count; each command replays the state, runs,
+// and leaves a new dump that `absorb` takes in.
+//
+// Used from one thread (the provider's); the carried state is still
+// guarded, as commands end on their own schedules.
+class ZshHost {
+public:
+    // `environment`: what every shell inherits (the application's own, by
+    // default); `sleeper` bounds the seed.
+    ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment = std::nullopt);
+
+    static std::map<QString, QString> processEnvironment();
+
+    // Returns once the seed has run; the first call starts it. Never fails.
+    QCoro::Task<> ready();
+    // Starts `command` in `folder` with the carried state. Throws
+    // `LocalHandsError`.
+    QCoro::Task<std::shared_ptr<ShellProcess>> start(QString command, QString folder, bool keepStdin);
+    // Takes a finished command's dump; a bad one changes nothing.
+    void absorb(const QByteArray& bytes);
+
+    QString root() const { return m_root; }
+    QString folder() const;
+    QString state() const;
+
+private:
+    QCoro::Task<> seed();
+    std::map<QString, QString> shellEnvironment() const;
+
+    QString m_root;
+    Sleeper& m_sleeper;
+    std::map<QString, QString> m_environment;
+    mutable std::mutex m_mutex;
+    QString m_state;
+    QString m_folder;
+    std::optional<SharedTask<void>> m_starting;
+};
+
+} // namespace pelmar

@@ -1,0 +1,41 @@
+#include "desktop/ZshShell.h"
+
+#include <QStringBuilder>
+
+namespace pelmar::ZshShell {
+
+std::optional<std::pair<QString, QString>> parseState(const QString& text)
+{
+    QStringView rest(text);
+    const QString marker = stateMarker % u'\n';
+    if (const qsizetype at = rest.indexOf(marker); at >= 0)
+        rest = rest.mid(at + marker.size());
+    const QString head = stateStart % u'\n';
+    const QString tail = stateEnd % u'\n';
+    if (!rest.startsWith(head) || !rest.endsWith(tail) || rest.size() < head.size() + tail.size())
+        return std::nullopt;
+    rest = rest.mid(head.size(), rest.size() - head.size() - tail.size());
+    const qsizetype lineEnd = rest.indexOf(u'\n');
+    const QStringView folder = lineEnd < 0 ? rest : rest.first(lineEnd);
+    const QStringView state = lineEnd < 0 ? QStringView() : rest.mid(lineEnd + 1);
+    if (!folder.startsWith(u'/'))
+        return std::nullopt;
+    return std::make_pair(folder.toString(), state.toString());
+}
+
+std::map<QString, QString> environment(std::map<QString, QString> environment, const QString& root)
+{
+    environment[QStringLiteral("TERM")] = QStringLiteral("dumb");
+    environment[QStringLiteral("NO_COLOR")] = QStringLiteral("1");
+    environment[QStringLiteral("FORCE_COLOR")] = QStringLiteral("0");
+    environment[QStringLiteral("_ZO_DOCTOR")] = QStringLiteral("0");
+    environment[QStringLiteral("PELMAR_AGENT")] = QStringLiteral("1");
+    environment[QStringLiteral("TARN_AGENT")] = QStringLiteral("1");
+    environment[QStringLiteral("AGENT_TRANSCRIPTS")] = root % u"/agent-transcripts";
+    environment[QStringLiteral("__PELMAR_SANDBOX_ENV_RESTORE")] =
+        QStringLiteral("builtin unset PELMAR_CONVERSATION_ID PELMAR_AGENT_STORE_FILES_DIR "
+                       "PELMAR_AGENT_STORE_SHARED_PATHS 2>/dev/null || true");
+    return environment;
+}
+
+} // namespace pelmar::ZshShell

@@ -1,0 +1,102 @@
+#include "core/localexec/LocalExec.h"
+#include "core/localexec/SensitivePaths.h"
+#include "support/LocalHandsFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace LocalHandsFilesTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+
+namespace {
+
+class LocalHandsFilesTest : public LocalHandsFixture {
+protected:
+    JSON transfer(const QString& kind, const QString& requestId, const QString& path,
+                  std::optional<QString> base64 = std::nullopt)
+    {
+        JSON frame = JSON::object({{"kind", kind}, {"requestId", requestId}, {"path", path}});
+        if (base64)
+            frame = frame.setting("bytesBase64", *base64);
+        feed(frame);
+        EXPECT_TRUE(waitUntil([&] { return !framesFor(requestId).isEmpty(); })) << requestId.toStdString();
+        const QList<JSON> answers = framesFor(requestId);
+        EXPECT_EQ(answers.size(), 1);
+        return answers.value(0);
+    }
+
+    static JSON error(const QString& requestId, const QString& text)
+    {
+        return JSON::object({{"kind", "file-error"}, {"requestId", requestId}, {"error", text}});
+    }
+
+    QStringList partFiles(const QString& folder) const
+    {
+        return QDir(home.filePath(folder)).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    }
+};
+
+} // namespace
+
+TEST_F(LocalHandsFilesTest, UploadWritesIntoNewFoldersInOneStep)
+{
+    EXPECT_EQ(transfer("upload", "u1", "new/dir/x.bin", QStringLiteral("aGk=")),
+              JSON::object({{"kind", "file"}, {"requestId", "u1"}}));
+    EXPECT_EQ(home.readFile("new/dir/x.bin"), "hi");
+    EXPECT_TRUE(partFiles("new/dir").isEmpty());
+    // Replacing, and an upload without bytes.
+    transfer("upload", "u2", "new/dir/x.bin", QStringLiteral("b2s="));
+    EXPECT_EQ(home.readFile("new/dir/x.bin"), "ok");
+    transfer("upload", "u3", "empty.txt");
+    EXPECT_TRUE(QFile::exists(home.filePath("empty.txt")));
+    EXPECT_EQ(home.readFile("empty.txt"), "");
+}
+
+TEST_F(LocalHandsFilesTest, UploadRefusals)
+{
+    EXPECT_EQ(transfer("upload", "u1", "a.txt", QStringLiteral("aGk=\naGk=")),
+              error("u1", "The upload was not valid base64."));
+    EXPECT_EQ(transfer("upload", "u2", ".ssh/authorized_keys", QStringLiteral("aGk=")),
+              error("u2", *SensitivePaths::refusalText(".ssh")));
+    EXPECT_EQ(transfer("upload", "u3", "../outside.txt", QStringLiteral("aGk=")),
+              error("u3", LocalExec::outsideRootText("../outside.txt")));
+    permission = LocalToolPermission::Never;
+    EXPECT_EQ(transfer("upload", "u4", "never.txt", QStringLiteral("aGk=")), error("u4", LocalExec::neverText()));
+    EXPECT_FALSE(QFile::exists(home.filePath("never.txt")));
+    EXPECT_FALSE(QFile::exists(home.filePath("a.txt")));
+    EXPECT_TRUE(partFiles(".").isEmpty());
+}
+
+TEST_F(LocalHandsFilesTest, UploadSizeIsJudgedBeforeDecoding)
+{
+    // 139,810,135 characters could decode to more than 100 MiB.
+    EXPECT_EQ(transfer("upload", "big", "big.bin", QString(139810135, u'A')),
+              error("big", LocalExec::fileTooLargeText(104857601)));
+    // One fewer passes the size test (and this one is not valid Base64).
+    EXPECT_EQ(transfer("upload", "fits", "big.bin", QString(139810134, u'A')),
+              error("fits", "The upload was not valid base64."));
+    EXPECT_FALSE(QFile::exists(home.filePath("big.bin")));
+    EXPECT_TRUE(partFiles(".").isEmpty());
+}
+
+TEST_F(LocalHandsFilesTest, Downloads)
+{
+    home.writeFile("data.bin", QByteArray("\x00\x01hi", 4));
+    home.writeFile("zero.txt", "");
+    QDir(home.path()).mkpath("folder");
+    EXPECT_EQ(transfer("download", "d1", "data.bin"),
+              JSON::object({{"kind", "file"}, {"requestId", "d1"}, {"bytesBase64", "AAFoaQ=="}}));
+    EXPECT_EQ(transfer("download", "d2", "zero.txt"),
+              JSON::object({{"kind", "file"}, {"requestId", "d2"}, {"bytesBase64", ""}}));
+    EXPECT_EQ(transfer("download", "d3", "folder"), error("d3", QStringLiteral("Is a directory")));
+    EXPECT_EQ(transfer("download", "d4", "gone.txt"),
+              error("d4", "ENOENT: no such file or directory, open '" + home.filePath("gone.txt") + "'"));
+    home.writeFile(".netrc", "machine x password y");
+    EXPECT_EQ(transfer("download", "d5", ".netrc"), error("d5", *SensitivePaths::refusalText(".netrc")));
+}
+
+} // namespace LocalHandsFilesTests

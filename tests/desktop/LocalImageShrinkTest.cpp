@@ -1,0 +1,80 @@
+#include "desktop/LocalImageShrink.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace LocalImageShrinkTests {
+
+using namespace pelmar;
+
+namespace {
+
+// Noise compresses badly, so the sizes are realistic for photos.
+QByteArray image(int width, int height, const char* format, int quality = -1)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = random.generate() | 0xff000000;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(picture);
+    return bytes;
+}
+
+QSize sizeOf(const QByteArray& bytes, QByteArray* format = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (format)
+        *format = reader.format();
+    return reader.size();
+}
+
+} // namespace
+
+TEST(LocalImageShrink, LargeImagesAreScaledInTheirOwnType)
+{
+    const QByteArray jpeg = image(4000, 3000, "jpeg", 80);
+    QByteArray format;
+    const QSize size = sizeOf(LocalImageShrink::shrink(jpeg), &format);
+    EXPECT_EQ(format, "jpeg");
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
+}
+
+TEST(LocalImageShrink, WebPBecomesAPngOfAtMostAMebibyte)
+{
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        GTEST_SKIP() << "no WebP writer here";
+    const QByteArray webp = image(900, 900, "webp", 100);
+    ASSERT_GT(webp.size(), 1048576);
+    QByteArray format;
+    const QByteArray shrunk = LocalImageShrink::shrink(webp);
+    const QSize size = sizeOf(shrunk, &format);
+    EXPECT_EQ(format, "png");
+    EXPECT_LE(size.width(), 900);
+    EXPECT_LE(shrunk.size(), 1048576);
+}
+
+TEST(LocalImageShrink, SmallImagesAndNonImagesPassUnchanged)
+{
+    const QByteArray png = image(100, 100, "png");
+    EXPECT_EQ(LocalImageShrink::shrink(png), png);
+    EXPECT_EQ(LocalImageShrink::shrink("not an image"), QByteArray("not an image"));
+}
+
+} // namespace LocalImageShrinkTests
