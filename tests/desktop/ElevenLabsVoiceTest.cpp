@@ -82,6 +82,9 @@ struct StandInVoiceService {
         });
     }
 
+    // The server hands its connections over: they are ours to delete.
+    ~StandInVoiceService() { delete peer; }
+
     QUrl endpoint() const
     {
         return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/convai/conversation").arg(server.serverPort()));

@@ -57,6 +57,12 @@ struct RelayTest : ::testing::Test {
         relay.start();
         test::drainEvents();
     }
+    // A loop still reading its stream would outlive the test.
+    void TearDown() override
+    {
+        relay.stop();
+        test::drainEvents();
+    }
     void advance(std::chrono::milliseconds step)
     {
         time.advance(step);
