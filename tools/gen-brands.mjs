@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Generates the brand table (resources/core/brands.json) and one logo per
-// brand key (resources/core/brands/<key>.svg) from the rows below and the
-// simple-icons package (CC0-1.0). Brands simple-icons does not carry get a
-// colour from the table below and a monogram for a mark.
+// brand key and per connector icon (resources/core/brands/<name>.svg) from
+// the rows below, the connector icon list and the simple-icons package
+// (CC0-1.0). Brands simple-icons does not carry get a colour from the table
+// below and a monogram for a mark.
 //
 // Run from the repository root after `npm ci`:  node tools/gen-brands.mjs
 import fs from 'node:fs';
@@ -487,6 +488,18 @@ const rows = NAMES.map((name) => {
 
 for (const [set, label] of [[ORDINARY, 'ordinary'], [MONO, 'mono'], [DARK, 'dark']]) {
   for (const name of set) if (!NAMES.includes(name)) throw new Error(`${label} names an unknown brand: ${name}`);
+}
+
+// Every connector icon (resources/core/connectors/icons.json) gets a picture
+// under its own name. An icon name no brand key covers takes the mark of the
+// brand its display name names ("microsoft-excel" is Excel's, "tiktok-ads"
+// TikTok Ads').
+const connectorIcons = JSON.parse(fs.readFileSync(path.join(outDir, 'connectors/icons.json'), 'utf8')).icons;
+for (const [icon, display] of connectorIcons) {
+  if (marks.has(icon)) continue;
+  const row = rows.find((r) => r.name === display);
+  if (!row) throw new Error(`no mark for the connector icon ${icon}`);
+  marks.set(icon, marks.get(row.key));
 }
 
 fs.mkdirSync(path.join(outDir, 'brands'), {recursive: true});

@@ -4,6 +4,7 @@
 #include "core/backend/AgentBackend.h"
 #include "core/demo/DemoFactory.h"
 #include "core/store/AppStore.h"
+#include "core/voice/DemoCall.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -21,7 +22,10 @@ DemoSession::DemoSession(Setup setup, QObject* parent) : QObject(parent)
                                                   QCoreApplication::applicationName() + QStringLiteral(" Demo"));
         drafts = m_ownDrafts.get();
     }
-    m_backend = makeDemoBackend({}, setup.clock, setup.sleeper);
+    // Calls in the demo play a scripted conversation, on the session's time.
+    Clock* clock = setup.clock;
+    Sleeper* sleeper = setup.sleeper;
+    m_backend = makeDemoBackend([clock, sleeper] { return DemoCall::create(1.0, clock, sleeper); }, clock, sleeper);
     m_store = std::make_unique<AppStore>(AppStore::Setup{drafts, setup.clock, setup.sleeper});
 }
 

@@ -9,6 +9,11 @@ QByteArray sha256Digest(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
+QString sha256Hex(const QString& text)
+{
+    return QString::fromLatin1(sha256Digest(text.toUtf8()).toHex());
+}
+
 QString base64URLString(const QByteArray& data)
 {
     return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));

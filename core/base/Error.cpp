@@ -28,6 +28,13 @@ std::optional<QString> describeFailure(const std::exception_ptr& failure)
     return std::nullopt;
 }
 
+QString describeFailure(const std::exception& failure)
+{
+    if (const auto* known = dynamic_cast<const Error*>(&failure))
+        return known->description();
+    return QString::fromUtf8(failure.what());
+}
+
 TimeoutError::TimeoutError() : Error(QStringLiteral("The operation timed out.")) {}
 
 } // namespace pelmar

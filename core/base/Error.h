@@ -39,5 +39,7 @@ public:
 // The words of a caught failure: an Error's description, a standard
 // exception's what(); none for anything else.
 std::optional<QString> describeFailure(const std::exception_ptr& failure);
+// The words of a caught exception: an Error's description, else what().
+QString describeFailure(const std::exception& failure);
 
 } // namespace pelmar

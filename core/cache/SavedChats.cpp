@@ -3,6 +3,12 @@
 #include "core/cache/SavedChatsFormat.h"
 #include "core/cache/SavedChatsStorage.h"
 #include "core/base/SerialQueue.h"
+#include "core/base/ThreadContext.h"
+
+#include <QPointer>
+
+#include <coroutine>
+#include <functional>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -43,13 +49,57 @@ QString SavedChats::chatPath(const QString& chatId) const
     return m_directory + QStringLiteral("/chats/") + SavedChatsFormat::chatFileName(chatId);
 }
 
+// Runs `work` on the cache's queue and resumes the awaiting coroutine on the
+// thread it awaited from, with the result.
+template <typename R>
+class SavedChats::Later {
+public:
+    Later(SerialQueue& queue, std::function<R()> work) : m_queue(queue), m_work(std::move(work)) {}
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QPointer<QObject> context(currentThreadContext());
+        m_queue.post([work = std::move(m_work), result = m_result, handle, context] {
+            *result = work();
+            postTo(context.data(), [handle] { handle.resume(); });
+        });
+    }
+    R await_resume() { return std::move(*m_result); }
+
+private:
+    SerialQueue& m_queue;
+    std::function<R()> m_work;
+    std::shared_ptr<R> m_result = std::make_shared<R>();
+};
+
+// The reads, on the queue.
+
+std::optional<SavedChats::Roster> SavedChats::readRoster()
+{
+    if (!m_state->roster)
+        m_state->roster = SavedChatsFormat::decodeRoster(SavedChatsStorage::read(m_directory + u"/roster.json"));
+    return *m_state->roster;
+}
+
+std::optional<SavedChats::Lines> SavedChats::readLines(const QString& chatId)
+{
+    auto found = m_state->chats.constFind(chatId);
+    if (found != m_state->chats.constEnd())
+        return *found;
+    auto lines = SavedChatsFormat::decodeLines(SavedChatsStorage::read(chatPath(chatId)), chatId);
+    m_state->chats.insert(chatId, lines);
+    return lines;
+}
+
+std::optional<JSON> SavedChats::readCatalog(const QString& language)
+{
+    return SavedChatsFormat::decodeCatalog(SavedChatsStorage::read(m_directory + u"/catalog.json"), language);
+}
+
 std::optional<SavedChats::Roster> SavedChats::loadRoster()
 {
-    return m_queue->sync([this] {
-        if (!m_state->roster)
-            m_state->roster = SavedChatsFormat::decodeRoster(SavedChatsStorage::read(m_directory + u"/roster.json"));
-        return *m_state->roster;
-    });
+    return m_queue->sync([this] { return readRoster(); });
 }
 
 std::optional<SavedChats::Layout> SavedChats::loadLayout()
@@ -63,21 +113,30 @@ std::optional<SavedChats::Layout> SavedChats::loadLayout()
 
 std::optional<SavedChats::Lines> SavedChats::loadLines(const QString& chatId)
 {
-    return m_queue->sync([this, &chatId] {
-        auto found = m_state->chats.constFind(chatId);
-        if (found != m_state->chats.constEnd())
-            return *found;
-        auto lines = SavedChatsFormat::decodeLines(SavedChatsStorage::read(chatPath(chatId)), chatId);
-        m_state->chats.insert(chatId, lines);
-        return lines;
-    });
+    return m_queue->sync([this, &chatId] { return readLines(chatId); });
 }
 
 std::optional<JSON> SavedChats::loadCatalog(const QString& language)
 {
-    return m_queue->sync([this, &language] {
-        return SavedChatsFormat::decodeCatalog(SavedChatsStorage::read(m_directory + u"/catalog.json"), language);
-    });
+    return m_queue->sync([this, &language] { return readCatalog(language); });
+}
+
+QCoro::Task<std::optional<SavedChats::Roster>> SavedChats::loadRosterLater()
+{
+    Later<std::optional<Roster>> later(*m_queue, [this] { return readRoster(); });
+    co_return co_await later;
+}
+
+QCoro::Task<std::optional<SavedChats::Lines>> SavedChats::loadLinesLater(QString chatId)
+{
+    Later<std::optional<Lines>> later(*m_queue, [this, chatId] { return readLines(chatId); });
+    co_return co_await later;
+}
+
+QCoro::Task<std::optional<JSON>> SavedChats::loadCatalogLater(QString language)
+{
+    Later<std::optional<JSON>> later(*m_queue, [this, language] { return readCatalog(language); });
+    co_return co_await later;
 }
 
 void SavedChats::saveRoster(QList<Agent> agents, Owner owner)

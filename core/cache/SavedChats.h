@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcorotask.h>
+
 namespace pelmar {
 
 class SerialQueue;
@@ -52,6 +54,14 @@ public:
     std::optional<Lines> loadLines(const QString& chatId);
     std::optional<JSON> loadCatalog(const QString& language);
 
+    // The same loads without blocking the calling thread: the file is read
+    // on the cache's worker, after every write queued before, and the
+    // caller resumes on its own thread (a thread with an event loop). Only
+    // the first paint may wait on disk; everything later awaits these.
+    QCoro::Task<std::optional<Roster>> loadRosterLater();
+    QCoro::Task<std::optional<Lines>> loadLinesLater(QString chatId);
+    QCoro::Task<std::optional<JSON>> loadCatalogLater(QString language);
+
     void saveRoster(QList<Agent> agents, Owner owner);
     void saveLayout(QStringList pinnedIds, std::optional<QList<SidebarSection>> sections, Owner owner);
     void saveLines(QString chatId, QList<Entry> entries, bool hasOlder);
@@ -70,6 +80,12 @@ public:
 
 private:
     struct State;
+    template <typename R>
+    class Later;
+
+    std::optional<Roster> readRoster();
+    std::optional<Lines> readLines(const QString& chatId);
+    std::optional<JSON> readCatalog(const QString& language);
 
     QString chatPath(const QString& chatId) const;
 

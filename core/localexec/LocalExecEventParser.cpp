@@ -127,7 +127,10 @@ std::optional<LocalExecEventParser::Event> LocalExecEventParser::parseFrame(QByt
     // joined. Anything the exact text rules could read differently (a
     // non-ASCII byte at a value's edge, invalid UTF-8) goes the slow way.
     QByteArray joined;
-    bool any = false;
+    // The one data line of a frame (the usual case) is parsed where it lies,
+    // without a copy: the reader takes its own.
+    QByteArrayView only;
+    int lines = 0;
     bool exact = true;
     qsizetype from = 0;
     while (from <= frame.size()) {
@@ -143,17 +146,24 @@ std::optional<LocalExecEventParser::Event> LocalExecEventParser::parseFrame(QByt
                 --e;
             if (b < e && (quint8(line[b]) >= 0x80 || quint8(line[e - 1]) >= 0x80))
                 exact = false;
-            if (any)
+            const QByteArrayView value = line.sliced(b, e - b);
+            if (lines == 1)
+                joined.append(only);
+            if (lines >= 1) {
                 joined.append(lineFeed);
-            joined.append(line.sliced(b, e - b));
-            any = true;
+                joined.append(value);
+            } else {
+                only = value;
+            }
+            ++lines;
         }
         from = next + 1;
     }
-    if (!any)
+    if (lines == 0)
         return std::nullopt;
     if (exact) {
-        if (auto value = JSON::tryParse(joined))
+        const QByteArray data = lines == 1 ? QByteArray::fromRawData(only.data(), only.size()) : joined;
+        if (auto value = JSON::tryParse(data))
             return Event::frame(std::move(*value));
     }
     joined.clear();

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace pelmar::SidebarSections {
 
 QList<SidebarSection> normalize(const QList<SidebarSection>& sections)
@@ -28,7 +30,7 @@ QList<SidebarSection> normalize(const QList<SidebarSection>& sections)
         result.append(std::move(section));
     }
     if (!result.isEmpty())
-        result.append(SidebarSection{QString::fromUtf16(unassignedId), L10n::string("Unassigned"), {}});
+        result.append(SidebarSection{QString::fromUtf16(unassignedId), unassignedName(), {}});
     return result;
 }
 
@@ -61,7 +63,125 @@ QList<SidebarSection> rename(const QList<SidebarSection>& sections, const QStrin
 
 QString newSectionName()
 {
-    return L10n::string("New section");
+    static const QString text = L10n::string("New section");
+    return text;
+}
+
+bool isUnassigned(QStringView id)
+{
+    return id == QStringView(unassignedId);
+}
+
+QList<SidebarSection> add(const QList<SidebarSection>& sections, const QString& id, const QStringList& agentIds)
+{
+    QList<SidebarSection> added{SidebarSection{id, newSectionName(), agentIds}};
+    added.append(sections);
+    return normalize(added);
+}
+
+QList<SidebarSection> remove(const QList<SidebarSection>& sections, const QString& id)
+{
+    if (isUnassigned(id))
+        return normalize(sections);
+    QList<SidebarSection> kept;
+    for (const SidebarSection& section : sections) {
+        if (section.id != id)
+            kept.append(section);
+    }
+    return normalize(kept);
+}
+
+QList<SidebarSection> move(const QList<SidebarSection>& sections, const QStringList& agentIds,
+                           const QString& targetId)
+{
+    QStringList moving;
+    QSet<QString> movingSet;
+    for (const QString& id : agentIds) {
+        if (!movingSet.contains(id)) {
+            movingSet.insert(id);
+            moving.append(id);
+        }
+    }
+    QList<SidebarSection> moved = sections;
+    for (SidebarSection& section : moved) {
+        section.agentIds.removeIf([&](const QString& id) { return movingSet.contains(id); });
+        if (!isUnassigned(targetId) && section.id == targetId)
+            section.agentIds.append(moving);
+    }
+    return normalize(moved);
+}
+
+QList<SidebarSection> reorder(const QList<SidebarSection>& sections, const QString& movingId,
+                              const QString& targetId, bool before)
+{
+    if (isUnassigned(movingId) || isUnassigned(targetId) || movingId == targetId)
+        return normalize(sections);
+    const auto hasId = [](const QString& id) { return [&id](const SidebarSection& s) { return s.id == id; }; };
+    const auto moving = std::find_if(sections.cbegin(), sections.cend(), hasId(movingId));
+    if (moving == sections.cend() || std::none_of(sections.cbegin(), sections.cend(), hasId(targetId)))
+        return normalize(sections);
+    const SidebarSection section = *moving;
+    QList<SidebarSection> rest;
+    for (const SidebarSection& each : sections) {
+        if (each.id != movingId)
+            rest.append(each);
+    }
+    const qsizetype target = std::find_if(rest.cbegin(), rest.cend(), hasId(targetId)) - rest.cbegin();
+    rest.insert(std::min(before ? target : target + 1, rest.size()), section);
+    return normalize(rest);
+}
+
+QString sectionOf(const QString& agentId, const QList<SidebarSection>& sections)
+{
+    for (const SidebarSection& section : sections) {
+        if (!isUnassigned(section.id) && section.agentIds.contains(agentId))
+            return section.id;
+    }
+    return QString::fromUtf16(unassignedId);
+}
+
+QString newId(qint64 nowMs, quint64 sequence)
+{
+    return u"section-" + QString::number(nowMs, 36) + u'-' + QString::number(sequence, 36);
+}
+
+QString unassignedName()
+{
+    static const QString text = L10n::string("Unassigned");
+    return text;
+}
+
+QString emptyText()
+{
+    static const QString text = L10n::string("Drag chats here");
+    return text;
+}
+
+QString deleteTitle(const QString& name)
+{
+    return L10n::string("Delete “%1”").arg(name);
+}
+
+QString deleteMessage()
+{
+    static const QString text = L10n::string("Its agents move to Unassigned. No agents are deleted.");
+    return text;
+}
+
+QString moveToLabel(qsizetype count)
+{
+    if (count < 2)
+        return L10n::string("Move to");
+    return L10n::string("Move %1 agents to").arg(count);
+}
+
+QString moveToNewSectionLabel(bool shortForm, qsizetype count)
+{
+    if (shortForm)
+        return newSectionName();
+    if (count < 2)
+        return L10n::string("Move to new section");
+    return L10n::string("Move %1 agents to new section").arg(count);
 }
 
 JSON encode(const QList<SidebarSection>& sections)

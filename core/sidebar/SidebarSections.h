@@ -31,6 +31,32 @@ QList<SidebarSection> rename(const QList<SidebarSection>& sections, const QStrin
 // The default name of a new section: "New section".
 QString newSectionName();
 
+bool isUnassigned(QStringView id);
+// A new section named "New section" in front of the others; the agents it
+// is given leave the sections that held them.
+QList<SidebarSection> add(const QList<SidebarSection>& sections, const QString& id, const QStringList& agentIds);
+QList<SidebarSection> remove(const QList<SidebarSection>& sections, const QString& id);
+// The agents taken out of every section and appended to the target; to the
+// Unassigned section or a missing one they leave every user section.
+QList<SidebarSection> move(const QList<SidebarSection>& sections, const QStringList& agentIds,
+                           const QString& targetId);
+// The moving section placed just before or after the target; the
+// Unassigned section never moves and nothing is placed next to it. A
+// section placed next to itself stays where it is.
+QList<SidebarSection> reorder(const QList<SidebarSection>& sections, const QString& movingId,
+                              const QString& targetId, bool before);
+// The first user section holding the agent, else the Unassigned id.
+QString sectionOf(const QString& agentId, const QList<SidebarSection>& sections);
+// "section-" + milliseconds since 1970 in base 36 + "-" + sequence in base 36.
+QString newId(qint64 nowMs, quint64 sequence);
+
+QString unassignedName();
+QString emptyText();
+QString deleteTitle(const QString& name);
+QString deleteMessage();
+QString moveToLabel(qsizetype count);
+QString moveToNewSectionLabel(bool shortForm, qsizetype count);
+
 } // namespace SidebarSections
 
 } // namespace pelmar

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "core/account/Account.h"
+#include "core/base/Error.h"
+#include "core/computer/RebuildDriver.h"
+#include "core/computer/RebuildWords.h"
 #include "core/onboarding/FirstRunStore.h"
 #include "core/routines/RoutineStore.h"
 #include "core/store/StoreValues.h"
+#include "core/store/TypingField.h"
 #include "core/wire/JSON.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QUrl>
 
 #include <QHash>
 #include <QList>
@@ -43,6 +51,14 @@ struct AppStorePrivate;
 namespace Mentions {
 struct AgentName;
 }
+
+struct AgentPointer;
+struct ApplePlans;
+class FacesCatalogue;
+struct BoxStatus;
+struct ComputerHelper;
+struct RebuildSteps;
+class UsageLoad;
 
 // The one store of what the windows show of the service: the roster, each
 // chat's lines, rows and threads, the outbox, the account, pins, trays and
@@ -375,7 +391,7 @@ public:
     void restoreSavedRoster();
     void restoreSavedLayout();
     void restoreSavedCatalog();
-    void restoreSavedLines(const QString& chatId);
+    QCoro::Task<> restoreSavedLines(QString chatId);
     bool savedLinesAreStale(const QString& chatId) const;
     void reconcileSavedChats();
     QCoro::Task<> listAgents() override;
@@ -402,6 +418,175 @@ public:
 
     // --- Subsystem 15: computers, chat cache, sections, creation, faces,
     //     rebuilds, routines, usage, billing (added here) ---------------------
+
+    // Computers. Status reads and starts are bounded by 15 s each; a late
+    // answer still counts unless a newer read, a pushed status or a new
+    // connection came first. Nothing here sets the banner.
+    void readComputerStatus(const QString& agentId);
+    void ensureZezidudBox(const QString& agentId);
+    // A status read, then a start when the computer was asked for.
+    void retryComputer(const QString& agentId);
+    QCoro::Task<> handBackZezidudBox(QString agentId, bool dismissed);
+    // The live-screen socket for a computer's screen address (its "vncUrl").
+    QCoro::Task<std::optional<QUrl>> screenURL(QString screenAddress);
+    void startStatusRead(const QString& agentId, qint64 token, const std::shared_ptr<AgentBackend>& backend);
+    void startEnsure(const QString& agentId, qint64 generation, const std::shared_ptr<AgentBackend>& backend);
+    // Views watch the computers they show; only watched ones are refreshed.
+    void watchComputer(const QString& agentId);
+    void unwatchComputer(const QString& agentId);
+    QCoro::Task<> loadSubagents(QString agentId);
+    // The application became active: watched, asked-for computers start
+    // again; at most once a minute (and never during a hard lock) the
+    // watched computers, the roster, the open chat, pins and sections are
+    // read again.
+    void refreshComputersOnActivation(bool hardLocked);
+    std::optional<BoxStatus> latestComputerStatus() const;
+    QList<ComputerHelper> runningSubagents(const QString& agentId) const;
+    std::optional<AgentPointer> pointer(const QString& agentId) const;
+    std::optional<QList<JSON>> subagents(const QString& agentId) const;
+    QCoro::Task<std::optional<TypingField>> typingFocus(QString agentId);
+    QCoro::Task<> prepareTyping(QString agentId);
+    QCoro::Task<bool> takeComputerControl(QString agentId);
+    QCoro::Task<bool> stopAgentTask(QString agentId);
+
+    // Chat cache and the service's copy of chats.
+    // Sign-out: stops saving and clears the cache.
+    void forgetSavedChats();
+    // A chat whose lines are provisional, missing or empty.
+    bool needsServerLines(const QString& chatId) const;
+
+    // Sidebar sections. An edit shows at once and is written in the
+    // background, one write at a time; false (none) while the sections are
+    // not known yet.
+    using SectionEdit = std::function<QList<SidebarSection>(const QList<SidebarSection>&)>;
+    void applyHostSettings(const JSON& answer);
+    bool editSidebarSections(SectionEdit edit);
+    std::optional<QString> addSidebarSection(QStringList agentIds);
+
+    // Creation of agents and groups: the new id once the roster holds it.
+    // The views' forms throw only `CreateFailure`; the plain forms throw the
+    // service's error as it comes.
+    class CreateFailure : public Error {
+    public:
+        enum class Kind {
+            // `text` is what the user is shown.
+            other,
+            // The account holds the service's maximum number of agents.
+            limit,
+        };
+        static CreateFailure other(const QString& text) { return CreateFailure(Kind::other, text); }
+        static CreateFailure limit() { return CreateFailure(Kind::limit, {}); }
+        Kind kind() const { return m_kind; }
+        QString text() const { return m_message; }
+        bool operator==(const CreateFailure& other) const
+        {
+            return m_kind == other.m_kind && m_message == other.m_message;
+        }
+
+    private:
+        CreateFailure(Kind kind, const QString& text) : Error(text), m_kind(kind) {}
+        Kind m_kind;
+    };
+    QCoro::Task<QString> createAgent(QString name, bool isKickstartRequested, bool isIntroductionSuppressed);
+    QCoro::Task<QString> createGroup(QString name, QStringList memberIds);
+    static CreateFailure createFailure(const std::exception_ptr& error);
+    QCoro::Task<QString> createAgentDirect(QString name, QString description,
+                                           std::optional<bool> isKickstartRequested = std::nullopt,
+                                           bool isIntroductionSuppressed = false);
+    QCoro::Task<QString> createGroupDirect(QString name, QStringList memberIds);
+    QCoro::Task<> kickstartAgent(QString agentId);
+    QCoro::Task<> deleteAgentsDirect(QStringList ids);
+    QCoro::Task<bool> trySaveUserName(QString name);
+
+    // Faces: stock faces for agents without a picture, and the avatar
+    // editor's face changes. The changes throw the send's error.
+    QCoro::Task<> sendFace(AgentFace face, Agent agent, std::optional<QString> voiceId,
+                           std::shared_ptr<AgentBackend> backend);
+    QCoro::Task<> setAgentFace(QString agentId, AgentFace face);
+    QCoro::Task<std::optional<AgentFace>> nextAgentFace(QString agentId, QString gender);
+    QCoro::Task<std::optional<AgentFace>> restoreDefaultFace(QString agentId);
+    const QHash<QString, AgentFace>& pendingFaces() const;
+    // The catalogue faces are taken from: the shipped one unless another is
+    // set (a test's own, say).
+    void setFacesCatalogue(std::shared_ptr<const FacesCatalogue> faces);
+
+    // Profiles, pictures, voices and members.
+    QCoro::Task<> updateAgentProfile(QString agentId, QString name, QString description,
+                                     std::optional<QString> title = std::nullopt);
+    QCoro::Task<> renameAgent(QString agentId, QString name);
+    QCoro::Task<> setAgentVoice(QString agentId, QString voiceId);
+    QCoro::Task<> setAgentAvatarBytes(QString agentId, std::optional<QByteArray> png);
+    QCoro::Task<QByteArray> generateAvatarPicture(QString description);
+    QCoro::Task<> setGroupMembers(QString groupId, QStringList memberIds);
+
+    // The rebuild driver's inputs and what the views ask of it.
+    std::optional<QString> boxId(const QString& chatId) const;
+    RebuildDriver::Inputs rebuildInputs() const;
+    bool computerLocked() const;
+    QStringList runningAgents() const;
+    std::optional<RebuildWords::Availability> computerUpdateAvailability() const;
+    bool imageUpdateAvailable() const;
+    RebuildSteps rebuildSteps(RebuildLock::Kind kind) const;
+
+    // The Disk Saver agent, created or asked for an audit once per episode
+    // of disk pressure.
+    std::optional<QString> diskPressureLevel() const;
+    std::optional<Agent> diskSaverAgent() const;
+    QCoro::Task<std::optional<QString>> ensureDiskSaver();
+    QCoro::Task<std::optional<QString>> createDiskSaver();
+    QCoro::Task<> requestDiskSaverAudit(Agent agent);
+
+    // Routines: every answer replaces the agent's whole list.
+    QCoro::Task<bool> getAgentAutomations(QString agentId);
+    void applyAutomations(const QString& agentId, const JSON& answer);
+
+    // Usage figures: only the newest read applies; figures read less than
+    // 30 s ago are not read again on display.
+    const UsageLoad& usage() const;
+    std::optional<QDateTime> usageReadAt() const;
+    QCoro::Task<> refreshUsageIfStale(QDateTime now);
+    QCoro::Task<> refreshUsage();
+
+    // The account. None means done; else the message to show.
+    QCoro::Task<std::optional<QString>> changeUserName(QString name);
+    QCoro::Task<std::optional<bool>> passwordIsSet();
+    QCoro::Task<std::optional<QString>> setPassword(QString password);
+    QCoro::Task<std::optional<QString>> cancelTrial();
+
+    // Billing.
+    struct ApplePurchaseAnswer {
+        std::optional<QString> message;
+        bool finish = false;
+        bool operator==(const ApplePurchaseAnswer&) const = default;
+    };
+    // Exactly one of the two is set.
+    struct BillingPortal {
+        std::optional<QUrl> url;
+        std::optional<QString> message;
+        bool operator==(const BillingPortal&) const = default;
+    };
+    QCoro::Task<std::optional<ApplePlans>> loadApplePlans();
+    QCoro::Task<ApplePurchaseAnswer> confirmApplePurchase(QStringList signedTransactions,
+                                                          QStringList signedRenewalInfos);
+    QCoro::Task<BillingPortal> requestBillingPortal(std::optional<QString> flow, std::optional<QString> tier,
+                                                    std::optional<QString> back);
+    QCoro::Task<> settleBilling(bool settle);
+
+    // Host settings and the team's settings; none or false on any failure.
+    QCoro::Task<bool> writeHostSettings(JSON settings);
+    // Writes one key and reads it back, up to three times.
+    QCoro::Task<bool> setHostSetting(QString key, JSON value);
+    QCoro::Task<bool> setTimeZone(std::optional<QString> override, QString zone);
+    QCoro::Task<bool> setAutoReviewInstructions(bool isEnabled, QStringList allow, QStringList ask);
+    QCoro::Task<std::optional<JSON>> getTeamAdminSettings();
+
+Q_SIGNALS:
+    // What the store holds of one agent's computer changed (its book entry,
+    // pointer or subagents).
+    void computerChanged(const QString& agentId);
+    void usageChanged();
+
+public:
 
 Q_SIGNALS:
     // One per applied batch of service events, and per event-loop turn of

@@ -47,7 +47,10 @@ QCoro::Task<> AppStore::enterChat(QString chatId)
     setOpenChat(chatId);
     const Agent* known = agent(chatId);
     const qint64 unread = known && known->hasUnread ? std::max<qint64>(known->unreadCount, 1) : 0;
-    restoreSavedLines(chatId);
+    auto restore = restoreSavedLines(chatId);
+    co_await std::move(restore);
+    if (!self)
+        co_return;
     if (d->readsServerCopy)
         d->later([self, chatId] { return self->readServerLines(chatId); });
     if (d->transcripts.contains(chatId)) {
@@ -81,7 +84,10 @@ QCoro::Task<> AppStore::peekChat(QString chatId)
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return;
-    restoreSavedLines(chatId);
+    auto restore = restoreSavedLines(chatId);
+    co_await std::move(restore);
+    if (!self)
+        co_return;
     if (!d->transcripts.contains(chatId)) {
         auto server = readServerLines(chatId);
         co_await std::move(server);

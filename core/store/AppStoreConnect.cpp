@@ -244,7 +244,7 @@ void AppStore::reset(bool full)
     resetSaving();
     // Subsystem 14 clears its connection state here (apps, catalogue, app
     // accounts, answered approvals, picked cards, file reads, voices…).
-    // Subsystem 15 clears its connection state here (usage, disk saver…).
+    d->resetServiceCalls();
     d->touch(StoreChange::Roster | StoreChange::Transcripts | StoreChange::Rows | StoreChange::Steps
              | StoreChange::Connection | StoreChange::Account | StoreChange::Pins | StoreChange::Trays
              | StoreChange::Routines | StoreChange::Computer | StoreChange::Outbox | StoreChange::ChatState

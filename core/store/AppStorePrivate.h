@@ -8,6 +8,9 @@
 #include "core/agents/AgentFace.h"
 #include "core/agents/Entry.h"
 #include "core/agents/Mentions.h"
+#include "core/agents/VoiceChoice.h"
+#include "core/account/UsageLoad.h"
+#include "core/cache/SavedChatsValues.h"
 #include "core/base/CancelToken.h"
 #include "core/base/SerialQueue.h"
 #include "core/base/SharedTask.h"
@@ -320,6 +323,63 @@ struct AppStorePrivate {
 
     // --- Subsystem 15: computers, chat cache, sections, creation, faces,
     //     rebuilds, routines, usage, billing (added here) ---------------------
+
+    // Computers: one change of the book, announced once (the whole book and
+    // each agent whose entry changed), then `applyComputerBook`.
+    void changeComputer(const std::function<void(ComputerBook&)>& change);
+    void announceComputer(const ComputerBook& previous);
+    void announceComputerOf(const QString& agentId);
+    static QCoro::Task<> followStatusRead(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
+                                          QString agentId, qint64 token, SharedTask<JSON> call);
+    static QCoro::Task<> followEnsure(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
+                                      QString agentId, qint64 generation, SharedTask<JSON> call);
+    // Reads again the roster, the open chat, the pins and the sections.
+    static QCoro::Task<> refreshEverything(QPointer<AppStore> store);
+
+    // Chat cache: the pending save sleeps on this token; none when idle.
+    std::optional<CancelToken> saving;
+    void scheduleSave();
+    static QCoro::Task<> saveLater(QPointer<AppStore> store, CancelToken token, qint64 epoch);
+    // Drops the lines shown from the cache or the service's copy.
+    void dropProvisionalLines();
+
+    void setSidebarSections(const std::optional<QList<SidebarSection>>& sections);
+
+    // Sidebar sections: one write out at a time; an edit made meanwhile
+    // replaces the list to send next.
+    bool sectionWriteRunning = false;
+    std::optional<QList<SidebarSection>> sectionsToWrite;
+    static QCoro::Task<> writeSidebarSections(QPointer<AppStore> store, QList<SidebarSection> edited, bool kept,
+                                              QList<SidebarSection> before, AppStore::SectionEdit edit);
+    static QCoro::Task<> sendSections(QPointer<AppStore> store, QList<SidebarSection> sections);
+
+    // Faces: the run in flight and a number per run (a reset drops the run
+    // and its end must not clear a newer one).
+    std::optional<SharedTask<void>> givingFaces;
+    CancelToken faceRunToken;
+    qint64 faceRuns = 0;
+    std::shared_ptr<const FacesCatalogue> faces;
+    const FacesCatalogue& facesCatalogue() const;
+    // Starts a face run after the current event; it clears `givingFaces`
+    // itself when it ends.
+    SharedTask<void> startFaceRun();
+    static QCoro::Task<> faceRun(QPointer<AppStore> store, CancelToken token);
+    static QCoro::Task<> faceRunThenClear(QPointer<AppStore> store, CancelToken token, qint64 run);
+    // The voice list the face rules read.
+    QCoro::Task<QList<VoiceChoice>> faceVoices();
+
+    // The Disk Saver's creation in flight, and its number.
+    std::optional<SharedTask<std::optional<QString>>> diskSaverCreation;
+    qint64 diskSaverCreations = 0;
+
+    // Usage.
+    UsageLoad usage;
+    std::optional<QDateTime> usageReadAt;
+    qint64 usageReads = 0;
+    void setUsage(const UsageLoad& load);
+
+    // Clears what a connection of this subsystem holds (called by `reset`).
+    void resetServiceCalls();
 };
 
 } // namespace pelmar

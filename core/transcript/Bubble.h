@@ -2,7 +2,7 @@
 
 #include "core/agents/Party.h"
 #include "core/transcript/ChannelTag.h"
-#include "core/transcript/ChatImage.h"
+#include "core/agents/ChatImage.h"
 
 #include <QList>
 #include <QString>

@@ -2,12 +2,15 @@
 
 #include "core/agents/Entry.h"
 #include "core/agents/JoinedCard.h"
-#include "core/requests/MessageCard.h"
+#include "core/base/Boxed.h"
+#include "core/requests/FlightPassengersCard.h"
+#include "core/requests/FlightsCard.h"
+#include "core/requests/ProductsCard.h"
+#include "core/requests/PurchaseCard.h"
 #include "core/transcript/Bubble.h"
 #include "core/voice/CallLine.h"
 #include "core/transcript/DraftCard.h"
 #include "core/transcript/Exchange.h"
-#include "core/requests/FlightsCard.h"
 #include "core/transcript/QuestionCard.h"
 #include "core/transcript/RequestCard.h"
 #include "core/transcript/RoutineRef.h"
@@ -136,7 +139,7 @@ struct ChatRow {
     };
     struct Purchase {
         QString id;
-        PurchaseCard card;
+        Boxed<PurchaseCard> card;
         bool operator==(const Purchase&) const = default;
     };
     struct Products {
@@ -146,7 +149,7 @@ struct ChatRow {
     };
     struct FlightPassengers {
         QString id;
-        FlightPassengersCard card;
+        Boxed<FlightPassengersCard> card;
         bool operator==(const FlightPassengers&) const = default;
     };
     struct Joined {

@@ -6,7 +6,6 @@
 #include "core/agents/Preview.h"
 #include "core/base/LockedBox.h"
 #include "core/localexec/LocalAsk.h"
-#include "core/requests/MessageCard.h"
 #include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/TextLimits.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/requests/MessageCard.h"
+#include "core/requests/CredentialRequestCard.h"
+#include "core/requests/OnePasswordConnectCard.h"
 #include "core/transcript/UserFormCard.h"
 
 #include <QString>

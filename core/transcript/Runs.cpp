@@ -1,6 +1,6 @@
 #include "core/transcript/Runs.h"
 
-#include "core/transcript/ChatImage.h"
+#include "core/agents/ChatImage.h"
 #include "core/wire/JSONRead.h"
 #include "core/transcript/PlainText.h"
 

@@ -76,6 +76,9 @@ struct StandInVoiceService {
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
             peer = server.nextPendingConnection();
+            // The caller owns a pending connection: the server's end goes
+            // with the server.
+            peer->setParent(&server);
             requestUrl = peer->requestUrl();
             QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
                              [this](const QString& text) { received.append(JSON::parseText(text)); });

@@ -1,6 +1,7 @@
 #include "core/cache/SavedChats.h"
 #include "core/cache/SavedChatsFormat.h"
 
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,15 @@ int mode(const QString& path)
 }
 
 const SavedChatsOwner owner{u"u1"_qs, u"ana@example.com"_qs};
+
+// A chat's lines, noting the thread the load resumed on.
+QCoro::Task<std::optional<SavedChatsLines>> linesNoting(SavedChats& cache, QString chatId, QThread** resumedOn)
+{
+    auto load = cache.loadLinesLater(chatId);
+    auto result = co_await std::move(load);
+    *resumedOn = QThread::currentThread();
+    co_return result;
+}
 
 } // namespace
 
@@ -274,6 +284,32 @@ TEST(SavedChatsCrash, KilledWriterLeavesWholeFiles)
         EXPECT_TRUE(chats.contains(readFile(dir.path() + u"/chats/" + SavedChatsFormat::chatFileName(u"a1"_qs))));
         QFile::remove(dir.filePath(QStringLiteral("ready")));
     }
+}
+
+TEST(SavedChats, LaterLoadsResumeOnTheCallersThreadAfterEarlierWrites)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cache/saved-chats"));
+    const Agent agent = *Agent::fromJSON(JSON::object({{"id", "a1"}, {"name", "Marta"}}));
+    {
+        SavedChats cache(folder);
+        cache.saveRoster({agent}, owner);
+        cache.saveLines(u"a1"_qs, entries(3), true);
+        cache.saveCatalog(JSON::array({"gmail"}), u"en"_qs);
+        cache.waitForWrites();
+    }
+    SavedChats cache(folder);
+    // Queued before the loads: they see it.
+    cache.saveLines(u"a2"_qs, entries(2), false);
+    QThread* resumedOn = nullptr;
+    const auto a2 = test::run(linesNoting(cache, u"a2"_qs, &resumedOn));
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+    ASSERT_TRUE(a2);
+    EXPECT_EQ(a2->entries, entries(2));
+    EXPECT_EQ(test::run(cache.loadLinesLater(u"a1"_qs))->hasOlder, true);
+    EXPECT_EQ(test::run(cache.loadRosterLater()), (SavedChatsRoster{owner, {agent}}));
+    EXPECT_EQ(test::run(cache.loadCatalogLater(u"en"_qs)), JSON::array({"gmail"}));
+    EXPECT_FALSE(test::run(cache.loadLinesLater(u"a3"_qs)));
 }
 
 } // namespace SavedChatsTests

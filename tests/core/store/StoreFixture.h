@@ -2,6 +2,7 @@
 
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
+#include "core/agents/FacesCatalogue.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
@@ -64,6 +65,9 @@ protected:
     void makeStore()
     {
         store = std::make_unique<AppStore>(AppStore::Setup{settings.get(), &time, &time});
+        // Stock faces would be given to every test agent (and the roster
+        // read again): the face tests hand in a catalogue of their own.
+        store->setFacesCatalogue(std::make_shared<FacesCatalogue>());
     }
 
     // Connects with whatever the backend has scripted (an empty roster when

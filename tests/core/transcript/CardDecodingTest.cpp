@@ -1,6 +1,6 @@
 #include "TranscriptFixtures.h"
 
-#include "core/transcript/ChatImage.h"
+#include "core/agents/ChatImage.h"
 #include "core/transcript/DraftCard.h"
 #include "core/transcript/Exchange.h"
 #include "core/transcript/Runs.h"

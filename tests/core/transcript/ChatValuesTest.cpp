@@ -1,5 +1,5 @@
 #include "core/transcript/ChannelTag.h"
-#include "core/transcript/ChatImage.h"
+#include "core/agents/ChatImage.h"
 #include "core/transcript/Emoji.h"
 #include "core/transcript/RichTextDocument.h"
 #include "core/transcript/TextLimits.h"

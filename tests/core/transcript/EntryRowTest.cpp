@@ -158,8 +158,9 @@ TEST(EntryRow, AgentPosts)
               ChatRow::unsupportedText());
     EXPECT_EQ(row("send-message", post(JSON::object({{"type", "user-form"}, {"form", 1}})))->get<ChatRow::Notice>()->text,
               ChatRow::unsupportedText());
-    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "purchase"}, {"content", "Buy?"}}))),
-              (ChatRow(ChatRow::Purchase{"e1", {"e1", JSON::object({{"type", "purchase"}, {"content", "Buy?"}})}})));
+    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "purchase"}, {"content", "Buy?"}})))
+                  ->get<ChatRow::Notice>()->text,
+              "Buy?");
 
     const auto joined = row("send-message", post(JSON::object({{"type", "agent-joined"}, {"agentId", "a9"}, {"name", " Bo "}})));
     ASSERT_TRUE(joined && joined->is<ChatRow::Joined>());
@@ -176,26 +177,48 @@ TEST(EntryRow, AgentPosts)
                                                                  a.status, a.surface, a.proposedRule}}));
 }
 
-TEST(EntryRow, CardsNotYetReadKeepTheirMessageAndStayApart)
+TEST(EntryRow, RequestCardsBecomeTheirRowsOrNotices)
 {
-    const JSON credential = JSON::object({{"type", "credential-request"}, {"credential", JSON::object({{"title", "Bank"}})}});
-    const auto asked = row("send-message", post(credential))->get<ChatRow::Request>()->card.value;
+    const JSON credential = JSON::object(
+        {{"type", "credential-request"}, {"credential", JSON::object({{"title", " Bank "}, {"site", "bank.com"}})}});
+    const auto asked = row("send-message", post(credential, JSON::object({{"credentialState", "filling"}})))
+                           ->get<ChatRow::Request>()->card.value;
     ASSERT_TRUE(std::holds_alternative<CredentialRequestCard>(asked));
-    EXPECT_EQ(std::get<CredentialRequestCard>(asked), (CredentialRequestCard{"e1", credential}));
-    const JSON onePassword = JSON::object({{"type", "onepassword-connect"}});
-    const auto connect = row("send-message", post(onePassword))->get<ChatRow::Request>()->card.value;
-    EXPECT_EQ(std::get<OnePasswordConnectCard>(connect), (OnePasswordConnectCard{"e1", onePassword}));
+    EXPECT_EQ(std::get<CredentialRequestCard>(asked).title, "Bank");
+    EXPECT_EQ(std::get<CredentialRequestCard>(asked).state, CredentialRequestCard::State::Filling);
+    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "credential-request"},
+                                                    {"credential", JSON::object({{"title", "Bank"}})}})))
+                  ->get<ChatRow::Notice>()->text,
+              ChatRow::unsupportedText());
 
-    const JSON products = JSON::object({{"type", "products"}, {"products", JSON::array({})}});
-    EXPECT_EQ(row("send-message", post(products)), ChatRow(ChatRow::Products{"e1", {"e1", products}}));
-    const JSON passengers = JSON::object({{"type", "flight-passengers"}});
-    EXPECT_EQ(row("send-message", post(passengers)), ChatRow(ChatRow::FlightPassengers{"e1", {"e1", passengers}}));
+    // The 1Password card is built from any message.
+    const auto connect = row("send-message", post(JSON::object({{"type", "onepassword-connect"}}),
+                                                  JSON::object({{"connectState", "connected"}})))
+                             ->get<ChatRow::Request>()->card.value;
+    EXPECT_EQ(std::get<OnePasswordConnectCard>(connect).state, OnePasswordConnectCard::State::Connected);
 
-    // Only the 1Password card takes a message that is not an object.
-    const Entry e = entry("e1", "send-message");
-    EXPECT_FALSE(CredentialRequestCard::fromJSON(JSON("x"), e));
-    EXPECT_FALSE(PurchaseCard::fromJSON(JSON::array({}), e));
-    EXPECT_EQ(OnePasswordConnectCard::fromJSON(JSON("x"), e), (OnePasswordConnectCard{"e1", JSON("x")}));
+    const JSON product = JSON::object({{"title", "Mug"}, {"url", "https://shop.example/mug"}});
+    const auto products = row("send-message", post(JSON::object({{"type", "products"}, {"products", JSON::array({product})}})));
+    ASSERT_TRUE(products && products->is<ChatRow::Products>());
+    EXPECT_EQ(products->get<ChatRow::Products>()->card.products.first().domain, "shop.example");
+    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "products"}, {"products", JSON::array({})}})))
+                  ->get<ChatRow::Notice>()->text,
+              ChatRow::unsupportedText());
+
+    const JSON flight = JSON::object({{"offerId", "off_1"}, {"route", "SEA → DEN"}});
+    const auto passengers = row("send-message", post(JSON::object({{"type", "flight-passengers"}, {"flight", flight}})));
+    ASSERT_TRUE(passengers && passengers->is<ChatRow::FlightPassengers>());
+    EXPECT_EQ(passengers->get<ChatRow::FlightPassengers>()->card->flight.route, "SEA → DEN");
+    EXPECT_EQ(row("send-message", post(JSON::object({{"type", "flight-passengers"}, {"content", "Who's flying?"}})))
+                  ->get<ChatRow::Notice>()->text,
+              "Who's flying?");
+
+    const JSON purchase = JSON::object({{"domain", "acme.com"}, {"total", "$5"}});
+    const auto bought = row("send-message", post(JSON::object({{"type", "purchase"}, {"purchase", purchase}}),
+                                                 JSON::object({{"purchaseState", "ordered"}})));
+    ASSERT_TRUE(bought && bought->is<ChatRow::Purchase>());
+    EXPECT_EQ(bought->get<ChatRow::Purchase>()->card->state, PurchaseCard::State::Ordered);
+    EXPECT_EQ(bought->kind(), "purchase");
 }
 
 } // namespace EntryRowTests

@@ -37,9 +37,7 @@ TEST_F(LiveCallTest, StartRingsAndASecondStartIsIgnored)
     EXPECT_EQ(logs(), QStringList{"call started for agent A"});
     EXPECT_EQ(engine->snapshot().generation, 1u);
     EXPECT_EQ(engine->snapshot().callId, first.callId);
-    // The held token call takes no cancellation: answer it, so the
-    // connecting coroutine ends with the test instead of outliving it.
-    held->answer();
+    held->answer(); // lets the token request finish before the fixture goes
 }
 
 TEST_F(LiveCallTest, AListenerMayDismissFromItsNotification)

@@ -1,4 +1,4 @@
-#include "core/transcript/ChatImage.h"
+#include "core/agents/ChatImage.h"
 
 #include "core/wire/JSONRead.h"
 

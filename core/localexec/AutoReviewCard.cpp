@@ -1,0 +1,186 @@
+#include "core/localexec/AutoReviewCard.h"
+
+#include "core/common/L10n.h"
+#include "core/localexec/Patterns.h"
+
+#include <QStringBuilder>
+#include <QUrl>
+
+namespace pelmar::AutoReviewCard {
+
+namespace {
+
+constexpr qsizetype maxRuleUnits = 1000;
+constexpr qsizetype maxRules = 20;
+
+// The first `units` UTF-16 code units, a surrogate pair cut in half
+// becoming one replacement character.
+QString firstUnits(const QString& text, qsizetype units)
+{
+    QString cut = text.left(units);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.back() = QChar::ReplacementCharacter;
+    return cut;
+}
+
+const QString localComputerSummary = QStringLiteral("Run a command on your local computer");
+const QString pelmarComputerSummary = QStringLiteral("Run a command on Pelmar's computer");
+
+} // namespace
+
+std::pair<QString, Subject> title(const std::optional<QString>& surface)
+{
+    if (surface == u"host_shell" || surface == u"box_shell")
+        return {L10n::string("The agent wants to run a command"), Subject::Command};
+    if (surface == u"mcp")
+        return {L10n::string("The agent wants to use a connected service"), Subject::Details};
+    if (surface == u"subagent")
+        return {L10n::string("The agent wants to run a task"), Subject::Details};
+    return {L10n::string("Auto-review Paused This Action"), Subject::Details};
+}
+
+std::optional<QString> location(const std::optional<QString>& surface)
+{
+    if (surface == u"host_shell")
+        return L10n::string("Runs on your local computer");
+    if (surface == u"box_shell" || surface == u"computer")
+        return L10n::string("Runs on Pelmar's computer");
+    return std::nullopt;
+}
+
+std::optional<std::pair<BadgeKind, QString>> badge(const QString& status)
+{
+    if (status == u"approved")
+        return std::pair{BadgeKind::Success, L10n::string("Allowed once")};
+    if (status == u"always")
+        return std::pair{BadgeKind::Success, L10n::string("Always allowed")};
+    if (status == u"denied")
+        return std::pair{BadgeKind::Danger, L10n::string("Denied")};
+    if (status == u"expired")
+        return std::pair{BadgeKind::Muted, L10n::string("Expired")};
+    if (status == u"pending")
+        return std::nullopt;
+    return std::pair{BadgeKind::Muted, L10n::string("Status unavailable")};
+}
+
+bool isGenericSummary(const QString& summary)
+{
+    if (summary == localComputerSummary || summary == pelmarComputerSummary ||
+        summary == u"Run a command on the agent's VM")
+        return true;
+    if (summary == L10n::string("Run a command on your local computer") ||
+        summary == L10n::string("Run a command on Pelmar's computer"))
+        return true;
+    if (summary.startsWith(u"Run \u201C") || summary.startsWith(u"Run \""))
+        return true;
+    return Patterns::compiled(QStringLiteral("^Use .+ tool .+ with ")).match(summary).hasMatch();
+}
+
+QString truncatedCommand(const QString& text)
+{
+    if (text.size() <= commandPreviewLimit)
+        return text;
+    return firstUnits(text, commandPreviewLimit) %
+           L10n::string("...[%1 chars omitted]...").arg(text.size() - commandPreviewLimit);
+}
+
+std::optional<QString> ruleAddedNote(const QString& status, const std::optional<QString>& cleanedRule)
+{
+    if (status != u"always")
+        return std::nullopt;
+    if (cleanedRule)
+        return L10n::string("A rule always allowing this was added to your Auto-review settings: \u201C%1\u201D")
+            .arg(*cleanedRule);
+    return L10n::string("A rule always allowing this was added to your Auto-review settings");
+}
+
+QString normalizedURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return text;
+    QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (host.contains(u':'))
+        host = u'[' % host % u']';
+    QString result = url.scheme().toLower() % u"://" % host;
+    if (url.port() >= 0)
+        result += u':' % QString::number(url.port());
+    const QString path = url.path(QUrl::FullyEncoded);
+    result += path.isEmpty() ? QStringLiteral("/") : path;
+    return result;
+}
+
+QString redact(const QString& text)
+{
+    using Patterns::compiled;
+    using Patterns::replaceAll;
+    const auto caseless = QRegularExpression::CaseInsensitiveOption;
+    QString result = replaceAll(text, compiled(QStringLiteral(R"re(https?://[^\s"'`]+)re"), caseless),
+                                [](const QRegularExpressionMatch& match) { return normalizedURL(match.captured(0)); });
+    // A value may be "Bearer <token>": both words go, or the token would be
+    // left in the clear behind its name.
+    result = Patterns::replaceKeepingGroup1(
+        result,
+        compiled(QStringLiteral(
+                     R"re(((?:--)?(?:api[_-]?key|authorization|credential|password|secret|signature|token)\s*(?:=|:|\s)\s*)(?:"[^"]*"|'[^']*'|bearer\s+[^\s"'`]+|[^\s]+))re"),
+                 caseless),
+        QStringLiteral("\u2026"));
+    result = replaceAll(result, compiled(QStringLiteral(R"re(\bBearer\s+[^\s"'`]+)re"), caseless),
+                        QStringLiteral("Bearer \u2026"));
+    result = replaceAll(result,
+                        compiled(QStringLiteral(R"re(\b(?:sk[-_]|gh[pousr]_|xox[baprs]-|AIza)[A-Za-z0-9+/_=-]+)re"),
+                                 caseless),
+                        QStringLiteral("\u2026"));
+    return result;
+}
+
+std::optional<QString> cleanRule(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString oneLine =
+        Patterns::replaceAll(redact(trimmed), Patterns::compiled(QStringLiteral(R"re(\s+)re")), QStringLiteral(" "))
+            .trimmed();
+    if (oneLine.isEmpty())
+        return std::nullopt;
+    return oneLine;
+}
+
+QString limitRule(const QString& text)
+{
+    return firstUnits(text.trimmed(), maxRuleUnits);
+}
+
+QStringList normalizedRules(const QStringList& rules)
+{
+    QStringList taken;
+    for (const QString& rule : rules) {
+        const QString limited = limitRule(rule);
+        if (limited.isEmpty() || taken.contains(limited))
+            continue;
+        taken.append(limited);
+        if (taken.size() == maxRules)
+            break;
+    }
+    return taken;
+}
+
+AutoReviewInstructions addingAllowRule(const QString& rule, const AutoReviewInstructions& instructions)
+{
+    const QString limited = limitRule(rule);
+    if (limited.isEmpty() || instructions.allow.contains(limited))
+        return instructions;
+    QStringList allow = instructions.allow;
+    allow.append(limited);
+    while (allow.size() > maxRules)
+        allow.removeFirst();
+    AutoReviewInstructions result = instructions;
+    result.allow = normalizedRules(allow);
+    result.ask = normalizedRules(instructions.ask);
+    return result;
+}
+
+} // namespace pelmar::AutoReviewCard

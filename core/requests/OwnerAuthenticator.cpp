@@ -1,0 +1,7 @@
+#include "core/requests/OwnerAuthenticator.h"
+
+namespace pelmar {
+
+OwnerAuthenticator::~OwnerAuthenticator() = default;
+
+} // namespace pelmar

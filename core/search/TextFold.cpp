@@ -1,0 +1,141 @@
+#include "core/search/TextFold.h"
+
+#include "core/base/Graphemes.h"
+
+#include <QChar>
+#include <QHash>
+#include <QMutex>
+
+namespace pelmar {
+
+QString stripMarks(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t scalar = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(scalar) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        switch (QChar::category(scalar)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            break;
+        default:
+            result.append(text.mid(i, width));
+        }
+        i += width;
+    }
+    return result;
+}
+
+namespace TextFold {
+
+namespace {
+
+// Clusters of several scalars get numbers past the last scalar, shared by
+// every thread so a letter folded on one matches the same letter on another.
+struct Clusters {
+    QMutex mutex;
+    QHash<QString, Letter> numbers;
+    QStringList spelled;
+};
+
+Clusters& clusters()
+{
+    static Clusters table;
+    return table;
+}
+
+Letter clusterNumber(const QString& cluster)
+{
+    Clusters& table = clusters();
+    QMutexLocker lock(&table.mutex);
+    const auto found = table.numbers.constFind(cluster);
+    if (found != table.numbers.cend())
+        return *found;
+    const Letter number = 0x110000 + Letter(table.spelled.size());
+    table.numbers.insert(cluster, number);
+    table.spelled.append(cluster);
+    return number;
+}
+
+} // namespace
+
+QString spell(Letter letter)
+{
+    if (letter <= 0x10FFFF)
+        return QString::fromUcs4(&letter, 1);
+    Clusters& table = clusters();
+    QMutexLocker lock(&table.mutex);
+    return table.spelled.value(qsizetype(letter - 0x110000));
+}
+
+bool isLetterOrNumber(char32_t scalar)
+{
+    switch (QChar::category(scalar)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString foldCharacter(QStringView character)
+{
+    if (character.size() == 1 && character[0].unicode() < 0x80) {
+        const char16_t c = character[0].unicode();
+        return QString(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c));
+    }
+    QString folded = stripMarks(character.toString().normalized(QString::NormalizationForm_KD)).toLower();
+    // Lower-casing may bring a mark back ("İ" becomes "i" with a dot above);
+    // strip it too, so folding a folded text changes nothing.
+    for (const QChar c : folded) {
+        if (c.unicode() >= 0x300)
+            return stripMarks(folded.normalized(QString::NormalizationForm_KD));
+    }
+    return folded;
+}
+
+QList<Piece> letters(QStringView folded)
+{
+    QList<Piece> result;
+    result.reserve(folded.size());
+    bool simple = true;
+    for (const QChar c : folded) {
+        if (c.unicode() >= 0x300) {
+            simple = false;
+            break;
+        }
+    }
+    if (simple) {
+        for (const QChar c : folded)
+            result.append({c.unicode(), isLetterOrNumber(c.unicode())});
+        return result;
+    }
+    const QList<qsizetype> bounds = Graphemes::boundaries(folded);
+    for (qsizetype b = 0; b + 1 < bounds.size(); ++b) {
+        const QStringView cluster = folded.sliced(bounds[b], bounds[b + 1] - bounds[b]);
+        const char32_t first = cluster.size() >= 2 && cluster[0].isHighSurrogate()
+            ? QChar::surrogateToUcs4(cluster[0], cluster[1])
+            : char32_t(cluster[0].unicode());
+        const qsizetype firstWidth = first > 0xFFFF ? 2 : 1;
+        const Letter letter = cluster.size() == firstWidth ? Letter(first) : clusterNumber(cluster.toString());
+        result.append({letter, isLetterOrNumber(first)});
+    }
+    return result;
+}
+
+} // namespace TextFold
+
+} // namespace pelmar

@@ -1,0 +1,174 @@
+#include "core/sidebar/SidebarShown.h"
+
+#include "core/common/L10n.h"
+#include "core/sidebar/SidebarSections.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace SidebarSections {
+
+QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, const QList<SidebarSection>& sections,
+                   const QSet<QString>& foldedIds)
+{
+    if (sections.isEmpty())
+        return {};
+    const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
+    QHash<QString, QString> placed;
+    for (const SidebarSection& section : sections) {
+        if (isUnassigned(section.id))
+            continue;
+        for (const QString& agentId : section.agentIds)
+            if (!placed.contains(agentId))
+                placed.insert(agentId, section.id);
+    }
+    QList<Shown> result;
+    for (const SidebarSection& section : sections) {
+        Shown entry{section.id, section.name, isUnassigned(section.id), foldedIds.contains(section.id), {}};
+        for (const Agent& agent : agents) {
+            if (pinned.contains(agent.id))
+                continue;
+            const auto at = placed.constFind(agent.id);
+            const bool inSection = entry.isUnassigned ? at == placed.cend() : at != placed.cend() && *at == section.id;
+            if (inSection)
+                entry.agents.append(agent);
+        }
+        if (entry.isUnassigned && entry.agents.isEmpty())
+            continue;
+        result.append(std::move(entry));
+    }
+    return result;
+}
+
+QStringList visibleOrder(const QList<Agent>& agents, const QStringList& pinnedIds,
+                         const QList<SidebarSection>& sections, const QSet<QString>& foldedIds)
+{
+    QStringList order;
+    QSet<QString> roster;
+    for (const Agent& agent : agents)
+        roster.insert(agent.id);
+    for (const QString& id : pinnedIds) {
+        if (roster.contains(id))
+            order.append(id);
+    }
+    if (!sections.isEmpty()) {
+        for (const Shown& section : shown(agents, pinnedIds, sections, foldedIds)) {
+            if (section.isCollapsed)
+                continue;
+            for (const Agent& agent : section.agents)
+                order.append(agent.id);
+        }
+        return order;
+    }
+    const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
+    for (const Agent& agent : agents) {
+        if (!pinned.contains(agent.id))
+            order.append(agent.id);
+    }
+    return order;
+}
+
+} // namespace SidebarSections
+
+void SidebarSelection::toggle(const QString& id)
+{
+    anchor = id;
+    if (!ids.remove(id))
+        ids.insert(id);
+}
+
+void SidebarSelection::extend(const QString& id, const QStringList& order)
+{
+    const qsizetype i = order.indexOf(id);
+    if (i < 0)
+        return;
+    const qsizetype j = anchor ? order.indexOf(*anchor) : -1;
+    if (j < 0) {
+        anchor = id;
+        ids = {id};
+        return;
+    }
+    ids.clear();
+    for (qsizetype k = std::min(i, j); k <= std::max(i, j); ++k)
+        ids.insert(order[k]);
+}
+
+void SidebarSelection::reset(const QString& id)
+{
+    anchor = id;
+    ids.clear();
+}
+
+void SidebarSelection::keep(const QSet<QString>& existing)
+{
+    if (existing.contains(ids))
+        return;
+    ids.intersect(existing);
+}
+
+QStringList SidebarSelection::targets(const QString& id) const
+{
+    if (ids.contains(id) && ids.size() > 1)
+        return QStringList(ids.cbegin(), ids.cend());
+    return {id};
+}
+
+namespace AgentDeletion {
+
+namespace {
+
+bool allGroups(const QList<Agent>& agents)
+{
+    return !agents.isEmpty() && std::all_of(agents.cbegin(), agents.cend(), [](const Agent& a) { return a.isGroup; });
+}
+
+} // namespace
+
+QString title(const QList<Agent>& agents)
+{
+    if (agents.size() == 1)
+        return L10n::string("Delete “%1”").arg(agents.first().name);
+    if (allGroups(agents))
+        return L10n::string("Delete %1 groups").arg(agents.size());
+    return L10n::string("Delete %1 agents").arg(agents.size());
+}
+
+QString message(const QList<Agent>& agents)
+{
+    if (!allGroups(agents)) {
+        return agents.size() == 1
+            ? L10n::string("This permanently deletes the agent and its chat history. This can't be undone.")
+            : L10n::string("This permanently deletes the agents and their chat history. This can't be undone.");
+    }
+    return agents.size() == 1
+        ? L10n::string("This permanently deletes the group and its chat history. The Agents in it are not deleted "
+                       "and remain available individually. This can't be undone.")
+        : L10n::string("This permanently deletes the groups and their chat history. The Agents in them are not "
+                       "deleted and remain available individually. This can't be undone.");
+}
+
+QString menuLabel(qsizetype count)
+{
+    if (count < 2)
+        return L10n::string("Delete");
+    return L10n::string("Delete %1 agents").arg(count);
+}
+
+QString progressText()
+{
+    static const QString text = L10n::string("Deleting...");
+    return text;
+}
+
+QString failureText()
+{
+    static const QString text = L10n::string("Deleting failed. Check your connection and try again.");
+    return text;
+}
+
+} // namespace AgentDeletion
+
+} // namespace pelmar

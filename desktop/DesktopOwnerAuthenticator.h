@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/requests/OwnerAuthenticator.h"
+#include "desktop/PamPasswordCheck.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pelmar {
+
+// The owner check on Linux: the person types their own login password,
+// which PAM checks on a worker thread. There are no biometrics here, so
+// every check is the password one; where no password can be asked or PAM
+// can't run, nothing passes.
+class DesktopOwnerAuthenticator : public OwnerAuthenticator {
+public:
+    // Shows the reason and asks for the password; none when the person
+    // cancelled or no prompt could be shown.
+    using AskPassword = std::function<QCoro::Task<std::optional<QByteArray>>(QString reason)>;
+
+    explicit DesktopOwnerAuthenticator(AskPassword ask,
+                                       PamPasswordCheck::Setup setup = {PamPasswordCheck::defaultService(), {}},
+                                       QString user = currentUser());
+
+    bool canEvaluate(Policy policy) override;
+    QCoro::Task<Outcome> evaluate(Policy policy, QString reason, QString fallbackTitle) override;
+
+    // The login name of the user running the application; "" when unknown.
+    static QString currentUser();
+
+private:
+    AskPassword m_ask;
+    PamPasswordCheck::Setup m_setup;
+    QString m_user;
+};
+
+} // namespace pelmar

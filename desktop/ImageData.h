@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace pelmar {
+
+enum class ImageFormat { PNG, JPEG };
+
+// Largest picture decoded at all: more pixels than this could take
+// gigabytes once decoded.
+constexpr qint64 maxImagePixels = 24'000'000;
+
+// The image re-encoded with its longer edge at most `largestEdge` pixels
+// (never enlarged): PNG, or JPEG at quality 82. None when the bytes are no
+// readable image, announce more than `maxImagePixels` pixels (checked before
+// decoding), or can't be encoded. Pictures re-encoded small for the disk
+// caches (site icons, logos).
+std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format);
+
+} // namespace pelmar

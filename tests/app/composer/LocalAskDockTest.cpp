@@ -1,0 +1,157 @@
+#include "app/composer/LocalAskDock.h"
+#include "core/localexec/LocalToolApprovals.h"
+#include "desktop/DesktopLocalPermission.h"
+#include "support/EventLoop.h"
+#include "support/ScriptedPermissionStore.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace LocalAskDockTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+using Resolution = LocalToolAsk::Resolution;
+
+namespace {
+
+class LocalAskDockTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    DesktopLocalPermission permission{LocalToolSettings(dir.filePath("Pelmar.conf")),
+                                      std::make_shared<LocalToolApprovals>(dir.filePath(".pelmar"))};
+    ScriptedPermissionStore store;
+    QWidget window;
+    QLineEdit* field = nullptr;
+    LocalAskDock* dock = nullptr;
+    const LocalAsk ask{"e-1", "r-1", "run-command", "ls -la", "pending"};
+
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        dock = new LocalAskDock(ask, QStringLiteral("agent-1"), false, Qt::red, store, permission);
+        layout->addWidget(dock);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        window.show();
+    }
+
+    void settleTeam(std::optional<JSON> answer)
+    {
+        store.answerTeam(std::move(answer));
+        run(permission.refresh(QStringLiteral("a@x.io"), store));
+    }
+
+    QList<JSON> sent() const { return store.fakeBackend->argsOf("rpc:resolveLocalToolPermission"); }
+
+    JSON rpc(const char* resolution) const
+    {
+        return JSON::object({{"entryId", "e-1"}, {"requestId", "r-1"}, {"resolution", resolution}, {"agentId", "agent-1"}});
+    }
+};
+
+} // namespace
+
+TEST_F(LocalAskDockTest, AllowOnceRecordsAnApprovalAndSendsExactlyTheAnswer)
+{
+    bool focused = false;
+    QObject::connect(dock, &LocalAskDock::composerFocusRequested, [&] { focused = true; });
+    EXPECT_EQ(dock->actionLabel()->text(), QStringLiteral("run-command: ls -la"));
+    EXPECT_EQ(dock->actionLabel()->textFormat(), Qt::PlainText);
+    QTest::mouseClick(dock->onceButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return focused; }));
+    EXPECT_EQ(sent(), QList<JSON>{rpc("allow-once")});
+    EXPECT_EQ(permission.approvals()->active().value("r-1"),
+              (LocalToolApproval{"r-1", "run-command", "ls -la", std::nullopt}));
+    // The answer went through: nothing more until the ask leaves.
+    EXPECT_TRUE(dock->isSubmitting());
+    EXPECT_FALSE(dock->onceButton()->isEnabled());
+    dock->answer(Resolution::Deny);
+    drainEvents();
+    EXPECT_EQ(sent().size(), 1);
+}
+
+TEST_F(LocalAskDockTest, AlwaysWaitsForTheTeamAndDegradesToOnceUnderACeiling)
+{
+    EXPECT_FALSE(dock->alwaysButton()->isEnabled());
+    EXPECT_EQ(dock->alwaysButton()->toolTip(), LocalToolAsk::alwaysLoading());
+    settleTeam(JSON::object({}));
+    EXPECT_TRUE(dock->alwaysButton()->isEnabled());
+    EXPECT_EQ(dock->alwaysButton()->toolTip(), QString());
+
+    // The ceiling tightened after the dock last looked: the answer comes
+    // down to this one action, though the choice is stored.
+    permission.settings().applyTeamSettings(
+        JSON::object({{"localToolControls", JSON::object({{"permissionCeiling", 2}})}}));
+    QTest::mouseClick(dock->alwaysButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
+    EXPECT_EQ(sent(), QList<JSON>{rpc("allow-once")});
+    EXPECT_TRUE(permission.approvals()->active().contains("r-1"));
+    EXPECT_EQ(permission.settings().choice(), LocalToolPermission::Always);
+}
+
+TEST_F(LocalAskDockTest, FailedAnswerShowsTheTextAndMayBeGivenAgain)
+{
+    store.signedIn = false;
+    dock->answer(Resolution::Never);
+    ASSERT_TRUE(waitUntil([&] { return dock->hasFailed(); }));
+    EXPECT_TRUE(dock->failureLabel()->isVisible());
+    EXPECT_EQ(dock->failureLabel()->text(), LocalToolAsk::failureText());
+    EXPECT_EQ(permission.settings().choice(), LocalToolPermission::Never);
+    store.signedIn = true;
+    store.fakeBackend->fail("rpc:resolveLocalToolPermission", std::runtime_error("offline"));
+    dock->answer(Resolution::Deny);
+    ASSERT_TRUE(waitUntil([&] { return dock->hasFailed() && !dock->isSubmitting(); }));
+    dock->answer(Resolution::Deny);
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 2 && dock->isSubmitting() && !dock->hasFailed(); }));
+    EXPECT_EQ(sent().last(), rpc("deny"));
+}
+
+TEST_F(LocalAskDockTest, EscapeDeniesOnlyWhenNothingElseHoldsIt)
+{
+    EXPECT_EQ(LocalAskDock::visibleCount(), 1);
+    dock->closeButton()->setFocus();
+    QTest::keyClick(dock->closeButton(), Qt::Key_Escape, Qt::AltModifier);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    bool overlay = true;
+    dock->setEscapeTaken([&] { return overlay; });
+    dock->closeButton()->setFocus();
+    QTest::keyClick(dock->closeButton(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(dock->isSubmitting());
+    EXPECT_TRUE(sent().isEmpty());
+
+    overlay = false;
+    QTest::keyClick(dock->closeButton(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
+    EXPECT_EQ(sent(), QList<JSON>{rpc("deny")});
+    window.hide();
+    EXPECT_EQ(LocalAskDock::visibleCount(), 0);
+}
+
+TEST_F(LocalAskDockTest, WithoutThePermissionHolderOnlyADenyGoesThrough)
+{
+    auto gone = std::make_unique<DesktopLocalPermission>(LocalToolSettings(dir.filePath("Other.conf")),
+                                                         std::make_shared<LocalToolApprovals>(dir.filePath(".other")));
+    LocalAskDock orphan(ask, QStringLiteral("agent-1"), true, Qt::red, store, *gone);
+    gone.reset();
+    EXPECT_EQ(orphan.alwaysBlockedReason(), LocalToolAsk::alwaysLoading());
+    for (Resolution resolution : {Resolution::Always, Resolution::AllowOnce, Resolution::Never}) {
+        orphan.answer(resolution);
+        ASSERT_TRUE(waitUntil([&] { return orphan.hasFailed() && !orphan.isSubmitting(); }));
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    orphan.answer(Resolution::Deny);
+    ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
+    EXPECT_EQ(sent(), QList<JSON>{rpc("deny")});
+}
+
+} // namespace LocalAskDockTests

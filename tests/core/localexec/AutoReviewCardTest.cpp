@@ -1,0 +1,79 @@
+#include "core/localexec/AutoReviewCard.h"
+
+#include <gtest/gtest.h>
+
+namespace AutoReviewCardTests {
+
+using namespace pelmar;
+namespace Card = AutoReviewCard;
+
+TEST(AutoReviewCard, TitlesLocationsAndBadges)
+{
+    EXPECT_EQ(Card::title(QStringLiteral("host_shell")),
+              std::make_pair(QStringLiteral("The agent wants to run a command"), Card::Subject::Command));
+    EXPECT_EQ(Card::title(QStringLiteral("HOST_SHELL")),
+              std::make_pair(QStringLiteral("Auto-review Paused This Action"), Card::Subject::Details));
+    EXPECT_EQ(Card::location(QStringLiteral("HOST_SHELL")), std::nullopt);
+    EXPECT_EQ(Card::location(QStringLiteral("computer")), QStringLiteral("Runs on Pelmar's computer"));
+    EXPECT_EQ(Card::badge("pending"), std::nullopt);
+    EXPECT_EQ(Card::badge("denied"), std::make_pair(Card::BadgeKind::Danger, QStringLiteral("Denied")));
+    EXPECT_EQ(Card::badge("odd"), std::make_pair(Card::BadgeKind::Muted, QStringLiteral("Status unavailable")));
+}
+
+TEST(AutoReviewCard, GenericSummaries)
+{
+    EXPECT_TRUE(Card::isGenericSummary("Run a command on your local computer"));
+    EXPECT_FALSE(Card::isGenericSummary("run a command on your local computer"));
+    EXPECT_TRUE(Card::isGenericSummary(QStringLiteral("Run \u201Cls\u201D")));
+    EXPECT_TRUE(Card::isGenericSummary("Use files tool read with path"));
+    EXPECT_FALSE(Card::isGenericSummary("Use tool read with path"));
+}
+
+TEST(AutoReviewCard, CommandsAreCutAtTheirPreviewLimit)
+{
+    const QString exact(340, u'x');
+    EXPECT_EQ(Card::truncatedCommand(exact), exact);
+    EXPECT_EQ(Card::truncatedCommand(exact + u'y'), exact + QStringLiteral("...[1 chars omitted]..."));
+    const QString thousand = QString(339, u'a') + QStringLiteral("😀") + QString(659, u'b');
+    const QString cut = Card::truncatedCommand(thousand);
+    EXPECT_EQ(cut.left(340), QString(339, u'a') + QChar(QChar::ReplacementCharacter));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("...[660 chars omitted]...")));
+}
+
+TEST(AutoReviewCard, RedactionAndRules)
+{
+    EXPECT_EQ(Card::redact("curl HTTPS://User:Pw@API.Example.COM:8443/v1/x?key=1#frag"),
+              QStringLiteral("curl https://api.example.com:8443/v1/x"));
+    EXPECT_EQ(Card::redact("open https://Example.com and ftp://u:p@host/x"),
+              QStringLiteral("open https://example.com/ and ftp://u:p@host/x"));
+    EXPECT_EQ(Card::redact("cmd --password hunter2 TOKEN=abc secret: s3 api-key \"a b\""),
+              QStringLiteral("cmd --password … TOKEN=… secret: … api-key …"));
+    // The token after "Authorization: Bearer" is never left behind.
+    EXPECT_EQ(Card::redact("curl -H 'Authorization: Bearer xyz' x"), QStringLiteral("curl -H 'Authorization: …' x"));
+    EXPECT_EQ(Card::redact("curl -H bearer abc.def"), QStringLiteral("curl -H Bearer …"));
+    EXPECT_EQ(Card::redact("use sk-abc123 and ghp_XYZ but not mask-abc"), QStringLiteral("use … and … but not mask-abc"));
+
+    EXPECT_EQ(Card::cleanRule(QStringLiteral("   ")), std::nullopt);
+    EXPECT_EQ(Card::cleanRule(QStringLiteral(" allow  git\n push ")), QStringLiteral("allow git push"));
+    EXPECT_EQ(Card::ruleAddedNote("always", std::nullopt),
+              QStringLiteral("A rule always allowing this was added to your Auto-review settings"));
+    EXPECT_EQ(Card::ruleAddedNote("always", QStringLiteral("x")),
+              QStringLiteral("A rule always allowing this was added to your Auto-review settings: \u201Cx\u201D"));
+    EXPECT_EQ(Card::ruleAddedNote("approved", QStringLiteral("x")), std::nullopt);
+
+    AutoReviewInstructions instructions;
+    instructions.allow = {" a ", "a"};
+    EXPECT_EQ(Card::addingAllowRule("a", instructions), instructions);
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << QString::number(i);
+    instructions.allow = twenty;
+    instructions.ask = {" x ", "x", ""};
+    const auto added = Card::addingAllowRule("new", instructions);
+    EXPECT_EQ(added.allow.size(), 20);
+    EXPECT_EQ(added.allow.first(), QStringLiteral("1"));
+    EXPECT_EQ(added.allow.last(), QStringLiteral("new"));
+    EXPECT_EQ(added.ask, QStringList{"x"});
+}
+
+} // namespace AutoReviewCardTests

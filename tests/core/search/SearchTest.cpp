@@ -1,0 +1,159 @@
+#include "core/search/Search.h"
+
+#include <gtest/gtest.h>
+
+namespace SearchTests {
+
+using namespace pelmar;
+
+namespace {
+
+Entry message(const QString& id, const QString& content, std::optional<double> time = std::nullopt)
+{
+    JSON raw = JSON::object({{QStringLiteral("content"), content}});
+    if (time)
+        raw = raw.setting(QStringLiteral("timestampMs"), JSON(*time));
+    return Entry(id, QStringLiteral("message"), raw);
+}
+
+} // namespace
+
+TEST(SearchTabs, RawWordsAndEmptyTexts)
+{
+    EXPECT_FALSE(SearchTabs::fromRaw(u"Messages"));
+    EXPECT_FALSE(SearchTabs::fromRaw(u""));
+    EXPECT_EQ(SearchTabs::fromRaw(u"routines"), SearchTab::Routines);
+    EXPECT_EQ(SearchTabs::emptyText(SearchTab::All), (SearchTabs::EmptyText{"No agents yet", std::nullopt}));
+    EXPECT_EQ(SearchTabs::title(SearchTab::All), "All");
+}
+
+TEST(SearchHits, Decoding)
+{
+    const auto hit = MessageHit::decode(JSON::parseText(R"({"agentId":"a","entryId":"e","role":"assistant"})"));
+    ASSERT_TRUE(hit);
+    EXPECT_FALSE(hit->fromPerson);
+    EXPECT_EQ(hit->snippet, "");
+    EXPECT_FALSE(MessageHit::decode(JSON::parseText(R"({"agentId":"","entryId":"e"})")));
+    EXPECT_FALSE(MessageHit::decode(JSON::parseText(R"({"agentId":3,"entryId":"e"})")));
+
+    const auto file = FileHit::decode(JSON::parseText(R"({"agentId":"a","entryId":"e","width":1919.5,"height":"9"})"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->width, 1920);
+    EXPECT_FALSE(file->height);
+    EXPECT_EQ(file->kind, "file");
+
+    const auto routine = RoutineHit::decode(
+        JSON::parseText(R"({"agentId":"a","createdAt":5,"automation":{"id":"r","name":"Daily"}})"));
+    ASSERT_TRUE(routine);
+    EXPECT_FALSE(routine->createdAt);
+    EXPECT_FALSE(routine->time());
+}
+
+TEST(SearchHits, ShortURLAndTitle)
+{
+    EXPECT_EQ((LinkHit{"https://www.example.com/a/"}).shortURL(), "example.com/a");
+    EXPECT_EQ((LinkHit{"http://x.org///"}).shortURL(), "x.org");
+    EXPECT_EQ((LinkHit{"ftp://x.org/"}).shortURL(), "ftp://x.org");
+    EXPECT_EQ((LinkHit{"HTTPS://X.org"}).shortURL(), "HTTPS://X.org");
+    EXPECT_EQ((LinkHit{"https://x.org", QString("x.org")}).title(), "x.org");
+}
+
+TEST(SearchWording, AgoSteps)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(2'000'000'000'000);
+    const double nowMs = 2'000'000'000'000;
+    const struct {
+        double secondsAgo;
+        const char* text;
+    } cases[] = {{59.9, "now"},         {60, "1m ago"},         {3599, "59m ago"},      {3600, "1h ago"},
+                 {86340, "23h ago"},    {86400, "1d ago"},      {30 * 86400, "1mo ago"}, {364 * 86400, "12mo ago"},
+                 {365 * 86400, "1y ago"}, {800 * 86400, "2y ago"}, {-10, "now"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Search::ago(nowMs - c.secondsAgo * 1000, now), QString(c.text)) << c.secondsAgo;
+    EXPECT_FALSE(Search::ago(std::nullopt, now));
+}
+
+TEST(SearchWording, Subtitles)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000'000);
+    Agent team;
+    team.name = "Team";
+    team.isGroup = true;
+    const MessageHit mine{"g", "e", true, "hi", 1'000'000'000.0 - 120'000};
+    EXPECT_EQ(mine.subtitle(team, now), "You in Team · 2m ago");
+    const MessageHit theirs{"x", "e", false, "hi", std::nullopt};
+    EXPECT_EQ(theirs.subtitle(std::nullopt, now), "an agent to you");
+
+    Agent ann;
+    ann.name = "Ann";
+    EXPECT_EQ((FileHit{"a", "e", "f", "file", std::nullopt, 1920, 1080}).subtitle(ann, now), "Ann · 1920×1080");
+    EXPECT_EQ((FileHit{"a", "e", "f", "file", std::nullopt, 1920, std::nullopt}).subtitle(std::nullopt, now), "");
+}
+
+TEST(SearchMatch, Scores)
+{
+    const auto resume = Search::match(u"resume", u"Résumé");
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->score, 19);
+    EXPECT_EQ(resume->positions, (QList<qsizetype>{0, 1, 2, 3, 4, 5}));
+
+    EXPECT_EQ(Search::match(u"ai", u"openAI"), (Search::Match{7, {4, 5}}));
+    EXPECT_EQ(Search::match(u"ai", u"OPENAI"), (Search::Match{4, {4, 5}}));
+    EXPECT_EQ(Search::match(u"bob", u"Robert", {"Bobby"}), (Search::Match{5, {}}));
+    EXPECT_FALSE(Search::match(u"bob joe", u"Bob"));
+    EXPECT_EQ(Search::match(u" ,. ", u""), (Search::Match{0, {}}));
+    EXPECT_FALSE(Search::match(u"ab", u"a1234567b"));
+    EXPECT_EQ(Search::match(u"ab", u"axxb ab"), (Search::Match{7, {5, 6}}));
+    EXPECT_EQ(Search::match(u"ab", u"ab ab"), (Search::Match{7, {0, 1}}));
+}
+
+TEST(SearchLinks, OneChat)
+{
+    const QList<Entry> entries{
+        message("1", "see [docs](https://x.org/a) and ftp [f](ftp://x.org) and [s](https://x.org/a b)", 1),
+        message("2", "  https://only.link/x \n ", 2),
+        message("3", "https://not.bare word [  ](https://blank.org) [https://same.org](https://same.org)", 3),
+        message("4", "again [newer](https://x.org/a)", 4),
+        Entry("5", "send-message",
+              JSON::parseText(R"({"message":{"type":"attachment","url":"HTTPS://caps.org/f.png"}})")),
+    };
+    const QList<LinkHit> links = Search::links(entries, "c");
+    QStringList urls;
+    for (const LinkHit& link : links)
+        urls.append(link.url);
+    EXPECT_EQ(urls, (QStringList{"https://x.org/a", "https://blank.org", "https://same.org", "https://only.link/x"}));
+    EXPECT_EQ(links[0].entryId, "4");
+    EXPECT_EQ(links[0].label, "newer");
+    EXPECT_FALSE(links[1].label);
+    EXPECT_FALSE(links[2].label);
+    EXPECT_FALSE(links[3].label);
+}
+
+TEST(SearchLinks, AllChatsCachedByVersion)
+{
+    QHash<QString, QList<Entry>> transcripts{
+        {"a", {message("1", "[x](https://a.org)", 5)}},
+        {"b", {message("2", "[y](https://b.org)", 9), message("3", "[z](https://c.org)")}},
+    };
+    Search::LinksRead read;
+    const QList<LinkHit> first = read.links(transcripts, 1);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first[0].url, "https://b.org");
+    EXPECT_EQ(first[2].url, "https://c.org"); // no time sorts last
+    transcripts["a"].append(message("4", "[n](https://new.org)", 20));
+    EXPECT_EQ(read.links(transcripts, 1), first);
+    EXPECT_EQ(read.links(transcripts, 2).first().url, "https://new.org");
+}
+
+TEST(SearchReveal, RowOfAnEntry)
+{
+    const Entry own = message("m1", "hello", 1);
+    const std::optional<ChatRow> bubble = ChatRow::fromEntry(own);
+    ASSERT_TRUE(bubble);
+    const QList<ChatRow> rows{*bubble, ChatRow(ChatRow::Teammates{"team-1", Exchange{Exchange::Fanout{}}, {message("t1", "a"), message("t2", "b")}})};
+    EXPECT_EQ(Search::rowId("m1", rows), bubble->id());
+    EXPECT_EQ(Search::rowId("t2", rows), "team-1");
+    EXPECT_FALSE(Search::rowId("nowhere", rows));
+}
+
+} // namespace SearchTests

@@ -1,0 +1,100 @@
+#include "core/sidebar/SidebarSections.h"
+#include "core/sidebar/SidebarShown.h"
+
+#include <gtest/gtest.h>
+
+namespace SidebarShownTests {
+
+using namespace pelmar;
+
+namespace {
+
+QList<SidebarSection> abc()
+{
+    return SidebarSections::normalize({{"A", "A", {"1"}}, {"B", "B", {}}, {"C", "C", {"3"}}});
+}
+
+QStringList sectionIds(const QList<SidebarSection>& sections)
+{
+    QStringList ids;
+    for (const SidebarSection& s : sections)
+        ids.append(s.id);
+    return ids;
+}
+
+Agent agent(const QString& id, bool group = false)
+{
+    Agent a;
+    a.id = id;
+    a.name = id;
+    a.isGroup = group;
+    return a;
+}
+
+} // namespace
+
+TEST(SidebarSectionEditing, NormaliseAddMoveReorder)
+{
+    const QList<SidebarSection> merged =
+        SidebarSections::normalize({{" a", "first", {"x"}}, {"a", "second", {"y"}}, {"__agents__", "U", {"z"}},
+                                    {"b", "", {"x", ""}}});
+    EXPECT_EQ(sectionIds(merged), (QStringList{"a", "b", "__agents__"}));
+    EXPECT_EQ(merged[0].name, "first");
+    EXPECT_TRUE(merged[1].agentIds.isEmpty());
+    EXPECT_EQ(merged[2], (SidebarSection{"__agents__", "Unassigned", {}}));
+
+    EXPECT_EQ(SidebarSections::newId(1'700'000'000'000, 36), "section-loyw3v28-10");
+    EXPECT_EQ(sectionIds(SidebarSections::reorder(abc(), "C", "A", true)), (QStringList{"C", "A", "B", "__agents__"}));
+    EXPECT_EQ(sectionIds(SidebarSections::reorder(abc(), "A", "C", false)), (QStringList{"B", "C", "A", "__agents__"}));
+    EXPECT_EQ(sectionIds(SidebarSections::reorder(abc(), "A", "B", false)), (QStringList{"B", "A", "C", "__agents__"}));
+    EXPECT_EQ(SidebarSections::reorder(abc(), "__agents__", "A", true), abc());
+    EXPECT_EQ(SidebarSections::remove(abc(), "__agents__"), abc());
+
+    const QList<SidebarSection> added = SidebarSections::add(abc(), "N", {"3"});
+    EXPECT_EQ(added[0], (SidebarSection{"N", "New section", {"3"}}));
+    EXPECT_TRUE(added[3].agentIds.isEmpty());
+    EXPECT_EQ(SidebarSections::move(abc(), {"1", "1"}, "C")[2].agentIds, (QStringList{"3", "1"}));
+    EXPECT_EQ(SidebarSections::sectionOf("1", SidebarSections::move(abc(), {"1"}, "missing")), "__agents__");
+
+    EXPECT_EQ(SidebarSections::deleteTitle("Team"), "Delete “Team”");
+    EXPECT_EQ(SidebarSections::moveToLabel(3), "Move 3 agents to");
+    EXPECT_EQ(SidebarSections::moveToNewSectionLabel(true, 5), "New section");
+}
+
+TEST(SidebarDisplay, ShownAndVisibleOrder)
+{
+    const QList<Agent> roster{agent("p"), agent("1"), agent("2"), agent("3")};
+    const QList<SidebarSection> sections = SidebarSections::normalize({{"S", "S", {"3", "1", "p"}}, {"E", "E", {}}});
+    const auto shown = SidebarSections::shown(roster, {"p"}, sections, {"E"});
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].agents, (QList<Agent>{roster[1], roster[3]})); // roster order, pinned left out
+    EXPECT_TRUE(shown[1].agents.isEmpty());
+    EXPECT_TRUE(shown[1].isCollapsed);
+    EXPECT_TRUE(shown[2].isUnassigned);
+    EXPECT_EQ(SidebarSections::visibleOrder(roster, {"p", "gone"}, sections, {"S"}), (QStringList{"p", "2"}));
+    EXPECT_EQ(SidebarSections::visibleOrder(roster, {"2"}, {}, {}), (QStringList{"2", "p", "1", "3"}));
+    // An Unassigned section with no agents is not shown.
+    EXPECT_EQ(SidebarSections::shown({roster[1]}, {}, sections, {}).size(), 2);
+}
+
+TEST(SidebarDisplay, SelectionAndDeletionWording)
+{
+    const QStringList order{"1", "2", "3", "4", "5", "6"};
+    SidebarSelection selection;
+    selection.reset("4");
+    selection.extend("1", order);
+    EXPECT_EQ(selection.ids, (QSet<QString>{"1", "2", "3", "4"}));
+    selection.extend("6", order);
+    EXPECT_EQ(selection.ids, (QSet<QString>{"4", "5", "6"}));
+    selection.extend("hidden", order);
+    EXPECT_EQ(selection.ids, (QSet<QString>{"4", "5", "6"}));
+    EXPECT_EQ(selection.targets("1"), QStringList{"1"});
+
+    Agent team = agent("Team", true);
+    EXPECT_EQ(AgentDeletion::title({team}), "Delete “Team”");
+    EXPECT_TRUE(AgentDeletion::message({team}).startsWith("This permanently deletes the group and"));
+    EXPECT_EQ(AgentDeletion::title({team, agent("a")}), "Delete 2 agents");
+    EXPECT_TRUE(AgentDeletion::message({team, agent("a")}).startsWith("This permanently deletes the agents"));
+}
+
+} // namespace SidebarShownTests
