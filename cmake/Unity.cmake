@@ -13,3 +13,9 @@ option(PELMAR_UNITY_BUILD "Compile each target's sources in unity batches" ON)
 set(PELMAR_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${PELMAR_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELMAR_UNITY_BATCH_SIZE})
+if(PELMAR_UNITY_BUILD)
+  # Inside a batch every .cpp but the first counts as a header, so a type
+  # from a file's anonymous namespace held by a coroutine frame or a test
+  # fixture is reported as a subobject of "a header's" type: noise here.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
