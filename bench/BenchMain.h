@@ -22,5 +22,7 @@ struct RegisterRatio {
 
 #define PELMAR_BENCH_CAT2(a, b) a##b
 #define PELMAR_BENCH_CAT(a, b) PELMAR_BENCH_CAT2(a, b)
+// __COUNTER__ rather than __LINE__: several bench files may share one
+// translation unit in a unity build.
 #define PELMAR_BENCH_RATIO(ours, peer) \
-    static ::pelmar::bench::RegisterRatio PELMAR_BENCH_CAT(pelmarRatio, __LINE__)(ours, peer)
+    static ::pelmar::bench::RegisterRatio PELMAR_BENCH_CAT(pelmarRatio, __COUNTER__)(ours, peer)

@@ -143,7 +143,7 @@ BENCHMARK(StreamingPatchThroughTheStore)->Unit(benchmark::kMicrosecond);
 
 // 10,000 events as the gateway sends them to a store with twelve open
 // chats: mostly streaming lines and steps, some new lines and agent changes.
-const QList<BackendEvent>& tenThousandEvents()
+const QList<BackendEvent>& tenThousandBackendEvents()
 {
     static const QList<BackendEvent> events = [] {
         QList<BackendEvent> list;
@@ -201,7 +201,7 @@ double threadCpuSeconds()
 // read of the stream), then the one layout pass the waiting chats get.
 void ApplyTenThousandEvents(benchmark::State& state)
 {
-    const QList<BackendEvent>& events = tenThousandEvents();
+    const QList<BackendEvent>& events = tenThousandBackendEvents();
     for (auto _ : state) {
         state.PauseTiming();
         auto fixture = storeWithTwelveChats();
@@ -225,7 +225,7 @@ BENCHMARK(ApplyTenThousandEvents)->Unit(benchmark::kMillisecond);
 void TenThousandEventsAtTwoHundredASecond(benchmark::State& state)
 {
     using namespace std::chrono_literals;
-    const QList<BackendEvent>& events = tenThousandEvents();
+    const QList<BackendEvent>& events = tenThousandBackendEvents();
     constexpr qsizetype perRead = 10; // 200 a second, one read every 50 ms
     constexpr double spanSeconds = 10'000 / 200.0;
     double busy = 0;

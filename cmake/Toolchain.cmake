@@ -18,10 +18,16 @@ add_compile_definitions(
   QT_NO_URL_CAST_FROM_STRING
 )
 
+set(PELMAR_SANITIZER_OPTIONS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 if(PELMAR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${PELMAR_SANITIZER_OPTIONS} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# A target's generated moc code needs only its own headers, so it need not
+# wait until the libraries it links are built: the tests' moc and compiles
+# start while the core is still compiling.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
 # Every library and executable of the project is built from the sources found
 # in its folder; a new file needs no edit here.

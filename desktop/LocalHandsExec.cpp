@@ -28,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace JSONRead;
 
-QString describe(const std::exception_ptr& error)
+QString describeExecFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -43,15 +43,15 @@ QString describe(const std::exception_ptr& error)
     return QStringLiteral("unknown error");
 }
 
-QString systemText(int error)
+QString execErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Closes a descriptor when it goes out of scope.
-struct Descriptor {
+struct ClosingDescriptor {
     int fd = -1;
-    ~Descriptor()
+    ~ClosingDescriptor()
     {
         if (fd >= 0)
             ::close(fd);
@@ -133,7 +133,7 @@ QCoro::Task<> LocalHandsProvider::exec(QString requestId, JSON raw)
 
 void LocalHandsProvider::sendThrow(const QString& requestId, qint64 execId, const std::exception_ptr& error)
 {
-    const QString text = describe(error);
+    const QString text = describeExecFailure(error);
     enqueue(LocalExecWire::control(requestId, LocalExecWire::throwMessage(text, execId, u"Error: " % text)));
 }
 
@@ -172,7 +172,7 @@ QCoro::Task<JSON> LocalHandsProvider::spawnBackground(JSON args, QString current
         auto starting = m_shell->start(command, folder, false);
         process = co_await std::move(starting);
     } catch (...) {
-        co_return LocalExecWire::spawnError(command, folder, describe(std::current_exception()));
+        co_return LocalExecWire::spawnError(command, folder, describeExecFailure(std::current_exception()));
     }
     const qint64 id = m_background->adopt(process, command, folder, optString(args, u"description"), m_shell,
                                           m_clock.now(), std::nullopt);
@@ -244,18 +244,18 @@ JSON LocalHandsProvider::readFileResult(const QString& absolute, std::optional<q
 {
     using LocalExecWire::readFailure;
     const QString target = resolved.isEmpty() ? absolute : resolved;
-    Descriptor file{openChecked(absolute, target, O_RDONLY | O_NONBLOCK)};
+    ClosingDescriptor file{openChecked(absolute, target, O_RDONLY | O_NONBLOCK)};
     if (file.fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return readFailure(QStringLiteral("fileNotFound"), absolute);
         if (error == EACCES || error == EPERM)
             return readFailure(QStringLiteral("permissionDenied"), absolute);
-        return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), systemText(error));
+        return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), execErrorText(error));
     }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0)
-        return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), systemText(errno));
+        return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), execErrorText(errno));
     if (S_ISDIR(info.st_mode))
         return readFailure(QStringLiteral("invalidFile"), absolute, QStringLiteral("reason"),
                            QStringLiteral("Path is a directory, not a file"));
@@ -278,7 +278,7 @@ JSON LocalHandsProvider::readFileResult(const QString& absolute, std::optional<q
             const int error = errno;
             if (error == EACCES || error == EPERM)
                 return readFailure(QStringLiteral("permissionDenied"), absolute);
-            return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), systemText(error));
+            return readFailure(QStringLiteral("error"), absolute, QStringLiteral("error"), execErrorText(error));
         }
         if (n == 0)
             break;

@@ -21,12 +21,12 @@ namespace {
 
 using namespace JSONRead;
 
-QString systemText(int error)
+QString fileErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString describe(const std::exception_ptr& error)
+QString describeFileFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -41,13 +41,13 @@ QString describe(const std::exception_ptr& error)
     return QStringLiteral("unknown error");
 }
 
-struct Descriptor {
+struct FileDescriptor {
     int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int value) : fd(value) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(-1); }
+    FileDescriptor() = default;
+    explicit FileDescriptor(int value) : fd(value) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(-1); }
     void reset(int value)
     {
         if (fd >= 0)
@@ -126,15 +126,15 @@ QCoro::Task<> LocalHandsProvider::download(QString requestId, JSON raw)
     }
     try {
         const auto [absolute, resolved] = checkPath(path);
-        Descriptor file(openChecked(absolute, resolved, O_RDONLY | O_NONBLOCK));
+        FileDescriptor file(openChecked(absolute, resolved, O_RDONLY | O_NONBLOCK));
         if (file.fd < 0) {
             if (errno == ENOENT)
                 throw LocalHandsError(u"ENOENT: no such file or directory, open '" % absolute % u'\'');
-            throw LocalHandsError(systemText(errno));
+            throw LocalHandsError(fileErrorText(errno));
         }
         struct stat info {};
         if (::fstat(file.fd, &info) != 0)
-            throw LocalHandsError(systemText(errno));
+            throw LocalHandsError(fileErrorText(errno));
         if (S_ISREG(info.st_mode) && info.st_size > LocalExec::maxFileBytes)
             throw LocalHandsError(LocalExec::fileTooLargeText(info.st_size));
         QByteArray data;
@@ -145,7 +145,7 @@ QCoro::Task<> LocalHandsProvider::download(QString requestId, JSON raw)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw LocalHandsError(systemText(errno));
+                throw LocalHandsError(fileErrorText(errno));
             if (n == 0)
                 break;
             size += n;
@@ -157,7 +157,7 @@ QCoro::Task<> LocalHandsProvider::download(QString requestId, JSON raw)
         data.truncate(size);
         enqueue(LocalExecWire::file(requestId, QString::fromLatin1(data.toBase64())));
     } catch (...) {
-        enqueue(LocalExecWire::fileError(requestId, describe(std::current_exception())));
+        enqueue(LocalExecWire::fileError(requestId, describeFileFailure(std::current_exception())));
     }
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<> LocalHandsProvider::upload(QString requestId, JSON raw)
         writeFileAtomically(*data, resolved);
         enqueue(LocalExecWire::file(requestId, std::nullopt));
     } catch (...) {
-        enqueue(LocalExecWire::fileError(requestId, describe(std::current_exception())));
+        enqueue(LocalExecWire::fileError(requestId, describeFileFailure(std::current_exception())));
     }
 }
 
@@ -201,17 +201,17 @@ void LocalHandsProvider::writeFileAtomically(const QByteArray& data, const QStri
         throw LocalHandsError(LocalExec::symlinkEscapeText(path));
     const QStringList below = LocalExec::components(path).mid(LocalExec::components(resolvedRoot).size());
     if (below.isEmpty())
-        throw LocalHandsError(systemText(EISDIR));
-    Descriptor folder(::open(QFile::encodeName(resolvedRoot).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+        throw LocalHandsError(fileErrorText(EISDIR));
+    FileDescriptor folder(::open(QFile::encodeName(resolvedRoot).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
     if (folder.fd < 0)
-        throw LocalHandsError(systemText(errno));
+        throw LocalHandsError(fileErrorText(errno));
     for (const QString& part : below.first(below.size() - 1)) {
         const QByteArray name = QFile::encodeName(part);
         if (::mkdirat(folder.fd, name.constData(), 0777) != 0 && errno != EEXIST)
-            throw LocalHandsError(systemText(errno));
+            throw LocalHandsError(fileErrorText(errno));
         const int next = ::openat(folder.fd, name.constData(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
-            throw LocalHandsError(errno == ELOOP ? LocalExec::symlinkEscapeText(path) : systemText(errno));
+            throw LocalHandsError(errno == ELOOP ? LocalExec::symlinkEscapeText(path) : fileErrorText(errno));
         folder.reset(next);
     }
     checkDescriptor(folder.fd, path);
@@ -221,10 +221,10 @@ void LocalHandsProvider::writeFileAtomically(const QByteArray& data, const QStri
     const quint64 random = QRandomGenerator::system()->generate64();
     const QString hex = QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
     const QByteArray temporary = QFile::encodeName(u'.' % name % u'.' % hex % u".part");
-    Descriptor file(::openat(folder.fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    FileDescriptor file(::openat(folder.fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                              0666));
     if (file.fd < 0)
-        throw LocalHandsError(systemText(errno));
+        throw LocalHandsError(fileErrorText(errno));
     qsizetype written = 0;
     writeAll(file.fd, data, written);
     int error = written < data.size() ? (errno ? errno : EIO) : 0;
@@ -233,12 +233,12 @@ void LocalHandsProvider::writeFileAtomically(const QByteArray& data, const QStri
     file.reset(-1);
     if (error != 0) {
         ::unlinkat(folder.fd, temporary.constData(), 0);
-        throw LocalHandsError(systemText(error));
+        throw LocalHandsError(fileErrorText(error));
     }
     if (::renameat(folder.fd, temporary.constData(), folder.fd, target.constData()) != 0) {
         error = errno;
         ::unlinkat(folder.fd, temporary.constData(), 0);
-        throw LocalHandsError(systemText(error));
+        throw LocalHandsError(fileErrorText(error));
     }
 }
 

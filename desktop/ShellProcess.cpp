@@ -46,7 +46,7 @@ struct ExitWaiter {
     }
 };
 
-QString systemText(int error)
+QString shellErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -243,7 +243,7 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
         const int error = errno;
         out.close();
         err.close();
-        throw LocalHandsError(systemText(error));
+        throw LocalHandsError(shellErrorText(error));
     }
     auto closeAll = [&] {
         for (Pipe* pipe : {&out, &err, &in, &stateIn, &stateOut})
@@ -253,7 +253,7 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
         (options.stateOut && !stateOut.open())) {
         const int error = errno;
         closeAll();
-        throw LocalHandsError(systemText(error));
+        throw LocalHandsError(shellErrorText(error));
     }
 
     posix_spawn_file_actions_t actions;
@@ -317,7 +317,7 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
     closeIfOpen(stateOut.write);
     if (result != 0) {
         closeAll();
-        throw LocalHandsError(u"spawn " % path % u" failed: " % systemText(result));
+        throw LocalHandsError(u"spawn " % path % u" failed: " % shellErrorText(result));
     }
 
     auto core = std::make_shared<Core>();

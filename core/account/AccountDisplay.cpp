@@ -6,7 +6,7 @@ namespace pelmar {
 
 namespace {
 
-std::optional<QString> trimmed(const std::optional<QString>& text)
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<QString> trimmed(const std::optional<QString>& text)
 } // namespace
 
 AccountDisplay::AccountDisplay(const std::optional<QString>& givenName, const std::optional<QString>& givenSecondary)
-    : name(trimmed(givenName)), secondary(trimmed(givenSecondary))
+    : name(trimmedOrNone(givenName)), secondary(trimmedOrNone(givenSecondary))
 {
     if (name && secondary && secondary->toLower() == name->toLower())
         secondary.reset();

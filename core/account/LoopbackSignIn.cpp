@@ -26,19 +26,6 @@ std::optional<QString> item(const QUrlQuery& query, const QString& name)
     return value;
 }
 
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 } // namespace
 
 bool isLoopbackRedirect(const QString& redirect)
@@ -120,7 +107,8 @@ QCoro::Task<> completeMcpOAuth(Answer answer, QString name, std::shared_ptr<McpO
         failure = std::current_exception();
     }
     if (failure) {
-        store->setProblem(L10n::string("Couldn't finish connecting %1: %2").arg(name, describe(failure)));
+        store->setProblem(
+            L10n::string("Couldn't finish connecting %1: %2").arg(name, describeFailure(failure).value_or(QString())));
         co_return;
     }
     try {

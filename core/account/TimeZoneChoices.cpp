@@ -1,5 +1,6 @@
 #include "core/account/TimeZoneChoices.h"
 
+#include "core/base/Blanks.h"
 #include "core/common/AppLanguage.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
@@ -12,12 +13,6 @@
 namespace pelmar::TimeZoneChoices {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029) && c != u'\v' &&
-           c != u'\f' && c != QChar(0x85);
-}
 
 QString trimBlanks(const QString& text)
 {

@@ -1,5 +1,6 @@
 #include "core/account/UsageMeters.h"
 
+#include "core/base/ICUText.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
 #include "core/common/L10n.h"
@@ -24,22 +25,17 @@ QByteArray formattingLocale()
     return L10n::locale(QLocale(QStringLiteral("en_US"))).name().toLatin1();
 }
 
-QString fromUnicode(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
 std::optional<QString> format(const icu::number::LocalizedNumberFormatter& formatter, double value)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
     if (U_FAILURE(status) || text.isEmpty())
         return std::nullopt;
-    return fromUnicode(text);
+    return fromICU(text);
 }
 
 // Digits of a fixed-notation number: "1234.5" for 1234.5 with 1 decimal.
-QString plainDecimal(double value)
+QString twoPlaceDecimal(double value)
 {
     QString text = QString::number(value, 'f', 2);
     return UsageMeters::trimZeros(text);
@@ -113,7 +109,7 @@ QString UsageMeters::dollars(double cents)
                 return *text;
         }
     }
-    return u'$' + plainDecimal(value);
+    return u'$' + twoPlaceDecimal(value);
 }
 
 QString UsageMeters::creditCount(double count)

@@ -12,7 +12,7 @@ namespace pelmar {
 
 namespace {
 
-constexpr qsizetype maxCharacters = 60;
+constexpr qsizetype maxActivityCharacters = 60;
 
 const QSet<QString>& connectorTools()
 {
@@ -134,9 +134,9 @@ ActivityLine ActivityLine::forActivity(const std::optional<QString>& kind, const
 QString ActivityLine::tidy(const QString& text)
 {
     const QString collapsed = text.simplified();
-    if (collapsed.size() <= maxCharacters || Graphemes::count(collapsed) <= maxCharacters)
+    if (collapsed.size() <= maxActivityCharacters || Graphemes::count(collapsed) <= maxActivityCharacters)
         return collapsed;
-    QStringView kept = Graphemes::prefix(collapsed, maxCharacters - 1);
+    QStringView kept = Graphemes::prefix(collapsed, maxActivityCharacters - 1);
     while (!kept.isEmpty() && kept.back().isSpace())
         kept.chop(1);
     return kept.toString() + u'…';

@@ -16,7 +16,7 @@ constexpr qsizetype cacheBound = 600;
 
 using BlockCache = LockedBox<QHash<QString, QList<MarkdownBlock>>>;
 
-BlockCache& cache()
+BlockCache& blockCache()
 {
     static BlockCache box;
     return box;
@@ -69,14 +69,14 @@ QList<MarkdownBlock> parse(const QString& text)
 
 QList<MarkdownBlock> blocks(const QString& text)
 {
-    std::optional<QList<MarkdownBlock>> hit = cache().withLock([&](const QHash<QString, QList<MarkdownBlock>>& map) {
+    std::optional<QList<MarkdownBlock>> hit = blockCache().withLock([&](const QHash<QString, QList<MarkdownBlock>>& map) {
         const auto it = map.constFind(text);
         return it == map.cend() ? std::nullopt : std::optional(it.value());
     });
     if (hit)
         return *hit;
     QList<MarkdownBlock> parsed = parse(text);
-    cache().withLock([&](QHash<QString, QList<MarkdownBlock>>& map) {
+    blockCache().withLock([&](QHash<QString, QList<MarkdownBlock>>& map) {
         if (map.size() > cacheBound)
             map.clear();
         map.insert(text, parsed);

@@ -1,5 +1,6 @@
 #include "core/agents/PlainWords.h"
 
+#include "core/base/Blanks.h"
 #include "core/base/Graphemes.h"
 #include "core/common/L10n.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr qsizetype maxPlainCharacters = 220;
 constexpr qsizetype maxHeadCharacters = 80;
 
-const std::array<QRegularExpression, 11>& patterns()
+const std::array<QRegularExpression, 11>& technicalPatterns()
 {
     static const std::array<QRegularExpression, 11> list = [] {
         const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
@@ -51,7 +52,7 @@ const std::array<QRegularExpression, 11>& patterns()
 
 bool anyPatternMatches(const QString& text)
 {
-    return std::any_of(patterns().begin(), patterns().end(),
+    return std::any_of(technicalPatterns().begin(), technicalPatterns().end(),
         [&](const QRegularExpression& re) { return re.match(text).hasMatch(); });
 }
 
@@ -60,12 +61,7 @@ bool isPlain(const QString& text)
     return Graphemes::count(text) <= maxPlainCharacters && !anyPatternMatches(text);
 }
 
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(QStringView text, bool (*drop)(QChar))
+QString trimmedBy(QStringView text, bool (*drop)(QChar))
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -114,10 +110,10 @@ QString forError(const QString& text, const QString& fallback)
     const qsizetype colon = t.indexOf(QStringLiteral(": "));
     if (colon < 0)
         return fallback;
-    const QString head = trimmed(QStringView(t).first(colon), isBlank);
+    const QString head = trimmedBy(QStringView(t).first(colon), isBlank);
     if (head.isEmpty() || Graphemes::count(head) > maxHeadCharacters || anyPatternMatches(head))
         return fallback;
-    const QString bare = trimmed(head, [](QChar c) { return c == u'.'; });
+    const QString bare = trimmedBy(head, [](QChar c) { return c == u'.'; });
     // A head of dots alone would make a sentence that begins with a period.
     if (bare.isEmpty())
         return fallback;

@@ -16,8 +16,8 @@ namespace pelmar {
 
 namespace {
 
-constexpr qsizetype maxCharacters = 2000;
-constexpr qsizetype cacheBound = 400;
+constexpr qsizetype maxPreviewCharacters = 2000;
+constexpr qsizetype plainTextCacheBound = 400;
 
 struct Rule {
     QRegularExpression pattern;
@@ -111,7 +111,8 @@ QString stripped(QString s)
 
 QString clean(const QString& text)
 {
-    return stripped(text.size() > maxCharacters ? Graphemes::prefix(text, maxCharacters).toString() : text);
+    return stripped(text.size() > maxPreviewCharacters ? Graphemes::prefix(text, maxPreviewCharacters).toString()
+                                                       : text);
 }
 
 } // namespace
@@ -134,7 +135,7 @@ QString Preview::plainText(const QString& text)
     // once and store the same result.
     QString result = clean(text);
     plainTextCache().withLock([&](QHash<QString, QString>& map) {
-        if (map.size() > cacheBound)
+        if (map.size() > plainTextCacheBound)
             map.clear();
         map.insert(text, result);
     });

@@ -1,5 +1,6 @@
 #include "core/backend/BackendEvent.h"
 
+#include "core/base/Overloaded.h"
 #include "core/wire/JSONRead.h"
 
 namespace pelmar {
@@ -107,11 +108,6 @@ QString phaseWord(MigrationPhase phase)
     }
     return {};
 }
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
 
 } // namespace
 

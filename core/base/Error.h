@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace pelmar {
 
@@ -34,5 +35,11 @@ class TimeoutError : public Error {
 public:
     TimeoutError();
 };
+
+// The words of a caught failure: an Error's description, a standard
+// exception's what(); none for anything else.
+std::optional<QString> describeFailure(const std::exception_ptr& failure);
+// The words of a caught exception: an Error's description, else what().
+QString describeFailure(const std::exception& failure);
 
 } // namespace pelmar

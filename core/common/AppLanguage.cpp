@@ -1,5 +1,6 @@
 #include "core/common/AppLanguage.h"
 
+#include "core/base/Blanks.h"
 #include "core/base/Collation.h"
 #include "core/base/Graphemes.h"
 #include "core/base/LockedBox.h"
@@ -21,13 +22,6 @@ LockedBox<std::optional<QString>>& overrideBox()
 {
     static LockedBox<std::optional<QString>> box;
     return box;
-}
-
-bool isBlank(QChar c)
-{
-    // White space but not line breaks.
-    return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029) && c != u'\v'
-        && c != u'\f' && c != QChar(0x85);
 }
 
 } // namespace

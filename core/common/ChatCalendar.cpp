@@ -1,5 +1,7 @@
 #include "core/common/ChatCalendar.h"
 
+#include "core/base/ICUText.h"
+
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
@@ -17,11 +19,6 @@ struct ChatCalendar::Zone {
 
 namespace {
 
-icu::UnicodeString toUnicode(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
-}
-
 QString zoneId(const icu::TimeZone& zone)
 {
     icu::UnicodeString id;
@@ -38,7 +35,7 @@ ChatCalendar::ChatCalendar(const QString& identifier, const QString& timeZone)
     if (timeZone.isEmpty())
         zone->zone.reset(icu::TimeZone::createDefault());
     else
-        zone->zone.reset(icu::TimeZone::createTimeZone(toUnicode(timeZone)));
+        zone->zone.reset(icu::TimeZone::createTimeZone(toICU(timeZone)));
     if (!zone->zone || *zone->zone == icu::TimeZone::getUnknown())
         zone->zone.reset(icu::TimeZone::getGMT()->clone());
     m_timeZone = zoneId(*zone->zone);

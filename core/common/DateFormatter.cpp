@@ -1,5 +1,6 @@
 #include "core/common/DateFormatter.h"
 
+#include "core/base/ICUText.h"
 #include "core/base/LockedBox.h"
 #include "core/common/ChatCalendar.h"
 
@@ -13,20 +14,6 @@
 #include <mutex>
 
 namespace pelmar {
-
-namespace {
-
-icu::UnicodeString toUnicode(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromUnicode(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-} // namespace
 
 struct DateFormatter::Private {
     std::unique_ptr<icu::SimpleDateFormat> format;
@@ -45,13 +32,13 @@ DateFormatter::DateFormatter(const QString& dateTemplate, const ChatCalendar& ca
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    icu::UnicodeString pattern = toUnicode(dateTemplate);
+    icu::UnicodeString pattern = toICU(dateTemplate);
     if (U_SUCCESS(status)) {
-        icu::UnicodeString best = generator->getBestPattern(toUnicode(dateTemplate), status);
+        icu::UnicodeString best = generator->getBestPattern(toICU(dateTemplate), status);
         if (U_SUCCESS(status))
             pattern = best;
     }
-    d->pattern = fromUnicode(pattern);
+    d->pattern = fromICU(pattern);
 
     status = U_ZERO_ERROR;
     d->format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
@@ -60,7 +47,7 @@ DateFormatter::DateFormatter(const QString& dateTemplate, const ChatCalendar& ca
         d->format = std::make_unique<icu::SimpleDateFormat>(pattern, icu::Locale::getRoot(), status);
     }
     status = U_ZERO_ERROR;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(calendar.timeZone())));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toICU(calendar.timeZone())));
     if (auto* own = icu::Calendar::createInstance(zone.release(), icuLocale, status); own && U_SUCCESS(status))
         d->format->adoptCalendar(own);
     else
@@ -79,7 +66,7 @@ QString DateFormatter::format(const QDateTime& date) const
     icu::UnicodeString out;
     std::lock_guard lock(d->lock);
     d->format->format(UDate(date.toMSecsSinceEpoch()), out);
-    return fromUnicode(out);
+    return fromICU(out);
 }
 
 std::shared_ptr<const DateFormatter> cachedDateFormatter(const QString& dateTemplate, const ChatCalendar& calendar,

@@ -21,7 +21,7 @@ bool isSnapshotURL(const QString& url)
     return prefix.match(url).hasMatch();
 }
 
-constexpr std::array<const char16_t*, 6> phaseNames{u"pulling", u"running", u"local", u"starting", u"sleeping", u"off"};
+constexpr std::array<const char16_t*, 6> boxPhaseNames{u"pulling", u"running", u"local", u"starting", u"sleeping", u"off"};
 
 } // namespace
 
@@ -71,13 +71,13 @@ bool BoxStatus::isPulling() const
 
 QString rawValue(ComputerPhase phase)
 {
-    return QString::fromUtf16(phaseNames[size_t(phase)]);
+    return QString::fromUtf16(boxPhaseNames[size_t(phase)]);
 }
 
 std::optional<ComputerPhase> computerPhaseFromRaw(QStringView raw)
 {
-    for (size_t i = 0; i < phaseNames.size(); ++i) {
-        if (raw == QStringView(phaseNames[i]))
+    for (size_t i = 0; i < boxPhaseNames.size(); ++i) {
+        if (raw == QStringView(boxPhaseNames[i]))
             return ComputerPhase(i);
     }
     return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<ComputerPhase> computerPhaseFromRaw(QStringView raw)
 
 size_t qHash(ComputerPhase phase, size_t seed)
 {
-    return ::qHash(QStringView(phaseNames[size_t(phase)]), seed);
+    return ::qHash(QStringView(boxPhaseNames[size_t(phase)]), seed);
 }
 
 ComputerPhase computerPhase(const BoxStatus* status, bool ensuring)

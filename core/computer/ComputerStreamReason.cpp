@@ -46,7 +46,7 @@ struct Patterns {
     QRegularExpression consoleError = compile(QStringLiteral(R"(guest console\[error\] (.+)\z)"));
 };
 
-const Patterns& patterns()
+const Patterns& reasonPatterns()
 {
     static const Patterns compiled;
     return compiled;
@@ -78,7 +78,7 @@ std::optional<Change> pageLine(const QString& line)
         return Change::set(L10n::string("The desktop closed the connection."));
     if (line.contains(u"status=\"Disconnected\""))
         return Change::set(QStringLiteral("noVNC disconnected."));
-    if (auto found = groups(patterns().pageError, line))
+    if (auto found = groups(reasonPatterns().pageError, line))
         return Change::set(L10n::string("Error inside the screen page: %1").arg(found->at(1)));
     return std::nullopt;
 }
@@ -92,7 +92,7 @@ std::optional<QStringList> captures(const QString& pattern, const QString& text)
 
 Change change(const QString& line)
 {
-    const Patterns& p = patterns();
+    const Patterns& p = reasonPatterns();
     if (matches(p.connected, line) || matches(p.guestConnected, line))
         return Change::clear();
     if (line.contains(u"local docker: gateway ready"))

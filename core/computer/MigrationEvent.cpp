@@ -10,7 +10,7 @@ namespace pelmar {
 
 namespace {
 
-constexpr std::array<const char16_t*, 7> phaseNames{u"backing-up", u"creating", u"moving", u"cleaning-up",
+constexpr std::array<const char16_t*, 7> migrationPhaseNames{u"backing-up", u"creating", u"moving", u"cleaning-up",
                                                     u"wiping",     u"done",     u"failed"};
 
 std::optional<MigrationPhase> phaseOf(const JSON& value)
@@ -29,13 +29,13 @@ std::optional<MigrationPhase> phaseOf(const JSON& value)
 
 QString rawValue(MigrationPhase phase)
 {
-    return QString::fromUtf16(phaseNames[size_t(phase)]);
+    return QString::fromUtf16(migrationPhaseNames[size_t(phase)]);
 }
 
 std::optional<MigrationPhase> migrationPhaseFromRaw(QStringView raw)
 {
-    for (size_t i = 0; i < phaseNames.size(); ++i) {
-        if (raw == QStringView(phaseNames[i]))
+    for (size_t i = 0; i < migrationPhaseNames.size(); ++i) {
+        if (raw == QStringView(migrationPhaseNames[i]))
             return MigrationPhase(i);
     }
     return std::nullopt;
@@ -53,7 +53,7 @@ int wireNumber(MigrationPhase phase)
 
 std::optional<MigrationPhase> migrationPhaseFromWire(qint64 number)
 {
-    if (number < 1 || number > qint64(phaseNames.size()))
+    if (number < 1 || number > qint64(migrationPhaseNames.size()))
         return std::nullopt;
     return MigrationPhase(number - 1);
 }

@@ -15,10 +15,10 @@ namespace {
 Q_LOGGING_CATEGORY(relayLog, "pelmar.migration")
 }
 
-using State = MigrationRelay::State;
+using RelayState = MigrationRelay::State;
 
 MigrationRelay::MigrationRelay(Opener open, const Clock& clock, Sleeper& sleeper)
-    : d(std::make_shared<State>(std::move(open), clock, sleeper))
+    : d(std::make_shared<RelayState>(std::move(open), clock, sleeper))
 {
 }
 
@@ -50,14 +50,14 @@ void MigrationRelay::start()
         if (d->running)
             return;
         d->noComputer = 0;
-        d->running = State::Slot{loop, d->nextId++};
+        d->running = RelayState::Slot{loop, d->nextId++};
     }
-    State::run(d, loop);
+    RelayState::run(d, loop);
 }
 
 void MigrationRelay::stop()
 {
-    State::Slot running, attempt, watchdog;
+    RelayState::Slot running, attempt, watchdog;
     {
         std::lock_guard lock(d->mutex);
         running = std::exchange(d->running, {});
@@ -66,7 +66,7 @@ void MigrationRelay::stop()
         d->owed.reset();
     }
     // Cancelling the loop also cancels its pause (a child of its token).
-    for (const State::Slot* slot : {&running, &attempt, &watchdog}) {
+    for (const RelayState::Slot* slot : {&running, &attempt, &watchdog}) {
         if (*slot)
             slot->token.cancel();
     }
@@ -80,7 +80,7 @@ std::function<void()> MigrationRelay::addListener(Listener listener)
         id = d->nextId++;
         d->listeners.insert(id, std::move(listener));
     }
-    return [weak = std::weak_ptr<State>(d), id] {
+    return [weak = std::weak_ptr<RelayState>(d), id] {
         if (auto state = weak.lock()) {
             std::lock_guard lock(state->mutex);
             state->listeners.remove(id);
@@ -90,7 +90,7 @@ std::function<void()> MigrationRelay::addListener(Listener listener)
 
 void MigrationRelay::expect(std::optional<QString> operationId)
 {
-    State::Slot pause;
+    RelayState::Slot pause;
     {
         std::lock_guard lock(d->mutex);
         d->owed = operationId;
@@ -123,7 +123,7 @@ bool MigrationRelay::isWatching() const
     return bool(d->watchdog);
 }
 
-QCoro::Task<> State::run(std::weak_ptr<State> weak, CancelToken loop)
+QCoro::Task<> RelayState::run(std::weak_ptr<RelayState> weak, CancelToken loop)
 {
     for (;;) {
         if (loop.isCancelled())
@@ -190,7 +190,7 @@ QCoro::Task<> State::run(std::weak_ptr<State> weak, CancelToken loop)
     }
 }
 
-QCoro::Task<bool> State::read(std::weak_ptr<State> weak, JSONStream stream, QString offset, CancelToken token)
+QCoro::Task<bool> RelayState::read(std::weak_ptr<RelayState> weak, JSONStream stream, QString offset, CancelToken token)
 {
     bool arrived = false;
     try {
@@ -222,7 +222,7 @@ QCoro::Task<bool> State::read(std::weak_ptr<State> weak, JSONStream stream, QStr
     co_return false;
 }
 
-void State::handle(const JSON& value)
+void RelayState::handle(const JSON& value)
 {
     if (const JSON* key = value.objectPtr() ? value.find(u"offsetKey") : nullptr) {
         if (auto offset = key->nonEmptyString()) {
@@ -262,7 +262,7 @@ void State::handle(const JSON& value)
         listener(*event);
 }
 
-void State::arm(const std::optional<QString>& operationId)
+void RelayState::arm(const std::optional<QString>& operationId)
 {
     {
         std::lock_guard lock(mutex);
@@ -274,7 +274,7 @@ void State::arm(const std::optional<QString>& operationId)
     restartWatchdog();
 }
 
-void State::restartWatchdog()
+void RelayState::restartWatchdog()
 {
     Slot previous;
     CancelToken timer;
@@ -291,7 +291,7 @@ void State::restartWatchdog()
     watch(weak_from_this(), timer);
 }
 
-QCoro::Task<> State::watch(std::weak_ptr<State> weak, CancelToken token)
+QCoro::Task<> RelayState::watch(std::weak_ptr<RelayState> weak, CancelToken token)
 {
     Sleeper* sleeper;
     {
@@ -311,7 +311,7 @@ QCoro::Task<> State::watch(std::weak_ptr<State> weak, CancelToken token)
         state->watchdogFired();
 }
 
-void State::watchdogFired()
+void RelayState::watchdogFired()
 {
     Slot reader;
     {
@@ -330,7 +330,7 @@ void State::watchdogFired()
     restartWatchdog();
 }
 
-void State::disarm()
+void RelayState::disarm()
 {
     Slot timer;
     {

@@ -1,5 +1,7 @@
 #include "core/computer/RebuildLock.h"
 
+#include "core/base/Overloaded.h"
+
 #include <array>
 
 namespace pelmar {
@@ -27,13 +29,6 @@ constexpr std::array<const char16_t*, 3> teardownNames{u"none", u"box", u"transp
 constexpr std::array<const char16_t*, 3> resolutionNames{u"settled", u"failed", u"cancelled"};
 constexpr std::array<const char16_t*, 5> stageNames{u"preparing", u"tearingDown", u"downloading", u"starting",
                                                     u"finishing"};
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 

@@ -13,7 +13,7 @@ using Kind = RebuildLock::Kind;
 using Stage = RebuildLock::Stage;
 
 // Columns: update (and reconnecting), reset, recover.
-int column(Kind kind)
+int stepColumn(Kind kind)
 {
     switch (kind) {
     case Kind::reset:
@@ -77,7 +77,7 @@ const QStringList& RebuildSteps::recoverLabels()
 
 const QStringList& RebuildSteps::labels(Kind kind)
 {
-    switch (column(kind)) {
+    switch (stepColumn(kind)) {
     case 1:
         return resetLabels();
     case 2:
@@ -98,7 +98,7 @@ int RebuildSteps::stageIndex(Kind kind, std::optional<Stage> stage)
         {3, 3, 2}, // starting
         {5, 5, 3}, // finishing
     };
-    return table[size_t(*stage)][column(kind)];
+    return table[size_t(*stage)][stepColumn(kind)];
 }
 
 std::optional<int> RebuildSteps::migrationIndex(Kind kind, std::optional<Stage> stage,
@@ -111,7 +111,7 @@ std::optional<int> RebuildSteps::migrationIndex(Kind kind, std::optional<Stage> 
 
     // backingUp, creating, moving, cleaningUp first, cleaningUp after, wiping.
     static constexpr int table[6][3] = {{1, 0, 1}, {2, 2, 1}, {3, 3, 2}, {2, 1, 1}, {4, 4, 3}, {2, 1, 1}};
-    const int c = column(kind);
+    const int c = stepColumn(kind);
     std::optional<int> best;
     auto count = [&best](int value) { best = best ? std::max(*best, value) : value; };
     bool afterOther = false; // some earlier entry is not cleaningUp

@@ -9,7 +9,7 @@ namespace pelmar::RebuildWords {
 namespace {
 
 // Columns: update, reset, recover (and reconnecting).
-int column(Kind kind)
+int wordsColumn(Kind kind)
 {
     switch (kind) {
     case Kind::update:
@@ -23,10 +23,10 @@ int column(Kind kind)
     return 2;
 }
 
-QString byKind(Kind kind, const char* update, const char* reset, const char* recover)
+QString wordsByKind(Kind kind, const char* update, const char* reset, const char* recover)
 {
     const char* texts[] = {update, reset, recover};
-    return L10n::string(texts[column(kind)]);
+    return L10n::string(texts[wordsColumn(kind)]);
 }
 
 constexpr std::array<const char16_t*, 5> availabilityNames{u"unavailable", u"queued", u"up-to-date", u"ready",
@@ -50,12 +50,12 @@ std::optional<Availability> availabilityFromRaw(QStringView raw)
 
 QString title(Kind kind)
 {
-    return byKind(kind, "Updating Pelmar's Computer", "Resetting Pelmar's Computer", "Recovering Pelmar's Computer");
+    return wordsByKind(kind, "Updating Pelmar's Computer", "Resetting Pelmar's Computer", "Recovering Pelmar's Computer");
 }
 
 QString stillRunning(Kind kind)
 {
-    return byKind(kind,
+    return wordsByKind(kind,
                   "The update is still running \u2014 a large image download can take a few minutes. You can keep "
                   "waiting, or continue in the background.",
                   "The reset is still running \u2014 rebuilding Pelmar's computer can take a few minutes. You can "
@@ -66,12 +66,12 @@ QString stillRunning(Kind kind)
 
 QString failedTitle(Kind kind)
 {
-    return byKind(kind, "Update failed", "Reset failed", "Recover failed");
+    return wordsByKind(kind, "Update failed", "Reset failed", "Recover failed");
 }
 
 QString failedMessage(Kind kind)
 {
-    return byKind(kind,
+    return wordsByKind(kind,
                   "The update couldn't finish, so Pelmar's computer is still on its previous image. Your agents, "
                   "files, and logins are safe.",
                   "The reset couldn't finish. Pelmar's computer may be in a partial state \u2014 retry to run the "
@@ -82,7 +82,7 @@ QString failedMessage(Kind kind)
 
 QString retryAction(Kind kind)
 {
-    return byKind(kind, "Retry Update", "Retry Reset", "Retry Recovery");
+    return wordsByKind(kind, "Retry Update", "Retry Reset", "Retry Recovery");
 }
 
 #define PELMAR_FIXED_TEXT(name, english)                                                                            \

@@ -12,7 +12,7 @@ namespace pelmar {
 
 namespace {
 
-using Answer = std::optional<JSON>;
+using ChannelAnswer = std::optional<JSON>;
 
 void detach(QCoro::Task<> task)
 {
@@ -27,9 +27,9 @@ void detach(QCoro::Task<> task)
 // The call's answer, or none when it failed, goes to `first`. Errors are
 // dropped unread: the token of a refused connect may be in them.
 QCoro::Task<> answerInto(std::shared_ptr<AgentBackend> backend, QString method, JSON params, bool wake,
-                         Channel<Answer> first)
+                         Channel<ChannelAnswer> first)
 {
-    Answer answer;
+    ChannelAnswer answer;
     try {
         auto call = wake ? backend->rpc(method, params) : backend->rpcIfAwake(method, params);
         answer = co_await std::move(call);
@@ -38,7 +38,7 @@ QCoro::Task<> answerInto(std::shared_ptr<AgentBackend> backend, QString method, 
     first.send(std::move(answer));
 }
 
-QCoro::Task<> timeoutInto(Sleeper& sleeper, CancelToken token, Channel<Answer> first)
+QCoro::Task<> timeoutInto(Sleeper& sleeper, CancelToken token, Channel<ChannelAnswer> first)
 {
     try {
         auto wait = sleeper.sleep(ChannelsView::timeout, token);
@@ -198,12 +198,12 @@ QCoro::Task<std::optional<ChannelsView>> ChannelsView::call(std::shared_ptr<Conn
     // The first of the call and the timer decides; the other's result goes
     // into a closed channel and is dropped. The backend call itself cannot
     // be cancelled, so a late answer still ends its own task.
-    Channel<Answer> first;
+    Channel<ChannelAnswer> first;
     CancelToken timer;
     detach(answerInto(backend, std::move(method), std::move(params), wake, first));
     detach(timeoutInto(store->sleeper(), timer, first));
     auto receive = first.receive();
-    const std::optional<Answer> got = co_await std::move(receive);
+    const std::optional<ChannelAnswer> got = co_await std::move(receive);
     timer.cancel();
     first.close();
     if (!got || !*got)

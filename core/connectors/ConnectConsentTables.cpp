@@ -22,7 +22,7 @@ struct Tables {
     QSet<QString> moneyConnectors;
 };
 
-QHash<QString, QString> texts(const JSON& file, QStringView name)
+QHash<QString, QString> consentTexts(const JSON& file, QStringView name)
 {
     QHash<QString, QString> table;
     if (const JSON::Array* rows = JSONRead::array(file, name)) {
@@ -53,11 +53,11 @@ const Tables& tables()
         const auto file = data ? JSON::tryParse(*data) : std::nullopt;
         if (!file || !file->objectPtr())
             return t;
-        t.accessSentences = texts(*file, u"accessSentences");
-        t.accessPhrases = texts(*file, u"accessPhrases");
+        t.accessSentences = consentTexts(*file, u"accessSentences");
+        t.accessPhrases = consentTexts(*file, u"accessPhrases");
         t.readOnlyConnectors = keys(*file, u"readOnlyConnectors");
-        t.signInSentences = texts(*file, u"signInSentences");
-        t.cautions = texts(*file, u"cautions");
+        t.signInSentences = consentTexts(*file, u"signInSentences");
+        t.cautions = consentTexts(*file, u"cautions");
         t.moneyConnectors = keys(*file, u"moneyConnectors");
         return t;
     }();

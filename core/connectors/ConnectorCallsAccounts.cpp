@@ -19,19 +19,6 @@ QString accountsPath(const QString& slug)
     return QStringLiteral("apps/") + slug + QStringLiteral("/accounts");
 }
 
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 } // namespace
 
 std::optional<QString> accountPathSegment(const QString& id)
@@ -98,7 +85,8 @@ QCoro::Task<std::optional<QUrl>> connectAnotherAccount(std::shared_ptr<Connector
         failure = std::current_exception();
     }
     if (failure) {
-        const QString reason = PlainWords::orFallback(describe(failure), PlainWords::serviceUnavailable());
+        const QString reason =
+            PlainWords::orFallback(describeFailure(failure).value_or(QString()), PlainWords::serviceUnavailable());
         store->setProblem(Connecting::failureText(name, reason));
         co_return std::nullopt;
     }
@@ -148,7 +136,7 @@ QCoro::Task<> changeAppAccount(std::shared_ptr<ConnectorStore> store, QString sl
         failure = std::current_exception();
     }
     if (failure) {
-        store->setProblem(failureText + QStringLiteral(": ") + describe(failure));
+        store->setProblem(failureText + QStringLiteral(": ") + describeFailure(failure).value_or(QString()));
         co_return;
     }
     if (const auto accounts = AppAccounts::decode(answer))

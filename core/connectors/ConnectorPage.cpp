@@ -29,7 +29,7 @@ struct Catalogue {
 // Rows are [id, maker, about, [three prompts], website, privacy, terms]. A
 // row of another shape is left out; a file that doesn't read gives an empty
 // catalogue.
-const Catalogue& catalogue()
+const Catalogue& connectorCatalogue()
 {
     static const Catalogue loaded = [] {
         Catalogue c;
@@ -70,7 +70,7 @@ std::optional<QUrl> link(const QString& text)
 
 std::optional<ConnectorPage> ConnectorPage::lookup(const QString& id)
 {
-    const Catalogue& c = catalogue();
+    const Catalogue& c = connectorCatalogue();
     const auto found = c.rows.constFind(id);
     if (found == c.rows.cend())
         return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<ConnectorPage> ConnectorPage::lookup(const QString& id)
 
 const QStringList& ConnectorPage::ids()
 {
-    return catalogue().ids;
+    return connectorCatalogue().ids;
 }
 
 QString ConnectorPage::byline() const

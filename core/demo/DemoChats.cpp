@@ -10,11 +10,6 @@ namespace pelmar::DemoData {
 
 namespace {
 
-double stamp(double minutes, double nowMs)
-{
-    return nowMs - double(std::llround(minutes * 60000.0));
-}
-
 JSON userMessage(const QString& id, const QString& text, double minutes, double nowMs)
 {
     return JSON::object({

@@ -8,12 +8,12 @@
 
 namespace pelmar::DemoData {
 
-namespace {
-
 double stamp(double minutes, double nowMs)
 {
     return nowMs - double(std::llround(minutes * 60000.0));
 }
+
+namespace {
 
 QList<Entry> entries(const QList<JSON>& objects)
 {

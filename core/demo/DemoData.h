@@ -17,6 +17,9 @@ namespace pelmar {
 // so the chats always look recent. Pure values: nothing here keeps state.
 namespace DemoData {
 
+// The moment `minutes` before `nowMs`, in whole milliseconds.
+double stamp(double minutes, double nowMs);
+
 // The demo roster and each agent's chat, oldest entry first.
 struct Seed {
     QList<Agent> agents;

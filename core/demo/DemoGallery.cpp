@@ -10,11 +10,6 @@ namespace pelmar::DemoData {
 
 namespace {
 
-double stamp(double minutes, double nowMs)
-{
-    return nowMs - double(std::llround(minutes * 60000.0));
-}
-
 // A "send-message" entry whose message is `message`.
 JSON card(const QString& id, double minutes, double now, JSON message)
 {

@@ -19,7 +19,7 @@ struct Pattern {
 // (also one joined to other words by "_", "-" or ".", such as
 // "network_token", whose last word is secret-looking), a bearer credential,
 // a JSON Web Token, any long opaque run that is not a UUID.
-const QList<Pattern>& patterns()
+const QList<Pattern>& activityPatterns()
 {
     static const QList<Pattern> list = [] {
         const std::pair<const char*, const char*> rows[] = {
@@ -79,7 +79,7 @@ QString hideHome(const QString& text, QString home)
 QString redact(const QString& text)
 {
     QString result = hideHome(text, QDir::homePath());
-    for (const Pattern& pattern : patterns())
+    for (const Pattern& pattern : activityPatterns())
         result.replace(pattern.expression, pattern.replacement);
     return result;
 }

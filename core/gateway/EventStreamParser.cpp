@@ -1,14 +1,10 @@
 #include "core/gateway/EventStreamParser.h"
 
+#include "core/base/Blanks.h"
+
 namespace pelmar {
 
 namespace {
-
-// Blanks: tabs and the space separators, never line breaks.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 QString trimmedBlanks(QStringView text)
 {

@@ -17,19 +17,6 @@ std::chrono::seconds reconnectDelay(int attempt)
     return std::chrono::seconds(std::min(1 << exponent, 10));
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 } // namespace
 
 GatewayEventStream Gateway::events(QObject* receiver, std::function<void(bool)> onAsleep,
@@ -96,7 +83,7 @@ QCoro::Task<> Gateway::runEvents(Channel<GatewayEvent> channel, CancelToken toke
         } catch (...) {
             stream.reset();
             if (!token.isCancelled())
-                log(describe(std::current_exception()));
+                log(describeFailure(std::current_exception()).value_or(QStringLiteral("an unknown failure")));
         }
         if (token.isCancelled())
             break;
@@ -124,7 +111,7 @@ QCoro::Task<> Gateway::runEvents(Channel<GatewayEvent> channel, CancelToken toke
                 }
             } catch (...) {
                 if (!token.isCancelled())
-                    log(describe(std::current_exception()));
+                    log(describeFailure(std::current_exception()).value_or(QStringLiteral("an unknown failure")));
             }
             stream.reset();
             m_health.streamLive = false;

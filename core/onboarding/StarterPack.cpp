@@ -39,19 +39,6 @@ std::optional<StarterPack::Member> memberFrom(const JSON& value, const JSON* app
     return member;
 }
 
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return L10n::string("That didn't work");
-}
-
 PelmarAPIError unavailable()
 {
     return PelmarAPIError(L10n::string("This team isn't available anymore."), 404);
@@ -176,7 +163,9 @@ QCoro::Task<QStringList> StarterPack::add(StarterPack pack, PackStore& store)
                                                std::nullopt);
             created.append(co_await std::move(create));
         } catch (...) {
-            store.setProblem(L10n::string("Couldn't create %1: %2").arg(member.name, describe(std::current_exception())));
+            const QString reason =
+                describeFailure(std::current_exception()).value_or(L10n::string("That didn't work"));
+            store.setProblem(L10n::string("Couldn't create %1: %2").arg(member.name, reason));
         }
     }
 

@@ -7,7 +7,7 @@ namespace pelmar::Plugins {
 
 namespace {
 
-bool isBlank(const std::optional<QString>& text)
+bool isMissingOrBlank(const std::optional<QString>& text)
 {
     return !text || text->trimmed().isEmpty();
 }
@@ -74,7 +74,7 @@ Notice authNotice(const QString& outcome, const std::optional<QString>& detail)
         return {true, L10n::string("Server is not configured")};
     // From here on a failure; a blank message counts as none, so no notice
     // is ever empty or ends on a dangling colon.
-    const bool hasDetail = !isBlank(detail);
+    const bool hasDetail = !isMissingOrBlank(detail);
     if (outcome == u"not-supported")
         return {true, hasDetail ? *detail : L10n::string("This server doesn't support sign-in")};
     if (outcome == u"unreachable")

@@ -11,7 +11,7 @@ namespace pelmar::Plugins {
 
 namespace {
 
-bool isSeparator(QChar c)
+bool isSearchSeparator(QChar c)
 {
     return c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'.';
 }
@@ -33,7 +33,7 @@ bool isBoundary(QStringView original, qsizetype p)
     if (p == 0)
         return true;
     const QChar before = original[p - 1];
-    return isSeparator(before) || (isAsciiLower(before) && isAsciiUpper(original[p]));
+    return isSearchSeparator(before) || (isAsciiLower(before) && isAsciiUpper(original[p]));
 }
 
 // A scored element of a search, by its input position.

@@ -11,39 +11,39 @@ namespace pelmar {
 
 namespace {
 
-QString string(const JSON& value, QStringView key)
+QString trimmedString(const JSON& value, QStringView key)
 {
     return JSONRead::stringOr(value, key).trimmed();
 }
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kBookedDot = QStringLiteral(" \u00b7 ");
 
 } // namespace
 
 std::optional<BookedFlight> BookedFlight::parse(const JSON& value)
 {
     BookedFlight flight;
-    flight.offerId = string(value, u"offerId");
-    flight.route = string(value, u"route");
+    flight.offerId = trimmedString(value, u"offerId");
+    flight.route = trimmedString(value, u"route");
     if (!flight.offerId.startsWith(u"off_") || flight.route.isEmpty())
         return std::nullopt;
-    flight.airline = string(value, u"airline");
-    flight.logo = string(value, u"logo");
-    flight.date = string(value, u"date");
-    flight.from = string(value, u"from");
-    flight.to = string(value, u"to");
-    flight.depart = string(value, u"depart");
-    flight.arrive = string(value, u"arrive");
-    flight.duration = string(value, u"duration");
-    flight.stops = string(value, u"stops");
-    flight.priceNote = string(value, u"priceNote");
-    flight.returnTimes = string(value, u"returnTimes");
-    flight.total = string(value, u"total");
-    flight.lastFlightDate = string(value, u"lastFlightDate");
-    flight.changed = string(value, u"changed");
+    flight.airline = trimmedString(value, u"airline");
+    flight.logo = trimmedString(value, u"logo");
+    flight.date = trimmedString(value, u"date");
+    flight.from = trimmedString(value, u"from");
+    flight.to = trimmedString(value, u"to");
+    flight.depart = trimmedString(value, u"depart");
+    flight.arrive = trimmedString(value, u"arrive");
+    flight.duration = trimmedString(value, u"duration");
+    flight.stops = trimmedString(value, u"stops");
+    flight.priceNote = trimmedString(value, u"priceNote");
+    flight.returnTimes = trimmedString(value, u"returnTimes");
+    flight.total = trimmedString(value, u"total");
+    flight.lastFlightDate = trimmedString(value, u"lastFlightDate");
+    flight.changed = trimmedString(value, u"changed");
     flight.documentsRequired = JSONRead::flag(value, u"documentsRequired");
     flight.isTest = JSONRead::flag(value, u"test");
-    flight.conditionsURL = CardText::httpsURL(string(value, u"conditionsUrl"));
+    flight.conditionsURL = CardText::httpsURL(trimmedString(value, u"conditionsUrl"));
     if (const JSON::Array* seats = JSONRead::array(value, u"passengers")) {
         for (const JSON& seat : *seats) {
             const QString* id = JSONRead::textPtr(seat, u"id");
@@ -91,7 +91,7 @@ QString BookedFlight::timesLine() const
     for (const QString& part : {date, times.join(QStringLiteral(" \u2013 ")), FlightText::firstPart(stops)})
         if (!part.isEmpty())
             parts.append(part);
-    return parts.join(kDot);
+    return parts.join(kBookedDot);
 }
 
 QString BookedFlight::sheetTitle() const

@@ -11,23 +11,23 @@ namespace pelmar {
 
 namespace {
 
-using State = CredentialRequestCard::State;
+using CardState = CredentialRequestCard::State;
 using Outcome = CredentialRequestCard::Outcome;
 
-State stateFrom(const JSON& raw)
+CardState credentialStateFrom(const JSON& raw)
 {
     const auto word = CardText::trimmedText(raw, u"credentialState");
     if (!word)
-        return State::Open;
+        return CardState::Open;
     if (*word == u"filling")
-        return State::Filling;
+        return CardState::Filling;
     if (*word == u"filled")
-        return State::Filled;
+        return CardState::Filled;
     if (*word == u"failed")
-        return State::Failed;
+        return CardState::Failed;
     if (*word == u"declined")
-        return State::Declined;
-    return State::Open;
+        return CardState::Declined;
+    return CardState::Open;
 }
 
 std::optional<Outcome> outcomeFrom(const JSON& value)
@@ -57,7 +57,7 @@ std::optional<CredentialRequestCard> CredentialRequestCard::fromJSON(const JSON&
     if (card.title.isEmpty() || card.site.isEmpty())
         return std::nullopt;
     card.purpose = CardText::trimmedOr(*credential, u"purpose");
-    card.state = stateFrom(entry.raw);
+    card.state = credentialStateFrom(entry.raw);
     if (const JSON* outcomes = JSONRead::object(entry.raw, u"credentialOutcomes"))
         for (const auto& member : *outcomes->objectPtr())
             if (auto outcome = outcomeFrom(member.value))
@@ -74,15 +74,15 @@ QString CredentialRequestCard::heading() const
 std::optional<QString> CredentialRequestCard::stateLabel() const
 {
     switch (state) {
-    case State::Open:
+    case CardState::Open:
         return std::nullopt;
-    case State::Filling:
+    case CardState::Filling:
         return L10n::string("Filling in…");
-    case State::Filled:
+    case CardState::Filled:
         return L10n::string("Filled");
-    case State::Failed:
+    case CardState::Failed:
         return L10n::string("Not filled");
-    case State::Declined:
+    case CardState::Declined:
         return L10n::string("Declined");
     }
     return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<QString> CredentialRequestCard::stateLabel() const
 
 std::optional<QString> CredentialRequestCard::filledLine() const
 {
-    if (state != State::Filled)
+    if (state != CardState::Filled)
         return std::nullopt;
     auto filled = [this](const char16_t* field) {
         return outcomes.value(QString::fromUtf16(field), Outcome::NotFound) == Outcome::Filled;

@@ -13,13 +13,6 @@ namespace pelmar {
 
 namespace {
 
-QString describe(const std::exception& error)
-{
-    if (const auto* known = dynamic_cast<const Error*>(&error))
-        return known->description();
-    return QString::fromUtf8(error.what());
-}
-
 const QString& didntWork()
 {
     static const QString text = L10n::string("That didn't work.");
@@ -93,7 +86,7 @@ QCoro::Task<> CredentialsStoreModel::load()
         if (!self)
             co_return;
         m_changesDuringLoad.clear();
-        setProblem(describe(error));
+        setProblem(describeFailure(error));
         setLoading(false);
         co_return;
     }
@@ -161,7 +154,7 @@ QCoro::Task<std::optional<StoredCredential>> CredentialsStoreModel::save(Credent
         answer = co_await std::move(call);
     } catch (const std::exception& error) {
         if (self)
-            setProblem(describe(error));
+            setProblem(describeFailure(error));
         co_return std::nullopt;
     }
     if (!self)
@@ -189,7 +182,7 @@ QCoro::Task<bool> CredentialsStoreModel::remove(QString id)
         co_await std::move(call);
     } catch (const std::exception& error) {
         if (self)
-            setProblem(describe(error));
+            setProblem(describeFailure(error));
         co_return false;
     }
     if (!self)

@@ -11,7 +11,7 @@ namespace pelmar {
 
 namespace {
 
-FlightPassengersCard::State stateFrom(const JSON& raw)
+FlightPassengersCard::State passengersStateFrom(const JSON& raw)
 {
     const QString* text = JSONRead::string(raw, u"passengersState");
     if (text && *text == u"saved")
@@ -45,7 +45,7 @@ std::optional<FlightPassengersCard> FlightPassengersCard::fromJSON(const JSON& m
         }
     }
     card.flight = std::move(*flight);
-    card.state = stateFrom(entry.raw);
+    card.state = passengersStateFrom(entry.raw);
     card.names = JSONRead::texts(entry.raw, u"passengersNames");
     card.note = CardText::trimmedText(entry.raw, u"passengersNote");
     card.checkoutId = JSONRead::text(entry.raw, u"passengersCheckoutId");

@@ -9,7 +9,7 @@ namespace pelmar {
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kFlightTextDot = QStringLiteral(" \u00b7 ");
 
 // A whole decimal number, optionally signed; none for anything else or a
 // value beyond the 64-bit range.
@@ -63,7 +63,7 @@ QString FlightText::clock(const QString& text, bool keepDayMark)
 
 QString FlightText::firstPart(const QString& text)
 {
-    const qsizetype at = text.indexOf(kDot);
+    const qsizetype at = text.indexOf(kFlightTextDot);
     return at < 0 ? text : text.left(at);
 }
 
@@ -125,7 +125,7 @@ QString FlightText::stopsLabel(const QString& text)
 
 QStringList FlightText::subtitleParts(const QString& subtitle)
 {
-    return subtitle.split(kDot, Qt::SkipEmptyParts);
+    return subtitle.split(kFlightTextDot, Qt::SkipEmptyParts);
 }
 
 QString FlightText::dayAndTime(const QString& day, const QString& clockText)

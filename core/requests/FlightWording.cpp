@@ -10,7 +10,7 @@ namespace pelmar {
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kFlightWordingDot = QStringLiteral(" \u00b7 ");
 
 QString joinNonEmpty(std::initializer_list<QString> parts, const QString& separator)
 {
@@ -49,13 +49,13 @@ QString FlightsCard::travellersLine() const
     for (const QString& part : FlightText::subtitleParts(subtitle))
         if (!isWeekdayPart(part) && part != u"1 adult")
             kept.append(part);
-    return kept.join(kDot);
+    return kept.join(kFlightWordingDot);
 }
 
 FlightTimes FlightOffer::outboundTimes() const
 {
     return {FlightText::clock(depart, true),
-            joinNonEmpty({FlightText::durationLabel(duration), FlightText::stopsLabel(stops)}, kDot),
+            joinNonEmpty({FlightText::durationLabel(duration), FlightText::stopsLabel(stops)}, kFlightWordingDot),
             FlightText::clock(arrive, true)};
 }
 
@@ -72,7 +72,7 @@ std::optional<FlightTimes> FlightOffer::inboundTimes() const
     static const QString prefix = QStringLiteral("Return ");
     if (!returnTimes.startsWith(prefix))
         return std::nullopt;
-    const QStringList pieces = returnTimes.mid(prefix.size()).split(kDot);
+    const QStringList pieces = returnTimes.mid(prefix.size()).split(kFlightWordingDot);
     const QStringList times = pieces[0].split(QStringLiteral(" \u2013 "));
     if (times.size() != 2)
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<FlightTimes> FlightOffer::inboundTimes() const
     }
     const QString stops = pieces.size() > 1 ? FlightText::stopsLabel(pieces[1]) : QString();
     return FlightTimes{FlightText::clock(times[0], true),
-                       joinNonEmpty({total ? FlightText::duration(*total) : QString(), stops}, kDot),
+                       joinNonEmpty({total ? FlightText::duration(*total) : QString(), stops}, kFlightWordingDot),
                        FlightText::clock(times[1], true)};
 }
 
@@ -119,7 +119,7 @@ QList<FlightWay> FlightOffer::ways() const
 
 QString FlightOffer::stopsLine() const
 {
-    return joinNonEmpty({FlightText::firstPart(stops), FlightText::durationLabel(duration)}, kDot);
+    return joinNonEmpty({FlightText::firstPart(stops), FlightText::durationLabel(duration)}, kFlightWordingDot);
 }
 
 QStringList FlightOffer::fareLines() const
@@ -172,7 +172,7 @@ QStringList FlightLeg::flightLines() const
 {
     static const QString operatedBy = QStringLiteral(" \u00b7 operated by ");
     const qsizetype at = flight.indexOf(operatedBy);
-    QStringList lines{joinNonEmpty({at < 0 ? flight : flight.left(at), carrier}, kDot)};
+    QStringList lines{joinNonEmpty({at < 0 ? flight : flight.left(at), carrier}, kFlightWordingDot)};
     if (at >= 0)
         lines.append(L10n::string("Operated by %1").arg(flight.mid(at + operatedBy.size())));
     return lines;

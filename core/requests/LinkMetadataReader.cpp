@@ -64,7 +64,7 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::function<void()> abortLater(QNetworkReply* reply)
+std::function<void()> abortMetadataLater(QNetworkReply* reply)
 {
     return [reply = QPointer<QNetworkReply>(reply)] {
         if (reply)
@@ -137,7 +137,7 @@ QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchOnce(QUrl url, qi
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", accept.toUtf8());
     ReplyPtr reply(m_manager->get(request));
-    CancelCallback onCancel(token, abortLater(reply.get()));
+    CancelCallback onCancel(token, abortMetadataLater(reply.get()));
     {
         Progress headersArrived{reply.get(), Progress::Until::Headers};
         co_await headersArrived;

@@ -8,15 +8,15 @@ namespace pelmar {
 
 namespace {
 
-using State = PurchaseCard::State;
+using PurchaseState = PurchaseCard::State;
 using Step = PurchaseCard::Step;
-using Kind = PurchaseCard::StatusKind;
+using StatusKind = PurchaseCard::StatusKind;
 using Status = PurchaseCard::Status;
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kPurchaseDot = QStringLiteral(" \u00b7 ");
 const QString kDots = QStringLiteral(" \u2022\u2022\u2022\u2022 ");
 
-Status status(const char* english, Kind kind)
+Status status(const char* english, StatusKind kind)
 {
     return {L10n::string(english), kind};
 }
@@ -24,16 +24,16 @@ Status status(const char* english, Kind kind)
 std::optional<Status> flightStatus(const PurchaseCard& card)
 {
     switch (card.state) {
-    case State::Failed:
-        return card.step == Step::Uncertain ? status("Not confirmed", Kind::Neutral) : status("Not booked", Kind::Danger);
-    case State::Ordered:
-        return status("Booked", Kind::Success);
-    case State::Approved:
+    case PurchaseState::Failed:
+        return card.step == Step::Uncertain ? status("Not confirmed", StatusKind::Neutral) : status("Not booked", StatusKind::Danger);
+    case PurchaseState::Ordered:
+        return status("Booked", StatusKind::Success);
+    case PurchaseState::Approved:
         if (card.step == Step::Booking)
-            return status("Booking with the airline…", Kind::Working);
+            return status("Booking with the airline…", StatusKind::Working);
         if (card.step == Step::Verify)
-            return status("Your bank wants to confirm it's you", Kind::Working);
-        return status("Approved · paying the airline", Kind::Working);
+            return status("Your bank wants to confirm it's you", StatusKind::Working);
+        return status("Approved · paying the airline", StatusKind::Working);
     default:
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ QString joinNonEmpty(std::initializer_list<std::optional<QString>> parts)
     for (const auto& part : parts)
         if (part && !part->isEmpty())
             kept.append(*part);
-    return kept.join(kDot);
+    return kept.join(kPurchaseDot);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text)
@@ -70,30 +70,30 @@ std::optional<PurchaseCard::Status> PurchaseCard::status() const
             return line;
     const bool shop = wallet == Wallet::Shop;
     switch (state) {
-    case State::Review:
+    case PurchaseState::Review:
         return std::nullopt;
-    case State::Sending:
+    case PurchaseState::Sending:
         if (!shop)
-            return pelmar::status("In progress", Kind::Working);
-        return shopCheckout() ? pelmar::status("Placing your order with Shop…", Kind::Working)
-                              : pelmar::status("Asking Shop…", Kind::Working);
-    case State::Approving:
+            return pelmar::status("In progress", StatusKind::Working);
+        return shopCheckout() ? pelmar::status("Placing your order with Shop…", StatusKind::Working)
+                              : pelmar::status("Asking Shop…", StatusKind::Working);
+    case PurchaseState::Approving:
         if (!shop)
-            return pelmar::status("Approve with Link", Kind::Working);
-        return shopCheckout() ? pelmar::status("Finish on the store's page", Kind::Working)
-                              : pelmar::status("Approve it in the Shop app", Kind::Working);
-    case State::Approved:
-        return pelmar::status("Approved · placing your order", Kind::Working);
-    case State::Ordered:
-        return pelmar::status("Ordered", Kind::Success);
-    case State::Failed:
-        return pelmar::status("Didn't go through", Kind::Danger);
-    case State::Denied:
-        return pelmar::status("Denied", Kind::Neutral);
-    case State::Expired:
-        return pelmar::status("Expired", Kind::Neutral);
-    case State::Canceled:
-        return pelmar::status("Canceled", Kind::Neutral);
+            return pelmar::status("Approve with Link", StatusKind::Working);
+        return shopCheckout() ? pelmar::status("Finish on the store's page", StatusKind::Working)
+                              : pelmar::status("Approve it in the Shop app", StatusKind::Working);
+    case PurchaseState::Approved:
+        return pelmar::status("Approved · placing your order", StatusKind::Working);
+    case PurchaseState::Ordered:
+        return pelmar::status("Ordered", StatusKind::Success);
+    case PurchaseState::Failed:
+        return pelmar::status("Didn't go through", StatusKind::Danger);
+    case PurchaseState::Denied:
+        return pelmar::status("Denied", StatusKind::Neutral);
+    case PurchaseState::Expired:
+        return pelmar::status("Expired", StatusKind::Neutral);
+    case PurchaseState::Canceled:
+        return pelmar::status("Canceled", StatusKind::Neutral);
     }
     return std::nullopt;
 }
@@ -102,12 +102,12 @@ std::optional<QString> PurchaseCard::detail() const
 {
     if (flight) {
         switch (state) {
-        case State::Failed:
+        case PurchaseState::Failed:
             return note ? note : L10n::string("Nothing was booked.");
-        case State::Ordered:
+        case PurchaseState::Ordered:
             return joinNonEmpty({order ? std::optional(L10n::string("Booking reference %1").arg(*order)) : std::nullopt,
                                  L10n::string("The airline emails the ticket.")});
-        case State::Approved:
+        case PurchaseState::Approved:
             if (step == Step::Verify)
                 return L10n::string("Open the computer to finish the check; the booking goes on by itself.");
             return std::nullopt;
@@ -116,21 +116,21 @@ std::optional<QString> PurchaseCard::detail() const
         }
     }
     switch (state) {
-    case State::Approving:
+    case PurchaseState::Approving:
         if (note)
             return note;
         return wallet == Wallet::Shop ? std::optional(shopHint()) : std::nullopt;
-    case State::Ordered:
+    case PurchaseState::Ordered:
         return nonEmpty(joinNonEmpty({order ? std::optional(orderLine(*order)) : std::nullopt, note}));
-    case State::Failed:
+    case PurchaseState::Failed:
         return note ? note : L10n::string("Nothing was paid.");
-    case State::Denied:
-    case State::Expired:
-    case State::Canceled:
+    case PurchaseState::Denied:
+    case PurchaseState::Expired:
+    case PurchaseState::Canceled:
         return L10n::string("Nothing was paid.");
-    case State::Review:
-    case State::Sending:
-    case State::Approved:
+    case PurchaseState::Review:
+    case PurchaseState::Sending:
+    case PurchaseState::Approved:
         return std::nullopt;
     }
     return std::nullopt;

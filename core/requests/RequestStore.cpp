@@ -11,13 +11,6 @@ namespace pelmar {
 
 namespace {
 
-QString describe(const std::exception& error)
-{
-    if (const auto* known = dynamic_cast<const Error*>(&error))
-        return known->description();
-    return QString::fromUtf8(error.what());
-}
-
 const QString& notConnected()
 {
     static const QString text = L10n::string("Your computer isn't connected.");
@@ -46,7 +39,7 @@ QCoro::Task<FlightBookingAnswer> RequestStore::bookingCall(QString method, JSON 
         const JSON answer = co_await std::move(call);
         co_return FlightBookingAnswer::parse(answer.isNull() ? std::nullopt : std::optional(answer));
     } catch (const std::exception& error) {
-        co_return FlightBookingAnswer::saying(describe(error));
+        co_return FlightBookingAnswer::saying(describeFailure(error));
     }
 }
 
@@ -87,7 +80,7 @@ QCoro::Task<std::optional<JSON>> RequestStore::rpc(QString method, JSON params, 
             JSON answer = co_await std::move(call);
             co_return answer;
         } catch (const std::exception& error) {
-            problem = describe(error);
+            problem = describeFailure(error);
         }
     } else {
         problem = notConnected();

@@ -23,10 +23,10 @@ namespace pelmar {
 
 namespace {
 
-using Answer = std::optional<QByteArray>;
-using Promise = std::shared_ptr<QPromise<Answer>>;
+using IconAnswer = std::optional<QByteArray>;
+using Promise = std::shared_ptr<QPromise<IconAnswer>>;
 
-void deliver(const Promise& promise, const Answer& answer)
+void deliver(const Promise& promise, const IconAnswer& answer)
 {
     promise->addResult(answer);
     promise->finish();
@@ -91,7 +91,7 @@ private:
     QCoro::Task<> run(QString host)
     {
         auto fetching = fetch(host);
-        const Answer answer = co_await std::move(fetching);
+        const IconAnswer answer = co_await std::move(fetching);
         if (!m_stopping)
             m_answered.insert(host, answer);
         for (const Promise& promise : m_reading.take(host))
@@ -118,7 +118,7 @@ private:
         return QDir(*m_options.cacheDir).filePath(cacheFileName(host));
     }
 
-    std::optional<Answer> fromDisk(const QString& host) const
+    std::optional<IconAnswer> fromDisk(const QString& host) const
     {
         if (!m_options.cacheDir)
             return std::nullopt;
@@ -132,10 +132,10 @@ private:
         const QByteArray data = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return std::nullopt;
-        return data.isEmpty() ? Answer() : Answer(data);
+        return data.isEmpty() ? IconAnswer() : IconAnswer(data);
     }
 
-    void toDisk(const QString& host, const Answer& icon) const
+    void toDisk(const QString& host, const IconAnswer& icon) const
     {
         const QString& folder = *m_options.cacheDir;
         if (!QDir().mkpath(folder))
@@ -150,7 +150,7 @@ private:
         file.commit();
     }
 
-    QCoro::Task<Answer> fetch(QString host)
+    QCoro::Task<IconAnswer> fetch(QString host)
     {
         if (auto cached = fromDisk(host))
             co_return *cached;
@@ -196,10 +196,10 @@ private:
         }
         add(QStringLiteral("https://") + host + QStringLiteral("/favicon.ico"));
 
-        Answer icon;
+        IconAnswer icon;
         for (const QString& candidate : std::as_const(candidates)) {
             auto fetching = m_reader->fetchImage(candidate, m_stop);
-            const Answer image = co_await std::move(fetching);
+            const IconAnswer image = co_await std::move(fetching);
             if (m_stopping)
                 co_return std::nullopt;
             if (!image)
@@ -217,7 +217,7 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<LinkMetadataReader> m_reader;
-    QHash<QString, Answer> m_answered;
+    QHash<QString, IconAnswer> m_answered;
     QHash<QString, QList<Promise>> m_reading;
     CancelToken m_stop;
     int m_running = 0;
@@ -244,9 +244,9 @@ QCoro::Task<std::optional<QByteArray>> SiteIcons::icon(QString website)
     const QString host = CredentialSite::host(website);
     if (host.isEmpty())
         co_return std::nullopt;
-    auto promise = std::make_shared<QPromise<Answer>>();
+    auto promise = std::make_shared<QPromise<IconAnswer>>();
     promise->start();
-    QFuture<Answer> future = promise->future();
+    QFuture<IconAnswer> future = promise->future();
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, host, promise] { worker->lookup(host, promise); }, Qt::QueuedConnection);
     auto answer = co_await future;

@@ -66,7 +66,7 @@ bool isEmail(const QString& text)
     return false;
 }
 
-QRegularExpression whole(const char* text)
+QRegularExpression wholeMatch(const char* text)
 {
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(text)),
                               QRegularExpression::UseUnicodePropertiesOption);
@@ -147,7 +147,7 @@ std::optional<Traveller::Problem> Traveller::problem(bool passportRequired,
         return problemOf("email", "The email address isn't right.");
     static const QRegularExpression separators(QStringLiteral("[\\s().-]"),
                                                QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression dialling = whole("\\+[1-9]\\d{6,14}");
+    static const QRegularExpression dialling = wholeMatch("\\+[1-9]\\d{6,14}");
     QString dialled = phone;
     dialled.remove(separators);
     if (!dialling.match(dialled).hasMatch())
@@ -160,8 +160,8 @@ std::optional<Traveller::Problem> Traveller::problem(bool passportRequired,
             return problemOf("passport", "This airline needs the passport.");
         return std::nullopt;
     }
-    static const QRegularExpression passport = whole("[A-Za-z0-9]{5,20}");
-    static const QRegularExpression country = whole("[A-Z]{2}");
+    static const QRegularExpression passport = wholeMatch("[A-Za-z0-9]{5,20}");
+    static const QRegularExpression country = wholeMatch("[A-Z]{2}");
     if (!passport.match(number).hasMatch())
         return problemOf("passport", "The passport number isn't right.");
     if (!country.match(passportCountry.toUpper()).hasMatch())

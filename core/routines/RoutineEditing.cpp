@@ -73,9 +73,9 @@ struct RoutineEditing::State {
 
 namespace {
 
-using State = RoutineEditing::State;
+using EditingState = RoutineEditing::State;
 
-std::optional<Routine> storedRoutine(const State& s, const RoutineStore& store)
+std::optional<Routine> storedRoutine(const EditingState& s, const RoutineStore& store)
 {
     if (!s.routineId)
         return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<Routine> storedRoutine(const State& s, const RoutineStore& store)
 
 // The spec a save sends: a create spec while the routine exists only here,
 // else an update spec of the stored routine.
-std::optional<JSON> specFor(const State& s, const JSON& trigger, const RoutineStore& store)
+std::optional<JSON> specFor(const EditingState& s, const JSON& trigger, const RoutineStore& store)
 {
     if (const std::optional<Routine> stored = storedRoutine(s, store))
         return RoutineDraft::updateSpecWithEnabled(*stored, s.name, s.prompt, trigger,
@@ -92,7 +92,7 @@ std::optional<JSON> specFor(const State& s, const JSON& trigger, const RoutineSt
     return RoutineDraft::createSpec(s.name, s.prompt, trigger, s.activeDraft);
 }
 
-QCoro::Task<> runToggle(std::shared_ptr<State> s, QPointer<RoutineStore> store, QString routineId, bool enabled)
+QCoro::Task<> runToggle(std::shared_ptr<EditingState> s, QPointer<RoutineStore> store, QString routineId, bool enabled)
 {
     bool switched = false;
     if (store) {
@@ -114,7 +114,7 @@ QCoro::Task<> runDelete(QPointer<RoutineStore> store, QString agentId, QString r
     }
 }
 
-QCoro::Task<> runUpdates(std::shared_ptr<State> s, QPointer<RoutineStore> store, QString routineId, JSON spec)
+QCoro::Task<> runUpdates(std::shared_ptr<EditingState> s, QPointer<RoutineStore> store, QString routineId, JSON spec)
 {
     for (;;) {
         s->inFlightSpec = spec;
@@ -135,7 +135,7 @@ QCoro::Task<> runUpdates(std::shared_ptr<State> s, QPointer<RoutineStore> store,
         s->enabledChoice.reset();
 }
 
-void sendUpdate(const std::shared_ptr<State>& s, RoutineStore& store, JSON spec)
+void sendUpdate(const std::shared_ptr<EditingState>& s, RoutineStore& store, JSON spec)
 {
     if (!s->routineId)
         return;
@@ -147,7 +147,7 @@ void sendUpdate(const std::shared_ptr<State>& s, RoutineStore& store, JSON spec)
     runUpdates(s, &store, *s->routineId, std::move(spec));
 }
 
-QCoro::Task<> runCreate(std::shared_ptr<State> s, QPointer<RoutineStore> store, JSON spec)
+QCoro::Task<> runCreate(std::shared_ptr<EditingState> s, QPointer<RoutineStore> store, JSON spec)
 {
     std::optional<Routine> created;
     if (store) {
@@ -176,7 +176,7 @@ QCoro::Task<> runCreate(std::shared_ptr<State> s, QPointer<RoutineStore> store, 
         s->set(s->toggling, true, &RoutineEditing::togglingChanged);
         runToggle(s, store, routine.id, s->activeDraft);
     }
-    const std::optional<State::Queued> queue = std::exchange(s->queued, std::nullopt);
+    const std::optional<EditingState::Queued> queue = std::exchange(s->queued, std::nullopt);
     s->set(s->routineId, std::optional<QString>(routine.id), &RoutineEditing::routineIdChanged);
     s->seenName = routine.name;
     s->seenPrompt = routine.prompt;
@@ -191,7 +191,7 @@ QCoro::Task<> runCreate(std::shared_ptr<State> s, QPointer<RoutineStore> store, 
         sendUpdate(s, *store, followUp);
 }
 
-void create(const std::shared_ptr<State>& s, RoutineStore& store, const JSON& trigger)
+void create(const std::shared_ptr<EditingState>& s, RoutineStore& store, const JSON& trigger)
 {
     if (s->routineId || s->creating)
         return;
@@ -202,7 +202,7 @@ void create(const std::shared_ptr<State>& s, RoutineStore& store, const JSON& tr
     runCreate(s, &store, *spec);
 }
 
-QCoro::Task<> runTest(std::shared_ptr<State> s, QPointer<RoutineStore> store, QPointer<RoutineTestRuns> testRuns,
+QCoro::Task<> runTest(std::shared_ptr<EditingState> s, QPointer<RoutineStore> store, QPointer<RoutineTestRuns> testRuns,
                       QString routineId)
 {
     if (store && testRuns) {
@@ -212,7 +212,7 @@ QCoro::Task<> runTest(std::shared_ptr<State> s, QPointer<RoutineStore> store, QP
     s->set(s->testing, false, &RoutineEditing::testingChanged);
 }
 
-void commitText(const std::shared_ptr<State>& s, RoutineStore& store, bool isName)
+void commitText(const std::shared_ptr<EditingState>& s, RoutineStore& store, bool isName)
 {
     s->setSaveFailed(false);
     QString& field = isName ? s->name : s->prompt;
@@ -222,7 +222,7 @@ void commitText(const std::shared_ptr<State>& s, RoutineStore& store, bool isNam
         if (s->creating) {
             if (!text.isEmpty()) {
                 if (!s->queued)
-                    s->queued = State::Queued{};
+                    s->queued = EditingState::Queued{};
                 (isName ? s->queued->name : s->queued->prompt) = text;
             }
         } else if (const std::optional<JSON> trigger = TriggerRow::triggerJSON(s->rows)) {
@@ -253,7 +253,7 @@ void commitText(const std::shared_ptr<State>& s, RoutineStore& store, bool isNam
 } // namespace
 
 RoutineEditing::RoutineEditing(const QString& agentId, const std::optional<Routine>& routine, QObject* parent)
-    : QObject(parent), d(std::make_shared<State>())
+    : QObject(parent), d(std::make_shared<EditingState>())
 {
     d->owner = this;
     d->agentId = agentId;
@@ -406,7 +406,7 @@ void RoutineEditing::commitRows(const QList<TriggerRow>& rows, RoutineStore& sto
     if (!stored) {
         if (d->creating) {
             if (!d->queued)
-                d->queued = State::Queued{};
+                d->queued = EditingState::Queued{};
             d->queued->trigger = trigger;
         } else {
             create(d, store, *trigger);

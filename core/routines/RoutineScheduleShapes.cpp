@@ -10,12 +10,12 @@ namespace pelmar::RoutineSchedule {
 
 namespace {
 
-QList<int> ascending(const std::set<int>& values)
+QList<int> ascendingValues(const std::set<int>& values)
 {
     return QList<int>(values.begin(), values.end());
 }
 
-QList<int> distinctAscending(QList<int> values)
+QList<int> distinctSorted(QList<int> values)
 {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
@@ -24,7 +24,7 @@ QList<int> distinctAscending(QList<int> values)
 
 qsizetype distinctCount(const QList<int>& values)
 {
-    return distinctAscending(values).size();
+    return distinctSorted(values).size();
 }
 
 QString number(qint64 value)
@@ -124,7 +124,7 @@ std::optional<int> commonStep(const QList<int>& values)
 QString cronList(const QList<int>& values)
 {
     QStringList pieces;
-    for (int value : distinctAscending(values))
+    for (int value : distinctSorted(values))
         pieces.append(number(value));
     return pieces.join(u',');
 }
@@ -191,8 +191,8 @@ std::optional<Shape> Shape::parse(const QString& text)
 
 std::optional<Shape> Shape::fromCron(const Cron& cron)
 {
-    const QList<int> minutes = ascending(cron.minute);
-    const QList<int> hours = ascending(cron.hour);
+    const QList<int> minutes = ascendingValues(cron.minute);
+    const QList<int> hours = ascendingValues(cron.hour);
     const bool dayOfMonthPartial = cron.isDayOfMonthRestricted && cron.dayOfMonth.size() < 31;
     const bool dayOfWeekPartial = cron.isDayOfWeekRestricted && cron.dayOfWeek.size() < 7;
     const bool allMonths = cron.month.size() == 12;
@@ -217,9 +217,9 @@ std::optional<Shape> Shape::fromCron(const Cron& cron)
 
     Days days;
     if (dayOfWeekPartial)
-        days = Days{Days::DaysOfWeek{ascending(cron.dayOfWeek)}};
+        days = Days{Days::DaysOfWeek{ascendingValues(cron.dayOfWeek)}};
     else if (dayOfMonthPartial)
-        days = Days{Days::DaysOfMonth{ascending(cron.dayOfMonth)}};
+        days = Days{Days::DaysOfMonth{ascendingValues(cron.dayOfMonth)}};
 
     if (const auto* at = std::get_if<TimeOfDay::AtTimes>(&time.value); allMonths && at && at->hours.size() == 1) {
         const Time clock{at->hours.first(), at->minute};
@@ -237,7 +237,7 @@ std::optional<Shape> Shape::fromCron(const Cron& cron)
     }
     std::optional<QList<int>> months;
     if (!allMonths)
-        months = ascending(cron.month);
+        months = ascendingValues(cron.month);
     return Shape{Advanced{months, days, time}};
 }
 
@@ -400,7 +400,7 @@ QList<int> minuteChoices(int current)
     QList<int> choices{current};
     for (int minute = 0; minute < 60; minute += 5)
         choices.append(minute);
-    return distinctAscending(choices);
+    return distinctSorted(choices);
 }
 
 QList<int> minuteOfDayChoices(int current)
@@ -408,7 +408,7 @@ QList<int> minuteOfDayChoices(int current)
     QList<int> choices{current};
     for (int minute = 0; minute < 24 * 60; minute += 15)
         choices.append(minute);
-    return distinctAscending(choices);
+    return distinctSorted(choices);
 }
 
 QList<int> toggleDay(const QList<int>& days, int day)

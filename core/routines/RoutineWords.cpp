@@ -40,7 +40,7 @@ QString minuteMark(qint64 minute)
     return QString::asprintf(":%02lld", minute);
 }
 
-QList<int> ascending(const std::set<int>& values)
+QList<int> ascendingSet(const std::set<int>& values)
 {
     return QList<int>(values.begin(), values.end());
 }
@@ -148,7 +148,7 @@ std::optional<DayPart> daysPhrase(const Cron& cron)
     if (dayOfMonthPartial && dayOfWeekPartial)
         return std::nullopt;
     if (dayOfMonthPartial) {
-        const QList<int> days = ascending(cron.dayOfMonth);
+        const QList<int> days = ascendingSet(cron.dayOfMonth);
         if (everyMonth && days.size() <= 3) {
             QStringList ordinals;
             for (int day : days)
@@ -167,7 +167,7 @@ std::optional<DayPart> daysPhrase(const Cron& cron)
     if (dayOfWeekPartial) {
         if (!everyMonth)
             return std::nullopt;
-        const QList<int> days = ascending(cron.dayOfWeek);
+        const QList<int> days = ascendingSet(cron.dayOfWeek);
         if (days == QList<int>{1, 2, 3, 4, 5})
             return DayPart{L10n::string("Weekdays"), keyed("schedule.onWeekdays", " on weekdays")};
         if (days == QList<int>{0, 6})
@@ -192,8 +192,8 @@ std::optional<DayPart> daysPhrase(const Cron& cron)
 
 std::optional<Times> timesPhrase(const Cron& cron)
 {
-    const QList<int> minutes = ascending(cron.minute);
-    const QList<int> hours = ascending(cron.hour);
+    const QList<int> minutes = ascendingSet(cron.minute);
+    const QList<int> hours = ascendingSet(cron.hour);
     if (minutes.isEmpty() || hours.isEmpty())
         return std::nullopt;
     const int firstMinute = minutes.first();

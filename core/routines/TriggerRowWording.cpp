@@ -11,7 +11,7 @@ namespace {
 // A missing part of a sentence; never looked up.
 const QString missing = QStringLiteral("…");
 
-RoutineWords::LeadAndRest cut(const QString& sentence)
+RoutineWords::LeadAndRest cutSentence(const QString& sentence)
 {
     const qsizetype space = sentence.indexOf(u' ');
     if (space < 0)
@@ -122,12 +122,12 @@ QString pagerDutySentence(const TriggerRow::PagerDuty& row)
     return L10n::string("Incident %1 on %2").arg(row.event, services);
 }
 
-QString text(const char* english)
+QString englishText(const char* english)
 {
     return L10n::string(english);
 }
 
-bool isCIEvent(const QString& event)
+bool isCIResult(const QString& event)
 {
     return event == u"ci-passed" || event == u"ci-failed";
 }
@@ -157,7 +157,7 @@ RoutineWords::LeadAndRest TriggerRow::summary() const
                 return {};
         },
         value);
-    return cut(sentence);
+    return cutSentence(sentence);
 }
 
 QString TriggerRow::orList(const QStringList& items)
@@ -187,7 +187,7 @@ QString TriggerRow::quoted(const QString& text)
 QString TriggerRow::gitEventPhrase(const QString& eventId, const QString& branch)
 {
     const QString phrase = gitEventPhrases().value(eventId, eventId);
-    if (isCIEvent(eventId) && !branch.isEmpty())
+    if (isCIResult(eventId) && !branch.isEmpty())
         return keyed("git.onBranch", "%1 on %2").arg(phrase, branch);
     return phrase;
 }
@@ -232,12 +232,12 @@ QStringList TriggerRow::toggleGitEvent(const QStringList& events, const QString&
 const TriggerRow::Options& TriggerRow::sources()
 {
     static const Options table{
-        {QStringLiteral("slack"), text("Slack message")},
-        {QStringLiteral("github"), text("Git event")},
-        {QStringLiteral("microsoftTeams"), text("Teams message")},
-        {QStringLiteral("linear"), text("Linear issue")},
-        {QStringLiteral("sentry"), text("Sentry alert")},
-        {QStringLiteral("pagerduty"), text("PagerDuty incident")},
+        {QStringLiteral("slack"), englishText("Slack message")},
+        {QStringLiteral("github"), englishText("Git event")},
+        {QStringLiteral("microsoftTeams"), englishText("Teams message")},
+        {QStringLiteral("linear"), englishText("Linear issue")},
+        {QStringLiteral("sentry"), englishText("Sentry alert")},
+        {QStringLiteral("pagerduty"), englishText("PagerDuty incident")},
     };
     return table;
 }
@@ -245,9 +245,9 @@ const TriggerRow::Options& TriggerRow::sources()
 const TriggerRow::Options& TriggerRow::slackEventOptions()
 {
     static const Options table{
-        {QStringLiteral("message"), text("New message in channel")},
-        {QStringLiteral("reaction"), text("Reaction added to message")},
-        {QStringLiteral("mention"), text("Agent is mentioned")},
+        {QStringLiteral("message"), englishText("New message in channel")},
+        {QStringLiteral("reaction"), englishText("Reaction added to message")},
+        {QStringLiteral("mention"), englishText("Agent is mentioned")},
     };
     return table;
 }
@@ -255,37 +255,37 @@ const TriggerRow::Options& TriggerRow::slackEventOptions()
 const TriggerRow::Options& TriggerRow::slackEventShortLabels()
 {
     static const Options table{
-        {QStringLiteral("message"), text("New messages")},
-        {QStringLiteral("reaction"), text("Reaction added")},
-        {QStringLiteral("mention"), text("Agent is mentioned")},
+        {QStringLiteral("message"), englishText("New messages")},
+        {QStringLiteral("reaction"), englishText("Reaction added")},
+        {QStringLiteral("mention"), englishText("Agent is mentioned")},
     };
     return table;
 }
 
 const TriggerRow::Choices& TriggerRow::reactorOptions()
 {
-    static const Choices table{{false, text("Anyone")}, {true, text("Only me")}};
+    static const Choices table{{false, englishText("Anyone")}, {true, englishText("Only me")}};
     return table;
 }
 
 const TriggerRow::Choices& TriggerRow::teamsMatchOptions()
 {
-    static const Choices table{{false, text("Text")}, {true, text("Regex")}};
+    static const Choices table{{false, englishText("Text")}, {true, englishText("Regex")}};
     return table;
 }
 
 const TriggerRow::Choices& TriggerRow::teamsAudienceOptions()
 {
-    static const Choices table{{false, text("Anyone")}, {true, text("Only linked users")}};
+    static const Choices table{{false, englishText("Anyone")}, {true, englishText("Only linked users")}};
     return table;
 }
 
 const TriggerRow::Options& TriggerRow::linearEventOptions()
 {
     static const Options table{
-        {QStringLiteral("issueCreated"), text("Issue created")},
-        {QStringLiteral("statusChanged"), text("Issue status changed")},
-        {QStringLiteral("endOfCycle"), text("End of cycle")},
+        {QStringLiteral("issueCreated"), englishText("Issue created")},
+        {QStringLiteral("statusChanged"), englishText("Issue status changed")},
+        {QStringLiteral("endOfCycle"), englishText("End of cycle")},
     };
     return table;
 }
@@ -298,7 +298,7 @@ const TriggerRow::Options& TriggerRow::sentryEventOptions()
         {QStringLiteral("issueAssigned"), keyed("issue.assigned", "Assigned")},
         {QStringLiteral("issueArchived"), keyed("issue.archived", "Archived")},
         {QStringLiteral("issueUnresolved"), keyed("issue.unresolved", "Unresolved")},
-        {QStringLiteral("issueAny"), text("Any issue event")},
+        {QStringLiteral("issueAny"), englishText("Any issue event")},
     };
     return table;
 }
@@ -310,7 +310,7 @@ const TriggerRow::Options& TriggerRow::pagerDutyEventOptions()
         {QStringLiteral("incidentAcknowledged"), keyed("incident.acknowledged", "Acknowledged")},
         {QStringLiteral("incidentResolved"), keyed("incident.resolved", "Resolved")},
         {QStringLiteral("incidentEscalated"), keyed("incident.escalated", "Escalated")},
-        {QStringLiteral("incidentAny"), text("Any incident event")},
+        {QStringLiteral("incidentAny"), englishText("Any incident event")},
     };
     return table;
 }
@@ -326,20 +326,20 @@ const QStringList& TriggerRow::gitEventIds()
 const QList<TriggerRow::GitEventGroup>& TriggerRow::gitEventGroups()
 {
     static const QList<GitEventGroup> groups{
-        {text("Pull request"),
+        {englishText("Pull request"),
             {{"pr-opened", keyed("pr.opened", "Opened")}, {"pr-pushed", keyed("pr.updated", "Updated")},
                 {"pr-merged", keyed("pr.merged", "Merged")}}},
-        {text("Review"),
+        {englishText("Review"),
             {{"review-requested", keyed("review.requested", "Requested")},
                 {"review-approved", keyed("review.approved", "Approved")},
-                {"review-changes-requested", text("Changes requested")},
+                {"review-changes-requested", englishText("Changes requested")},
                 {"review-commented", keyed("review.commented", "Commented")},
-                {"review-thread-resolved", text("Thread resolved")},
-                {"review-thread-unresolved", text("Thread reopened")}}},
-        {text("Comment"),
-            {{"pr-comment", text("PR comment")}, {"inline-review-comment", text("Inline review comment")}}},
-        {text("Checks"), {{"ci-passed", text("CI passed")}, {"ci-failed", text("CI failed")}}},
-        {text("Issue"), {{"issue-assigned", keyed("issue.assigned", "Assigned")}}},
+                {"review-thread-resolved", englishText("Thread resolved")},
+                {"review-thread-unresolved", englishText("Thread reopened")}}},
+        {englishText("Comment"),
+            {{"pr-comment", englishText("PR comment")}, {"inline-review-comment", englishText("Inline review comment")}}},
+        {englishText("Checks"), {{"ci-passed", englishText("CI passed")}, {"ci-failed", englishText("CI failed")}}},
+        {englishText("Issue"), {{"issue-assigned", keyed("issue.assigned", "Assigned")}}},
     };
     return groups;
 }
@@ -347,20 +347,20 @@ const QList<TriggerRow::GitEventGroup>& TriggerRow::gitEventGroups()
 const QHash<QString, QString>& TriggerRow::gitEventPhrases()
 {
     static const QHash<QString, QString> phrases{
-        {"pr-opened", text("a PR opens")},
-        {"pr-pushed", text("a PR is updated")},
-        {"pr-merged", text("a PR merges")},
-        {"review-requested", text("a review is requested")},
-        {"review-approved", text("a review approves a PR")},
-        {"review-changes-requested", text("a review requests changes")},
-        {"review-commented", text("a review comments on a PR")},
-        {"review-thread-resolved", text("a review thread is resolved")},
-        {"review-thread-unresolved", text("a review thread is reopened")},
-        {"pr-comment", text("a PR comment lands")},
-        {"inline-review-comment", text("an inline review comment lands")},
-        {"ci-passed", text("CI passes")},
-        {"ci-failed", text("CI fails")},
-        {"issue-assigned", text("an issue is assigned")},
+        {"pr-opened", englishText("a PR opens")},
+        {"pr-pushed", englishText("a PR is updated")},
+        {"pr-merged", englishText("a PR merges")},
+        {"review-requested", englishText("a review is requested")},
+        {"review-approved", englishText("a review approves a PR")},
+        {"review-changes-requested", englishText("a review requests changes")},
+        {"review-commented", englishText("a review comments on a PR")},
+        {"review-thread-resolved", englishText("a review thread is resolved")},
+        {"review-thread-unresolved", englishText("a review thread is reopened")},
+        {"pr-comment", englishText("a PR comment lands")},
+        {"inline-review-comment", englishText("an inline review comment lands")},
+        {"ci-passed", englishText("CI passes")},
+        {"ci-failed", englishText("CI fails")},
+        {"issue-assigned", englishText("an issue is assigned")},
     };
     return phrases;
 }

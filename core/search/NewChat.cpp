@@ -27,7 +27,7 @@ QList<char32_t> scalars(QStringView text)
     return result;
 }
 
-bool isSeparator(char32_t c)
+bool isNameSeparator(char32_t c)
 {
     return c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'.';
 }
@@ -120,7 +120,7 @@ std::optional<double> matchScore(QStringView name, QStringView query)
             earned = 1;
         } else {
             const char32_t p = o[j - 1];
-            if (isSeparator(p))
+            if (isNameSeparator(p))
                 earned = 5;
             else if (j < o.size() && p >= u'a' && p <= u'z' && o[j] >= u'A' && o[j] <= u'Z')
                 earned = 5;

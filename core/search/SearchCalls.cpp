@@ -12,7 +12,7 @@ namespace pelmar::SearchCalls {
 namespace {
 
 template <typename Hit>
-QList<Hit> decodeAll(const JSON& answer)
+QList<Hit> decodeHits(const JSON& answer)
 {
     QList<Hit> hits;
     if (const JSON::Array* elements = answer.arrayPtr()) {
@@ -55,7 +55,7 @@ QCoro::Task<QList<MessageHit>> searchAgents(const AppStore& store, QString query
         co_return {};
     auto call = backend->rpc(QStringLiteral("searchAgents"), queryParams(query));
     const JSON answer = co_await std::move(call);
-    co_return decodeAll<MessageHit>(answer);
+    co_return decodeHits<MessageHit>(answer);
 }
 
 QCoro::Task<QList<FileHit>> searchMedia(const AppStore& store, QString query)
@@ -65,7 +65,7 @@ QCoro::Task<QList<FileHit>> searchMedia(const AppStore& store, QString query)
         co_return {};
     auto call = backend->rpc(QStringLiteral("searchMedia"), queryParams(query));
     const JSON answer = co_await std::move(call);
-    co_return decodeAll<FileHit>(answer);
+    co_return decodeHits<FileHit>(answer);
 }
 
 QCoro::Task<QList<RoutineHit>> listAllAutomations(const AppStore& store)
@@ -76,7 +76,7 @@ QCoro::Task<QList<RoutineHit>> listAllAutomations(const AppStore& store)
     try {
         auto call = backend->rpc(QStringLiteral("listAllAutomations"), JSON(JSON::Object()));
         const JSON answer = co_await std::move(call);
-        co_return decodeAll<RoutineHit>(answer);
+        co_return decodeHits<RoutineHit>(answer);
     } catch (...) {
     }
     co_return {};

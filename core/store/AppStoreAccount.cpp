@@ -27,19 +27,6 @@ constexpr std::array<std::chrono::milliseconds, 3> settingRetryDelays{std::chron
                                                                       std::chrono::milliseconds(250),
                                                                       std::chrono::milliseconds(500)};
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 // The account API's own message for the user, when it gave one (and, with
 // `clientErrorsOnly`, only for a refusal: a status from 400 to 499).
 std::optional<QString> serviceMessage(const std::exception_ptr& error, bool clientErrorsOnly)
@@ -278,7 +265,7 @@ QCoro::Task<AppStore::BillingPortal> AppStore::requestBillingPortal(std::optiona
         backend->callAPI(QStringLiteral("billing/portal"), QStringLiteral("POST"), JSON(std::move(body))), &answer);
     const Failure failure = co_await std::move(call);
     if (failure) {
-        const QString text = describe(failure.error).trimmed();
+        const QString text = describeFailure(failure.error).value_or(QString()).trimmed();
         co_return BillingPortal{std::nullopt, text.isEmpty() ? fallback : PlainWords::orFallback(text, fallback)};
     }
     // Only a secure web page is opened.

@@ -9,23 +9,6 @@
 
 namespace pelmar {
 
-namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
-} // namespace
-
 QCoro::Task<std::optional<JSON>> AppStore::rpc(QString method, JSON params, std::optional<QString> failureText)
 {
     QPointer<AppStore> self(this);
@@ -42,7 +25,7 @@ QCoro::Task<std::optional<JSON>> AppStore::rpc(QString method, JSON params, std:
     }
     if (self) {
         const QString text = failureText ? *failureText : L10n::string("That didn't work");
-        setProblem(text + QStringLiteral(": ") + describe(failure));
+        setProblem(text + QStringLiteral(": ") + describeFailure(failure).value_or(QString()));
     }
     co_return std::nullopt;
 }

@@ -23,19 +23,6 @@ bool hasPicture(const Agent& agent)
         || (agent.avatarVersion && !agent.avatarVersion->isEmpty());
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 // Resumes the awaiting coroutine after the current event: work started from
 // a roster change never runs inside that change.
 struct NextTurn {
@@ -161,7 +148,7 @@ QCoro::Task<> AppStorePrivate::faceRun(QPointer<AppStore> store, CancelToken tok
             co_return;
         if (failure)
             Trace::mark(QStringLiteral("face ") + face.id + QStringLiteral(" shown on ") + agentId
-                            + QStringLiteral(", not saved: ") + describe(failure),
+                            + QStringLiteral(", not saved: ") + describeFailure(failure).value_or(QString()),
                         *store->d->clock);
         else
             Trace::mark(QStringLiteral("face for ") + agentId + QStringLiteral(": ") + face.id, *store->d->clock);

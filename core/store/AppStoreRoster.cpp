@@ -11,19 +11,6 @@ namespace pelmar {
 
 namespace {
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 QCoro::Task<> releaseHeld(QPointer<AppStore> store)
 {
     auto roster = store->refreshRoster();
@@ -94,7 +81,7 @@ QCoro::Task<> AppStore::refreshRoster()
     d->setRosterFailed(true);
     d->setAccessBlocked(blocked);
     if (d->reportsRosterFailure && !blocked)
-        setProblem(L10n::string("Couldn't reach your agents: ") + describe(failure));
+        setProblem(L10n::string("Couldn't reach your agents: ") + describeFailure(failure).value_or(QString()));
 }
 
 void AppStore::hardLockChanged(bool locked)

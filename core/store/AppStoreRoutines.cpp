@@ -11,7 +11,7 @@ namespace pelmar {
 namespace {
 
 // The answer, or none when the call failed (its error is dropped).
-QCoro::Task<std::optional<JSON>> tryCall(QCoro::Task<JSON> call)
+QCoro::Task<std::optional<JSON>> tryRoutineCall(QCoro::Task<JSON> call)
 {
     try {
         co_return co_await std::move(call);
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<Routine>> AppStore::createAgentAutomation(QString agen
     QSet<QString> known;
     for (const Routine& routine : d->routinesByAgent.value(agentId))
         known.insert(routine.id);
-    auto call = tryCall(backend->rpc(QStringLiteral("createAgentAutomation"),
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("createAgentAutomation"),
                                      routineParams(agentId, std::nullopt, {{QStringLiteral("spec"), spec}})));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!self || !answer)
@@ -78,7 +78,7 @@ QCoro::Task<bool> AppStore::updateAgentAutomation(QString agentId, QString routi
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return false;
-    auto call = tryCall(backend->rpc(QStringLiteral("updateAgentAutomation"),
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("updateAgentAutomation"),
                                      routineParams(agentId, routineId, {{QStringLiteral("spec"), spec}})));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!answer)
@@ -94,7 +94,7 @@ QCoro::Task<> AppStore::deleteAgentAutomation(QString agentId, QString routineId
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return;
-    auto call = tryCall(backend->rpc(QStringLiteral("deleteAgentAutomation"), routineParams(agentId, routineId)));
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("deleteAgentAutomation"), routineParams(agentId, routineId)));
     const std::optional<JSON> answer = co_await std::move(call);
     if (self && answer)
         applyAutomations(agentId, *answer);
@@ -141,7 +141,7 @@ QCoro::Task<bool> AppStore::setAgentAutomationEnabled(QString agentId, QString r
         putBack();
         co_return false;
     }
-    auto call = tryCall(backend->rpc(QStringLiteral("setAgentAutomationEnabled"),
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("setAgentAutomationEnabled"),
                                      routineParams(agentId, routineId, {{QStringLiteral("isEnabled"), isEnabled}})));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!self)
@@ -160,7 +160,7 @@ QCoro::Task<bool> AppStore::runAgentAutomationNow(QString agentId, QString routi
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return false;
-    auto call = tryCall(backend->rpc(QStringLiteral("runAgentAutomationNow"), routineParams(agentId, routineId)));
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("runAgentAutomationNow"), routineParams(agentId, routineId)));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!answer)
         co_return false;
@@ -177,7 +177,7 @@ QCoro::Task<bool> AppStore::getAgentAutomations(QString agentId)
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return false;
-    auto call = tryCall(backend->rpc(QStringLiteral("getAgentAutomations"), routineParams(agentId, std::nullopt)));
+    auto call = tryRoutineCall(backend->rpc(QStringLiteral("getAgentAutomations"), routineParams(agentId, std::nullopt)));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!answer)
         co_return false;

@@ -12,7 +12,7 @@ namespace pelmar {
 
 namespace {
 
-QCoro::Task<std::optional<JSON>> tryCall(QCoro::Task<JSON> call)
+QCoro::Task<std::optional<JSON>> trySectionCall(QCoro::Task<JSON> call)
 {
     try {
         co_return co_await std::move(call);
@@ -53,7 +53,7 @@ QCoro::Task<> AppStore::getHostSettings()
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return;
-    auto call = tryCall(backend->rpcIfAwake(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
+    auto call = trySectionCall(backend->rpcIfAwake(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
     const std::optional<JSON> answer = co_await std::move(call);
     // An edit made while the read was out decides.
     if (!self || !answer || d->sectionWrites != writes || d->backend != backend)
@@ -114,7 +114,7 @@ QCoro::Task<> AppStorePrivate::writeSidebarSections(QPointer<AppStore> store, QL
     const std::shared_ptr<AgentBackend> backend = d->backend;
     std::optional<JSON> answer;
     if (backend) {
-        auto call = tryCall(backend->rpc(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
+        auto call = trySectionCall(backend->rpc(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
         answer = co_await std::move(call);
         if (!store)
             co_return;
@@ -158,7 +158,7 @@ QCoro::Task<> AppStorePrivate::sendSections(QPointer<AppStore> store, QList<Side
             written = false;
             break;
         }
-        auto call = tryCall(backend->rpc(
+        auto call = trySectionCall(backend->rpc(
             QStringLiteral("setHostSettings"),
             JSON::object({{QStringLiteral("sidebarSections"), SidebarSections::encode(sections)}})));
         written = (co_await std::move(call)).has_value();

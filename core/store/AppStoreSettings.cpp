@@ -9,7 +9,7 @@ namespace pelmar {
 
 namespace {
 
-QCoro::Task<std::optional<JSON>> tryCall(QCoro::Task<JSON> call)
+QCoro::Task<std::optional<JSON>> trySettingsCall(QCoro::Task<JSON> call)
 {
     try {
         co_return co_await std::move(call);
@@ -29,7 +29,7 @@ QCoro::Task<> AppStore::loadPins()
     if (d->pinWritesInFlight > 0 || !backend)
         co_return;
     const qint64 writes = d->pinWrites;
-    auto call = tryCall(backend->rpcIfAwake(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
+    auto call = trySettingsCall(backend->rpcIfAwake(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
     const std::optional<JSON> answer = co_await std::move(call);
     // A pin edit made while the read was out decides; so does a new backend.
     if (!self || !answer || d->backend != backend || d->pinWrites != writes || d->pinWritesInFlight > 0)
@@ -55,7 +55,7 @@ QCoro::Task<> AppStore::refreshPinsIfKept()
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!d->pinsKept || !backend)
         co_return;
-    auto call = tryCall(backend->rpc(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
+    auto call = trySettingsCall(backend->rpc(QStringLiteral("getHostSettings"), JSON(JSON::Object())));
     const std::optional<JSON> answer = co_await std::move(call);
     if (self && answer)
         applyPinnedSetting(*answer);
@@ -140,10 +140,10 @@ QCoro::Task<> AppStore::sendUserLanguage(QString code)
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         co_return;
-    auto setting = tryCall(backend->rpcIfAwake(QStringLiteral("setHostSettings"),
+    auto setting = trySettingsCall(backend->rpcIfAwake(QStringLiteral("setHostSettings"),
                                                JSON::object({{QStringLiteral("userLanguage"), code}})));
     co_await std::move(setting);
-    auto profile = tryCall(backend->callAPI(QStringLiteral("user/profile"), QStringLiteral("POST"),
+    auto profile = trySettingsCall(backend->callAPI(QStringLiteral("user/profile"), QStringLiteral("POST"),
                                             JSON::object({{QStringLiteral("language"), code}})));
     co_await std::move(profile);
 }
@@ -159,7 +159,7 @@ QCoro::Task<> AppStore::loadTrays()
     TrayList list = d->trayList;
     const qint64 read = list.beginRead();
     d->setTrayList(list);
-    auto call = tryCall(backend->rpcIfAwake(QStringLiteral("getTrays"), JSON(JSON::Object())));
+    auto call = trySettingsCall(backend->rpcIfAwake(QStringLiteral("getTrays"), JSON(JSON::Object())));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!self || d->backend != backend)
         co_return;
@@ -176,7 +176,7 @@ QCoro::Task<> AppStore::dismissTray(QString trayId, bool removeNow)
         d->setTrayList(list);
     }
     if (const std::shared_ptr<AgentBackend> backend = d->backend) {
-        auto call = tryCall(backend->rpc(QStringLiteral("dismissTray"), JSON::object({{QStringLiteral("id"), trayId}})));
+        auto call = trySettingsCall(backend->rpc(QStringLiteral("dismissTray"), JSON::object({{QStringLiteral("id"), trayId}})));
         co_await std::move(call);
     }
 }
@@ -184,7 +184,7 @@ QCoro::Task<> AppStore::dismissTray(QString trayId, bool removeNow)
 QCoro::Task<> AppStore::clearTrays()
 {
     if (const std::shared_ptr<AgentBackend> backend = d->backend) {
-        auto call = tryCall(backend->rpc(QStringLiteral("clearTrays"), JSON(JSON::Object())));
+        auto call = trySettingsCall(backend->rpc(QStringLiteral("clearTrays"), JSON(JSON::Object())));
         co_await std::move(call);
     }
 }

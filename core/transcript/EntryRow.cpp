@@ -19,7 +19,7 @@ namespace {
 
 using namespace JSONRead;
 
-bool isBlank(const QString& text)
+bool isWhitespaceOnly(const QString& text)
 {
     return QStringView(text).trimmed().isEmpty();
 }
@@ -60,7 +60,7 @@ Common common(const Entry& entry)
 std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
 {
     const QString* content = string(entry.raw, u"content");
-    if (!content || isBlank(*content))
+    if (!content || isWhitespaceOnly(*content))
         return std::nullopt;
     const bool fromPerson = entry.isFromUser() || hasText(entry.raw, u"role", u"user");
     if (!fromPerson)
@@ -123,7 +123,7 @@ std::optional<ChatRow> notice(const Entry& entry)
     std::optional<QString> value = text(entry.raw, u"text");
     if (!value)
         value = optString(entry.raw, u"content");
-    if (!value || isBlank(*value))
+    if (!value || isWhitespaceOnly(*value))
         return std::nullopt;
     return ChatRow(ChatRow::Notice{entry.id, noticeWords(*value)});
 }
@@ -184,7 +184,7 @@ std::optional<ChatRow> textPost(const Entry& entry, const JSON& message, const C
     const QString content = stringOr(message, u"content");
     const JSON* imagesValue = message.find(u"images");
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
-    const bool blank = isBlank(content);
+    const bool blank = isWhitespaceOnly(content);
     if (!blank && images.isEmpty())
         if (auto card = FlightsCard::fromText(content))
             return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});

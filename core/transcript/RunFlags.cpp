@@ -32,12 +32,12 @@ bool noImages(const JSON& message)
 
 // The joining test and writer key of one entry, worked out once per pass;
 // the key views the entry, which the pass's items keep alive.
-struct Writer {
+struct RunWriter {
     WriterKeyParts key;
     bool joins = false;
 };
 
-Writer writerOf(const EntryFacts& facts)
+RunWriter writerOf(const EntryFacts& facts)
 {
     return {writerKeyParts(facts), canJoinRun(facts)};
 }
@@ -143,9 +143,9 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
 
     // Every entry is a neighbour of up to two items: the writer of each is
     // worked out once, by its place among the entries.
-    QList<std::optional<Writer>> writers(entries.size());
-    auto writerOfFacts = [&](const EntryFacts* facts) -> const Writer& {
-        std::optional<Writer>& slot = writers[facts - entries.constData()];
+    QList<std::optional<RunWriter>> writers(entries.size());
+    auto writerOfFacts = [&](const EntryFacts* facts) -> const RunWriter& {
+        std::optional<RunWriter>& slot = writers[facts - entries.constData()];
         if (!slot)
             slot = writerOf(*facts);
         return *slot;
@@ -174,14 +174,14 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
 
         RunFlags result;
         if (first->speaker() != u"other") {
-            const Writer& self = writerOfFacts(first);
-            const Writer* before = previous ? &writerOfFacts(previous) : nullptr;
+            const RunWriter& self = writerOfFacts(first);
+            const RunWriter* before = previous ? &writerOfFacts(previous) : nullptr;
             result.startsGroup = before && !(before->key == self.key);
             if (self.joins) {
                 result.continuesPrevious = before && before->key == self.key && before->joins
                                            && !hasReplies(*previous->entry);
                 if (next) {
-                    const Writer& after = writerOfFacts(next);
+                    const RunWriter& after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;
                 }
                 result.aboveThreadChip = hasReplies(*first->entry) && !hasReactions(*first->entry);

@@ -6,7 +6,7 @@ namespace pelmar {
 
 namespace {
 
-QList<Tray> decodeAll(const JSON& list)
+QList<Tray> decodeTrays(const JSON& list)
 {
     QList<Tray> trays;
     if (const JSON::Array* elements = list.arrayPtr())
@@ -24,7 +24,7 @@ QList<Tray> TrayList::applying(const JSON& event, const QList<Tray>& trays)
     if (!type)
         return trays;
     if (*type == u"snapshot")
-        return decodeAll(JSONRead::at(event, u"trays"));
+        return decodeTrays(JSONRead::at(event, u"trays"));
     if (*type == u"pushed") {
         const JSON* value = event.find(u"tray");
         const auto tray = value ? Tray::fromJSON(*value) : std::nullopt;
@@ -76,7 +76,7 @@ void TrayList::finishRead(qint64 seq, const std::optional<JSON>& answer)
     buffered.reset();
     if (!answer || !answer->arrayPtr())
         return;
-    QList<Tray> result = decodeAll(*answer);
+    QList<Tray> result = decodeTrays(*answer);
     for (const JSON& event : events)
         result = applying(event, result);
     trays = std::move(result);

@@ -49,7 +49,7 @@ size_t qHash(const Key& key, size_t seed)
     return qHashMulti(seed, key.count, key.volume);
 }
 
-LockedBox<QHash<Key, QByteArray>>& cache()
+LockedBox<QHash<Key, QByteArray>>& toneCache()
 {
     static LockedBox<QHash<Key, QByteArray>> box;
     return box;
@@ -61,11 +61,11 @@ constexpr int endToneKey = -1;
 QByteArray cached(int count, float volume, QByteArray (*make)(int, float))
 {
     const Key key{count, std::bit_cast<quint32>(volume)};
-    if (auto found = cache().withLock([&](auto& map) { return map.value(key); }); !found.isNull())
+    if (auto found = toneCache().withLock([&](auto& map) { return map.value(key); }); !found.isNull())
         return found;
     // Made outside the lock; two threads racing make the same bytes.
     QByteArray made = make(count, volume);
-    cache().withLock([&](auto& map) { map.insert(key, made); });
+    toneCache().withLock([&](auto& map) { map.insert(key, made); });
     return made;
 }
 

@@ -19,7 +19,7 @@ std::chrono::milliseconds seconds(double value)
 }
 
 // A number from 0.25 to 1.0, both ends included.
-double barFactor()
+double demoBarFactor()
 {
     const double unit = double(QRandomGenerator::global()->generate64()) / double(UINT64_MAX);
     return 0.25 + 0.75 * std::min(unit, 1.0);
@@ -231,7 +231,7 @@ QCoro::Task<> DemoCall::animateLevels(std::weak_ptr<DemoCall> weak, CancelToken 
             const double base = state.agentSpeaking ? 1.0 : (state.isMuted ? 0.0 : 0.35);
             QList<double> levels(24);
             for (double& level : levels)
-                level = base * barFactor();
+                level = base * demoBarFactor();
             state.levels = std::move(levels);
             return true;
         });

@@ -34,13 +34,6 @@ QList<JSON> tailEntries(const JSON& answer)
     return {};
 }
 
-QString describe(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
-
 // A failure text may echo what it was given; the call token never goes
 // further than the transport.
 QString withoutToken(QString text, const QString& token)
@@ -166,7 +159,7 @@ QCoro::Task<> LiveCall::connect(std::weak_ptr<LiveCall> weak, quint64 generation
         co_return;
     } catch (const std::exception& error) {
         if (auto self = weak.lock()) {
-            self->writeLog(QStringLiteral("connect: the server refused the call: ") + describe(error));
+            self->writeLog(QStringLiteral("connect: the server refused the call: ") + describeFailure(error));
             self->fail(CallWords::couldntConnect(), generation);
         }
         co_return;
@@ -270,7 +263,7 @@ QCoro::Task<> LiveCall::connect(std::weak_ptr<LiveCall> weak, quint64 generation
         co_await std::move(started);
     } catch (const std::exception& error) {
         if (auto engine = weak.lock()) {
-            const QString description = withoutToken(describe(error), callToken);
+            const QString description = withoutToken(describeFailure(error), callToken);
             engine->writeLog(QStringLiteral("starting the conversation failed: ") + description);
             const QString lower = description.toLower();
             const bool microphone = lower.contains(u"microphone") || lower.contains(u"permission");

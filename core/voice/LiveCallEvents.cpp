@@ -20,7 +20,7 @@ namespace {
 constexpr int levelCount = 24;
 
 // A number from 0.25 to 1.0, both ends included.
-double barFactor()
+double liveBarFactor()
 {
     const double unit = double(QRandomGenerator::global()->generate64()) / double(UINT64_MAX);
     return 0.25 + 0.75 * std::min(unit, 1.0);
@@ -149,7 +149,7 @@ QCoro::Task<> LiveCall::animateLevels(std::weak_ptr<LiveCall> weak, quint64 gene
         }
         QList<double> levels(levelCount);
         for (double& level : levels)
-            level = base * barFactor();
+            level = base * liveBarFactor();
 
         std::optional<CallState> state;
         QList<Listener> listeners;

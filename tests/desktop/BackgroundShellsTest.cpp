@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BackgroundShellsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -145,3 +147,5 @@ TEST_F(BackgroundShellsTest, ShutdownStopsEveryShell)
         EXPECT_TRUE(terminal(id).contains("exit_code: unknown\n"));
     }
 }
+
+} // namespace BackgroundShellsTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CallTonePlayerTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -50,3 +52,5 @@ TEST(CallTonePlayer, AStoppedRingEndsWithItsToken)
     time.advance(1h);
     test::drainEvents();
 }
+
+} // namespace CallTonePlayerTests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DesktopLocalHandsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Session = StandInGateway::LocalExecSession;
@@ -69,3 +71,5 @@ TEST_F(DesktopLocalHandsTest, ServesTheGatewayFromAThreadOfItsOwnUntilStopped)
     // Stopping again has nothing to wait for.
     run(hands->stop());
 }
+
+} // namespace DesktopLocalHandsTests

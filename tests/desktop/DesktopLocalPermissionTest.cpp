@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DesktopLocalPermissionTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using enum LocalToolPermission;
@@ -96,3 +98,5 @@ TEST_F(DesktopLocalPermissionTest, PublishSendsThePermissionInEffectOnce)
               JSON::object({{"localToolPermission", "ask"}}));
     EXPECT_EQ(store.fakeBackend->count("rpc:setHostSettings"), 1);
 }
+
+} // namespace DesktopLocalPermissionTests

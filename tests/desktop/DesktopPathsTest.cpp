@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DesktopPathsTests {
+
 using namespace pelmar;
 
 TEST(DesktopPaths, PrivateFoldersAreMadeForTheUserOnly)
@@ -25,3 +27,5 @@ TEST(DesktopPaths, PrivateFoldersAreMadeForTheUserOnly)
     EXPECT_FALSE(DesktopPaths::ensurePrivateFolder(file.fileName()));
     EXPECT_FALSE(DesktopPaths::ensurePrivateFolder(QString()));
 }
+
+} // namespace DesktopPathsTests

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace ElevenLabsVoiceTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -82,6 +84,9 @@ struct StandInVoiceService {
                              [this](const QString& text) { received.append(JSON::parseText(text)); });
         });
     }
+
+    // The server hands its connections over: they are ours to delete.
+    ~StandInVoiceService() { delete peer; }
 
     QUrl endpoint() const
     {
@@ -348,3 +353,5 @@ TEST(ElevenLabsVoiceAddress, TheTokensSocketForm)
     EXPECT_EQ(ElevenLabsVoice::socketURL("  ", endpoint), std::nullopt);
     EXPECT_EQ(ElevenLabsVoice::defaultEndpoint().scheme(), "wss");
 }
+
+} // namespace ElevenLabsVoiceTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ImageDataTests {
+
 using namespace pelmar;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(DownscaledImageData, RefusesWhatIsNoPictureOrTooManyPixels)
 }
 
 } // namespace
+
+} // namespace ImageDataTests

@@ -24,6 +24,8 @@
 
 #include <csignal>
 
+namespace KeychainTests {
+
 using namespace pelmar;
 
 namespace {
@@ -322,3 +324,5 @@ TEST(Keychain, KeepsTheSessionInMemoryWithoutASecretService)
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
 }
+
+} // namespace KeychainTests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalHandsFilesTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -96,3 +98,5 @@ TEST_F(LocalHandsFilesTest, Downloads)
     home.writeFile(".netrc", "machine x password y");
     EXPECT_EQ(transfer("download", "d5", ".netrc"), error("d5", *SensitivePaths::refusalText(".netrc")));
 }
+
+} // namespace LocalHandsFilesTests

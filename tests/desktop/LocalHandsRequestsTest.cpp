@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace LocalHandsRequestsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -231,3 +233,5 @@ TEST_F(LocalHandsRequestsTest, BackgroundSpawnAnswersItsShell)
     BackgroundShells::flushTerminals();
     EXPECT_TRUE(home.readFile("terminals/4000.txt").contains("---\nspawned\n"));
 }
+
+} // namespace LocalHandsRequestsTests

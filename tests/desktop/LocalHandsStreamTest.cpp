@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalHandsStreamTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -193,3 +195,5 @@ TEST_F(LocalHandsStreamTest, ShutdownStopsRunningCommandsAndWaitsForThem)
             aborted = exit->value(u"abortReason") == JSON("SHELL_ABORT_REASON_USER_ABORT");
     EXPECT_TRUE(aborted);
 }
+
+} // namespace LocalHandsStreamTests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalImageShrinkTests {
+
 using namespace pelmar;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(LocalImageShrink, SmallImagesAndNonImagesPassUnchanged)
     EXPECT_EQ(LocalImageShrink::shrink(png), png);
     EXPECT_EQ(LocalImageShrink::shrink("not an image"), QByteArray("not an image"));
 }
+
+} // namespace LocalImageShrinkTests

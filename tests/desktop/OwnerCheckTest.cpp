@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OwnerCheckTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -112,3 +114,5 @@ TEST_F(OwnerCheck, TheAuthenticatorAsksThenChecksThroughPAM)
 }
 
 } // namespace
+
+} // namespace OwnerCheckTests

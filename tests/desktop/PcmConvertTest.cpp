@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace PcmConvertTests {
+
 using namespace pelmar;
 using PcmConvert::Format;
 using PcmConvert::Sample;
@@ -62,3 +64,5 @@ TEST(PcmConvert, MonoGoesOutOnEveryChannel)
     const QByteArray up = PcmConvert::fromMono16(pcm, 16'000, {Sample::UInt8, 1, 48'000});
     EXPECT_EQ(up.size(), 6);
 }
+
+} // namespace PcmConvertTests

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <mutex>
 
+namespace ShellProcessTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -211,3 +213,5 @@ TEST_F(ShellProcessTest, ShellPathAndSpawnFailure)
         EXPECT_EQ(error.message(), u"spawn " + ShellProcess::shellPath() + u" failed: No such file or directory");
     }
 }
+
+} // namespace ShellProcessTests

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ShellStreamRunTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -158,3 +160,5 @@ TEST_F(ShellStreamRunTest, ShellThatCannotStartFailsAfterTheStartEvent)
     EXPECT_THROW(run(broken.run()), LocalHandsError);
     EXPECT_EQ(events, QList<JSON>{LocalExecWire::start()});
 }
+
+} // namespace ShellStreamRunTests

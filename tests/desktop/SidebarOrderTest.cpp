@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SidebarOrderTests {
+
 using namespace pelmar;
 
 TEST(SidebarOrder, NumberedAndNeighbouringChats)
@@ -17,3 +19,5 @@ TEST(SidebarOrder, NumberedAndNeighbouringChats)
     EXPECT_EQ(SidebarOrder::neighbour(std::nullopt, order, -1), "6");
     EXPECT_EQ(SidebarOrder::neighbour(QString("gone"), order, 1), "1");
 }
+
+} // namespace SidebarOrderTests

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace ZshHostTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -147,3 +149,5 @@ TEST_F(ZshHostTest, FailedSeedStillCarriesStateBetweenCommands)
     EXPECT_TRUE(home->readFile(".pelmar/local-exec-daemon.log")
                     .contains("[shell-exec] zsh state init gave no state; falling back to empty state"));
 }
+
+} // namespace ZshHostTests

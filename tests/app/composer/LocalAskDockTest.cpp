@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalAskDockTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Resolution = LocalToolAsk::Resolution;
@@ -151,3 +153,5 @@ TEST_F(LocalAskDockTest, WithoutThePermissionHolderOnlyADenyGoesThrough)
     ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
     EXPECT_EQ(sent(), QList<JSON>{rpc("deny")});
 }
+
+} // namespace LocalAskDockTests

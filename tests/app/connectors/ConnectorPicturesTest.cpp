@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectorPicturesTests {
+
 using namespace pelmar;
 
 TEST(ConnectorPictures, EveryConnectorIconDrawsAsSvg)
@@ -15,3 +17,5 @@ TEST(ConnectorPictures, EveryConnectorIconDrawsAsSvg)
         EXPECT_FALSE(picture.defaultSize().isEmpty()) << icon.toStdString();
     }
 }
+
+} // namespace ConnectorPicturesTests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OwnerPasswordDialogTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -52,3 +54,5 @@ TEST(OwnerPasswordDialog, AskWaitsForThePerson)
 }
 
 } // namespace
+
+} // namespace OwnerPasswordDialogTests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DemoSessionTests {
+
 using namespace pelmar;
 
 TEST(DemoSession, ConnectsTheStoreToTheDemoWithItsProfileAndItsOwnDrafts)
@@ -80,3 +82,5 @@ TEST(DemoSession, ACallInTheDemoPlaysItsScriptIntoTheStore)
     }
     test::drainEvents();
 }
+
+} // namespace DemoSessionTests

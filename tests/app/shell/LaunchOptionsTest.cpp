@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LaunchOptionsTests {
+
 using pelmar::LaunchOptions;
 
 TEST(LaunchOptions, DemoComesFromTheFlagOrTheEnvironment)
@@ -28,3 +30,5 @@ TEST(MainWindow, OpensTitledAtItsDefaultSize)
     EXPECT_EQ(window.windowTitle(), u"Pelmar");
     EXPECT_EQ(window.size(), QSize(1040, 760));
 }
+
+} // namespace LaunchOptionsTests

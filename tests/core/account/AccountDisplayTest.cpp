@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AccountDisplayTests {
+
 using namespace pelmar;
 
 TEST(AccountDisplay, DropsBlanksAndRepeats)
@@ -64,3 +66,5 @@ TEST(AboutPelmar, VersionTexts)
               u"Your account was deleted. Your subscription through Apple keeps running until you cancel it in "
               u"Settings › your name › Subscriptions.");
 }
+
+} // namespace AccountDisplayTests

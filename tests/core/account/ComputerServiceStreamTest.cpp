@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComputerServiceStreamTests {
+
 using namespace pelmar;
 using test::ConnectStandIn;
 
@@ -182,3 +184,5 @@ TEST_F(StreamTest, DroppingTheStreamCancelsTheRequest)
     }
     EXPECT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; }));
 }
+
+} // namespace ComputerServiceStreamTests

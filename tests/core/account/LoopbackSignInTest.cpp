@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LoopbackSignInTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -280,3 +282,5 @@ TEST(LoopbackSignIn, CompletesAConnectorSignInThroughTheStore)
     EXPECT_EQ(failing->problems, QStringList{"Couldn't finish connecting Linear: The computer is asleep."});
     EXPECT_TRUE(failing->loads.isEmpty());
 }
+
+} // namespace LoopbackSignInTests

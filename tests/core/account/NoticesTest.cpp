@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NoticesTests {
+
 using namespace pelmar;
 using PhoneUpgrade::Words;
 
@@ -160,3 +162,5 @@ TEST(ApproachingClosed, KeepsTheLastTwelveDismissals)
     EXPECT_TRUE(ApproachingClosed::contains("2|80", stored));
     EXPECT_EQ(stored.split(u',').size(), 12);
 }
+
+} // namespace NoticesTests

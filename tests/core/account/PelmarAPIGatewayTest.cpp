@@ -14,6 +14,8 @@
 
 #include <QtEndian>
 
+namespace PelmarAPIGatewayTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Response = StandInAccountAPI::Response;
@@ -97,3 +99,5 @@ TEST_F(PelmarAPIGatewayTest, TheMigrationStreamAndRebuildRequestsGoThroughTheLiv
               R"({"force":false,"preserveData":true})");
     EXPECT_EQ(failureOf<PelmarAPIError>(ComputerRecreate::reset(api.get())).message(), u"Busy rebuilding");
 }
+
+} // namespace PelmarAPIGatewayTests

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+namespace PelmarAPIOperationsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -268,3 +270,5 @@ TEST_F(PelmarAPIOperationsTest, LogsOutEvenWhenTheNoticeFails)
     }
     EXPECT_EQ(ended, 0);
 }
+
+} // namespace PelmarAPIOperationsTests

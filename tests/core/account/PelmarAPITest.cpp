@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+namespace PelmarAPITests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Response = StandInAccountAPI::Response;
@@ -296,3 +298,5 @@ TEST_F(PelmarAPITest, LogsFailedAndSlowCallsWithoutQueriesOrSecrets)
         EXPECT_FALSE(line.contains(tokens.accessToken)) << line.toStdString();
     }
 }
+
+} // namespace PelmarAPITests

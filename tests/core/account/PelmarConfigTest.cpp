@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PelmarConfigTests {
+
 using namespace pelmar;
 
 TEST(PelmarConfig, TrimsEveryTrailingSlashAndNothingElse)
@@ -86,3 +88,5 @@ TEST(PelmarConfig, NamesTheClientAndItsSignInHeaders)
     const HTTPHeaders headers = PelmarConfig::signInHeaders("linux-1.4.2+57", "fr-CA");
     EXPECT_EQ(headers, (HTTPHeaders{{"x-pelmar-client-version", "linux-1.4.2+57"}, {"accept-language", "fr-CA"}}));
 }
+
+} // namespace PelmarConfigTests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PlansTests {
+
 using namespace pelmar;
 
 TEST(ApplePlans, ReadsTheProductsThatRead)
@@ -144,3 +146,5 @@ TEST(GalleryPlan, LaysOutOneRow)
     for (const auto& [space, row] : rows)
         EXPECT_DOUBLE_EQ(GalleryPlan::rowWidth(space), row) << space;
 }
+
+} // namespace PlansTests

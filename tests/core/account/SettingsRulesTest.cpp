@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SettingsRulesTests {
+
 using namespace pelmar;
 using Behavior = AutoReviewInstructions::Behavior;
 using Rules = AutoReviewInstructions;
@@ -162,3 +164,5 @@ TEST(HostSettingsLoad, AnAnswerOvertakenByAWriteIsDropped)
     EXPECT_FALSE(load.accept(std::nullopt, load.token()));
     EXPECT_FALSE(load.failed);
 }
+
+} // namespace SettingsRulesTests

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+namespace SignInExchangesTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Response = StandInAccountAPI::Response;
@@ -275,3 +277,5 @@ TEST_F(SignInExchange, TheAppleFlowGivesTheDigestToAppleAndTheRawNonceToTheServi
     EXPECT_EQ(run(StorePurchaser::unsupported()->purchase("p")), StorePurchaser::Result::Unsupported);
     EXPECT_FALSE(run(StorePurchaser::unsupported()->storefrontCountry()));
 }
+
+} // namespace SignInExchangesTests

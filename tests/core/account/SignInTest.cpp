@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace SignInTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Response = StandInAccountAPI::Response;
@@ -139,3 +141,5 @@ TEST_F(SignInPoll, StopsAtTheLimitOrWhenTheCallerGivesUp)
     EXPECT_EQ(poll({}, 10, [&] { return ++asked < 3; }), PollOutcome::stopped());
     EXPECT_EQ(server.count(SignIn::pollPath), 5);
 }
+
+} // namespace SignInTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TokensTests {
+
 using namespace pelmar;
 using test::accessToken;
 
@@ -133,3 +135,5 @@ TEST(Tokens, ReadSignInPairsAndKeepTheSessionRecord)
     vault.save(std::nullopt);
     EXPECT_FALSE(vault.load());
 }
+
+} // namespace TokensTests

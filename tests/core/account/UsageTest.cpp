@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace UsageTests {
+
 using namespace pelmar;
 
 namespace {
@@ -290,3 +292,5 @@ TEST_F(Usage, TheMenuReading)
     zeroLimit.hasNonZeroIncludedLimit = false;
     EXPECT_FALSE(AccountMenu::reading(UsageLoad::ready(zeroLimit), nowMs)->reset);
 }
+
+} // namespace UsageTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ActivityLineTests {
+
 using pelmar::ActivityHold;
 using pelmar::ActivityLine;
 using pelmar::Agent;
@@ -184,3 +186,5 @@ TEST(ActivityHold, RunsOnAnInjectedClock)
     hold.update(activity("WebFetch"), ActivityHold::now(time));
     EXPECT_EQ(hold.shown, activity("WebFetch"));
 }
+
+} // namespace ActivityLineTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AgentDraftTests {
+
 using namespace pelmar;
 using test::makeAgent;
 using test::smallCatalogue;
@@ -141,3 +143,5 @@ TEST(AvatarEditorWords, ResetFaceAndStartingGender)
     EXPECT_EQ(AvatarEditorWords::voicesUnavailable(), QString::fromUtf8("Voices aren\u2019t available right now."));
     EXPECT_EQ(AvatarEditorWords::imageExtensions().size(), 6);
 }
+
+} // namespace AgentDraftTests

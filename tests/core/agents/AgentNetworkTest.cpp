@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace AgentNetworkTests {
+
 using namespace pelmar;
 using namespace pelmar::AgentNetwork;
 using test::makeAgent;
@@ -203,3 +205,5 @@ TEST(AgentNetworkWording, ExchangeLinesBetweenOwnAgentAndPeer)
     ASSERT_EQ(last.size(), 30);
     EXPECT_EQ(last.front().id, "1");
 }
+
+} // namespace AgentNetworkTests

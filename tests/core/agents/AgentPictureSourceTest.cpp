@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AgentPictureSourceTests {
+
 using namespace pelmar;
 using test::makeAgent;
 using test::smallCatalogue;
@@ -53,3 +55,5 @@ TEST(GroupLayout, SlotsForEachCount)
     EXPECT_EQ(GroupLayout::slots(4, 36).size(), 4);
     EXPECT_EQ(GroupLayout::gap(36), 2);
 }
+
+} // namespace AgentPictureSourceTests

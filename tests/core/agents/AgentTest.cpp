@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AgentTests {
+
 using pelmar::Agent;
 using pelmar::JSON;
 
@@ -205,3 +207,5 @@ TEST(Agent, DerivedFlags)
     EXPECT_TRUE(decoded(R"({"id":"a","isComposingMessage":true})").isBusy());
     EXPECT_FALSE(decoded(R"({"id":"a","isRunningTurn":false,"isRunning":true})").isBusy());
 }
+
+} // namespace AgentTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AgentVoicesTests {
+
 using namespace pelmar;
 using test::makeAgent;
 using test::voice;
@@ -86,3 +88,5 @@ TEST(VoiceChoice, ReadsTheVoiceList)
     EXPECT_EQ(VoiceChoice::fromJSON(JSON::object({{"id", ""}, {"name", "Ada"}})), std::nullopt);
     EXPECT_EQ(VoiceChoice::fromJSON(JSON::object({{"id", "v"}, {"name", 3}})), std::nullopt);
 }
+
+} // namespace AgentVoicesTests

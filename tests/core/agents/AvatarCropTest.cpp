@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace AvatarCropTests {
+
 using pelmar::AvatarCrop;
 
 TEST(AvatarCrop, LandscapeImageCropsItsMiddleSquare)
@@ -56,3 +58,5 @@ TEST(AvatarCrop, FittedSizeAndFileLimit)
     EXPECT_EQ(AvatarCrop::sizeProblem(26'214'400), std::nullopt);
     EXPECT_EQ(AvatarCrop::sizeProblem(26'214'401), QStringLiteral("Choose an image smaller than 25 MB."));
 }
+
+} // namespace AvatarCropTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BrandsTests {
+
 using namespace pelmar;
 
 TEST(Brands, TableHasUniqueNamesInLengthOrder)
@@ -95,3 +97,5 @@ TEST(Brands, SpellingVariantsShareKeyAndColours)
     EXPECT_EQ(first->dark, second->dark);
     EXPECT_NE(qHash(*first), qHash(*second));
 }
+
+} // namespace BrandsTests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EmojiCatalogTests {
+
 namespace EmojiCatalog = pelmar::EmojiCatalog;
 using pelmar::Emoji;
 
@@ -140,3 +142,5 @@ TEST(EmojiCatalog, OffersOnlyFullyQualifiedEmojiOfThePlatformsUnicode)
             EXPECT_TRUE(qualified.contains(emoji.character)) << emoji.id.toStdString() << " is not fully qualified";
     }
 }
+
+} // namespace EmojiCatalogTests

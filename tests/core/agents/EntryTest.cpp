@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EntryTests {
+
 using pelmar::Entry;
 using pelmar::JSON;
 using pelmar::Party;
@@ -174,3 +176,5 @@ TEST(Entry, VoiceCallParts)
     EXPECT_FALSE(Entry::voiceCallParts("voice-call:c: 12"));
     EXPECT_FALSE(Entry::voiceCallParts("voice-calls:c:12"));
 }
+
+} // namespace EntryTests

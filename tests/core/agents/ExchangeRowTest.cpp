@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ExchangeRowTests {
+
 using namespace pelmar;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(ExchangeRow, SortedByNameIgnoresCaseAndIsStable)
         ExchangeRow::sortedByName({{"1", "Sam"}, {"2", "Bob"}, {"3", "alice"}, {"4", "Sam"}});
     EXPECT_EQ(sorted, (QList<Party>{{"3", "alice"}, {"2", "Bob"}, {"1", "Sam"}, {"4", "Sam"}}));
 }
+
+} // namespace ExchangeRowTests

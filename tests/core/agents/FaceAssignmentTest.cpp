@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace FaceAssignmentTests {
+
 using namespace pelmar;
 using test::makeAgent;
 using test::smallCatalogue;
@@ -161,3 +163,5 @@ TEST(FaceAssignment, VoiceForFaceSwitchesOnlyAGenderedListedVoice)
     agent.voiceId = "Unlisted";
     EXPECT_EQ(AgentFaces::voiceForFace(agent, female, {agent}, voices, smallCatalogue()), std::nullopt);
 }
+
+} // namespace FaceAssignmentTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FacesCatalogueTests {
+
 using pelmar::AgentFace;
 using pelmar::FacesCatalogue;
 using pelmar::RGB;
@@ -74,3 +76,5 @@ TEST(FacesCatalogue, ShippedCatalogueHasPicturesForEveryFace)
     EXPECT_GT(female, 8);
     EXPECT_EQ(face("nope").imageData(), std::nullopt);
 }
+
+} // namespace FacesCatalogueTests

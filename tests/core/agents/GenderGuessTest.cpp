@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GenderGuessTests {
+
 namespace AgentVoices = pelmar::AgentVoices;
 
 TEST(StableHash, IsFnv1aOverUtf16Units)
@@ -55,3 +57,5 @@ TEST(GenderGuess, StripDiacriticsKeepsBaseLetters)
     EXPECT_EQ(AgentVoices::stripDiacritics(QString::fromUtf16(u"Zoe\u0308 Ma\u0300").normalized(QString::NormalizationForm_D)),
               QStringLiteral("Zoe Ma"));
 }
+
+} // namespace GenderGuessTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace InlineMathTests {
+
 using namespace pelmar;
 
 namespace {
@@ -69,3 +71,5 @@ TEST(InlineMath, UnclosedOpenersAreNotRescanned)
     ASSERT_EQ(runs->size(), 2);
     EXPECT_EQ(runs->last(), (Markdown::MathRun{true, QStringLiteral("x")}));
 }
+
+} // namespace InlineMathTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace JoinedCardTests {
+
 using namespace pelmar;
 using test::makeAgent;
 
@@ -66,3 +68,5 @@ TEST(JoinedCard, ColoursComeFromTheShownFaceBackdrop)
     EXPECT_EQ(JoinedCard::white22, (RGB{1, 1, 1, 0.22}));
     EXPECT_EQ(JoinedCard::goToChatLabel(), "Go to Chat");
 }
+
+} // namespace JoinedCardTests

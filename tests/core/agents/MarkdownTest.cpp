@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace MarkdownTests {
+
 using namespace pelmar;
 
 namespace {
@@ -231,3 +233,5 @@ TEST(Markdown, FencedBodyNeedsExactlyOneFence)
     EXPECT_FALSE(Markdown::fencedBody(QStringLiteral("```json\n{...}\n```"), lang));
     EXPECT_FALSE(Markdown::fencedBody(QStringLiteral("```pelmar-flights```"), lang));
 }
+
+} // namespace MarkdownTests

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace MentionsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -183,3 +185,5 @@ TEST(Mentions, FindRunsOnManyThreadsAtOnce)
         th.join();
     EXPECT_EQ(wrong, 0);
 }
+
+} // namespace MentionsTests

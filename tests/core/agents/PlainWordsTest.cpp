@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PlainWordsTests {
+
 namespace PlainWords = pelmar::PlainWords;
 using pelmar::DictatedText;
 
@@ -96,3 +98,5 @@ TEST(DictatedText, RestartsAndNewPhrases)
     EXPECT_EQ(DictatedText::wordKey("Ça va, 2 fois!"), u"çava2fois");
     EXPECT_EQ(DictatedText::firstWordKey("  Hello, world"), u"hello");
 }
+
+} // namespace PlainWordsTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PreviewTests {
+
 using pelmar::Agent;
 using pelmar::JSON;
 namespace Preview = pelmar::Preview;
@@ -170,3 +172,5 @@ TEST(Preview, JoinedLineNamesTheAgentVerbatim)
     EXPECT_EQ(pelmar::JoinedCard::headline("Mia"), u"Mia just joined your team");
     EXPECT_EQ(pelmar::JoinedCard::headline("%2"), u"%2 just joined your team");
 }
+
+} // namespace PreviewTests

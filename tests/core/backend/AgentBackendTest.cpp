@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AgentBackendTests {
+
 using namespace pelmar;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(AgentBackendDefaults, GatewayVariantsAndConveniencesUseTheirOperation)
     test::run(fake.request("getAgentChannels", params, false));
     EXPECT_EQ(fake.callNames(), QStringList({"rpc:getAgentChannels", "rpcAwake:getAgentChannels"}));
 }
+
+} // namespace AgentBackendTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BackendEventTests {
+
 using namespace pelmar;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(BackendEvent, SummariesNameWhatTheEventConcerns)
     for (const Case& c : cases)
         EXPECT_EQ(c.event.summary(), QString::fromUtf8(c.summary));
 }
+
+} // namespace BackendEventTests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FakeBackendTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 
@@ -107,3 +109,5 @@ TEST(FakeBackend, CancelsAWaitingCallAndFeedsEveryStream)
     fake.endStreams();
     EXPECT_EQ(test::run(second.next()), std::nullopt);
 }
+
+} // namespace FakeBackendTests

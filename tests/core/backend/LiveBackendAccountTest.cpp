@@ -5,6 +5,8 @@
 #include "support/ConnectStandIn.h"
 #include "support/GatewayFixture.h"
 
+namespace LiveBackendAccountTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -123,3 +125,5 @@ TEST_F(LiveBackendAccountTest, RestStateComesFromTheGateway)
     run(backend.clearRest());
     EXPECT_EQ(run(backend.currentRest()), std::nullopt);
 }
+
+} // namespace LiveBackendAccountTests

@@ -4,6 +4,8 @@
 #include "support/ConnectStandIn.h"
 #include "support/GatewayFixture.h"
 
+namespace LiveBackendEventsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -219,3 +221,5 @@ TEST_F(LiveBackendEventsTest, WithoutAnAccountClientThereIsNoProgressToFollow)
     EXPECT_EQ(count<BackendEvent::Migration>(), 0);
     EXPECT_TRUE(service.requests().isEmpty());
 }
+
+} // namespace LiveBackendEventsTests

@@ -18,6 +18,8 @@
 
 #include <QNetworkAccessManager>
 
+namespace LiveBackendServiceTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using Response = StandInAccountAPI::Response;
@@ -134,3 +136,5 @@ TEST_F(LiveBackendServiceTest, ARebuildThroughTheComputerServiceMovesTheGateway)
     EXPECT_EQ(refused.status(), 401);
     EXPECT_EQ(computer.count("/api/createAgent"), 2);
 }
+
+} // namespace LiveBackendServiceTests

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace LiveBackendTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -244,3 +246,5 @@ TEST_F(LiveBackendTest, StartsTheComputerAndFindsItsScreen)
                      {JSON(), std::make_exception_ptr(TransportError(TransportError::Kind::HostNotFound, "x"))});
     EXPECT_EQ(run(backend->screenURL(page)), std::nullopt);
 }
+
+} // namespace LiveBackendTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PromptParamsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -57,3 +59,5 @@ TEST(PromptParams, AddsOptionsOnlyWhenTheyMeanSomething)
     EXPECT_EQ(*noFork.find(u"replyToId"), JSON("e7"));
     EXPECT_FALSE(noFork.find(u"isFork"));
 }
+
+} // namespace PromptParamsTests

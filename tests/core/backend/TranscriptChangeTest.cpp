@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TranscriptChangeTests {
+
 using namespace pelmar;
 
 namespace {
@@ -90,3 +92,5 @@ TEST(TranscriptChange, AppliesInPlaceAppendsAndRemovesEveryCopy)
               QList<Entry>({entry("e9")}));
     EXPECT_EQ(TranscriptChange(TranscriptChange::Replace{"a1", {}}).agentId(), u"a1");
 }
+
+} // namespace TranscriptChangeTests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AsyncTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -381,3 +383,5 @@ TEST(CancelToken, AMovedFromTokenStillCancels)
     token.cancel(); // a copy shares the flag: moving is copying
     EXPECT_TRUE(other.isCancelled());
 }
+
+} // namespace AsyncTests

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace CollationTests {
+
 using namespace pelmar;
 
 TEST(Collation, StrengthDecidesWhatCounts)
@@ -58,3 +60,5 @@ TEST(Collation, EachThreadHasItsOwnCollator)
         thread.join();
     EXPECT_EQ(wrong, 0);
 }
+
+} // namespace CollationTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GraphemesTests {
+
 using namespace pelmar;
 
 TEST(Graphemes, CountsWhatAPersonSeesAsOneCharacter)
@@ -65,3 +67,5 @@ TEST(Graphemes, PassesTheUnicodeBreakTestWhereAvailable)
     }
     EXPECT_EQ(failures, 0) << "of " << total;
 }
+
+} // namespace GraphemesTests

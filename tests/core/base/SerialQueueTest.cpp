@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace SerialQueueTests {
+
 using namespace pelmar;
 
 TEST(SerialQueue, RunsWorkInOrderAndSyncSeesEverythingBefore)
@@ -46,3 +48,5 @@ TEST(SerialQueue, RunsWorkInOrderAndSyncSeesEverythingBefore)
     }
     EXPECT_TRUE(ranInline);
 }
+
+} // namespace SerialQueueTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SavedChatsFormatTests {
+
 using namespace pelmar;
 
 namespace {
@@ -163,3 +165,5 @@ TEST(SidebarSections, DecodeNormalises)
     EXPECT_TRUE(SidebarSections::decode(JSON::object({})).isEmpty());
     EXPECT_EQ(SidebarSections::decode(SidebarSections::encode(expected)), expected);
 }
+
+} // namespace SavedChatsFormatTests

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
+namespace SavedChatsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -309,3 +311,5 @@ TEST(SavedChats, LaterLoadsResumeOnTheCallersThreadAfterEarlierWrites)
     EXPECT_EQ(test::run(cache.loadCatalogLater(u"en"_qs)), JSON::array({"gmail"}));
     EXPECT_FALSE(test::run(cache.loadLinesLater(u"a3"_qs)));
 }
+
+} // namespace SavedChatsTests

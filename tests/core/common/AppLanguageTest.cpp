@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AppLanguageTests {
+
 using namespace pelmar;
 
 namespace {
@@ -104,3 +106,5 @@ TEST(AppLanguage, CodesAndTheirBase)
     EXPECT_EQ(AppLanguage::currentCode(), u"en");
     AppLanguage::setOverride(saved);
 }
+
+} // namespace AppLanguageTests

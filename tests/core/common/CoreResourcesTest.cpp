@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CoreResourcesTests {
+
 using namespace pelmar;
 
 TEST(CoreBundle, MissingResourceGivesNothingInsteadOfFailing)
@@ -104,3 +106,5 @@ TEST(L10n, FormattingLocaleFollowsTheApplicationLanguage)
     EXPECT_EQ(L10n::locale(english, u"pt-BR"_qs, u"PT"_qs).territory(), QLocale::Brazil);
     EXPECT_EQ(L10n::locale(english, u"de"_qs, QString()), QLocale(u"de"_qs));
 }
+
+} // namespace CoreResourcesTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RGBTests {
+
 using pelmar::RGB;
 
 TEST(RGB, ReadsSixAndEightDigitHexWithOrWithoutHash)
@@ -75,3 +77,5 @@ TEST(RGB, Luminance)
     EXPECT_DOUBLE_EQ((RGB{0, 0, 0, 1}).luminance(), 0);
     EXPECT_NEAR((RGB{0.03928, 0, 0, 1}).luminance(), 0.2126 * 0.03928 / 12.92, 1e-12);
 }
+
+} // namespace RGBTests

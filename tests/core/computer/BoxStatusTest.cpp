@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BoxStatusTests {
+
 using namespace pelmar;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(BoxStatus, PhaseRawValues)
     for (auto phase : {ComputerPhase::pulling, ComputerPhase::off})
         EXPECT_EQ(computerPhaseFromRaw(rawValue(phase)), phase);
 }
+
+} // namespace BoxStatusTests

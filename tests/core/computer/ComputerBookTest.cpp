@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComputerBookTests {
+
 using namespace pelmar;
 
 namespace {
@@ -190,3 +192,5 @@ TEST(ComputerBook, ANewEntryStaysWhileAllOlderOnesArePinned)
     EXPECT_FALSE(book.entries.contains(id(3)));
     EXPECT_TRUE(book.entries.contains("new"));
 }
+
+} // namespace ComputerBookTests

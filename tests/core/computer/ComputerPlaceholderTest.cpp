@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComputerPlaceholderTests {
+
 using namespace pelmar;
 
 using RS = ComputerReadState;
@@ -99,3 +101,5 @@ TEST(ComputerHelper, ChoosingAndCycling)
     EXPECT_EQ(ComputerHelper::strip(5), (ComputerHelper::Strip{3, 2, false}));
     EXPECT_EQ(ComputerHelper::strip(0), (ComputerHelper::Strip{0, 0, true}));
 }
+
+} // namespace ComputerPlaceholderTests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComputerRecreateTests {
+
 using namespace pelmar;
 
 TEST(ComputerRecreate, SendsTheRequestsAndReadsTheirAnswers)
@@ -49,3 +51,5 @@ TEST(ComputerRecreate, OnlyAcceptedRequestsAreExpected)
     relay.stop();
     test::drainEvents();
 }
+
+} // namespace ComputerRecreateTests

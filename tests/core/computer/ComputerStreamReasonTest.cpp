@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComputerStreamReasonTests {
+
 using namespace pelmar;
 using Change = ComputerStreamReason::Change;
 
@@ -68,3 +70,5 @@ TEST(ComputerStreamReason, Captures)
     EXPECT_FALSE(ComputerStreamReason::captures("A", "a"));
     EXPECT_FALSE(ComputerStreamReason::captures(R"(x\z)", "x\n"));
 }
+
+} // namespace ComputerStreamReasonTests

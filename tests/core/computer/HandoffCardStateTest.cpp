@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HandoffCardStateTests {
+
 using namespace pelmar;
 
 namespace {
@@ -38,3 +40,5 @@ TEST(HandoffCardState, Outcomes)
     EXPECT_EQ(handoffOutcomeFromRaw(u"answered"), HandoffOutcome::answered);
     EXPECT_FALSE(handoffOutcomeFromRaw(u"Answered"));
 }
+
+} // namespace HandoffCardStateTests

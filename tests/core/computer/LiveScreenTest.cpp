@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LiveScreenTests {
+
 using namespace pelmar;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(ComposerChip, Tokens)
     EXPECT_EQ((ComposerChip::Node{ComposerChip::Mention{"a1", "Researcher"}}).token(), "@Researcher");
     EXPECT_EQ((ComposerChip::Node{ComposerChip::Workflow{"w", "Deploy", std::nullopt, std::nullopt}}).token(), "@Deploy");
 }
+
+} // namespace LiveScreenTests

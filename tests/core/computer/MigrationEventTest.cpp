@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MigrationEventTests {
+
 using namespace pelmar;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(MigrationRecord, TheSameEventTwiceChangesNothing)
     record.record(event(MigrationPhase::creating, "op1", "x"));
     EXPECT_EQ(record, once);
 }
+
+} // namespace MigrationEventTests

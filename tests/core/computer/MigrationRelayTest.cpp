@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MigrationRelayTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -53,6 +55,12 @@ struct RelayTest : ::testing::Test {
     {
         relay.addListener([this](const MigrationEvent& e) { heard.append(e); });
         relay.start();
+        test::drainEvents();
+    }
+    // A loop still reading its stream would outlive the test.
+    void TearDown() override
+    {
+        relay.stop();
         test::drainEvents();
     }
     void advance(std::chrono::milliseconds step)
@@ -296,3 +304,5 @@ TEST(MigrationRelay, FollowsTheServiceOverARealStream)
     relay.stop();
     test::drainEvents();
 }
+
+} // namespace MigrationRelayTests

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace RebuildDriverTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 
@@ -578,3 +580,5 @@ TEST(SystemRebuildClock, RunsOnTheEventLoop)
     test::drainEvents();
     EXPECT_FALSE(cancelledRan);
 }
+
+} // namespace RebuildDriverTests

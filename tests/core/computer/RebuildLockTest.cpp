@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RebuildLockTests {
+
 using namespace pelmar;
 
 using Lock = RebuildLock;
@@ -199,3 +201,5 @@ TEST(RebuildLock, RawValues)
     EXPECT_EQ(rebuildKindFromRaw(u"reconnecting"), Kind::reconnecting);
     EXPECT_FALSE(rebuildStageFromRaw(u"Starting"));
 }
+
+} // namespace RebuildLockTests

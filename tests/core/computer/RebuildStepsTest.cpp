@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RebuildStepsTests {
+
 using namespace pelmar;
 
 using Kind = RebuildLock::Kind;
@@ -128,3 +130,5 @@ TEST(RebuildSurface, PendingClearsTheChoiceOnlyWhenANewRequestBegins)
     surface.setPending(Kind::update);
     EXPECT_FALSE(surface.chosen);
 }
+
+} // namespace RebuildStepsTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RebuildWordsTests {
+
 using namespace pelmar;
 namespace Words = RebuildWords;
 using Kind = RebuildLock::Kind;
@@ -85,3 +87,5 @@ TEST(RebuildWords, ReconnectLines)
     EXPECT_EQ(Words::reconnectLines(std::nullopt, false),
               std::make_pair(QStringLiteral("Reconnecting"), std::optional<QString>()));
 }
+
+} // namespace RebuildWordsTests

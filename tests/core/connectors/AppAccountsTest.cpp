@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AppAccountsTests {
+
 using namespace pelmar;
 using test::TestConnectorStore;
 
@@ -207,3 +209,5 @@ TEST_F(AppAccountCallsTest, RemoveEncodesTheIdAsOneSegment)
     test::run(ConnectorCalls::removeAppAccount(store, slug, account(QStringLiteral("a"))));
     EXPECT_EQ(store->problem, QStringLiteral("Couldn't remove the account: locked"));
 }
+
+} // namespace AppAccountsTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AppReturnSignInTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 using test::TestConnectorStore;
@@ -156,3 +158,5 @@ TEST_F(AppSignInReturnTest, AGatewayRefusalIsReportedAndTheStateIsFinished)
     EXPECT_TRUE(store->appLoads.isEmpty());
     EXPECT_FALSE(store->waiting.contains(QStringLiteral("s")));
 }
+
+} // namespace AppReturnSignInTests

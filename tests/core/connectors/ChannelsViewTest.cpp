@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChannelsViewTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 using test::TestConnectorStore;
@@ -188,3 +190,5 @@ TEST_F(ChannelCallsTest, AnAnswerInTimeWins)
     test::drainEvents();
     EXPECT_EQ(time.sleeperCount(), 0);
 }
+
+} // namespace ChannelsViewTests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectConsentTests {
+
 using namespace pelmar;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(CatalogApp, DecodesCatalogueElements)
     EXPECT_EQ(decode(R"({"id":"","name":"x"})"), std::nullopt);
     EXPECT_EQ(decode("[]"), std::nullopt);
 }
+
+} // namespace ConnectConsentTests

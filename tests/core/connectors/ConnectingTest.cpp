@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectingTests {
+
 using namespace pelmar;
 
 TEST(Connecting, StartAddressCarriesOneBackItemLast)
@@ -101,3 +103,5 @@ TEST(Connecting, AddedPluginIsUndoneOnlyAfterACancel)
     EXPECT_EQ(ConnectOutcome::started(added), ConnectOutcome::started(added));
     EXPECT_NE(ConnectOutcome::connected(), ConnectOutcome::refused());
 }
+
+} // namespace ConnectingTests

@@ -7,6 +7,8 @@
 #include "TestConnectorStore.h"
 #include "support/GatewayFixture.h"
 
+namespace ConnectorCallsLiveTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -58,3 +60,5 @@ TEST_F(ConnectorCallsLiveTest, BotTokensAndSignInCodesStayOutOfTheLog)
     EXPECT_FALSE(log.contains(code));
     EXPECT_FALSE(log.contains(QStringLiteral("st-1")));
 }
+
+} // namespace ConnectorCallsLiveTests

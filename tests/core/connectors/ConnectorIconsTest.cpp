@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectorIconsTests {
+
 using namespace pelmar;
 
 TEST(ConnectorIcons, FindsIconsByIdNameOrOtherName)
@@ -64,3 +66,5 @@ TEST(ConnectorIcons, EveryIconHasAPicture)
         EXPECT_TRUE(CoreBundle::shared().contains(QStringLiteral("brands/") + icon + QStringLiteral(".svg")))
             << icon.toStdString();
 }
+
+} // namespace ConnectorIconsTests

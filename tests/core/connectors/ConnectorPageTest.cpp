@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectorPageTests {
+
 using namespace pelmar;
 
 TEST(ConnectorPage, LookupIsByExactId)
@@ -166,3 +168,5 @@ TEST(ConnectorCatalogue, MostMakersAreTheIdCapitalised)
     for (const auto& [id, maker] : makers)
         EXPECT_EQ(ConnectorPage::lookup(QString::fromUtf8(id))->maker, QString::fromUtf8(maker)) << id;
 }
+
+} // namespace ConnectorPageTests

@@ -1,5 +1,7 @@
 #include "DemoFixture.h"
 
+namespace DemoCardsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -234,3 +236,5 @@ TEST_F(DemoCards, ChangesToMissingCardsChangeNothing)
 }
 
 } // namespace
+
+} // namespace DemoCardsTests

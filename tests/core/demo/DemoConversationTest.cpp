@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace DemoConversationTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -221,3 +223,5 @@ TEST_F(DemoConversation, NoStreamUntilOneIsOpened)
 }
 
 } // namespace
+
+} // namespace DemoConversationTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DemoDataTests {
+
 using namespace pelmar;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(DemoData, FlightOfferIsTheSeattleFlight)
 }
 
 } // namespace
+
+} // namespace DemoDataTests

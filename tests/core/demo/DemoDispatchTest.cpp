@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+namespace DemoDispatchTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -313,3 +315,5 @@ TEST_F(DemoDispatch, FactoryBuildsTheGalleryWorldAtNaturalPace)
 }
 
 } // namespace
+
+} // namespace DemoDispatchTests

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace DemoRoutinesTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -130,3 +132,5 @@ TEST_F(DemoRoutines, ListingCoversEveryAgent)
 }
 
 } // namespace
+
+} // namespace DemoRoutinesTests

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace DemoServicesTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -216,3 +218,5 @@ TEST_F(DemoServices, VoiceChannelQueuesAndRecords)
 }
 
 } // namespace
+
+} // namespace DemoServicesTests

@@ -1,5 +1,7 @@
 #include "DemoFixture.h"
 
+namespace DemoTimelineTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -232,3 +234,5 @@ TEST_F(DemoTimeline, StepsOfADemoThatIsGoneDoNothing)
 }
 
 } // namespace
+
+} // namespace DemoTimelineTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RecentActivityTests {
+
 using namespace pelmar;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(RecentActivity, RedactsSecrets)
     RecentActivity::record(QDir::homePath() + QStringLiteral("/x Bearer s3cr3t"), stamp);
     EXPECT_TRUE(RecentActivity::lines().last().endsWith(QStringLiteral(" ~/x Bearer ***")));
 }
+
+} // namespace RecentActivityTests

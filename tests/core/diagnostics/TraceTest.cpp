@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TraceTests {
+
 using namespace pelmar;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(Trace, DefaultSinkKeepsSlowStepsInTheRecentActivityLog)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith(u"[pelmar] slow: applying events took 40 ms")) << lines.last().toStdString();
 }
+
+} // namespace TraceTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EventStreamParserTests {
+
 using namespace pelmar;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(EventStreamParser, RefusesEndlessLines)
         lines.feed(line);
     EXPECT_TRUE(lines.overflowed());
 }
+
+} // namespace EventStreamParserTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GatewayConnectionTests {
+
 using namespace pelmar;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(GatewayConnection, ScreenSocketAddresses)
     c.screenURL = QStringLiteral("http://127.0.0.1:6080/vnc.html");
     EXPECT_EQ(socket("http://127.0.0.1:6080/vnc.html"), QStringLiteral("<none>"));
 }
+
+} // namespace GatewayConnectionTests

@@ -3,6 +3,8 @@
 #include "core/gateway/EventStreamParser.h"
 #include "support/GatewayFixture.h"
 
+namespace GatewayEventsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -211,3 +213,5 @@ TEST_F(GatewayEventsTest, ADestroyedReceiverIsNeverCalled)
     ASSERT_EQ(nextDelay(), 2s);
     EXPECT_EQ(calls, 1);
 }
+
+} // namespace GatewayEventsTests

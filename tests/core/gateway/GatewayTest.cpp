@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace GatewayTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -335,3 +337,5 @@ TEST_F(GatewayTest, ARecordThatCouldNotBeReadIsReadAgainOnTheNextUse)
     EXPECT_EQ(run(gw->resolveConnection(true)).token, QStringLiteral("tok"));
     EXPECT_EQ(store->reads, 4);
 }
+
+} // namespace GatewayTests

@@ -3,6 +3,8 @@
 #include "core/gateway/SavedGateway.h"
 #include "support/GatewayFixture.h"
 
+namespace GatewayWakeTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -118,3 +120,5 @@ TEST_F(GatewayWakeTest, CallWhenAwakeSendsNothingUntilTheRestClears)
     ASSERT_TRUE(waitUntil([&] { return cancelled->done; }));
     EXPECT_THROW(std::rethrow_exception(cancelled->error), CancelledError);
 }
+
+} // namespace GatewayWakeTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SavedGatewayTests {
+
 using namespace pelmar;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(MemorySavedGateway, AnswersItsFirstRecordUntilTheFirstSave)
     store.save(std::nullopt);
     EXPECT_FALSE(test::run(store.load()));
 }
+
+} // namespace SavedGatewayTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AutoReviewCardTests {
+
 using namespace pelmar;
 namespace Card = AutoReviewCard;
 
@@ -73,3 +75,5 @@ TEST(AutoReviewCard, RedactionAndRules)
     EXPECT_EQ(added.allow.last(), QStringLiteral("new"));
     EXPECT_EQ(added.ask, QStringList{"x"});
 }
+
+} // namespace AutoReviewCardTests

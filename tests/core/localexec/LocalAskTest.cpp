@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalAskTests {
+
 using namespace pelmar;
 
 namespace {
@@ -43,3 +45,5 @@ TEST(LocalAsk, FirstPendingSkipsOtherStatusesAndTakesTheEarliest)
     EXPECT_EQ(LocalToolAsk::fromRaw("allow-once"), LocalToolAsk::Resolution::AllowOnce);
     EXPECT_EQ(LocalToolAsk::fromRaw("Allow-once"), std::nullopt);
 }
+
+} // namespace LocalAskTests

@@ -11,6 +11,8 @@
 
 #include <random>
 
+namespace LocalExecCorpusTests {
+
 using namespace pelmar;
 
 TEST(LocalExecCorpus, EveryChunkingGivesTheEventsOfTheWholeStream)
@@ -48,3 +50,5 @@ TEST(LocalExecCorpus, EveryChunkingGivesTheEventsOfTheWholeStream)
     EXPECT_GT(frames, 20);
     EXPECT_GT(tooLarge, 2);
 }
+
+} // namespace LocalExecCorpusTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalExecEventParserTests {
+
 using namespace pelmar;
 using Event = LocalExecEventParser::Event;
 
@@ -150,3 +152,5 @@ TEST(LocalExecEventParser, DefaultCapIsTheLargestUploadFrame)
 {
     EXPECT_EQ(LocalExecEventParser().cap(), 139875670);
 }
+
+} // namespace LocalExecEventParserTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalExecTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 
@@ -73,3 +75,5 @@ TEST(LocalExec, TerminalFilesTimeoutsRetriesAndBackOff)
         delays << LocalExec::reconnectDelay(attempt);
     EXPECT_EQ(delays, (QList<std::chrono::milliseconds>{1s, 1s, 2s, 4s, 8s, 10s, 10s, 10s}));
 }
+
+} // namespace LocalExecTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalExecWireTests {
+
 using namespace pelmar;
 namespace Wire = LocalExecWire;
 
@@ -79,3 +81,5 @@ TEST(LocalExecWire, FramesAndMessages)
     for (const Case& c : cases)
         EXPECT_EQ(text(c.value), QByteArray(c.text));
 }
+
+} // namespace LocalExecWireTests

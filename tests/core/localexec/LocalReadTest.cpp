@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalReadTests {
+
 using namespace pelmar;
 using LocalRead::Kind;
 
@@ -78,3 +80,5 @@ TEST(LocalRead, PathsAndTypes)
     EXPECT_EQ(LocalRead::expandPath("file://~/x", "/r", "/home/u"), QStringLiteral("/home/u/x"));
     EXPECT_EQ(LocalRead::expandPath("a/../b", "/r", "/home/u"), QStringLiteral("/r/b"));
 }
+
+} // namespace LocalReadTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalToolApprovalsTests {
+
 using namespace pelmar;
 using pelmar::test::TempDir;
 
@@ -99,3 +101,5 @@ TEST(LocalToolApprovals, RetireAndClear)
     empty.retire("nothing");
     EXPECT_FALSE(QFileInfo::exists(empty.retirementsPath()));
 }
+
+} // namespace LocalToolApprovalsTests

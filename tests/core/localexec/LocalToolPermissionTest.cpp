@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalToolPermissionTests {
+
 using namespace pelmar;
 using pelmar::test::TempDir;
 namespace P = LocalToolPermissions;
@@ -101,3 +103,5 @@ TEST_F(LocalToolSettingsTest, AlwaysNeedsASuccessfulTeamReadForTheBoundAccount)
     EXPECT_EQ(settings.account(), std::nullopt);
     EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains("pelmar.localToolPermission.ceilingRead"));
 }
+
+} // namespace LocalToolPermissionTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LocalToolRulesTests {
+
 using namespace pelmar;
 using enum LocalToolPermission;
 
@@ -79,3 +81,5 @@ TEST(LocalToolRules, PermissionAndApprovals)
     EXPECT_TRUE(LocalToolRules::approvalMatches("read-file", "x", QStringLiteral("C:\\t"),
                                                 {"read-file", "y", std::nullopt, QStringLiteral("C:/t"), false}));
 }
+
+} // namespace LocalToolRulesTests

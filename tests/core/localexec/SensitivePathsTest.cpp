@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SensitivePathsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(SensitivePaths, Helpers)
     EXPECT_FALSE(SensitivePaths::isPathPosition(QStringLiteral("a; ("), std::nullopt));
     EXPECT_TRUE(SensitivePaths::isPathPosition(QStringLiteral("cat \""), std::nullopt));
 }
+
+} // namespace SensitivePathsTests

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OnboardingTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -291,3 +293,5 @@ TEST(OnboardingWords, StepsProgressAndNames)
         emoji += QStringLiteral(u"👩‍👩‍👧");
     EXPECT_EQ(Onboarding::cleanName(emoji).size(), emoji.size() / 61 * 60);
 }
+
+} // namespace OnboardingTests

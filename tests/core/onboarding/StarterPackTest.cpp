@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StarterPackTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -166,3 +168,5 @@ TEST(StarterPack, AddingTwiceReplacesTheEarlierSection)
     };
     EXPECT_EQ(after, expected);
 }
+
+} // namespace StarterPackTests

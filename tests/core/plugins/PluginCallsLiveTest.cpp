@@ -5,6 +5,8 @@
 
 #include "support/GatewayFixture.h"
 
+namespace PluginCallsLiveTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -62,3 +64,5 @@ TEST_F(PluginCallsLiveTest, InstallGoesThroughTheGatewayAndKeepsSecretsOutOfTheL
     }
     EXPECT_FALSE(RecentActivity::lines().join(u'\n').contains(secret));
 }
+
+} // namespace PluginCallsLiveTests

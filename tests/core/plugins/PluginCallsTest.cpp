@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginCallsTests {
+
 using namespace pelmar;
 using test::FakeBackend;
 
@@ -366,3 +368,5 @@ TEST(PluginSetupAgent, FailedInstructionsKeepTheAgent)
               (PluginCalls::SetupStart{QStringLiteral("setup-3"), QStringLiteral("The agent is busy.")}));
     EXPECT_EQ(store.refreshes, 2);
 }
+
+} // namespace PluginCallsTests

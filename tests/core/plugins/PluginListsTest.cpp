@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginListsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -167,3 +169,5 @@ TEST(PluginLists, NeedsSetup)
     EXPECT_FALSE(Plugins::needsSetup(emptyFields, false));
     EXPECT_FALSE(Plugins::needsSetup(entry("p"), false));
 }
+
+} // namespace PluginListsTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginRecordsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(AgentSkill, DecodeAndTexts)
     EXPECT_FALSE(managed.isOwnSkill());
     EXPECT_EQ(managed.ownershipText(), u"Managed by your organization");
 }
+
+} // namespace PluginRecordsTests

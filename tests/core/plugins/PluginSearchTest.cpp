@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginSearchTests {
+
 using namespace pelmar;
 
 namespace {
@@ -185,3 +187,5 @@ TEST(PluginSearch, ItemMatchesQuery)
     EXPECT_TRUE(Plugins::itemMatchesQuery(noRows, "n-x"));
     EXPECT_FALSE(Plugins::itemMatchesQuery(noRows, "zzz"));
 }
+
+} // namespace PluginSearchTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginSetupFormTests {
+
 using namespace pelmar;
 using Field = PluginEntry::Field;
 
@@ -66,3 +68,5 @@ TEST(PluginSetupForm, FormForgetsTypedSecretsOnceSent)
     EXPECT_TRUE(form.values.isEmpty());
     EXPECT_FALSE(form.tried);
 }
+
+} // namespace PluginSetupFormTests

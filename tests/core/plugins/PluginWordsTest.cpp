@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PluginWordsTests {
+
 using namespace pelmar;
 using Plugins::Notice;
 
@@ -214,3 +216,5 @@ TEST(AppsComingSoon, KeysSetsAndParsing)
         EXPECT_EQ(AppsComingSoon::parse(JSON::parseText(none)), std::nullopt) << none;
     EXPECT_EQ(AppsComingSoon::parse(std::nullopt), std::nullopt);
 }
+
+} // namespace PluginWordsTests

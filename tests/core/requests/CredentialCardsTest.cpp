@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CredentialCardsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(OnePasswordConnectCard, AlwaysACard)
 }
 
 } // namespace
+
+} // namespace CredentialCardsTests

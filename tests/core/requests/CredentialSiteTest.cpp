@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CredentialSiteTests {
+
 using namespace pelmar;
 
 namespace {
@@ -31,3 +33,5 @@ TEST(CredentialSite, HostIsTheBareLowerCaseName)
 }
 
 } // namespace
+
+} // namespace CredentialSiteTests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CredentialsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -270,3 +272,5 @@ TEST(CredentialsStoreSignedOut, EveryCallAsksToSignIn)
 }
 
 } // namespace
+
+} // namespace CredentialsTests

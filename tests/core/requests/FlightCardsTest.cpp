@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FlightCardsTests {
+
 using namespace pelmar;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(FlightOfferWording, TimesWaysAndFareLines)
 }
 
 } // namespace
+
+} // namespace FlightCardsTests

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LinkFetchTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -185,3 +187,5 @@ TEST_F(LinkFetch, CertificateErrorsAreNeverIgnored)
 }
 
 } // namespace
+
+} // namespace LinkFetchTests

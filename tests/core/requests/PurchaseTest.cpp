@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PurchaseTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -317,3 +319,5 @@ TEST_F(CardAnswers, NoApprovalRecordWithoutAnAccountThatNamesItsUser)
 }
 
 } // namespace
+
+} // namespace PurchaseTests

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SiteIconsTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 using namespace std::chrono_literals;
@@ -213,3 +215,5 @@ TEST_F(SiteIconsTest, ANetworkFailureWritesNoFile)
 }
 
 } // namespace
+
+} // namespace SiteIconsTests

@@ -16,6 +16,8 @@
 
 #include <set>
 
+namespace CronCrossCheckTests {
+
 using namespace pelmar;
 using RoutineSchedule::Cron;
 
@@ -290,3 +292,5 @@ TEST(CronCrossCheck, FiresMatchCroniter)
 
     AppLanguage::setOverride(savedLanguage);
 }
+
+} // namespace CronCrossCheckTests

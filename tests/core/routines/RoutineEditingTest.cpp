@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RoutineEditingTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 using pelmar::test::ScriptedRoutineStore;
@@ -438,3 +440,5 @@ TEST_F(Editing, MenuChoices)
     EXPECT_EQ(std::count_if(presets.begin(), presets.end(), [](const auto& p) { return p.cron && !p.needsDetail; }), 1);
     EXPECT_EQ(RoutineEditing::dailyCron(0, 5, "1-5"), u8("5 0 * * 1-5"));
 }
+
+} // namespace RoutineEditingTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RoutineScheduleTests {
+
 namespace RS = pelmar::RoutineSchedule;
 using RS::Cron;
 using RS::Days;
@@ -283,3 +285,5 @@ TEST(ScheduleShape, ChoiceListsAndListOperations)
     EXPECT_EQ(RS::commonStep({1, 2, 4}), std::nullopt);
     EXPECT_EQ(RS::cronList({17, 9, 9}), QStringLiteral("9,17"));
 }
+
+} // namespace RoutineScheduleTests

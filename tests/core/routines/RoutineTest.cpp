@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RoutineTests {
+
 using namespace pelmar;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(RoutineRunFlights, Advance)
     runningFlight.stopWaiting();
     EXPECT_EQ(runningFlight, (RoutineRunFlight{RoutineRunFlight::Running{u8("m")}}));
 }
+
+} // namespace RoutineTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RoutineTestRunsTests {
+
 using namespace pelmar;
 using namespace std::chrono_literals;
 using pelmar::test::ScriptedRoutineStore;
@@ -207,3 +209,5 @@ TEST_F(TestRuns, PendingDelaysEndQuietlyWithTheHolder)
     time.advance(1min);
     EXPECT_EQ(time.sleeperCount(), 0);
 }
+
+} // namespace RoutineTestRunsTests

@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace RoutineWordsTests {
+
 using namespace pelmar;
 namespace Words = pelmar::RoutineWords;
 
@@ -252,3 +254,5 @@ TEST_F(SimpleSchedule, ReadsWritesAndWords)
         EXPECT_EQ(c.schedule.wording(), u8(c.words)) << c.words;
     EXPECT_NE(qHash(Schedule{Schedule::Daily{9, 30}}), qHash(Schedule{Schedule::Weekdays{9, 30}}));
 }
+
+} // namespace RoutineWordsTests

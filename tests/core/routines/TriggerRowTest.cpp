@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TriggerRowTests {
+
 using namespace pelmar;
 
 namespace {
@@ -257,3 +259,5 @@ TEST_F(TriggerWords, EventPickerAndTables)
     EXPECT_EQ(TriggerRow::sources().size(), 6);
     EXPECT_EQ(TriggerRow::sentryEventOptions().first().second, u8("Created"));
 }
+
+} // namespace TriggerRowTests

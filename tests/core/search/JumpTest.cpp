@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace JumpTests {
+
 using namespace pelmar;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(JumpLinks, NormalisedAndOnce)
     EXPECT_EQ(Jump::linkDisplay("https://host.org/a/b?q=1"), "host.org/a/b");
     EXPECT_EQ(Jump::linkDisplay("https://host.org/"), "host.org");
 }
+
+} // namespace JumpTests

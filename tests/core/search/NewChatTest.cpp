@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NewChatTests {
+
 using namespace pelmar;
 using namespace pelmar::NewChat;
 
@@ -114,3 +116,5 @@ TEST(GroupMembersRules, LimitsCandidatesAndKey)
     EXPECT_EQ(GroupMembers::removing("1", {"1", "2"}), QStringList{"2"});
     EXPECT_EQ(FlightPane::key("msg-41", 2), "msg-41:2");
 }
+
+} // namespace NewChatTests

@@ -6,6 +6,8 @@
 
 #include "core/store/StoreFixture.h"
 
+namespace SearchCallsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -129,3 +131,5 @@ TEST_F(SearchCallsTest, DemoWorldSearchFeedsThePalette)
     store.reset();
     demo.reset();
 }
+
+} // namespace SearchCallsTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SearchTests {
+
 using namespace pelmar;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(SearchReveal, RowOfAnEntry)
     EXPECT_EQ(Search::rowId("t2", rows), "team-1");
     EXPECT_FALSE(Search::rowId("nowhere", rows));
 }
+
+} // namespace SearchTests

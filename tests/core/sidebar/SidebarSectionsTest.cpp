@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SidebarSectionsTests {
+
 using namespace pelmar;
 
 TEST(SidebarSections, NormalizesAListByTheDecodeRules)
@@ -31,3 +33,5 @@ TEST(SidebarSections, RenamesASectionButNotUnassigned)
     EXPECT_EQ(SidebarSections::rename(sections, "missing", "X"), sections);
     EXPECT_EQ(SidebarSections::newSectionName(), u"New section");
 }
+
+} // namespace SidebarSectionsTests

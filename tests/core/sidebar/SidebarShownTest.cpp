@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SidebarShownTests {
+
 using namespace pelmar;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(SidebarDisplay, SelectionAndDeletionWording)
     EXPECT_EQ(AgentDeletion::title({team, agent("a")}), "Delete 2 agents");
     EXPECT_TRUE(AgentDeletion::message({team, agent("a")}).startsWith("This permanently deletes the agents"));
 }
+
+} // namespace SidebarShownTests

@@ -6,6 +6,8 @@
 #include "core/account/UsageSummary.h"
 #include "core/gateway/GatewayError.h"
 
+namespace AppStoreAccountTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -258,3 +260,5 @@ TEST_F(AppStoreAccount, TheLanguageGoesToBothPlacesEvenWhileResting)
     EXPECT_EQ(backend->lastArgs("api:user/profile"),
               JSON::object({{"method", "POST"}, {"body", JSON::object({{"language", "nb"}})}}));
 }
+
+} // namespace AppStoreAccountTests

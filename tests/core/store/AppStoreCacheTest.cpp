@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace AppStoreCacheTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -278,3 +280,5 @@ TEST_F(AppStoreCache, AnotherOwnerDropsCachedLinesButKeepsTheServicesRoster)
     settle();
     ASSERT_TRUE(connecting->done);
 }
+
+} // namespace AppStoreCacheTests

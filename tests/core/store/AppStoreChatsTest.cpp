@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreChatsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -151,3 +153,5 @@ TEST(AppSlugTest, WordsJoinedByDashes)
     EXPECT_EQ(AppSlug(QStringLiteral("...!")), QString());
     EXPECT_EQ(AppSlug(QStringLiteral("  Zoom  Info ")), u"zoom-info");
 }
+
+} // namespace AppStoreChatsTests

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreComputersTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -269,3 +271,5 @@ TEST_F(AppStoreComputers, TypingFocusControlAndStop)
     run(store->handBackZezidudBox("a1", true));
     EXPECT_EQ(backend->calls.size(), calls) << "nothing is sent without a backend";
 }
+
+} // namespace AppStoreComputersTests

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+namespace AppStoreCreationTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -216,3 +218,5 @@ TEST_F(AppStoreCreation, PicturesDrawnSetAndCleared)
     run(store->setAgentAvatarBytes(QStringLiteral("a1"), std::nullopt));
     EXPECT_EQ(backend->lastArgs("rpc:setAgentAvatarBytes"), JSON::object({{"id", "a1"}, {"pngBase64", JSON()}}));
 }
+
+} // namespace AppStoreCreationTests

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreDemoTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -100,3 +102,5 @@ TEST_F(AppStoreDemo, AReplyStreamingIntoTheOpenChatReplacesTheLastRowOncePerLayo
     EXPECT_FALSE(answer->isStreaming);
     EXPECT_TRUE(store->outbox(chatId).isEmpty()) << "the demo's entry confirmed the message";
 }
+
+} // namespace AppStoreDemoTests

@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreEventsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -224,3 +226,5 @@ TEST_F(AppStoreEvents, TheStreamDropHandsQueuedChatsToTheServerAndItsReturnSends
     EXPECT_FALSE(store->isDown());
     EXPECT_EQ(backend->count("sendPrompt"), 1);
 }
+
+} // namespace AppStoreEventsTests

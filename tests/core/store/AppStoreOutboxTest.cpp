@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreOutboxTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -219,3 +221,5 @@ TEST_F(AppStoreOutbox, TheLast24SentFilesAreKept)
     EXPECT_FALSE(store->sentFile("k0"));
     EXPECT_EQ(store->sentFile("k24")->data, "24");
 }
+
+} // namespace AppStoreOutboxTests

@@ -4,6 +4,8 @@
 #include "core/gateway/GatewayError.h"
 #include "core/routines/Routine.h"
 
+namespace AppStoreRoutinesTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -152,3 +154,5 @@ TEST_F(AppStoreRoutines, DiskPressureIsAnsweredOncePerEpisode)
     EXPECT_EQ(backend->count("rpc:createAgent"), 1);
     EXPECT_EQ(store->diskPressureLevel(), QStringLiteral("high"));
 }
+
+} // namespace AppStoreRoutinesTests

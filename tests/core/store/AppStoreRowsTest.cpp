@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreRowsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -280,3 +282,5 @@ TEST_F(AppStoreRows, AThreadOpensWithItsRowsAndCloses)
     EXPECT_TRUE(store->threadRows("a1").isEmpty());
     EXPECT_EQ(store->threadTitle("root", "a1"), u"question");
 }
+
+} // namespace AppStoreRowsTests

@@ -4,6 +4,8 @@
 #include "core/gateway/GatewayError.h"
 #include "core/sidebar/SidebarSections.h"
 
+namespace AppStoreSectionsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -206,3 +208,5 @@ TEST_F(AppStoreSections, OneWriteAtATimeAndTheNewestListLast)
     EXPECT_EQ(backend->count("rpc:setHostSettings"), 2) << "only the newest waiting list is sent";
     EXPECT_EQ(backend->lastArgs("rpc:setHostSettings"), settings({"d", "c", "b", "a"}));
 }
+
+} // namespace AppStoreSectionsTests

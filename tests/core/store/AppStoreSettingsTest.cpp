@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreSettingsTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -196,3 +198,5 @@ TEST_F(AppStoreSettings, TheWorkflowAndCodingAgentLookupsSwallowFailures)
     EXPECT_EQ(run(store->cloudAgentInfo("bc1")), std::nullopt);
     EXPECT_EQ(backend->lastArgs("rpc:getCloudAgentInfo"), JSON::object({{"bcId", "bc1"}, {"includeFiles", false}}));
 }
+
+} // namespace AppStoreSettingsTests

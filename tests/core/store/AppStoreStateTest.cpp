@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+namespace AppStoreStateTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -193,3 +195,5 @@ TEST_F(AppStoreState, ACallStateWhoseLevelsAloneChangedTouchesOnlyTheLevels)
     EXPECT_EQ(levels.count(), 1);
     EXPECT_TRUE(store->call()->levels.isEmpty());
 }
+
+} // namespace AppStoreStateTests

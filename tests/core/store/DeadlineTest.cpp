@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DeadlineTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -125,3 +127,5 @@ TEST_F(Deadline, AnInterruptedWaitEndsAsATimeOut)
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(*outcome->value, DeadlineOutcome<int>::timedOut());
 }
+
+} // namespace DeadlineTests

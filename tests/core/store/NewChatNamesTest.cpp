@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NewChatNamesTests {
+
 using namespace pelmar;
 
 TEST(NewChatNames, WhiteSpaceRunsBecomeOneSpaceAndLongNamesEndOnAWholeCharacter)
@@ -25,3 +27,5 @@ TEST(NewChatNames, WhiteSpaceRunsBecomeOneSpaceAndLongNamesEndOnAWholeCharacter)
         EXPECT_EQ(NewChat::cleanName(c.given), c.sent);
     }
 }
+
+} // namespace NewChatNamesTests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CardDecodingTests {
+
 using namespace pelmar;
 using test::entry;
 
@@ -158,3 +160,5 @@ TEST(Runs, PicturesOfEntries)
     EXPECT_EQ(Chat::batchKey(entry("p", "send-message", JSON::object({{"author", JSON::object({{"id", "a7"}})}}))), "ai:a7");
     EXPECT_EQ(Chat::batchKey(entry("p", "send-message")), "ai:");
 }
+
+} // namespace CardDecodingTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CardValuesTests {
+
 using namespace pelmar;
 
 TEST(CardValues, QuestionOptionsAndAnswers)
@@ -134,3 +136,5 @@ TEST(CardValues, AirlineMonograms)
     EXPECT_EQ(FlightOffer::airlineMonogram("Delta"), "DE");
     EXPECT_EQ(FlightOffer::airlineMonogram(""), "?");
 }
+
+} // namespace CardValuesTests

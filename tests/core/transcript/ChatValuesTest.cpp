@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChatValuesTests {
+
 using namespace pelmar;
 
 TEST(ChatValues, LimitTextCutsAtALateLineBreakElseWithEllipsis)
@@ -117,3 +119,5 @@ TEST(ChatValues, EmojiTestsOfMixedText)
     for (const auto& c : cases)
         EXPECT_EQ(Chat::isSingleEmoji(QString::fromUtf8(c.text)), c.single) << c.text;
 }
+
+} // namespace ChatValuesTests

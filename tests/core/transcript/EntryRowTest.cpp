@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EntryRowTests {
+
 using namespace pelmar;
 using test::entry;
 
@@ -218,3 +220,5 @@ TEST(EntryRow, RequestCardsBecomeTheirRowsOrNotices)
     EXPECT_EQ(bought->get<ChatRow::Purchase>()->card->state, PurchaseCard::State::Ordered);
     EXPECT_EQ(bought->kind(), "purchase");
 }
+
+} // namespace EntryRowTests

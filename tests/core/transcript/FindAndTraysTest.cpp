@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FindAndTraysTests {
+
 using namespace pelmar;
 using test::agentText;
 using test::entry;
@@ -149,3 +151,5 @@ TEST(Trays, ValuesAndPresentation)
     EXPECT_TRUE(list.errorTrays(std::nullopt).isEmpty());
     EXPECT_EQ(list.errorTrays(QString("ag")).size(), 1);
 }
+
+} // namespace FindAndTraysTests

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+namespace LocalPictureTests {
+
 using namespace pelmar;
 
 TEST(LocalPicture, OnlyRegularFilesUnderTheCap)
@@ -47,3 +49,5 @@ TEST(LocalPicture, AddressesAndLoadingOffTheGuiThread)
     EXPECT_FALSE(test::run(LocalPicture::load("https://x.io/p.png")));
     EXPECT_FALSE(test::run(LocalPicture::load("/dev/zero")));
 }
+
+} // namespace LocalPictureTests

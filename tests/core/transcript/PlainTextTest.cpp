@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PlainTextTests {
+
 using namespace pelmar;
 using namespace Qt::StringLiterals;
 
@@ -108,3 +110,5 @@ TEST(PlainText, LinkLinesFollowedByMore)
                              "[a] (https://x.io/t)", "[a](https://x.io/t", "[a]\n(https://x.io/t)"})
         EXPECT_FALSE(Chat::loneLink(QString(none), std::nullopt)) << none;
 }
+
+} // namespace PlainTextTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ReplyPreviewTests {
+
 using namespace pelmar;
 using namespace Qt::StringLiterals;
 using test::entry;
@@ -117,3 +119,5 @@ TEST(ReplyPreview, QuotesOfOneTextAtSeveralLengths)
     EXPECT_EQ(Chat::threadTitle(&quoted), "one two three four five six");
     EXPECT_EQ(Chat::replyLine(&quoted, 96), "one two three four five six");
 }
+
+} // namespace ReplyPreviewTests

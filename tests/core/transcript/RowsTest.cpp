@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RowsTests {
+
 using namespace pelmar;
 using test::agentText;
 using test::entry;
@@ -286,3 +288,5 @@ TEST(Rows, FullLayoutAgreesWithTheSeparatePasses)
         EXPECT_EQ(layout.threadRoots, (QHash<QString, QString>{{"r1", "a"}, {"r2", "a"}}));
     }
 }
+
+} // namespace RowsTests

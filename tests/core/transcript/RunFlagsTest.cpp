@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RunFlagsTests {
+
 using namespace pelmar;
 using test::agentText;
 using test::entry;
@@ -175,3 +177,5 @@ TEST(RunFlags, TextsOfPicturesOnly)
     for (const auto& c : cases)
         EXPECT_EQ(Chat::isImagesOnly(QString::fromUtf8(c.text)), c.only) << c.text;
 }
+
+} // namespace RunFlagsTests

@@ -11,6 +11,8 @@
 
 #include <limits>
 
+namespace WordingTests {
+
 using namespace pelmar;
 
 namespace {
@@ -118,3 +120,5 @@ TEST(DateWording, RowWords)
     EXPECT_EQ(Chat::stampTime(double(at("2026-01-04T09:00:00").toMSecsSinceEpoch()), now, berlin(), en),
               "Yesterday");
 }
+
+} // namespace WordingTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CallBannerTests {
+
 using namespace pelmar;
 using Look = CallBanner::Look;
 using Phase = CallState::Phase;
@@ -104,3 +106,5 @@ TEST(CallRecord, ReadsTheMessageACallLeavesInTheChat)
     for (const Case& c : cases)
         EXPECT_EQ(CallRecord::parse(c.text), c.record) << c.text.toStdString();
 }
+
+} // namespace CallBannerTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CallStateTests {
+
 using namespace pelmar;
 
 namespace {
@@ -75,3 +77,5 @@ TEST(CallState, TheLatestStateWinsWhateverOrderStatesArriveIn)
     EXPECT_TRUE(latest.offer(live, 1));
     EXPECT_EQ(latest.state(), live);
 }
+
+} // namespace CallStateTests

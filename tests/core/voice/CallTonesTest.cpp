@@ -8,6 +8,8 @@
 #include <limits>
 #include <numbers>
 
+namespace CallTonesTests {
+
 using namespace pelmar;
 
 namespace {
@@ -95,3 +97,5 @@ TEST(CallTones, FilesAreMadeOncePerCountAndVolume)
     EXPECT_NE(CallTones::ringWAV(1, CallTones::ringVolume), first);
     EXPECT_EQ(CallTones::endToneWAV(CallTones::endVolume), CallTones::wav(CallTones::endTone(CallTones::endVolume)));
 }
+
+} // namespace CallTonesTests

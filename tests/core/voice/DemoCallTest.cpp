@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DemoCallTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using Phase = CallState::Phase;
@@ -125,3 +127,5 @@ TEST_F(DemoCallTest, AStartWhileACallIsHeldChangesNothing)
     EXPECT_EQ(published.size(), count);
     EXPECT_EQ(published.last()->agentId, "a1");
 }
+
+} // namespace DemoCallTests

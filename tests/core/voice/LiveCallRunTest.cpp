@@ -7,6 +7,8 @@
 #include "core/base/ThreadContext.h"
 #include "core/gateway/GatewayError.h"
 
+namespace LiveCallRunTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -487,3 +489,5 @@ TEST_F(LiveCallTest, EventsFromTheTransportThreadRaceHangUps)
     }
     EXPECT_EQ(engine->snapshot().generation, 60u);
 }
+
+} // namespace LiveCallRunTests

@@ -5,6 +5,8 @@
 #include "core/account/PelmarAPIError.h"
 #include "core/gateway/GatewayError.h"
 
+namespace LiveCallTests {
+
 using namespace std::chrono_literals;
 using namespace pelmar;
 using namespace pelmar::test;
@@ -316,3 +318,5 @@ TEST_F(LiveCallTest, MutingReachesTheTransportWithOrWithoutACall)
     engine->setMuted(false);
     EXPECT_EQ(journal.count("unmute"), 1);
 }
+
+} // namespace LiveCallTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VoiceCallTextTests {
+
 using namespace pelmar;
 using namespace pelmar::VoiceCallText;
 
@@ -220,3 +222,5 @@ TEST(VoiceCallText, TaskPhrasesAndProgressiveVerbs)
     for (const auto& [verb, form] : verbs)
         EXPECT_EQ(progressiveVerb(verb), form) << verb.toStdString();
 }
+
+} // namespace VoiceCallTextTests

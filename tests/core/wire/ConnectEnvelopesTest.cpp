@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConnectEnvelopesTests {
+
 using namespace pelmar;
 using Frame = ConnectEnvelopes::Frame;
 
@@ -152,3 +154,5 @@ TEST(MigrationEvent, DecodesKnownPhases)
     EXPECT_FALSE(MigrationEvent::decode(JSON::object({{"phase", "Done"}})));
     EXPECT_FALSE(MigrationEvent::decode(JSON::array({})));
 }
+
+} // namespace ConnectEnvelopesTests

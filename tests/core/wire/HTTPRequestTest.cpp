@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace HTTPRequestTests {
+
 using namespace pelmar;
 
 TEST(JSONPostRequest, CarriesJSONHeadersAndSixtySecondTimeOut)
@@ -52,3 +54,5 @@ TEST(HTTPAnswer, HeaderLookupIgnoresCaseAndBodyReadsFragments)
     EXPECT_EQ(answer.json(), JSON(42));
     EXPECT_THROW(HTTPAnswer{}.json(), JSONError);
 }
+
+} // namespace HTTPRequestTests

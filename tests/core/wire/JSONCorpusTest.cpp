@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace JSONCorpusTests {
+
 using pelmar::JSON;
 using pelmar::JSONError;
 
@@ -32,3 +34,5 @@ TEST(JSONCorpus, EveryInputReadsOrFailsCleanlyAndAValueReadsBackEqual)
     EXPECT_GT(read, 0);
     EXPECT_LT(read, files.size());
 }
+
+} // namespace JSONCorpusTests

@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+namespace JSONNumbersTests {
+
 using pelmar::JSON;
 using pelmar::JSONError;
 
@@ -164,3 +166,5 @@ TEST(JSONNumbers, GeneratedLiteralsReadExactlyAsStrtodReadsThem)
     }
     EXPECT_EQ(differences, 0);
 }
+
+} // namespace JSONNumbersTests

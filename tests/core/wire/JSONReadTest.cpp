@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace JSONReadTests {
+
 namespace JR = pelmar::JSONRead;
 using pelmar::JSON;
 
@@ -97,3 +99,5 @@ TEST(JSONRead, TheTryFormsAnswerNoneWhereParsingOrEncodingFails)
     EXPECT_EQ(JSON::object({{"b", 1}, {"a", "/"}}).tryEncodedData(), QByteArray("{\"a\":\"/\",\"b\":1}"));
     EXPECT_EQ(JSON::array({std::numeric_limits<double>::quiet_NaN()}).tryEncodedData(), std::nullopt);
 }
+
+} // namespace JSONReadTests

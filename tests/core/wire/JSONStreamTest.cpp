@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace JSONStreamTests {
+
 using namespace pelmar;
 
 TEST(JSONStream, AMovedFromStreamOwnsNothingAndReplacingAStreamStopsIt)
@@ -33,3 +35,5 @@ TEST(JSONStream, AMovedFromStreamOwnsNothingAndReplacingAStreamStopsIt)
     }
     EXPECT_TRUE(secondWriter.cancelled().isCancelled());
 }
+
+} // namespace JSONStreamTests

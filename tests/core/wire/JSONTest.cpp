@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace JSONTests {
+
 using pelmar::JSON;
 using pelmar::JSONError;
 
@@ -250,3 +252,5 @@ TEST(JSON, ManyRepeatedAndCollidingShortTextsReadBackUnchanged)
     const JSON document = JSON::object({{"members", JSON(object)}, {"values", JSON(values)}});
     EXPECT_EQ(JSON::parseData(document.encodedData()), document);
 }
+
+} // namespace JSONTests

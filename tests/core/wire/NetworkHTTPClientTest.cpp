@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+namespace NetworkHTTPClientTests {
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -259,3 +261,5 @@ TEST_F(NetworkHTTPClientTest, CancellingASendAbandonsTheRequest)
                  CancelledError);
     EXPECT_EQ(gateway.count(QStringLiteral("/health")), 0);
 }
+
+} // namespace NetworkHTTPClientTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TransportPolicyTests {
+
 using namespace pelmar;
 
 TEST(TransportPolicy, OnlyHttpsOrLoopbackHttpOpensInTheBrowser)
@@ -27,3 +29,5 @@ TEST(TransportPolicy, OnlyHttpsOrLoopbackHttpOpensInTheBrowser)
     for (const Case& c : cases)
         EXPECT_EQ(TransportPolicy::mayOpenInBrowser(QUrl(QString::fromUtf8(c.address))), c.allowed) << c.address;
 }
+
+} // namespace TransportPolicyTests

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace pelmar {
+
+// One visitor out of several lambdas, for std::visit over a variant.
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+} // namespace pelmar
