@@ -374,7 +374,6 @@ public:
     // the store is gone (it then has no backend and ignores writes).
     std::shared_ptr<ConnectorStore> connectors();
     std::optional<AppAccounts> appAccounts(const QString& slug) const;
-    const QList<CatalogApp>& catalog() const;
     QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake);
     QCoro::Task<std::optional<CloudAgentInfo>> cloudAgentInfo(QString codingAgentId);
 

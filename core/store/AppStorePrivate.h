@@ -323,11 +323,10 @@ struct AppStorePrivate {
     std::optional<QDateTime> appsLoadedAt;
 
     // The connect flow's state (StoreConnectors.cpp): each app's accounts by
-    // slug, the sign-ins waiting for their return link (memory only), the
-    // service's app catalogue, and the adapter the connector operations get.
+    // slug, the sign-ins waiting for their return link (memory only), and
+    // the adapter the connector operations get.
     QHash<QString, AppAccounts> appAccounts;
     QHash<QString, ReturnedSignIn> returnedSignIns;
-    QList<CatalogApp> catalog;
     std::shared_ptr<StoreConnectors> connectors;
     void resetConnectors();
 

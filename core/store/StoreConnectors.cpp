@@ -78,16 +78,10 @@ std::optional<AppAccounts> AppStore::appAccounts(const QString& slug) const
     return std::nullopt;
 }
 
-const QList<CatalogApp>& AppStore::catalog() const
-{
-    return d->catalog;
-}
-
 void AppStorePrivate::resetConnectors()
 {
     appAccounts.clear();
     returnedSignIns.clear();
-    catalog.clear();
 }
 
 } // namespace pelmar
