@@ -13,7 +13,7 @@ namespace pelmar {
 
 namespace {
 
-JSON card(const QString& agentId, const QString& entryId)
+JSON purchaseCard(const QString& agentId, const QString& entryId)
 {
     return JSON::object({{QStringLiteral("agentId"), agentId}, {QStringLiteral("entryId"), entryId}});
 }
@@ -42,7 +42,7 @@ QCoro::Task<> AppStore::buyProduct(QString agentId, QString entryId, qint64 inde
         co_return;
     d->pressedProducts.insert(entryId, index);
     d->cardChanged(entryId);
-    auto call = rpc(QStringLiteral("buyProduct"), card(agentId, entryId).setting(QStringLiteral("index"), index),
+    auto call = rpc(QStringLiteral("buyProduct"), purchaseCard(agentId, entryId).setting(QStringLiteral("index"), index),
                     L10n::string("Couldn't tell your agent to buy it"));
     const std::optional<JSON> answer = co_await std::move(call);
     if (!self || answer)
@@ -97,7 +97,7 @@ QCoro::Task<> AppStore::answerPurchase(QString agentId, QString entryId, bool al
     d->answeredPurchases.insert(entryId, allow ? QStringLiteral("sending") : QStringLiteral("denied"));
     d->cardChanged(entryId);
 
-    JSON params = card(agentId, entryId).setting(QStringLiteral("allow"), allow);
+    JSON params = purchaseCard(agentId, entryId).setting(QStringLiteral("allow"), allow);
     if (allow) {
         if (const auto picked = d->pickedPurchaseCards.constFind(entryId); picked != d->pickedPurchaseCards.cend())
             params = params.setting(QStringLiteral("paymentMethodId"), *picked);
@@ -129,7 +129,7 @@ QCoro::Task<> AppStore::resumePurchase(QString agentId, QString entryId, QString
     d->watchedPurchases.insert(key);
     try {
         auto call = backend->rpc(QStringLiteral("answerPurchase"),
-                                 card(agentId, entryId).setting(QStringLiteral("resume"), true));
+                                 purchaseCard(agentId, entryId).setting(QStringLiteral("resume"), true));
         co_await std::move(call);
     } catch (...) {
     }
@@ -140,7 +140,7 @@ QCoro::Task<> AppStore::resumePurchase(QString agentId, QString entryId, QString
 QCoro::Task<FlightBookingAnswer> AppStore::startFlightBooking(QString agentId, QString entryId, qint64 offerIndex)
 {
     return flightStep(d->backend, QStringLiteral("startFlightBooking"),
-                      card(agentId, entryId).setting(QStringLiteral("offerIndex"), offerIndex));
+                      purchaseCard(agentId, entryId).setting(QStringLiteral("offerIndex"), offerIndex));
 }
 
 QCoro::Task<FlightBookingAnswer> AppStore::submitFlightPassengers(QString agentId, QString entryId,
@@ -150,13 +150,13 @@ QCoro::Task<FlightBookingAnswer> AppStore::submitFlightPassengers(QString agentI
     for (const Traveller& traveller : std::as_const(travellers))
         passengers.append(traveller.answerJSON());
     return flightStep(d->backend, QStringLiteral("submitFlightPassengers"),
-                      card(agentId, entryId).setting(QStringLiteral("passengers"), JSON(std::move(passengers))));
+                      purchaseCard(agentId, entryId).setting(QStringLiteral("passengers"), JSON(std::move(passengers))));
 }
 
 QCoro::Task<> AppStore::cancelFlightBooking(QString agentId, QString entryId)
 {
     auto call = rpc(QStringLiteral("submitFlightPassengers"),
-                    card(agentId, entryId).setting(QStringLiteral("cancel"), true),
+                    purchaseCard(agentId, entryId).setting(QStringLiteral("cancel"), true),
                     L10n::string("Couldn't cancel the booking"));
     co_await std::move(call);
 }
