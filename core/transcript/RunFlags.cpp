@@ -176,10 +176,10 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
         if (!JSONRead::is(first->speaker(), u"other")) {
             const RunWriter& self = writerOfFacts(first);
             const RunWriter* before = previous ? &writerOfFacts(previous) : nullptr;
-            result.startsGroup = before && !(before->key == self.key);
+            const bool sameWriter = before && before->key == self.key;
+            result.startsGroup = before && !sameWriter;
             if (self.joins) {
-                result.continuesPrevious = before && before->key == self.key && before->joins
-                                           && !hasReplies(*previous->entry);
+                result.continuesPrevious = sameWriter && before->joins && !hasReplies(*previous->entry);
                 if (next) {
                     const RunWriter& after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;
