@@ -15,8 +15,9 @@ bool isFromUser(EntryKind kind, const JSON& raw)
 {
     switch (kind) {
     case EntryKind::Message:
-        // A message relayed from an agent carries the user's role too.
-        return Payload::role(raw) == u"user" && !Payload::fromAgent(raw);
+        // A message relayed from an agent carries the user's role too. Read
+        // without building the agent's party: every layout asks this.
+        return JSONRead::hasText(raw, u"role", u"user") && !Payload::hasParty(raw, u"fromAgent");
     case EntryKind::UserMessage:
     case EntryKind::HumanMessage:
     case EntryKind::UserAttachment:

@@ -67,7 +67,8 @@ std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
 {
     // The block is the whole message: most messages fail at the first
     // characters.
-    if (!QStringView(text).trimmed().startsWith(u"```pelmar-flights"))
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty() || trimmed.front() != u'`' || !trimmed.startsWith(u"```pelmar-flights"))
         return std::nullopt;
     const auto body = Markdown::fencedBody(text, kInfo);
     if (!body)

@@ -25,6 +25,10 @@
 
 namespace pelmar {
 
+namespace Chat {
+struct EntryFacts;
+}
+
 // One row of a chat: an immutable value the views only read. Two rows are
 // equal only when everything they show is equal, so the store can leave a
 // chat untouched when a rebuild gives the same rows.
@@ -168,6 +172,13 @@ struct ChatRow {
     ChatRow(T row) : value(std::move(row))
     {
     }
+    // A row whose value is made in place, empty, to be filled through
+    // `get`: a bubble has many members, and a layout of thousands of them
+    // would otherwise move each one member by member.
+    template <typename T>
+    explicit ChatRow(std::in_place_type_t<T> type) : value(type)
+    {
+    }
 
     template <typename T>
     const T* get() const
@@ -195,6 +206,8 @@ struct ChatRow {
 
     // One transcript entry as a row, or none (see EntryRow.cpp).
     static std::optional<ChatRow> fromEntry(const Entry& entry);
+    // The same from what a layout has already read of the entry.
+    static std::optional<ChatRow> fromEntry(const Chat::EntryFacts& facts);
     static ChatRow draftRow(const Entry& entry, DraftCard card);
     // A notice of the localised literal followed by the value.
     static ChatRow noticeLine(const Entry& entry, const QString& value, const char* literal);

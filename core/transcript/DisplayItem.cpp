@@ -8,6 +8,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar::Chat {
@@ -18,7 +19,7 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || facts.messageType != u"text" || !flag(facts.entry->raw, u"streaming"))
+    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"text") || !flag(facts.entry->raw, u"streaming"))
         return false;
     const QString* content = string(*facts.message, u"content");
     return !content || content->isEmpty();
@@ -27,7 +28,7 @@ bool isStreamingPlaceholder(const EntryFacts& facts)
 bool isOpenLocalPermission(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::SendMessage) || facts.messageType != u"local-tool-permission"
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"local-tool-permission")
         || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* ask = facts.message->find(u"ask");
@@ -48,7 +49,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!entry.is(EntryKind::SendMessage) || facts.messageType != u"attachment")
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"attachment"))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || entry.replyTo())
@@ -84,8 +85,13 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 {
     if (head.size() + tail.size() != other.head.size() + other.tail.size())
         return false;
-    if (head == other.head)
-        return tail == other.tail;
+    // Keys are compared for every pair of neighbouring bubbles: the views
+    // are compared inline, without a call into Qt's general comparison.
+    auto same = [](QStringView a, QStringView b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    };
+    if (same(head, other.head))
+        return same(tail, other.tail);
     // A role may spell what another key's head and id join to.
     auto at = [](const WriterKeyParts& key, qsizetype i) {
         return i < key.head.size() ? key.head[i] : key.tail[i - key.head.size()];
@@ -100,8 +106,9 @@ WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage))
-        if (const JSON* author = entry.raw.find(u"author"); author && textPtr(*author, u"id"))
-            return {u"member:", *string(*author, u"id")};
+        if (const JSON* author = entry.raw.find(u"author"))
+            if (const QString* id = textPtr(*author, u"id"))
+                return {u"member:", *id};
     if (entry.is(EntryKind::Message)) {
         if (facts.fromAgent)
             return {u"agent:", *string(*facts.fromAgent, u"id")};
@@ -253,6 +260,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
     bool anyEntryItem = false;
     bool unreadPlaced = false;
     std::optional<double> last;
+    const EntryFacts* lastTimed = nullptr;
     DayCache days(calendar);
 
     for (const EntryFacts& facts : entries) {
@@ -276,12 +284,13 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
             continue;
 
         const auto time = facts.usableTime();
-        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && facts.speaker() != u"user") {
+        if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && !JSONRead::is(facts.speaker(), u"user")) {
             items.append({Kind::Unread, shown.size(), shown.size(), nullptr});
             unreadPlaced = true;
         }
         if (time) {
-            const bool needed = !last || std::fabs(*time - *last) >= 900'000.0 || days.day(*time) != days.day(*last);
+            const bool needed = !last || std::fabs(*time - *last) >= 900'000.0
+                                || facts.day(days) != lastTimed->day(days);
             if (needed) {
                 qsizetype slot = items.size();
                 while (slot > 0) {
@@ -294,6 +303,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
                 items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
             }
             last = time;
+            lastTimed = &facts;
         }
         items.append({Kind::Entry, shown.size(), shown.size() + 1, pendingBreak});
         shown.append(&facts);

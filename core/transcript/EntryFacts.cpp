@@ -1,6 +1,7 @@
 #include "core/transcript/EntryFacts.h"
 
 #include "core/common/ChatCalendar.h"
+#include "core/transcript/PlainText.h"
 #include "core/transcript/Stamps.h"
 #include "core/wire/JSONRead.h"
 
@@ -21,21 +22,27 @@ const JSON* party(const JSON& raw, QStringView key)
 EntryFacts EntryFacts::of(const Entry& entry)
 {
     EntryFacts facts;
-    facts.entry = &entry;
-    facts.time = JSONRead::number(entry.raw, u"timestampMs");
-    if (entry.is(EntryKind::SendMessage)) {
-        facts.message = entry.raw.find(u"message");
-        if (const QString* type = facts.message ? JSONRead::string(*facts.message, u"type") : nullptr)
-            facts.messageType = *type;
-    } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
-        if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
-            facts.nonce = nonce;
-        facts.fromAgent = party(entry.raw, u"fromAgent");
-        facts.toAgent = party(entry.raw, u"toAgent");
-    } else {
-        facts.routineEvent = entry.isRoutineEvent();
-    }
+    facts.read(entry);
     return facts;
+}
+
+void EntryFacts::read(const Entry& entry)
+{
+    this->entry = &entry;
+    time = JSONRead::number(entry.raw, u"timestampMs");
+    if (entry.is(EntryKind::SendMessage)) {
+        message = entry.raw.find(u"message");
+        if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
+            messageType = *type;
+    } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
+        if (const QString* clientNonce = JSONRead::string(entry.raw, u"clientNonce");
+            clientNonce && !clientNonce->isEmpty())
+            nonce = clientNonce;
+        fromAgent = party(entry.raw, u"fromAgent");
+        toAgent = party(entry.raw, u"toAgent");
+    } else {
+        routineEvent = entry.isRoutineEvent();
+    }
 }
 
 void EntryFacts::readSpeaker() const
@@ -72,6 +79,28 @@ bool EntryFacts::toNonAgent() const
     return m_toNonAgent;
 }
 
+const std::optional<QUrl>& EntryFacts::loneLink() const
+{
+    if (!m_loneLinkRead) {
+        m_loneLinkRead = true;
+        if (entry->is(EntryKind::SendMessage))
+            m_loneLink = Chat::loneLink(message ? JSONRead::stringOr(*message, u"content") : QString(), std::nullopt);
+        else
+            m_loneLink = Chat::loneLink(JSONRead::stringOr(entry->raw, u"content"),
+                                        JSONRead::optString(entry->raw, u"richText"));
+    }
+    return m_loneLink;
+}
+
+qint64 EntryFacts::day(DayCache& days) const
+{
+    if (!m_dayRead) {
+        m_day = days.day(*time);
+        m_dayRead = true;
+    }
+    return m_day;
+}
+
 std::optional<double> EntryFacts::usableTime() const
 {
     return time && *time > 0 && std::isfinite(*time) ? time : std::nullopt;
@@ -79,19 +108,19 @@ std::optional<double> EntryFacts::usableTime() const
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries)
 {
-    QList<EntryFacts> facts;
-    facts.reserve(entries.size());
-    for (const Entry* entry : entries)
-        facts.append(EntryFacts::of(*entry));
+    // Read in place: facts are not trivially copyable, and copying thousands
+    // of them into the list showed in every layout.
+    QList<EntryFacts> facts(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        facts[i].read(*entries[i]);
     return facts;
 }
 
 QList<EntryFacts> classify(const QList<Entry>& entries)
 {
-    QList<EntryFacts> facts;
-    facts.reserve(entries.size());
-    for (const Entry& entry : entries)
-        facts.append(EntryFacts::of(entry));
+    QList<EntryFacts> facts(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        facts[i].read(entries[i]);
     return facts;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <QUrl>
 
 #include <optional>
 
@@ -12,6 +13,8 @@ namespace pelmar {
 class ChatCalendar;
 
 namespace Chat {
+
+class DayCache;
 
 // What a chat's layout reads of one entry, read once per layout: the rows,
 // the display items and the run flags all decide from these, so no pass
@@ -38,8 +41,19 @@ struct EntryFacts {
     QStringView speaker() const;
     // A "message" entry addressed to someone who is not an agent.
     bool toNonAgent() const;
+    // `Chat::loneLink` of the entry's text (a "send-message" entry's posted
+    // content, else its own "content" and "richText"), worked out on first
+    // use: the bubble and the run flags both ask, each under its own
+    // conditions, and the parse is one of the dearer steps of a layout.
+    const std::optional<QUrl>& loneLink() const;
+    // The day number of the entry's own time (which it must have), from
+    // `days` on first use: the rows and the display items of one layout
+    // both ask, and facts are read for one layout with one calendar.
+    qint64 day(DayCache& days) const;
 
     static EntryFacts of(const Entry& entry);
+    // Reads `entry` into these facts, which must be fresh.
+    void read(const Entry& entry);
 
     // The participant a message went to, else the one it came from.
     const JSON* counterpart() const { return toAgent ? toAgent : fromAgent; }
@@ -52,8 +66,12 @@ struct EntryFacts {
 private:
     void readSpeaker() const;
     mutable QStringView m_speaker;
+    mutable std::optional<QUrl> m_loneLink;
+    mutable qint64 m_day = 0;
     mutable bool m_toNonAgent = false;
     mutable bool m_speakerRead = false;
+    mutable bool m_loneLinkRead = false;
+    mutable bool m_dayRead = false;
 };
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries);

@@ -7,11 +7,14 @@
 #include "core/base/LockedBox.h"
 #include "core/localexec/LocalAsk.h"
 #include "core/wire/JSONRead.h"
+#include "core/transcript/EntryFacts.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/TextLimits.h"
 #include "core/common/L10n.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace pelmar {
 
@@ -21,7 +24,9 @@ using namespace JSONRead;
 
 bool isWhitespaceOnly(const QString& text)
 {
-    return QStringView(text).trimmed().isEmpty();
+    // Stops at the first character that is not white space: nearly every
+    // text has one at the start, so no trimmed copy is worked out.
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 // Addresses the views may open from an agent's file: https or a local file.
@@ -31,11 +36,11 @@ bool isOpenableAddress(const QString& url)
            || url.startsWith(u'/');
 }
 
-// Values read for every entry before the dispatch.
+// Values read for every message entry before the dispatch. The author is
+// read where a row names it: the person's own messages never do.
 struct Common {
     QStringList reactions;
     QStringList ownReactions;
-    std::optional<Party> author;
 };
 
 Common common(const Entry& entry)
@@ -53,12 +58,20 @@ Common common(const Entry& entry)
                 c.ownReactions.append(*emoji);
         }
     }
-    c.author = entry.author();
     return c;
 }
 
-std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
+// A row that is an empty bubble, made in place for the caller to fill.
+std::optional<ChatRow> bubbleRow(Bubble*& bubble)
 {
+    std::optional<ChatRow> row(std::in_place, std::in_place_type<Bubble>);
+    bubble = row->get<Bubble>();
+    return row;
+}
+
+std::optional<ChatRow> conversationMessage(const Chat::EntryFacts& facts, Common&& c)
+{
+    const Entry& entry = *facts.entry;
     const QString* content = string(entry.raw, u"content");
     if (!content || isWhitespaceOnly(*content))
         return std::nullopt;
@@ -67,29 +80,28 @@ std::optional<ChatRow> conversationMessage(const Entry& entry, const Common& c)
         if (auto card = FlightsCard::fromText(*content))
             return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});
 
-    std::optional<QUrl> link;
+    Bubble* bubble = nullptr;
+    std::optional<ChatRow> row = bubbleRow(bubble);
     if (hasText(entry.raw, u"role", u"user") && !entry.raw.find(u"fromUser") && !entry.raw.find(u"channel")
         && !entry.hasParty(u"toAgent") && !entry.hasParty(u"fromAgent"))
-        link = Chat::loneLink(*content, optString(entry.raw, u"richText"));
+        bubble->loneLink = facts.loneLink();
 
-    Bubble bubble;
-    bubble.id = entry.id;
-    bubble.text = *content;
-    bubble.fromPerson = fromPerson;
+    bubble->id = entry.id;
+    bubble->text = *content;
+    bubble->fromPerson = fromPerson;
     if (!fromPerson)
-        bubble.author = c.author;
-    bubble.reactions = c.reactions;
-    bubble.myReactions = c.ownReactions;
-    bubble.isStreaming = flag(entry.raw, u"isStreaming");
-    bubble.replyTo = text(entry.raw, u"replyTo");
-    bubble.timestampMs = number(entry.raw, u"timestampMs");
+        bubble->author = entry.author();
+    bubble->reactions = std::move(c.reactions);
+    bubble->myReactions = std::move(c.ownReactions);
+    bubble->isStreaming = flag(entry.raw, u"isStreaming");
+    bubble->replyTo = text(entry.raw, u"replyTo");
+    bubble->timestampMs = facts.time;
     if (fromPerson) {
-        bubble.sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
-        bubble.channel = ChannelTag::fromChannel(optString(entry.raw, u"channel"), true,
-                                                 optString(entry.raw, u"channelSender"));
+        bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
+        bubble->channel = ChannelTag::fromChannel(optString(entry.raw, u"channel"), true,
+                                                  optString(entry.raw, u"channelSender"));
     }
-    bubble.loneLink = std::move(link);
-    return ChatRow(std::move(bubble));
+    return row;
 }
 
 // A notice's words as the person sees them. Telling technical text from
@@ -179,8 +191,9 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
     return ChatRow::Notice{entry.id, text(message, u"content").value_or(ChatRow::unsupportedText())};
 }
 
-std::optional<ChatRow> textPost(const Entry& entry, const JSON& message, const Common& c)
+std::optional<ChatRow> textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c)
 {
+    const Entry& entry = *facts.entry;
     const QString content = stringOr(message, u"content");
     const JSON* imagesValue = message.find(u"images");
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
@@ -191,37 +204,38 @@ std::optional<ChatRow> textPost(const Entry& entry, const JSON& message, const C
     if (blank && images.isEmpty())
         return std::nullopt;
 
-    Bubble bubble;
-    bubble.id = entry.id;
-    bubble.text = content;
-    bubble.author = c.author;
-    bubble.reactions = c.reactions;
-    bubble.myReactions = c.ownReactions;
-    bubble.isStreaming = flag(entry.raw, u"streaming");
-    if (!bubble.isStreaming && images.isEmpty())
-        bubble.loneLink = Chat::loneLink(content, std::nullopt);
-    bubble.replyTo = text(entry.raw, u"replyTo");
-    bubble.timestampMs = number(entry.raw, u"timestampMs");
-    bubble.images = std::move(images);
-    bubble.channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
-    bubble.introduces = flag(message, u"introduction");
-    return ChatRow(std::move(bubble));
+    Bubble* bubble = nullptr;
+    std::optional<ChatRow> row = bubbleRow(bubble);
+    bubble->id = entry.id;
+    bubble->text = content;
+    bubble->author = entry.author();
+    bubble->reactions = std::move(c.reactions);
+    bubble->myReactions = std::move(c.ownReactions);
+    bubble->isStreaming = flag(entry.raw, u"streaming");
+    if (!bubble->isStreaming && images.isEmpty())
+        bubble->loneLink = facts.loneLink();
+    bubble->replyTo = text(entry.raw, u"replyTo");
+    bubble->timestampMs = facts.time;
+    bubble->images = std::move(images);
+    bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
+    bubble->introduces = flag(message, u"introduction");
+    return row;
 }
 
-std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
+std::optional<ChatRow> agentPost(const Chat::EntryFacts& facts, Common&& c)
 {
-    const JSON* messageValue = entry.raw.find(u"message");
-    if (!messageValue)
+    const Entry& entry = *facts.entry;
+    if (!facts.message)
         return std::nullopt;
-    const JSON& message = *messageValue;
+    const JSON& message = *facts.message;
 
     if (auto boxRequest = text(entry.raw, u"boxRequestId"))
         return ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
                                                                  text(entry.raw, u"boxResolution")}}};
 
-    const QString type = stringOr(message, u"type");
+    const QStringView type = facts.messageType;
     if (JSONRead::is(type, u"text"))
-        return textPost(entry, message, c);
+        return textPost(facts, message, std::move(c));
     if (JSONRead::is(type, u"attachment")) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.
@@ -339,25 +353,32 @@ std::optional<ChatRow> agentPost(const Entry& entry, const Common& c)
     auto content = text(message, u"content");
     if (!content)
         return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
-    Bubble bubble;
-    bubble.id = entry.id;
-    bubble.text = *content;
-    bubble.author = c.author;
-    bubble.reactions = c.reactions;
-    bubble.replyTo = text(entry.raw, u"replyTo");
-    bubble.timestampMs = number(entry.raw, u"timestampMs");
-    return ChatRow(std::move(bubble));
+    Bubble* bubble = nullptr;
+    std::optional<ChatRow> row = bubbleRow(bubble);
+    bubble->id = entry.id;
+    bubble->text = *content;
+    bubble->author = entry.author();
+    bubble->reactions = std::move(c.reactions);
+    bubble->replyTo = text(entry.raw, u"replyTo");
+    bubble->timestampMs = facts.time;
+    return row;
 }
 
 } // namespace
 
 std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
 {
+    return fromEntry(Chat::EntryFacts::of(entry));
+}
+
+std::optional<ChatRow> ChatRow::fromEntry(const Chat::EntryFacts& facts)
+{
+    const Entry& entry = *facts.entry;
     switch (entry.knownKind()) {
     case EntryKind::Message:
     case EntryKind::UserMessage:
     case EntryKind::HumanMessage:
-        return conversationMessage(entry, common(entry));
+        return conversationMessage(facts, common(entry));
     case EntryKind::Notice:
         return notice(entry);
     case EntryKind::UserAttachment:
@@ -365,7 +386,7 @@ std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
     case EntryKind::Event:
         return eventLine(entry);
     case EntryKind::SendMessage:
-        return agentPost(entry, common(entry));
+        return agentPost(facts, common(entry));
     case EntryKind::ToolCall:
     case EntryKind::Other:
         break;

@@ -6,12 +6,25 @@
 #include <QHashFunctions>
 #include <QSet>
 
+#include <algorithm>
+
 namespace pelmar {
 
 Exchange Exchange::fromEntries(const QList<Entry>& entries)
 {
     QList<Party> peers;
+    // Most runs have one or two peers: they are looked for in the list, and
+    // the set is only built once the list is long.
+    constexpr qsizetype listed = 8;
     QSet<QString> seen;
+    auto isKnown = [&](const QString& id) {
+        if (peers.size() <= listed)
+            return std::any_of(peers.cbegin(), peers.cend(), [&](const Party& peer) { return peer.id == id; });
+        if (seen.isEmpty())
+            for (const Party& peer : peers)
+                seen.insert(peer.id);
+        return seen.contains(id);
+    };
     bool allSent = true;
     for (const Entry& entry : entries) {
         if (!entry.raw.objectPtr()) {
@@ -22,8 +35,9 @@ Exchange Exchange::fromEntries(const QList<Entry>& entries)
         if (!to)
             allSent = false;
         auto peer = to ? to : entry.fromAgent();
-        if (peer && !seen.contains(peer->id)) {
-            seen.insert(peer->id);
+        if (peer && !isKnown(peer->id)) {
+            if (!seen.isEmpty())
+                seen.insert(peer->id);
             peers.append(*peer);
         }
     }

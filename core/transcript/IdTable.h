@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace pelmar {
 
 // An open-addressing hash table (linear probing, power-of-two size) from
@@ -65,13 +67,19 @@ private:
     };
 
     size_t hash(QStringView key) const { return qHash(key, m_seed); }
+    // Ids are short: compared inline rather than through Qt's general
+    // string comparison, which every hit would call.
+    static bool sameId(QStringView a, QStringView b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
 
     Slot& probe(QStringView key)
     {
         size_t i = hash(key) & m_mask;
         while (true) {
             Slot& slot = m_slots[qsizetype(i)];
-            if (!slot.used || slot.key == key)
+            if (!slot.used || sameId(slot.key, key))
                 return slot;
             i = (i + 1) & m_mask;
         }

@@ -34,6 +34,16 @@ QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to
     return list;
 }
 
+// Only a person's file or an agent's attachment post can be a picture:
+// the facts say which without reading the payload again.
+std::optional<ChatImage> pictureOf(const EntryFacts& facts)
+{
+    const Entry& entry = *facts.entry;
+    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType, u"attachment")))
+        return ChatImage::fromEntry(entry);
+    return std::nullopt;
+}
+
 // "" for the person, "agent:<id>" for an agent.
 QString speakerOf(const Bubble& bubble)
 {
@@ -96,13 +106,13 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             continue;
         }
 
-        if (auto picture = ChatImage::fromEntry(first)) {
+        if (auto picture = pictureOf(facts)) {
             QList<ChatImage> images{std::move(*picture)};
             const QString key = batchKey(first);
             qsizetype end = i + 1;
             while (end < n) {
                 const Entry& candidate = *entries[end].entry;
-                auto next = ChatImage::fromEntry(candidate);
+                auto next = pictureOf(entries[end]);
                 if (!next || batchKey(candidate) != key)
                     break;
                 images.append(std::move(*next));
@@ -125,7 +135,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             continue;
         }
 
-        if (auto row = ChatRow::fromEntry(first)) {
+        if (auto row = ChatRow::fromEntry(facts)) {
             placeStamp(facts, state);
             rows.append(std::move(*row));
         }
@@ -175,7 +185,7 @@ void addThreadChips(QList<ChatRow>& laid, const IdTable<qint64>& counts)
         ChatRow& row = laid[--from];
         if (chip >= 0 && chips[chip].first == from) {
             const QString id = row.id();
-            laid[--to] = ChatRow::Thread{QStringLiteral("thread-") + id, id, chips[chip].second, row.side()};
+            laid[--to] = ChatRow::Thread{prefixedId(u"thread-", id), id, chips[chip].second, row.side()};
             --chip;
         }
         if (to - 1 != from)

@@ -75,16 +75,16 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (facts.messageType != u"text" || flag(entry.raw, u"streaming") || !noImages(*facts.message))
+        if (!JSONRead::is(facts.messageType, u"text") || flag(entry.raw, u"streaming") || !noImages(*facts.message))
             return false;
-        return Chat::loneLink(stringOr(*facts.message, u"content"), std::nullopt).has_value();
+        return facts.loneLink().has_value();
     }
     if (entry.is(EntryKind::Message)) {
         if (!hasText(entry.raw, u"role", u"user"))
             return false;
         if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || facts.isAgentExchange())
             return false;
-        return Chat::loneLink(stringOr(entry.raw, u"content"), optString(entry.raw, u"richText")).has_value();
+        return facts.loneLink().has_value();
     }
     return false;
 }
@@ -120,7 +120,7 @@ bool canJoinRun(const EntryFacts& facts)
         return !isImagesOnly(stringOr(entry.raw, u"content"));
     }
     if (entry.is(EntryKind::SendMessage))
-        return facts.messageType == u"text" && !isLoneLink(facts);
+        return JSONRead::is(facts.messageType, u"text") && !isLoneLink(facts);
     return false;
 }
 
@@ -173,13 +173,13 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
         }
 
         RunFlags result;
-        if (first->speaker() != u"other") {
+        if (!JSONRead::is(first->speaker(), u"other")) {
             const RunWriter& self = writerOfFacts(first);
             const RunWriter* before = previous ? &writerOfFacts(previous) : nullptr;
-            result.startsGroup = before && !(before->key == self.key);
+            const bool sameWriter = before && before->key == self.key;
+            result.startsGroup = before && !sameWriter;
             if (self.joins) {
-                result.continuesPrevious = before && before->key == self.key && before->joins
-                                           && !hasReplies(*previous->entry);
+                result.continuesPrevious = sameWriter && before->joins && !hasReplies(*previous->entry);
                 if (next) {
                     const RunWriter& after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;

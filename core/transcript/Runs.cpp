@@ -14,12 +14,30 @@ namespace Chat {
 QList<RoutineChange> routineChanges(const QList<Entry>& entries)
 {
     struct Record {
+        QString key;
         QString name;
         bool created = false;
         QString lastAction;
     };
-    QStringList order;
-    QHash<QString, Record> records;
+    // In the order first met. A run names one or two routines as a rule:
+    // they are looked for in the list, and an index by key is only built
+    // once the list is long.
+    QList<Record> records;
+    constexpr qsizetype listed = 8;
+    QHash<QString, qsizetype> index;
+    auto recordOf = [&](const QString& key) -> Record* {
+        if (records.size() <= listed) {
+            for (Record& record : records)
+                if (record.key == key)
+                    return &record;
+            return nullptr;
+        }
+        if (index.isEmpty())
+            for (qsizetype i = 0; i < records.size(); ++i)
+                index.insert(records[i].key, i);
+        const auto it = index.constFind(key);
+        return it == index.cend() ? nullptr : &records[*it];
+    };
     for (const Entry& entry : entries) {
         const JSON* event = entry.raw.objectPtr() ? JSONRead::object(entry.raw, u"event") : nullptr;
         if (!event)
@@ -31,19 +49,19 @@ QList<RoutineChange> routineChanges(const QList<Entry>& entries)
             continue;
         const QString action = JSONRead::stringOr(*event, u"action", QStringLiteral("updated"));
         const QString name = JSONRead::stringOr(*event, u"automationName");
-        auto it = records.find(*key);
-        if (it == records.end()) {
-            order.append(*key);
-            records.insert(*key, {name, action == u"created", action});
+        if (Record* known = recordOf(*key)) {
+            known->created = known->created || action == u"created";
+            known->name = name;
+            known->lastAction = action;
         } else {
-            it->created = it->created || action == u"created";
-            it->name = name;
-            it->lastAction = action;
+            if (!index.isEmpty())
+                index.insert(*key, records.size());
+            records.append({*key, name, action == u"created", action});
         }
     }
     QList<RoutineChange> groups;
-    for (const QString& key : order) {
-        const Record& record = records[key];
+    for (const Record& record : records) {
+        const QString& key = record.key;
         const QString action = record.lastAction == u"deleted" ? QStringLiteral("deleted")
                                : record.created                ? QStringLiteral("created")
                                                                : record.lastAction;

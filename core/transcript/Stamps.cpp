@@ -3,6 +3,7 @@
 #include "core/common/ChatCalendar.h"
 #include "core/wire/JSONRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar::Chat {
@@ -66,6 +67,15 @@ QString speakerKey(const Entry& entry)
     return QString::fromRawData(key.data(), key.size());
 }
 
+QString prefixedId(QStringView prefix, QStringView id)
+{
+    QString joined(prefix.size() + id.size(), Qt::Uninitialized);
+    QChar* out = joined.data();
+    std::copy(prefix.begin(), prefix.end(), out);
+    std::copy(id.begin(), id.end(), out + prefix.size());
+    return joined;
+}
+
 void placeStamp(const EntryFacts& facts, StampState& state)
 {
     const Entry& entry = *facts.entry;
@@ -87,13 +97,14 @@ void placeStamp(const EntryFacts& facts, StampState& state)
         return;
     }
     const bool needed = !state.previousMs || std::fabs(*time - *state.previousMs) >= ChatRow::stampGap * 1000.0
-                        || state.days.day(*time) != state.days.day(*state.previousMs);
+                        || (ownTime ? facts.day(state.days) : state.days.day(*time))
+                               != state.days.day(*state.previousMs);
     if (needed) {
         const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker() ? state.pendingIndex
                                                                                    : state.rows.size();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
-        state.rows.insert(at, ChatRow::Stamp{QStringLiteral("stamp-") + entry.id,
+        state.rows.insert(at, ChatRow::Stamp{prefixedId(u"stamp-", entry.id),
                                              QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
     }
     state.previousMs = time;

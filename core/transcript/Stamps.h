@@ -39,6 +39,9 @@ QString speakerKey(const Entry& entry);
 // The same key without a copy: a view of a literal or of the entry's role,
 // valid while the entry is.
 QStringView speakerKeyView(const Entry& entry);
+// The id of a row made for another row or entry ("stamp-<id>"), built in
+// one allocation: a layout makes one for every stamp and thread chip.
+QString prefixedId(QStringView prefix, QStringView id);
 // Places the unread divider and a day stamp before the row of `entry`, as
 // needed; the caller appends the row itself afterwards.
 void placeStamp(const EntryFacts& entry, StampState& state);

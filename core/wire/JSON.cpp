@@ -38,10 +38,21 @@ bool keyEqual(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
-    // Keys are a few characters long: a plain loop beats a call to memcmp.
+    // Keys are a few characters long: an inline loop beats a call to
+    // memcmp. It compares four code units per step (memcpy into a word is
+    // the portable unaligned load, and compiles to one move), so a hit on
+    // a key like "timestampMs" costs three steps instead of eleven.
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();
-    for (qsizetype i = 0; i < a.size(); ++i)
+    qsizetype n = a.size();
+    for (; n >= 4; n -= 4, x += 4, y += 4) {
+        quint64 p, q;
+        std::memcpy(&p, x, sizeof p);
+        std::memcpy(&q, y, sizeof q);
+        if (p != q)
+            return false;
+    }
+    for (qsizetype i = 0; i < n; ++i)
         if (x[i] != y[i])
             return false;
     return true;
@@ -83,19 +94,30 @@ qsizetype JSONObject::size() const { return m_members.size(); }
 bool JSONObject::isEmpty() const { return m_members.isEmpty(); }
 bool JSONObject::contains(QStringView key) const { return find(key) != nullptr; }
 
+namespace {
+
+// The search of a large object, kept out of line so that the scan of the
+// small ones, which nearly every lookup is, stays a leaf that saves no
+// registers.
+[[gnu::noinline]] const JSON* findSorted(const QList<JSONObject::Member>& members, QStringView key)
+{
+    const auto it = std::lower_bound(members.cbegin(), members.cend(), key, keyLess);
+    if (it != members.cend() && keyEqual(it->key, key))
+        return &it->value;
+    return nullptr;
+}
+
+} // namespace
+
 const JSON* JSONObject::find(QStringView key) const
 {
     // Payload objects are small: a scan that first compares lengths beats
     // a binary search of ordered comparisons there.
-    if (m_members.size() <= 16) {
-        for (const Member& member : m_members)
-            if (keyEqual(member.key, key))
-                return &member.value;
-        return nullptr;
-    }
-    const auto it = std::lower_bound(m_members.cbegin(), m_members.cend(), key, keyLess);
-    if (it != m_members.cend() && keyEqual(it->key, key))
-        return &it->value;
+    if (m_members.size() > 16)
+        return findSorted(m_members, key);
+    for (const Member& member : m_members)
+        if (keyEqual(member.key, key))
+            return &member.value;
     return nullptr;
 }
 
@@ -169,13 +191,6 @@ JSON JSON::fromStrings(const QStringList& strings)
     for (const auto& string : strings)
         array.append(JSON(string));
     return JSON(std::move(array));
-}
-
-const JSON* JSON::find(QStringView key) const
-{
-    if (const auto* object = objectPtr())
-        return object->find(key);
-    return nullptr;
 }
 
 std::optional<JSON> JSON::value(QStringView key) const

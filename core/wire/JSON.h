@@ -108,6 +108,8 @@ public:
     JSON setting(const QString& key, JSON value) const;
 
     // Borrowing forms of the readers for hot paths: nullptr on a mismatch.
+    // `find` is defined below, inline: payload readers call it on every
+    // entry of every layout.
     const JSON* find(QStringView key) const;
     const QString* stringPtr() const { return std::get_if<QString>(&m_value); }
     const Array* arrayPtr() const { return std::get_if<Array>(&m_value); }
@@ -140,6 +142,12 @@ struct JSONObject::Member {
     QString key;
     JSON value;
 };
+
+inline const JSON* JSON::find(QStringView key) const
+{
+    const Object* object = objectPtr();
+    return object ? object->find(key) : nullptr;
+}
 
 // A failure to read or write JSON text.
 class JSONError : public Error {

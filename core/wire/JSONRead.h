@@ -176,12 +176,12 @@ inline QStringList texts(const JSON& value, QStringView key)
 // Whether `text` is the literal: its length is known when compiling, so
 // most mismatches cost one comparison.
 template <size_t N>
-inline bool is(const QString& text, const char16_t (&literal)[N])
+inline bool is(QStringView text, const char16_t (&literal)[N])
 {
     constexpr qsizetype length = qsizetype(N) - 1;
     if (text.size() != length)
         return false;
-    const char16_t* s = QStringView(text).utf16();
+    const char16_t* s = text.utf16();
     for (qsizetype i = 0; i < length; ++i)
         if (s[i] != literal[i])
             return false;

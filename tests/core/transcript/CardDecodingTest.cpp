@@ -132,6 +132,18 @@ TEST(Exchanges, PeersAndWords)
     EXPECT_EQ(Exchange::fromEntries({to("1", "b"), to("2", "c"), to("3", "b")}), (Exchange{Exchange::Fanout{{b, c}}}));
     EXPECT_EQ(Exchange::fromEntries({to("1", "b"), to("2", "b"), to("3", "b")}), (Exchange{Exchange::Thread{3, {b}}}));
     EXPECT_EQ(Exchange::fromEntries({to("1", "b"), from("2", "b")}), (Exchange{Exchange::Thread{2, {b}}}));
+    // A long fan-out names each peer once, in the order first met, past
+    // the point where the peers are looked up in a set.
+    QList<Entry> many;
+    QList<Party> peers;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 12; ++k) {
+            const QByteArray peer = "p" + QByteArray::number(k);
+            many.append(to(QByteArray::number(round * 12 + k).constData(), peer.constData()));
+            if (round == 0)
+                peers.append(Party{peer, QString(peer).toUpper()});
+        }
+    EXPECT_EQ(Exchange::fromEntries(many), (Exchange{Exchange::Fanout{peers}}));
     const Exchange single{Exchange::Single{false, b}};
     const Exchange fanout{Exchange::Fanout{{b, c}}};
     const Exchange thread{Exchange::Thread{3, {b}}};

@@ -118,6 +118,20 @@ TEST(Rows, RoutineRunsGiveOneRowPerAction)
     EXPECT_EQ(Chat::routineChanges({event("a", "r", "created"), event("b", "r", "deleted")}),
               (QList<Chat::RoutineChange>{{"deleted", {{"r", "r name"}}}}));
     EXPECT_EQ(Chat::routineChanges({event("a", "r", "created"), event("b", "r", "updated")}).first().action, "created");
+
+    // A long run: each routine once, in the order first met, whatever the
+    // number of routines; the last word on each decides its group.
+    QList<Entry> run;
+    QList<RoutineRef> updated;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 12; ++k) {
+            const QString routine = "r" + QString::number(k);
+            run.append(event(QString::number(round * 12 + k), routine, round == 1 && k == 10 ? "deleted" : "updated"));
+            if (round == 0 && k != 10)
+                updated.append({routine, routine + " name"});
+        }
+    EXPECT_EQ(Chat::routineChanges(run),
+              (QList<Chat::RoutineChange>{{"updated", updated}, {"deleted", {{"r10", "r10 name"}}}}));
 }
 
 TEST(Rows, DuplicateIdsKeepTheFirstRow)
