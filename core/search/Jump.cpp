@@ -32,26 +32,29 @@ struct Fold {
     Span word(qsizetype i) const { return {folded.letters.constData() + words[i].first, words[i].second}; }
 };
 
-FoldedText foldAnew(QStringView text)
+// Folds a text, handing each letter to `emit` with its origin (−1 for the
+// space between words).
+template <typename Emit>
+void foldInto(QStringView text, Emit&& emit)
 {
-    FoldedText result;
-    result.letters.reserve(text.size());
-    result.origins.reserve(text.size());
     bool pending = false;
-    const auto append = [&](qsizetype position, QStringView character) {
-        for (const TextFold::Piece& piece : TextFold::letters(TextFold::foldCharacter(character))) {
-            if (!piece.isWord) {
-                pending = true;
-                continue;
-            }
-            if (pending && !result.letters.isEmpty()) {
-                result.letters.append(u' ');
-                result.origins.append(-1);
-            }
-            pending = false;
-            result.letters.append(piece.letter);
-            result.origins.append(position);
+    qsizetype count = 0;
+    const auto appendPiece = [&](qsizetype position, const TextFold::Piece& piece) {
+        if (!piece.isWord) {
+            pending = true;
+            return;
         }
+        if (pending && count > 0) {
+            emit(Letter(u' '), qsizetype(-1));
+            ++count;
+        }
+        pending = false;
+        emit(piece.letter, position);
+        ++count;
+    };
+    const auto appendCluster = [&](qsizetype position, QStringView character) {
+        for (const TextFold::Piece& piece : TextFold::letters(TextFold::foldCharacter(character)))
+            appendPiece(position, piece);
     };
     bool simple = true;
     for (const QChar c : text) {
@@ -71,19 +74,65 @@ FoldedText foldAnew(QStringView text)
             }
             if (c <= u'Z' && c >= u'A')
                 c += 32;
-            if (pending && !result.letters.isEmpty()) {
-                result.letters.append(u' ');
-                result.origins.append(-1);
-            }
-            pending = false;
-            result.letters.append(c);
-            result.origins.append(p);
+            appendPiece(p, {Letter(c), true});
         }
-        return result;
+        return;
     }
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
-    for (qsizetype k = 0; k + 1 < bounds.size(); ++k)
-        append(k, text.sliced(bounds[k], bounds[k + 1] - bounds[k]));
+    // Between two scalars that stand alone there is always a cluster
+    // boundary: such scalars fold one by one from a table, and only the
+    // stretches between those boundaries (marks, joiners, flags, CR LF, Hangul)
+    // are segmented and folded in full.
+    const auto scalarAt = [&](qsizetype i, qsizetype& width) -> char32_t {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            width = 2;
+            return QChar::surrogateToUcs4(c, text[i + 1]);
+        }
+        width = 1;
+        return c.unicode();
+    };
+    qsizetype character = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype width = 1;
+        const char32_t first = scalarAt(i, width);
+        bool previousAlone = Graphemes::standsAlone(first);
+        qsizetype end = i + width;
+        while (end < text.size()) {
+            const char32_t next = scalarAt(end, width);
+            const bool alone = Graphemes::standsAlone(next);
+            if (previousAlone && alone)
+                break;
+            previousAlone = alone;
+            end += width;
+        }
+        const QStringView stretch = text.sliced(i, end - i);
+        if (previousAlone && stretch.size() == (first > 0xFFFF ? 2 : 1)) {
+            const TextFold::ScalarFold folded = TextFold::foldScalar(first);
+            if (folded.count == 1)
+                appendPiece(character, folded.piece);
+            else if (folded.count == 0)
+                pending = true;
+            else
+                appendCluster(character, stretch);
+            ++character;
+        } else {
+            const QList<qsizetype> bounds = Graphemes::boundaries(stretch);
+            for (qsizetype k = 0; k + 1 < bounds.size(); ++k)
+                appendCluster(character++, stretch.sliced(bounds[k], bounds[k + 1] - bounds[k]));
+        }
+        i = end;
+    }
+}
+
+FoldedText foldAnew(QStringView text)
+{
+    FoldedText result;
+    result.letters.reserve(text.size());
+    result.origins.reserve(text.size());
+    foldInto(text, [&](Letter letter, qsizetype origin) {
+        result.letters.append(letter);
+        result.origins.append(origin);
+    });
     return result;
 }
 
@@ -153,8 +202,12 @@ bool isBoundary(Letter c)
     return c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'.';
 }
 
-std::optional<double> scoreSpan(Span hay, Span needle)
+// `found`, when given, tells whether every letter of the needle was found
+// in order (a none may also mean the match spread too wide).
+std::optional<double> scoreSpan(Span hay, Span needle, bool* found = nullptr)
 {
+    if (found)
+        *found = needle.size == 0 || hay.size > 0;
     if (needle.size == 0)
         return 0.0;
     if (hay.size == 0)
@@ -167,8 +220,11 @@ std::optional<double> scoreSpan(Span hay, Span needle)
         const Letter wanted = needle.data[k];
         while (d < hay.size && hay.data[d] != wanted)
             ++d;
-        if (d >= hay.size)
+        if (d >= hay.size) {
+            if (found)
+                *found = false;
             return std::nullopt;
+        }
         earned += (d == 0 || isBoundary(hay.data[d - 1])) ? 5 : 1;
         if (previous >= 0 && d == previous + 1)
             earned += 3;
@@ -281,17 +337,17 @@ std::optional<double> scoreRow(const Row& row, const Query& query)
         }
         return scoreTexts(*primary, fields, query);
     }
-    if (const auto* command = std::get_if<Command>(&row.value)) {
+    if (const auto* command = row.asCommand()) {
         QList<std::shared_ptr<const Fold>> fields;
         for (const QString& keyword : command->keywords)
             fields.append(cachedFold(keyword));
         return scoreTexts(*cachedFold(command->label), fields, query);
     }
-    if (const auto* message = std::get_if<MessageHit>(&row.value)) {
+    if (const auto* message = row.asMessage()) {
         const auto primary = cachedFold(message->snippet);
         return scoreWords(*primary, *primary, query, true);
     }
-    if (const auto* file = std::get_if<FileHit>(&row.value)) {
+    if (const auto* file = row.asFile()) {
         const auto primary = cachedFold(file->fileName);
         return scoreWords(*primary, *primary, query, true);
     }
@@ -299,6 +355,179 @@ std::optional<double> scoreRow(const Row& row, const Query& query)
         return scoreWords(*cachedFold(cachedLinkDisplay(link->link)), *cachedFold(link->link), query, false);
     const RoutineHit& routine = std::get<RoutineRow>(row.value).hit();
     return scoreTexts(*cachedFold(routine.routine.name), {cachedFold(routine.routine.summary)}, query);
+}
+
+// A bit per letter (a-z, 0-9, and every other letter sharing the rest by
+// number): a text lacking a bit of the needle cannot hold the needle.
+quint64 letterBit(Letter c)
+{
+    if (c >= u'a' && c <= u'z')
+        return quint64(1) << (c - u'a');
+    if (c >= u'0' && c <= u'9')
+        return quint64(1) << (26 + (c - u'0'));
+    return quint64(1) << (36 + c % 28);
+}
+
+quint64 maskOf(Span span)
+{
+    quint64 mask = 0;
+    for (qsizetype i = 0; i < span.size; ++i) {
+        if (span.data[i] != u' ')
+            mask |= letterBit(span.data[i]);
+    }
+    return mask;
+}
+
+} // namespace
+
+struct MessageHits::Index {
+    struct Word {
+        quint32 start; // into letters
+        quint32 size;
+        quint64 mask;
+    };
+    struct Text {
+        quint32 start; // into letters
+        quint32 size;
+        quint32 firstWord; // into words
+        quint32 wordCount;
+        quint64 mask;
+    };
+    QList<MessageHit> hits;
+    // Every snippet folded, one after another.
+    std::vector<Letter> letters;
+    std::vector<Text> texts;
+    std::vector<Word> words;
+    // For each hit, the first hit with the same row id, so a hit already
+    // ranked is not listed again under another copy of it.
+    std::vector<quint32> firstOfId;
+
+    Span text(const Text& t) const { return {letters.data() + t.start, t.size}; }
+    Span word(const Word& w) const { return {letters.data() + w.start, w.size}; }
+};
+
+namespace {
+
+std::shared_ptr<const MessageHits::Index> indexOf(QList<MessageHit> hits)
+{
+    using Index = MessageHits::Index;
+    auto index = std::make_shared<Index>();
+    qsizetype units = 0;
+    for (const MessageHit& hit : hits)
+        units += hit.snippet.size();
+    index->letters.reserve(size_t(units));
+    index->texts.reserve(size_t(hits.size()));
+    index->words.reserve(size_t(units / 4));
+    for (const MessageHit& hit : hits) {
+        Index::Text text{quint32(index->letters.size()), 0, quint32(index->words.size()), 0, 0};
+        Index::Word word{text.start, 0, 0};
+        foldInto(hit.snippet, [&](Letter letter, qsizetype) {
+            if (letter == u' ') {
+                index->words.push_back(word);
+                word = {quint32(index->letters.size() + 1), 0, 0};
+            } else {
+                ++word.size;
+                word.mask |= letterBit(letter);
+            }
+            index->letters.push_back(letter);
+        });
+        text.size = quint32(index->letters.size() - text.start);
+        if (text.size > 0)
+            index->words.push_back(word);
+        text.wordCount = quint32(index->words.size() - text.firstWord);
+        for (quint32 w = text.firstWord; w < index->words.size(); ++w)
+            text.mask |= index->words[w].mask;
+        index->texts.push_back(text);
+    }
+    // Row ids are made of the chat and the entry; only ids holding the
+    // separator could collide without being the same pair, and then the
+    // ids themselves are compared.
+    bool separators = false;
+    for (const MessageHit& hit : hits)
+        separators = separators || hit.agentId.contains(u':') || hit.entryId.contains(u':');
+    index->firstOfId.resize(size_t(hits.size()));
+    if (separators) {
+        QHash<QString, quint32> first;
+        first.reserve(hits.size());
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const QString id = Row(hits[i]).id();
+            auto found = first.find(id);
+            if (found == first.end())
+                found = first.insert(id, quint32(i));
+            index->firstOfId[size_t(i)] = *found;
+        }
+    } else {
+        QHash<std::pair<QString, QString>, quint32> first;
+        first.reserve(hits.size());
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const std::pair key(hits[i].agentId, hits[i].entryId);
+            auto found = first.find(key);
+            if (found == first.end())
+                found = first.insert(key, quint32(i));
+            index->firstOfId[size_t(i)] = *found;
+        }
+    }
+    index->hits = std::move(hits);
+    return index;
+}
+
+// A query's tokens with the letters each needs.
+struct Needles {
+    QList<Span> tokens;
+    QList<quint64> masks;
+    quint64 all = 0;
+    // One token, whose letters are the phrase's: its score against the
+    // snippet is the phrase's too.
+    bool phraseIsToken = false;
+};
+
+Needles needlesOf(const Query& query)
+{
+    Needles needles;
+    for (const QList<Letter>& token : query.tokens) {
+        needles.tokens.append(spanOf(token));
+        needles.masks.append(maskOf(spanOf(token)));
+        needles.all |= needles.masks.last();
+    }
+    needles.phraseIsToken = query.tokens.size() == 1 && query.tokens[0] == query.phrase;
+    return needles;
+}
+
+// A message row's score: its fields are the words of its snippet, so a
+// token the snippet lacks fails at once, and words lacking one of the
+// token's letters are never scanned.
+std::optional<double> scoreHit(const MessageHits::Index& index, const MessageHits::Index::Text& text,
+                               const Query& query, const Needles& needles)
+{
+    if ((text.mask & needles.all) != needles.all)
+        return std::nullopt;
+    const Span primary = index.text(text);
+    double total = 0;
+    std::optional<double> firstInPrimary;
+    for (qsizetype k = 0; k < needles.tokens.size(); ++k) {
+        const Span needle = needles.tokens[k];
+        bool found = false;
+        std::optional<double> best = scoreSpan(primary, needle, &found);
+        if (!found)
+            return std::nullopt;
+        if (k == 0)
+            firstInPrimary = best;
+        const quint64 mask = needles.masks[k];
+        for (quint32 w = text.firstWord; w < text.firstWord + text.wordCount; ++w) {
+            const MessageHits::Index::Word& word = index.words[w];
+            if ((word.mask & mask) != mask)
+                continue;
+            const auto s = scoreSpan(index.word(word), needle);
+            if (s && (!best || *s > *best))
+                best = s;
+        }
+        if (!best)
+            return std::nullopt;
+        total += *best;
+    }
+    const std::optional<double> phrase =
+        needles.phraseIsToken ? firstInPrimary : scoreSpan(primary, spanOf(query.phrase));
+    return total + phrase.value_or(0);
 }
 
 template <typename T>
@@ -405,7 +634,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
             keep = true;
             break;
         case SearchTab::Messages:
-            keep = std::holds_alternative<MessageHit>(row.value);
+            keep = std::holds_alternative<MessageRow>(row.value);
             break;
         case SearchTab::Agents:
         case SearchTab::Groups:
@@ -413,7 +642,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
                 keep = agent->agent().isGroup == (tab == SearchTab::Groups);
             break;
         case SearchTab::Files:
-            keep = std::holds_alternative<FileHit>(row.value);
+            keep = std::holds_alternative<FileRow>(row.value);
             break;
         case SearchTab::Links:
             keep = std::holds_alternative<LinkRow>(row.value);
@@ -422,7 +651,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
             keep = std::holds_alternative<RoutineRow>(row.value);
             break;
         case SearchTab::Actions:
-            keep = std::holds_alternative<Command>(row.value);
+            keep = std::holds_alternative<CommandRow>(row.value);
             break;
         }
         if (keep)
@@ -463,6 +692,19 @@ QString linkDisplay(const QString& link)
     return url.host(QUrl::FullyEncoded) + path;
 }
 
+MessageHits::MessageHits()
+{
+    static const std::shared_ptr<const Index> none = std::make_shared<const Index>();
+    m_index = none;
+}
+
+MessageHits::MessageHits(QList<MessageHit> hits) : m_index(indexOf(std::move(hits))) {}
+
+const QList<MessageHit>& MessageHits::list() const
+{
+    return m_index->hits;
+}
+
 QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
 {
     QList<Row> agents = inTab(agentRows(sources.agents, false), tab);
@@ -482,67 +724,73 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     const QString phrase = words.join(u' ');
     const Query folded = queryOf(words, phrase);
     // Message hits are the bulk of the list: they are scored straight from
-    // the hits and made rows only once placed.
+    // their answer's fold and made rows only once placed.
     const bool messagesInTab = tab == SearchTab::All || tab == SearchTab::Messages;
-    const QList<MessageHit> noMessages;
-    const QList<MessageHit>& messages = messagesInTab ? sources.messages : noMessages;
+    const MessageHits::Index& index = sources.messages.index();
+    const QList<MessageHit>& hits = index.hits;
+    const qsizetype messageCount = messagesInTab ? hits.size() : 0;
     const QList<Row> others = agents + commands + files + links + routines;
     const qsizetype base = others.size();
-    QList<std::pair<double, qsizetype>> scored;
-    scored.reserve(base + messages.size());
+    struct Scored {
+        double score;
+        qsizetype at;
+    };
+    std::vector<Scored> scored;
     for (qsizetype i = 0; i < base; ++i) {
         if (const auto score = scoreRow(others[i], folded))
-            scored.append({*score, i});
+            scored.push_back({*score, i});
     }
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const auto primary = cachedFold(messages[i].snippet);
-        if (const auto score = scoreWords(*primary, *primary, folded, true))
-            scored.append({*score, base + i});
+    const Needles needles = needlesOf(folded);
+    for (qsizetype i = 0; i < messageCount; ++i) {
+        if (const auto score = scoreHit(index, index.texts[size_t(i)], folded, needles))
+            scored.push_back({*score, base + i});
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    // Highest first; equal scores keep their order in the input.
+    std::sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
+        return x.score > y.score || (x.score == y.score && x.at < y.at);
+    });
 
-    // Server hits already ranked are not listed twice. Hits are told apart by
-    // their chat and entry, which is what their row ids are made of; only ids
-    // holding the separator could collide without being the same pair, and
-    // then the ids themselves are compared.
+    // Server hits already ranked are not listed twice. File hits are told
+    // apart by their chat and entry, which is what their row ids are made
+    // of; only ids holding the separator could collide without being the
+    // same pair, and then the ids themselves are compared. Message hits
+    // carry the same rule in their answer's index.
     using Key = std::pair<QString, QString>;
-    QSet<Key> rankedMessages;
     QSet<Key> rankedFiles;
     bool separators = false;
-    const auto note = [&](QSet<Key>& set, const QString& agentId, const QString& entryId) {
-        set.insert(Key{agentId, entryId});
-        separators = separators || agentId.contains(u':') || entryId.contains(u':');
-    };
+    std::vector<bool> rankedMessages(size_t(messageCount), false);
     QList<Row> result;
-    result.reserve(scored.size() + (sources.messagesStale ? 0 : messages.size()) + files.size());
-    for (const auto& [score, i] : scored) {
-        if (i < base) {
-            const Row& row = others[i];
-            if (const auto* file = std::get_if<FileHit>(&row.value))
-                note(rankedFiles, file->agentId, file->entryId);
+    result.reserve(qsizetype(scored.size()) + (sources.messagesStale ? 0 : messageCount) + files.size());
+    for (const Scored& entry : scored) {
+        if (entry.at < base) {
+            const Row& row = others[entry.at];
+            if (const auto* file = row.asFile()) {
+                rankedFiles.insert(Key{file->agentId, file->entryId});
+                separators = separators || file->agentId.contains(u':') || file->entryId.contains(u':');
+            }
             result.append(row);
         } else {
-            const MessageHit& hit = messages[i - base];
-            note(rankedMessages, hit.agentId, hit.entryId);
-            result.append(Row(hit));
+            const qsizetype i = entry.at - base;
+            rankedMessages[index.firstOfId[size_t(i)]] = true;
+            result.append(Row(sources.messages.row(i)));
         }
     }
-    QSet<QString> rankedIds;
-    if (separators) {
-        for (const Row& row : result)
-            rankedIds.insert(row.id());
-    }
     if (!sources.messagesStale) {
-        for (const MessageHit& hit : messages) {
-            const bool ranked = separators ? rankedIds.contains(Row(hit).id())
-                                           : rankedMessages.contains(Key{hit.agentId, hit.entryId});
-            if (!ranked)
-                result.append(Row(hit));
+        for (qsizetype i = 0; i < messageCount; ++i) {
+            if (!rankedMessages[index.firstOfId[size_t(i)]])
+                result.append(Row(sources.messages.row(i)));
         }
     }
     if (!sources.filesStale) {
+        QSet<QString> rankedIds;
+        if (separators) {
+            for (const Row& row : result) {
+                if (std::holds_alternative<FileRow>(row.value))
+                    rankedIds.insert(row.id());
+            }
+        }
         for (const Row& row : files) {
-            const FileHit& hit = std::get<FileHit>(row.value);
+            const FileHit& hit = *row.asFile();
             const bool ranked =
                 separators ? rankedIds.contains(row.id()) : rankedFiles.contains(Key{hit.agentId, hit.entryId});
             if (!ranked)
@@ -553,15 +801,33 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     return result;
 }
 
+const Command* Row::asCommand() const
+{
+    const auto* row = std::get_if<CommandRow>(&value);
+    return row ? &row->command() : nullptr;
+}
+
+const MessageHit* Row::asMessage() const
+{
+    const auto* row = std::get_if<MessageRow>(&value);
+    return row ? &row->hit() : nullptr;
+}
+
+const FileHit* Row::asFile() const
+{
+    const auto* row = std::get_if<FileRow>(&value);
+    return row ? &row->hit() : nullptr;
+}
+
 QString Row::id() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return u"agent:" + agent->agent().id;
-    if (const auto* command = std::get_if<Command>(&value))
+    if (const auto* command = asCommand())
         return u"command:" + command->id;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         return u"message:" + message->agentId + u':' + message->entryId;
-    if (const auto* file = std::get_if<FileHit>(&value))
+    if (const auto* file = asFile())
         return u"file:" + file->agentId + u':' + file->entryId;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return u"link:" + link->link;
@@ -573,11 +839,11 @@ QString Row::title() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return agent->agent().name;
-    if (const auto* command = std::get_if<Command>(&value))
+    if (const auto* command = asCommand())
         return command->label;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         return message->snippet;
-    if (const auto* file = std::get_if<FileHit>(&value))
+    if (const auto* file = asFile())
         return file->fileName;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return linkDisplay(link->link);
@@ -588,11 +854,11 @@ QString Row::kindLabel() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return L10n::string(agent->agent().isGroup ? "Group" : "Agent");
-    if (std::holds_alternative<Command>(value))
+    if (std::holds_alternative<CommandRow>(value))
         return L10n::string("Action");
-    if (std::holds_alternative<MessageHit>(value))
+    if (std::holds_alternative<MessageRow>(value))
         return L10n::string("Message");
-    if (std::holds_alternative<FileHit>(value))
+    if (std::holds_alternative<FileRow>(value))
         return L10n::string("File");
     if (std::holds_alternative<LinkRow>(value))
         return L10n::string("Link");
@@ -602,9 +868,9 @@ QString Row::kindLabel() const
 std::optional<double> Row::time() const
 {
     std::optional<double> t;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         t = message->timestampMs;
-    else if (const auto* file = std::get_if<FileHit>(&value))
+    else if (const auto* file = asFile())
         t = file->timestampMs;
     return t && *t > 0 ? t : std::nullopt;
 }
@@ -747,11 +1013,11 @@ QString subtitle(const Row& row, const QHash<QString, Agent>& agentsById, const 
             return L10n::string("Your Chief of Staff: manages your other Agents and pulls you in for decisions.");
         return agent.description;
     }
-    if (const auto* command = std::get_if<Command>(&row.value))
+    if (const auto* command = row.asCommand())
         return command->detail.value_or(QString());
-    if (const auto* message = std::get_if<MessageHit>(&row.value))
+    if (const auto* message = row.asMessage())
         return message->subtitle(agentOf(message->agentId), now);
-    if (const auto* file = std::get_if<FileHit>(&row.value))
+    if (const auto* file = row.asFile())
         return file->subtitle(agentOf(file->agentId), now);
     if (std::holds_alternative<LinkRow>(row.value))
         return {};
