@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 namespace pelmar::Jump {
@@ -368,12 +370,12 @@ quint64 letterBit(Letter c)
     return quint64(1) << (36 + c % 28);
 }
 
-quint64 maskOf(Span span)
+quint64 maskOf(const QList<Letter>& letters)
 {
     quint64 mask = 0;
-    for (qsizetype i = 0; i < span.size; ++i) {
-        if (span.data[i] != u' ')
-            mask |= letterBit(span.data[i]);
+    for (const Letter letter : letters) {
+        if (letter != u' ')
+            mask |= letterBit(letter);
     }
     return mask;
 }
@@ -381,62 +383,123 @@ quint64 maskOf(Span span)
 } // namespace
 
 struct MessageHits::Index {
-    struct Word {
-        quint32 start; // into letters
-        quint32 size;
-        quint64 mask;
-    };
     struct Text {
-        quint32 start; // into letters
+        quint32 start; // into the letters
         quint32 size;
-        quint32 firstWord; // into words
+        quint32 firstWord; // into the words
         quint32 wordCount;
         quint64 mask;
     };
+    struct Word {
+        quint32 start;
+        quint32 size;
+    };
     QList<MessageHit> hits;
-    // Every snippet folded, one after another.
-    std::vector<Letter> letters;
+    // Every snippet folded, one after another: one byte per letter while the
+    // answer uses at most 255 letters (code 0 is the space between words),
+    // else the letters themselves.
+    std::vector<quint8> narrow;
+    std::vector<Letter> wide;
+    bool isNarrow = true;
+    std::vector<Letter> alphabet{Letter(u' ')};
+    QHash<Letter, quint8> codes{{Letter(u' '), quint8(0)}};
     std::vector<Text> texts;
+    std::vector<quint64> wordMasks;
     std::vector<Word> words;
     // For each hit, the first hit with the same row id, so a hit already
     // ranked is not listed again under another copy of it.
     std::vector<quint32> firstOfId;
-
-    Span text(const Text& t) const { return {letters.data() + t.start, t.size}; }
-    Span word(const Word& w) const { return {letters.data() + w.start, w.size}; }
 };
 
 namespace {
 
-std::shared_ptr<const MessageHits::Index> indexOf(QList<MessageHit> hits)
+using Index = MessageHits::Index;
+
+// Appends letters to an index in the narrowest form it allows.
+class IndexWriter {
+public:
+    explicit IndexWriter(Index& index) : m_index(index)
+    {
+        std::fill(std::begin(m_ascii), std::end(m_ascii), quint16(0xFFFF));
+        m_ascii[u' '] = 0;
+    }
+
+    void put(Letter letter)
+    {
+        if (!m_index.isNarrow) {
+            m_index.wide.push_back(letter);
+            return;
+        }
+        quint16 code = letter < 128 ? m_ascii[letter] : quint16(0xFFFF);
+        if (code == 0xFFFF) {
+            if (const auto found = m_index.codes.constFind(letter); found != m_index.codes.cend()) {
+                code = *found;
+            } else if (m_index.alphabet.size() < 256) {
+                code = quint16(m_index.alphabet.size());
+                m_index.codes.insert(letter, quint8(code));
+                m_index.alphabet.push_back(letter);
+            } else {
+                widen();
+                m_index.wide.push_back(letter);
+                return;
+            }
+            if (letter < 128)
+                m_ascii[letter] = code;
+        }
+        m_index.narrow.push_back(quint8(code));
+    }
+
+    size_t size() const { return m_index.isNarrow ? m_index.narrow.size() : m_index.wide.size(); }
+
+private:
+    void widen()
+    {
+        m_index.wide.reserve(m_index.narrow.capacity());
+        for (const quint8 code : m_index.narrow)
+            m_index.wide.push_back(m_index.alphabet[code]);
+        m_index.narrow = {};
+        m_index.isNarrow = false;
+    }
+
+    Index& m_index;
+    quint16 m_ascii[128];
+};
+
+std::shared_ptr<const Index> indexOf(QList<MessageHit> hits)
 {
-    using Index = MessageHits::Index;
     auto index = std::make_shared<Index>();
     qsizetype units = 0;
     for (const MessageHit& hit : hits)
         units += hit.snippet.size();
-    index->letters.reserve(size_t(units));
+    index->narrow.reserve(size_t(units));
     index->texts.reserve(size_t(hits.size()));
-    index->words.reserve(size_t(units / 4));
+    index->words.reserve(size_t(units / 5));
+    index->wordMasks.reserve(size_t(units / 5));
+    IndexWriter writer(*index);
     for (const MessageHit& hit : hits) {
-        Index::Text text{quint32(index->letters.size()), 0, quint32(index->words.size()), 0, 0};
-        Index::Word word{text.start, 0, 0};
+        Index::Text text{quint32(writer.size()), 0, quint32(index->words.size()), 0, 0};
+        Index::Word word{text.start, 0};
+        quint64 wordMask = 0;
         foldInto(hit.snippet, [&](Letter letter, qsizetype) {
+            writer.put(letter);
             if (letter == u' ') {
                 index->words.push_back(word);
-                word = {quint32(index->letters.size() + 1), 0, 0};
+                index->wordMasks.push_back(wordMask);
+                text.mask |= wordMask;
+                word = {quint32(writer.size()), 0};
+                wordMask = 0;
             } else {
                 ++word.size;
-                word.mask |= letterBit(letter);
+                wordMask |= letterBit(letter);
             }
-            index->letters.push_back(letter);
         });
-        text.size = quint32(index->letters.size() - text.start);
-        if (text.size > 0)
+        text.size = quint32(writer.size() - text.start);
+        if (text.size > 0) {
             index->words.push_back(word);
+            index->wordMasks.push_back(wordMask);
+            text.mask |= wordMask;
+        }
         text.wordCount = quint32(index->words.size() - text.firstWord);
-        for (quint32 w = text.firstWord; w < index->words.size(); ++w)
-            text.mask |= index->words[w].mask;
         index->texts.push_back(text);
     }
     // Row ids are made of the chat and the entry; only ids holding the
@@ -471,24 +534,105 @@ std::shared_ptr<const MessageHits::Index> indexOf(QList<MessageHit> hits)
     return index;
 }
 
-// A query's tokens with the letters each needs.
+const quint8* findLetter(const quint8* from, const quint8* end, quint8 wanted)
+{
+    // Words are short: a plain loop beats a call; whole snippets take memchr.
+    if (end - from > 32)
+        return static_cast<const quint8*>(std::memchr(from, wanted, size_t(end - from)));
+    while (from < end && *from != wanted)
+        ++from;
+    return from < end ? from : nullptr;
+}
+
+const Letter* findLetter(const Letter* from, const Letter* end, Letter wanted)
+{
+    while (from < end && *from != wanted)
+        ++from;
+    return from < end ? from : nullptr;
+}
+
+// The match score over an index's letters: the same rule and the same
+// arithmetic as scoreSpan, where the only letter that starts a word is the
+// space (folded text holds no other separator).
+template <typename C>
+std::optional<double> scoreCoded(const C* hay, qsizetype size, const std::vector<C>& needle, C space, bool* found)
+{
+    if (found)
+        *found = needle.empty() || size > 0;
+    if (needle.empty())
+        return 0.0;
+    if (size == 0)
+        return std::nullopt;
+    double earned = 0;
+    qsizetype first = -1;
+    qsizetype previous = -1;
+    const C* const end = hay + size;
+    const C* from = hay;
+    for (const C wanted : needle) {
+        const C* at = findLetter(from, end, wanted);
+        if (!at) {
+            if (found)
+                *found = false;
+            return std::nullopt;
+        }
+        const qsizetype d = at - hay;
+        earned += (d == 0 || hay[d - 1] == space) ? 5 : 1;
+        if (previous >= 0 && d == previous + 1)
+            earned += 3;
+        if (first < 0)
+            first = d;
+        previous = d;
+        from = at + 1;
+    }
+    if (previous - first + 1 > 3 * qsizetype(needle.size()))
+        return std::nullopt;
+    return earned - 0.1 * double(first) - 0.02 * double(size);
+}
+
+// A query's tokens in an index's letters, with the letters each needs.
+template <typename C>
 struct Needles {
-    QList<Span> tokens;
-    QList<quint64> masks;
+    std::vector<std::vector<C>> tokens;
+    std::vector<quint64> masks;
+    std::vector<C> phrase;
     quint64 all = 0;
     // One token, whose letters are the phrase's: its score against the
     // snippet is the phrase's too.
     bool phraseIsToken = false;
+    // A letter no snippet of the answer holds: no snippet matches.
+    bool impossible = false;
 };
 
-Needles needlesOf(const Query& query)
+template <typename C>
+std::vector<C> coded(const QList<Letter>& letters, const Index& index, bool& missing)
 {
-    Needles needles;
-    for (const QList<Letter>& token : query.tokens) {
-        needles.tokens.append(spanOf(token));
-        needles.masks.append(maskOf(spanOf(token)));
-        needles.all |= needles.masks.last();
+    std::vector<C> result;
+    result.reserve(size_t(letters.size()));
+    for (const Letter letter : letters) {
+        if constexpr (sizeof(C) == 1) {
+            const auto found = index.codes.constFind(letter);
+            if (found == index.codes.cend()) {
+                missing = true;
+                return {};
+            }
+            result.push_back(*found);
+        } else {
+            result.push_back(letter);
+        }
     }
+    return result;
+}
+
+template <typename C>
+Needles<C> needlesOf(const Query& query, const Index& index)
+{
+    Needles<C> needles;
+    for (const QList<Letter>& token : query.tokens) {
+        needles.tokens.push_back(coded<C>(token, index, needles.impossible));
+        needles.masks.push_back(maskOf(token));
+        needles.all |= needles.masks.back();
+    }
+    needles.phrase = coded<C>(query.phrase, index, needles.impossible);
     needles.phraseIsToken = query.tokens.size() == 1 && query.tokens[0] == query.phrase;
     return needles;
 }
@@ -496,28 +640,29 @@ Needles needlesOf(const Query& query)
 // A message row's score: its fields are the words of its snippet, so a
 // token the snippet lacks fails at once, and words lacking one of the
 // token's letters are never scanned.
-std::optional<double> scoreHit(const MessageHits::Index& index, const MessageHits::Index::Text& text,
-                               const Query& query, const Needles& needles)
+template <typename C>
+std::optional<double> scoreHit(const Index& index, const C* letters, const Index::Text& text, const Needles<C>& needles)
 {
     if ((text.mask & needles.all) != needles.all)
         return std::nullopt;
-    const Span primary = index.text(text);
+    const C space = sizeof(C) == 1 ? C(0) : C(u' ');
+    const C* const primary = letters + text.start;
     double total = 0;
     std::optional<double> firstInPrimary;
-    for (qsizetype k = 0; k < needles.tokens.size(); ++k) {
-        const Span needle = needles.tokens[k];
+    for (size_t k = 0; k < needles.tokens.size(); ++k) {
+        const std::vector<C>& needle = needles.tokens[k];
         bool found = false;
-        std::optional<double> best = scoreSpan(primary, needle, &found);
+        std::optional<double> best = scoreCoded(primary, text.size, needle, space, &found);
         if (!found)
             return std::nullopt;
         if (k == 0)
             firstInPrimary = best;
         const quint64 mask = needles.masks[k];
         for (quint32 w = text.firstWord; w < text.firstWord + text.wordCount; ++w) {
-            const MessageHits::Index::Word& word = index.words[w];
-            if ((word.mask & mask) != mask)
+            if ((index.wordMasks[w] & mask) != mask)
                 continue;
-            const auto s = scoreSpan(index.word(word), needle);
+            const Index::Word word = index.words[w];
+            const auto s = scoreCoded(letters + word.start, word.size, needle, space, nullptr);
             if (s && (!best || *s > *best))
                 best = s;
         }
@@ -526,8 +671,71 @@ std::optional<double> scoreHit(const MessageHits::Index& index, const MessageHit
         total += *best;
     }
     const std::optional<double> phrase =
-        needles.phraseIsToken ? firstInPrimary : scoreSpan(primary, spanOf(query.phrase));
+        needles.phraseIsToken ? firstInPrimary : scoreCoded(primary, text.size, needles.phrase, space, nullptr);
     return total + phrase.value_or(0);
+}
+
+struct Scored {
+    double score;
+    qsizetype at;
+};
+
+// Highest score first; equal scores keep their order. A stable radix sort
+// over the score's bits, ordered so that a larger score gives a smaller key:
+// the list can hold every hit of an answer.
+void sortByScore(std::vector<Scored>& scored)
+{
+    if (scored.size() < 256) {
+        std::stable_sort(scored.begin(), scored.end(),
+                         [](const Scored& x, const Scored& y) { return x.score > y.score; });
+        return;
+    }
+    const auto key = [](double score) {
+        const quint64 bits = std::bit_cast<quint64>(score == 0 ? 0.0 : score);
+        const quint64 ascending = (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
+        return ~ascending;
+    };
+    std::vector<quint64> keys(scored.size());
+    for (size_t i = 0; i < scored.size(); ++i)
+        keys[i] = key(scored[i].score);
+    std::vector<Scored> other(scored.size());
+    std::vector<quint64> otherKeys(scored.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const quint64 k : keys)
+            ++counts[((k >> shift) & 0xFF) + 1];
+        if (counts[((keys[0] >> shift) & 0xFF) + 1] == keys.size())
+            continue; // every key shares this byte
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const size_t to = counts[(keys[i] >> shift) & 0xFF]++;
+            other[to] = scored[i];
+            otherKeys[to] = keys[i];
+        }
+        scored.swap(other);
+        keys.swap(otherKeys);
+    }
+}
+
+// Scores every hit of the answer, appending those that match at `base`
+// onwards.
+template <typename C>
+void scoreHits(const Index& index, const C* letters, qsizetype count, const Query& query, qsizetype base,
+               std::vector<Scored>& scored)
+{
+    const Needles<C> needles = needlesOf<C>(query, index);
+    if (needles.impossible)
+        return;
+    constexpr qsizetype ahead = 8;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Words are read only where their letters fit, which the memory
+        // cannot foresee.
+        if (i + ahead < count)
+            __builtin_prefetch(&index.words[index.texts[size_t(i + ahead)].firstWord]);
+        if (const auto score = scoreHit(index, letters, index.texts[size_t(i)], needles))
+            scored.push_back({*score, base + i});
+    }
 }
 
 template <typename T>
@@ -731,24 +939,16 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     const qsizetype messageCount = messagesInTab ? hits.size() : 0;
     const QList<Row> others = agents + commands + files + links + routines;
     const qsizetype base = others.size();
-    struct Scored {
-        double score;
-        qsizetype at;
-    };
     std::vector<Scored> scored;
     for (qsizetype i = 0; i < base; ++i) {
         if (const auto score = scoreRow(others[i], folded))
             scored.push_back({*score, i});
     }
-    const Needles needles = needlesOf(folded);
-    for (qsizetype i = 0; i < messageCount; ++i) {
-        if (const auto score = scoreHit(index, index.texts[size_t(i)], folded, needles))
-            scored.push_back({*score, base + i});
-    }
-    // Highest first; equal scores keep their order in the input.
-    std::sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
-        return x.score > y.score || (x.score == y.score && x.at < y.at);
-    });
+    if (index.isNarrow)
+        scoreHits(index, index.narrow.data(), messageCount, folded, base, scored);
+    else
+        scoreHits(index, index.wide.data(), messageCount, folded, base, scored);
+    sortByScore(scored);
 
     // Server hits already ranked are not listed twice. File hits are told
     // apart by their chat and entry, which is what their row ids are made

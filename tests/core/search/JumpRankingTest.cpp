@@ -193,13 +193,19 @@ const QStringList& words()
     return list;
 }
 
-Jump::Sources fixture()
+// `hitCount` message hits; with `manyLetters`, more distinct letters than
+// fit a byte each.
+Jump::Sources fixture(int hitCount = 160, bool manyLetters = false)
 {
     QRandomGenerator random(42);
     const auto sentence = [&](int count) {
         QStringList picked;
-        for (int i = 0; i < count; ++i)
-            picked.append(words()[random.bounded(int(words().size()))]);
+        for (int i = 0; i < count; ++i) {
+            if (manyLetters && random.bounded(3) == 0)
+                picked.append(QChar(char16_t(0x4E00 + random.bounded(400))));
+            else
+                picked.append(words()[random.bounded(int(words().size()))]);
+        }
         return picked.join(random.bounded(3) == 0 ? QStringLiteral(", ") : QStringLiteral(" "));
     };
     Jump::Sources s;
@@ -208,7 +214,7 @@ Jump::Sources fixture()
     s.hidden = {agent("h1", "Hidden resume"), agent("h2", "Budget Group", {}, true)};
     s.commands = Jump::commands({.orgChart = true, .hiddenCount = 2, .theme = "light"});
     QList<MessageHit> hits;
-    for (int i = 0; i < 160; ++i)
+    for (int i = 0; i < hitCount; ++i)
         hits.append(MessageHit{QStringLiteral("a%1").arg(i % 4), QStringLiteral("m%1").arg(i), i % 2 == 0,
                                sentence(1 + random.bounded(8)), double(i)});
     // Some hits come twice, and two different pairs make the same row id.
@@ -272,6 +278,18 @@ TEST(JumpRanking, RowsMatchThePlainRule)
     // A broad query lists every hit once, ranked ones first.
     s.messagesStale = false;
     EXPECT_GT(Jump::rows(s, SearchTab::Messages, "e").size(), 100);
+}
+
+TEST(JumpRanking, LongListsAndManyLettersMatchToo)
+{
+    for (const bool manyLetters : {false, true}) {
+        const Jump::Sources s = fixture(700, manyLetters);
+        for (const QString& query : {QStringLiteral("e"), QStringLiteral("re s"), QString(QChar(0x4E01))}) {
+            const QList<Jump::Row> rows = Jump::rows(s, SearchTab::Messages, query);
+            EXPECT_EQ(rows, plainRows(s, SearchTab::Messages, query))
+                << "query " << query.toStdString() << " many letters " << manyLetters;
+        }
+    }
 }
 
 } // namespace JumpRankingTests
