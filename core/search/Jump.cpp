@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <cstring>
 #include <memory>
 
@@ -386,7 +387,7 @@ struct MessageHits::Index {
     struct Text {
         quint32 start; // into the letters
         quint32 size;
-        quint32 firstWord; // into the words
+        quint32 firstWord; // into words
         quint32 wordCount;
         quint64 mask;
     };
@@ -404,8 +405,12 @@ struct MessageHits::Index {
     std::vector<Letter> alphabet{Letter(u' ')};
     QHash<Letter, quint8> codes{{Letter(u' '), quint8(0)}};
     std::vector<Text> texts;
-    std::vector<quint64> wordMasks;
-    std::vector<Word> words;
+    // Each snippet's words as numbers into the answer's distinct words:
+    // text repeats its words, and a word scores the same wherever it stands.
+    std::vector<quint32> words;
+    // Where each distinct word first stands in the letters, and its letters.
+    std::vector<Word> distinct;
+    std::vector<quint64> distinctMasks;
     // For each hit, the first hit with the same row id, so a hit already
     // ranked is not listed again under another copy of it.
     std::vector<quint32> firstOfId;
@@ -451,7 +456,50 @@ public:
 
     size_t size() const { return m_index.isNarrow ? m_index.narrow.size() : m_index.wide.size(); }
 
+    // The number of the word just written at `start`, of `size` letters
+    // hashing to `hash`: the first that was written the same way.
+    quint32 wordNumber(quint32 start, quint32 size, quint64 hash, quint64 mask)
+    {
+        if (m_slots.empty() || (m_index.distinct.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t spread = m_slots.size() - 1;
+        for (size_t slot = size_t(hash) & spread;; slot = (slot + 1) & spread) {
+            const quint32 taken = m_slots[slot];
+            if (taken == 0) {
+                const quint32 number = quint32(m_index.distinct.size());
+                m_index.distinct.push_back({start, size});
+                m_index.distinctMasks.push_back(mask);
+                m_hashes.push_back(hash);
+                m_slots[slot] = number + 1;
+                return number;
+            }
+            const quint32 number = taken - 1;
+            const Index::Word& word = m_index.distinct[number];
+            if (m_hashes[number] == hash && word.size == size && sameLetters(word.start, start, size))
+                return number;
+        }
+    }
+
 private:
+    bool sameLetters(quint32 a, quint32 b, quint32 size) const
+    {
+        if (m_index.isNarrow)
+            return std::memcmp(m_index.narrow.data() + a, m_index.narrow.data() + b, size) == 0;
+        return std::equal(m_index.wide.begin() + a, m_index.wide.begin() + a + size, m_index.wide.begin() + b);
+    }
+
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        const size_t spread = m_slots.size() - 1;
+        for (quint32 number = 0; number < m_hashes.size(); ++number) {
+            size_t slot = size_t(m_hashes[number]) & spread;
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & spread;
+            m_slots[slot] = number + 1;
+        }
+    }
+
     void widen()
     {
         m_index.wide.reserve(m_index.narrow.capacity());
@@ -463,6 +511,8 @@ private:
 
     Index& m_index;
     quint16 m_ascii[128];
+    std::vector<quint32> m_slots; // word number + 1, 0 for empty
+    std::vector<quint64> m_hashes;
 };
 
 std::shared_ptr<const Index> indexOf(QList<MessageHit> hits)
@@ -474,31 +524,34 @@ std::shared_ptr<const Index> indexOf(QList<MessageHit> hits)
     index->narrow.reserve(size_t(units));
     index->texts.reserve(size_t(hits.size()));
     index->words.reserve(size_t(units / 5));
-    index->wordMasks.reserve(size_t(units / 5));
     IndexWriter writer(*index);
+    constexpr quint64 hashStart = 0xcbf29ce484222325ull;
     for (const MessageHit& hit : hits) {
         Index::Text text{quint32(writer.size()), 0, quint32(index->words.size()), 0, 0};
-        Index::Word word{text.start, 0};
+        quint32 wordStart = text.start;
         quint64 wordMask = 0;
+        quint64 hash = hashStart;
+        const auto endWord = [&] {
+            const quint32 size = quint32(writer.size()) - wordStart;
+            index->words.push_back(writer.wordNumber(wordStart, size, hash, wordMask));
+            text.mask |= wordMask;
+        };
         foldInto(hit.snippet, [&](Letter letter, qsizetype) {
-            writer.put(letter);
             if (letter == u' ') {
-                index->words.push_back(word);
-                index->wordMasks.push_back(wordMask);
-                text.mask |= wordMask;
-                word = {quint32(writer.size()), 0};
+                endWord();
+                writer.put(letter);
+                wordStart = quint32(writer.size());
                 wordMask = 0;
+                hash = hashStart;
             } else {
-                ++word.size;
+                writer.put(letter);
                 wordMask |= letterBit(letter);
+                hash = (hash ^ letter) * 0x100000001b3ull;
             }
         });
         text.size = quint32(writer.size() - text.start);
-        if (text.size > 0) {
-            index->words.push_back(word);
-            index->wordMasks.push_back(wordMask);
-            text.mask |= wordMask;
-        }
+        if (text.size > 0)
+            endWord();
         text.wordCount = quint32(index->words.size() - text.firstWord);
         index->texts.push_back(text);
     }
@@ -638,10 +691,32 @@ Needles<C> needlesOf(const Query& query, const Index& index)
 }
 
 // A message row's score: its fields are the words of its snippet, so a
-// token the snippet lacks fails at once, and words lacking one of the
-// token's letters are never scanned.
+// token the snippet lacks fails at once, and the words' scores are looked
+// up rather than scanned.
+// Each token's score against each distinct word of the answer; minus
+// infinity where none (every score is finite).
 template <typename C>
-std::optional<double> scoreHit(const Index& index, const C* letters, const Index::Text& text, const Needles<C>& needles)
+std::vector<std::vector<double>> wordScores(const Index& index, const C* letters, const Needles<C>& needles)
+{
+    const C space = sizeof(C) == 1 ? C(0) : C(u' ');
+    std::vector<std::vector<double>> scores(needles.tokens.size());
+    for (size_t k = 0; k < needles.tokens.size(); ++k) {
+        const quint64 mask = needles.masks[k];
+        scores[k].assign(index.distinct.size(), -std::numeric_limits<double>::infinity());
+        for (size_t v = 0; v < index.distinct.size(); ++v) {
+            if ((index.distinctMasks[v] & mask) != mask)
+                continue;
+            const Index::Word word = index.distinct[v];
+            if (const auto s = scoreCoded(letters + word.start, word.size, needles.tokens[k], space, nullptr))
+                scores[k][v] = *s;
+        }
+    }
+    return scores;
+}
+
+template <typename C>
+std::optional<double> scoreHit(const Index& index, const C* letters, const Index::Text& text, const Needles<C>& needles,
+                               const std::vector<std::vector<double>>& wordScores)
 {
     if ((text.mask & needles.all) != needles.all)
         return std::nullopt;
@@ -657,15 +732,13 @@ std::optional<double> scoreHit(const Index& index, const C* letters, const Index
             return std::nullopt;
         if (k == 0)
             firstInPrimary = best;
-        const quint64 mask = needles.masks[k];
-        for (quint32 w = text.firstWord; w < text.firstWord + text.wordCount; ++w) {
-            if ((index.wordMasks[w] & mask) != mask)
-                continue;
-            const Index::Word word = index.words[w];
-            const auto s = scoreCoded(letters + word.start, word.size, needle, space, nullptr);
-            if (s && (!best || *s > *best))
-                best = s;
-        }
+        // The best is the highest score, whatever order it is taken in.
+        const double* scores = wordScores[k].data();
+        double words = -std::numeric_limits<double>::infinity();
+        for (quint32 w = text.firstWord; w < text.firstWord + text.wordCount; ++w)
+            words = std::max(words, scores[index.words[w]]);
+        if (words != -std::numeric_limits<double>::infinity() && (!best || words > *best))
+            best = words;
         if (!best)
             return std::nullopt;
         total += *best;
@@ -727,13 +800,9 @@ void scoreHits(const Index& index, const C* letters, qsizetype count, const Quer
     const Needles<C> needles = needlesOf<C>(query, index);
     if (needles.impossible)
         return;
-    constexpr qsizetype ahead = 8;
+    const std::vector<std::vector<double>> words = wordScores(index, letters, needles);
     for (qsizetype i = 0; i < count; ++i) {
-        // Words are read only where their letters fit, which the memory
-        // cannot foresee.
-        if (i + ahead < count)
-            __builtin_prefetch(&index.words[index.texts[size_t(i + ahead)].firstWord]);
-        if (const auto score = scoreHit(index, letters, index.texts[size_t(i)], needles))
+        if (const auto score = scoreHit(index, letters, index.texts[size_t(i)], needles, words))
             scored.push_back({*score, base + i});
     }
 }
