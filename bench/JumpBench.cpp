@@ -31,11 +31,12 @@ Jump::Sources& sources()
         }
         s.commands = Jump::commands({.orgChart = true, .hiddenCount = 2, .showsUsage = true, .theme = "dark",
                                      .updateAvailable = true});
+        QList<MessageHit> hits;
         for (int i = 0; i < 100'000; ++i) {
-            s.messages.append(MessageHit{s.agents[i % 50].id, QStringLiteral("entry-%1").arg(i), i % 2 == 0,
-                                         bench::sentence(random, words, 6 + random.bounded(14)),
-                                         1.7e12 + i * 1000.0});
+            hits.append(MessageHit{s.agents[i % 50].id, QStringLiteral("entry-%1").arg(i), i % 2 == 0,
+                                   bench::sentence(random, words, 6 + random.bounded(14)), 1.7e12 + i * 1000.0});
         }
+        s.messages = hits;
         for (int i = 0; i < 1000; ++i)
             s.links.append(QStringLiteral("https://example%1.org/docs/%2").arg(i % 40).arg(i));
         for (int i = 0; i < 200; ++i) {
@@ -54,8 +55,8 @@ void JumpRowsTyping(benchmark::State& state, const char* typed)
 {
     const Jump::Sources& s = sources();
     const QString text = QString::fromUtf8(typed);
-    // The first pass folds every snippet once, as the palette's first
-    // keystroke over a fresh answer does; typing goes on over the same hits.
+    // The answer was folded when it was taken; typing goes on over the same
+    // hits.
     benchmark::DoNotOptimize(Jump::rows(s, SearchTab::All, text.left(1)));
     qsizetype letters = 0;
     for (auto _ : state) {
@@ -69,15 +70,19 @@ void JumpRowsTyping(benchmark::State& state, const char* typed)
 
 void JumpRowsFreshAnswer(benchmark::State& state)
 {
-    // A new server answer: snippets never folded before.
+    // A new server answer, snippets never folded before: taking it folds
+    // them, then the list is made for the query typed.
     Jump::Sources s = sources();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
-        for (MessageHit& hit : s.messages)
+        QList<MessageHit> hits = s.messages.list();
+        for (MessageHit& hit : hits)
             hit.snippet = hit.snippet + u' ' + QString::number(round);
+        s.messages = {};
         state.ResumeTiming();
+        s.messages = Jump::MessageHits(std::move(hits));
         benchmark::DoNotOptimize(Jump::rows(s, SearchTab::All, QStringLiteral("bud")));
     }
 }

@@ -1,6 +1,7 @@
 #include "core/base/Graphemes.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <memory>
@@ -128,6 +129,22 @@ QStringView prefix(QStringView text, qsizetype n)
         return true;
     });
     return text.first(end);
+}
+
+bool standsAlone(char32_t scalar)
+{
+    if (scalar < 0x300)
+        return scalar != u'\r';
+    if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
+        return false;
+    switch (u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER:
+    case U_GCB_CONTROL:
+    case U_GCB_LF:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace pelmar::Graphemes

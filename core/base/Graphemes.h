@@ -24,6 +24,13 @@ qsizetype nextBoundary(QStringView text, qsizetype offset);
 // The first `n` clusters of `text`.
 QStringView prefix(QStringView text, qsizetype n);
 
+// Whether a cluster always ends before and after this scalar when its
+// neighbours also stand alone: a scalar that joins nothing (no mark, joiner,
+// Hangul jamo or syllable, regional indicator, prepended or spacing mark,
+// and not CR). Between two such scalars there is always a boundary, so text
+// can be cut there and each side segmented on its own.
+bool standsAlone(char32_t scalar);
+
 } // namespace Graphemes
 
 } // namespace pelmar

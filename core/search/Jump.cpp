@@ -8,6 +8,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
+#include <cstring>
 #include <memory>
 
 namespace pelmar::Jump {
@@ -32,26 +35,29 @@ struct Fold {
     Span word(qsizetype i) const { return {folded.letters.constData() + words[i].first, words[i].second}; }
 };
 
-FoldedText foldAnew(QStringView text)
+// Folds a text, handing each letter to `emit` with its origin (−1 for the
+// space between words).
+template <typename Emit>
+void foldInto(QStringView text, Emit&& emit)
 {
-    FoldedText result;
-    result.letters.reserve(text.size());
-    result.origins.reserve(text.size());
     bool pending = false;
-    const auto append = [&](qsizetype position, QStringView character) {
-        for (const TextFold::Piece& piece : TextFold::letters(TextFold::foldCharacter(character))) {
-            if (!piece.isWord) {
-                pending = true;
-                continue;
-            }
-            if (pending && !result.letters.isEmpty()) {
-                result.letters.append(u' ');
-                result.origins.append(-1);
-            }
-            pending = false;
-            result.letters.append(piece.letter);
-            result.origins.append(position);
+    qsizetype count = 0;
+    const auto appendPiece = [&](qsizetype position, const TextFold::Piece& piece) {
+        if (!piece.isWord) {
+            pending = true;
+            return;
         }
+        if (pending && count > 0) {
+            emit(Letter(u' '), qsizetype(-1));
+            ++count;
+        }
+        pending = false;
+        emit(piece.letter, position);
+        ++count;
+    };
+    const auto appendCluster = [&](qsizetype position, QStringView character) {
+        for (const TextFold::Piece& piece : TextFold::letters(TextFold::foldCharacter(character)))
+            appendPiece(position, piece);
     };
     bool simple = true;
     for (const QChar c : text) {
@@ -71,19 +77,65 @@ FoldedText foldAnew(QStringView text)
             }
             if (c <= u'Z' && c >= u'A')
                 c += 32;
-            if (pending && !result.letters.isEmpty()) {
-                result.letters.append(u' ');
-                result.origins.append(-1);
-            }
-            pending = false;
-            result.letters.append(c);
-            result.origins.append(p);
+            appendPiece(p, {Letter(c), true});
         }
-        return result;
+        return;
     }
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
-    for (qsizetype k = 0; k + 1 < bounds.size(); ++k)
-        append(k, text.sliced(bounds[k], bounds[k + 1] - bounds[k]));
+    // Between two scalars that stand alone there is always a cluster
+    // boundary: such scalars fold one by one from a table, and only the
+    // stretches between those boundaries (marks, joiners, flags, CR LF, Hangul)
+    // are segmented and folded in full.
+    const auto scalarAt = [&](qsizetype i, qsizetype& width) -> char32_t {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            width = 2;
+            return QChar::surrogateToUcs4(c, text[i + 1]);
+        }
+        width = 1;
+        return c.unicode();
+    };
+    qsizetype character = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype width = 1;
+        const char32_t first = scalarAt(i, width);
+        bool previousAlone = Graphemes::standsAlone(first);
+        qsizetype end = i + width;
+        while (end < text.size()) {
+            const char32_t next = scalarAt(end, width);
+            const bool alone = Graphemes::standsAlone(next);
+            if (previousAlone && alone)
+                break;
+            previousAlone = alone;
+            end += width;
+        }
+        const QStringView stretch = text.sliced(i, end - i);
+        if (previousAlone && stretch.size() == (first > 0xFFFF ? 2 : 1)) {
+            const TextFold::ScalarFold folded = TextFold::foldScalar(first);
+            if (folded.count == 1)
+                appendPiece(character, folded.piece);
+            else if (folded.count == 0)
+                pending = true;
+            else
+                appendCluster(character, stretch);
+            ++character;
+        } else {
+            const QList<qsizetype> bounds = Graphemes::boundaries(stretch);
+            for (qsizetype k = 0; k + 1 < bounds.size(); ++k)
+                appendCluster(character++, stretch.sliced(bounds[k], bounds[k + 1] - bounds[k]));
+        }
+        i = end;
+    }
+}
+
+FoldedText foldAnew(QStringView text)
+{
+    FoldedText result;
+    result.letters.reserve(text.size());
+    result.origins.reserve(text.size());
+    foldInto(text, [&](Letter letter, qsizetype origin) {
+        result.letters.append(letter);
+        result.origins.append(origin);
+    });
     return result;
 }
 
@@ -153,8 +205,12 @@ bool isBoundary(Letter c)
     return c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'.';
 }
 
-std::optional<double> scoreSpan(Span hay, Span needle)
+// `found`, when given, tells whether every letter of the needle was found
+// in order (a none may also mean the match spread too wide).
+std::optional<double> scoreSpan(Span hay, Span needle, bool* found = nullptr)
 {
+    if (found)
+        *found = needle.size == 0 || hay.size > 0;
     if (needle.size == 0)
         return 0.0;
     if (hay.size == 0)
@@ -167,8 +223,11 @@ std::optional<double> scoreSpan(Span hay, Span needle)
         const Letter wanted = needle.data[k];
         while (d < hay.size && hay.data[d] != wanted)
             ++d;
-        if (d >= hay.size)
+        if (d >= hay.size) {
+            if (found)
+                *found = false;
             return std::nullopt;
+        }
         earned += (d == 0 || isBoundary(hay.data[d - 1])) ? 5 : 1;
         if (previous >= 0 && d == previous + 1)
             earned += 3;
@@ -281,17 +340,17 @@ std::optional<double> scoreRow(const Row& row, const Query& query)
         }
         return scoreTexts(*primary, fields, query);
     }
-    if (const auto* command = std::get_if<Command>(&row.value)) {
+    if (const auto* command = row.asCommand()) {
         QList<std::shared_ptr<const Fold>> fields;
         for (const QString& keyword : command->keywords)
             fields.append(cachedFold(keyword));
         return scoreTexts(*cachedFold(command->label), fields, query);
     }
-    if (const auto* message = std::get_if<MessageHit>(&row.value)) {
+    if (const auto* message = row.asMessage()) {
         const auto primary = cachedFold(message->snippet);
         return scoreWords(*primary, *primary, query, true);
     }
-    if (const auto* file = std::get_if<FileHit>(&row.value)) {
+    if (const auto* file = row.asFile()) {
         const auto primary = cachedFold(file->fileName);
         return scoreWords(*primary, *primary, query, true);
     }
@@ -299,6 +358,453 @@ std::optional<double> scoreRow(const Row& row, const Query& query)
         return scoreWords(*cachedFold(cachedLinkDisplay(link->link)), *cachedFold(link->link), query, false);
     const RoutineHit& routine = std::get<RoutineRow>(row.value).hit();
     return scoreTexts(*cachedFold(routine.routine.name), {cachedFold(routine.routine.summary)}, query);
+}
+
+// A bit per letter (a-z, 0-9, and every other letter sharing the rest by
+// number): a text lacking a bit of the needle cannot hold the needle.
+quint64 letterBit(Letter c)
+{
+    if (c >= u'a' && c <= u'z')
+        return quint64(1) << (c - u'a');
+    if (c >= u'0' && c <= u'9')
+        return quint64(1) << (26 + (c - u'0'));
+    return quint64(1) << (36 + c % 28);
+}
+
+quint64 maskOf(const QList<Letter>& letters)
+{
+    quint64 mask = 0;
+    for (const Letter letter : letters) {
+        if (letter != u' ')
+            mask |= letterBit(letter);
+    }
+    return mask;
+}
+
+} // namespace
+
+struct MessageHits::Index {
+    struct Text {
+        quint32 start; // into the letters
+        quint32 size;
+        quint32 firstWord; // into words
+        quint32 wordCount;
+        quint64 mask;
+    };
+    struct Word {
+        quint32 start;
+        quint32 size;
+    };
+    QList<MessageHit> hits;
+    // Every snippet folded, one after another: one byte per letter while the
+    // answer uses at most 255 letters (code 0 is the space between words),
+    // else the letters themselves.
+    std::vector<quint8> narrow;
+    std::vector<Letter> wide;
+    bool isNarrow = true;
+    std::vector<Letter> alphabet{Letter(u' ')};
+    QHash<Letter, quint8> codes{{Letter(u' '), quint8(0)}};
+    std::vector<Text> texts;
+    // Each snippet's words as numbers into the answer's distinct words:
+    // text repeats its words, and a word scores the same wherever it stands.
+    std::vector<quint32> words;
+    // Where each distinct word first stands in the letters, and its letters.
+    std::vector<Word> distinct;
+    std::vector<quint64> distinctMasks;
+    // For each hit, the first hit with the same row id, so a hit already
+    // ranked is not listed again under another copy of it.
+    std::vector<quint32> firstOfId;
+};
+
+namespace {
+
+using Index = MessageHits::Index;
+
+// Appends letters to an index in the narrowest form it allows.
+class IndexWriter {
+public:
+    explicit IndexWriter(Index& index) : m_index(index)
+    {
+        std::fill(std::begin(m_ascii), std::end(m_ascii), quint16(0xFFFF));
+        m_ascii[u' '] = 0;
+    }
+
+    void put(Letter letter)
+    {
+        if (!m_index.isNarrow) {
+            m_index.wide.push_back(letter);
+            return;
+        }
+        quint16 code = letter < 128 ? m_ascii[letter] : quint16(0xFFFF);
+        if (code == 0xFFFF) {
+            if (const auto found = m_index.codes.constFind(letter); found != m_index.codes.cend()) {
+                code = *found;
+            } else if (m_index.alphabet.size() < 256) {
+                code = quint16(m_index.alphabet.size());
+                m_index.codes.insert(letter, quint8(code));
+                m_index.alphabet.push_back(letter);
+            } else {
+                widen();
+                m_index.wide.push_back(letter);
+                return;
+            }
+            if (letter < 128)
+                m_ascii[letter] = code;
+        }
+        m_index.narrow.push_back(quint8(code));
+    }
+
+    size_t size() const { return m_index.isNarrow ? m_index.narrow.size() : m_index.wide.size(); }
+
+    // The number of the word just written at `start`, of `size` letters
+    // hashing to `hash`: the first that was written the same way.
+    quint32 wordNumber(quint32 start, quint32 size, quint64 hash, quint64 mask)
+    {
+        if (m_slots.empty() || (m_index.distinct.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t spread = m_slots.size() - 1;
+        for (size_t slot = size_t(hash) & spread;; slot = (slot + 1) & spread) {
+            const quint32 taken = m_slots[slot];
+            if (taken == 0) {
+                const quint32 number = quint32(m_index.distinct.size());
+                m_index.distinct.push_back({start, size});
+                m_index.distinctMasks.push_back(mask);
+                m_hashes.push_back(hash);
+                m_slots[slot] = number + 1;
+                return number;
+            }
+            const quint32 number = taken - 1;
+            const Index::Word& word = m_index.distinct[number];
+            if (m_hashes[number] == hash && word.size == size && sameLetters(word.start, start, size))
+                return number;
+        }
+    }
+
+private:
+    bool sameLetters(quint32 a, quint32 b, quint32 size) const
+    {
+        if (m_index.isNarrow)
+            return std::memcmp(m_index.narrow.data() + a, m_index.narrow.data() + b, size) == 0;
+        return std::equal(m_index.wide.begin() + a, m_index.wide.begin() + a + size, m_index.wide.begin() + b);
+    }
+
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        const size_t spread = m_slots.size() - 1;
+        for (quint32 number = 0; number < m_hashes.size(); ++number) {
+            size_t slot = size_t(m_hashes[number]) & spread;
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & spread;
+            m_slots[slot] = number + 1;
+        }
+    }
+
+    void widen()
+    {
+        m_index.wide.reserve(m_index.narrow.capacity());
+        for (const quint8 code : m_index.narrow)
+            m_index.wide.push_back(m_index.alphabet[code]);
+        m_index.narrow = {};
+        m_index.isNarrow = false;
+    }
+
+    Index& m_index;
+    quint16 m_ascii[128];
+    std::vector<quint32> m_slots; // word number + 1, 0 for empty
+    std::vector<quint64> m_hashes;
+};
+
+std::shared_ptr<const Index> indexOf(QList<MessageHit> hits)
+{
+    auto index = std::make_shared<Index>();
+    qsizetype units = 0;
+    for (const MessageHit& hit : hits)
+        units += hit.snippet.size();
+    index->narrow.reserve(size_t(units));
+    index->texts.reserve(size_t(hits.size()));
+    index->words.reserve(size_t(units / 5));
+    IndexWriter writer(*index);
+    constexpr quint64 hashStart = 0xcbf29ce484222325ull;
+    for (const MessageHit& hit : hits) {
+        Index::Text text{quint32(writer.size()), 0, quint32(index->words.size()), 0, 0};
+        quint32 wordStart = text.start;
+        quint64 wordMask = 0;
+        quint64 hash = hashStart;
+        const auto endWord = [&] {
+            const quint32 size = quint32(writer.size()) - wordStart;
+            index->words.push_back(writer.wordNumber(wordStart, size, hash, wordMask));
+            text.mask |= wordMask;
+        };
+        foldInto(hit.snippet, [&](Letter letter, qsizetype) {
+            if (letter == u' ') {
+                endWord();
+                writer.put(letter);
+                wordStart = quint32(writer.size());
+                wordMask = 0;
+                hash = hashStart;
+            } else {
+                writer.put(letter);
+                wordMask |= letterBit(letter);
+                hash = (hash ^ letter) * 0x100000001b3ull;
+            }
+        });
+        text.size = quint32(writer.size() - text.start);
+        if (text.size > 0)
+            endWord();
+        text.wordCount = quint32(index->words.size() - text.firstWord);
+        index->texts.push_back(text);
+    }
+    // Row ids are made of the chat and the entry; only ids holding the
+    // separator could collide without being the same pair, and then the
+    // ids themselves are compared.
+    bool separators = false;
+    for (const MessageHit& hit : hits)
+        separators = separators || hit.agentId.contains(u':') || hit.entryId.contains(u':');
+    index->firstOfId.resize(size_t(hits.size()));
+    if (separators) {
+        QHash<QString, quint32> first;
+        first.reserve(hits.size());
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const QString id = Row(hits[i]).id();
+            auto found = first.find(id);
+            if (found == first.end())
+                found = first.insert(id, quint32(i));
+            index->firstOfId[size_t(i)] = *found;
+        }
+    } else {
+        QHash<std::pair<QString, QString>, quint32> first;
+        first.reserve(hits.size());
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const std::pair key(hits[i].agentId, hits[i].entryId);
+            auto found = first.find(key);
+            if (found == first.end())
+                found = first.insert(key, quint32(i));
+            index->firstOfId[size_t(i)] = *found;
+        }
+    }
+    index->hits = std::move(hits);
+    return index;
+}
+
+const quint8* findLetter(const quint8* from, const quint8* end, quint8 wanted)
+{
+    // Words are short: a plain loop beats a call; whole snippets take memchr.
+    if (end - from > 32)
+        return static_cast<const quint8*>(std::memchr(from, wanted, size_t(end - from)));
+    while (from < end && *from != wanted)
+        ++from;
+    return from < end ? from : nullptr;
+}
+
+const Letter* findLetter(const Letter* from, const Letter* end, Letter wanted)
+{
+    while (from < end && *from != wanted)
+        ++from;
+    return from < end ? from : nullptr;
+}
+
+// The match score over an index's letters: the same rule and the same
+// arithmetic as scoreSpan, where the only letter that starts a word is the
+// space (folded text holds no other separator).
+template <typename C>
+std::optional<double> scoreCoded(const C* hay, qsizetype size, const std::vector<C>& needle, C space, bool* found)
+{
+    if (found)
+        *found = needle.empty() || size > 0;
+    if (needle.empty())
+        return 0.0;
+    if (size == 0)
+        return std::nullopt;
+    double earned = 0;
+    qsizetype first = -1;
+    qsizetype previous = -1;
+    const C* const end = hay + size;
+    const C* from = hay;
+    for (const C wanted : needle) {
+        const C* at = findLetter(from, end, wanted);
+        if (!at) {
+            if (found)
+                *found = false;
+            return std::nullopt;
+        }
+        const qsizetype d = at - hay;
+        earned += (d == 0 || hay[d - 1] == space) ? 5 : 1;
+        if (previous >= 0 && d == previous + 1)
+            earned += 3;
+        if (first < 0)
+            first = d;
+        previous = d;
+        from = at + 1;
+    }
+    if (previous - first + 1 > 3 * qsizetype(needle.size()))
+        return std::nullopt;
+    return earned - 0.1 * double(first) - 0.02 * double(size);
+}
+
+// A query's tokens in an index's letters, with the letters each needs.
+template <typename C>
+struct Needles {
+    std::vector<std::vector<C>> tokens;
+    std::vector<quint64> masks;
+    std::vector<C> phrase;
+    quint64 all = 0;
+    // One token, whose letters are the phrase's: its score against the
+    // snippet is the phrase's too.
+    bool phraseIsToken = false;
+    // A letter no snippet of the answer holds: no snippet matches.
+    bool impossible = false;
+};
+
+template <typename C>
+std::vector<C> coded(const QList<Letter>& letters, const Index& index, bool& missing)
+{
+    std::vector<C> result;
+    result.reserve(size_t(letters.size()));
+    for (const Letter letter : letters) {
+        if constexpr (sizeof(C) == 1) {
+            const auto found = index.codes.constFind(letter);
+            if (found == index.codes.cend()) {
+                missing = true;
+                return {};
+            }
+            result.push_back(*found);
+        } else {
+            result.push_back(letter);
+        }
+    }
+    return result;
+}
+
+template <typename C>
+Needles<C> needlesOf(const Query& query, const Index& index)
+{
+    Needles<C> needles;
+    for (const QList<Letter>& token : query.tokens) {
+        needles.tokens.push_back(coded<C>(token, index, needles.impossible));
+        needles.masks.push_back(maskOf(token));
+        needles.all |= needles.masks.back();
+    }
+    needles.phrase = coded<C>(query.phrase, index, needles.impossible);
+    needles.phraseIsToken = query.tokens.size() == 1 && query.tokens[0] == query.phrase;
+    return needles;
+}
+
+// A message row's score: its fields are the words of its snippet, so a
+// token the snippet lacks fails at once, and the words' scores are looked
+// up rather than scanned.
+// Each token's score against each distinct word of the answer; minus
+// infinity where none (every score is finite).
+template <typename C>
+std::vector<std::vector<double>> wordScores(const Index& index, const C* letters, const Needles<C>& needles)
+{
+    const C space = sizeof(C) == 1 ? C(0) : C(u' ');
+    std::vector<std::vector<double>> scores(needles.tokens.size());
+    for (size_t k = 0; k < needles.tokens.size(); ++k) {
+        const quint64 mask = needles.masks[k];
+        scores[k].assign(index.distinct.size(), -std::numeric_limits<double>::infinity());
+        for (size_t v = 0; v < index.distinct.size(); ++v) {
+            if ((index.distinctMasks[v] & mask) != mask)
+                continue;
+            const Index::Word word = index.distinct[v];
+            if (const auto s = scoreCoded(letters + word.start, word.size, needles.tokens[k], space, nullptr))
+                scores[k][v] = *s;
+        }
+    }
+    return scores;
+}
+
+template <typename C>
+std::optional<double> scoreHit(const Index& index, const C* letters, const Index::Text& text, const Needles<C>& needles,
+                               const std::vector<std::vector<double>>& wordScores)
+{
+    if ((text.mask & needles.all) != needles.all)
+        return std::nullopt;
+    const C space = sizeof(C) == 1 ? C(0) : C(u' ');
+    const C* const primary = letters + text.start;
+    double total = 0;
+    std::optional<double> firstInPrimary;
+    for (size_t k = 0; k < needles.tokens.size(); ++k) {
+        const std::vector<C>& needle = needles.tokens[k];
+        bool found = false;
+        std::optional<double> best = scoreCoded(primary, text.size, needle, space, &found);
+        if (!found)
+            return std::nullopt;
+        if (k == 0)
+            firstInPrimary = best;
+        // The best is the highest score, whatever order it is taken in.
+        const double* scores = wordScores[k].data();
+        double words = -std::numeric_limits<double>::infinity();
+        for (quint32 w = text.firstWord; w < text.firstWord + text.wordCount; ++w)
+            words = std::max(words, scores[index.words[w]]);
+        if (words != -std::numeric_limits<double>::infinity() && (!best || words > *best))
+            best = words;
+        if (!best)
+            return std::nullopt;
+        total += *best;
+    }
+    const std::optional<double> phrase =
+        needles.phraseIsToken ? firstInPrimary : scoreCoded(primary, text.size, needles.phrase, space, nullptr);
+    return total + phrase.value_or(0);
+}
+
+struct Scored {
+    double score;
+    qsizetype at;
+};
+
+// Highest score first; equal scores keep their order. A stable radix sort
+// over the score's bits, ordered so that a larger score gives a smaller key:
+// the list can hold every hit of an answer.
+void sortByScore(std::vector<Scored>& scored)
+{
+    if (scored.size() < 256) {
+        std::stable_sort(scored.begin(), scored.end(),
+                         [](const Scored& x, const Scored& y) { return x.score > y.score; });
+        return;
+    }
+    const auto key = [](double score) {
+        const quint64 bits = std::bit_cast<quint64>(score == 0 ? 0.0 : score);
+        const quint64 ascending = (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
+        return ~ascending;
+    };
+    std::vector<quint64> keys(scored.size());
+    for (size_t i = 0; i < scored.size(); ++i)
+        keys[i] = key(scored[i].score);
+    std::vector<Scored> other(scored.size());
+    std::vector<quint64> otherKeys(scored.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const quint64 k : keys)
+            ++counts[((k >> shift) & 0xFF) + 1];
+        if (counts[((keys[0] >> shift) & 0xFF) + 1] == keys.size())
+            continue; // every key shares this byte
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const size_t to = counts[(keys[i] >> shift) & 0xFF]++;
+            other[to] = scored[i];
+            otherKeys[to] = keys[i];
+        }
+        scored.swap(other);
+        keys.swap(otherKeys);
+    }
+}
+
+// Scores every hit of the answer, appending those that match at `base`
+// onwards.
+template <typename C>
+void scoreHits(const Index& index, const C* letters, qsizetype count, const Query& query, qsizetype base,
+               std::vector<Scored>& scored)
+{
+    const Needles<C> needles = needlesOf<C>(query, index);
+    if (needles.impossible)
+        return;
+    const std::vector<std::vector<double>> words = wordScores(index, letters, needles);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const auto score = scoreHit(index, letters, index.texts[size_t(i)], needles, words))
+            scored.push_back({*score, base + i});
+    }
 }
 
 template <typename T>
@@ -405,7 +911,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
             keep = true;
             break;
         case SearchTab::Messages:
-            keep = std::holds_alternative<MessageHit>(row.value);
+            keep = std::holds_alternative<MessageRow>(row.value);
             break;
         case SearchTab::Agents:
         case SearchTab::Groups:
@@ -413,7 +919,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
                 keep = agent->agent().isGroup == (tab == SearchTab::Groups);
             break;
         case SearchTab::Files:
-            keep = std::holds_alternative<FileHit>(row.value);
+            keep = std::holds_alternative<FileRow>(row.value);
             break;
         case SearchTab::Links:
             keep = std::holds_alternative<LinkRow>(row.value);
@@ -422,7 +928,7 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab)
             keep = std::holds_alternative<RoutineRow>(row.value);
             break;
         case SearchTab::Actions:
-            keep = std::holds_alternative<Command>(row.value);
+            keep = std::holds_alternative<CommandRow>(row.value);
             break;
         }
         if (keep)
@@ -463,6 +969,19 @@ QString linkDisplay(const QString& link)
     return url.host(QUrl::FullyEncoded) + path;
 }
 
+MessageHits::MessageHits()
+{
+    static const std::shared_ptr<const Index> none = std::make_shared<const Index>();
+    m_index = none;
+}
+
+MessageHits::MessageHits(QList<MessageHit> hits) : m_index(indexOf(std::move(hits))) {}
+
+const QList<MessageHit>& MessageHits::list() const
+{
+    return m_index->hits;
+}
+
 QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
 {
     QList<Row> agents = inTab(agentRows(sources.agents, false), tab);
@@ -482,67 +1001,65 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     const QString phrase = words.join(u' ');
     const Query folded = queryOf(words, phrase);
     // Message hits are the bulk of the list: they are scored straight from
-    // the hits and made rows only once placed.
+    // their answer's fold and made rows only once placed.
     const bool messagesInTab = tab == SearchTab::All || tab == SearchTab::Messages;
-    const QList<MessageHit> noMessages;
-    const QList<MessageHit>& messages = messagesInTab ? sources.messages : noMessages;
+    const MessageHits::Index& index = sources.messages.index();
+    const QList<MessageHit>& hits = index.hits;
+    const qsizetype messageCount = messagesInTab ? hits.size() : 0;
     const QList<Row> others = agents + commands + files + links + routines;
     const qsizetype base = others.size();
-    QList<std::pair<double, qsizetype>> scored;
-    scored.reserve(base + messages.size());
+    std::vector<Scored> scored;
     for (qsizetype i = 0; i < base; ++i) {
         if (const auto score = scoreRow(others[i], folded))
-            scored.append({*score, i});
+            scored.push_back({*score, i});
     }
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const auto primary = cachedFold(messages[i].snippet);
-        if (const auto score = scoreWords(*primary, *primary, folded, true))
-            scored.append({*score, base + i});
-    }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    if (index.isNarrow)
+        scoreHits(index, index.narrow.data(), messageCount, folded, base, scored);
+    else
+        scoreHits(index, index.wide.data(), messageCount, folded, base, scored);
+    sortByScore(scored);
 
-    // Server hits already ranked are not listed twice. Hits are told apart by
-    // their chat and entry, which is what their row ids are made of; only ids
-    // holding the separator could collide without being the same pair, and
-    // then the ids themselves are compared.
+    // Server hits already ranked are not listed twice. File hits are told
+    // apart by their chat and entry, which is what their row ids are made
+    // of; only ids holding the separator could collide without being the
+    // same pair, and then the ids themselves are compared. Message hits
+    // carry the same rule in their answer's index.
     using Key = std::pair<QString, QString>;
-    QSet<Key> rankedMessages;
     QSet<Key> rankedFiles;
     bool separators = false;
-    const auto note = [&](QSet<Key>& set, const QString& agentId, const QString& entryId) {
-        set.insert(Key{agentId, entryId});
-        separators = separators || agentId.contains(u':') || entryId.contains(u':');
-    };
+    std::vector<bool> rankedMessages(size_t(messageCount), false);
     QList<Row> result;
-    result.reserve(scored.size() + (sources.messagesStale ? 0 : messages.size()) + files.size());
-    for (const auto& [score, i] : scored) {
-        if (i < base) {
-            const Row& row = others[i];
-            if (const auto* file = std::get_if<FileHit>(&row.value))
-                note(rankedFiles, file->agentId, file->entryId);
+    result.reserve(qsizetype(scored.size()) + (sources.messagesStale ? 0 : messageCount) + files.size());
+    for (const Scored& entry : scored) {
+        if (entry.at < base) {
+            const Row& row = others[entry.at];
+            if (const auto* file = row.asFile()) {
+                rankedFiles.insert(Key{file->agentId, file->entryId});
+                separators = separators || file->agentId.contains(u':') || file->entryId.contains(u':');
+            }
             result.append(row);
         } else {
-            const MessageHit& hit = messages[i - base];
-            note(rankedMessages, hit.agentId, hit.entryId);
-            result.append(Row(hit));
+            const qsizetype i = entry.at - base;
+            rankedMessages[index.firstOfId[size_t(i)]] = true;
+            result.append(Row(sources.messages.row(i)));
         }
     }
-    QSet<QString> rankedIds;
-    if (separators) {
-        for (const Row& row : result)
-            rankedIds.insert(row.id());
-    }
     if (!sources.messagesStale) {
-        for (const MessageHit& hit : messages) {
-            const bool ranked = separators ? rankedIds.contains(Row(hit).id())
-                                           : rankedMessages.contains(Key{hit.agentId, hit.entryId});
-            if (!ranked)
-                result.append(Row(hit));
+        for (qsizetype i = 0; i < messageCount; ++i) {
+            if (!rankedMessages[index.firstOfId[size_t(i)]])
+                result.append(Row(sources.messages.row(i)));
         }
     }
     if (!sources.filesStale) {
+        QSet<QString> rankedIds;
+        if (separators) {
+            for (const Row& row : result) {
+                if (std::holds_alternative<FileRow>(row.value))
+                    rankedIds.insert(row.id());
+            }
+        }
         for (const Row& row : files) {
-            const FileHit& hit = std::get<FileHit>(row.value);
+            const FileHit& hit = *row.asFile();
             const bool ranked =
                 separators ? rankedIds.contains(row.id()) : rankedFiles.contains(Key{hit.agentId, hit.entryId});
             if (!ranked)
@@ -553,15 +1070,33 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
     return result;
 }
 
+const Command* Row::asCommand() const
+{
+    const auto* row = std::get_if<CommandRow>(&value);
+    return row ? &row->command() : nullptr;
+}
+
+const MessageHit* Row::asMessage() const
+{
+    const auto* row = std::get_if<MessageRow>(&value);
+    return row ? &row->hit() : nullptr;
+}
+
+const FileHit* Row::asFile() const
+{
+    const auto* row = std::get_if<FileRow>(&value);
+    return row ? &row->hit() : nullptr;
+}
+
 QString Row::id() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return u"agent:" + agent->agent().id;
-    if (const auto* command = std::get_if<Command>(&value))
+    if (const auto* command = asCommand())
         return u"command:" + command->id;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         return u"message:" + message->agentId + u':' + message->entryId;
-    if (const auto* file = std::get_if<FileHit>(&value))
+    if (const auto* file = asFile())
         return u"file:" + file->agentId + u':' + file->entryId;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return u"link:" + link->link;
@@ -573,11 +1108,11 @@ QString Row::title() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return agent->agent().name;
-    if (const auto* command = std::get_if<Command>(&value))
+    if (const auto* command = asCommand())
         return command->label;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         return message->snippet;
-    if (const auto* file = std::get_if<FileHit>(&value))
+    if (const auto* file = asFile())
         return file->fileName;
     if (const auto* link = std::get_if<LinkRow>(&value))
         return linkDisplay(link->link);
@@ -588,11 +1123,11 @@ QString Row::kindLabel() const
 {
     if (const auto* agent = std::get_if<AgentRow>(&value))
         return L10n::string(agent->agent().isGroup ? "Group" : "Agent");
-    if (std::holds_alternative<Command>(value))
+    if (std::holds_alternative<CommandRow>(value))
         return L10n::string("Action");
-    if (std::holds_alternative<MessageHit>(value))
+    if (std::holds_alternative<MessageRow>(value))
         return L10n::string("Message");
-    if (std::holds_alternative<FileHit>(value))
+    if (std::holds_alternative<FileRow>(value))
         return L10n::string("File");
     if (std::holds_alternative<LinkRow>(value))
         return L10n::string("Link");
@@ -602,9 +1137,9 @@ QString Row::kindLabel() const
 std::optional<double> Row::time() const
 {
     std::optional<double> t;
-    if (const auto* message = std::get_if<MessageHit>(&value))
+    if (const auto* message = asMessage())
         t = message->timestampMs;
-    else if (const auto* file = std::get_if<FileHit>(&value))
+    else if (const auto* file = asFile())
         t = file->timestampMs;
     return t && *t > 0 ? t : std::nullopt;
 }
@@ -747,11 +1282,11 @@ QString subtitle(const Row& row, const QHash<QString, Agent>& agentsById, const 
             return L10n::string("Your Chief of Staff: manages your other Agents and pulls you in for decisions.");
         return agent.description;
     }
-    if (const auto* command = std::get_if<Command>(&row.value))
+    if (const auto* command = row.asCommand())
         return command->detail.value_or(QString());
-    if (const auto* message = std::get_if<MessageHit>(&row.value))
+    if (const auto* message = row.asMessage())
         return message->subtitle(agentOf(message->agentId), now);
-    if (const auto* file = std::get_if<FileHit>(&row.value))
+    if (const auto* file = row.asFile())
         return file->subtitle(agentOf(file->agentId), now);
     if (std::holds_alternative<LinkRow>(row.value))
         return {};

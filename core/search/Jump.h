@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -31,8 +32,8 @@ struct Command {
     bool operator==(const Command&) const = default;
 };
 
-// Agents and routines are large values; rows share them, so a list of
-// 100,000 rows stays small and cheap to copy.
+// Payloads are large values; rows share them (a link is one text), so a
+// list of 100,000 rows stays small and cheap to copy.
 struct AgentRow {
     std::shared_ptr<const Agent> shared;
     bool hidden = false;
@@ -40,10 +41,22 @@ struct AgentRow {
     const Agent& agent() const { return *shared; }
     bool operator==(const AgentRow& other) const { return hidden == other.hidden && *shared == *other.shared; }
 };
-struct RoutineRow {
-    std::shared_ptr<const RoutineHit> shared;
+template <typename T>
+struct SharedRow {
+    std::shared_ptr<const T> shared;
+    bool operator==(const SharedRow& other) const { return *shared == *other.shared; }
+};
+struct CommandRow : SharedRow<Command> {
+    const Command& command() const { return *shared; }
+};
+struct MessageRow : SharedRow<MessageHit> {
+    const MessageHit& hit() const { return *shared; }
+};
+struct FileRow : SharedRow<FileHit> {
+    const FileHit& hit() const { return *shared; }
+};
+struct RoutineRow : SharedRow<RoutineHit> {
     const RoutineHit& hit() const { return *shared; }
-    bool operator==(const RoutineRow& other) const { return *shared == *other.shared; }
 };
 struct LinkRow {
     QString link;
@@ -51,14 +64,20 @@ struct LinkRow {
 };
 
 struct Row {
-    std::variant<AgentRow, Command, MessageHit, FileHit, LinkRow, RoutineRow> value;
+    std::variant<AgentRow, CommandRow, MessageRow, FileRow, LinkRow, RoutineRow> value;
 
     Row(AgentRow row) : value(std::move(row)) {}
-    Row(Command command) : value(std::move(command)) {}
-    Row(MessageHit hit) : value(std::move(hit)) {}
-    Row(FileHit hit) : value(std::move(hit)) {}
+    Row(Command command) : value(CommandRow{{std::make_shared<const Command>(std::move(command))}}) {}
+    Row(MessageHit hit) : value(MessageRow{{std::make_shared<const MessageHit>(std::move(hit))}}) {}
+    Row(MessageRow row) : value(std::move(row)) {}
+    Row(FileHit hit) : value(FileRow{{std::make_shared<const FileHit>(std::move(hit))}}) {}
     Row(LinkRow link) : value(std::move(link)) {}
-    Row(RoutineHit hit) : value(RoutineRow{std::make_shared<const RoutineHit>(std::move(hit))}) {}
+    Row(RoutineHit hit) : value(RoutineRow{{std::make_shared<const RoutineHit>(std::move(hit))}}) {}
+
+    // The payload of a command, message or file row; null for other rows.
+    const Command* asCommand() const;
+    const MessageHit* asMessage() const;
+    const FileHit* asFile() const;
 
     QString id() const;
     QString title() const;
@@ -92,11 +111,37 @@ QList<Row> inTab(const QList<Row>& rows, SearchTab tab);
 QList<Agent> pinnedFirst(const QList<Agent>& agents, const QStringList& pinnedIds);
 QString linkDisplay(const QString& link);
 
+// The message hits of one server answer, folded once when the answer is
+// taken, so that each keystroke only matches and ranks them. Copies share
+// the fold; the overlay keeps one per answer.
+class MessageHits {
+public:
+    MessageHits();
+    MessageHits(QList<MessageHit> hits);
+    MessageHits(std::initializer_list<MessageHit> hits) : MessageHits(QList<MessageHit>(hits)) {}
+
+    const QList<MessageHit>& list() const;
+    qsizetype size() const { return list().size(); }
+    bool isEmpty() const { return list().isEmpty(); }
+    const MessageHit& operator[](qsizetype i) const { return list()[i]; }
+    QList<MessageHit>::const_iterator begin() const { return list().cbegin(); }
+    QList<MessageHit>::const_iterator end() const { return list().cend(); }
+    bool operator==(const MessageHits& other) const { return list() == other.list(); }
+    // The row of hit i, sharing this answer rather than copying the hit.
+    MessageRow row(qsizetype i) const { return {{std::shared_ptr<const MessageHit>(m_index, &list()[i])}}; }
+
+    struct Index;
+    const Index& index() const { return *m_index; }
+
+private:
+    std::shared_ptr<const Index> m_index;
+};
+
 struct Sources {
     QList<Agent> agents; // visible, already pinned first
     QList<Agent> hidden;
     QList<Command> commands;
-    QList<MessageHit> messages;
+    MessageHits messages;
     QList<FileHit> files;
     bool messagesStale = false;
     bool filesStale = false;

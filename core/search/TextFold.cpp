@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <atomic>
+
 namespace pelmar {
 
 QString stripMarks(QStringView text)
@@ -133,6 +135,58 @@ QList<Piece> letters(QStringView folded)
         const Letter letter = cluster.size() == firstWidth ? Letter(first) : clusterNumber(cluster.toString());
         result.append({letter, isLetterOrNumber(first)});
     }
+    return result;
+}
+
+namespace {
+
+// A scalar's fold packed in 64 bits: bit 63 says it is known, bits 32-33 the
+// count, bit 34 whether the piece is a word, the low 32 bits its letter.
+quint64 packFold(char32_t scalar)
+{
+    char16_t units[2] = {char16_t(scalar), 0};
+    qsizetype width = 1;
+    if (scalar > 0xFFFF) {
+        units[0] = QChar::highSurrogate(scalar);
+        units[1] = QChar::lowSurrogate(scalar);
+        width = 2;
+    }
+    const QList<Piece> pieces = letters(foldCharacter(QStringView(units, width)));
+    quint64 packed = quint64(1) << 63;
+    if (pieces.size() == 1)
+        packed |= (quint64(1) << 32) | (pieces[0].isWord ? quint64(1) << 34 : 0) | pieces[0].letter;
+    else if (pieces.size() > 1)
+        packed |= quint64(2) << 32;
+    return packed;
+}
+
+} // namespace
+
+ScalarFold foldScalar(char32_t scalar)
+{
+    quint64 packed = 0;
+    if (scalar <= 0xFFFF) {
+        // Filled on first use; two threads folding the same scalar at once
+        // store the same value.
+        static std::atomic<quint64> table[0x10000];
+        packed = table[scalar].load(std::memory_order_relaxed);
+        if (!packed) {
+            packed = packFold(scalar);
+            table[scalar].store(packed, std::memory_order_relaxed);
+        }
+    } else {
+        thread_local QHash<char32_t, quint64> supplementary;
+        const auto found = supplementary.constFind(scalar);
+        if (found != supplementary.cend()) {
+            packed = *found;
+        } else {
+            packed = packFold(scalar);
+            supplementary.insert(scalar, packed);
+        }
+    }
+    ScalarFold result;
+    result.count = quint8((packed >> 32) & 3);
+    result.piece = {Letter(packed & 0xFFFFFFFFu), ((packed >> 34) & 1) != 0};
     return result;
 }
 

@@ -32,6 +32,16 @@ struct Piece {
 };
 QList<Piece> letters(QStringView folded);
 
+// The fold of one scalar that is a character of its own, as
+// letters(foldCharacter(scalar)) gives it: no letter, one letter, or (for
+// ligatures and the like) several, which the caller folds in full. Kept per
+// scalar, since folding one takes a normalisation.
+struct ScalarFold {
+    quint8 count = 0; // 0, 1, or 2 for "several"
+    Piece piece{0, false};
+};
+ScalarFold foldScalar(char32_t scalar);
+
 // The text of a letter.
 QString spell(Letter letter);
 

@@ -46,6 +46,7 @@ struct AgentFace;
 struct BackendEvent;
 struct CallState;
 struct ChatRow;
+struct LinkHit;
 struct CloudAgentInfo;
 struct ComputerBook;
 struct Entry;
@@ -254,6 +255,9 @@ public:
     bool hasTranscript(const QString& chatId) const;
     QList<Entry> transcript(const QString& chatId) const;
     qint64 transcriptsVersion() const;
+    // The links written or shared in every chat, newest first, kept until
+    // a transcript changes. Built by the search models, beside their readers.
+    QList<LinkHit> links();
     // Stores a chat's lines and re-derives what depends on them; the rows
     // follow at once, or within 90 ms when `streaming`.
     void setTranscript(const QString& chatId, QList<Entry> entries, bool streaming);

@@ -52,6 +52,9 @@ class RebuildDriver;
 class SavedChats;
 class Sleeper;
 class StoreConnectors;
+namespace Search {
+class LinksRead;
+}
 
 struct AppStorePrivate {
     explicit AppStorePrivate(AppStore* store) : q(store) {}
@@ -156,6 +159,8 @@ struct AppStorePrivate {
 
     QHash<QString, QList<Entry>> transcripts;
     qint64 transcriptsVersion = 0;
+    // Filled on the first read of the links; a plain cache, seen by no view.
+    std::shared_ptr<Search::LinksRead> linksRead;
     QHash<QString, Entry> streamingOnly;
     QSet<QString> refreshing;
     QSet<QString> peeking;

@@ -31,6 +31,24 @@ TEST_F(SearchCallsTest, WithoutABackend)
     EXPECT_FALSE(run(SearchCalls::isAgentNetworkEnabled(*store, true)));
 }
 
+TEST_F(SearchCallsTest, StoreKeepsTheLinksOfEveryChatUntilATranscriptChanges)
+{
+    const auto message = [](const QString& id, const QString& text, double time) {
+        return Entry(id, "message", JSON::object({{"content", text}, {"timestampMs", time}}));
+    };
+    EXPECT_TRUE(store->links().isEmpty());
+    store->setTranscript("a", {message("1", "[notes](https://a.org/n)", 5)}, false);
+    store->setTranscript("b", {message("2", " https://b.org ", 9)}, false);
+    const QList<LinkHit> links = store->links();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].url, "https://b.org");
+    EXPECT_EQ(links[1].label, "notes");
+    EXPECT_EQ(store->links(), links);
+    store->setTranscript("a", {message("1", "[notes](https://a.org/n)", 5), message("3", "https://c.org", 20)},
+                         false);
+    EXPECT_EQ(store->links().first().url, "https://c.org");
+}
+
 TEST_F(SearchCallsTest, GlobalSearchAnswers)
 {
     connect();
