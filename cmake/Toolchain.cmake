@@ -24,6 +24,15 @@ if(PELMAR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lld links the large sanitizer-instrumented test executables in about a
+# third of the time GNU ld takes (scripts/bootstrap installs it); where it is
+# missing the default linker does the job.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PELMAR_HAVE_LLD)
+if(PELMAR_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # A target's generated moc code needs only its own headers, so it need not
 # wait until the libraries it links are built: the tests' moc and compiles
 # start while the core is still compiling.

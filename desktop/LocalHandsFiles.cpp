@@ -56,18 +56,21 @@ struct FileDescriptor {
     }
 };
 
-// The length of `text` in UTF-8 bytes, without converting it.
+// The length of `text` in UTF-8 bytes, without converting it. It walks the
+// UTF-16 units directly: uploads run to a hundred megabytes and more, and an
+// unoptimised (test) build would make a call per QChar accessor.
 qint64 utf8Length(const QString& text)
 {
     qint64 n = 0;
+    const ushort* units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = units[i];
         if (c < 0x80) {
             n += 1;
         } else if (c < 0x800) {
             n += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
             n += 4;
             ++i;
         } else {

@@ -1,0 +1,53 @@
+# Run by CTest when it starts (a directory's TEST_INCLUDE_FILES): registers
+# one CTest test per GoogleTest suite of the executable EXE, named after the
+# suite, which runs that suite's tests in one process.
+#
+# Every test process pays for the sanitizers' start and exit (registering the
+# instrumented globals, the leak scan) about a third of a second, more than
+# most tests take; a suite in one process pays it once. Tests that share a
+# suite share a fixture and are written to run one after the other, as they
+# do when the executable runs whole. Run one test alone with
+# `<executable> --gtest_filter=Suite.Test`.
+#
+# Expects EXE, TARGET, TIMEOUT and ENVIRONMENT (a list of NAME=value) to be
+# set by the including file.
+
+if(NOT EXISTS "${EXE}")
+  # A test that fails, so a missing build shows up as a failure, not silence.
+  add_test("${TARGET}_NOT_BUILT" "${TARGET}_NOT_BUILT")
+  return()
+endif()
+
+foreach(assignment IN LISTS ENVIRONMENT)
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${assignment}")
+  set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
+endforeach()
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT ${TIMEOUT})
+if(NOT status EQUAL 0)
+  add_test("${TARGET}_NOT_LISTED" "${EXE}" --gtest_list_tests)
+  return()
+endif()
+
+# The listing is "Suite." on a line of its own, then its tests indented by two
+# spaces; disabled tests (DISABLED_ in the suite's or the test's name) are
+# listed too and are left out here as gtest leaves them out of a run.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+set(suites "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([^ ]+)" AND NOT suite MATCHES "^DISABLED_" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+    list(FIND suites "${suite}" known)
+    if(known EQUAL -1)
+      list(APPEND suites "${suite}")
+    endif()
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  add_test("${suite}" "${EXE}" "--gtest_filter=${suite}.*")
+  set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${ENVIRONMENT}")
+endforeach()
