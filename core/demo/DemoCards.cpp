@@ -1,5 +1,6 @@
 #include "core/demo/DemoBackend.h"
 
+#include "core/base/Blanks.h"
 #include "core/demo/DemoState.h"
 #include "core/wire/JSONRead.h"
 
@@ -22,18 +23,6 @@ JSON memberOrEmpty(const JSON& value, QStringView key)
 {
     const JSON* member = value.find(key);
     return member ? *member : emptyObject();
-}
-
-QString trimmedSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 JSON withState(const JSON& raw, std::initializer_list<std::pair<QString, JSON>> values)
@@ -158,7 +147,7 @@ JSON DemoBackend::submitFlightPassengers(const QString& agentId, const QString& 
         for (const JSON& passenger : *passengers) {
             const QString given = JSONRead::text(passenger, u"given_name").value_or(QString());
             const QString family = JSONRead::text(passenger, u"family_name").value_or(QString());
-            names.append(trimmedSpacesAndTabs(given + u' ' + family));
+            names.append(trimmedOfSpacesAndTabs(given + u' ' + family));
         }
     }
     const QString checkoutId = freshEntryId(agentId, QStringLiteral("fc"));
@@ -170,28 +159,7 @@ JSON DemoBackend::submitFlightPassengers(const QString& agentId, const QString& 
                     {"kind", "send-message"},
                     {"id", checkoutId},
                     {"message",
-                     JSON::object({
-                         {"type", "purchase"},
-                         {"content", "Flight Seattle to Los Angeles · Sat, Oct 10 · $233.40"},
-                         {"purchase",
-                          JSON::object({
-                              {"merchant", "Delta Air Lines"},
-                              {"domain", "delta.example"},
-                              {"url", "https://delta.example"},
-                              {"amount", 23340},
-                              {"currency", "usd"},
-                              {"total", "$233.40"},
-                              {"items", JSON::array({JSON::object({{"name", "Flight Seattle to Los Angeles, Sat, Oct 10"},
-                                                                   {"quantity", 1},
-                                                                   {"unitAmount", 23340}})})},
-                              {"totals", JSON::array({JSON::object(
-                                             {{"type", "total"}, {"label", "Total"}, {"amount", 23340}})})},
-                              {"card", JSON::object({{"brand", "Visa"}, {"last4", "1234"}})},
-                              {"test", true},
-                              {"link", JSON::object({{"credentialType", "card"}, {"context", "Demo"}, {"test", true}})},
-                              {"flight", flight},
-                          })},
-                     })},
+                     DemoData::flightPurchaseMessage(flight, QStringLiteral("https://delta.example"))},
                     {"timestampMs", nowMs()},
                 }));
     changeEntry(agentId, entryId, [&](const JSON& raw) {

@@ -127,6 +127,31 @@ const JSON& flightOffer()
     return offer;
 }
 
+JSON flightPurchaseMessage(const JSON& flight, const QString& url)
+{
+    return JSON::object({
+        {"type", "purchase"},
+        {"content", "Flight Seattle to Los Angeles · Sat, Oct 10 · $233.40"},
+        {"purchase", JSON::object({
+                         {"merchant", "Delta Air Lines"},
+                         {"domain", "delta.example"},
+                         {"url", url},
+                         {"amount", 23340},
+                         {"currency", "usd"},
+                         {"total", "$233.40"},
+                         {"items", JSON::array({JSON::object({{"name", "Flight Seattle to Los Angeles, Sat, Oct 10"},
+                                                              {"quantity", 1},
+                                                              {"unitAmount", 23340}})})},
+                         {"totals", JSON::array({JSON::object(
+                                        {{"type", "total"}, {"label", "Total"}, {"amount", 23340}})})},
+                         {"card", JSON::object({{"brand", "Visa"}, {"last4", "1234"}})},
+                         {"test", true},
+                         {"link", JSON::object({{"credentialType", "card"}, {"context", "Demo"}, {"test", true}})},
+                         {"flight", flight},
+                     })},
+    });
+}
+
 JSON textEntry(const QString& id, const QString& text, double minutes, double nowMs)
 {
     return JSON::object({

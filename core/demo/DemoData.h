@@ -67,6 +67,9 @@ JSON withAuthor(const JSON& entry, const QString& agentId);
 
 // Seattle to Los Angeles on Delta, the one flight the demo books. Built once.
 const JSON& flightOffer();
+// The purchase message that checks out that flight: `flight` is the offer
+// with its travellers, `url` the merchant's page the card links to.
+JSON flightPurchaseMessage(const JSON& flight, const QString& url);
 
 // Entry builders. Each stamps "timestampMs" = now − minutes × 60,000,
 // rounded to the millisecond.

@@ -251,27 +251,7 @@ JSON flightPurchase()
     JSON flight = flightOffer()
                       .setting("travellers", JSON::array({Sample::fullName()}))
                       .setting("formEntryId", "x12f");
-    return JSON::object({
-        {"type", "purchase"},
-        {"content", "Flight Seattle to Los Angeles · Sat, Oct 10 · $233.40"},
-        {"purchase", JSON::object({
-                         {"merchant", "Delta Air Lines"},
-                         {"domain", "delta.example"},
-                         {"url", "https://delta.example/contract-of-carriage"},
-                         {"amount", 23340},
-                         {"currency", "usd"},
-                         {"total", "$233.40"},
-                         {"items", JSON::array({JSON::object({{"name", "Flight Seattle to Los Angeles, Sat, Oct 10"},
-                                                              {"quantity", 1},
-                                                              {"unitAmount", 23340}})})},
-                         {"totals", JSON::array({JSON::object(
-                                        {{"type", "total"}, {"label", "Total"}, {"amount", 23340}})})},
-                         {"card", JSON::object({{"brand", "Visa"}, {"last4", "1234"}})},
-                         {"test", true},
-                         {"link", JSON::object({{"credentialType", "card"}, {"context", "Demo"}, {"test", true}})},
-                         {"flight", flight},
-                     })},
-    });
+    return flightPurchaseMessage(flight, QStringLiteral("https://delta.example/contract-of-carriage"));
 }
 
 JSON question(const char* prompt, std::initializer_list<JSON> options)

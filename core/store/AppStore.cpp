@@ -3,6 +3,7 @@
 #include "core/agents/AgentPictureSource.h"
 #include "core/agents/PlainWords.h"
 #include "core/backend/AgentBackend.h"
+#include "core/base/Blanks.h"
 #include "core/base/Clock.h"
 #include "core/base/SerialQueue.h"
 #include "core/base/ThreadContext.h"
@@ -26,18 +27,6 @@ bool assign(T& slot, const T& value)
         return false;
     slot = value;
     return true;
-}
-
-QString trimmedOfSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QCoro::Task<> noticeTimer(QPointer<AppStore> store, Sleeper* sleeper, QUuid id, double seconds, CancelToken token)

@@ -3,6 +3,7 @@
 
 #include "core/agents/PlainWords.h"
 #include "core/backend/AgentBackend.h"
+#include "core/base/Error.h"
 #include "core/store/AppStorePrivate.h"
 
 namespace pelmar {
@@ -39,15 +40,7 @@ std::optional<QUrl> AppStorePrivate::serviceAddress(const QString& text)
 
 QString AppStorePrivate::errorText(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
+    return describeFailure(error).value_or(QString());
 }
 
 QCoro::Task<std::optional<JSON>> AppStorePrivate::secretRpc(QPointer<AppStore> store, QString method, JSON params,

@@ -96,39 +96,52 @@ void AppStore::retryComputer(const QString& agentId)
 void AppStore::startStatusRead(const QString& agentId, qint64 token, const std::shared_ptr<AgentBackend>& backend)
 {
     SharedTask<JSON> call(backend->rpc(QStringLiteral("getZezidudBoxStatus"), idParams(agentId)));
-    AppStorePrivate::detach(AppStorePrivate::followStatusRead(QPointer<AppStore>(this), backend, agentId, token, call));
+    AppStorePrivate::detach(AppStorePrivate::followBoxCall(
+        QPointer<AppStore>(this), backend, call,
+        {.answered = [agentId, token](ComputerBook& book,
+                                      const std::optional<BoxStatus>& status) { book.finishRead(agentId, token, status); },
+         .missed = [agentId, token](ComputerBook& book) { book.failRead(agentId, token); },
+         // Unless something newer has been read or pushed meanwhile.
+         .late = [agentId, token](ComputerBook& book,
+                                  const std::optional<BoxStatus>& status) { book.lateReadStatus(agentId, token, status); },
+         .lateFailure = [agentId, token](ComputerBook& book) { book.failRead(agentId, token); }}));
 }
 
 void AppStore::startEnsure(const QString& agentId, qint64 generation, const std::shared_ptr<AgentBackend>& backend)
 {
     SharedTask<JSON> call(backend->rpc(QStringLiteral("ensureZezidudBox"), idParams(agentId)));
-    AppStorePrivate::detach(
-        AppStorePrivate::followEnsure(QPointer<AppStore>(this), backend, agentId, generation, call));
+    AppStorePrivate::detach(AppStorePrivate::followBoxCall(
+        QPointer<AppStore>(this), backend, call,
+        {.answered = [agentId, generation](ComputerBook& book, const std::optional<BoxStatus>& status) {
+             book.endEnsure(agentId, generation, status, false);
+         },
+         .missed = [agentId, generation](ComputerBook& book) { book.endEnsure(agentId, generation, std::nullopt, true); },
+         .late = [agentId, generation](ComputerBook& book, const std::optional<BoxStatus>& status) {
+             book.lateEnsureStatus(agentId, generation, status);
+         },
+         // A late failure changes nothing.
+         .lateFailure = {}}));
 }
 
-QCoro::Task<> AppStorePrivate::followStatusRead(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
-                                                QString agentId, qint64 token, SharedTask<JSON> call)
+QCoro::Task<> AppStorePrivate::followBoxCall(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
+                                             SharedTask<JSON> call, BoxCallEnds ends)
 {
     if (!store)
         co_return;
     AppStorePrivate* d = store->d.get();
     auto wait = withDeadline(*d->sleeper, callDeadline, call, d->lifetime);
     const DeadlineOutcome<JSON> outcome = co_await std::move(wait);
-    // A new backend means another account or connection: its book is not
-    // this read's to change.
     if (!store || store->d->backend != backend)
         co_return;
     d = store->d.get();
     if (outcome.isAnswered()) {
         const std::optional<BoxStatus> status = BoxStatus::decode(*outcome.value);
-        d->changeComputer([&](ComputerBook& book) { book.finishRead(agentId, token, status); });
+        d->changeComputer([&](ComputerBook& book) { ends.answered(book, status); });
         co_return;
     }
-    d->changeComputer([&](ComputerBook& book) { book.failRead(agentId, token); });
+    d->changeComputer(ends.missed);
     if (outcome.kind == DeadlineOutcome<JSON>::Kind::failed)
         co_return;
-    // Timed out: the answer still counts when it comes, unless something
-    // newer has been read or pushed meanwhile.
     std::optional<JSON> late;
     try {
         late = co_await call;
@@ -138,43 +151,12 @@ QCoro::Task<> AppStorePrivate::followStatusRead(QPointer<AppStore> store, std::s
         co_return;
     d = store->d.get();
     if (!late) {
-        d->changeComputer([&](ComputerBook& book) { book.failRead(agentId, token); });
+        if (ends.lateFailure)
+            d->changeComputer(ends.lateFailure);
         co_return;
     }
     const std::optional<BoxStatus> status = BoxStatus::decode(*late);
-    d->changeComputer([&](ComputerBook& book) { book.lateReadStatus(agentId, token, status); });
-}
-
-QCoro::Task<> AppStorePrivate::followEnsure(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
-                                            QString agentId, qint64 generation, SharedTask<JSON> call)
-{
-    if (!store)
-        co_return;
-    AppStorePrivate* d = store->d.get();
-    auto wait = withDeadline(*d->sleeper, callDeadline, call, d->lifetime);
-    const DeadlineOutcome<JSON> outcome = co_await std::move(wait);
-    if (!store || store->d->backend != backend)
-        co_return;
-    d = store->d.get();
-    if (outcome.isAnswered()) {
-        const std::optional<BoxStatus> status = BoxStatus::decode(*outcome.value);
-        d->changeComputer([&](ComputerBook& book) { book.endEnsure(agentId, generation, status, false); });
-        co_return;
-    }
-    d->changeComputer([&](ComputerBook& book) { book.endEnsure(agentId, generation, std::nullopt, true); });
-    if (outcome.kind == DeadlineOutcome<JSON>::Kind::failed)
-        co_return;
-    std::optional<JSON> late;
-    try {
-        late = co_await call;
-    } catch (...) {
-        co_return; // a late failure changes nothing
-    }
-    if (!store || store->d->backend != backend)
-        co_return;
-    const std::optional<BoxStatus> status = BoxStatus::decode(*late);
-    store->d->changeComputer(
-        [&](ComputerBook& book) { book.lateEnsureStatus(agentId, generation, status); });
+    d->changeComputer([&](ComputerBook& book) { ends.late(book, status); });
 }
 
 QCoro::Task<> AppStore::handBackZezidudBox(QString agentId, bool dismissed)
@@ -298,29 +280,7 @@ void AppStore::refreshComputersOnActivation(bool hardLocked)
             startEnsure(agentId, *generation, backend);
     }
     QPointer<AppStore> self(this);
-    d->later([self] { return AppStorePrivate::refreshEverything(self); });
-}
-
-QCoro::Task<> AppStorePrivate::refreshEverything(QPointer<AppStore> store)
-{
-    if (!store)
-        co_return;
-    auto roster = store->refreshRoster();
-    co_await std::move(roster);
-    if (!store)
-        co_return;
-    if (const auto open = store->openChat()) {
-        auto fetch = store->fetchTranscript(*open);
-        co_await std::move(fetch);
-        if (!store)
-            co_return;
-    }
-    auto pins = store->loadPins();
-    co_await std::move(pins);
-    if (!store)
-        co_return;
-    auto settings = store->getHostSettings();
-    co_await std::move(settings);
+    d->later([self] { return AppStorePrivate::refreshFromServer(self, true); });
 }
 
 // --- Pushed events and the views' reads -------------------------------------------------

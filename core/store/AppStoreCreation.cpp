@@ -73,66 +73,66 @@ AppStore::CreateFailure AppStore::createFailure(const std::exception_ptr& error)
         PlainWords::orFallback(text, L10n::string("Couldn’t create the agent. Try again in a little while.")));
 }
 
-QCoro::Task<QString> AppStore::createAgent(QString name, bool isKickstartRequested, bool isIntroductionSuppressed)
+namespace {
+
+// Sends one creation call and gives the new id once the roster has been read
+// again, so the caller finds the new agent or group there. Any failure comes
+// out as the views' `CreateFailure`.
+QCoro::Task<QString> createThenReadRoster(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
+                                          QString method, JSON params,
+                                          std::optional<QString> (*idOf)(const JSON&), QString missing)
 {
-    QPointer<AppStore> self(this);
-    const std::shared_ptr<AgentBackend> backend = d->backend;
-    if (!backend)
-        throw CreateFailure::other(L10n::string("Not connected"));
     std::exception_ptr failure;
     try {
-        const JSON params = JSON::object({
-            {QStringLiteral("name"), NewChat::cleanName(name)},
-            {QStringLiteral("description"), QString()},
-            {QStringLiteral("origin"), QStringLiteral("user")},
-            {QStringLiteral("isKickstartRequested"), isKickstartRequested},
-            {QStringLiteral("isIntroductionSuppressed"), isIntroductionSuppressed},
-            {QStringLiteral("clientNonce"), creationNonce()},
-        });
-        auto call = backend->rpc(QStringLiteral("createAgent"), params);
+        auto call = backend->rpc(method, params);
         const JSON answer = co_await std::move(call);
-        const std::optional<QString> id = agentIdOf(answer);
+        const std::optional<QString> id = idOf(answer);
         if (!id)
-            throw CreateFailure::other(QStringLiteral("No agent in the answer"));
-        if (self) {
-            // The caller finds the new agent in the roster.
-            auto roster = refreshRoster();
+            throw AppStore::CreateFailure::other(missing);
+        if (store) {
+            auto roster = store->refreshRoster();
             co_await std::move(roster);
         }
         co_return *id;
     } catch (...) {
         failure = std::current_exception();
     }
-    throw createFailure(failure);
+    throw AppStore::createFailure(failure);
+}
+
+} // namespace
+
+QCoro::Task<QString> AppStore::createAgent(QString name, bool isKickstartRequested, bool isIntroductionSuppressed)
+{
+    const std::shared_ptr<AgentBackend> backend = d->backend;
+    if (!backend)
+        throw CreateFailure::other(L10n::string("Not connected"));
+    JSON params = JSON::object({
+        {QStringLiteral("name"), NewChat::cleanName(name)},
+        {QStringLiteral("description"), QString()},
+        {QStringLiteral("origin"), QStringLiteral("user")},
+        {QStringLiteral("isKickstartRequested"), isKickstartRequested},
+        {QStringLiteral("isIntroductionSuppressed"), isIntroductionSuppressed},
+        {QStringLiteral("clientNonce"), creationNonce()},
+    });
+    auto create = createThenReadRoster(QPointer<AppStore>(this), backend, QStringLiteral("createAgent"),
+                                       std::move(params), agentIdOf, QStringLiteral("No agent in the answer"));
+    co_return co_await std::move(create);
 }
 
 QCoro::Task<QString> AppStore::createGroup(QString name, QStringList memberIds)
 {
-    QPointer<AppStore> self(this);
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (!backend)
         throw CreateFailure::other(L10n::string("Not connected"));
-    std::exception_ptr failure;
-    try {
-        const JSON params = JSON::object({
-            {QStringLiteral("name"), NewChat::cleanName(name)},
-            {QStringLiteral("description"), QString()},
-            {QStringLiteral("memberAgentIds"), JSON::fromStrings(memberIds)},
-        });
-        auto call = backend->rpc(QStringLiteral("createGroup"), params);
-        const JSON answer = co_await std::move(call);
-        const std::optional<QString> id = newIdOf(answer);
-        if (!id)
-            throw CreateFailure::other(QStringLiteral("No group in the answer"));
-        if (self) {
-            auto roster = refreshRoster();
-            co_await std::move(roster);
-        }
-        co_return *id;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw createFailure(failure);
+    JSON params = JSON::object({
+        {QStringLiteral("name"), NewChat::cleanName(name)},
+        {QStringLiteral("description"), QString()},
+        {QStringLiteral("memberAgentIds"), JSON::fromStrings(memberIds)},
+    });
+    auto create = createThenReadRoster(QPointer<AppStore>(this), backend, QStringLiteral("createGroup"),
+                                       std::move(params), newIdOf, QStringLiteral("No group in the answer"));
+    co_return co_await std::move(create);
 }
 
 // --- The plain forms --------------------------------------------------------------------

@@ -122,7 +122,7 @@ void AppStore::apply(const BackendEvent& event)
             d->later([self] { return self->loadTrays(); });
             d->later([self] { return self->sendUserLanguage(AppLanguage::currentCode()); });
             d->later([self, backend] { return self->catchUpMigration(backend); });
-            d->later([self, wasAsleep] { return AppStorePrivate::refreshAfterReconnect(self, wasAsleep); });
+            d->later([self, wasAsleep] { return AppStorePrivate::refreshFromServer(self, wasAsleep); });
         }
     } else if (const auto* asleep = event.as<BackendEvent::ComputerAsleep>()) {
         d->setAsleep(asleep->asleep);
@@ -211,7 +211,7 @@ void AppStorePrivate::catchUpOpenChat()
     later([self, chatId] { return self->fetchTranscript(chatId); });
 }
 
-QCoro::Task<> AppStorePrivate::refreshAfterReconnect(QPointer<AppStore> store, bool wasAsleep)
+QCoro::Task<> AppStorePrivate::refreshFromServer(QPointer<AppStore> store, bool pinsAndSettings)
 {
     if (!store)
         co_return;
@@ -225,14 +225,14 @@ QCoro::Task<> AppStorePrivate::refreshAfterReconnect(QPointer<AppStore> store, b
         if (!store)
             co_return;
     }
-    if (wasAsleep) {
-        auto pins = store->loadPins();
-        co_await std::move(pins);
-        if (!store)
-            co_return;
-        auto settings = store->getHostSettings();
-        co_await std::move(settings);
-    }
+    if (!pinsAndSettings)
+        co_return;
+    auto pins = store->loadPins();
+    co_await std::move(pins);
+    if (!store)
+        co_return;
+    auto settings = store->getHostSettings();
+    co_await std::move(settings);
 }
 
 QCoro::Task<> AppStore::catchUpMigration(std::shared_ptr<AgentBackend> backend)

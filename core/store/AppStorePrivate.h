@@ -147,7 +147,9 @@ struct AppStorePrivate {
     // while the window is in front.
     QList<Agent> clearOpenChatUnread(QList<Agent> agents);
     void catchUpOpenChat();
-    static QCoro::Task<> refreshAfterReconnect(QPointer<AppStore> store, bool wasAsleep);
+    // Reads again the roster and the open chat, then, when asked, the pins and
+    // the host settings, stopping as soon as the store is gone.
+    static QCoro::Task<> refreshFromServer(QPointer<AppStore> store, bool pinsAndSettings);
     void setRosterFailed(bool failed);
     void setAccessBlocked(bool blocked);
     void setHasReachedBox(bool reached);
@@ -408,12 +410,20 @@ struct AppStorePrivate {
     void changeComputer(const std::function<void(ComputerBook&)>& change);
     void announceComputer(const ComputerBook& previous);
     void announceComputerOf(const QString& agentId);
-    static QCoro::Task<> followStatusRead(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
-                                          QString agentId, qint64 token, SharedTask<JSON> call);
-    static QCoro::Task<> followEnsure(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
-                                      QString agentId, qint64 generation, SharedTask<JSON> call);
-    // Reads again the roster, the open chat, the pins and the sections.
-    static QCoro::Task<> refreshEverything(QPointer<AppStore> store);
+    // What a computer call does to the book at each of its ends: answered in
+    // time; failed or past its deadline; answered after the deadline; failed
+    // after the deadline (nothing when empty).
+    struct BoxCallEnds {
+        std::function<void(ComputerBook&, const std::optional<BoxStatus>&)> answered;
+        std::function<void(ComputerBook&)> missed;
+        std::function<void(ComputerBook&, const std::optional<BoxStatus>&)> late;
+        std::function<void(ComputerBook&)> lateFailure;
+    };
+    // Waits for a computer call with its deadline and keeps listening past it,
+    // for a late answer still counts. A new backend means another account or
+    // connection: its book is not this call's to change.
+    static QCoro::Task<> followBoxCall(QPointer<AppStore> store, std::shared_ptr<AgentBackend> backend,
+                                       SharedTask<JSON> call, BoxCallEnds ends);
 
     // Chat cache: the pending save sleeps on this token; none when idle.
     std::optional<CancelToken> saving;

@@ -9,30 +9,6 @@
 
 namespace pelmar {
 
-namespace {
-
-QCoro::Task<> releaseHeld(QPointer<AppStore> store)
-{
-    auto roster = store->refreshRoster();
-    co_await std::move(roster);
-    if (!store)
-        co_return;
-    if (const auto open = store->openChat()) {
-        auto fetch = store->fetchTranscript(*open);
-        co_await std::move(fetch);
-        if (!store)
-            co_return;
-    }
-    auto pins = store->loadPins();
-    co_await std::move(pins);
-    if (!store)
-        co_return;
-    auto settings = store->getHostSettings();
-    co_await std::move(settings);
-}
-
-} // namespace
-
 QCoro::Task<> AppStore::refreshRoster()
 {
     QPointer<AppStore> self(this);
@@ -91,7 +67,7 @@ void AppStore::hardLockChanged(bool locked)
     d->rosterHeld = false;
     catchUpComputers();
     QPointer<AppStore> self(this);
-    d->later([self] { return releaseHeld(self); });
+    d->later([self] { return AppStorePrivate::refreshFromServer(self, true); });
 }
 
 } // namespace pelmar

@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Error.h"
+#include "core/voice/CallNap.h"
 #include "core/voice/CallWords.h"
 
 #include <QRandomGenerator>
@@ -184,14 +185,9 @@ QCoro::Task<> DemoCall::playBeat(std::weak_ptr<DemoCall> weak, Step step, Cancel
     } else {
         co_return;
     }
-    try {
-        auto wait = sleeper->sleep(seconds(step.time / speed), token);
-        co_await std::move(wait);
-    } catch (const CancelledError&) {
-        co_return;
-    }
-    auto self = weak.lock();
-    if (!self || token.isCancelled())
+    auto nap = napThenHold(*sleeper, seconds(step.time / speed), token, weak);
+    const std::shared_ptr<DemoCall> self = co_await std::move(nap);
+    if (!self)
         co_return;
     const QDateTime now = self->m_clock.now();
     self->update([&](CallState& state) {
@@ -216,14 +212,9 @@ QCoro::Task<> DemoCall::animateLevels(std::weak_ptr<DemoCall> weak, CancelToken 
             sleeper = &self->m_sleeper;
         else
             co_return;
-        try {
-            auto wait = sleeper->sleep(std::chrono::milliseconds(90), token);
-            co_await std::move(wait);
-        } catch (const CancelledError&) {
-            co_return;
-        }
-        auto self = weak.lock();
-        if (!self || token.isCancelled())
+        auto nap = napThenHold(*sleeper, std::chrono::milliseconds(90), token, weak);
+        const std::shared_ptr<DemoCall> self = co_await std::move(nap);
+        if (!self)
             co_return;
         self->update([](CallState& state) {
             if (state.phase != CallState::Phase::live)
@@ -245,13 +236,8 @@ QCoro::Task<> DemoCall::clearLater(std::weak_ptr<DemoCall> weak, CancelToken tok
         sleeper = &self->m_sleeper;
     else
         co_return;
-    try {
-        auto wait = sleeper->sleep(std::chrono::milliseconds(1200), token);
-        co_await std::move(wait);
-    } catch (const CancelledError&) {
-        co_return;
-    }
-    if (auto self = weak.lock(); self && !token.isCancelled())
+    auto nap = napThenHold(*sleeper, std::chrono::milliseconds(1200), token, weak);
+    if (const std::shared_ptr<DemoCall> self = co_await std::move(nap))
         self->publish(std::nullopt);
 }
 

@@ -7,6 +7,7 @@
 #include "core/backend/AgentBackend.h"
 #include "core/base/Clock.h"
 #include "core/base/Graphemes.h"
+#include "core/voice/CallNap.h"
 #include "core/voice/LiveCallFields.h"
 #include "core/voice/VoiceCallText.h"
 #include "core/voice/VoiceTransport.h"
@@ -299,14 +300,9 @@ QCoro::Task<> LiveCall::deliverWhenQuiet(std::weak_ptr<LiveCall> weak, quint64 g
                 co_return;
             sleeper = &self->m_sleeper;
         }
-        try {
-            auto wait = sleeper->sleep(std::chrono::milliseconds(100), token);
-            co_await std::move(wait);
-        } catch (const CancelledError&) {
-            co_return;
-        }
-        auto self = weak.lock();
-        if (!self || token.isCancelled())
+        auto nap = napThenHold(*sleeper, std::chrono::milliseconds(100), token, weak);
+        std::shared_ptr<LiveCall> self = co_await std::move(nap);
+        if (!self)
             co_return;
 
         bool quiet;

@@ -5,6 +5,7 @@
 
 #include "core/agents/PlainWords.h"
 #include "core/base/Clock.h"
+#include "core/voice/CallNap.h"
 #include "core/voice/CallWords.h"
 #include "core/voice/LiveCallFields.h"
 #include "core/voice/VoiceTransport.h"
@@ -131,14 +132,9 @@ QCoro::Task<> LiveCall::animateLevels(std::weak_ptr<LiveCall> weak, quint64 gene
                 co_return;
             sleeper = &self->m_sleeper;
         }
-        try {
-            auto wait = sleeper->sleep(std::chrono::milliseconds(90), token);
-            co_await std::move(wait);
-        } catch (const CancelledError&) {
-            co_return;
-        }
-        auto self = weak.lock();
-        if (!self || token.isCancelled())
+        auto nap = napThenHold(*sleeper, std::chrono::milliseconds(90), token, weak);
+        const std::shared_ptr<LiveCall> self = co_await std::move(nap);
+        if (!self)
             co_return;
 
         double base;

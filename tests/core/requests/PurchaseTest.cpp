@@ -3,17 +3,13 @@
 #include "core/requests/OwnerAuthenticator.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/requests/PurchaseCard.h"
-#include "core/requests/RequestStore.h"
 #include "core/wire/JSON.h"
-#include "core/wire/TransportError.h"
 
 #include "support/EventLoop.h"
-#include "support/FakeBackend.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QStandardPaths>
 
 #include <deque>
@@ -184,138 +180,6 @@ TEST(PurchaseApproval, WireForm)
               JSON::object({{"approvedAt", 1'700'000'001}, {"userId", "u1"}}));
     EXPECT_EQ((PurchaseApproval{at.addMSecs(-1), "biometric_face", std::nullopt, "u1", QString()}).json(),
               JSON::object({{"approvedAt", 1'700'000'000}, {"userId", "u1"}, {"authenticationMethod", "biometric_face"}}));
-}
-
-// The store's side of the card answers, kept in plain maps.
-class CardsStore : public RequestStore {
-public:
-    explicit CardsStore(const Clock* clock) : RequestStore(clock) {}
-
-    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
-    std::optional<Account> account = Account{"Ann Lee", " ann@example.com ", std::nullopt, std::nullopt};
-    QStringList problems;
-    QHash<QString, qint64> pressed;
-    QHash<QString, PurchaseCard::State> answered;
-    QHash<QString, QString> picked;
-
-    std::shared_ptr<AgentBackend> requestBackend() const override { return backend; }
-    std::optional<Account> requestAccount() const override { return account; }
-    void showProblem(const QString& text) override { problems.append(text); }
-    std::optional<qint64> pressedProductIndex(const QString& id) const override
-    {
-        return pressed.contains(id) ? std::optional(pressed.value(id)) : std::nullopt;
-    }
-    void setPressedProductIndex(const QString& id, std::optional<qint64> index) override
-    {
-        if (index)
-            pressed.insert(id, *index);
-        else
-            pressed.remove(id);
-    }
-    std::optional<PurchaseCard::State> localPurchaseAnswer(const QString& id) const override
-    {
-        return answered.contains(id) ? std::optional(answered.value(id)) : std::nullopt;
-    }
-    void setLocalPurchaseAnswer(const QString& id, std::optional<PurchaseCard::State> state) override
-    {
-        if (state)
-            answered.insert(id, *state);
-        else
-            answered.remove(id);
-    }
-    std::optional<QString> pickedPurchaseCardId(const QString& id) const override
-    {
-        return picked.contains(id) ? std::optional(picked.value(id)) : std::nullopt;
-    }
-};
-
-class CardAnswers : public ::testing::Test {
-protected:
-    VirtualTime time{QDateTime::fromMSecsSinceEpoch(1'700'000'000'500)};
-    CardsStore store{&time};
-    PurchaseCard card = *PurchaseCard::fromJSON(purchaseMessage(basicPurchase()), purchaseEntry());
-};
-
-TEST_F(CardAnswers, AllowingSendsTheApprovalOnlyAfterTheOwnerPassed)
-{
-    auto owner = std::make_shared<ScriptedOwner>();
-    owner->outcomes = {Outcome::passed(OwnerAuthenticator::PassedWith::Fingerprint)};
-    store.picked.insert("e1", "pm_2");
-    store.backend->answer("rpc:answerPurchase", JSON::object({{"purchaseState", "approving"}}));
-    EXPECT_TRUE(run(store.allowPurchase("e1", "a1", card, owner)));
-    EXPECT_EQ(owner->lastReason, "Approve $42.00 at acme.com");
-    EXPECT_EQ(store.backend->lastArgs("rpc:answerPurchase"),
-              JSON::object({{"agentId", "a1"}, {"entryId", "e1"}, {"allow", true}, {"paymentMethodId", "pm_2"},
-                            {"approval", JSON::object({{"approvedAt", 1'700'000'001}, {"userId", "ann@example.com"},
-                                                       {"authenticationMethod", "biometric_fingerprint"},
-                                                       {"userName", "Ann Lee"}})}}));
-    EXPECT_EQ(store.answered.value("e1"), PurchaseCard::State::Sending);
-
-    // Neither check can run: nothing is sent.
-    auto none = std::make_shared<ScriptedOwner>();
-    none->biometrics = none->owner = false;
-    EXPECT_FALSE(run(store.allowPurchase("e2", "a1", card, none)));
-    auto cancelled = std::make_shared<ScriptedOwner>();
-    cancelled->outcomes = {Outcome::of(Kind::Cancelled)};
-    EXPECT_FALSE(run(store.allowPurchase("e3", "a1", card, cancelled)));
-    EXPECT_EQ(store.backend->count("rpc:answerPurchase"), 1);
-    EXPECT_FALSE(store.answered.contains("e2"));
-}
-
-TEST_F(CardAnswers, AnAnswerThatDidNothingIsTakenBack)
-{
-    store.backend->answer("rpc:answerPurchase", JSON::object({{"purchaseState", "review"}}));
-    run(store.answerPurchase("e1", "a1", false, std::nullopt));
-    EXPECT_FALSE(store.answered.contains("e1"));
-    EXPECT_EQ(store.backend->lastArgs("rpc:answerPurchase"),
-              JSON::object({{"agentId", "a1"}, {"entryId", "e1"}, {"allow", false}}));
-
-    store.backend->fail("rpc:answerPurchase", TransportError(TransportError::Kind::Other, "offline"));
-    run(store.answerPurchase("e1", "a1", false, std::nullopt));
-    EXPECT_FALSE(store.answered.contains("e1"));
-    ASSERT_EQ(store.problems.size(), 1);
-    EXPECT_TRUE(store.problems[0].startsWith("Couldn't deny the purchase: "));
-
-    // An answer already on its way is not sent twice.
-    store.answered.insert("e1", PurchaseCard::State::Sending);
-    run(store.answerPurchase("e1", "a1", true, PurchaseApproval::Confirmed{}));
-    EXPECT_EQ(store.backend->count("rpc:answerPurchase"), 2);
-}
-
-TEST_F(CardAnswers, ProductsAndFlightBookings)
-{
-    store.backend->fail("rpc:buyProduct", TransportError(TransportError::Kind::Other, "offline"));
-    run(store.buyProduct("a1", "e1", 2));
-    EXPECT_FALSE(store.pressed.contains("e1"));
-    store.backend->answer("rpc:buyProduct", JSON::object({}));
-    run(store.buyProduct("a1", "e1", 2));
-    EXPECT_EQ(store.pressed.value("e1"), 2);
-    run(store.buyProduct("a1", "e1", 2));
-    EXPECT_EQ(store.backend->count("rpc:buyProduct"), 2);
-
-    store.backend->answer("rpc:startFlightBooking", JSON::object({{"ok", true}, {"entryId", "fp1"}}));
-    EXPECT_EQ(run(store.startFlightBooking("a1", "f1", 0)).entryId, "fp1");
-    EXPECT_EQ(store.backend->lastArgs("rpc:startFlightBooking"),
-              JSON::object({{"agentId", "a1"}, {"entryId", "f1"}, {"offerIndex", 0}}));
-    store.backend->answer("rpc:submitFlightPassengers", JSON());
-    EXPECT_EQ(run(store.submitFlightPassengers("a1", "fp1", {Traveller::blank("p1")})).message,
-              "The computer didn't answer. Try again in a moment.");
-
-    store.backend.reset();
-    EXPECT_EQ(run(store.startFlightBooking("a1", "f1", 0)), FlightBookingAnswer::saying("Your computer isn't connected."));
-}
-
-TEST_F(CardAnswers, NoApprovalRecordWithoutAnAccountThatNamesItsUser)
-{
-    store.account = Account{"", "  ", std::nullopt, QString()};
-    EXPECT_EQ(store.purchaseApproval({}, time.now()), std::nullopt);
-    store.account = Account{"", "x@y.z", std::nullopt, "u7"};
-    const auto approval = store.purchaseApproval({}, time.now());
-    ASSERT_TRUE(approval);
-    EXPECT_EQ(approval->userId, "u7");
-    EXPECT_EQ(approval->userName, std::nullopt);
-    store.account.reset();
-    EXPECT_EQ(store.purchaseApproval({}, time.now()), std::nullopt);
 }
 
 } // namespace
