@@ -87,6 +87,14 @@ void JumpRowsFreshAnswer(benchmark::State& state)
     }
 }
 
+void JumpAnswerFold(benchmark::State& state)
+{
+    // Taking an answer alone: folding its snippets into the palette's index.
+    const QList<MessageHit> hits = sources().messages.list();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Jump::MessageHits(hits));
+}
+
 void AllChatLinks(benchmark::State& state)
 {
     QHash<QString, QList<Entry>> transcripts;
@@ -113,4 +121,5 @@ void AllChatLinks(benchmark::State& state)
 BENCHMARK_CAPTURE(JumpRowsTyping, budget, "quarterly budget")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(JumpRowsTyping, resume, "resume cafe")->Unit(benchmark::kMillisecond);
 BENCHMARK(JumpRowsFreshAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(JumpAnswerFold)->Unit(benchmark::kMillisecond);
 BENCHMARK(AllChatLinks)->Unit(benchmark::kMillisecond);

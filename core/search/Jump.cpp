@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <cstring>
@@ -94,22 +95,42 @@ void foldInto(QStringView text, Emit&& emit)
         width = 1;
         return c.unicode();
     };
+    const auto standsAlone = [&](qsizetype i, qsizetype& width, char32_t& scalar) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            width = 1;
+            scalar = unit;
+            return unit != u'\r';
+        }
+        scalar = scalarAt(i, width);
+        return Graphemes::standsAlone(scalar);
+    };
     qsizetype character = 0;
     for (qsizetype i = 0; i < text.size();) {
         qsizetype width = 1;
-        const char32_t first = scalarAt(i, width);
-        bool previousAlone = Graphemes::standsAlone(first);
+        char32_t first = 0;
+        bool previousAlone = standsAlone(i, width, first);
         qsizetype end = i + width;
         while (end < text.size()) {
-            const char32_t next = scalarAt(end, width);
-            const bool alone = Graphemes::standsAlone(next);
+            char32_t next = 0;
+            const bool alone = standsAlone(end, width, next);
             if (previousAlone && alone)
                 break;
             previousAlone = alone;
             end += width;
         }
         const QStringView stretch = text.sliced(i, end - i);
-        if (previousAlone && stretch.size() == (first > 0xFFFF ? 2 : 1)) {
+        if (previousAlone && stretch.size() == 1 && first < 0x80) {
+            // A lone ASCII character: itself, lower-cased, when a letter or digit.
+            char16_t c = char16_t(first);
+            if (c <= u'Z' && c >= u'A')
+                c += 32;
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+                appendPiece(character, {Letter(c), true});
+            else
+                pending = true;
+            ++character;
+        } else if (previousAlone && stretch.size() == (first > 0xFFFF ? 2 : 1)) {
             const TextFold::ScalarFold folded = TextFold::foldScalar(first);
             if (folded.count == 1)
                 appendPiece(character, folded.piece);
@@ -758,36 +779,46 @@ struct Scored {
 // the list can hold every hit of an answer.
 void sortByScore(std::vector<Scored>& scored)
 {
-    if (scored.size() < 256) {
+    const size_t n = scored.size();
+    if (n < 256) {
         std::stable_sort(scored.begin(), scored.end(),
                          [](const Scored& x, const Scored& y) { return x.score > y.score; });
         return;
     }
-    const auto key = [](double score) {
-        const quint64 bits = std::bit_cast<quint64>(score == 0 ? 0.0 : score);
-        const quint64 ascending = (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
-        return ~ascending;
-    };
-    std::vector<quint64> keys(scored.size());
-    for (size_t i = 0; i < scored.size(); ++i)
-        keys[i] = key(scored[i].score);
-    std::vector<Scored> other(scored.size());
-    std::vector<quint64> otherKeys(scored.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t counts[257] = {};
-        for (const quint64 k : keys)
-            ++counts[((k >> shift) & 0xFF) + 1];
-        if (counts[((keys[0] >> shift) & 0xFF) + 1] == keys.size())
+    std::vector<quint64> keys(n);
+    std::vector<qsizetype> at(n);
+    std::vector<std::array<quint32, 256>> counts(8);
+    for (size_t i = 0; i < n; ++i) {
+        // -0 and +0 are one score.
+        const quint64 bits = std::bit_cast<quint64>(scored[i].score == 0 ? 0.0 : scored[i].score);
+        const quint64 key = ~((bits >> 63) ? ~bits : (bits | (quint64(1) << 63)));
+        keys[i] = key;
+        at[i] = scored[i].at;
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b)][(key >> (8 * b)) & 0xFF];
+    }
+    std::vector<quint64> otherKeys(n);
+    std::vector<qsizetype> otherAt(n);
+    for (int b = 0; b < 8; ++b) {
+        std::array<quint32, 256>& count = counts[size_t(b)];
+        const int shift = 8 * b;
+        if (count[(keys[0] >> shift) & 0xFF] == n)
             continue; // every key shares this byte
-        for (int b = 0; b < 256; ++b)
-            counts[b + 1] += counts[b];
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const size_t to = counts[(keys[i] >> shift) & 0xFF]++;
-            other[to] = scored[i];
+        quint32 sum = 0;
+        for (quint32& c : count)
+            sum += std::exchange(c, sum);
+        for (size_t i = 0; i < n; ++i) {
+            const quint32 to = count[(keys[i] >> shift) & 0xFF]++;
             otherKeys[to] = keys[i];
+            otherAt[to] = at[i];
         }
-        scored.swap(other);
         keys.swap(otherKeys);
+        at.swap(otherAt);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const quint64 ascending = ~keys[i];
+        const quint64 bits = (ascending >> 63) ? (ascending & ~(quint64(1) << 63)) : ~ascending;
+        scored[i] = {std::bit_cast<double>(bits), at[i]};
     }
 }
 
@@ -1041,13 +1072,13 @@ QList<Row> rows(const Sources& sources, SearchTab tab, const QString& query)
         } else {
             const qsizetype i = entry.at - base;
             rankedMessages[index.firstOfId[size_t(i)]] = true;
-            result.append(Row(sources.messages.row(i)));
+            result.emplaceBack(sources.messages.row(i));
         }
     }
     if (!sources.messagesStale) {
         for (qsizetype i = 0; i < messageCount; ++i) {
             if (!rankedMessages[index.firstOfId[size_t(i)]])
-                result.append(Row(sources.messages.row(i)));
+                result.emplaceBack(sources.messages.row(i));
         }
     }
     if (!sources.filesStale) {
