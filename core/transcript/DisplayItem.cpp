@@ -275,13 +275,13 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
         if (facts.toNonAgent())
             continue;
 
-        QStringView key = entry.id;
         if (facts.nonce) {
             nonceKeys.append(QStringLiteral("nonce:") + *facts.nonce);
-            key = nonceKeys.last();
-        }
-        if (!seen.insert(key, true))
+            if (!seen.insert(nonceKeys.last(), true))
+                continue;
+        } else if (!seen.insert(entry.id, facts.idHash(), true)) {
             continue;
+        }
 
         const auto time = facts.usableTime();
         if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && !JSONRead::is(facts.speaker(), u"user")) {
