@@ -150,12 +150,23 @@ namespace {
 using Kind = DisplayItem::Kind;
 using Item = ShownItems::Item;
 
-// Runs of one pass, flushed into `out`.
+// The groupings run as a chain over the finished items: each stage passes
+// what it keeps or merges straight on to the next, so no list is built
+// between them. Each stage still sees exactly the items the one before it
+// gives out, in order, as three separate passes would.
+
+// The end of the chain: the grouped items.
+struct Collected {
+    QList<Item>& out;
+    void push(const Item& item) { out.append(item); }
+    void finish() {}
+};
+
+// A run of one stage, flushed into the next stage.
+template <typename Next>
 class Grouping {
 public:
-    explicit Grouping(qsizetype size) { out.reserve(size); }
-
-    QList<Item> out;
+    explicit Grouping(Next& next) : m_next(next) {}
 
     void add(const Item& item)
     {
@@ -165,80 +176,132 @@ public:
         ++m_count;
     }
     bool isEmpty() const { return m_count == 0; }
-    // A run of one stays as it is when `single` says so; a longer run (or
-    // any run when it does not) becomes one item of `kind`.
+    // A run of one stays as it is when `keepSingle` says so; a longer run
+    // (or any run when it does not) becomes one item of `kind`.
     void flush(Kind kind, bool keepSingle)
     {
         if (m_count == 1 && keepSingle)
-            out.append(m_first);
+            m_next.push(m_first);
         else if (m_count > 0)
-            out.append({kind, m_first.begin, m_end, m_first.breakEntry});
+            m_next.push({kind, m_first.begin, m_end, m_first.breakEntry});
         m_count = 0;
     }
+    void pass(const Item& item) { m_next.push(item); }
+    void finish() { m_next.finish(); }
 
 private:
+    Next& m_next;
     Item m_first;
     qsizetype m_end = 0;
     qsizetype m_count = 0;
 };
 
-QList<Item> groupAttachments(const QList<Item>& items, const QList<const EntryFacts*>& shown)
-{
-    Grouping run(items.size());
-    QString runKey;
-    for (const Item& item : items) {
-        const auto key = item.kind == Kind::Entry ? attachmentBatchKey(*shown[item.begin]) : std::nullopt;
-        if (!key) {
-            run.flush(Kind::Attachments, true);
-            run.out.append(item);
-            continue;
-        }
-        if (!run.isEmpty() && (*key != runKey || item.breakEntry))
-            run.flush(Kind::Attachments, true);
-        run.add(item);
-        runKey = *key;
-    }
-    run.flush(Kind::Attachments, true);
-    return std::move(run.out);
-}
+// Attachments of one batch in a row become one item.
+template <typename Next>
+class AttachmentRuns {
+public:
+    AttachmentRuns(const QList<const EntryFacts*>& shown, Next& next) : m_shown(shown), m_run(next) {}
 
-QList<Item> groupExchanges(const QList<Item>& items, const QList<const EntryFacts*>& shown)
-{
-    Grouping run(items.size());
-    QStringView runCallKey;
-    for (const Item& item : items) {
-        const EntryFacts* facts = item.kind == Kind::Entry ? shown[item.begin] : nullptr;
+    void push(const Item& item)
+    {
+        const auto key = item.kind == Kind::Entry ? attachmentBatchKey(*m_shown[item.begin]) : std::nullopt;
+        if (!key) {
+            m_run.flush(Kind::Attachments, true);
+            m_run.pass(item);
+            return;
+        }
+        if (!m_run.isEmpty() && (*key != m_runKey || item.breakEntry))
+            m_run.flush(Kind::Attachments, true);
+        m_run.add(item);
+        m_runKey = *key;
+    }
+    void finish()
+    {
+        m_run.flush(Kind::Attachments, true);
+        m_run.finish();
+    }
+
+private:
+    const QList<const EntryFacts*>& m_shown;
+    Grouping<Next> m_run;
+    QString m_runKey;
+};
+
+// Messages between agents in a row become one exchange; a voice call's
+// messages form their own.
+template <typename Next>
+class ExchangeRuns {
+public:
+    ExchangeRuns(const QList<const EntryFacts*>& shown, Next& next) : m_shown(shown), m_run(next) {}
+
+    void push(const Item& item)
+    {
+        const EntryFacts* facts = item.kind == Kind::Entry ? m_shown[item.begin] : nullptr;
         const JSON* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangeParty() : nullptr;
         if (!party) {
-            run.flush(Kind::Exchange, false);
-            run.out.append(item);
-            continue;
+            m_run.flush(Kind::Exchange, false);
+            m_run.pass(item);
+            return;
         }
         const QStringView id = *JSONRead::string(*party, u"id");
         const QStringView callKey = id.startsWith(u"voice-call:") ? id : QStringView();
-        if (!run.isEmpty() && runCallKey != callKey)
-            run.flush(Kind::Exchange, false);
-        if (run.isEmpty())
-            runCallKey = callKey;
-        run.add(item);
+        if (!m_run.isEmpty() && m_runCallKey != callKey)
+            m_run.flush(Kind::Exchange, false);
+        if (m_run.isEmpty())
+            m_runCallKey = callKey;
+        m_run.add(item);
     }
-    run.flush(Kind::Exchange, false);
-    return std::move(run.out);
-}
+    void finish()
+    {
+        m_run.flush(Kind::Exchange, false);
+        m_run.finish();
+    }
 
-QList<Item> groupRoutineEvents(const QList<Item>& items, const QList<const EntryFacts*>& shown)
-{
-    Grouping run(items.size());
-    for (const Item& item : items) {
-        if (item.kind == Kind::Entry && shown[item.begin]->routineEvent) {
-            run.add(item);
-            continue;
+private:
+    const QList<const EntryFacts*>& m_shown;
+    Grouping<Next> m_run;
+    QStringView m_runCallKey;
+};
+
+// Routine events in a row become one item.
+template <typename Next>
+class RoutineRuns {
+public:
+    RoutineRuns(const QList<const EntryFacts*>& shown, Next& next) : m_shown(shown), m_run(next) {}
+
+    void push(const Item& item)
+    {
+        if (item.kind == Kind::Entry && m_shown[item.begin]->routineEvent) {
+            m_run.add(item);
+            return;
         }
-        run.flush(Kind::Routines, true);
-        run.out.append(item);
+        m_run.flush(Kind::Routines, true);
+        m_run.pass(item);
     }
-    run.flush(Kind::Routines, true);
-    return std::move(run.out);
+    void finish()
+    {
+        m_run.flush(Kind::Routines, true);
+        m_run.finish();
+    }
+
+private:
+    const QList<const EntryFacts*>& m_shown;
+    Grouping<Next> m_run;
+};
+
+// Attachment batches first, then exchanges, then routine events.
+QList<Item> grouped(const QList<Item>& items, const QList<const EntryFacts*>& shown)
+{
+    QList<Item> out;
+    out.reserve(items.size());
+    Collected collected{out};
+    RoutineRuns<Collected> routines(shown, collected);
+    ExchangeRuns<RoutineRuns<Collected>> exchanges(shown, routines);
+    AttachmentRuns<ExchangeRuns<RoutineRuns<Collected>>> attachments(shown, exchanges);
+    for (const Item& item : items)
+        attachments.push(item);
+    attachments.finish();
+    return out;
 }
 
 } // namespace
@@ -275,13 +338,13 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
         if (facts.toNonAgent())
             continue;
 
-        QStringView key = entry.id;
         if (facts.nonce) {
             nonceKeys.append(QStringLiteral("nonce:") + *facts.nonce);
-            key = nonceKeys.last();
-        }
-        if (!seen.insert(key, true))
+            if (!seen.insert(nonceKeys.last(), true))
+                continue;
+        } else if (!seen.insert(entry.id, facts.idHash(), true)) {
             continue;
+        }
 
         const auto time = facts.usableTime();
         if (unreadAfter && !unreadPlaced && time && *time > *unreadAfter && !JSONRead::is(facts.speaker(), u"user")) {
@@ -310,7 +373,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
         pendingBreak = nullptr;
         anyEntryItem = true;
     }
-    items = groupRoutineEvents(groupExchanges(groupAttachments(items, shown), shown), shown);
+    items = grouped(items, shown);
     return result;
 }
 

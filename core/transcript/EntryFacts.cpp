@@ -1,6 +1,7 @@
 #include "core/transcript/EntryFacts.h"
 
 #include "core/common/ChatCalendar.h"
+#include "core/transcript/IdTable.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/Stamps.h"
 #include "core/wire/JSONRead.h"
@@ -99,6 +100,13 @@ qint64 EntryFacts::day(DayCache& days) const
         m_dayRead = true;
     }
     return m_day;
+}
+
+size_t EntryFacts::idHash() const
+{
+    if (!m_idHashRead)
+        setIdHash(pelmar::idHash(entry->id));
+    return m_idHash;
 }
 
 std::optional<double> EntryFacts::usableTime() const

@@ -50,6 +50,14 @@ struct EntryFacts {
     // `days` on first use: the rows and the display items of one layout
     // both ask, and facts are read for one layout with one calendar.
     qint64 day(DayCache& days) const;
+    // `idHash` of the entry's id, worked out on first use unless a layout
+    // that hashed every id once already gave it.
+    size_t idHash() const;
+    void setIdHash(size_t hash) const
+    {
+        m_idHash = hash;
+        m_idHashRead = true;
+    }
 
     static EntryFacts of(const Entry& entry);
     // Reads `entry` into these facts, which must be fresh.
@@ -68,10 +76,12 @@ private:
     mutable QStringView m_speaker;
     mutable std::optional<QUrl> m_loneLink;
     mutable qint64 m_day = 0;
+    mutable size_t m_idHash = 0;
     mutable bool m_toNonAgent = false;
     mutable bool m_speakerRead = false;
     mutable bool m_loneLinkRead = false;
     mutable bool m_dayRead = false;
+    mutable bool m_idHashRead = false;
 };
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries);

@@ -14,6 +14,16 @@ namespace pelmar {
 // per insert. The ids come from the service, so they are hashed with Qt's
 // seeded string hash under the process's random seed, as QHash does: ids
 // crafted to collide under a fixed hash would turn every probe into a scan.
+//
+// Every table hashes under the same seed, so a layout can hash each entry id
+// once (`idHash`) and hand that hash to every table that looks the id up.
+
+// The hash every `IdTable` gives `key`.
+inline size_t idHash(QStringView key)
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
+
 template <typename Value>
 class IdTable {
 public:
@@ -27,20 +37,25 @@ public:
     }
 
     // The value under `key`, or nullptr.
-    Value* find(QStringView key)
-    {
-        Slot& slot = probe(key);
-        return slot.used ? &slot.value : nullptr;
-    }
+    Value* find(QStringView key) { return find(key, idHash(key)); }
     const Value* find(QStringView key) const { return const_cast<IdTable*>(this)->find(key); }
     bool contains(QStringView key) const { return find(key) != nullptr; }
+    // As above, with `hash` being `idHash(key)`, worked out beforehand.
+    Value* find(QStringView key, size_t hash)
+    {
+        Slot& slot = probe(key, hash);
+        return slot.used ? &slot.value : nullptr;
+    }
+    const Value* find(QStringView key, size_t hash) const { return const_cast<IdTable*>(this)->find(key, hash); }
+    bool contains(QStringView key, size_t hash) const { return find(key, hash) != nullptr; }
 
     // Inserts `value` unless the key is present; true when it was inserted.
-    bool insert(QStringView key, Value value)
+    bool insert(QStringView key, Value value) { return insert(key, idHash(key), std::move(value)); }
+    bool insert(QStringView key, size_t hash, Value value)
     {
         if (m_size * 2 >= qsizetype(m_slots.size()))
             grow();
-        Slot& slot = probe(key);
+        Slot& slot = probe(key, hash);
         if (slot.used)
             return false;
         slot = Slot{key, std::move(value), true};
@@ -66,7 +81,6 @@ private:
         bool used = false;
     };
 
-    size_t hash(QStringView key) const { return qHash(key, m_seed); }
     // Ids are short: compared inline rather than through Qt's general
     // string comparison, which every hit would call.
     static bool sameId(QStringView a, QStringView b)
@@ -74,11 +88,14 @@ private:
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
-    Slot& probe(QStringView key)
+    Slot& probe(QStringView key, size_t hash)
     {
-        size_t i = hash(key) & m_mask;
+        // The slots are never shared: indexing the list would check that
+        // on every step.
+        Slot* slots = m_slots.data();
+        size_t i = hash & m_mask;
         while (true) {
-            Slot& slot = m_slots[qsizetype(i)];
+            Slot& slot = slots[i];
             if (!slot.used || sameId(slot.key, key))
                 return slot;
             i = (i + 1) & m_mask;
@@ -97,7 +114,6 @@ private:
     }
 
     QList<Slot> m_slots;
-    size_t m_seed = QHashSeed::globalSeed();
     size_t m_mask = 0;
     qsizetype m_size = 0;
 };

@@ -54,7 +54,8 @@ QString speakerOf(const Bubble& bubble)
 
 // The walk over classified entries; `all` is where replied-to entries are
 // looked up.
-QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options)
+QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options,
+                           const QList<size_t>* idHashes = nullptr)
 {
     QList<ChatRow> rows;
     rows.reserve(entries.size() + entries.size() / 4 + 2);
@@ -142,7 +143,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         ++i;
     }
 
-    addQuotes(rows, all);
+    addQuotes(rows, all, idHashes);
     dropRepeatedIds(rows);
     if (options.isGroup)
         markSpeakers(rows);
@@ -203,11 +204,17 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, cons
 
 Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
 {
-    MainLineView line = mainLineView(entries, options.dropStrays);
+    // Each id is hashed once; the passes below that look ids up share it.
+    QList<size_t> idHashes(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        idHashes[i] = idHash(entries[i].id);
+    MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
     const QList<EntryFacts> facts = classify(line.entries);
+    for (const EntryFacts& entry : facts)
+        entry.setIdHash(idHashes[entry.entry - entries.constData()]);
     const IdTable<qint64> counts = replyTable(line.replyCounts);
     Layout layout;
-    layout.rows = layOutFacts(facts, entries, options);
+    layout.rows = layOutFacts(facts, entries, options, &idHashes);
     addThreadChips(layout.rows, counts);
     layout.runFlags = runFlags(facts, shownItems(facts, options.lastReadMs, options.calendar), counts);
     layout.replyCounts = std::move(line.replyCounts);
@@ -235,7 +242,7 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
     return mainLine(transcript, false).replyCounts;
 }
 
-void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
+void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<size_t>* idHashes)
 {
     // Only the entries and bubbles that something replies to are indexed.
     // The keys are the bubbles' own reply ids, which this pass leaves alone.
@@ -249,9 +256,12 @@ void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries)
     for (const ChatRow& row : rows)
         if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
             targets.insert(*bubble->replyTo, nullptr);
-    for (const Entry& entry : entries)
-        if (const Entry** slot = targets.find(entry.id); slot && !*slot)
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
+        if (const Entry** slot = targets.find(entry.id, hash); slot && !*slot)
             *slot = &entry;
+    }
     IdTable<qsizetype> bubblesById(replies);
     for (qsizetype j = 0; j < rows.size(); ++j)
         if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id))

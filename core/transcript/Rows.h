@@ -56,7 +56,8 @@ struct Layout {
 Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options);
 
 // The passes `layOut` ends with, in this order.
-void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries);
+// `idHashes`, when given, holds `idHash` of each entry's id, in order.
+void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<size_t>* idHashes = nullptr);
 void dropRepeatedIds(QList<ChatRow>& rows);
 void markSpeakers(QList<ChatRow>& rows);
 

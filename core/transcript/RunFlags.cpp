@@ -139,7 +139,9 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
     flags.reserve(shown.size());
 
     auto isDivider = [](const ShownItems::Item& item) { return item.kind == Kind::Timestamp || item.kind == Kind::Unread; };
-    auto hasReplies = [&](const Entry& entry) { return !replyCounts.isEmpty() && replyCounts.contains(entry.id); };
+    auto hasReplies = [&](const EntryFacts& facts) {
+        return !replyCounts.isEmpty() && replyCounts.contains(facts.entry->id, facts.idHash());
+    };
 
     // Every entry is a neighbour of up to two items: the writer of each is
     // worked out once, by its place among the entries.
@@ -179,12 +181,12 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
             const bool sameWriter = before && before->key == self.key;
             result.startsGroup = before && !sameWriter;
             if (self.joins) {
-                result.continuesPrevious = sameWriter && before->joins && !hasReplies(*previous->entry);
+                result.continuesPrevious = sameWriter && before->joins && !hasReplies(*previous);
                 if (next) {
                     const RunWriter& after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;
                 }
-                result.aboveThreadChip = hasReplies(*first->entry) && !hasReactions(*first->entry);
+                result.aboveThreadChip = hasReplies(*first) && !hasReactions(*first->entry);
             }
         }
         flags.insert(first->entry->id, result);

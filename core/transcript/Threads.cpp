@@ -40,7 +40,7 @@ std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
     }
 }
 
-MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays)
+MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes)
 {
     MainLineView line;
     line.entries.reserve(entries.size());
@@ -63,9 +63,12 @@ MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays)
     IdTable<const Entry*> found(targets.size());
     for (const QString& target : targets)
         found.insert(target, nullptr);
-    for (const Entry& entry : entries)
-        if (const Entry** slot = found.find(entry.id))
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
+        if (const Entry** slot = found.find(entry.id, hash))
             *slot = &entry;
+    }
     EntryIndex index;
     index.reserve(targets.size());
     for (const QString& target : targets)

@@ -38,7 +38,8 @@ struct MainLineView {
     // Reply id to root id.
     QHash<QString, QString> roots;
 };
-MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays);
+// `idHashes`, when given, holds `idHash` of each entry's id, in order.
+MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes = nullptr);
 // The root (when present) followed by every reply whose root it is.
 QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries);
 

@@ -83,6 +83,27 @@ TEST(DisplayItems, DuplicatesDividersAndGroups)
                                             std::nullopt, utc());
     EXPECT_EQ(kinds(grouped), (QList<Kind>{Kind::Attachments, Kind::Entry, Kind::Entry, Kind::Exchange, Kind::Exchange}));
     EXPECT_EQ(grouped[0].entries.size(), 2);
+
+    // Each grouping sees the items the one before it gave out: a batch still
+    // open at the end closes after the exchange before it, and a lone
+    // routine event stays an entry.
+    auto routineEvent = [](const QString& id) {
+        return entry(id, "event", JSON::object({{"event", JSON::object({{"type", "automation-changed"},
+                                                                         {"automationId", "r"},
+                                                                         {"action", "updated"}})}}));
+    };
+    const auto toAgent = JSON::object({{"content", "x"}, {"toAgent", JSON::object({{"id", "b"}, {"kind", "agent"}})}});
+    const auto chained = Chat::displayItems({routineEvent("r1"), routineEvent("r2"), entry("x1", "message", toAgent),
+                                             attachment("p1", "b"), attachment("p2", "b"), routineEvent("r3"),
+                                             entry("x2", "message", toAgent), entry("x3", "message", toAgent),
+                                             attachment("p3", "c"), attachment("p4", "c")},
+                                            std::nullopt, utc());
+    EXPECT_EQ(kinds(chained), (QList<Kind>{Kind::Routines, Kind::Exchange, Kind::Attachments, Kind::Entry,
+                                           Kind::Exchange, Kind::Attachments}));
+    ASSERT_EQ(chained.size(), 6);
+    EXPECT_EQ(chained[0].entries.size(), 2);
+    EXPECT_EQ(chained[4].entries.size(), 2);
+    EXPECT_EQ(chained[5].entries.first().id, "p3");
 }
 
 TEST(RunFlags, ConsecutiveAgentTextsContinueEachOther)
