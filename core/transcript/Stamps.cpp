@@ -1,6 +1,7 @@
 #include "core/transcript/Stamps.h"
 
 #include "core/common/ChatCalendar.h"
+#include "core/transcript/IdTable.h"
 #include "core/wire/JSONRead.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ void placeStamp(const EntryFacts& facts, StampState& state)
     const std::optional<double> ownTime = facts.time;
     if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !entry.isFromUser()) {
         state.rows.append(ChatRow::Unread{QStringLiteral("unread-divider")});
+        state.rowHashes.append(idHash(state.rows.last().id()));
         state.unreadPlaced = true;
     }
     std::optional<double> time = ownTime;
@@ -104,8 +106,10 @@ void placeStamp(const EntryFacts& facts, StampState& state)
                                                                                    : state.rows.size();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
-        state.rows.insert(at, ChatRow::Stamp{prefixedId(u"stamp-", entry.id),
-                                             QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
+        QString id = prefixedId(u"stamp-", entry.id);
+        const size_t hash = idHash(id);
+        state.rows.insert(at, ChatRow::Stamp{std::move(id), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
+        state.rowHashes.insert(at, hash);
     }
     state.previousMs = time;
     state.pendingIndex = 0;

@@ -17,6 +17,8 @@ namespace Chat {
 // stamps and the one unread divider.
 struct StampState {
     QList<ChatRow>& rows;
+    // `idHash` of each row's id, beside the rows.
+    QList<size_t>& rowHashes;
     const QHash<QString, double>& nonceTimes;
     DayCache days;
     std::optional<double> lastReadMs;
