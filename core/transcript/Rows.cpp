@@ -157,7 +157,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 ++end;
             }
             placeStamp(facts, state);
-            Bubble bubble;
+            Bubble& bubble = *rows.emplaceBack(std::in_place_type<Bubble>).get<Bubble>();
             bubble.id = first.id;
             bubble.fromPerson = first.is(EntryKind::UserAttachment);
             if (!bubble.fromPerson)
@@ -168,16 +168,15 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             bubble.replyTo = first.replyTo();
             bubble.timestampMs = facts.time;
             bubble.images = std::move(images);
-            rows.append(std::move(bubble));
             added(facts.idHash());
             i = end;
             continue;
         }
 
-        if (auto row = ChatRow::fromEntry(facts)) {
-            placeStamp(facts, state);
+        // The row is made in place at the end; the stamps go before it.
+        if (ChatRow::appendFromEntry(facts, rows)) {
+            placeStamp(facts, state, true);
             // A row of one entry carries the entry's id.
-            rows.append(std::move(*row));
             added(facts.idHash());
         }
         ++i;
