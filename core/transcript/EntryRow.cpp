@@ -61,6 +61,13 @@ Common common(const Entry& entry)
     return c;
 }
 
+// `Entry::author`, from the member the facts read.
+std::optional<Party> writtenBy(const Chat::EntryFacts& facts)
+{
+    const JSON* author = facts.author();
+    return author ? Party::fromJSON(*author) : std::nullopt;
+}
+
 // Where the row of one entry is made: at the end of a layout's rows, or in
 // an optional. A row is made once, in place: a bubble has many members, and
 // a layout of thousands of them would otherwise move each one member by
@@ -96,24 +103,27 @@ private:
 bool conversationMessage(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
-    const QString* content = string(entry.raw, u"content");
+    const QString* content = facts.content();
     if (!content || isWhitespaceOnly(*content))
         return false;
-    const bool fromPerson = entry.isFromUser() || hasText(entry.raw, u"role", u"user");
+    const bool userRole = facts.hasUserRole();
+    const bool fromPerson = facts.isFromUser() || userRole;
     if (!fromPerson)
         if (auto card = FlightsCard::fromText(*content))
             return sink.put(ChatRow::Flights{entry.id, std::move(*card)});
 
     Bubble* bubble = &sink.make<Bubble>();
-    if (hasText(entry.raw, u"role", u"user") && !entry.raw.find(u"fromUser") && !entry.raw.find(u"channel")
-        && !entry.hasParty(u"toAgent") && !entry.hasParty(u"fromAgent"))
+    // The facts read a message's participants for "message" entries only.
+    if (userRole && !facts.fromUser && !facts.channel()
+        && !(entry.is(EntryKind::Message) ? facts.isAgentExchange()
+                                          : entry.hasParty(u"toAgent") || entry.hasParty(u"fromAgent")))
         bubble->loneLink = facts.loneLink();
 
     bubble->id = entry.id;
     bubble->text = *content;
     bubble->fromPerson = fromPerson;
     if (!fromPerson)
-        bubble->author = entry.author();
+        bubble->author = writtenBy(facts);
     bubble->reactions = std::move(c.reactions);
     bubble->myReactions = std::move(c.ownReactions);
     bubble->isStreaming = flag(entry.raw, u"isStreaming");
@@ -121,7 +131,8 @@ bool conversationMessage(const Chat::EntryFacts& facts, Common&& c, RowSink& sin
     bubble->timestampMs = facts.time;
     if (fromPerson) {
         bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
-        bubble->channel = ChannelTag::fromChannel(optString(entry.raw, u"channel"), true,
+        const QString* channel = facts.channel() ? facts.channel()->stringPtr() : nullptr;
+        bubble->channel = ChannelTag::fromChannel(channel ? std::optional(*channel) : std::nullopt, true,
                                                   optString(entry.raw, u"channelSender"));
     }
     return true;
@@ -217,7 +228,8 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
 bool textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
-    const QString content = stringOr(message, u"content");
+    const QString* posted = facts.content();
+    const QString content = posted ? *posted : QString();
     const JSON* imagesValue = message.find(u"images");
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
     const bool blank = isWhitespaceOnly(content);
@@ -230,10 +242,10 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c, Ro
     Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = content;
-    bubble->author = entry.author();
+    bubble->author = writtenBy(facts);
     bubble->reactions = std::move(c.reactions);
     bubble->myReactions = std::move(c.ownReactions);
-    bubble->isStreaming = flag(entry.raw, u"streaming");
+    bubble->isStreaming = facts.streaming;
     if (!bubble->isStreaming && images.isEmpty())
         bubble->loneLink = facts.loneLink();
     bubble->replyTo = text(entry.raw, u"replyTo");
@@ -379,7 +391,7 @@ bool agentPost(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
     Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = *content;
-    bubble->author = entry.author();
+    bubble->author = writtenBy(facts);
     bubble->reactions = std::move(c.reactions);
     bubble->replyTo = text(entry.raw, u"replyTo");
     bubble->timestampMs = facts.time;

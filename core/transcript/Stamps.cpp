@@ -84,7 +84,7 @@ void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
     // Where the entry's row stands or will; the row's own hash is added
     // after this, so the place is the same in `rowHashes`.
     auto rowAt = [&] { return state.rows.size() - (rowIsLast ? 1 : 0); };
-    if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !entry.isFromUser()) {
+    if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !facts.isFromUser()) {
         ChatRow::Unread unread{QStringLiteral("unread-divider")};
         const size_t hash = idHash(unread.id);
         const qsizetype at = rowAt();
