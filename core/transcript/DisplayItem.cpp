@@ -363,7 +363,11 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
                         break;
                     --slot;
                 }
-                items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
+                // Nearly always at the end, where nothing moves.
+                if (slot == items.size())
+                    items.append({Kind::Timestamp, 0, 0, nullptr});
+                else
+                    items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
             }
             last = time;
             lastTimed = &facts;

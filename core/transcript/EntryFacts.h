@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/wire/JSONRead.h"
 
 #include <QList>
 #include <QStringView>
@@ -44,7 +45,7 @@ struct EntryFacts {
     const JSON* fromUser = nullptr;
 
     // The role is "user".
-    bool hasUserRole() const { return role && *role == u"user"; }
+    bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
     // `Entry::isFromUser`, from the members already read.
     bool isFromUser() const;
     // The entry's text, read on first use: a "send-message" entry's posted

@@ -11,6 +11,8 @@
 #include <QHashFunctions>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pelmar {
 
 size_t qHash(const RunFlags& flags, size_t seed)
@@ -55,12 +57,14 @@ bool hasReactions(const Entry& entry)
 
 bool isImagesOnly(const QString& text)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    // The first character is not white space, so it must go with a picture
+    // The first character that is not white space must go with a picture
     // reference, and only one that starts there can take it: a text that
-    // does not open with "![" keeps its first word.
+    // does not open with "![" keeps its first word. Most texts fail at that
+    // character, found without trimming the whole text.
+    const QChar* first = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    if (first == text.cend() || *first != u'!')
+        return false;
+    const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.startsWith(u"!["))
         return false;
     static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
