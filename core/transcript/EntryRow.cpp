@@ -36,29 +36,24 @@ bool isOpenableAddress(const QString& url)
            || url.startsWith(u'/');
 }
 
-// Values read for every message entry before the dispatch. The author is
-// read where a row names it: the person's own messages never do.
-struct Common {
-    QStringList reactions;
-    QStringList ownReactions;
-};
-
-Common common(const Entry& entry)
+// A bubble's reactions and, when `own` is given, the person's own among
+// them, read in one pass straight into the bubble.
+void readReactions(const Entry& entry, QStringList& all, QStringList* own)
 {
-    Common c;
-    // One pass over the reactions for both lists.
-    if (const JSON::Array* list = array(entry.raw, u"reactions")) {
-        for (const JSON& reaction : *list) {
-            const QString* emoji = textPtr(reaction, u"emoji");
-            if (!emoji)
-                continue;
-            c.reactions.append(*emoji);
-            const QString* by = string(reaction, u"by");
-            if (by && (*by == u"me" || *by == u"user"))
-                c.ownReactions.append(*emoji);
-        }
+    const JSON::Array* list = array(entry.raw, u"reactions");
+    if (!list)
+        return;
+    for (const JSON& reaction : *list) {
+        const QString* emoji = textPtr(reaction, u"emoji");
+        if (!emoji)
+            continue;
+        all.append(*emoji);
+        if (!own)
+            continue;
+        const QString* by = string(reaction, u"by");
+        if (by && (JSONRead::is(*by, u"me") || JSONRead::is(*by, u"user")))
+            own->append(*emoji);
     }
-    return c;
 }
 
 // `Entry::author`, from the member the facts read.
@@ -100,7 +95,7 @@ private:
     std::optional<ChatRow>* m_row = nullptr;
 };
 
-bool conversationMessage(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
+bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     const QString* content = facts.content();
@@ -124,8 +119,7 @@ bool conversationMessage(const Chat::EntryFacts& facts, Common&& c, RowSink& sin
     bubble->fromPerson = fromPerson;
     if (!fromPerson)
         bubble->author = writtenBy(facts);
-    bubble->reactions = std::move(c.reactions);
-    bubble->myReactions = std::move(c.ownReactions);
+    readReactions(entry, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = flag(entry.raw, u"isStreaming");
     bubble->replyTo = text(entry.raw, u"replyTo");
     bubble->timestampMs = facts.time;
@@ -225,7 +219,7 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
     return ChatRow::Notice{entry.id, text(message, u"content").value_or(ChatRow::unsupportedText())};
 }
 
-bool textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c, RowSink& sink)
+bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     const QString* posted = facts.content();
@@ -243,8 +237,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c, Ro
     bubble->id = entry.id;
     bubble->text = content;
     bubble->author = writtenBy(facts);
-    bubble->reactions = std::move(c.reactions);
-    bubble->myReactions = std::move(c.ownReactions);
+    readReactions(entry, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = facts.streaming;
     if (!bubble->isStreaming && images.isEmpty())
         bubble->loneLink = facts.loneLink();
@@ -256,7 +249,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c, Ro
     return true;
 }
 
-bool agentPost(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
+bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     if (!facts.message)
@@ -269,7 +262,7 @@ bool agentPost(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
 
     const QStringView type = facts.messageType;
     if (JSONRead::is(type, u"text"))
-        return textPost(facts, message, std::move(c), sink);
+        return textPost(facts, message, sink);
     if (JSONRead::is(type, u"attachment")) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.
@@ -392,7 +385,7 @@ bool agentPost(const Chat::EntryFacts& facts, Common&& c, RowSink& sink)
     bubble->id = entry.id;
     bubble->text = *content;
     bubble->author = writtenBy(facts);
-    bubble->reactions = std::move(c.reactions);
+    readReactions(entry, bubble->reactions, nullptr);
     bubble->replyTo = text(entry.raw, u"replyTo");
     bubble->timestampMs = facts.time;
     return true;
@@ -414,7 +407,7 @@ bool makeRow(const Chat::EntryFacts& facts, RowSink& sink)
     case EntryKind::Message:
     case EntryKind::UserMessage:
     case EntryKind::HumanMessage:
-        return conversationMessage(facts, common(entry), sink);
+        return conversationMessage(facts, sink);
     case EntryKind::Notice:
         return notice(entry, sink);
     case EntryKind::UserAttachment:
@@ -422,7 +415,7 @@ bool makeRow(const Chat::EntryFacts& facts, RowSink& sink)
     case EntryKind::Event:
         return eventLine(entry, sink);
     case EntryKind::SendMessage:
-        return agentPost(facts, common(entry), sink);
+        return agentPost(facts, sink);
     case EntryKind::ToolCall:
     case EntryKind::Other:
         break;
