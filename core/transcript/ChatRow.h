@@ -208,6 +208,9 @@ struct ChatRow {
     static std::optional<ChatRow> fromEntry(const Entry& entry);
     // The same from what a layout has already read of the entry.
     static std::optional<ChatRow> fromEntry(const Chat::EntryFacts& facts);
+    // The same row made in place at the end of `rows`; false, and `rows`
+    // untouched, when the entry shows none.
+    static bool appendFromEntry(const Chat::EntryFacts& facts, QList<ChatRow>& rows);
     static ChatRow draftRow(const Entry& entry, DraftCard card);
     // A notice of the localised literal followed by the value.
     static ChatRow noticeLine(const Entry& entry, const QString& value, const char* literal);

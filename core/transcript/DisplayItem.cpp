@@ -19,9 +19,9 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"text") || !flag(facts.entry->raw, u"streaming"))
+    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"text") || !facts.streaming)
         return false;
-    const QString* content = string(*facts.message, u"content");
+    const QString* content = facts.content();
     return !content || content->isEmpty();
 }
 
@@ -106,13 +106,13 @@ WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage))
-        if (const JSON* author = entry.raw.find(u"author"))
+        if (const JSON* author = facts.author())
             if (const QString* id = textPtr(*author, u"id"))
                 return {u"member:", *id};
     if (entry.is(EntryKind::Message)) {
         if (facts.fromAgent)
             return {u"agent:", *string(*facts.fromAgent, u"id")};
-        const JSON* fromUser = entry.raw.find(u"fromUser");
+        const JSON* fromUser = facts.fromUser;
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
@@ -363,7 +363,11 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
                         break;
                     --slot;
                 }
-                items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
+                // Nearly always at the end, where nothing moves.
+                if (slot == items.size())
+                    items.append({Kind::Timestamp, 0, 0, nullptr});
+                else
+                    items.insert(slot, {Kind::Timestamp, 0, 0, nullptr});
             }
             last = time;
             lastTimed = &facts;

@@ -12,9 +12,8 @@ namespace pelmar::Chat {
 
 namespace {
 
-const JSON* party(const JSON& raw, QStringView key)
+const JSON* asParty(const JSON* value)
 {
-    const JSON* value = raw.find(key);
     return value && JSONRead::textPtr(*value, u"id") ? value : nullptr;
 }
 
@@ -35,15 +34,60 @@ void EntryFacts::read(const Entry& entry)
         message = entry.raw.find(u"message");
         if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
             messageType = *type;
+        streaming = JSONRead::flag(entry.raw, u"streaming");
     } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
         if (const QString* clientNonce = JSONRead::string(entry.raw, u"clientNonce");
             clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
-        fromAgent = party(entry.raw, u"fromAgent");
-        toAgent = party(entry.raw, u"toAgent");
+        fromAgent = asParty(entry.raw.find(u"fromAgent"));
+        m_to = entry.raw.find(u"toAgent");
+        toAgent = asParty(m_to);
+        role = JSONRead::string(entry.raw, u"role");
+        fromUser = entry.raw.find(u"fromUser");
+    } else if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
+        role = JSONRead::string(entry.raw, u"role");
+        fromUser = entry.raw.find(u"fromUser");
     } else {
         routineEvent = entry.isRoutineEvent();
     }
+}
+
+bool EntryFacts::isFromUser() const
+{
+    // As `Entry::isFromUser` tells it, with the members already read.
+    if (entry->is(EntryKind::Message))
+        return hasUserRole() && !fromAgent;
+    return entry->isFromUser();
+}
+
+const QString* EntryFacts::content() const
+{
+    if (!m_contentRead) {
+        m_contentRead = true;
+        if (entry->is(EntryKind::SendMessage))
+            m_content = message ? JSONRead::string(*message, u"content") : nullptr;
+        else
+            m_content = JSONRead::string(entry->raw, u"content");
+    }
+    return m_content;
+}
+
+const JSON* EntryFacts::channel() const
+{
+    if (!m_channelRead) {
+        m_channelRead = true;
+        m_channel = entry->raw.find(u"channel");
+    }
+    return m_channel;
+}
+
+const JSON* EntryFacts::author() const
+{
+    if (!m_authorRead) {
+        m_authorRead = true;
+        m_author = entry->raw.find(u"author");
+    }
+    return m_author;
 }
 
 void EntryFacts::readSpeaker() const
@@ -55,14 +99,14 @@ void EntryFacts::readSpeaker() const
     }
     if (!entry->raw.objectPtr())
         return;
-    // As `speakerKeyView` tells it, with the participants already read.
-    const JSON* to = toAgent ? toAgent : JSONRead::nonNull(entry->raw, u"toAgent");
+    // As `speakerKeyView` tells it, with the members already read.
+    const JSON* to = m_to && !m_to->isNull() ? m_to : nullptr;
     m_toNonAgent = to && !JSONRead::hasText(*to, u"kind", u"agent");
     if (m_toNonAgent)
         m_speaker = u"other";
-    else if (fromAgent || toAgent || JSONRead::nonNull(entry->raw, u"fromUser"))
+    else if (fromAgent || toAgent || (fromUser && !fromUser->isNull()))
         m_speaker = u"assistant";
-    else if (const QString* role = JSONRead::textPtr(entry->raw, u"role"))
+    else if (role && !role->isEmpty())
         m_speaker = *role;
 }
 
@@ -84,11 +128,13 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
 {
     if (!m_loneLinkRead) {
         m_loneLinkRead = true;
+        static const QString none;
+        const QString* text = content();
+        const QString& shown = text ? *text : none;
         if (entry->is(EntryKind::SendMessage))
-            m_loneLink = Chat::loneLink(message ? JSONRead::stringOr(*message, u"content") : QString(), std::nullopt);
+            m_loneLink = Chat::loneLink(shown, std::nullopt);
         else
-            m_loneLink = Chat::loneLink(JSONRead::stringOr(entry->raw, u"content"),
-                                        JSONRead::optString(entry->raw, u"richText"));
+            m_loneLink = Chat::loneLink(shown, JSONRead::optString(entry->raw, u"richText"));
     }
     return m_loneLink;
 }

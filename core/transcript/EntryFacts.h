@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/wire/JSONRead.h"
 
 #include <QList>
 #include <QStringView>
@@ -34,7 +35,26 @@ struct EntryFacts {
     // the message is an object.
     const JSON* message = nullptr;
     QStringView messageType;
+    // A "send-message" entry's "streaming" flag.
+    bool streaming = false;
     bool routineEvent = false;
+    // A conversation entry's ("message", "user-message", "human-message")
+    // "role" string and "fromUser" member (of any kind, null included):
+    // the row, the speaker and the run flags each ask.
+    const QString* role = nullptr;
+    const JSON* fromUser = nullptr;
+
+    // The role is "user".
+    bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
+    // `Entry::isFromUser`, from the members already read.
+    bool isFromUser() const;
+    // The entry's text, read on first use: a "send-message" entry's posted
+    // "content", else its own; any string, the empty one included.
+    const QString* content() const;
+    // The payload's "channel" and "author" members, any kind, read on first
+    // use.
+    const JSON* channel() const;
+    const JSON* author() const;
 
     // `speakerKeyView` of the entry, read on first use: a layout of rows
     // alone needs it only for entries without a time.
@@ -73,6 +93,14 @@ struct EntryFacts {
 
 private:
     void readSpeaker() const;
+    // A "message" entry's "toAgent" member, whatever it holds.
+    const JSON* m_to = nullptr;
+    mutable const QString* m_content = nullptr;
+    mutable const JSON* m_channel = nullptr;
+    mutable const JSON* m_author = nullptr;
+    mutable bool m_contentRead = false;
+    mutable bool m_channelRead = false;
+    mutable bool m_authorRead = false;
     mutable QStringView m_speaker;
     mutable std::optional<QUrl> m_loneLink;
     mutable qint64 m_day = 0;

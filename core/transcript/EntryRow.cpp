@@ -36,72 +36,100 @@ bool isOpenableAddress(const QString& url)
            || url.startsWith(u'/');
 }
 
-// Values read for every message entry before the dispatch. The author is
-// read where a row names it: the person's own messages never do.
-struct Common {
-    QStringList reactions;
-    QStringList ownReactions;
+// A bubble's reactions and, when `own` is given, the person's own among
+// them, read in one pass straight into the bubble.
+void readReactions(const Entry& entry, QStringList& all, QStringList* own)
+{
+    const JSON::Array* list = array(entry.raw, u"reactions");
+    if (!list)
+        return;
+    for (const JSON& reaction : *list) {
+        const QString* emoji = textPtr(reaction, u"emoji");
+        if (!emoji)
+            continue;
+        all.append(*emoji);
+        if (!own)
+            continue;
+        const QString* by = string(reaction, u"by");
+        if (by && (JSONRead::is(*by, u"me") || JSONRead::is(*by, u"user")))
+            own->append(*emoji);
+    }
+}
+
+// `Entry::author`, from the member the facts read.
+std::optional<Party> writtenBy(const Chat::EntryFacts& facts)
+{
+    const JSON* author = facts.author();
+    return author ? Party::fromJSON(*author) : std::nullopt;
+}
+
+// Where the row of one entry is made: at the end of a layout's rows, or in
+// an optional. A row is made once, in place: a bubble has many members, and
+// a layout of thousands of them would otherwise move each one member by
+// member on its way into the list.
+class RowSink {
+public:
+    explicit RowSink(QList<ChatRow>& rows) : m_rows(&rows) {}
+    explicit RowSink(std::optional<ChatRow>& row) : m_row(&row) {}
+
+    // An empty row of type T, to be filled before anything else is made.
+    template <typename T>
+    T& make()
+    {
+        if (m_rows)
+            return *m_rows->emplaceBack(std::in_place_type<T>).template get<T>();
+        return *m_row->emplace(std::in_place_type<T>).template get<T>();
+    }
+    // Always true, for the callers' `return put(...)`.
+    bool put(ChatRow&& row)
+    {
+        if (m_rows)
+            m_rows->emplaceBack(std::move(row));
+        else
+            m_row->emplace(std::move(row));
+        return true;
+    }
+
+private:
+    QList<ChatRow>* m_rows = nullptr;
+    std::optional<ChatRow>* m_row = nullptr;
 };
 
-Common common(const Entry& entry)
-{
-    Common c;
-    // One pass over the reactions for both lists.
-    if (const JSON::Array* list = array(entry.raw, u"reactions")) {
-        for (const JSON& reaction : *list) {
-            const QString* emoji = textPtr(reaction, u"emoji");
-            if (!emoji)
-                continue;
-            c.reactions.append(*emoji);
-            const QString* by = string(reaction, u"by");
-            if (by && (*by == u"me" || *by == u"user"))
-                c.ownReactions.append(*emoji);
-        }
-    }
-    return c;
-}
-
-// A row that is an empty bubble, made in place for the caller to fill.
-std::optional<ChatRow> bubbleRow(Bubble*& bubble)
-{
-    std::optional<ChatRow> row(std::in_place, std::in_place_type<Bubble>);
-    bubble = row->get<Bubble>();
-    return row;
-}
-
-std::optional<ChatRow> conversationMessage(const Chat::EntryFacts& facts, Common&& c)
+bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
-    const QString* content = string(entry.raw, u"content");
+    const QString* content = facts.content();
     if (!content || isWhitespaceOnly(*content))
-        return std::nullopt;
-    const bool fromPerson = entry.isFromUser() || hasText(entry.raw, u"role", u"user");
+        return false;
+    const bool userRole = facts.hasUserRole();
+    const bool fromPerson = facts.isFromUser() || userRole;
     if (!fromPerson)
         if (auto card = FlightsCard::fromText(*content))
-            return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});
+            return sink.put(ChatRow::Flights{entry.id, std::move(*card)});
 
-    Bubble* bubble = nullptr;
-    std::optional<ChatRow> row = bubbleRow(bubble);
-    if (hasText(entry.raw, u"role", u"user") && !entry.raw.find(u"fromUser") && !entry.raw.find(u"channel")
-        && !entry.hasParty(u"toAgent") && !entry.hasParty(u"fromAgent"))
+    Bubble* bubble = &sink.make<Bubble>();
+    // The facts read a message's participants for "message" entries only.
+    if (userRole && !facts.fromUser && !facts.channel()
+        && !(entry.is(EntryKind::Message) ? facts.isAgentExchange()
+                                          : entry.hasParty(u"toAgent") || entry.hasParty(u"fromAgent")))
         bubble->loneLink = facts.loneLink();
 
     bubble->id = entry.id;
     bubble->text = *content;
     bubble->fromPerson = fromPerson;
     if (!fromPerson)
-        bubble->author = entry.author();
-    bubble->reactions = std::move(c.reactions);
-    bubble->myReactions = std::move(c.ownReactions);
+        bubble->author = writtenBy(facts);
+    readReactions(entry, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = flag(entry.raw, u"isStreaming");
     bubble->replyTo = text(entry.raw, u"replyTo");
     bubble->timestampMs = facts.time;
     if (fromPerson) {
         bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
-        bubble->channel = ChannelTag::fromChannel(optString(entry.raw, u"channel"), true,
+        const QString* channel = facts.channel() ? facts.channel()->stringPtr() : nullptr;
+        bubble->channel = ChannelTag::fromChannel(channel ? std::optional(*channel) : std::nullopt, true,
                                                   optString(entry.raw, u"channelSender"));
     }
-    return row;
+    return true;
 }
 
 // A notice's words as the person sees them. Telling technical text from
@@ -130,14 +158,14 @@ QString noticeWords(const QString& text)
     return words;
 }
 
-std::optional<ChatRow> notice(const Entry& entry)
+bool notice(const Entry& entry, RowSink& sink)
 {
     std::optional<QString> value = text(entry.raw, u"text");
     if (!value)
         value = optString(entry.raw, u"content");
     if (!value || isWhitespaceOnly(*value))
-        return std::nullopt;
-    return ChatRow(ChatRow::Notice{entry.id, noticeWords(*value)});
+        return false;
+    return sink.put(ChatRow::Notice{entry.id, noticeWords(*value)});
 }
 
 ChatRow personFile(const Entry& entry)
@@ -160,30 +188,30 @@ ChatRow personFile(const Entry& entry)
     return ChatRow::File{entry.id, name.value_or(attachment), url, true};
 }
 
-std::optional<ChatRow> eventLine(const Entry& entry)
+bool eventLine(const Entry& entry, RowSink& sink)
 {
     const JSON* event = entry.raw.find(u"event");
     if (!event)
-        return std::nullopt;
+        return false;
     const QString* type = string(*event, u"type");
     if (!type)
-        return std::nullopt;
+        return false;
     if (JSONRead::is(*type, u"voice-call")) {
         const JSON* lines = event->find(u"lines");
-        return ChatRow(ChatRow::VoiceCall{entry.id, whole(*event, u"seconds").value_or(0),
-                                          lines ? CallLine::listFromJSON(*lines) : QList<CallLine>(),
-                                          hasText(*event, u"status", u"live")});
+        return sink.put(ChatRow::VoiceCall{entry.id, whole(*event, u"seconds").value_or(0),
+                                           lines ? CallLine::listFromJSON(*lines) : QList<CallLine>(),
+                                           hasText(*event, u"status", u"live")});
     }
     if (JSONRead::is(*type, u"name-changed"))
         if (auto to = text(*event, u"to"))
-            return ChatRow::noticeLine(entry, *to, "Renamed to %1");
+            return sink.put(ChatRow::noticeLine(entry, *to, "Renamed to %1"));
     if (JSONRead::is(*type, u"channel-connected"))
         if (auto label = text(*event, u"label"))
-            return ChatRow::noticeLine(entry, *label, "Connected to %1");
+            return sink.put(ChatRow::noticeLine(entry, *label, "Connected to %1"));
     if (JSONRead::is(*type, u"channel-disconnected"))
         if (auto label = text(*event, u"label"))
-            return ChatRow::disconnectedLine(entry, *label);
-    return std::nullopt;
+            return sink.put(ChatRow::disconnectedLine(entry, *label));
+    return false;
 }
 
 ChatRow contentNotice(const Entry& entry, const JSON& message)
@@ -191,27 +219,26 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
     return ChatRow::Notice{entry.id, text(message, u"content").value_or(ChatRow::unsupportedText())};
 }
 
-std::optional<ChatRow> textPost(const Chat::EntryFacts& facts, const JSON& message, Common&& c)
+bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
-    const QString content = stringOr(message, u"content");
+    const QString* posted = facts.content();
+    const QString content = posted ? *posted : QString();
     const JSON* imagesValue = message.find(u"images");
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
     const bool blank = isWhitespaceOnly(content);
     if (!blank && images.isEmpty())
         if (auto card = FlightsCard::fromText(content))
-            return ChatRow(ChatRow::Flights{entry.id, std::move(*card)});
+            return sink.put(ChatRow::Flights{entry.id, std::move(*card)});
     if (blank && images.isEmpty())
-        return std::nullopt;
+        return false;
 
-    Bubble* bubble = nullptr;
-    std::optional<ChatRow> row = bubbleRow(bubble);
+    Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = content;
-    bubble->author = entry.author();
-    bubble->reactions = std::move(c.reactions);
-    bubble->myReactions = std::move(c.ownReactions);
-    bubble->isStreaming = flag(entry.raw, u"streaming");
+    bubble->author = writtenBy(facts);
+    readReactions(entry, bubble->reactions, &bubble->myReactions);
+    bubble->isStreaming = facts.streaming;
     if (!bubble->isStreaming && images.isEmpty())
         bubble->loneLink = facts.loneLink();
     bubble->replyTo = text(entry.raw, u"replyTo");
@@ -219,149 +246,149 @@ std::optional<ChatRow> textPost(const Chat::EntryFacts& facts, const JSON& messa
     bubble->images = std::move(images);
     bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
     bubble->introduces = flag(message, u"introduction");
-    return row;
+    return true;
 }
 
-std::optional<ChatRow> agentPost(const Chat::EntryFacts& facts, Common&& c)
+bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     if (!facts.message)
-        return std::nullopt;
+        return false;
     const JSON& message = *facts.message;
 
     if (auto boxRequest = text(entry.raw, u"boxRequestId"))
-        return ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
-                                                                 text(entry.raw, u"boxResolution")}}};
+        return sink.put(ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
+                                                                          text(entry.raw, u"boxResolution")}}});
 
     const QStringView type = facts.messageType;
     if (JSONRead::is(type, u"text"))
-        return textPost(facts, message, std::move(c));
+        return textPost(facts, message, sink);
     if (JSONRead::is(type, u"attachment")) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.
         if (!url || !isOpenableAddress(*url))
-            return std::nullopt;
-        return ChatRow::File{entry.id, text(message, u"file_name").value_or(fileNameFromPath(*url)), *url, false};
+            return false;
+        return sink.put(
+            ChatRow::File{entry.id, text(message, u"file_name").value_or(fileNameFromPath(*url)), *url, false});
     }
     if (JSONRead::is(type, u"widget")) {
         const JSON* widget = message.find(u"widget");
         if (!widget)
-            return std::nullopt;
+            return false;
         auto prompt = text(*widget, u"prompt");
         if (!prompt)
-            return std::nullopt;
+            return false;
         const JSON* options = widget->find(u"options");
-        return ChatRow::Question{entry.id,
-                                 {*prompt, text(*widget, u"helpText"),
-                                  options ? QuestionOption::listFromJSON(*options) : QList<QuestionOption>(),
-                                  flag(*widget, u"allowCustom"), flag(*widget, u"multiSelect"),
-                                  text(entry.raw, u"respondedValue"), flag(entry.raw, u"widgetDismissed"),
-                                  flag(entry.raw, u"widgetSkipped")}};
+        return sink.put(ChatRow::Question{entry.id,
+                                          {*prompt, text(*widget, u"helpText"),
+                                           options ? QuestionOption::listFromJSON(*options) : QList<QuestionOption>(),
+                                           flag(*widget, u"allowCustom"), flag(*widget, u"multiSelect"),
+                                           text(entry.raw, u"respondedValue"), flag(entry.raw, u"widgetDismissed"),
+                                           flag(entry.raw, u"widgetSkipped")}});
     }
     if (JSONRead::is(type, u"email-draft") || JSONRead::is(type, u"slack-draft")) {
         if (auto card = DraftCard::fromJSON(message, entry))
-            return ChatRow::draftRow(entry, std::move(*card));
-        return std::nullopt;
+            return sink.put(ChatRow::draftRow(entry, std::move(*card)));
+        return false;
     }
     if (JSONRead::is(type, u"connectors")) {
         const QStringList names = texts(message, u"connectors");
         if (names.isEmpty())
-            return std::nullopt;
-        return ChatRow::Connectors{entry.id, names, false, std::nullopt};
+            return false;
+        return sink.put(ChatRow::Connectors{entry.id, names, false, std::nullopt});
     }
     if (JSONRead::is(type, u"connector")) {
         auto connector = text(message, u"connector");
         if (!connector)
-            return std::nullopt;
-        return ChatRow::Connectors{entry.id, {*connector}, hasText(message, u"variant", u"connected"),
-                                   text(message, u"reason")};
+            return false;
+        return sink.put(ChatRow::Connectors{entry.id, {*connector}, hasText(message, u"variant", u"connected"),
+                                            text(message, u"reason")});
     }
     if (JSONRead::is(type, u"listener-connect")) {
         auto platform = text(message, u"platform");
         if (!platform || (*platform != u"slack" && *platform != u"github"))
-            return std::nullopt;
-        return ChatRow::ListenerConnect{entry.id, *platform, text(message, u"reason")};
+            return false;
+        return sink.put(ChatRow::ListenerConnect{entry.id, *platform, text(message, u"reason")});
     }
     if (JSONRead::is(type, u"auto-review-approval")) {
         const JSON* approval = message.find(u"approval");
         if (!approval)
-            return std::nullopt;
-        return ChatRow::Request{entry.id,
-                                {RequestCard::Approval{stringOr(*approval, u"requestId"), stringOr(*approval, u"summary"),
-                                                       stringOr(*approval, u"reason"), optString(*approval, u"command"),
-                                                       stringOr(*approval, u"status", QStringLiteral("pending")),
-                                                       optString(*approval, u"surface"),
-                                                       optString(*approval, u"proposedRule")}}};
+            return false;
+        return sink.put(ChatRow::Request{
+            entry.id,
+            {RequestCard::Approval{stringOr(*approval, u"requestId"), stringOr(*approval, u"summary"),
+                                   stringOr(*approval, u"reason"), optString(*approval, u"command"),
+                                   stringOr(*approval, u"status", QStringLiteral("pending")),
+                                   optString(*approval, u"surface"), optString(*approval, u"proposedRule")}}});
     }
     if (JSONRead::is(type, u"secret-request")) {
         const JSON* secret = message.find(u"secretRequest");
         if (!secret)
-            return std::nullopt;
+            return false;
         static const QString aSecret = L10n::string("A secret");
-        return ChatRow::Request{entry.id,
-                                {RequestCard::Secret{stringOr(*secret, u"label", aSecret),
-                                                     stringOr(*secret, u"description"),
-                                                     flag(entry.raw, u"secretProvided"),
-                                                     flag(entry.raw, u"widgetDismissed")}}};
+        return sink.put(ChatRow::Request{entry.id,
+                                         {RequestCard::Secret{stringOr(*secret, u"label", aSecret),
+                                                              stringOr(*secret, u"description"),
+                                                              flag(entry.raw, u"secretProvided"),
+                                                              flag(entry.raw, u"widgetDismissed")}}});
     }
     if (JSONRead::is(type, u"user-form")) {
         if (auto card = UserFormCard::decode(message, entry))
-            return ChatRow::Request{entry.id, {std::move(*card)}};
-        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
+            return sink.put(ChatRow::Request{entry.id, {std::move(*card)}});
+        return sink.put(ChatRow::Notice{entry.id, ChatRow::unsupportedText()});
     }
     if (JSONRead::is(type, u"credential-request")) {
         if (auto card = CredentialRequestCard::fromJSON(message, entry))
-            return ChatRow::Request{entry.id, {std::move(*card)}};
-        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
+            return sink.put(ChatRow::Request{entry.id, {std::move(*card)}});
+        return sink.put(ChatRow::Notice{entry.id, ChatRow::unsupportedText()});
     }
     if (JSONRead::is(type, u"onepassword-connect"))
-        return ChatRow::Request{entry.id, {OnePasswordConnectCard::fromJSON(message, entry)}};
+        return sink.put(ChatRow::Request{entry.id, {OnePasswordConnectCard::fromJSON(message, entry)}});
     if (JSONRead::is(type, u"cloud-agent")) {
         if (auto id = text(message, u"bcId"))
-            return ChatRow::CloudAgent{entry.id, *id};
-        return std::nullopt;
+            return sink.put(ChatRow::CloudAgent{entry.id, *id});
+        return false;
     }
     if (JSONRead::is(type, u"purchase")) {
         if (auto card = PurchaseCard::fromJSON(message, entry))
-            return ChatRow::Purchase{entry.id, std::move(*card)};
-        return contentNotice(entry, message);
+            return sink.put(ChatRow::Purchase{entry.id, std::move(*card)});
+        return sink.put(contentNotice(entry, message));
     }
     if (JSONRead::is(type, u"products")) {
         if (auto card = ProductsCard::fromJSON(message, entry))
-            return ChatRow::Products{entry.id, std::move(*card)};
-        return contentNotice(entry, message);
+            return sink.put(ChatRow::Products{entry.id, std::move(*card)});
+        return sink.put(contentNotice(entry, message));
     }
     if (JSONRead::is(type, u"flight-passengers")) {
         if (auto card = FlightPassengersCard::fromJSON(message, entry))
-            return ChatRow::FlightPassengers{entry.id, std::move(*card)};
-        return contentNotice(entry, message);
+            return sink.put(ChatRow::FlightPassengers{entry.id, std::move(*card)});
+        return sink.put(contentNotice(entry, message));
     }
     if (JSONRead::is(type, u"agent-joined")) {
         if (auto card = JoinedCard::parse(message))
-            return ChatRow::Joined{entry.id, std::move(*card)};
-        return contentNotice(entry, message);
+            return sink.put(ChatRow::Joined{entry.id, std::move(*card)});
+        return sink.put(contentNotice(entry, message));
     }
     if (JSONRead::is(type, u"local-tool-permission")) {
         const auto ask = LocalAsk::fromEntry(entry);
         if (!ask || ask->status == u"pending" || ask->status == u"expired")
-            return std::nullopt;
-        return ChatRow::Notice{entry.id, LocalAsk::statusText(ask->status)};
+            return false;
+        return sink.put(ChatRow::Notice{entry.id, LocalAsk::statusText(ask->status)});
     }
     if (JSONRead::is(type, u"permission-request"))
-        return ChatRow::Notice{entry.id, L10n::string("This message type is no longer supported in Pelmar.")};
+        return sink.put(ChatRow::Notice{entry.id, L10n::string("This message type is no longer supported in Pelmar.")});
 
     auto content = text(message, u"content");
     if (!content)
-        return ChatRow::Notice{entry.id, ChatRow::unsupportedText()};
-    Bubble* bubble = nullptr;
-    std::optional<ChatRow> row = bubbleRow(bubble);
+        return sink.put(ChatRow::Notice{entry.id, ChatRow::unsupportedText()});
+    Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = *content;
-    bubble->author = entry.author();
-    bubble->reactions = std::move(c.reactions);
+    bubble->author = writtenBy(facts);
+    readReactions(entry, bubble->reactions, nullptr);
     bubble->replyTo = text(entry.raw, u"replyTo");
     bubble->timestampMs = facts.time;
-    return row;
+    return true;
 }
 
 } // namespace
@@ -371,27 +398,45 @@ std::optional<ChatRow> ChatRow::fromEntry(const Entry& entry)
     return fromEntry(Chat::EntryFacts::of(entry));
 }
 
-std::optional<ChatRow> ChatRow::fromEntry(const Chat::EntryFacts& facts)
+namespace {
+
+bool makeRow(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     switch (entry.knownKind()) {
     case EntryKind::Message:
     case EntryKind::UserMessage:
     case EntryKind::HumanMessage:
-        return conversationMessage(facts, common(entry));
+        return conversationMessage(facts, sink);
     case EntryKind::Notice:
-        return notice(entry);
+        return notice(entry, sink);
     case EntryKind::UserAttachment:
-        return personFile(entry);
+        return sink.put(personFile(entry));
     case EntryKind::Event:
-        return eventLine(entry);
+        return eventLine(entry, sink);
     case EntryKind::SendMessage:
-        return agentPost(facts, common(entry));
+        return agentPost(facts, sink);
     case EntryKind::ToolCall:
     case EntryKind::Other:
         break;
     }
-    return std::nullopt;
+    return false;
+}
+
+} // namespace
+
+std::optional<ChatRow> ChatRow::fromEntry(const Chat::EntryFacts& facts)
+{
+    std::optional<ChatRow> row;
+    RowSink sink(row);
+    makeRow(facts, sink);
+    return row;
+}
+
+bool ChatRow::appendFromEntry(const Chat::EntryFacts& facts, QList<ChatRow>& rows)
+{
+    RowSink sink(rows);
+    return makeRow(facts, sink);
 }
 
 ChatRow ChatRow::draftRow(const Entry& entry, DraftCard card)

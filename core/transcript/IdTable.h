@@ -58,7 +58,7 @@ public:
         Slot& slot = probe(key, hash);
         if (slot.used)
             return false;
-        slot = Slot{key, std::move(value), true};
+        slot = Slot{key, hash, std::move(value), true};
         ++m_size;
         return true;
     }
@@ -77,6 +77,9 @@ public:
 private:
     struct Slot {
         QStringView key;
+        // Kept so that a probe passing other keys compares hashes, not
+        // strings: ids of one chat tend to share their length and start.
+        size_t hash = 0;
         Value value{};
         bool used = false;
     };
@@ -96,7 +99,7 @@ private:
         size_t i = hash & m_mask;
         while (true) {
             Slot& slot = slots[i];
-            if (!slot.used || sameId(slot.key, key))
+            if (!slot.used || (slot.hash == hash && sameId(slot.key, key)))
                 return slot;
             i = (i + 1) & m_mask;
         }
@@ -110,7 +113,7 @@ private:
         m_size = 0;
         for (Slot& slot : old)
             if (slot.used)
-                insert(slot.key, std::move(slot.value));
+                insert(slot.key, slot.hash, std::move(slot.value));
     }
 
     QList<Slot> m_slots;

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pelmar::Chat {
 
 namespace {
@@ -82,6 +84,11 @@ std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& 
 {
     if (const auto document = richTextDocument(richText))
         return loneLinkInDocument(*document);
+    // A link line opens with "[", a bare link with "http": nearly every
+    // text fails at its first character, found here without trimming it.
+    const QChar* first = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    if (first == text.cend() || (*first != u'[' && *first != u'h' && *first != u'H'))
+        return std::nullopt;
     const QStringView trimmed = QStringView(text).trimmed();
     // Only a text that starts like a link can be one.
     if (trimmed.startsWith(u'[') && mayBeLinkLine(trimmed)) {

@@ -14,6 +14,11 @@ namespace pelmar::Chat {
 
 namespace {
 
+// The passes after the walk, each given `idHash` of every row's id.
+void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList<Entry>& entries,
+               const QList<size_t>* idHashes);
+void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes);
+
 // The voice call a participant's id names, if any.
 std::optional<QString> callId(const JSON& party)
 {
@@ -52,15 +57,45 @@ QString speakerOf(const Bubble& bubble)
     return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
 }
 
+IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
+{
+    IdTable<qint64> counts(replyCounts.size());
+    for (auto it = replyCounts.cbegin(); it != replyCounts.cend(); ++it)
+        counts.insert(it.key(), it.value());
+    return counts;
+}
+
 // The walk over classified entries; `all` is where replied-to entries are
-// looked up.
+// looked up, and `idHashes`, when given, holds `idHash` of each of its ids.
+// With `replyCounts`, each row with replies is followed by its thread chip,
+// put in as the row is: the passes after the walk let chips go with the row
+// before them, and no row moves to make room for one.
 QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options,
-                           const QList<size_t>* idHashes = nullptr)
+                           const IdTable<qint64>* replyCounts = nullptr, const QList<size_t>* idHashes = nullptr)
 {
     QList<ChatRow> rows;
     rows.reserve(entries.size() + entries.size() / 4 + 2);
+    // `idHash` of each row's id (0 for chips, which nothing looks up): the
+    // passes after the walk look rows up by id, and most rows carry an
+    // entry's id, hashed once per layout.
+    QList<size_t> rowHashes;
+    rowHashes.reserve(rows.capacity());
     const QHash<QString, double> nonces = nonceTimes(entries);
-    StampState state{rows, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
+    StampState state{rows, rowHashes, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
+    if (replyCounts && replyCounts->isEmpty())
+        replyCounts = nullptr;
+    // Every row of the walk but the stamps goes in through here.
+    auto added = [&](size_t hash) {
+        rowHashes.append(hash);
+        if (!replyCounts)
+            return;
+        const ChatRow& row = rows.last();
+        if (const qint64* count = replyCounts->find(row.id(), hash)) {
+            ChatRow chip = ChatRow::Thread{prefixedId(u"thread-", row.id()), row.id(), *count, row.side()};
+            rows.append(std::move(chip));
+            rowHashes.append(0);
+        }
+    };
 
     const qsizetype n = entries.size();
     qsizetype i = 0;
@@ -89,6 +124,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 const QList<Entry> run = copies(entries, i, end);
                 rows.append(ChatRow::Teammates{first.id, Exchange::fromEntries(run), run});
             }
+            added(facts.idHash());
             i = end;
             continue;
         }
@@ -102,6 +138,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             for (qsizetype k = 0; k < groups.size(); ++k) {
                 const QString id = k == 0 ? first.id : first.id + u'-' + groups[k].action;
                 rows.append(ChatRow::Routines{id, groups[k].action, groups[k].routines});
+                added(k == 0 ? facts.idHash() : idHash(id));
             }
             i = end;
             continue;
@@ -120,7 +157,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 ++end;
             }
             placeStamp(facts, state);
-            Bubble bubble;
+            Bubble& bubble = *rows.emplaceBack(std::in_place_type<Bubble>).get<Bubble>();
             bubble.id = first.id;
             bubble.fromPerson = first.is(EntryKind::UserAttachment);
             if (!bubble.fromPerson)
@@ -131,69 +168,27 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             bubble.replyTo = first.replyTo();
             bubble.timestampMs = facts.time;
             bubble.images = std::move(images);
-            rows.append(std::move(bubble));
+            added(facts.idHash());
             i = end;
             continue;
         }
 
-        if (auto row = ChatRow::fromEntry(facts)) {
-            placeStamp(facts, state);
-            rows.append(std::move(*row));
+        // The row is made in place at the end; the stamps go before it.
+        if (ChatRow::appendFromEntry(facts, rows)) {
+            placeStamp(facts, state, true);
+            // A row of one entry carries the entry's id.
+            added(facts.idHash());
         }
         ++i;
     }
 
-    addQuotes(rows, all, idHashes);
-    dropRepeatedIds(rows);
+    addQuotes(rows, rowHashes, all, idHashes);
+    dropRepeatedIds(rows, rowHashes);
     if (options.isGroup)
         markSpeakers(rows);
     return rows;
 }
 
-IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
-{
-    IdTable<qint64> counts(replyCounts.size());
-    for (auto it = replyCounts.cbegin(); it != replyCounts.cend(); ++it)
-        counts.insert(it.key(), it.value());
-    return counts;
-}
-
-// Each row with replies is followed by its thread chip. The chips go in
-// place, from the back, so no row moves more than once.
-void addThreadChips(QList<ChatRow>& laid, const IdTable<qint64>& counts)
-{
-    if (counts.isEmpty())
-        return;
-    // Where a chip goes and its count, in row order.
-    QList<std::pair<qsizetype, qint64>> chips;
-    for (qsizetype i = 0; i < laid.size(); ++i) {
-        const ChatRow& row = laid[i];
-        if (row.is<ChatRow::Stamp>() || row.is<ChatRow::Unread>() || row.is<ChatRow::FailedSend>()
-            || row.is<ChatRow::QueuedSend>() || row.is<ChatRow::Thread>())
-            continue;
-        if (const qint64* count = counts.find(row.id()))
-            chips.append({i, *count});
-    }
-    if (chips.isEmpty())
-        return;
-    qsizetype from = laid.size();
-    laid.reserve(laid.size() + chips.size());
-    for (qsizetype k = 0; k < chips.size(); ++k)
-        laid.append(ChatRow::Unread{});
-    qsizetype to = laid.size();
-    qsizetype chip = chips.size() - 1;
-    while (from > 0 && to > from) {
-        ChatRow& row = laid[--from];
-        if (chip >= 0 && chips[chip].first == from) {
-            const QString id = row.id();
-            laid[--to] = ChatRow::Thread{prefixedId(u"thread-", id), id, chips[chip].second, row.side()};
-            --chip;
-        }
-        if (to - 1 != from)
-            laid[to - 1] = std::move(row);
-        --to;
-    }
-}
 
 } // namespace
 
@@ -202,20 +197,38 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, cons
     return layOutFacts(classify(entries), all ? *all : entries, options);
 }
 
-Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
+namespace {
+
+// Each id of a transcript is hashed once; the passes of a layout that look
+// ids up share the hash.
+QList<size_t> entryIdHashes(const QList<Entry>& entries)
 {
-    // Each id is hashed once; the passes below that look ids up share it.
-    QList<size_t> idHashes(entries.size());
+    QList<size_t> hashes(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
-        idHashes[i] = idHash(entries[i].id);
-    MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
-    const QList<EntryFacts> facts = classify(line.entries);
+        hashes[i] = idHash(entries[i].id);
+    return hashes;
+}
+
+// The main line's facts, given the hashes of `entries`, which it views.
+QList<EntryFacts> classifyHashed(const MainLineView& line, const QList<Entry>& entries,
+                                 const QList<size_t>& idHashes)
+{
+    QList<EntryFacts> facts = classify(line.entries);
     for (const EntryFacts& entry : facts)
         entry.setIdHash(idHashes[entry.entry - entries.constData()]);
+    return facts;
+}
+
+} // namespace
+
+Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
+{
+    const QList<size_t> idHashes = entryIdHashes(entries);
+    MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
+    const QList<EntryFacts> facts = classifyHashed(line, entries, idHashes);
     const IdTable<qint64> counts = replyTable(line.replyCounts);
     Layout layout;
-    layout.rows = layOutFacts(facts, entries, options, &idHashes);
-    addThreadChips(layout.rows, counts);
+    layout.rows = layOutFacts(facts, entries, options, &counts, &idHashes);
     layout.runFlags = runFlags(facts, shownItems(facts, options.lastReadMs, options.calendar), counts);
     layout.replyCounts = std::move(line.replyCounts);
     layout.threadRoots = std::move(line.roots);
@@ -224,10 +237,11 @@ Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
 
 QList<ChatRow> rows(const QList<Entry>& entries, const LayoutOptions& options)
 {
-    const MainLineView line = mainLineView(entries, options.dropStrays);
-    QList<ChatRow> laid = layOutFacts(classify(line.entries), entries, options);
-    addThreadChips(laid, replyTable(line.replyCounts));
-    return laid;
+    const QList<size_t> idHashes = entryIdHashes(entries);
+    const MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
+    const QList<EntryFacts> facts = classifyHashed(line, entries, idHashes);
+    const IdTable<qint64> counts = replyTable(line.replyCounts);
+    return layOutFacts(facts, entries, options, &counts, &idHashes);
 }
 
 QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, const LayoutOptions& options)
@@ -242,7 +256,34 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
     return mainLine(transcript, false).replyCounts;
 }
 
+namespace {
+
+QList<size_t> rowIdHashes(const QList<ChatRow>& rows)
+{
+    QList<size_t> hashes;
+    hashes.reserve(rows.size());
+    for (const ChatRow& row : rows)
+        hashes.append(idHash(row.id()));
+    return hashes;
+}
+
+} // namespace
+
 void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<size_t>* idHashes)
+{
+    addQuotes(rows, rowIdHashes(rows), entries, idHashes);
+}
+
+void dropRepeatedIds(QList<ChatRow>& rows)
+{
+    QList<size_t> hashes = rowIdHashes(rows);
+    dropRepeatedIds(rows, hashes);
+}
+
+namespace {
+
+void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList<Entry>& entries,
+               const QList<size_t>* idHashes)
 {
     // Only the entries and bubbles that something replies to are indexed.
     // The keys are the bubbles' own reply ids, which this pass leaves alone.
@@ -264,8 +305,8 @@ void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<si
     }
     IdTable<qsizetype> bubblesById(replies);
     for (qsizetype j = 0; j < rows.size(); ++j)
-        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id))
-            bubblesById.insert(bubble->id, j);
+        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id, rowHashes[j]))
+            bubblesById.insert(bubble->id, rowHashes[j], j);
 
     for (qsizetype j = 0; j < rows.size(); ++j) {
         Bubble* bubble = rows[j].get<Bubble>();
@@ -291,13 +332,15 @@ void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<si
     }
 }
 
-void dropRepeatedIds(QList<ChatRow>& rows)
+void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
 {
     // Keys are views of the kept rows' ids: moving a row keeps its strings.
+    // A thread chip is not itself checked: it stays or goes with its row.
     IdTable<bool> seen(rows.size());
+    auto repeats = [&](qsizetype i) { return !seen.insert(rows[i].id(), rowHashes[i], true); };
     qsizetype firstRepeat = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!seen.insert(rows[i].id(), true)) {
+        if (!rows[i].is<ChatRow::Thread>() && repeats(i)) {
             firstRepeat = i;
             break;
         }
@@ -305,24 +348,43 @@ void dropRepeatedIds(QList<ChatRow>& rows)
     if (firstRepeat < 0)
         return;
     QList<ChatRow> kept;
+    QList<size_t> keptHashes;
     kept.reserve(rows.size());
-    for (qsizetype i = 0; i < firstRepeat; ++i)
+    keptHashes.reserve(rows.size());
+    auto keep = [&](qsizetype i) {
         kept.append(std::move(rows[i]));
-    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i)
-        if (seen.insert(rows[i].id(), true))
-            kept.append(std::move(rows[i]));
+        keptHashes.append(rowHashes[i]);
+    };
+    for (qsizetype i = 0; i < firstRepeat; ++i)
+        keep(i);
+    bool dropped = true;
+    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i) {
+        if (!rows[i].is<ChatRow::Thread>())
+            dropped = repeats(i);
+        if (!dropped)
+            keep(i);
+    }
     rows = std::move(kept);
+    rowHashes = std::move(keptHashes);
 }
+
+} // namespace
 
 void markSpeakers(QList<ChatRow>& rows)
 {
     auto authorId = [&](qsizetype i) -> std::optional<QString> {
-        if (i < 0 || i >= rows.size())
-            return std::nullopt;
         const Bubble* bubble = rows[i].get<Bubble>();
         if (!bubble || bubble->fromPerson || !bubble->author)
             return std::nullopt;
         return bubble->author->id;
+    };
+    // The neighbour on one side; a thread chip sits between its row and the
+    // next and breaks no run.
+    auto neighbourId = [&](qsizetype i, qsizetype step) -> std::optional<QString> {
+        for (i += step; i >= 0 && i < rows.size(); i += step)
+            if (!rows[i].is<ChatRow::Thread>())
+                return authorId(i);
+        return std::nullopt;
     };
     // Each test reads the neighbours as they were before this pass; the
     // pass only changes the two flags, never what the tests read.
@@ -331,8 +393,8 @@ void markSpeakers(QList<ChatRow>& rows)
         if (!own)
             continue;
         Bubble* bubble = rows[i].get<Bubble>();
-        bubble->showsName = authorId(i - 1) != own;
-        bubble->showsAvatar = authorId(i + 1) != own;
+        bubble->showsName = neighbourId(i, -1) != own;
+        bubble->showsAvatar = neighbourId(i, +1) != own;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QHashFunctions>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pelmar {
 
 size_t qHash(const RunFlags& flags, size_t seed)
@@ -55,12 +57,14 @@ bool hasReactions(const Entry& entry)
 
 bool isImagesOnly(const QString& text)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    // The first character is not white space, so it must go with a picture
+    // The first character that is not white space must go with a picture
     // reference, and only one that starts there can take it: a text that
-    // does not open with "![" keeps its first word.
+    // does not open with "![" keeps its first word. Most texts fail at that
+    // character, found without trimming the whole text.
+    const QChar* first = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    if (first == text.cend() || *first != u'!')
+        return false;
+    const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.startsWith(u"!["))
         return false;
     static const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
@@ -75,18 +79,27 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!JSONRead::is(facts.messageType, u"text") || flag(entry.raw, u"streaming") || !noImages(*facts.message))
+        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || !noImages(*facts.message))
             return false;
         return facts.loneLink().has_value();
     }
     if (entry.is(EntryKind::Message)) {
-        if (!hasText(entry.raw, u"role", u"user"))
+        if (!facts.hasUserRole())
             return false;
-        if (nonNull(entry.raw, u"fromUser") || nonNull(entry.raw, u"channel") || facts.isAgentExchange())
+        auto present = [](const JSON* member) { return member && !member->isNull(); };
+        if (present(facts.fromUser) || present(facts.channel()) || facts.isAgentExchange())
             return false;
         return facts.loneLink().has_value();
     }
     return false;
+}
+
+// The entry's own text, empty when it has none.
+const QString& ownText(const EntryFacts& facts)
+{
+    static const QString none;
+    const QString* text = facts.content();
+    return text ? *text : none;
 }
 
 bool isJumboEmoji(const EntryFacts& facts)
@@ -94,9 +107,9 @@ bool isJumboEmoji(const EntryFacts& facts)
     const Entry& entry = *facts.entry;
     if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
-    if (!hasText(entry.raw, u"role", u"user") || facts.isAgentExchange() || !noImages(entry.raw))
+    if (!facts.hasUserRole() || facts.isAgentExchange() || !noImages(entry.raw))
         return false;
-    return isSingleEmoji(stringOr(entry.raw, u"content"));
+    return isSingleEmoji(ownText(facts));
 }
 
 } // namespace
@@ -117,7 +130,7 @@ bool canJoinRun(const EntryFacts& facts)
     if (entry.is(EntryKind::Message)) {
         if (facts.isAgentExchange() || isLoneLink(facts) || isJumboEmoji(facts))
             return false;
-        return !isImagesOnly(stringOr(entry.raw, u"content"));
+        return !isImagesOnly(ownText(facts));
     }
     if (entry.is(EntryKind::SendMessage))
         return JSONRead::is(facts.messageType, u"text") && !isLoneLink(facts);

@@ -1,6 +1,7 @@
 #include "core/transcript/Stamps.h"
 
 #include "core/common/ChatCalendar.h"
+#include "core/transcript/IdTable.h"
 #include "core/wire/JSONRead.h"
 
 #include <algorithm>
@@ -76,12 +77,19 @@ QString prefixedId(QStringView prefix, QStringView id)
     return joined;
 }
 
-void placeStamp(const EntryFacts& facts, StampState& state)
+void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
 {
     const Entry& entry = *facts.entry;
     const std::optional<double> ownTime = facts.time;
-    if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !entry.isFromUser()) {
-        state.rows.append(ChatRow::Unread{QStringLiteral("unread-divider")});
+    // Where the entry's row stands or will; the row's own hash is added
+    // after this, so the place is the same in `rowHashes`.
+    auto rowAt = [&] { return state.rows.size() - (rowIsLast ? 1 : 0); };
+    if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !facts.isFromUser()) {
+        ChatRow::Unread unread{QStringLiteral("unread-divider")};
+        const size_t hash = idHash(unread.id);
+        const qsizetype at = rowAt();
+        state.rows.emplace(at, std::move(unread));
+        state.rowHashes.insert(at, hash);
         state.unreadPlaced = true;
     }
     std::optional<double> time = ownTime;
@@ -91,7 +99,7 @@ void placeStamp(const EntryFacts& facts, StampState& state)
                 time = *it;
     if (!time) {
         if (state.pendingKey != facts.speaker()) {
-            state.pendingIndex = state.rows.size();
+            state.pendingIndex = rowAt();
             state.pendingKey = facts.speaker();
         }
         return;
@@ -100,12 +108,13 @@ void placeStamp(const EntryFacts& facts, StampState& state)
                         || (ownTime ? facts.day(state.days) : state.days.day(*time))
                                != state.days.day(*state.previousMs);
     if (needed) {
-        const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker() ? state.pendingIndex
-                                                                                   : state.rows.size();
+        const qsizetype at = state.pendingKey && *state.pendingKey == facts.speaker() ? state.pendingIndex : rowAt();
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
-        state.rows.insert(at, ChatRow::Stamp{prefixedId(u"stamp-", entry.id),
-                                             QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
+        ChatRow::Stamp stamp{prefixedId(u"stamp-", entry.id), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)};
+        const size_t hash = idHash(stamp.id);
+        state.rows.emplace(at, std::move(stamp));
+        state.rowHashes.insert(at, hash);
     }
     state.previousMs = time;
     state.pendingIndex = 0;

@@ -17,6 +17,8 @@ namespace Chat {
 // stamps and the one unread divider.
 struct StampState {
     QList<ChatRow>& rows;
+    // `idHash` of each row's id, beside the rows.
+    QList<size_t>& rowHashes;
     const QHash<QString, double>& nonceTimes;
     DayCache days;
     std::optional<double> lastReadMs;
@@ -43,8 +45,9 @@ QStringView speakerKeyView(const Entry& entry);
 // one allocation: a layout makes one for every stamp and thread chip.
 QString prefixedId(QStringView prefix, QStringView id);
 // Places the unread divider and a day stamp before the row of `entry`, as
-// needed; the caller appends the row itself afterwards.
-void placeStamp(const EntryFacts& entry, StampState& state);
+// needed: before the last row when `rowIsLast`, else at the end, where the
+// caller appends the row afterwards.
+void placeStamp(const EntryFacts& entry, StampState& state, bool rowIsLast = false);
 
 } // namespace Chat
 

@@ -46,8 +46,9 @@ TEST_F(AppStoreChats, EnteringAChatShowsItsDividerFetchesAndMarksItRead)
     EXPECT_EQ(store->unreadAfter("a1"), 39.0) << "a flag without a count counts as one unread line";
     EXPECT_FALSE(store->agent("a1")->hasUnread);
     EXPECT_EQ(backend->count("setAgentUnread"), 1);
-    EXPECT_TRUE(std::any_of(store->rows("a1").begin(), store->rows("a1").end(),
-                            [](const ChatRow& row) { return row.is<ChatRow::Unread>(); }));
+    // One list: each call gives its own copy, and a range needs both ends in one.
+    const QList<ChatRow> rows = store->rows("a1");
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const ChatRow& row) { return row.is<ChatRow::Unread>(); }));
 
     // A chat the roster does not know opens without a divider.
     store->setTranscript("x", lines, false);

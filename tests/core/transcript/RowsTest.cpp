@@ -247,6 +247,45 @@ TEST(Rows, ThreadChipsTakeTheSideOfTheirRow)
     EXPECT_EQ(rows[3].get<ChatRow::Thread>()->side, ChatRow::Side::middle());
 }
 
+// Chips go in after their rows wherever those stand (first, between
+// others, last), and every other row comes through whole and in order.
+TEST(Rows, ThreadChipsLeaveTheOtherRowsWhole)
+{
+    const QList<Entry> transcript = {
+        agentText("A", "root one", noon), userText("B", "mine", noon + minute), reply("R1", "A"),
+        agentText("C", "later", noon + 40 * minute), agentText("D", "root two", noon + 41 * minute),
+        reply("R2", "D"), reply("R3", "B"), reply("R4", "D"), agentText("E", "last", noon + 42 * minute),
+        reply("R5", "E"),
+    };
+    const Chat::LayoutOptions options{utc(), false, std::nullopt, true};
+    const auto rows = Chat::rows(transcript, options);
+    QList<ChatRow> others;
+    QStringList chips;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (const auto* chip = rows[i].get<ChatRow::Thread>()) {
+            ASSERT_GT(i, 0);
+            EXPECT_EQ(rows[i - 1].id(), chip->rootId);
+            chips.append(chip->id + ":" + QString::number(chip->count));
+        } else {
+            others.append(rows[i]);
+        }
+    }
+    EXPECT_EQ(chips, QStringList({"thread-A:1", "thread-B:1", "thread-D:2", "thread-E:1"}));
+    EXPECT_EQ(others, Chat::layOut(Chat::mainLine(transcript, true).entries, &transcript, options));
+
+    // A repeated row takes no second chip, and a chip breaks no run of one
+    // agent's bubbles in a group.
+    const JSON ana = JSON::object({{"id", "ana"}});
+    const Entry byAna = entry("A", "message", JSON::object({{"role", "assistant"}, {"content", "x"}, {"author", ana}}));
+    const Entry againByAna = entry("N", "message", JSON::object({{"role", "assistant"}, {"content", "y"}, {"author", ana}}));
+    const auto group = Chat::rows({byAna, byAna, reply("R", "A"), againByAna}, {utc(), true});
+    ASSERT_EQ(ids(group), QStringList({"A", "thread-A", "N"}));
+    EXPECT_TRUE(group[0].get<Bubble>()->showsName);
+    EXPECT_FALSE(group[0].get<Bubble>()->showsAvatar);
+    EXPECT_FALSE(group[2].get<Bubble>()->showsName);
+    EXPECT_TRUE(group[2].get<Bubble>()->showsAvatar);
+}
+
 TEST(Rows, ThreadEdgeCases)
 {
     // A loop has no root; a stray reply stays unless strays are dropped.
