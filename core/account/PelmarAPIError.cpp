@@ -14,4 +14,10 @@ PelmarAPIError PelmarAPIError::signInFirst()
     return PelmarAPIError(L10n::string("Sign in to Pelmar first."), 401);
 }
 
+PelmarAPIError::PelmarAPIError(const PelmarAPIError& other) = default;
+PelmarAPIError::PelmarAPIError(PelmarAPIError&& other) noexcept = default;
+PelmarAPIError& PelmarAPIError::operator=(const PelmarAPIError& other) = default;
+PelmarAPIError& PelmarAPIError::operator=(PelmarAPIError&& other) noexcept = default;
+PelmarAPIError::~PelmarAPIError() = default;
+
 } // namespace pelmar

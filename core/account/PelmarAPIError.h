@@ -14,6 +14,13 @@ class PelmarAPIError : public Error {
 public:
     PelmarAPIError(QString message, int status, std::optional<QString> code = std::nullopt,
                    HTTPHeaders headers = {});
+    // Defined in PelmarAPIError.cpp, not inline: each file that copies or destroys
+    // one would otherwise compile all of it again (build size).
+    PelmarAPIError(const PelmarAPIError& other);
+    PelmarAPIError(PelmarAPIError&& other) noexcept;
+    PelmarAPIError& operator=(const PelmarAPIError& other);
+    PelmarAPIError& operator=(PelmarAPIError&& other) noexcept;
+    ~PelmarAPIError() override;
 
     QString message() const { return m_message; }
     int status() const { return m_status; }

@@ -134,4 +134,12 @@ UsageSummary UsageSummary::decode(const JSON& answer, const QDateTime& now)
     return summary;
 }
 
+UsageSummary::UsageSummary() = default;
+UsageSummary::UsageSummary(const UsageSummary& other) = default;
+UsageSummary::UsageSummary(UsageSummary&& other) noexcept = default;
+UsageSummary& UsageSummary::operator=(const UsageSummary& other) = default;
+UsageSummary& UsageSummary::operator=(UsageSummary&& other) noexcept = default;
+UsageSummary::~UsageSummary() = default;
+bool UsageSummary::operator==(const UsageSummary& other) const = default;
+
 } // namespace pelmar

@@ -90,7 +90,7 @@ struct UsageSummary {
     bool paymentFailed = false;
     double extraCredits = 0;
 
-    bool operator==(const UsageSummary&) const = default;
+    bool operator==(const UsageSummary&) const;
 
     // The summary of the usage answer at `now` (which only the trial-end
     // test reads). An answer that is not an object reads as an empty one.
@@ -100,6 +100,15 @@ struct UsageSummary {
     // with a zone, in milliseconds since 1970; none for anything else
     // (numbers included) and for a time not after 1970.
     static std::optional<double> epochMs(const JSON* value);
+
+    // Defined in UsageSummary.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    UsageSummary();
+    UsageSummary(const UsageSummary& other);
+    UsageSummary(UsageSummary&& other) noexcept;
+    UsageSummary& operator=(const UsageSummary& other);
+    UsageSummary& operator=(UsageSummary&& other) noexcept;
+    ~UsageSummary();
 };
 
 } // namespace pelmar

@@ -192,4 +192,12 @@ size_t qHash(const Agent& a, size_t seed)
     return seed;
 }
 
+Agent::Agent() = default;
+Agent::Agent(const Agent& other) = default;
+Agent::Agent(Agent&& other) noexcept = default;
+Agent& Agent::operator=(const Agent& other) = default;
+Agent& Agent::operator=(Agent&& other) noexcept = default;
+Agent::~Agent() = default;
+bool Agent::operator==(const Agent& other) const = default;
+
 } // namespace pelmar

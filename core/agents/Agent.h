@@ -80,7 +80,16 @@ struct Agent {
     bool isBusy() const { return isRunningTurn || isComposing; }
 
     // Every field but the stamp.
-    bool operator==(const Agent& other) const = default;
+    bool operator==(const Agent& other) const;
+
+    // Defined in Agent.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    Agent();
+    Agent(const Agent& other);
+    Agent(Agent&& other) noexcept;
+    Agent& operator=(const Agent& other);
+    Agent& operator=(Agent&& other) noexcept;
+    ~Agent();
 };
 
 size_t qHash(const Agent& agent, size_t seed = 0);

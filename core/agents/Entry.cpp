@@ -188,4 +188,11 @@ size_t qHash(const Entry& entry, size_t seed)
     return hash(seed, entry.raw);
 }
 
+Entry::Entry(const Entry& other) = default;
+Entry::Entry(Entry&& other) noexcept = default;
+Entry& Entry::operator=(const Entry& other) = default;
+Entry& Entry::operator=(Entry&& other) noexcept = default;
+Entry::~Entry() = default;
+bool Entry::operator==(const Entry& other) const = default;
+
 } // namespace pelmar

@@ -96,7 +96,15 @@ struct Entry {
     // The entry's one-line preview.
     std::optional<QString> previewLine() const;
 
-    bool operator==(const Entry&) const = default;
+    bool operator==(const Entry&) const;
+
+    // Defined in Entry.cpp, not inline: each file that copies or destroys
+    // one would otherwise compile all of it again (build size).
+    Entry(const Entry& other);
+    Entry(Entry&& other) noexcept;
+    Entry& operator=(const Entry& other);
+    Entry& operator=(Entry&& other) noexcept;
+    ~Entry();
 
 private:
     EntryKind m_kind = EntryKind::Other;

@@ -188,4 +188,11 @@ QString BackendEvent::summary() const
         value);
 }
 
+BackendEvent::BackendEvent(const BackendEvent& other) = default;
+BackendEvent::BackendEvent(BackendEvent&& other) noexcept = default;
+BackendEvent& BackendEvent::operator=(const BackendEvent& other) = default;
+BackendEvent& BackendEvent::operator=(BackendEvent&& other) noexcept = default;
+BackendEvent::~BackendEvent() = default;
+bool BackendEvent::operator==(const BackendEvent& other) const = default;
+
 } // namespace pelmar

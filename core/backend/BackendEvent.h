@@ -131,7 +131,15 @@ struct BackendEvent {
     // (3)", "a line in a1". Never holds payload text beyond identifiers.
     QString summary() const;
 
-    bool operator==(const BackendEvent&) const = default;
+    bool operator==(const BackendEvent&) const;
+
+    // Defined in BackendEvent.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    BackendEvent(const BackendEvent& other);
+    BackendEvent(BackendEvent&& other) noexcept;
+    BackendEvent& operator=(const BackendEvent& other);
+    BackendEvent& operator=(BackendEvent&& other) noexcept;
+    ~BackendEvent();
 };
 
 // The reading end of a backend's event stream; the stream runs until the

@@ -70,4 +70,11 @@ QList<Entry> TranscriptChange::applied(QList<Entry> entries) const
     return std::get<Replace>(value).entries;
 }
 
+TranscriptChange::TranscriptChange(const TranscriptChange& other) = default;
+TranscriptChange::TranscriptChange(TranscriptChange&& other) noexcept = default;
+TranscriptChange& TranscriptChange::operator=(const TranscriptChange& other) = default;
+TranscriptChange& TranscriptChange::operator=(TranscriptChange&& other) noexcept = default;
+TranscriptChange::~TranscriptChange() = default;
+bool TranscriptChange::operator==(const TranscriptChange& other) const = default;
+
 } // namespace pelmar

@@ -51,7 +51,15 @@ struct TranscriptChange {
     // caller picks the list of the agent the change names.
     QList<Entry> applied(QList<Entry> entries) const;
 
-    bool operator==(const TranscriptChange&) const = default;
+    bool operator==(const TranscriptChange&) const;
+
+    // Defined in TranscriptChange.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    TranscriptChange(const TranscriptChange& other);
+    TranscriptChange(TranscriptChange&& other) noexcept;
+    TranscriptChange& operator=(const TranscriptChange& other);
+    TranscriptChange& operator=(TranscriptChange&& other) noexcept;
+    ~TranscriptChange();
 };
 
 } // namespace pelmar

@@ -29,4 +29,10 @@ bool GatewayError::isAsleep(const std::exception_ptr& error)
     }
 }
 
+GatewayError::GatewayError(const GatewayError& other) = default;
+GatewayError::GatewayError(GatewayError&& other) noexcept = default;
+GatewayError& GatewayError::operator=(const GatewayError& other) = default;
+GatewayError& GatewayError::operator=(GatewayError&& other) noexcept = default;
+GatewayError::~GatewayError() = default;
+
 } // namespace pelmar

@@ -14,6 +14,13 @@ class GatewayError : public Error {
 public:
     GatewayError(QString message, bool refused, std::optional<int> status = std::nullopt,
                  std::optional<QString> method = std::nullopt);
+    // Defined in GatewayError.cpp, not inline: each file that copies or destroys
+    // one would otherwise compile all of it again (build size).
+    GatewayError(const GatewayError& other);
+    GatewayError(GatewayError&& other) noexcept;
+    GatewayError& operator=(const GatewayError& other);
+    GatewayError& operator=(GatewayError&& other) noexcept;
+    ~GatewayError() override;
 
     QString message() const { return m_message; }
     bool refused() const { return m_refused; }

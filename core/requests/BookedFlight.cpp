@@ -109,4 +109,12 @@ size_t qHash(const BookedFlight& flight, size_t seed)
     return qHashMulti(seed, flight.offerId, flight.route, flight.total, flight.passengers.size());
 }
 
+BookedFlight::BookedFlight() = default;
+BookedFlight::BookedFlight(const BookedFlight& other) = default;
+BookedFlight::BookedFlight(BookedFlight&& other) noexcept = default;
+BookedFlight& BookedFlight::operator=(const BookedFlight& other) = default;
+BookedFlight& BookedFlight::operator=(BookedFlight&& other) noexcept = default;
+BookedFlight::~BookedFlight() = default;
+bool BookedFlight::operator==(const BookedFlight& other) const = default;
+
 } // namespace pelmar

@@ -61,7 +61,16 @@ struct BookedFlight {
     // "Traveller details · " and the route.
     QString sheetTitle() const;
 
-    bool operator==(const BookedFlight&) const = default;
+    bool operator==(const BookedFlight&) const;
+
+    // Defined in BookedFlight.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    BookedFlight();
+    BookedFlight(const BookedFlight& other);
+    BookedFlight(BookedFlight&& other) noexcept;
+    BookedFlight& operator=(const BookedFlight& other);
+    BookedFlight& operator=(BookedFlight&& other) noexcept;
+    ~BookedFlight();
 };
 
 size_t qHash(const BookedFlight::Seat& seat, size_t seed = 0);

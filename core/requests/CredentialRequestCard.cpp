@@ -121,4 +121,12 @@ size_t qHash(const CredentialRequestCard& card, size_t seed)
     return seed;
 }
 
+CredentialRequestCard::CredentialRequestCard() = default;
+CredentialRequestCard::CredentialRequestCard(const CredentialRequestCard& other) = default;
+CredentialRequestCard::CredentialRequestCard(CredentialRequestCard&& other) noexcept = default;
+CredentialRequestCard& CredentialRequestCard::operator=(const CredentialRequestCard& other) = default;
+CredentialRequestCard& CredentialRequestCard::operator=(CredentialRequestCard&& other) noexcept = default;
+CredentialRequestCard::~CredentialRequestCard() = default;
+bool CredentialRequestCard::operator==(const CredentialRequestCard& other) const = default;
+
 } // namespace pelmar

@@ -36,7 +36,16 @@ struct CredentialRequestCard {
     // Which of username, password and code were filled, once filled.
     std::optional<QString> filledLine() const;
 
-    bool operator==(const CredentialRequestCard&) const = default;
+    bool operator==(const CredentialRequestCard&) const;
+
+    // Defined in CredentialRequestCard.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    CredentialRequestCard();
+    CredentialRequestCard(const CredentialRequestCard& other);
+    CredentialRequestCard(CredentialRequestCard&& other) noexcept;
+    CredentialRequestCard& operator=(const CredentialRequestCard& other);
+    CredentialRequestCard& operator=(CredentialRequestCard&& other) noexcept;
+    ~CredentialRequestCard();
 };
 
 size_t qHash(const CredentialRequestCard& card, size_t seed = 0);

@@ -187,4 +187,12 @@ size_t qHash(const PurchaseCard& card, size_t seed)
                       card.items.size(), card.cards.size());
 }
 
+PurchaseCard::PurchaseCard() = default;
+PurchaseCard::PurchaseCard(const PurchaseCard& other) = default;
+PurchaseCard::PurchaseCard(PurchaseCard&& other) noexcept = default;
+PurchaseCard& PurchaseCard::operator=(const PurchaseCard& other) = default;
+PurchaseCard& PurchaseCard::operator=(PurchaseCard&& other) noexcept = default;
+PurchaseCard::~PurchaseCard() = default;
+bool PurchaseCard::operator==(const PurchaseCard& other) const = default;
+
 } // namespace pelmar

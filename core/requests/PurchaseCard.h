@@ -130,7 +130,16 @@ struct PurchaseCard {
     static QString rawValue(State state);
     static std::optional<State> stateFrom(QStringView raw);
 
-    bool operator==(const PurchaseCard&) const = default;
+    bool operator==(const PurchaseCard&) const;
+
+    // Defined in PurchaseCard.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    PurchaseCard();
+    PurchaseCard(const PurchaseCard& other);
+    PurchaseCard(PurchaseCard&& other) noexcept;
+    PurchaseCard& operator=(const PurchaseCard& other);
+    PurchaseCard& operator=(PurchaseCard&& other) noexcept;
+    ~PurchaseCard();
 };
 
 size_t qHash(const PurchaseCard& card, size_t seed = 0);

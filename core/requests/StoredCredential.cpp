@@ -156,4 +156,12 @@ size_t qHash(const StoredCredential& entry, size_t seed)
     return qHashMulti(seed, entry.id, int(entry.kind), entry.name, entry.website, entry.username, entry.hasPassword);
 }
 
+StoredCredential::StoredCredential() = default;
+StoredCredential::StoredCredential(const StoredCredential& other) = default;
+StoredCredential::StoredCredential(StoredCredential&& other) noexcept = default;
+StoredCredential& StoredCredential::operator=(const StoredCredential& other) = default;
+StoredCredential& StoredCredential::operator=(StoredCredential&& other) noexcept = default;
+StoredCredential::~StoredCredential() = default;
+bool StoredCredential::operator==(const StoredCredential& other) const = default;
+
 } // namespace pelmar

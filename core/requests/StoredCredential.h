@@ -52,7 +52,16 @@ struct StoredCredential {
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFrom(QStringView raw);
 
-    bool operator==(const StoredCredential&) const = default;
+    bool operator==(const StoredCredential&) const;
+
+    // Defined in StoredCredential.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    StoredCredential();
+    StoredCredential(const StoredCredential& other);
+    StoredCredential(StoredCredential&& other) noexcept;
+    StoredCredential& operator=(const StoredCredential& other);
+    StoredCredential& operator=(StoredCredential&& other) noexcept;
+    ~StoredCredential();
 };
 
 size_t qHash(const StoredCredential& entry, size_t seed = 0);

@@ -234,4 +234,12 @@ size_t qHash(const Routine& routine, size_t seed)
     return seed;
 }
 
+Routine::Routine() = default;
+Routine::Routine(const Routine& other) = default;
+Routine::Routine(Routine&& other) noexcept = default;
+Routine& Routine::operator=(const Routine& other) = default;
+Routine& Routine::operator=(Routine&& other) noexcept = default;
+Routine::~Routine() = default;
+bool Routine::operator==(const Routine& other) const = default;
+
 } // namespace pelmar

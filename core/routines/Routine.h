@@ -51,7 +51,7 @@ struct Routine {
     // Newest first.
     QList<RoutineRun> runs;
 
-    bool operator==(const Routine&) const = default;
+    bool operator==(const Routine&) const;
 
     // None without a non-empty text id; every other member falls back.
     static std::optional<Routine> decode(const JSON& value);
@@ -76,6 +76,15 @@ struct Routine {
     static std::optional<QString> latestManualRunId(const Routine* routine);
     // "Couldn't save this routine."
     static const QString& saveFailedText();
+
+    // Defined in Routine.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    Routine();
+    Routine(const Routine& other);
+    Routine(Routine&& other) noexcept;
+    Routine& operator=(const Routine& other);
+    Routine& operator=(Routine&& other) noexcept;
+    ~Routine();
 };
 
 // {"type": "cron", "schedule": text}.

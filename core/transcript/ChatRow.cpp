@@ -93,4 +93,11 @@ size_t qHash(const ChatRow& row, size_t seed)
     return seed;
 }
 
+ChatRow::ChatRow(const ChatRow& other) = default;
+ChatRow::ChatRow(ChatRow&& other) noexcept = default;
+ChatRow& ChatRow::operator=(const ChatRow& other) = default;
+ChatRow& ChatRow::operator=(ChatRow&& other) noexcept = default;
+ChatRow::~ChatRow() = default;
+bool ChatRow::operator==(const ChatRow& other) const = default;
+
 } // namespace pelmar

@@ -221,7 +221,15 @@ struct ChatRow {
     // "This message can't be shown in this version of Pelmar."
     static const QString& unsupportedText();
 
-    bool operator==(const ChatRow&) const = default;
+    bool operator==(const ChatRow&) const;
+
+    // Defined in ChatRow.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    ChatRow(const ChatRow& other);
+    ChatRow(ChatRow&& other) noexcept;
+    ChatRow& operator=(const ChatRow& other);
+    ChatRow& operator=(ChatRow&& other) noexcept;
+    ~ChatRow();
 };
 
 size_t qHash(const ChatRow::Side& side, size_t seed = 0);

@@ -79,4 +79,12 @@ size_t qHash(const DraftCard& card, size_t seed)
     return qHashMulti(seed, int(card.kind), card.subject, card.body, card.state, card.isDismissed);
 }
 
+DraftCard::DraftCard() = default;
+DraftCard::DraftCard(const DraftCard& other) = default;
+DraftCard::DraftCard(DraftCard&& other) noexcept = default;
+DraftCard& DraftCard::operator=(const DraftCard& other) = default;
+DraftCard& DraftCard::operator=(DraftCard&& other) noexcept = default;
+DraftCard::~DraftCard() = default;
+bool DraftCard::operator==(const DraftCard& other) const = default;
+
 } // namespace pelmar

@@ -37,7 +37,16 @@ struct DraftCard {
     QString statusText() const;
     QStringList attachmentNames() const;
 
-    bool operator==(const DraftCard&) const = default;
+    bool operator==(const DraftCard&) const;
+
+    // Defined in DraftCard.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    DraftCard();
+    DraftCard(const DraftCard& other);
+    DraftCard(DraftCard&& other) noexcept;
+    DraftCard& operator=(const DraftCard& other);
+    DraftCard& operator=(DraftCard&& other) noexcept;
+    ~DraftCard();
 };
 
 size_t qHash(const DraftCard& card, size_t seed = 0);

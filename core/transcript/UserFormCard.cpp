@@ -204,4 +204,12 @@ size_t qHash(const UserFormCard& card, size_t seed)
     return qHashMulti(seed, card.title, card.domain, card.fields.size(), int(card.state), card.outcomes.size());
 }
 
+UserFormCard::UserFormCard() = default;
+UserFormCard::UserFormCard(const UserFormCard& other) = default;
+UserFormCard::UserFormCard(UserFormCard&& other) noexcept = default;
+UserFormCard& UserFormCard::operator=(const UserFormCard& other) = default;
+UserFormCard& UserFormCard::operator=(UserFormCard&& other) noexcept = default;
+UserFormCard::~UserFormCard() = default;
+bool UserFormCard::operator==(const UserFormCard& other) const = default;
+
 } // namespace pelmar

@@ -73,7 +73,16 @@ struct UserFormCard {
     static std::optional<Outcome> outcomeFromRaw(QStringView raw);
     static QString rawOutcome(Outcome outcome);
 
-    bool operator==(const UserFormCard&) const = default;
+    bool operator==(const UserFormCard&) const;
+
+    // Defined in UserFormCard.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    UserFormCard();
+    UserFormCard(const UserFormCard& other);
+    UserFormCard(UserFormCard&& other) noexcept;
+    UserFormCard& operator=(const UserFormCard& other);
+    UserFormCard& operator=(UserFormCard&& other) noexcept;
+    ~UserFormCard();
 };
 
 size_t qHash(const UserFormCard& card, size_t seed = 0);

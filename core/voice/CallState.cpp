@@ -42,4 +42,12 @@ size_t qHash(CallState::Phase phase, size_t seed)
     return ::qHash(int(phase), seed);
 }
 
+CallState::CallState() = default;
+CallState::CallState(const CallState& other) = default;
+CallState::CallState(CallState&& other) noexcept = default;
+CallState& CallState::operator=(const CallState& other) = default;
+CallState& CallState::operator=(CallState&& other) noexcept = default;
+CallState::~CallState() = default;
+bool CallState::operator==(const CallState& other) const = default;
+
 } // namespace pelmar

@@ -47,7 +47,16 @@ struct CallState {
     // Case-sensitive: only "ringing", "live" and "ended".
     static std::optional<Phase> phaseFromRaw(const QString& raw);
 
-    bool operator==(const CallState&) const = default;
+    bool operator==(const CallState&) const;
+
+    // Defined in CallState.cpp, not inline: each file that copies or
+    // destroys one would otherwise compile all of it again (build size).
+    CallState();
+    CallState(const CallState& other);
+    CallState(CallState&& other) noexcept;
+    CallState& operator=(const CallState& other);
+    CallState& operator=(CallState&& other) noexcept;
+    ~CallState();
 };
 
 size_t qHash(CallState::Phase phase, size_t seed = 0);

@@ -368,6 +368,12 @@ size_t hashValue(const JSON& value, size_t seed)
 
 } // namespace
 
+JSON::JSON(const JSON& other) = default;
+JSON::JSON(JSON&& other) noexcept = default;
+JSON& JSON::operator=(const JSON& other) = default;
+JSON& JSON::operator=(JSON&& other) noexcept = default;
+JSON::~JSON() = default;
+
 bool JSON::operator==(const JSON& other) const
 {
     if (kind() != other.kind())

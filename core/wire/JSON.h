@@ -85,6 +85,15 @@ public:
     JSON(Array value) : m_value(std::move(value)) {}
     JSON(Object value) : m_value(std::move(value)) {}
 
+    // Copies, moves and destruction are defined in JSON.cpp: inline, the
+    // variant's machinery would be compiled again in every file that copies
+    // a value, which made up a good part of the whole build.
+    JSON(const JSON& other);
+    JSON(JSON&& other) noexcept;
+    JSON& operator=(const JSON& other);
+    JSON& operator=(JSON&& other) noexcept;
+    ~JSON();
+
     // Literal forms: JSON::array({1, "a"}), JSON::object({{"k", 1}}).
     static JSON array(std::initializer_list<JSON> elements) { return JSON(Array(elements)); }
     static JSON object(std::initializer_list<std::pair<QString, JSON>> members) { return JSON(Object(members)); }
