@@ -502,6 +502,16 @@ private:
     std::array<Slot, slotCount> m_slots;
 };
 
+// One table per thread, kept from one document to the next. Setting up and
+// tearing down its slots for every document cost more than reading a small
+// one (an event stream parses thousands of them), and kinds, channels and
+// keys repeat across documents as much as within one.
+ShortStrings& threadShortStrings()
+{
+    thread_local ShortStrings strings;
+    return strings;
+}
+
 // Builds the tree from the reader's events: values go on one stack, and a
 // closing bracket moves its children into their container.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
@@ -577,7 +587,7 @@ private:
 
     std::vector<JSON> m_values;
     std::vector<QString> m_keys;
-    ShortStrings m_strings;
+    ShortStrings& m_strings = threadShortStrings();
     int m_depth = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace JSONTests {
 
@@ -251,6 +252,28 @@ TEST(JSON, ManyRepeatedAndCollidingShortTextsReadBackUnchanged)
     }
     const JSON document = JSON::object({{"members", JSON(object)}, {"values", JSON(values)}});
     EXPECT_EQ(JSON::parseData(document.encodedData()), document);
+}
+
+TEST(JSON, ShortTextsSharedAcrossDocumentsStayTheirOwn)
+{
+    // Documents read one after another share the reader's short texts: a
+    // value taken from an earlier document keeps its text when later ones
+    // displace it, on this thread and on another.
+    QList<JSON> kept;
+    QList<JSON> expected;
+    for (int i = 0; i < 400; ++i) {
+        const JSON document = JSON::object({{"kind", i % 2 ? "step" : "text"},
+                                            {QStringLiteral("k%1").arg(i % 9), QStringLiteral("v%1").arg(i)}});
+        expected.append(document);
+        kept.append(JSON::parseData(document.encodedData()));
+    }
+    EXPECT_EQ(kept, expected);
+
+    JSON fromThread;
+    std::thread reader([&] { fromThread = JSON::parseData(R"({"kind":"step","k1":"v1"})"); });
+    reader.join();
+    EXPECT_EQ(fromThread, JSON::object({{"kind", "step"}, {"k1", "v1"}}));
+    EXPECT_EQ(JSON::parseData(R"({"kind":"step","k1":"v2"})"), JSON::object({{"kind", "step"}, {"k1", "v2"}}));
 }
 
 } // namespace JSONTests
