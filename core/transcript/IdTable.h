@@ -56,7 +56,7 @@ public:
 
     // Inserts `value` unless the key is present; true when it was inserted.
     bool insert(QStringView key, Value value) { return insert(key, idHash(key), std::move(value)); }
-    bool insert(QStringView key, size_t hash, Value value)
+    [[gnu::always_inline]] bool insert(QStringView key, size_t hash, Value value)
     {
         if (m_size * 2 >= qsizetype(m_slots.size()))
             grow();

@@ -340,11 +340,16 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
 {
     // Keys are views of the kept rows' ids: moving a row keeps its strings.
     // A thread chip is not itself checked: it stays or goes with its row.
-    IdTable<bool> seen(rows.size());
-    auto repeats = [&](qsizetype i) { return !seen.insert(rows[i].id(), rowHashes[i], true); };
+    // Read through const views: indexing the lists themselves would check
+    // on every row whether they are shared.
+    const ChatRow* const laid = rows.constData();
+    const size_t* const hashes = rowHashes.constData();
+    const qsizetype n = rows.size();
+    IdTable<bool> seen(n);
+    auto repeats = [&](qsizetype i) { return !seen.insert(laid[i].id(), hashes[i], true); };
     qsizetype firstRepeat = -1;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows[i].is<ChatRow::Thread>() && repeats(i)) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!laid[i].is<ChatRow::Thread>() && repeats(i)) {
             firstRepeat = i;
             break;
         }
@@ -362,8 +367,8 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
     for (qsizetype i = 0; i < firstRepeat; ++i)
         keep(i);
     bool dropped = true;
-    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i) {
-        if (!rows[i].is<ChatRow::Thread>())
+    for (qsizetype i = firstRepeat + 1; i < n; ++i) {
+        if (!laid[i].is<ChatRow::Thread>())
             dropped = repeats(i);
         if (!dropped)
             keep(i);
