@@ -312,7 +312,9 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
     ShownItems result;
     QList<Item>& items = result.items;
     QList<const EntryFacts*>& shown = result.shown;
-    items.reserve(entries.size() + 8);
+    // Each entry adds its own item and at most one timestamp, and there is
+    // one unread divider: the list never grows past this.
+    items.reserve(2 * entries.size() + 1);
     shown.reserve(entries.size());
     // Ids are viewed in place; the few nonce keys are kept alive here.
     IdTable<bool> seen(entries.size());

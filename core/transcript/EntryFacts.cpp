@@ -131,10 +131,14 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
         static const QString none;
         const QString* text = content();
         const QString& shown = text ? *text : none;
-        if (entry->is(EntryKind::SendMessage))
-            m_loneLink = Chat::loneLink(shown, std::nullopt);
+        // Without rich text (which only a non-empty string can be), most
+        // texts are settled by their first character.
+        const QString* richText = entry->is(EntryKind::SendMessage) ? nullptr
+                                                                    : JSONRead::string(entry->raw, u"richText");
+        if ((!richText || richText->isEmpty()) && !mayBeLoneLink(shown))
+            m_loneLink.reset();
         else
-            m_loneLink = Chat::loneLink(shown, JSONRead::optString(entry->raw, u"richText"));
+            m_loneLink = Chat::loneLink(shown, richText ? std::optional(*richText) : std::nullopt);
     }
     return m_loneLink;
 }

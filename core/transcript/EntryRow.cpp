@@ -41,8 +41,9 @@ bool isOpenableAddress(const QString& url)
 void readReactions(const Entry& entry, QStringList& all, QStringList* own)
 {
     const JSON::Array* list = array(entry.raw, u"reactions");
-    if (!list)
+    if (!list || list->isEmpty())
         return;
+    all.reserve(list->size());
     for (const JSON& reaction : *list) {
         const QString* emoji = textPtr(reaction, u"emoji");
         if (!emoji)

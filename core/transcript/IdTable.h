@@ -38,24 +38,29 @@ public:
 
     // The value under `key`, or nullptr.
     Value* find(QStringView key) { return find(key, idHash(key)); }
-    const Value* find(QStringView key) const { return const_cast<IdTable*>(this)->find(key); }
+    const Value* find(QStringView key) const { return find(key, idHash(key)); }
     bool contains(QStringView key) const { return find(key) != nullptr; }
     // As above, with `hash` being `idHash(key)`, worked out beforehand.
     Value* find(QStringView key, size_t hash)
     {
-        Slot& slot = probe(key, hash);
+        Slot& slot = probe(m_slots.data(), key, hash);
         return slot.used ? &slot.value : nullptr;
     }
-    const Value* find(QStringView key, size_t hash) const { return const_cast<IdTable*>(this)->find(key, hash); }
+    // Reading needs no check that the slots are shared.
+    const Value* find(QStringView key, size_t hash) const
+    {
+        const Slot& slot = probe(m_slots.constData(), key, hash);
+        return slot.used ? &slot.value : nullptr;
+    }
     bool contains(QStringView key, size_t hash) const { return find(key, hash) != nullptr; }
 
     // Inserts `value` unless the key is present; true when it was inserted.
     bool insert(QStringView key, Value value) { return insert(key, idHash(key), std::move(value)); }
-    bool insert(QStringView key, size_t hash, Value value)
+    [[gnu::always_inline]] bool insert(QStringView key, size_t hash, Value value)
     {
         if (m_size * 2 >= qsizetype(m_slots.size()))
             grow();
-        Slot& slot = probe(key, hash);
+        Slot& slot = probe(m_slots.data(), key, hash);
         if (slot.used)
             return false;
         slot = Slot{key, hash, std::move(value), true};
@@ -91,14 +96,15 @@ private:
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
-    Slot& probe(QStringView key, size_t hash)
+    // `slots` is the list's data, taken once: indexing the list would
+    // check on every step whether it is shared. Kept inline, as every
+    // pass of a layout probes thousands of times.
+    template <typename S>
+    [[gnu::always_inline]] S& probe(S* slots, QStringView key, size_t hash) const
     {
-        // The slots are never shared: indexing the list would check that
-        // on every step.
-        Slot* slots = m_slots.data();
         size_t i = hash & m_mask;
         while (true) {
-            Slot& slot = slots[i];
+            S& slot = slots[i];
             if (!slot.used || (slot.hash == hash && sameId(slot.key, key)))
                 return slot;
             i = (i + 1) & m_mask;

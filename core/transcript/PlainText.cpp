@@ -80,14 +80,19 @@ std::optional<QUrl> httpsLink(QStringView text)
     return url;
 }
 
+bool mayBeLoneLink(QStringView text)
+{
+    // A link line opens with "[", a bare link with "http": nearly every
+    // text fails at its first character, found here without trimming it.
+    const QChar* first = std::find_if_not(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    return first != text.end() && (*first == u'[' || *first == u'h' || *first == u'H');
+}
+
 std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& richText)
 {
     if (const auto document = richTextDocument(richText))
         return loneLinkInDocument(*document);
-    // A link line opens with "[", a bare link with "http": nearly every
-    // text fails at its first character, found here without trimming it.
-    const QChar* first = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-    if (first == text.cend() || (*first != u'[' && *first != u'h' && *first != u'H'))
+    if (!mayBeLoneLink(text))
         return std::nullopt;
     const QStringView trimmed = QStringView(text).trimmed();
     // Only a text that starts like a link can be one.

@@ -84,14 +84,14 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
     StampState state{rows, rowHashes, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
     if (replyCounts && replyCounts->isEmpty())
         replyCounts = nullptr;
-    // Every row of the walk but the stamps goes in through here.
-    auto added = [&](size_t hash) {
+    // Every row of the walk but the stamps goes in through here, with its
+    // id (the entry's, for nearly every row) and the id's hash.
+    auto added = [&](const QString& id, size_t hash) {
         rowHashes.append(hash);
         if (!replyCounts)
             return;
-        const ChatRow& row = rows.last();
-        if (const qint64* count = replyCounts->find(row.id(), hash)) {
-            ChatRow chip = ChatRow::Thread{prefixedId(u"thread-", row.id()), row.id(), *count, row.side()};
+        if (const qint64* count = replyCounts->find(id, hash)) {
+            ChatRow chip = ChatRow::Thread{prefixedId(u"thread-", id), id, *count, std::as_const(rows).last().side()};
             rows.append(std::move(chip));
             rowHashes.append(0);
         }
@@ -124,7 +124,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 const QList<Entry> run = copies(entries, i, end);
                 rows.append(ChatRow::Teammates{first.id, Exchange::fromEntries(run), run});
             }
-            added(facts.idHash());
+            added(first.id, facts.idHash());
             i = end;
             continue;
         }
@@ -138,7 +138,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             for (qsizetype k = 0; k < groups.size(); ++k) {
                 const QString id = k == 0 ? first.id : first.id + u'-' + groups[k].action;
                 rows.append(ChatRow::Routines{id, groups[k].action, groups[k].routines});
-                added(k == 0 ? facts.idHash() : idHash(id));
+                added(id, k == 0 ? facts.idHash() : idHash(id));
             }
             i = end;
             continue;
@@ -168,7 +168,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             bubble.replyTo = first.replyTo();
             bubble.timestampMs = facts.time;
             bubble.images = std::move(images);
-            added(facts.idHash());
+            added(first.id, facts.idHash());
             i = end;
             continue;
         }
@@ -177,7 +177,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         if (ChatRow::appendFromEntry(facts, rows)) {
             placeStamp(facts, state, true);
             // A row of one entry carries the entry's id.
-            added(facts.idHash());
+            added(first.id, facts.idHash());
         }
         ++i;
     }
@@ -287,48 +287,52 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
 {
     // Only the entries and bubbles that something replies to are indexed.
     // The keys are the bubbles' own reply ids, which this pass leaves alone.
-    qsizetype replies = 0;
-    for (const ChatRow& row : rows)
-        if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
-            ++replies;
-    if (replies == 0)
+    ChatRow* const laid = rows.data();
+    const qsizetype n = rows.size();
+    // The replying bubbles and the hashes of the ids they reply to.
+    QList<std::pair<qsizetype, size_t>> replying;
+    for (qsizetype j = 0; j < n; ++j)
+        if (const Bubble* bubble = laid[j].get<Bubble>(); bubble && bubble->replyTo)
+            replying.append({j, idHash(*bubble->replyTo)});
+    if (replying.isEmpty())
         return;
-    IdTable<const Entry*> targets(replies);
-    for (const ChatRow& row : rows)
-        if (const Bubble* bubble = row.get<Bubble>(); bubble && bubble->replyTo)
-            targets.insert(*bubble->replyTo, nullptr);
+    IdTable<const Entry*> targets(replying.size());
+    for (const auto& [j, hash] : replying)
+        targets.insert(*laid[j].get<Bubble>()->replyTo, hash, nullptr);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
         if (const Entry** slot = targets.find(entry.id, hash); slot && !*slot)
             *slot = &entry;
     }
-    IdTable<qsizetype> bubblesById(replies);
-    for (qsizetype j = 0; j < rows.size(); ++j)
-        if (const Bubble* bubble = rows[j].get<Bubble>(); bubble && targets.contains(bubble->id, rowHashes[j]))
-            bubblesById.insert(bubble->id, rowHashes[j], j);
 
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-        Bubble* bubble = rows[j].get<Bubble>();
-        if (!bubble || !bubble->replyTo)
+    // One walk: each replying bubble sees the first bubble of each replied-to
+    // id that stands above it.
+    IdTable<qsizetype> bubblesAbove(replying.size());
+    qsizetype next = 0;
+    for (qsizetype j = 0; j < n && next < replying.size(); ++j) {
+        Bubble* bubble = laid[j].get<Bubble>();
+        if (!bubble)
             continue;
-        const Entry* target = *targets.find(*bubble->replyTo);
-        if (!bubble->fromPerson) {
-            const qsizetype* at = bubblesById.find(*bubble->replyTo);
-            if (at && *at < j) {
-                const qsizetype e = *at;
-                if (e == j - 1)
-                    continue;
-                const QString speaker = speakerOf(*rows[e].get<Bubble>());
-                bool interrupted = false;
-                for (qsizetype k = e + 1; k < j && !interrupted; ++k)
-                    if (const Bubble* between = rows[k].get<Bubble>())
-                        interrupted = speakerOf(*between) == speaker;
-                if (!interrupted)
-                    continue;
-            }
+        if (replying[next].first == j) {
+            const size_t hash = replying[next++].second;
+            const Entry* target = *targets.find(*bubble->replyTo, hash);
+            bool quoted = true;
+            if (!bubble->fromPerson)
+                if (const qsizetype* at = bubblesAbove.find(*bubble->replyTo, hash)) {
+                    const qsizetype e = *at;
+                    const QString speaker = speakerOf(*laid[e].get<Bubble>());
+                    bool interrupted = false;
+                    for (qsizetype k = e + 1; k < j && !interrupted; ++k)
+                        if (const Bubble* between = laid[k].get<Bubble>())
+                            interrupted = speakerOf(*between) == speaker;
+                    quoted = interrupted;
+                }
+            if (quoted)
+                bubble->quote = replyLine(target, 96);
         }
-        bubble->quote = replyLine(target, 96);
+        if (targets.contains(bubble->id, rowHashes[j]))
+            bubblesAbove.insert(bubble->id, rowHashes[j], j);
     }
 }
 
@@ -336,11 +340,16 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
 {
     // Keys are views of the kept rows' ids: moving a row keeps its strings.
     // A thread chip is not itself checked: it stays or goes with its row.
-    IdTable<bool> seen(rows.size());
-    auto repeats = [&](qsizetype i) { return !seen.insert(rows[i].id(), rowHashes[i], true); };
+    // Read through const views: indexing the lists themselves would check
+    // on every row whether they are shared.
+    const ChatRow* const laid = rows.constData();
+    const size_t* const hashes = rowHashes.constData();
+    const qsizetype n = rows.size();
+    IdTable<bool> seen(n);
+    auto repeats = [&](qsizetype i) { return !seen.insert(laid[i].id(), hashes[i], true); };
     qsizetype firstRepeat = -1;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows[i].is<ChatRow::Thread>() && repeats(i)) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!laid[i].is<ChatRow::Thread>() && repeats(i)) {
             firstRepeat = i;
             break;
         }
@@ -358,8 +367,8 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
     for (qsizetype i = 0; i < firstRepeat; ++i)
         keep(i);
     bool dropped = true;
-    for (qsizetype i = firstRepeat + 1; i < rows.size(); ++i) {
-        if (!rows[i].is<ChatRow::Thread>())
+    for (qsizetype i = firstRepeat + 1; i < n; ++i) {
+        if (!laid[i].is<ChatRow::Thread>())
             dropped = repeats(i);
         if (!dropped)
             keep(i);

@@ -159,8 +159,9 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
     // Every entry is a neighbour of up to two items: the writer of each is
     // worked out once, by its place among the entries.
     QList<std::optional<RunWriter>> writers(entries.size());
+    std::optional<RunWriter>* const writerSlots = writers.data();
     auto writerOfFacts = [&](const EntryFacts* facts) -> const RunWriter& {
-        std::optional<RunWriter>& slot = writers[facts - entries.constData()];
+        std::optional<RunWriter>& slot = writerSlots[facts - entries.constData()];
         if (!slot)
             slot = writerOf(*facts);
         return *slot;

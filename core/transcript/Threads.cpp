@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace pelmar::Chat {
 
 EntryIndex entryIndex(const QList<Entry>& entries)
@@ -78,7 +80,7 @@ MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QL
     qsizetype next = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (next >= branched.size() || branched[next] != i) {
+        if (next >= branched.size() || std::as_const(branched)[next] != i) {
             line.entries.append(&entry);
             continue;
         }
