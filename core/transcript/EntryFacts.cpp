@@ -34,7 +34,7 @@ void EntryFacts::read(const Entry& entry)
         message = entry.raw.find(u"message");
         if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
             messageType = *type;
-        streaming = JSONRead::flag(entry.raw, u"streaming");
+        streaming = JSONRead::is(messageType, u"text") && JSONRead::flag(entry.raw, u"streaming");
     } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
         if (const QString* clientNonce = JSONRead::string(entry.raw, u"clientNonce");
             clientNonce && !clientNonce->isEmpty())

@@ -35,7 +35,8 @@ struct EntryFacts {
     // the message is an object.
     const JSON* message = nullptr;
     QStringView messageType;
-    // A "send-message" entry's "streaming" flag.
+    // A "send-message" text post's "streaming" flag (read for text posts
+    // only: every reader asks about those alone).
     bool streaming = false;
     bool routineEvent = false;
     // A conversation entry's ("message", "user-message", "human-message")

@@ -81,13 +81,15 @@ public:
             return *m_rows->emplaceBack(std::in_place_type<T>).template get<T>();
         return *m_row->emplace(std::in_place_type<T>).template get<T>();
     }
+    // A finished row or row value, made into the row where it stays.
     // Always true, for the callers' `return put(...)`.
-    bool put(ChatRow&& row)
+    template <typename T>
+    bool put(T&& row)
     {
         if (m_rows)
-            m_rows->emplaceBack(std::move(row));
+            m_rows->emplaceBack(std::forward<T>(row));
         else
-            m_row->emplace(std::move(row));
+            m_row->emplace(std::forward<T>(row));
         return true;
     }
 

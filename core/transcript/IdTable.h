@@ -44,13 +44,13 @@ public:
     Value* find(QStringView key, size_t hash)
     {
         Slot& slot = probe(m_slots.data(), key, hash);
-        return slot.used ? &slot.value : nullptr;
+        return slot.used() ? &slot.value : nullptr;
     }
     // Reading needs no check that the slots are shared.
     const Value* find(QStringView key, size_t hash) const
     {
         const Slot& slot = probe(m_slots.constData(), key, hash);
-        return slot.used ? &slot.value : nullptr;
+        return slot.used() ? &slot.value : nullptr;
     }
     bool contains(QStringView key, size_t hash) const { return find(key, hash) != nullptr; }
 
@@ -61,9 +61,9 @@ public:
         if (m_size * 2 >= qsizetype(m_slots.size()))
             grow();
         Slot& slot = probe(m_slots.data(), key, hash);
-        if (slot.used)
+        if (slot.used())
             return false;
-        slot = Slot{key, hash, std::move(value), true};
+        slot = Slot{key, tagOf(hash), std::move(value)};
         ++m_size;
         return true;
     }
@@ -82,12 +82,16 @@ public:
 private:
     struct Slot {
         QStringView key;
-        // Kept so that a probe passing other keys compares hashes, not
-        // strings: ids of one chat tend to share their length and start.
-        size_t hash = 0;
+        // The low bits of the key's hash with the lowest set, 0 for an
+        // empty slot: a probe passing other keys compares these rather than
+        // strings (ids of one chat tend to share their length and start),
+        // and the slot stays as small as one without them.
+        quint32 tag = 0;
         Value value{};
-        bool used = false;
+        bool used() const { return tag != 0; }
     };
+
+    static quint32 tagOf(size_t hash) { return quint32(hash) | 1u; }
 
     // Ids are short: compared inline rather than through Qt's general
     // string comparison, which every hit would call.
@@ -102,10 +106,11 @@ private:
     template <typename S>
     [[gnu::always_inline]] S& probe(S* slots, QStringView key, size_t hash) const
     {
+        const quint32 tag = tagOf(hash);
         size_t i = hash & m_mask;
         while (true) {
             S& slot = slots[i];
-            if (!slot.used || (slot.hash == hash && sameId(slot.key, key)))
+            if (!slot.used() || (slot.tag == tag && sameId(slot.key, key)))
                 return slot;
             i = (i + 1) & m_mask;
         }
@@ -117,9 +122,10 @@ private:
         m_slots = QList<Slot>(old.size() * 2);
         m_mask = size_t(m_slots.size() - 1);
         m_size = 0;
+        // Every key of a table is hashed with `idHash`.
         for (Slot& slot : old)
-            if (slot.used)
-                insert(slot.key, slot.hash, std::move(slot.value));
+            if (slot.used())
+                insert(slot.key, idHash(slot.key), std::move(slot.value));
     }
 
     QList<Slot> m_slots;
