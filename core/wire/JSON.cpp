@@ -525,8 +525,8 @@ public:
     bool tooDeep = false;
     bool numberOutOfRange = false;
 
-    bool Null() { return push(JSON()); }
-    bool Bool(bool b) { return push(JSON(b)); }
+    bool Null() { return push(); }
+    bool Bool(bool b) { return push(b); }
     // Numbers arrive as their literal text, already checked against the
     // JSON grammar, and are converted here.
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
@@ -536,11 +536,11 @@ public:
             numberOutOfRange = true;
             return false;
         }
-        return push(JSON(value));
+        return push(value);
     }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
-        return push(JSON(m_strings.get(str, qsizetype(length))));
+        return push(m_strings.get(str, qsizetype(length)));
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
     {
@@ -558,7 +558,7 @@ public:
             array.append(std::move(*it));
         m_values.erase(first, m_values.end());
         --m_depth;
-        return push(JSON(std::move(array)));
+        return push(std::move(array));
     }
     bool EndObject(rapidjson::SizeType count)
     {
@@ -571,15 +571,18 @@ public:
         m_values.erase(firstValue, m_values.end());
         m_keys.erase(firstKey, m_keys.end());
         --m_depth;
-        return push(JSON(JSONObject::fromUnsorted(std::move(members))));
+        return push(JSONObject::fromUnsorted(std::move(members)));
     }
 
     JSON take() { return std::move(m_values.back()); }
 
 private:
-    bool push(JSON value)
+    // Each value is made in its place on the stack: a value's moves and
+    // destruction are calls, and a document has many small values.
+    template <typename... Args>
+    bool push(Args&&... args)
     {
-        m_values.push_back(std::move(value));
+        m_values.emplace_back(std::forward<Args>(args)...);
         return true;
     }
     bool enter()
