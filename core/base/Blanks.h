@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 namespace pelmar {
 
@@ -10,6 +11,17 @@ namespace pelmar {
 inline bool isBlank(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// The first character of `text` that is not white space (as `trimmed`
+// tells it), or a null character when there is none: a check on how a text
+// opens need not trim the whole of it.
+inline QChar firstNonSpace(QStringView text)
+{
+    for (QChar c : text)
+        if (!c.isSpace())
+            return c;
+    return QChar();
 }
 
 // The text without the plain spaces and tabs at either end; other white

@@ -130,15 +130,9 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
         m_loneLinkRead = true;
         static const QString none;
         const QString* text = content();
-        const QString& shown = text ? *text : none;
-        // Without rich text (which only a non-empty string can be), most
-        // texts are settled by their first character.
         const QString* richText = entry->is(EntryKind::SendMessage) ? nullptr
                                                                     : JSONRead::string(entry->raw, u"richText");
-        if ((!richText || richText->isEmpty()) && !mayBeLoneLink(shown))
-            m_loneLink.reset();
-        else
-            m_loneLink = Chat::loneLink(shown, richText ? std::optional(*richText) : std::nullopt);
+        m_loneLink = Chat::loneLink(text ? *text : none, richText ? std::optional(*richText) : std::nullopt);
     }
     return m_loneLink;
 }

@@ -1,13 +1,12 @@
 #include "core/transcript/PlainText.h"
 
 #include "core/agents/Preview.h"
+#include "core/base/Blanks.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RichTextDocument.h"
 #include "core/wire/JSONRead.h"
 
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace pelmar::Chat {
 
@@ -22,6 +21,15 @@ const QRegularExpression& linkLinePattern()
         return re;
     }();
     return pattern;
+}
+
+// Whether a plain text may be a lone link at all: a link line opens with
+// "[", a bare link with "http". Nearly every text fails at its first
+// character.
+bool mayBeLoneLink(QStringView text)
+{
+    const QChar first = firstNonSpace(text);
+    return first == u'[' || first == u'h' || first == u'H';
 }
 
 // Whether the link-line pattern can match: nothing that the pattern's
@@ -78,14 +86,6 @@ std::optional<QUrl> httpsLink(QStringView text)
     if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
         return std::nullopt;
     return url;
-}
-
-bool mayBeLoneLink(QStringView text)
-{
-    // A link line opens with "[", a bare link with "http": nearly every
-    // text fails at its first character, found here without trimming it.
-    const QChar* first = std::find_if_not(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-    return first != text.end() && (*first == u'[' || *first == u'h' || *first == u'H');
 }
 
 std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& richText)

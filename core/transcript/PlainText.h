@@ -29,9 +29,6 @@ QString plainText(const QString& text);
 // a document decides alone; otherwise the trimmed text must be one address
 // or one Markdown link.
 std::optional<QUrl> loneLink(const QString& text, const std::optional<QString>& richText);
-// Whether a plain text (no rich text given) may be a lone link at all: it
-// must open with "[" or "http", after white space.
-bool mayBeLoneLink(QStringView text);
 std::optional<QUrl> loneLinkInDocument(const JSON& document);
 // The text as an https link with a host, or none.
 std::optional<QUrl> httpsLink(QStringView text);

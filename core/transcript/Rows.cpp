@@ -189,7 +189,6 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
     return rows;
 }
 
-
 } // namespace
 
 QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, const LayoutOptions& options)
@@ -199,49 +198,48 @@ QList<ChatRow> layOut(const QList<Entry>& entries, const QList<Entry>* all, cons
 
 namespace {
 
-// Each id of a transcript is hashed once; the passes of a layout that look
-// ids up share the hash.
-QList<size_t> entryIdHashes(const QList<Entry>& entries)
-{
-    QList<size_t> hashes(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        hashes[i] = idHash(entries[i].id);
-    return hashes;
-}
+// The main line of a transcript, each of its entries read once. Each id of
+// the transcript is hashed once, and the passes of a layout that look ids up
+// share the hash.
+struct MainLineRead {
+    // `idHash` of each entry's id, in order.
+    QList<size_t> idHashes;
+    MainLineView view;
+    QList<EntryFacts> facts;
+};
 
-// The main line's facts, given the hashes of `entries`, which it views.
-QList<EntryFacts> classifyHashed(const MainLineView& line, const QList<Entry>& entries,
-                                 const QList<size_t>& idHashes)
+MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
 {
-    QList<EntryFacts> facts = classify(line.entries);
-    for (const EntryFacts& entry : facts)
-        entry.setIdHash(idHashes[entry.entry - entries.constData()]);
-    return facts;
+    MainLineRead line;
+    line.idHashes.resize(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        line.idHashes[i] = idHash(entries[i].id);
+    line.view = mainLineView(entries, dropStrays, &line.idHashes);
+    line.facts = classify(line.view.entries);
+    for (const EntryFacts& entry : line.facts)
+        entry.setIdHash(line.idHashes[entry.entry - entries.constData()]);
+    return line;
 }
 
 } // namespace
 
 Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
 {
-    const QList<size_t> idHashes = entryIdHashes(entries);
-    MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
-    const QList<EntryFacts> facts = classifyHashed(line, entries, idHashes);
-    const IdTable<qint64> counts = replyTable(line.replyCounts);
+    MainLineRead line = readMainLine(entries, options.dropStrays);
+    const IdTable<qint64> counts = replyTable(line.view.replyCounts);
     Layout layout;
-    layout.rows = layOutFacts(facts, entries, options, &counts, &idHashes);
-    layout.runFlags = runFlags(facts, shownItems(facts, options.lastReadMs, options.calendar), counts);
-    layout.replyCounts = std::move(line.replyCounts);
-    layout.threadRoots = std::move(line.roots);
+    layout.rows = layOutFacts(line.facts, entries, options, &counts, &line.idHashes);
+    layout.runFlags = runFlags(line.facts, shownItems(line.facts, options.lastReadMs, options.calendar), counts);
+    layout.replyCounts = std::move(line.view.replyCounts);
+    layout.threadRoots = std::move(line.view.roots);
     return layout;
 }
 
 QList<ChatRow> rows(const QList<Entry>& entries, const LayoutOptions& options)
 {
-    const QList<size_t> idHashes = entryIdHashes(entries);
-    const MainLineView line = mainLineView(entries, options.dropStrays, &idHashes);
-    const QList<EntryFacts> facts = classifyHashed(line, entries, idHashes);
-    const IdTable<qint64> counts = replyTable(line.replyCounts);
-    return layOutFacts(facts, entries, options, &counts, &idHashes);
+    const MainLineRead line = readMainLine(entries, options.dropStrays);
+    const IdTable<qint64> counts = replyTable(line.view.replyCounts);
+    return layOutFacts(line.facts, entries, options, &counts, &line.idHashes);
 }
 
 QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript, const LayoutOptions& options)
@@ -254,30 +252,6 @@ QList<ChatRow> threadRows(const QString& rootId, const QList<Entry>& transcript,
 QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
 {
     return mainLine(transcript, false).replyCounts;
-}
-
-namespace {
-
-QList<size_t> rowIdHashes(const QList<ChatRow>& rows)
-{
-    QList<size_t> hashes;
-    hashes.reserve(rows.size());
-    for (const ChatRow& row : rows)
-        hashes.append(idHash(row.id()));
-    return hashes;
-}
-
-} // namespace
-
-void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<size_t>* idHashes)
-{
-    addQuotes(rows, rowIdHashes(rows), entries, idHashes);
-}
-
-void dropRepeatedIds(QList<ChatRow>& rows)
-{
-    QList<size_t> hashes = rowIdHashes(rows);
-    dropRepeatedIds(rows, hashes);
 }
 
 namespace {

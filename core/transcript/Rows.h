@@ -55,12 +55,9 @@ struct Layout {
 };
 Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options);
 
-// The passes `layOut` ends with, in this order. A layout's thread chips
-// (the rows and full layout put them in as they go) stay or go with the row
-// before them and break no run of one speaker's bubbles.
-// `idHashes`, when given, holds `idHash` of each entry's id, in order.
-void addQuotes(QList<ChatRow>& rows, const QList<Entry>& entries, const QList<size_t>* idHashes = nullptr);
-void dropRepeatedIds(QList<ChatRow>& rows);
+// The last pass of a group chat's layout: which bubbles show their
+// writer's name and avatar. A thread chip breaks no run of one speaker's
+// bubbles.
 void markSpeakers(QList<ChatRow>& rows);
 
 } // namespace Chat

@@ -1,5 +1,6 @@
 #include "core/transcript/RunFlags.h"
 
+#include "core/base/Blanks.h"
 #include "core/common/ChatCalendar.h"
 #include "core/transcript/DisplayItem.h"
 #include "core/transcript/Emoji.h"
@@ -10,8 +11,6 @@
 
 #include <QHashFunctions>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace pelmar {
 
@@ -61,8 +60,7 @@ bool isImagesOnly(const QString& text)
     // reference, and only one that starts there can take it: a text that
     // does not open with "![" keeps its first word. Most texts fail at that
     // character, found without trimming the whole text.
-    const QChar* first = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-    if (first == text.cend() || *first != u'!')
+    if (firstNonSpace(text) != u'!')
         return false;
     const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.startsWith(u"!["))
