@@ -76,9 +76,11 @@ public:
     // --- The answers, without the coroutine around them ---
 
     // The answer to a gateway method; a name the demo does not know (also
-    // one differing only in case) answers {}. Throws `GatewayError` only for
+    // one differing only in case) answers {}. `answers` tells which names
+    // it knows. Throws `GatewayError` only for
     // "duplicateAgent" of an agent that does not exist.
     JSON dispatch(const QString& method, const JSON& args);
+    static bool answers(const QString& method);
     // The answer to a desktop-API path; throws `PelmarAPIError` or, for a
     // path the demo does not serve, `GatewayError`.
     JSON answerAPI(const QString& path, const std::optional<QString>& method, const std::optional<JSON>& body);
@@ -138,6 +140,15 @@ private:
 
     // The dispatcher's rows, by exact method name.
     static const QHash<QString, Row>& dispatchTable();
+    // The methods `worldCall` answers: groups, trays, channels, files and
+    // the computer's questions.
+    static const QSet<QString>& worldMethods();
+    JSON worldCall(const QString& method, const JSON& args);
+    // The agent's channels after the change ("connect", "disconnect" or
+    // "refresh" of the platform), as the service answers them.
+    JSON channels(const QString& agentId, const QString& platform, const QString& change);
+    // Dismisses one tray, or all of them without an id, and announces it.
+    JSON dismissTrays(const std::optional<QString>& trayId);
 
     // Dispatcher rows that need more than one line.
     JSON mergeHostSettings(const JSON& args);

@@ -364,9 +364,14 @@ JSON DemoBackend::dispatch(const QString& method, const JSON& args)
 {
     const Row row = dispatchTable().value(method);
     if (!row)
-        return empty();
+        return worldMethods().contains(method) ? worldCall(method, args) : empty();
     const Call call{args, DemoArgs::agentId(args), JSONRead::stringOr(args, u"entryId"), JSONRead::stringOr(args, u"id")};
     return row(*this, call);
+}
+
+bool DemoBackend::answers(const QString& method)
+{
+    return dispatchTable().contains(method) || worldMethods().contains(method);
 }
 
 JSON DemoBackend::mergeHostSettings(const JSON& args)

@@ -37,6 +37,10 @@ struct DemoBackend::State {
     QList<std::pair<QString, Entry>> pendingEmits;
     std::optional<MigrationEvent> migration;
     QSet<QString> disabledTools;
+    // The account's notice trays (the seed has none).
+    QList<JSON> trays;
+    // Each agent's outside-chat connections, as the service lists them.
+    QMap<QString, JSON::Array> channels;
 
     Agent* agent(const QString& id)
     {

@@ -59,6 +59,26 @@ TEST_F(AppStoreDemo, ConnectingReadsTheWorld)
     EXPECT_FALSE(store->rosterFailed());
 }
 
+TEST_F(AppStoreDemo, ANewGroupIsMadeAndOpens)
+{
+    connectDemo();
+    const QString id = run(store->createGroup("  Launch   crew ", {"pelmar", "helpdesk"}));
+    const Agent* group = store->agent(id);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isGroup);
+    EXPECT_EQ(group->name, "Launch crew");
+    EXPECT_EQ(group->memberIds, QStringList({"pelmar", "helpdesk"}));
+    run(store->enterChat(id));
+    settle();
+    EXPECT_EQ(store->currentChatId(), id);
+
+    // The plain form and the sidebar's group start make one too.
+    EXPECT_TRUE(store->agent(run(store->createGroupDirect("Two", {"pelmar", "researcher"}))));
+    const std::optional<QString> started = run(store->startGroup({"bookkeeper", "researcher"}));
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(store->agent(*started));
+}
+
 TEST_F(AppStoreDemo, AReplyStreamingIntoTheOpenChatReplacesTheLastRowOncePerLayoutPass)
 {
     connectDemo();
