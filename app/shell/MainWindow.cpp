@@ -1,12 +1,94 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/AppContext.h"
+#include "app/shell/AppRoot.h"
+#include "app/shell/WindowState.h"
+#include "app/signin/AccountState.h"
+#include "app/signin/DesktopSession.h"
+#include "core/store/AppStore.h"
+#include "core/voice/CallEngine.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
 namespace pelmar {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(parent), m_context(context)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Pelmar"));
+    m_root = new AppRoot(context, this);
+    setCentralWidget(m_root);
     resize(defaultSize);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* app = bar->addMenu(tr("Pelmar"));
+    app->addAction(tr("About Pelmar"), this, &MainWindow::showAbout);
+    app->addSeparator();
+    QAction* quit = app->addAction(tr("Quit Pelmar"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::NoRole);
+
+    QMenu* file = bar->addMenu(tr("File"));
+    QAction* close = file->addAction(tr("Close Window"), this, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->close();
+    });
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    QMenu* view = bar->addMenu(tr("View"));
+    QAction* reload = view->addAction(tr("Reload"), this, [this] { m_context.session().reload(); });
+    reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    view->addSeparator();
+
+    if (voiceCallsEnabled()) {
+        m_agentMenu = bar->addMenu(tr("Agent"));
+        m_call = m_agentMenu->addAction(tr("Call Agent"));
+        connect(m_call, &QAction::triggered, this, [this] {
+            AppStore& store = m_context.store();
+            const std::optional<QString>& selected = m_context.window().selected();
+            const Agent* agent = selected ? store.agent(*selected) : nullptr;
+            if (!agent || agent->isGroup)
+                return;
+            // With a call already on, the call banner is the one to show.
+            if (!store.call())
+                store.startCall(*agent);
+        });
+        connect(m_agentMenu, &QMenu::aboutToShow, this, &MainWindow::refreshCallItem);
+        connect(&m_context.window(), &WindowState::selectedChanged, this, &MainWindow::refreshCallItem);
+        connect(&m_context.store(), &AppStore::agentsChanged, this, &MainWindow::refreshCallItem);
+        connect(&m_context.store(), &AppStore::agentChanged, this, &MainWindow::refreshCallItem);
+        refreshCallItem();
+    }
+}
+
+void MainWindow::refreshCallItem()
+{
+    if (!m_call)
+        return;
+    const std::optional<QString>& selected = m_context.window().selected();
+    const Agent* agent = selected ? m_context.store().agent(*selected) : nullptr;
+    const bool target = agent && !agent->isGroup;
+    m_call->setText(target ? tr("Call %1").arg(agent->name) : tr("Call Agent"));
+    m_call->setEnabled(target);
+}
+
+void MainWindow::showAbout()
+{
+    AccountState& account = m_context.account();
+    if (!account.aboutOpen()) {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        account.setAboutOpen(true);
+    }
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
 }
 
 } // namespace pelmar

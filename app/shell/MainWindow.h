@@ -2,16 +2,41 @@
 
 #include <QMainWindow>
 
+class QAction;
+class QMenu;
+
 namespace pelmar {
 
-// The application's one window ("main").
+class AppContext;
+class AppRoot;
+
+// The application's one window ("main"): the menu bar over the root
+// content.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
 
     static constexpr QSize defaultSize{1040, 760};
+
+    AppRoot* root() const { return m_root; }
+    // The "Agent" menu's one item, or none when voice calls are off.
+    QAction* callAction() const { return m_call; }
+    QMenu* agentMenu() const { return m_agentMenu; }
+
+    // Shows the About card over the window.
+    void showAbout();
+    // The call item's title and state for the current selection.
+    void refreshCallItem();
+
+private:
+    void buildMenus();
+
+    AppContext& m_context;
+    AppRoot* m_root = nullptr;
+    QMenu* m_agentMenu = nullptr;
+    QAction* m_call = nullptr;
 };
 
 } // namespace pelmar

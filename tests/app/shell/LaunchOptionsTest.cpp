@@ -1,5 +1,4 @@
 #include "app/shell/LaunchOptions.h"
-#include "app/shell/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +20,6 @@ TEST(LaunchOptions, DemoComesFromTheFlagOrTheEnvironment)
     EXPECT_FALSE(LaunchOptions::parse({"pelmar"}, offEnv).demo);
     // The program's own path is never read as a flag.
     EXPECT_FALSE(LaunchOptions::parse({"--demo"}, none).demo);
-}
-
-TEST(MainWindow, OpensTitledAtItsDefaultSize)
-{
-    pelmar::MainWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), u"Pelmar");
-    EXPECT_EQ(window.size(), QSize(1040, 760));
 }
 
 } // namespace LaunchOptionsTests

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace pelmar {
+
+class AppStore;
+class SidebarLayout;
+
+// What the window asks of an open avatar editor.
+class AvatarEditorHandle : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Takes a picture from the clipboard for cropping.
+    virtual void paste() = 0;
+    // The editor is being closed from outside.
+    virtual void markClosed() = 0;
+};
+
+// What the window asks of an open routine editor.
+class RoutineEditorHandle : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    virtual bool popoverOpen() const = 0;
+    // Closes the open popover and settles the trigger rows (valid rows are
+    // kept, else the last valid ones come back).
+    virtual void closePopover(AppStore& store) = 0;
+};
+
+// The agent side pane's state.
+class PaneState final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Section { profile, routines, computer, channels };
+
+    static constexpr double defaultWidth = 480;
+
+    using QObject::QObject;
+
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open);
+    double width() const { return m_width; }
+    void setWidth(double width);
+    Section section() const { return m_section; }
+    void setSection(Section section);
+    // The pane is actually on screen (open, and the window wide enough).
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible);
+    // The width while the pane's edge is dragged.
+    const std::optional<double>& dragWidth() const { return m_dragWidth; }
+    void setDragWidth(const std::optional<double>& width);
+
+    AvatarEditorHandle* avatarEditor() const { return m_avatarEditor; }
+    void setAvatarEditor(AvatarEditorHandle* editor);
+    RoutineEditorHandle* routineEditor() const { return m_routineEditor; }
+    void setRoutineEditor(RoutineEditorHandle* editor);
+
+    void open(Section section, SidebarLayout& layout);
+    void close(SidebarLayout& layout);
+    void closeAvatarEditor();
+    // Closes a visible pane, else opens it on the profile.
+    void toggleVisible(SidebarLayout& layout);
+    // Closes an open pane, else opens it on its section.
+    void toggle(SidebarLayout& layout);
+    // A new agent was selected (none for no selection).
+    void followSelection(const std::optional<QString>& agentId);
+    // Widens the window for the expanding sidebar while the pane shows.
+    void makeRoomForSidebar(SidebarLayout& layout);
+
+Q_SIGNALS:
+    void isOpenChanged();
+    void widthChanged();
+    void sectionChanged();
+    void isVisibleChanged();
+    void dragWidthChanged();
+    void editorsChanged();
+
+private:
+    bool m_open = false;
+    double m_width = defaultWidth;
+    Section m_section = Section::profile;
+    bool m_visible = false;
+    std::optional<double> m_dragWidth;
+    QPointer<AvatarEditorHandle> m_avatarEditor;
+    QPointer<RoutineEditorHandle> m_routineEditor;
+};
+
+} // namespace pelmar

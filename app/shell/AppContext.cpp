@@ -1,0 +1,113 @@
+#include "app/shell/AppContext.h"
+
+#include "app/composer/LocalAskDock.h"
+#include "app/connectors/PluginsState.h"
+#include "app/newchat/NewChatState.h"
+#include "app/pane/PaneState.h"
+#include "app/search/SearchState.h"
+#include "app/settings/SettingsState.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/sidebar/SidebarState.h"
+#include "app/signin/AccountState.h"
+#include "app/signin/DesktopSession.h"
+#include "app/ui/Theme.h"
+#include "app/viewers/Viewers.h"
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
+#include "desktop/ColorSchemePortal.h"
+
+#include <QDesktopServices>
+#include <QSettings>
+#include <QUrl>
+
+namespace pelmar {
+
+AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
+{
+    if (setup.settings) {
+        m_settings = setup.settings;
+    } else {
+        m_ownSettings = std::make_unique<QSettings>();
+        m_settings = m_ownSettings.get();
+    }
+    m_clock = setup.clock ? setup.clock : &Clock::system();
+    m_sleeper = setup.sleeper ? setup.sleeper : &Sleeper::system();
+    if (setup.followDesktopScheme)
+        m_portal = std::make_unique<ColorSchemePortal>();
+    m_theme = std::make_unique<Theme>(*m_settings, m_portal.get());
+
+    DesktopSession::Setup session;
+    session.demo = setup.demo;
+    // The demo keeps its drafts in a file of its own.
+    session.settings = setup.demo ? setup.demoDrafts : m_settings;
+    session.clock = m_clock;
+    session.sleeper = m_sleeper;
+    m_session = std::make_unique<DesktopSession>(session);
+
+    m_window = std::make_unique<WindowState>(*m_settings, m_flags);
+    m_layout = std::make_unique<SidebarLayout>(*m_settings);
+    m_viewers = std::make_unique<Viewers>();
+    m_sidebar = std::make_unique<SidebarState>(*m_settings);
+    m_search = std::make_unique<SearchState>(m_flags);
+    m_newChat = std::make_unique<NewChatState>();
+    m_pane = std::make_unique<PaneState>();
+    m_settingsState = std::make_unique<SettingsState>(m_flags);
+    m_plugins = std::make_unique<PluginsState>(m_flags);
+    m_account = std::make_unique<AccountState>(m_flags);
+
+    // The settings overlay and the connectors window close each other.
+    m_settingsState->setPlugins(m_plugins.get());
+    m_plugins->setSettings(m_settingsState.get());
+}
+
+AppContext::~AppContext()
+{
+    // The views' states go before the session that owns the store.
+    m_account.reset();
+    m_plugins.reset();
+    m_settingsState.reset();
+    m_pane.reset();
+    m_newChat.reset();
+    m_search.reset();
+    m_sidebar.reset();
+    m_viewers.reset();
+    m_layout.reset();
+    m_window.reset();
+    m_session.reset();
+}
+
+AppStore& AppContext::store() const
+{
+    return m_session->store();
+}
+
+bool AppContext::canOpenLink(const QUrl& url)
+{
+    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                     QStringLiteral("obsidian"), QStringLiteral("tel")};
+    return allowed.contains(url.scheme().toLower());
+}
+
+bool AppContext::openLink(const QUrl& url) const
+{
+    if (!canOpenLink(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace pelmar
+
+namespace pelmar {
+
+int AppContext::localAskDocks() const
+{
+    return LocalAskDock::visibleCount();
+}
+
+bool AppContext::dockEscapeTaken() const
+{
+    return m_viewers->shown().has_value() || m_flags.chatOverlayShown;
+}
+
+} // namespace pelmar

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/shell/KeyHooks.h"
+#include "app/shell/OverlayFlags.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QSettings;
+class QUrl;
+
+namespace pelmar {
+
+class AccountState;
+class AppStore;
+class Clock;
+class ColorSchemePortal;
+class DesktopSession;
+class NewChatState;
+class PaneState;
+class PluginsState;
+class SearchState;
+class SettingsState;
+class SidebarLayout;
+class SidebarState;
+class Sleeper;
+class Theme;
+class Viewers;
+class WindowState;
+
+// The window-level models, made once and handed to every view: the sign-in
+// session (and through it the store), the window's state, the sidebar,
+// search, new-chat, pane, settings, connectors, account and viewer states,
+// the overlay flags the keyboard reads, and the theme. Views take it by
+// reference; nothing here is global.
+class AppContext final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        // Run on the scripted offline demo.
+        bool demo = false;
+        // The settings file; the application's own when none.
+        QSettings* settings = nullptr;
+        // Time; the system's when none.
+        Clock* clock = nullptr;
+        Sleeper* sleeper = nullptr;
+        // Where the demo keeps its drafts; a file of its own when none.
+        QSettings* demoDrafts = nullptr;
+        // Follow the desktop's colour scheme over D-Bus.
+        bool followDesktopScheme = true;
+    };
+
+    explicit AppContext(Setup setup, QObject* parent = nullptr);
+    ~AppContext() override;
+
+    QSettings& settings() const { return *m_settings; }
+    Clock& clock() const { return *m_clock; }
+    Sleeper& sleeper() const { return *m_sleeper; }
+    OverlayFlags& flags() { return m_flags; }
+    const OverlayFlags& flags() const { return m_flags; }
+    Theme& theme() const { return *m_theme; }
+    KeyHooks& keyHooks() { return m_keyHooks; }
+
+    DesktopSession& session() const { return *m_session; }
+    AppStore& store() const;
+    WindowState& window() const { return *m_window; }
+    SidebarLayout& layout() const { return *m_layout; }
+    Viewers& viewers() const { return *m_viewers; }
+    SidebarState& sidebar() const { return *m_sidebar; }
+    SearchState& search() const { return *m_search; }
+    NewChatState& newChat() const { return *m_newChat; }
+    PaneState& pane() const { return *m_pane; }
+    SettingsState& settingsState() const { return *m_settingsState; }
+    PluginsState& plugins() const { return *m_plugins; }
+    AccountState& account() const { return *m_account; }
+
+    // Opens a link with the desktop's handler when its scheme is http,
+    // https, mailto, obsidian or tel (any case); drops anything else.
+    static bool canOpenLink(const QUrl& url);
+    bool openLink(const QUrl& url) const;
+
+    // Local-tool approval docks on screen; while any is, the window leaves
+    // Escape to it.
+    int localAskDocks() const;
+    // Something that takes Escape before an approval dock: a viewer or an
+    // overlay over the chat.
+    bool dockEscapeTaken() const;
+
+private:
+    std::unique_ptr<QSettings> m_ownSettings;
+    QSettings* m_settings = nullptr;
+    Clock* m_clock = nullptr;
+    Sleeper* m_sleeper = nullptr;
+    OverlayFlags m_flags;
+    KeyHooks m_keyHooks;
+    std::unique_ptr<ColorSchemePortal> m_portal;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<DesktopSession> m_session;
+    std::unique_ptr<WindowState> m_window;
+    std::unique_ptr<SidebarLayout> m_layout;
+    std::unique_ptr<Viewers> m_viewers;
+    std::unique_ptr<SidebarState> m_sidebar;
+    std::unique_ptr<SearchState> m_search;
+    std::unique_ptr<NewChatState> m_newChat;
+    std::unique_ptr<PaneState> m_pane;
+    std::unique_ptr<SettingsState> m_settingsState;
+    std::unique_ptr<PluginsState> m_plugins;
+    std::unique_ptr<AccountState> m_account;
+};
+
+} // namespace pelmar

@@ -1,0 +1,124 @@
+#include "app/shell/AppRoot.h"
+
+#include "app/shell/AppContext.h"
+#include "app/shell/MainScreen.h"
+#include "app/signin/DesktopSession.h"
+#include "app/signin/SignInScreen.h"
+#include "app/ui/Theme.h"
+
+#include <QPainter>
+
+namespace pelmar {
+
+namespace {
+
+enum ScreenKind { signInScreen, firstRunScreen, mainScreen };
+
+int screenFor(DesktopSession::Phase phase)
+{
+    switch (phase) {
+    case DesktopSession::Phase::firstRun:
+        return firstRunScreen;
+    case DesktopSession::Phase::signedIn:
+        return mainScreen;
+    default:
+        return signInScreen;
+    }
+}
+
+// Stands for the first-run flow until it is built.
+class FirstRunPlaceholder final : public QWidget {
+public:
+    FirstRunPlaceholder(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
+    {
+        setObjectName(QStringLiteral("firstRunScreen"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_theme.look().ground());
+    }
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace
+
+AppRoot::AppRoot(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("appRoot"));
+    setMinimumSize(minimumContent);
+    connect(&context.session(), &DesktopSession::phaseChanged, this, &AppRoot::follow);
+    follow();
+}
+
+void AppRoot::follow()
+{
+    const int kind = screenFor(m_context.session().phase());
+    if (kind == m_screenKind)
+        return;
+    m_screenKind = kind;
+    delete m_screen;
+    switch (kind) {
+    case mainScreen:
+        m_screen = new MainScreen(m_context, this);
+        break;
+    case firstRunScreen:
+        m_screen = new FirstRunPlaceholder(m_context.theme(), this);
+        break;
+    default:
+        m_screen = new SignInScreen(m_context, this);
+        break;
+    }
+    m_screen->setGeometry(rect());
+    m_screen->show();
+    // The starter-team dialog belongs to the signed-in window.
+    if (QWidget* pack = overlay(Overlay::starterPack))
+        pack->setVisible(kind == mainScreen);
+    restack();
+}
+
+void AppRoot::setOverlay(Overlay which, QWidget* widget)
+{
+    const int index = int(which);
+    if (QWidget* old = m_overlays[index]; old && old != widget)
+        old->deleteLater();
+    m_overlays[index] = widget;
+    if (widget) {
+        widget->setParent(this);
+        widget->setGeometry(rect());
+        if (which == Overlay::starterPack)
+            widget->setVisible(m_screenKind == mainScreen);
+        else
+            widget->show();
+    }
+    restack();
+}
+
+QWidget* AppRoot::overlay(Overlay which) const
+{
+    return m_overlays[int(which)];
+}
+
+void AppRoot::restack()
+{
+    for (const QPointer<QWidget>& overlay : m_overlays) {
+        if (overlay)
+            overlay->raise();
+    }
+}
+
+void AppRoot::resizeEvent(QResizeEvent*)
+{
+    if (m_screen)
+        m_screen->setGeometry(rect());
+    for (const QPointer<QWidget>& overlay : m_overlays) {
+        if (overlay)
+            overlay->setGeometry(rect());
+    }
+}
+
+} // namespace pelmar

@@ -1,0 +1,400 @@
+#include "app/shell/MainScreen.h"
+
+#include "app/connectors/PluginsState.h"
+#include "app/newchat/NewChatState.h"
+#include "app/pane/PaneState.h"
+#include "app/settings/SettingsState.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/KeyWatcher.h"
+#include "app/shell/WindowDragArea.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/signin/AccountState.h"
+#include "app/signin/SignInScreen.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace pelmar {
+
+namespace {
+
+// The empty centre and the setting-up cover share the ground grey (7 dark,
+// 252 light).
+class GroundFill : public QWidget {
+public:
+    GroundFill(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
+    {
+        connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_theme.look().ground());
+    }
+
+    Theme& m_theme;
+};
+
+// The centre with nothing chosen: the ground, and a strip across the top
+// by which the window is still moved.
+class EmptyCentre final : public GroundFill {
+public:
+    EmptyCentre(Theme& theme, QWidget* parent) : GroundFill(theme, parent), m_drag(new WindowDragArea(this))
+    {
+        m_drag->setObjectName(QStringLiteral("centreDragStrip"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_drag->setGeometry(0, 0, width(), m_theme.look().px(ColumnWidths::dragStrip));
+    }
+
+private:
+    WindowDragArea* m_drag;
+};
+
+// Hides the empty window while the first roster is on its way.
+class SettingUpCover final : public GroundFill {
+public:
+    SettingUpCover(AppContext& context, QWidget* parent) : GroundFill(context.theme(), parent)
+    {
+        setObjectName(QStringLiteral("settingUpCover"));
+        auto* line = new SettingUp(context, this);
+        m_line = line;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_line->setGeometry(rect()); }
+
+private:
+    QWidget* m_line;
+};
+
+} // namespace
+
+MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("mainScreen"));
+    Theme& theme = context.theme();
+    // Each column is filled by its own view; until one is, the ground shows.
+    m_sidebar = new GroundFill(theme, this);
+    m_sidebar->setObjectName(QStringLiteral("sidebarColumn"));
+    m_centre = new QWidget(this);
+    m_centre->setObjectName(QStringLiteral("centreColumn"));
+    m_pane = new GroundFill(theme, this);
+    m_pane->setObjectName(QStringLiteral("paneColumn"));
+
+    setLayer(Layer::cover, new SettingUpCover(context, this));
+
+    m_railAnimation = new QVariantAnimation(this);
+    m_railAnimation->setDuration(SidebarLayout::curveMs);
+    m_railAnimation->setEasingCurve(SidebarLayout::curve());
+    connect(m_railAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shownSidebar = value.toDouble();
+        layoutColumns();
+    });
+
+    m_keys = new KeyWatcher(context, this, this);
+
+    AppStore& store = context.store();
+    WindowState& window = context.window();
+    NewChatState& newChat = context.newChat();
+    PaneState& pane = context.pane();
+    SidebarLayout& layout = context.layout();
+
+    // Widths follow the window, the sidebar, the pane and the new chat.
+    for (auto signal : {&SidebarLayout::expandedWidthChanged, &SidebarLayout::collapsedChanged})
+        connect(&layout, signal, this, &MainScreen::followWidths);
+    for (auto signal : {&PaneState::isOpenChanged, &PaneState::widthChanged, &PaneState::dragWidthChanged})
+        connect(&pane, signal, this, &MainScreen::followWidths);
+    connect(&newChat, &NewChatState::isOpenChanged, this, &MainScreen::followWidths);
+    connect(&theme, &Theme::lookChanged, this, &MainScreen::layoutColumns);
+
+    // The centre follows the new chat, the chart, a creation and the selection.
+    connect(&newChat, &NewChatState::isOpenChanged, this, &MainScreen::refreshCentre);
+    connect(&newChat, &NewChatState::creatingChanged, this, &MainScreen::refreshCentre);
+    connect(&window, &WindowState::orgChartChanged, this, &MainScreen::refreshCentre);
+    connect(&window, &WindowState::selectedChanged, this, &MainScreen::refreshCentre);
+
+    // The cover.
+    connect(&store, &AppStore::isLoadingChanged, this, &MainScreen::refreshCover);
+    connect(&store, &AppStore::agentsChanged, this, &MainScreen::refreshCover);
+    connect(&store, &AppStore::rosterFailedChanged, this, &MainScreen::refreshCover);
+
+    // What opens closes what must not stay open beside it.
+    connect(&context.settingsState(), &SettingsState::isOpenChanged, this, [this] {
+        if (m_context.settingsState().isOpen())
+            closeTransientEditors(true);
+    });
+    connect(&context.plugins(), &PluginsState::isOpenChanged, this, [this] {
+        if (m_context.plugins().isOpen())
+            closeTransientEditors(true);
+    });
+    connect(&context.account(), &AccountState::aboutOpenChanged, this, [this] {
+        if (m_context.account().aboutOpen())
+            closeTransientEditors(false);
+    });
+    connect(&window, &WindowState::selectedChanged, this, [this] {
+        m_context.pane().followSelection(m_context.window().selected());
+        if (m_context.newChat().isOpen() && !m_context.newChat().draftAgentId(m_context.window()))
+            m_context.newChat().close();
+        followWatchedAgent();
+    });
+    connect(&newChat, &NewChatState::isOpenChanged, this, [this] {
+        if (m_context.newChat().isOpen())
+            m_context.window().setOrgChart(false);
+    });
+    connect(&pane, &PaneState::isOpenChanged, this, [this] {
+        if (m_context.pane().isOpen())
+            m_context.window().setOrgChart(false);
+    });
+    connect(&pane, &PaneState::sectionChanged, this, [this] {
+        if (m_context.pane().isOpen())
+            m_context.window().setOrgChart(false);
+    });
+    auto creating = std::make_shared<bool>(newChat.creating().has_value());
+    connect(&newChat, &NewChatState::creatingChanged, this, [this, creating] {
+        const bool now = m_context.newChat().creating().has_value();
+        if (now && !*creating)
+            m_context.pane().close(m_context.layout());
+        *creating = now;
+    });
+    connect(&window, &WindowState::openedChanged, this, [this] {
+        if (m_context.newChat().isOpen() && !m_context.newChat().draftAgentId(m_context.window()))
+            m_context.newChat().close();
+    });
+
+    // The watched computer follows the roster too (an agent may leave it).
+    connect(&store, &AppStore::agentsChanged, this, &MainScreen::followWatchedAgent);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        AppStore& store = m_context.store();
+        store.refreshComputersOnActivation(store.rebuild().isHardLocked());
+    });
+
+    refreshCentre();
+    refreshCover();
+}
+
+MainScreen::~MainScreen()
+{
+    tearDown();
+}
+
+ColumnWidths MainScreen::widths() const
+{
+    const Look& look = m_context.theme().look();
+    ColumnWidths::Inputs in;
+    in.windowWidth = width() / look.scale;
+    in.expandedWidth = m_context.layout().expandedWidth();
+    in.collapsed = m_context.layout().isCollapsed();
+    in.paneOpen = m_context.pane().isOpen();
+    in.paneWidth = m_context.pane().width();
+    in.paneDragWidth = m_context.pane().dragWidth();
+    in.newChatOpen = m_context.newChat().isOpen();
+    return ColumnWidths::of(in);
+}
+
+MainScreen::Centre MainScreen::centre() const
+{
+    return m_centreKind;
+}
+
+void MainScreen::setLayer(Layer which, QWidget* widget)
+{
+    const int index = int(which);
+    if (QWidget* old = m_layers[index]; old && old != widget)
+        old->deleteLater();
+    m_layers[index] = widget;
+    if (widget) {
+        widget->setParent(this);
+        widget->setGeometry(rect());
+    }
+    // Restack: every layer over the columns, each over the one before.
+    for (const QPointer<QWidget>& layer : m_layers) {
+        if (layer)
+            layer->raise();
+    }
+    if (widget && which != Layer::cover)
+        widget->show();
+}
+
+QWidget* MainScreen::layer(Layer which) const
+{
+    return m_layers[int(which)];
+}
+
+bool MainScreen::coverShown() const
+{
+    const QWidget* cover = layer(Layer::cover);
+    return cover && !cover->isHidden();
+}
+
+std::optional<QString> MainScreen::watchedAgent() const
+{
+    const std::optional<QString>& selected = m_context.window().selected();
+    if (!selected)
+        return std::nullopt;
+    const Agent* agent = m_context.store().agent(*selected);
+    if (!agent || agent->isGroup)
+        return std::nullopt;
+    return selected;
+}
+
+void MainScreen::resizeEvent(QResizeEvent*)
+{
+    for (const QPointer<QWidget>& layer : m_layers) {
+        if (layer)
+            layer->setGeometry(rect());
+    }
+    followWidths();
+}
+
+void MainScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    runDetached(m_context.store().refreshUsageIfStale(m_context.clock().now()));
+    followWatchedAgent();
+    followWidths();
+}
+
+void MainScreen::followWidths()
+{
+    const ColumnWidths now = widths();
+    m_context.pane().setVisible(now.paneShown);
+    const bool animate = m_shownOnce && isVisible() && now.rail != m_rail && m_shownSidebar >= 0
+        && !m_context.theme().reduceMotion();
+    m_rail = now.rail;
+    if (animate) {
+        m_railAnimation->stop();
+        m_railAnimation->setStartValue(m_shownSidebar);
+        m_railAnimation->setEndValue(now.sidebarWidth);
+        m_railAnimation->start();
+        return;
+    }
+    if (m_railAnimation->state() == QAbstractAnimation::Running)
+        m_railAnimation->setEndValue(now.sidebarWidth);
+    else
+        m_shownSidebar = now.sidebarWidth;
+    layoutColumns();
+}
+
+void MainScreen::layoutColumns()
+{
+    const Look& look = m_context.theme().look();
+    const ColumnWidths now = widths();
+    const double sidebar = m_shownSidebar >= 0 ? m_shownSidebar : now.sidebarWidth;
+    const int h = height();
+    const int sidebarPx = look.px(sidebar);
+    const int panePx = look.px(now.paneWidth);
+    const int centrePx = std::max(0, width() - sidebarPx - panePx);
+    m_sidebar->setGeometry(0, 0, sidebarPx, h);
+    m_centre->setGeometry(sidebarPx, 0, centrePx, h);
+    m_pane->setGeometry(sidebarPx + centrePx, 0, panePx, h);
+    m_pane->setVisible(now.paneShown);
+    if (m_centreContent)
+        m_centreContent->setGeometry(m_centre->rect());
+    if (m_resizeEdge)
+        m_resizeEdge->setGeometry(sidebarPx - look.px(ColumnWidths::edgeReach), 0, m_resizeEdge->width(), h);
+}
+
+void MainScreen::refreshCentre()
+{
+    const NewChatState& newChat = m_context.newChat();
+    const WindowState& window = m_context.window();
+    Centre kind = Centre::empty;
+    std::optional<QString> agent;
+    if (newChat.isOpen())
+        kind = Centre::newChat;
+    else if (window.orgChart())
+        kind = Centre::orgChart;
+    else if (newChat.creating())
+        kind = Centre::creating;
+    else if (window.selected()) {
+        kind = Centre::chat;
+        agent = window.selected();
+    }
+    // A chat pane is made afresh for each agent: its per-chat state starts
+    // anew.
+    if (m_centreContent && kind == m_centreKind && agent == m_centreAgent)
+        return;
+    m_centreKind = kind;
+    m_centreAgent = agent;
+    delete m_centreContent;
+    m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
+    m_centreContent->setGeometry(m_centre->rect());
+    m_centreContent->show();
+}
+
+void MainScreen::refreshCover()
+{
+    const AppStore& store = m_context.store();
+    const bool shown = store.isLoading() && store.agents().isEmpty() && !store.rosterFailed();
+    if (QWidget* cover = layer(Layer::cover))
+        cover->setVisible(shown);
+}
+
+void MainScreen::closeTransientEditors(bool closeComputer)
+{
+    if (closeComputer)
+        m_context.window().setComputer(std::nullopt);
+    PaneState& pane = m_context.pane();
+    if (RoutineEditorHandle* editor = pane.routineEditor(); editor && editor->popoverOpen())
+        editor->closePopover(m_context.store());
+    if (pane.avatarEditor())
+        pane.closeAvatarEditor();
+}
+
+void MainScreen::followWatchedAgent()
+{
+    if (m_tornDown)
+        return;
+    const std::optional<QString> next = watchedAgent();
+    if (next == m_watching)
+        return;
+    AppStore& store = m_context.store();
+    if (m_watching)
+        store.unwatchComputer(*m_watching);
+    m_watching = next;
+    if (m_watching)
+        store.watchComputer(*m_watching);
+}
+
+void MainScreen::tearDown()
+{
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    SettingsState& settings = m_context.settingsState();
+    if (settings.isOpen())
+        settings.setOpen(false);
+    PluginsState& plugins = m_context.plugins();
+    if (plugins.isOpen()) {
+        plugins.setOpen(false);
+        plugins.model().resetBrowsing();
+    }
+    plugins.model().clearAll();
+    WindowState& window = m_context.window();
+    window.setOrgChart(false);
+    window.setComputer(std::nullopt);
+    window.setComputerAsk(std::nullopt);
+    if (m_watching)
+        m_context.store().unwatchComputer(*m_watching);
+    m_watching.reset();
+}
+
+} // namespace pelmar

@@ -1,0 +1,33 @@
+#pragma once
+
+namespace pelmar {
+
+// What covers the window right now, kept in step by each overlay's owner so
+// that the key handling can ask synchronously. One per window, in the
+// shell's `AppContext`; the owners write their own flag on every change of
+// their open state and nothing else writes it.
+struct OverlayFlags {
+    // The About card (`AccountState.aboutOpen`).
+    bool aboutIsOpen = false;
+    // An agent computer view (`WindowState.computer`).
+    bool computerIsOpen = false;
+    // The settings overlay (`SettingsState.isOpen`).
+    bool settingsOverlayIsOpen = false;
+    // The connectors window (`PluginsState.isOpen`).
+    bool pluginsWindowIsOpen = false;
+    // A computer lifecycle dialog (`ComputerDialogLayer`).
+    bool computerDialogShown = false;
+    // The agent exchange view or the in-chat call view (`ChatControl`).
+    bool chatOverlayShown = false;
+    // The search and command palette (`SearchState.isOpen`).
+    bool paletteShown = false;
+
+    // The settings overlay, the connectors window, the About card, a
+    // computer view or a computer dialog covers the window.
+    bool coveringOverlayOpen() const
+    {
+        return settingsOverlayIsOpen || pluginsWindowIsOpen || aboutIsOpen || computerIsOpen || computerDialogShown;
+    }
+};
+
+} // namespace pelmar

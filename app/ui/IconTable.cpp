@@ -1,0 +1,38 @@
+#include "app/ui/IconTable.h"
+
+#include <iterator>
+
+namespace pelmar::Icons {
+
+namespace {
+
+// Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
+// every file is bundled.
+constexpr IconRow rows[] = {
+    {u"checkmark", u"check", false},
+    {u"chevron.down", u"chevron-down", false},
+    {u"chevron.left", u"chevron-left", false},
+    {u"chevron.right", u"chevron-right", false},
+    {u"chevron.up", u"chevron-up", false},
+    {u"circle.fill", u"circle", true},
+    {u"display", u"monitor", false},
+    {u"gearshape", u"settings", false},
+    {u"magnifyingglass", u"search", false},
+    {u"plus", u"plus", false},
+    {u"square.and.pencil", u"square-pen", false},
+    {u"xmark", u"x", false},
+};
+
+} // namespace
+
+const IconRow* iconTable()
+{
+    return rows;
+}
+
+int iconTableSize()
+{
+    return int(std::size(rows));
+}
+
+} // namespace pelmar::Icons

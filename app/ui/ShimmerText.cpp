@@ -1,0 +1,123 @@
+#include "app/ui/ShimmerText.h"
+
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+constexpr double shimmerCycle = 2.2;
+
+} // namespace
+
+ShimmerText::ShimmerText(Theme& theme, const Clock& clock, QString words, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_clock(clock), m_words(std::move(words)), m_font(theme.look().font(17))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_frames = new QTimer(this);
+    m_frames->setInterval(16);
+    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::lookChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void ShimmerText::setWords(const QString& words)
+{
+    if (m_words == words)
+        return;
+    m_words = words;
+    updateGeometry();
+    update();
+}
+
+void ShimmerText::setWordsFont(const QFont& font)
+{
+    m_font = font;
+    updateGeometry();
+    update();
+}
+
+double ShimmerText::referenceSeconds(const Clock& clock)
+{
+    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return double(clock.now().toMSecsSinceEpoch() - reference) / 1000.0;
+}
+
+double ShimmerText::phase(double secondsSinceReference)
+{
+    double q = std::fmod(secondsSinceReference, shimmerCycle) / shimmerCycle;
+    if (q < 0)
+        q += 1;
+    if (q < 0.5)
+        return 4 * q * q * q;
+    const double r = 2 - 2 * q;
+    return 1 - r * r * r / 2;
+}
+
+QSize ShimmerText::sizeHint() const
+{
+    const QFontMetrics metrics(m_font);
+    return {metrics.horizontalAdvance(m_words) + 2, metrics.height()};
+}
+
+void ShimmerText::paintEvent(QPaintEvent*)
+{
+    if (m_words.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setFont(m_font);
+    painter.setPen(look.ink(0.4));
+    painter.drawText(rect(), Qt::AlignCenter, m_words);
+
+    // The band: a gradient twice the width, sliding from beyond the
+    // trailing end to before the leading end, seen only inside the letters.
+    const qreal ratio = devicePixelRatioF();
+    QImage band(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(ratio);
+    band.fill(Qt::transparent);
+    {
+        QPainter mask(&band);
+        mask.setFont(m_font);
+        mask.setPen(Qt::white);
+        mask.drawText(rect(), Qt::AlignCenter, m_words);
+        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const double w = width();
+        const double p = phase(referenceSeconds(m_clock));
+        const double x0 = (1 - 3 * p) * w;
+        QLinearGradient gradient(QPointF(x0, 0), QPointF(x0 + 2 * w, 0));
+        const QColor clear = look.ink(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(0.25, clear);
+        gradient.setColorAt(0.6, look.ink(1));
+        gradient.setColorAt(0.75, clear);
+        gradient.setColorAt(1, clear);
+        mask.fillRect(rect(), gradient);
+    }
+    painter.drawImage(QPointF(0, 0), band);
+}
+
+void ShimmerText::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_frames->start();
+}
+
+void ShimmerText::hideEvent(QHideEvent* event)
+{
+    m_frames->stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace pelmar

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+class QTimer;
+
+namespace pelmar {
+
+class Clock;
+class Theme;
+
+// A line of words drawn faint with a bright band sweeping across its
+// letters every 2.2 seconds, for as long as it is shown. Every shimmering
+// line moves in step, whenever it appeared: the band's place comes from the
+// wall clock.
+class ShimmerText : public QWidget {
+    Q_OBJECT
+
+public:
+    ShimmerText(Theme& theme, const Clock& clock, QString words, QWidget* parent = nullptr);
+
+    const QString& words() const { return m_words; }
+    void setWords(const QString& words);
+    // The caller's styling of the words (size, weight, tracking).
+    void setWordsFont(const QFont& font);
+
+    // The band's place in its cycle at a time, 0 to 1 (eased).
+    static double phase(double secondsSinceReference);
+    // Seconds since 1 January 2001 UTC, the band's clock.
+    static double referenceSeconds(const Clock& clock);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Theme& m_theme;
+    const Clock& m_clock;
+    QString m_words;
+    QFont m_font;
+    QTimer* m_frames = nullptr;
+};
+
+} // namespace pelmar

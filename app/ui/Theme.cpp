@@ -1,0 +1,182 @@
+#include "app/ui/Theme.h"
+
+#include "desktop/ColorSchemePortal.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPalette>
+#include <QPropertyAnimation>
+#include <QSettings>
+#include <QStyleHints>
+#include <QWidget>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+QPalette themePalette(const Look& look)
+{
+    QPalette palette;
+    const QColor window = look.ground();
+    const QColor text = look.ink();
+    const QColor base = look.dark ? QColor(24, 24, 26) : QColor(255, 255, 255);
+    const QColor button = look.dark ? QColor(44, 44, 46) : QColor(240, 240, 240);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, look.dark ? QColor(32, 32, 34) : QColor(246, 246, 246));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, look.ink(0.4));
+    palette.setColor(QPalette::Highlight, look.toggleTint());
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::Link, look.info());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, Look::withAlpha(text, 0.4));
+    return palette;
+}
+
+} // namespace
+
+Theme::Theme(QSettings& settings, ColorSchemePortal* portal, QObject* parent)
+    : QObject(parent), m_settings(settings), m_portal(portal)
+{
+    const std::optional<bool> chosen = choiceIsDark(m_settings.value(themeKey).toString());
+    m_look = Look::make(chosen.value_or(systemIsDark()), 1.0, 1);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setPalette(themePalette(m_look));
+    if (m_portal)
+        connect(m_portal, &ColorSchemePortal::schemeChanged, this, &Theme::applyTheme);
+}
+
+Theme::~Theme() = default;
+
+std::optional<bool> Theme::choiceIsDark(const QString& stored)
+{
+    if (stored == QLatin1String("dark"))
+        return true;
+    if (stored == QLatin1String("light"))
+        return false;
+    return std::nullopt;
+}
+
+bool Theme::systemIsDark() const
+{
+    if (m_portal) {
+        if (const std::optional<bool> dark = m_portal->prefersDark())
+            return *dark;
+    }
+    // Without the desktop's answer, the platform palette's lightness.
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+void Theme::applyTheme()
+{
+    const std::optional<bool> chosen = choiceIsDark(m_settings.value(themeKey).toString());
+    update(chosen.value_or(systemIsDark()), m_look.scale);
+}
+
+void Theme::update(bool dark, double scale)
+{
+    if (m_look.dark == dark && m_look.scale == scale)
+        return;
+    const bool schemeChanged = m_look.dark != dark;
+    m_look = Look::make(dark, scale, m_look.generation + 1);
+    if (schemeChanged && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setPalette(themePalette(m_look));
+    Q_EMIT lookChanged();
+}
+
+void Theme::crossFadeWindows()
+{
+    if (reduceMotion())
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->width() <= 0 || window->height() <= 0)
+            continue;
+        // A snapshot of the window as it is, laid over it and faded out
+        // while the window repaints in the new scheme underneath.
+        auto* cover = new QLabel(window);
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->setPixmap(window->grab());
+        cover->setGeometry(window->rect());
+        auto* effect = new QGraphicsOpacityEffect(cover);
+        cover->setGraphicsEffect(effect);
+        cover->show();
+        cover->raise();
+        auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+        fade->setDuration(300);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        fade->start();
+    }
+}
+
+void Theme::setChoice(const QString& choice)
+{
+    m_settings.setValue(themeKey, choice);
+    crossFadeWindows();
+    applyTheme();
+}
+
+std::optional<double> Theme::zoomStep(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Ctrl is required: a plain "-" or "=" typed in a field is text.
+    if (held != Qt::ControlModifier)
+        return std::nullopt;
+    if (key == Qt::Key_Equal || key == Qt::Key_Plus || text == QLatin1String("=") || text == QLatin1String("+"))
+        return 0.1;
+    if (key == Qt::Key_Minus || text == QLatin1String("-"))
+        return -0.1;
+    if (key == Qt::Key_0 || text == QLatin1String("0")) {
+        if (modifiers & Qt::ShiftModifier)
+            return std::nullopt;
+        return 0.0;
+    }
+    return std::nullopt;
+}
+
+double Theme::zoomed(double current, double step)
+{
+    double next = 1.0;
+    if (step != 0.0)
+        next = std::round((step + current) * 100.0) / 100.0;
+    return std::clamp(next, 0.5, 3.0);
+}
+
+void Theme::applyZoom(double step)
+{
+    update(m_look.dark, zoomed(m_look.scale, step));
+}
+
+bool Theme::reduceMotion() const
+{
+    return m_settings.value(reduceMotionKey, false).toBool();
+}
+
+void followLook(Theme& theme, QObject* owner, std::function<void(const Look&)> apply)
+{
+    apply(theme.look());
+    QObject::connect(&theme, &Theme::lookChanged, owner, [&theme, apply = std::move(apply)] { apply(theme.look()); });
+}
+
+void setInk(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace pelmar

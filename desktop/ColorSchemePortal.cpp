@@ -1,0 +1,82 @@
+#include "desktop/ColorSchemePortal.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace pelmar {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString schemeKey = QStringLiteral("color-scheme");
+
+// "Read" wraps the value in one variant more than "SettingChanged" does.
+QVariant unwrapPortalVariant(QVariant value)
+{
+    for (int depth = 0; depth < 3; ++depth) {
+        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+            QDBusVariant inner;
+            value.value<QDBusArgument>() >> inner;
+            value = inner.variant();
+        } else
+            break;
+    }
+    return value;
+}
+
+} // namespace
+
+ColorSchemePortal::ColorSchemePortal(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
+                                                       QStringLiteral("Read"));
+    read << appearanceGroup << schemeKey;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QVariant> reply = *call;
+        if (!reply.isError())
+            take(reply.value());
+    });
+}
+
+std::optional<bool> ColorSchemePortal::fromSchemeValue(uint value)
+{
+    if (value == 1)
+        return true;
+    if (value == 2)
+        return false;
+    return std::nullopt;
+}
+
+void ColorSchemePortal::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group == appearanceGroup && key == schemeKey)
+        take(value.variant());
+}
+
+void ColorSchemePortal::take(const QVariant& value)
+{
+    const QVariant plain = unwrapPortalVariant(value);
+    bool ok = false;
+    const uint scheme = plain.toUInt(&ok);
+    const std::optional<bool> next = ok ? fromSchemeValue(scheme) : std::nullopt;
+    if (next == m_prefersDark)
+        return;
+    m_prefersDark = next;
+    Q_EMIT schemeChanged();
+}
+
+} // namespace pelmar

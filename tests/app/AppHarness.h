@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/shell/AppContext.h"
+#include "app/signin/DesktopSession.h"
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
+
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+
+#include <QSettings>
+
+#include <chrono>
+#include <memory>
+
+namespace pelmar::test {
+
+// One window's models over the scripted demo world on virtual time, with
+// settings in a temporary folder and the desktop's colour scheme left out.
+// `start` signs into the demo and waits for its first reads.
+class AppHarness {
+public:
+    explicit AppHarness(bool demo = true)
+        : settings(dir.filePath("settings.ini"), QSettings::IniFormat),
+          drafts(dir.filePath("drafts.ini"), QSettings::IniFormat)
+    {
+        AppContext::Setup setup;
+        setup.demo = demo;
+        setup.settings = &settings;
+        setup.demoDrafts = &drafts;
+        setup.clock = &time;
+        setup.sleeper = &time;
+        setup.followDesktopScheme = false;
+        context = std::make_unique<AppContext>(setup);
+    }
+
+    ~AppHarness()
+    {
+        context.reset();
+        // Let the demo's scripted tasks see the store go and end.
+        for (int i = 0; i < 3; ++i) {
+            drainEvents();
+            time.advance(std::chrono::hours(1));
+        }
+        drainEvents();
+    }
+
+    void start()
+    {
+        run(context->session().start());
+        drainEvents();
+    }
+
+    // Moves virtual time on and handles what it woke.
+    void advance(std::chrono::milliseconds step)
+    {
+        time.advance(step);
+        drainEvents();
+    }
+
+    AppStore& store() { return context->store(); }
+
+    TempDir dir;
+    QSettings settings;
+    QSettings drafts;
+    VirtualTime time;
+    std::unique_ptr<AppContext> context;
+};
+
+} // namespace pelmar::test

@@ -1,0 +1,330 @@
+#include "app/newchat/NewChatState.h"
+#include "app/search/SearchState.h"
+#include "app/shell/AppRoot.h"
+#include "app/shell/MainScreen.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/SidebarState.h"
+#include "app/signin/SignInScreen.h"
+#include "app/ui/Controls.h"
+#include "app/ui/LogoShimmer.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/computer/ComputerBook.h"
+
+#include "app/AppHarness.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ShellViewsTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+
+TEST(Look, StoredColoursAreSchemeFreeAndTwinRolesAgree)
+{
+    const Look light = Look::make(false);
+    const Look dark = Look::make(true);
+    EXPECT_EQ(light.unread, dark.unread);
+    EXPECT_EQ(light.warn, dark.warn);
+    EXPECT_EQ(light.yoursText, dark.yoursText);
+    EXPECT_EQ(light.onWarn, dark.onWarn);
+    EXPECT_NE(light.danger(), dark.danger());
+    for (const Look& look : {light, dark}) {
+        EXPECT_EQ(look.danger(), look.codeText());
+        EXPECT_EQ(look.success(), look.green());
+    }
+    EXPECT_EQ(dark.toggleTint(), QColor(47, 109, 176));
+    EXPECT_EQ(light.toggleTint(), QColor(37, 90, 147));
+}
+
+TEST(Theme, ZoomStepsNeedCtrlAndStayInRange)
+{
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Equal, Qt::ControlModifier, "="), 0.1);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "+"), 0.1);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Minus, Qt::ControlModifier, "-"), -0.1);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_0, Qt::ControlModifier, "0"), 0.0);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier, ")"), std::nullopt);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Plus, Qt::ControlModifier | Qt::AltModifier, "+"), std::nullopt);
+    // Typed into a field, these are text.
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Minus, Qt::NoModifier, "-"), std::nullopt);
+    EXPECT_EQ(Theme::zoomStep(Qt::Key_Plus, Qt::ShiftModifier, "+"), std::nullopt);
+
+    double zoom = 1.0;
+    for (int i = 0; i < 5; ++i)
+        zoom = Theme::zoomed(zoom, 0.1);
+    EXPECT_EQ(zoom, 1.5);
+    EXPECT_EQ(Theme::zoomed(0.5, -0.1), 0.5);
+    EXPECT_EQ(Theme::zoomed(3.0, 0.1), 3.0);
+    EXPECT_EQ(Theme::zoomed(2.3, 0.0), 1.0);
+}
+
+TEST(Theme, OnlyExactChoicesOverrideTheSystem)
+{
+    EXPECT_EQ(Theme::choiceIsDark("dark"), true);
+    EXPECT_EQ(Theme::choiceIsDark("light"), false);
+    for (const char* other : {"DARK", "Light", "system", ""})
+        EXPECT_EQ(Theme::choiceIsDark(other), std::nullopt) << other;
+
+    test::AppHarness app;
+    Theme& theme = app.context->theme();
+    QSignalSpy changed(&theme, &Theme::lookChanged);
+    const quint64 before = theme.look().generation;
+    app.settings.setValue(Theme::themeKey, theme.isDark() ? "light" : "dark");
+    const bool wasDark = theme.isDark();
+    theme.applyTheme();
+    EXPECT_NE(theme.isDark(), wasDark);
+    EXPECT_GT(theme.look().generation, before);
+    theme.applyTheme();
+    EXPECT_EQ(changed.count(), 1) << "no change, no signal";
+    theme.applyZoom(0.1);
+    EXPECT_EQ(theme.zoom(), 1.1);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(Controls, GlassDiscDrawsItsSymbolAtFourTenths)
+{
+    test::AppHarness app;
+    GlassDiscButton close(app.context->theme(), "xmark", "Close", 32);
+    EXPECT_EQ(close.symbolSize(), 12.8);
+    EXPECT_EQ(close.size(), QSize(32, 32));
+    EXPECT_EQ(close.toolTip(), "Close");
+    EXPECT_EQ(close.cursor().shape(), Qt::PointingHandCursor);
+    close.setEnabled(false);
+    EXPECT_EQ(close.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(Links, OnlyTheAllowedSchemesOpen)
+{
+    for (const char* yes : {"HTTPS://x", "http://a.b", "mailto:a@b.c", "obsidian://open", "Tel:123"})
+        EXPECT_TRUE(AppContext::canOpenLink(QUrl(QString::fromLatin1(yes)))) << yes;
+    for (const char* no : {"file:/etc/passwd", "javascript:alert(1)", "pelmar://app/v1/open", "plain", ""})
+        EXPECT_FALSE(AppContext::canOpenLink(QUrl(QString::fromLatin1(no)))) << no;
+}
+
+class ShellOverDemo : public ::testing::Test {
+protected:
+    test::AppHarness app;
+};
+
+TEST_F(ShellOverDemo, TheRootShowsTheScreenOfThePhase)
+{
+    AppRoot root(*app.context);
+    root.resize(1040, 760);
+    root.show();
+    EXPECT_EQ(root.minimumSize(), QSize(512, 520));
+    auto* signIn = qobject_cast<SignInScreen*>(root.screen());
+    ASSERT_TRUE(signIn);
+    EXPECT_FALSE(signIn->showsLanding()) << "starting shows the setting-up line";
+    app.start();
+    auto* main = qobject_cast<MainScreen*>(root.screen());
+    ASSERT_TRUE(main) << "the demo signs in";
+    EXPECT_FALSE(main->coverShown()) << "the roster is there";
+    app.context->session().setPhase(DesktopSession::Phase::signedOut);
+    EXPECT_TRUE(qobject_cast<SignInScreen*>(root.screen()));
+}
+
+TEST_F(ShellOverDemo, TheCoverStandsWhileTheFirstRosterIsOnItsWay)
+{
+    MainScreen screen(*app.context);
+    screen.resize(1040, 760);
+    screen.show();
+    const bool loading = app.store().isLoading() && app.store().agents().isEmpty();
+    EXPECT_EQ(screen.coverShown(), loading);
+    app.start();
+    EXPECT_FALSE(screen.coverShown());
+}
+
+TEST_F(ShellOverDemo, TheWindowWatchesTheSelectedAgentsComputerOnly)
+{
+    app.start();
+    MainScreen screen(*app.context);
+    screen.show();
+    AppStore& store = app.store();
+    std::optional<QString> single;
+    std::optional<QString> group;
+    for (const Agent& agent : store.agents()) {
+        if (agent.isGroup && !group)
+            group = agent.id;
+        if (!agent.isGroup && !single)
+            single = agent.id;
+    }
+    ASSERT_TRUE(single);
+    app.context->window().select(*single, store);
+    EXPECT_EQ(screen.watching(), single);
+    EXPECT_TRUE(store.computer().isWatched(*single));
+    if (group) {
+        app.context->window().select(*group, store);
+        EXPECT_EQ(screen.watching(), std::nullopt);
+        EXPECT_FALSE(store.computer().isWatched(*single));
+    }
+}
+
+TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
+{
+    app.start();
+    MainScreen screen(*app.context);
+    screen.resize(1040, 760);
+    screen.show();
+    screen.activateWindow();
+    screen.setFocus();
+    SearchState& search = app.context->search();
+    QTest::keyClick(&screen, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(search.isOpen());
+    EXPECT_TRUE(app.context->flags().paletteShown);
+    QTest::keyClick(&screen, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(search.isOpen());
+    QTest::keyClick(&screen, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&screen, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_TRUE(app.context->newChat().newAgent());
+
+    // Ctrl+Tab three times, then Ctrl up: the third agent after the current.
+    WindowState& window = app.context->window();
+    const QStringList order = app.context->sidebar().shownSections(app.store());
+    ASSERT_GE(order.size(), 4);
+    window.select(order.at(0), app.store());
+    const qint64 opened = window.opened();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyPress(&screen, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(app.context->sidebar().cycle()->next, order.at(3));
+    EXPECT_EQ(window.selected(), order.at(0)) << "nothing opens while Ctrl is held";
+    QTest::keyRelease(&screen, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(window.selected(), order.at(3));
+    EXPECT_EQ(window.opened(), opened + 1);
+
+    // Losing the window cancels a cycle.
+    QTest::keyPress(&screen, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(app.context->sidebar().cycle());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&screen, &deactivate);
+    EXPECT_FALSE(app.context->sidebar().cycle());
+    EXPECT_EQ(window.selected(), order.at(3));
+}
+
+TEST_F(ShellOverDemo, ZoomKeysRescaleTheLook)
+{
+    app.start();
+    MainScreen screen(*app.context);
+    screen.show();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&screen, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(app.context->theme().zoom(), 1.5);
+    QTest::keyClick(&screen, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(app.context->theme().zoom(), 1.0);
+}
+
+TEST_F(ShellOverDemo, TheAgentMenuCallsTheSelectedAgent)
+{
+    app.start();
+    qputenv("PELMAR_VOICE_CALLS", "  OFF ");
+    {
+        MainWindow off(*app.context);
+        EXPECT_EQ(off.agentMenu(), nullptr);
+    }
+    qunsetenv("PELMAR_VOICE_CALLS");
+    MainWindow window(*app.context);
+    ASSERT_TRUE(window.callAction());
+    AppStore& store = app.store();
+    const QList<Agent> roster = store.agents();
+    for (const Agent& agent : roster) {
+        app.context->window().select(agent.id, store);
+        if (agent.isGroup) {
+            EXPECT_EQ(window.callAction()->text(), "Call Agent");
+            EXPECT_FALSE(window.callAction()->isEnabled());
+        } else {
+            EXPECT_EQ(window.callAction()->text(), "Call " + agent.name);
+            EXPECT_TRUE(window.callAction()->isEnabled());
+        }
+    }
+}
+
+TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
+{
+    app.context->session().setPhase(DesktopSession::Phase::signedOut);
+    SignInScreen screen(*app.context);
+    screen.resize(1040, 760);
+    screen.show();
+    ASSERT_TRUE(screen.showsLanding());
+    Landing* landing = screen.landing();
+    SignInPill* go = landing->continueButton();
+    SignInPill* up = landing->signUpButton();
+    EXPECT_EQ(go->size(), QSize(300, 40));
+    EXPECT_EQ(up->size(), QSize(300, 40));
+    EXPECT_EQ(up->y() - (go->y() + go->height()), 10);
+    EXPECT_TRUE(landing->messageLabel()->isHidden());
+
+    QSignalSpy continued(go, &QAbstractButton::clicked);
+    QSignalSpy signedUp(up, &QAbstractButton::clicked);
+    QTest::keyClick(landing, Qt::Key_Return);
+    EXPECT_EQ(continued.count(), 1);
+    EXPECT_EQ(signedUp.count(), 0);
+
+    app.context->session().setPhase(DesktopSession::Phase::signedOut, QStringLiteral("<b>Sign-in did not finish.</b>"));
+    EXPECT_FALSE(landing->messageLabel()->isHidden());
+    EXPECT_EQ(landing->messageLabel()->textFormat(), Qt::PlainText);
+
+    app.context->session().setPhase(DesktopSession::Phase::waitingForBrowser);
+    EXPECT_FALSE(landing->waiting()->isHidden());
+    QTest::keyClick(landing, Qt::Key_Escape);
+    EXPECT_EQ(app.context->session().phase(), DesktopSession::Phase::signedOut);
+    EXPECT_EQ(app.context->session().message(), std::nullopt);
+}
+
+TEST_F(ShellOverDemo, TheSignInGreysFollowTheScheme)
+{
+    app.context->session().setPhase(DesktopSession::Phase::signedOut);
+    SignInScreen screen(*app.context);
+    screen.resize(800, 600);
+    screen.show();
+    for (const char* scheme : {"dark", "light"}) {
+        app.settings.setValue(Theme::themeKey, scheme);
+        app.context->theme().applyTheme();
+        const QImage shot = screen.grab().toImage();
+        const int ground = std::string(scheme) == "dark" ? 7 : 252;
+        EXPECT_EQ(shot.pixelColor(5, 5), QColor(ground, ground, ground)) << scheme;
+        // The filled pill is the reverse of the backdrop.
+        SignInPill* go = screen.landing()->continueButton();
+        const QPoint inside = go->mapTo(&screen, QPoint(12, go->height() / 2));
+        const int ink = std::string(scheme) == "dark" ? 252 : 20;
+        EXPECT_EQ(shot.pixelColor(inside), QColor(ink, ink, ink)) << scheme;
+    }
+}
+
+TEST_F(ShellOverDemo, TheMarkLightsUpOnTheSessionsTime)
+{
+    LogoShimmer mark(app.context->theme(), app.time, app.time);
+    mark.resize(32, 32);
+    mark.show();
+    auto opaque = [&mark] {
+        const QImage shot = mark.grab().toImage();
+        int most = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                most = std::max(most, qAlpha(shot.pixel(x, y)));
+        return most;
+    };
+    app.advance(150ms);
+    EXPECT_EQ(opaque(), 0) << "invisible for the first 0.2 s";
+    app.advance(2750ms);
+    EXPECT_GE(opaque(), 250);
+    EXPECT_TRUE(mark.isDone());
+
+    app.settings.setValue(Theme::reduceMotionKey, true);
+    LogoShimmer still(app.context->theme(), app.time, app.time);
+    still.resize(32, 32);
+    still.show();
+    const QImage shot = still.grab().toImage();
+    int most = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            most = std::max(most, qAlpha(shot.pixel(x, y)));
+    EXPECT_GE(most, 250) << "solid at once under Reduce Motion";
+}
+
+} // namespace ShellViewsTests
