@@ -4,13 +4,10 @@
 #include "core/base/Clock.h"
 
 #include <QObject>
-#include <QTcpServer>
 
 #include <coroutine>
 #include <memory>
 #include <optional>
-
-class QTcpSocket;
 
 namespace pelmar {
 
@@ -42,20 +39,21 @@ public:
     bool isListening() const;
 
 private:
-    struct Connection;
+    class Server;
+    class Connection;
     struct Wait;
 
     LoopbackCatcher(QString state, QString finish);
     bool listen(quint16 port);
-    void serve(QTcpServer& server);
-    void read(QTcpSocket* socket, const std::shared_ptr<Connection>& connection, bool ended);
-    void reply(QTcpSocket* socket, const QByteArray& received);
+    // The reply to one request's bytes: the redirect for the first that
+    // carries the state (caught as the answer), the 404 for any other.
+    QByteArray reply(const QByteArray& received);
     void resumeWaiter();
 
     const QString m_state;
     const QString m_finish;
-    QTcpServer m_ipv4;
-    QTcpServer m_ipv6;
+    std::unique_ptr<Server> m_ipv4;
+    std::unique_ptr<Server> m_ipv6;
     std::optional<LoopbackSignIn::Answer> m_caught;
     bool m_stopped = false;
     std::coroutine_handle<> m_waiting;

@@ -160,14 +160,64 @@ QStringList JSONObject::keys() const
 JSONObject::const_iterator JSONObject::begin() const { return m_members.constData(); }
 JSONObject::const_iterator JSONObject::end() const { return m_members.constData() + m_members.size(); }
 
+namespace {
+
+// Text below U+0300 holds no combining marks and no precomposable pairs, so
+// it is already in Normalization Form C.
+bool isTriviallyNormal(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+// The members by their keys in Normalization Form C, sorted by that form,
+// so that keys that differ only in normal form line up.
+QList<std::pair<QString, const JSON*>> byNormalKey(const QList<JSONObject::Member>& members)
+{
+    QList<std::pair<QString, const JSON*>> normal;
+    normal.reserve(members.size());
+    for (const auto& member : members)
+        normal.append({member.key.normalized(QString::NormalizationForm_C), &member.value});
+    std::stable_sort(normal.begin(), normal.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return normal;
+}
+
+} // namespace
+
 bool JSONObject::operator==(const JSONObject& other) const
 {
     if (m_members.size() != other.m_members.size())
         return false;
+    bool normal = true;
     for (qsizetype i = 0; i < m_members.size(); ++i) {
         const auto& a = m_members.at(i);
         const auto& b = other.m_members.at(i);
-        if (a.key != b.key || !(a.value == b.value))
+        if (a.key == b.key) {
+            if (!(a.value == b.value))
+                return false;
+            continue;
+        }
+        // Keys differ: equal objects are still possible when some key is
+        // not in its composed form ("café" spelled with a combining accent).
+        normal = false;
+        break;
+    }
+    if (normal)
+        return true;
+    const bool anyDecomposable = std::any_of(m_members.cbegin(), m_members.cend(),
+                                             [](const Member& m) { return !isTriviallyNormal(m.key); }) ||
+                                 std::any_of(other.m_members.cbegin(), other.m_members.cend(),
+                                             [](const Member& m) { return !isTriviallyNormal(m.key); });
+    if (!anyDecomposable)
+        return false;
+    const auto mine = byNormalKey(m_members);
+    const auto theirs = byNormalKey(other.m_members);
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (mine[i].first != theirs[i].first || !(*mine[i].second == *theirs[i].second))
             return false;
     }
     return true;
@@ -283,17 +333,6 @@ JSON JSON::setting(const QString& key, JSON value) const
 // Equality and hashing
 
 namespace {
-
-// Text below U+0300 holds no combining marks and no precomposable pairs, so
-// it is already in Normalization Form C.
-bool isTriviallyNormal(const QString& s)
-{
-    for (const QChar c : s) {
-        if (c.unicode() >= 0x300)
-            return false;
-    }
-    return true;
-}
 
 // Canonically equivalent strings compare equal, as the service's text does.
 bool canonicallyEqual(const QString& a, const QString& b)

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace LoopbackSignInTests {
 
 using namespace pelmar;
@@ -205,6 +211,45 @@ TEST_F(LoopbackCatcherTest, AnswersALongRequestWithoutALineEndOnceEnoughHasArriv
     }));
     EXPECT_EQ(reply + socket.readAll(), LoopbackSignIn::notFoundReply());
     EXPECT_TRUE(catcher->isListening());
+}
+
+TEST_F(LoopbackCatcherTest, AnswersABrowserThatHalfClosesAfterItsRequest)
+{
+    ASSERT_NE(port, 0);
+    auto catcher = start("S1");
+    ASSERT_TRUE(catcher);
+    // A plain socket, so its sending side can be shut while it still reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The connection completes in the kernel's backlog, before the catcher
+    // accepts it.
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QByteArray request = "GET /callback?state=S1&code=C HTTP/1.1";
+    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), 0), request.size());
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray reply;
+    bool ended = false;
+    waitUntil([&] {
+        char chunk[1024];
+        for (;;) {
+            const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+            if (count > 0) {
+                reply.append(chunk, count);
+                continue;
+            }
+            ended = count == 0;
+            return ended;
+        }
+    });
+    ::close(fd);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(reply, LoopbackSignIn::redirectReply(finish));
+    EXPECT_EQ(run(catcher->answer())->code, u"C");
 }
 
 TEST_F(LoopbackCatcherTest, StoppingEndsAWaitingAnswerWithNothing)

@@ -65,6 +65,31 @@ TEST(JSON, CanonicallyEquivalentStringsAreEqualAndHashAlike)
     EXPECT_NE(JSON("cafe"), composed);
 }
 
+TEST(JSON, ObjectsWhoseKeysDifferOnlyInNormalFormAreEqual)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {R"({"caf\u00e9":1})", R"({"cafe\u0301":1})", true},
+        // The composed and decomposed keys sort apart among other keys.
+        {R"({"caf\u00e9":1,"cafez":2,"a":[3]})", R"({"cafe\u0301":1,"cafez":2,"a":[3]})", true},
+        {R"({"x":{"\u00c5":true}})", R"({"x":{"A\u030a":true}})", true},
+        {R"({"caf\u00e9":1})", R"({"cafe\u0301":2})", false},
+        {R"({"caf\u00e9":1})", R"({"cafe":1})", false},
+        {R"({"caf\u00e9":1,"b":1})", R"({"cafe\u0301":1,"c":1})", false},
+    };
+    for (const auto& c : cases) {
+        const JSON a = JSON::parseText(QString::fromUtf8(c.a));
+        const JSON b = JSON::parseText(QString::fromUtf8(c.b));
+        EXPECT_EQ(a == b, c.equal) << c.a << " " << c.b;
+        EXPECT_EQ(b == a, c.equal) << c.a << " " << c.b;
+        if (c.equal)
+            EXPECT_EQ(qHash(a, 3), qHash(b, 3)) << c.a;
+    }
+}
+
 TEST(JSON, ObjectsHashTheSameWhateverTheOrderTheyWereBuiltIn)
 {
     const JSON a = JSON::parseText(QStringLiteral(R"({"x":1,"y":[true,null],"z":"s"})"));
