@@ -61,9 +61,9 @@ QCoro::Task<std::optional<HTTPAnswer>> post(QUrl base, QString path, JSON body, 
                                             std::shared_ptr<HTTPClient> http)
 {
     try {
-        const HTTPRequest request =
-            jsonPostRequest(PelmarConfig::address(base, path), body,
-                            PelmarConfig::signInHeaders(clientVersion, AppLanguage::currentCode()));
+        HTTPRequest request = jsonPostRequest(PelmarConfig::address(base, path), body,
+                                              PelmarConfig::signInHeaders(clientVersion, AppLanguage::currentCode()));
+        request.secretBody = true;
         auto send = http->send(request);
         co_return co_await std::move(send);
     } catch (...) {

@@ -26,6 +26,7 @@ QString kindName(TransportError::Kind kind)
     case Kind::TimedOut: return QStringLiteral("TimedOut");
     case Kind::BadAddress: return QStringLiteral("BadAddress");
     case Kind::InsecureAddress: return QStringLiteral("InsecureAddress");
+    case Kind::TooLarge: return QStringLiteral("TooLarge");
     case Kind::Other: break;
     }
     return QStringLiteral("Other");
@@ -154,6 +155,7 @@ QCoro::Task<std::optional<SessionTokens>> PelmarAPI::refreshTokens(SessionTokens
             JSON::object({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                           {QStringLiteral("refresh_token"), tokens.refreshToken}}),
             {{PelmarConfig::languageHeader, m_language}});
+        request.secretBody = true;
         auto send = m_http->send(std::move(request));
         const HTTPAnswer answer = co_await std::move(send);
         status = answer.status;

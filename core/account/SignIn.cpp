@@ -81,10 +81,11 @@ QCoro::Task<Outcome> poll(QUrl base, Metadata metadata, QString clientVersion, s
 
         bool failed = false;
         try {
-            const HTTPRequest request = jsonPostRequest(
+            HTTPRequest request = jsonPostRequest(
                 PelmarConfig::address(base, pollPath),
                 JSON::object({{QStringLiteral("uuid"), metadata.uuid}, {QStringLiteral("verifier"), metadata.verifier}}),
                 PelmarConfig::signInHeaders(clientVersion, AppLanguage::currentCode()));
+            request.secretBody = true;
             auto send = http->send(request);
             const HTTPAnswer answer = co_await std::move(send);
             if (answer.status == 403) {

@@ -49,10 +49,21 @@ const QRegularExpression& everyPattern()
 // A zone of the system's time-zone database. Qt also makes zones of its own
 // from offsets ("UTC+05:00", "utc"); the service knows none of those, so a
 // schedule written with one would be accepted here and refused there.
+// The database also opens its files by path, so "./UTC", "/UTC" or
+// "Europe//Berlin" would reach a zone that the service, which looks names up
+// exactly, does not know: each part of the name must be a plain name.
 bool isKnownZone(const QString& id)
 {
-    if (id.contains(u"..") || (id.startsWith(u"UTC", Qt::CaseInsensitive) && id != u"UTC"))
+    if (id.startsWith(u"UTC", Qt::CaseInsensitive) && id != u"UTC")
         return false;
+    for (const QStringView part : QStringView(id).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        for (const QChar c : part) {
+            if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_' && c != u'-' && c != u'+' && c != u'.')
+                return false;
+        }
+    }
     return QTimeZone(id.toUtf8()).isValid();
 }
 

@@ -289,8 +289,7 @@ std::optional<Match> match(QStringView query, QStringView text, const QStringLis
     QList<TextFold::Letter> word;
     for (qsizetype i = 0; i < foldedQuery.letters.size(); ++i) {
         const TextFold::Letter letter = foldedQuery.letters[i];
-        // Letters of several scalars stand for clusters of letters.
-        if (letter > 0x10FFFF || TextFold::isLetterOrNumber(letter)) {
+        if (TextFold::isWordLetter(letter)) {
             word.append(letter);
         } else if (!word.isEmpty()) {
             words.append(std::exchange(word, {}));

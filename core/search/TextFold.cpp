@@ -93,6 +93,19 @@ bool isLetterOrNumber(char32_t scalar)
     }
 }
 
+bool isWordLetter(Letter letter)
+{
+    if (letter <= 0x10FFFF)
+        return isLetterOrNumber(letter);
+    const QString cluster = spell(letter);
+    if (cluster.isEmpty())
+        return false;
+    const char32_t first = cluster.size() >= 2 && cluster[0].isHighSurrogate()
+        ? QChar::surrogateToUcs4(cluster[0], cluster[1])
+        : char32_t(cluster[0].unicode());
+    return isLetterOrNumber(first);
+}
+
 QString foldCharacter(QStringView character)
 {
     if (character.size() == 1 && character[0].unicode() < 0x80) {

@@ -47,6 +47,9 @@ QString spell(Letter letter);
 
 // Whether a single scalar is a letter or a number.
 bool isLetterOrNumber(char32_t scalar);
+// Whether a letter belongs to a word: a cluster by its first scalar, so a
+// syllable of several scalars does and an emoji sequence does not.
+bool isWordLetter(Letter letter);
 
 } // namespace TextFold
 

@@ -32,6 +32,10 @@ public:
     // than being held in memory whole. Every answer the system reads whole
     // is JSON, hence the one default.
     qint64 maxAnswerBytes = jsonAnswerLimit;
+    // The body holds a secret (a password, a one-time code, a token): like a
+    // request with credential headers, it follows redirects only on its own
+    // origin, so a 307 or 308 cannot send the body to another host.
+    bool secretBody = false;
 
     static constexpr qint64 jsonAnswerLimit = 64 * 1024 * 1024;
 

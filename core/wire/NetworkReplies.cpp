@@ -54,7 +54,7 @@ ReplyPtr start(QNetworkAccessManager* manager, const HTTPRequest& request)
     // progress, like a request time-out of a URL session.
     platform.setTransferTimeout(int(std::lround(std::max(request.timeoutSeconds, 0.001) * 1000)));
     platform.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                          carriesCredentials || request.secretBody ? QNetworkRequest::SameOriginRedirectPolicy
                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
     for (const auto& [name, value] : request.headers())
         platform.setRawHeader(name.toUtf8(), value.toUtf8());

@@ -34,6 +34,21 @@ private:
     std::shared_ptr<HTTPClient> m_inner;
 };
 
+// Lets through answers of at most a few bytes.
+class SmallAnswersClient : public HTTPClient {
+public:
+    explicit SmallAnswersClient(std::shared_ptr<HTTPClient> inner) : m_inner(std::move(inner)) {}
+    QCoro::Task<HTTPAnswer> send(HTTPRequest request, CancelToken token) override
+    {
+        request.maxAnswerBytes = 4;
+        auto answer = m_inner->send(std::move(request), std::move(token));
+        co_return co_await std::move(answer);
+    }
+
+private:
+    std::shared_ptr<HTTPClient> m_inner;
+};
+
 QStringList activityAbout(const QString& marker)
 {
     QStringList found;
@@ -289,6 +304,15 @@ TEST_F(PelmarAPITest, LogsFailedAndSlowCallsWithoutQueriesOrSecrets)
     const QString dropped = activityAbout("dropped-one").constLast();
     EXPECT_TRUE(dropped.contains(QRegularExpression(" api GET dropped-one failed after \\d+ ms: [A-Za-z]+$")))
         << dropped.toStdString();
+
+    // An answer over its cap is named by that kind.
+    server.answer("/desktop/api/large-one", {200, R"({"a":"more than four bytes"})"});
+    auto capped = PelmarAPI::create(QUrl(server.base()), version, vault, std::make_shared<SmallAnswersClient>(http),
+                                    "en", [this] { return nowMs.load(); }, time);
+    EXPECT_THROW(run(capped->callJSON("large-one?token=abc")), TransportError);
+    const QString large = activityAbout("large-one").constLast();
+    EXPECT_TRUE(large.contains(QRegularExpression(" api GET large-one failed after \\d+ ms: TooLarge$")))
+        << large.toStdString();
 
     for (const QString& line : RecentActivity::lines()) {
         if (!line.contains(u"-one"))

@@ -115,6 +115,10 @@ TEST(CronParse, ZonesMacrosAndRejections)
         EXPECT_EQ(cron->timeZone, QStringLiteral("UTC"));
     }
     EXPECT_EQ(Cron::parse("TZ=Europe/Berlin 0 9 * * *")->timeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(Cron::parse("TZ=America/Argentina/Buenos_Aires 0 9 * * *")->timeZone,
+              QStringLiteral("America/Argentina/Buenos_Aires"));
+    EXPECT_EQ(Cron::parse("TZ=Etc/GMT+5 0 9 * * *")->timeZone, QStringLiteral("Etc/GMT+5"));
+    EXPECT_EQ(Cron::parse("TZ=America/Port-au-Prince 0 9 * * *")->timeZone, QStringLiteral("America/Port-au-Prince"));
     EXPECT_EQ(Cron::parse("@DAILY"), Cron::parse("0 0 * * *"));
     const auto weekly = Cron::parse("TZ=UTC @weekly");
     ASSERT_TRUE(weekly);
@@ -122,7 +126,9 @@ TEST(CronParse, ZonesMacrosAndRejections)
     EXPECT_EQ(weekly->timeZone, QStringLiteral("UTC"));
 
     for (const char* text : {"cron_tz=UTC 30 8 * * *", "TZ=Mars/Olympus 30 8 * * *", "TZ=UTC+05:00 0 9 * * *",
-             "TZ=utc 0 9 * * *", "@reboot", "@every 5m", "60 * * * *", "* 24 * * *", "* * 0 * *", "* * * 13 *",
+             "TZ=utc 0 9 * * *", "CRON_TZ=/UTC 0 9 * * *", "CRON_TZ=./UTC 0 9 * * *",
+             "CRON_TZ=Europe//Berlin 0 9 * * *", "CRON_TZ=Europe/./Berlin 0 9 * * *", "TZ=Europe/Berlin/ 0 9 * * *",
+             "TZ=../zoneinfo/UTC 0 9 * * *", "@reboot", "@every 5m", "60 * * * *", "* 24 * * *", "* * 0 * *", "* * * 13 *",
              "* * * * 8", "5-3 * * * *", "*/0 * * * *", "0 9 * * MON", "0 9 1 JAN *", "0 9 ? * *", "0 9 L * *",
              "0 9 * * 1#2", "0 9 * *", "0 9 * * * *", "", "every day"})
         EXPECT_FALSE(Cron::parse(text)) << text;

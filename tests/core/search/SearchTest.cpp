@@ -107,6 +107,17 @@ TEST(SearchMatch, Scores)
     EXPECT_EQ(Search::match(u"ab", u"ab ab"), (Search::Match{7, {0, 1}}));
 }
 
+TEST(SearchMatch, QueriesOfEmojiOnlyHaveNoWords)
+{
+    // A flag, a thumb with a skin tone and a family: each one cluster of
+    // several scalars, none of them a letter.
+    for (const char16_t* query : {u"\U0001F1E9\U0001F1EA", u"\U0001F44D\U0001F3FD",
+                                  u"\U0001F468\u200D\U0001F469\u200D\U0001F467", u"\U0001F44D"})
+        EXPECT_EQ(Search::match(query, u"Flags \U0001F1E9\U0001F1EA and \U0001F44D\U0001F3FD"), (Search::Match{0, {}}));
+    // A syllable of several scalars is still a word.
+    EXPECT_TRUE(Search::match(u"\u0915\u093F", u"\u0915\u093F\u0924\u093E\u092C")->score > 0);
+}
+
 TEST(SearchLinks, OneChat)
 {
     const QList<Entry> entries{

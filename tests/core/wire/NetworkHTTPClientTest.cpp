@@ -124,6 +124,42 @@ TEST_F(NetworkHTTPClientTest, SignedRequestsFollowOnlySameOriginRedirects)
     EXPECT_EQ(landed, 2);
 }
 
+TEST_F(NetworkHTTPClientTest, RequestsWithASecretBodyAreNotResentToAnotherHost)
+{
+    LoopbackServer server;
+    std::atomic<int> landed = 0;
+    QByteArray landedBody;
+    server.http().Post("/elsewhere", [&](const httplib::Request& request, httplib::Response& response) {
+        ++landed;
+        landedBody = QByteArray::fromStdString(request.body);
+        response.set_content("{}", "application/json");
+    });
+    server.http().Post("/away", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", "http://localhost:" + std::to_string(server.port()) + "/elsewhere");
+    });
+    server.http().Post("/near", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", "/elsewhere");
+    });
+    server.start();
+
+    HTTPRequest secret = jsonPostRequest(server.url(QStringLiteral("/away")), JSON::object({{"password", "hunter2"}}));
+    secret.secretBody = true;
+    failureOf(secret);
+    EXPECT_EQ(landed, 0);
+
+    secret.url = server.url(QStringLiteral("/near"));
+    EXPECT_EQ(run(client.send(secret)).status, 200);
+    EXPECT_EQ(landed, 1);
+    EXPECT_EQ(landedBody, QByteArray(R"({"password":"hunter2"})"));
+
+    // A body without a secret may follow.
+    EXPECT_EQ(run(client.send(jsonPostRequest(server.url(QStringLiteral("/away")), JSON::object({{"a", 1}})))).status,
+              200);
+    EXPECT_EQ(landed, 2);
+}
+
 TEST_F(NetworkHTTPClientTest, StreamsDeliverTheBodyAsItArrives)
 {
     StandInGateway gateway;
