@@ -182,8 +182,11 @@ Window window(const QString& text, qint64 total, std::optional<qint64> offset, s
 {
     if ((!offset && !limit) || text.isEmpty())
         return {text, false};
-    const qint64 o = offset.value_or(1);
-    const qint64 l = limit.value_or(o >= 0 ? total : -o);
+    // The service may send any 64-bit numbers: bring them into the text's
+    // range before any arithmetic. An offset further back than the first
+    // line counts from the first line; a limit past the end reads to it.
+    const qint64 o = std::clamp<qint64>(offset.value_or(1), -total, total + 1);
+    const qint64 l = std::clamp<qint64>(limit.value_or(o >= 0 ? total : -o), 0, total);
     qint64 start = o > 0 ? o - 1 : o == 0 ? 0 : std::max<qint64>(total + o, 0);
     if (start >= total)
         return {text, false};

@@ -62,6 +62,38 @@ TEST(LocalRead, WindowsOfLinesAndTheCap)
     EXPECT_EQ(LocalRead::window(text, 10, 4, 2), (LocalRead::Window{"4\n5", true}));
     EXPECT_EQ(LocalRead::window(text, 10, 11, std::nullopt), (LocalRead::Window{text, false}));
     EXPECT_EQ(LocalRead::window(text, 10, 0, 1), (LocalRead::Window{"1", true}));
+}
+
+TEST(LocalRead, WindowsTakeAnyNumbersTheServiceSends)
+{
+    QStringList lines;
+    for (int i = 1; i <= 2000; ++i)
+        lines << QString::number(i);
+    const QString text = lines.join(u'\n');
+    const auto span = [&](int from, int to) { return lines.mid(from - 1, to - from + 1).join(u'\n'); };
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    const struct {
+        std::optional<qint64> offset;
+        std::optional<qint64> limit;
+        LocalRead::Window expected;
+    } cases[] = {
+        // Further back than the first line reads from the first line.
+        {least, std::nullopt, {text, true}},
+        {least, 3, {span(1, 3), true}},
+        {-2001, 2, {span(1, 2), true}},
+        {1100, 9223372036854774784, {span(1100, 2000), true}},
+        {1100, most, {span(1100, 2000), true}},
+        {-5, most, {span(1996, 2000), true}},
+        {most, 1, {text, false}},
+        {2001, std::nullopt, {text, false}},
+        {5, least, {QString(), true}},
+        {5, -1, {QString(), true}},
+        {std::nullopt, most, {text, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalRead::window(text, 2000, c.offset, c.limit), c.expected)
+            << c.offset.value_or(0) << " " << c.limit.value_or(0);
     const QString big = QString(8388607, u'a') + QStringLiteral("😀");
     const auto capped = LocalRead::capText(big);
     EXPECT_TRUE(capped.truncated);
