@@ -1,0 +1,12 @@
+#include "Scenes.h"
+
+namespace pelmar::screens {
+
+QList<Scene> allScenes()
+{
+    QList<Scene> scenes;
+    scenes += shellScenes();
+    return scenes;
+}
+
+} // namespace pelmar::screens

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Stage.h"
+
+#include <QList>
+
+namespace pelmar::screens {
+
+// Every area's scenes; each view issue adds its own function and one line
+// in Scenes.cpp.
+QList<Scene> shellScenes();
+
+QList<Scene> allScenes();
+
+} // namespace pelmar::screens

@@ -1,0 +1,54 @@
+// Renders scenes of the demo world into PNG files, light and dark, so the
+// views can be looked at as a user would see them:
+//   pelmar_screens [folder] [scene-name-filter]
+#include "Scenes.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/ui/Fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setApplicationName(QStringLiteral("PelmarScreens"));
+    QApplication::setOrganizationName(QStringLiteral("Pelmar"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    pelmar::registerFonts();
+
+    const QStringList arguments = app.arguments();
+    const QString folder = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("build/screens");
+    const QString filter = arguments.size() > 2 ? arguments.at(2) : QString();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "pelmar_screens: can't make %s\n", qPrintable(folder));
+        return 1;
+    }
+    int written = 0;
+    for (const pelmar::screens::Scene& scene : pelmar::screens::allScenes()) {
+        if (!filter.isEmpty() && !scene.name.contains(filter))
+            continue;
+        for (const bool dark : {false, true}) {
+            pelmar::screens::Stage stage(dark);
+            scene.setUp(stage);
+            stage.settle();
+            QWidget* target = scene.shot ? scene.shot(stage) : &stage.window();
+            const QImage shot = target->grab().toImage();
+            const QString path = QDir(folder).filePath(scene.name + (dark ? "-dark.png" : "-light.png"));
+            if (!shot.save(path)) {
+                std::fprintf(stderr, "pelmar_screens: can't write %s\n", qPrintable(path));
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::printf("pelmar_screens: %d pictures in %s\n", written, qPrintable(folder));
+    return 0;
+}
