@@ -1,6 +1,6 @@
 #include "BenchMain.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,10 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The view benchmarks lay out text: fonts need the GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     pelmar::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 #include "app/sidebar/SidebarLayout.h"
 
+#include <QPointF>
 #include <QSettings>
 
 #include <algorithm>

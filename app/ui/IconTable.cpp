@@ -16,6 +16,7 @@ constexpr IconRow rows[] = {
     {u"chevron.up", u"chevron-up", false},
     {u"circle.fill", u"circle", true},
     {u"display", u"monitor", false},
+    {u"doc.on.doc", u"copy", false},
     {u"gearshape", u"settings", false},
     {u"magnifyingglass", u"search", false},
     {u"plus", u"plus", false},

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/message/Drawing.h"
+
+#include <QImage>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace pelmar {
+
+class DrawingPage;
+
+// Where a drawing page reports back, the only object the page can reach
+// (over QWebChannel, as "pelmar"): its height and Mermaid's failure.
+class DrawingBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public Q_SLOTS:
+    void size(const QJsonValue& height);
+    void failed(const QJsonValue& flag);
+
+Q_SIGNALS:
+    void sizeReported(const QJsonValue& height);
+    void failureReported();
+};
+
+// One web view that draws a diagram or maths for a hole in a painted
+// message. The page comes from the application's own "pelmar-drawing"
+// scheme (Mermaid and KaTeX from the files installed beside the binary);
+// the drawing itself goes in as escaped data. The page may not navigate,
+// open windows or reach anything outside its scheme; wheel events go on
+// to the widget under it (the transcript).
+//
+// The transcript keeps a `DrawingPool` of four and hands one to each
+// drawing in or near view; a drawing out of view paints its last `grab`.
+class DrawingView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+    ~DrawingView() override;
+
+    // Loads the drawing's page unless it shows it already.
+    void showDrawing(const Drawing& drawing, bool dark);
+    const Drawing& drawing() const { return m_drawing; }
+    // The height last reported (points), 20 until the first report.
+    qreal reportedHeight() const { return m_height; }
+    bool failed() const { return m_failed; }
+    // The page as drawn now.
+    QImage grabImage();
+
+    QWebEngineView* web() const { return m_web; }
+
+Q_SIGNALS:
+    void heightChanged(qreal height);
+    void drawingFailed();
+    void loaded(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWebEngineView* m_web = nullptr;
+    DrawingPage* m_page = nullptr;
+    DrawingBridge* m_bridge = nullptr;
+    Drawing m_drawing;
+    bool m_dark = false;
+    bool m_loadedOnce = false;
+    qreal m_height = 20;
+    bool m_failed = false;
+};
+
+// Up to four drawing views reused across the transcript's drawings.
+class DrawingPool final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int capacity = 4;
+
+    explicit DrawingPool(QWidget* host);
+    // A view for the drawing: the one that shows it already, else a free
+    // one, else the least recently used. Never null.
+    DrawingView* take(const Drawing& drawing, bool dark);
+    // Gives a view back (it stays loaded and may be taken again).
+    void give(DrawingView* view);
+    int size() const { return int(m_views.size()); }
+
+private:
+    QPointer<QWidget> m_host;
+    std::vector<DrawingView*> m_views;
+    std::vector<bool> m_busy;
+    std::vector<quint64> m_used;
+    quint64 m_clock = 0;
+};
+
+// The shared, off-the-record profile of drawing pages with its scheme
+// handler and request filter.
+QWebEngineProfile* drawingProfile();
+// The folder the page's scripts and fonts are served from.
+QString drawingAssetsDir();
+
+} // namespace pelmar
