@@ -37,6 +37,8 @@ int main(int argc, char* argv[])
     const auto options = pelmar::LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
     pelmar::AppContext::Setup setup;
     setup.demo = options.demo;
+    setup.firstRun = options.firstRun;
+    setup.api = options.api;
     pelmar::AppContext context(setup);
     context.theme().applyTheme();
 

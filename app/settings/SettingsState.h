@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/connectors/PluginsState.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace pelmar {
 
-class PluginsState;
 struct OverlayFlags;
 
 // The settings overlay's state. Its open flag is mirrored into the window's

@@ -2,6 +2,7 @@
 
 #include "app/composer/LocalAskDock.h"
 #include "app/connectors/PluginsState.h"
+#include "app/feedback/FeedbackSheets.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
 #include "app/search/SearchState.h"
@@ -10,6 +11,9 @@
 #include "app/sidebar/SidebarLayout.h"
 #include "app/sidebar/SidebarState.h"
 #include "app/signin/AccountState.h"
+#include "app/signin/BrowserSignIn.h"
+#include "app/signin/DesktopBillingPage.h"
+#include "app/signin/DesktopConnector.h"
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/Viewers.h"
@@ -39,6 +43,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
 
     DesktopSession::Setup session;
     session.demo = setup.demo;
+    session.firstRunForced = setup.firstRun;
+    session.base = setup.api;
     // The demo keeps its drafts in a file of its own.
     session.settings = setup.demo ? setup.demoDrafts : m_settings;
     session.clock = m_clock;
@@ -55,6 +61,10 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_settingsState = std::make_unique<SettingsState>(m_flags);
     m_plugins = std::make_unique<PluginsState>(m_flags);
     m_account = std::make_unique<AccountState>(m_flags);
+    m_browserSignIns = std::make_unique<BrowserSignIns>();
+    m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
+    m_billing = std::make_unique<DesktopBillingPage>(*m_browserSignIns);
+    m_feedback = std::make_unique<FeedbackSheets>();
 
     // The settings overlay and the connectors window close each other.
     m_settingsState->setPlugins(m_plugins.get());
@@ -64,6 +74,10 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
 AppContext::~AppContext()
 {
     // The views' states go before the session that owns the store.
+    m_feedback.reset();
+    m_billing.reset();
+    m_connector.reset();
+    m_browserSignIns.reset();
     m_account.reset();
     m_plugins.reset();
     m_settingsState.reset();

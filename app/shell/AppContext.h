@@ -4,19 +4,23 @@
 #include "app/shell/OverlayFlags.h"
 
 #include <QObject>
+#include <QUrl>
 
 #include <memory>
 
 class QSettings;
-class QUrl;
 
 namespace pelmar {
 
 class AccountState;
 class AppStore;
+class BrowserSignIns;
 class Clock;
 class ColorSchemePortal;
+class DesktopBillingPage;
+class DesktopConnector;
 class DesktopSession;
+class FeedbackSheets;
 class NewChatState;
 class PaneState;
 class PluginsState;
@@ -41,6 +45,9 @@ public:
     struct Setup {
         // Run on the scripted offline demo.
         bool demo = false;
+        // Force the first run; the account API's base (built-in when empty).
+        bool firstRun = false;
+        QUrl api;
         // The settings file; the application's own when none.
         QSettings* settings = nullptr;
         // Time; the system's when none.
@@ -75,6 +82,12 @@ public:
     SettingsState& settingsState() const { return *m_settingsState; }
     PluginsState& plugins() const { return *m_plugins; }
     AccountState& account() const { return *m_account; }
+    // Sign-ins waiting in the browser, the connector presenter, the billing
+    // portal and the feedback sheets.
+    BrowserSignIns& browserSignIns() const { return *m_browserSignIns; }
+    DesktopConnector& connector() const { return *m_connector; }
+    DesktopBillingPage& billing() const { return *m_billing; }
+    FeedbackSheets& feedback() const { return *m_feedback; }
 
     // Opens a link with the desktop's handler when its scheme is http,
     // https, mailto, obsidian or tel (any case); drops anything else.
@@ -108,6 +121,10 @@ private:
     std::unique_ptr<SettingsState> m_settingsState;
     std::unique_ptr<PluginsState> m_plugins;
     std::unique_ptr<AccountState> m_account;
+    std::unique_ptr<BrowserSignIns> m_browserSignIns;
+    std::unique_ptr<DesktopConnector> m_connector;
+    std::unique_ptr<DesktopBillingPage> m_billing;
+    std::unique_ptr<FeedbackSheets> m_feedback;
 };
 
 } // namespace pelmar

@@ -2,11 +2,13 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/MainScreen.h"
+#include "app/signin/AboutLayer.h"
+#include "app/signin/ConnectConsentLayer.h"
 #include "app/signin/DesktopSession.h"
+#include "app/signin/FirstRunScreen.h"
 #include "app/signin/SignInScreen.h"
 #include "app/ui/Theme.h"
 
-#include <QPainter>
 
 namespace pelmar {
 
@@ -26,25 +28,6 @@ int screenFor(DesktopSession::Phase phase)
     }
 }
 
-// Stands for the first-run flow until it is built.
-class FirstRunPlaceholder final : public QWidget {
-public:
-    FirstRunPlaceholder(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
-    {
-        setObjectName(QStringLiteral("firstRunScreen"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_theme.look().ground());
-    }
-
-private:
-    Theme& m_theme;
-};
-
 } // namespace
 
 AppRoot::AppRoot(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -53,6 +36,9 @@ AppRoot::AppRoot(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     setMinimumSize(minimumContent);
     connect(&context.session(), &DesktopSession::phaseChanged, this, &AppRoot::follow);
     follow();
+    setOverlay(Overlay::about, new AboutLayer(context, this));
+    setOverlay(Overlay::connectConsent,
+               new ConnectConsentLayer(context, context.connector(), context.browserSignIns(), this));
 }
 
 void AppRoot::follow()
@@ -61,13 +47,18 @@ void AppRoot::follow()
     if (kind == m_screenKind)
         return;
     m_screenKind = kind;
-    delete m_screen;
+    // The old screen may be the one that moved the phase on (the first
+    // run's last click): it goes once that has returned.
+    if (m_screen) {
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
     switch (kind) {
     case mainScreen:
         m_screen = new MainScreen(m_context, this);
         break;
     case firstRunScreen:
-        m_screen = new FirstRunPlaceholder(m_context.theme(), this);
+        m_screen = new FirstRunScreen(m_context, this);
         break;
     default:
         m_screen = new SignInScreen(m_context, this);

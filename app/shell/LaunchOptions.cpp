@@ -1,5 +1,7 @@
 #include "app/shell/LaunchOptions.h"
 
+#include "core/account/PelmarConfig.h"
+
 namespace pelmar {
 
 namespace {
@@ -19,7 +21,12 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments, const QProcessE
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == u"--demo")
             options.demo = true;
+        else if (arguments.at(i) == u"--first-run")
+            options.firstRun = true;
     }
+    if (environment.value(QStringLiteral("PELMAR_FIRST_RUN")) == u"1")
+        options.firstRun = true;
+    options.api = PelmarConfig::chooseBase(arguments.mid(1), environment.value(QStringLiteral("PELMAR_API")));
     if (isTruthy(environment.value(QStringLiteral("PELMAR_DEMO"))))
         options.demo = true;
     return options;

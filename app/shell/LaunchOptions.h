@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QUrl>
 
 namespace pelmar {
 
@@ -9,6 +10,12 @@ namespace pelmar {
 struct LaunchOptions {
     // Run on the scripted offline demo backend: "--demo" or PELMAR_DEMO=1.
     bool demo = false;
+    // Show the first run even to an account that has been through it:
+    // "--first-run", or PELMAR_FIRST_RUN exactly "1".
+    bool firstRun = false;
+    // The account API's base: the first "--api=" argument, else PELMAR_API,
+    // else the built-in one.
+    QUrl api;
 
     static LaunchOptions parse(const QStringList& arguments, const QProcessEnvironment& environment);
 };

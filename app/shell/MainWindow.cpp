@@ -79,12 +79,7 @@ void MainWindow::refreshCallItem()
 
 void MainWindow::showAbout()
 {
-    AccountState& account = m_context.account();
-    if (!account.aboutOpen()) {
-        if (QWidget* focus = QApplication::focusWidget())
-            focus->clearFocus();
-        account.setAboutOpen(true);
-    }
+    m_context.account().showAbout();
     if (!isVisible())
         show();
     raise();

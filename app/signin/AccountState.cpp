@@ -2,6 +2,9 @@
 
 #include "app/shell/OverlayFlags.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace pelmar {
 
 void AccountState::setAboutOpen(bool open)
@@ -11,6 +14,15 @@ void AccountState::setAboutOpen(bool open)
         return;
     m_aboutOpen = open;
     Q_EMIT aboutOpenChanged();
+}
+
+void AccountState::showAbout()
+{
+    if (m_aboutOpen)
+        return;
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    setAboutOpen(true);
 }
 
 } // namespace pelmar

@@ -16,6 +16,8 @@ public:
 
     bool aboutOpen() const { return m_aboutOpen; }
     void setAboutOpen(bool open);
+    // Opens the About card unless it is open: editing behind it ends first.
+    void showAbout();
 
 Q_SIGNALS:
     void aboutOpenChanged();

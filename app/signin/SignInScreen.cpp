@@ -292,10 +292,12 @@ void Landing::refresh()
     const bool waiting = session.phase() == Phase::waitingForBrowser;
     m_pills->setVisible(!waiting);
     m_waiting->setVisible(waiting);
-    const std::optional<QString>& message = session.message();
-    const bool showMessage = session.phase() == Phase::signedOut && message.has_value();
-    m_message->setText(showMessage ? *message : QString());
-    m_message->setVisible(showMessage);
+    std::optional<QString> message = session.phase() == Phase::signedOut ? session.message() : std::nullopt;
+    // Without a keyring the session lives only as long as the application.
+    if (!message && !waiting && !session.remembersSignIn())
+        message = tr("No keyring is available on this computer, so Pelmar won't remember this sign-in.");
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
 }
 
 void Landing::keyPressEvent(QKeyEvent* event)

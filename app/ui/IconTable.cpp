@@ -10,6 +10,7 @@ namespace {
 // every file is bundled.
 constexpr IconRow rows[] = {
     {u"checkmark", u"check", false},
+    {u"checkmark.circle", u"circle-check", false},
     {u"chevron.down", u"chevron-down", false},
     {u"chevron.left", u"chevron-left", false},
     {u"chevron.right", u"chevron-right", false},
@@ -17,10 +18,16 @@ constexpr IconRow rows[] = {
     {u"circle.fill", u"circle", true},
     {u"display", u"monitor", false},
     {u"doc.on.doc", u"copy", false},
+    {u"gauge.with.needle", u"gauge", false},
     {u"gearshape", u"settings", false},
+    {u"hand.raised", u"hand", false},
+    {u"info.circle", u"info", false},
+    {u"ladybug", u"bug", false},
     {u"magnifyingglass", u"search", false},
     {u"plus", u"plus", false},
+    {u"rectangle.portrait.and.arrow.right", u"log-out", false},
     {u"square.and.pencil", u"square-pen", false},
+    {u"square.stack.3d.up", u"layers", false},
     {u"xmark", u"x", false},
 };
 

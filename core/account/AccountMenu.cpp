@@ -80,6 +80,7 @@ const QString& name()
 
 PELMAR_FIXED_TEXT(copyVersionInfo, "Copy version info")
 PELMAR_FIXED_TEXT(copied, "Copied")
+PELMAR_FIXED_TEXT(legalLine, "© Pelmar. All rights reserved.")
 
 QString versionText(const QString& version)
 {

@@ -62,6 +62,8 @@ namespace AboutPelmar {
 const QString& name();
 const QString& copyVersionInfo(); // "Copy version info"
 const QString& copied();          // "Copied"
+// The panel's one legal line.
+const QString& legalLine();
 
 // "Version 1.4.2".
 QString versionText(const QString& version);

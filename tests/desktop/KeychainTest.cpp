@@ -187,9 +187,27 @@ TEST(Keychain, DISABLED_InPrivateSession)
         vault.save(std::nullopt);
     }
     EXPECT_FALSE(keychainRead(service, session));
-    // A record that does not read back counts as signed out.
+    // A record that does not read back counts as signed out, and so does
+    // one without its expiry.
     keychainWrite(QByteArray("{\"accessToken\":"), service, session);
     EXPECT_FALSE(KeychainTokenVault(service).load());
+    keychainWrite(QByteArray(R"({"accessToken":"a","refreshToken":"r"})"), service, session);
+    EXPECT_FALSE(KeychainTokenVault(service).load());
+    // A fractional expiry reads back as the same number.
+    const SessionTokens fractional{"access-3", "refresh-3", 1.5e12 + 0.25};
+    {
+        KeychainTokenVault vault(service);
+        vault.save(fractional);
+    }
+    EXPECT_EQ(KeychainTokenVault(service).load(), fractional);
+    // The gateway record beside it is left alone.
+    keychainWrite(QByteArray("record"), service, QStringLiteral("gateway"));
+    {
+        KeychainTokenVault vault(service);
+        vault.save(std::nullopt);
+    }
+    EXPECT_EQ(keychainRead(service, QStringLiteral("gateway")), QByteArray("record"));
+    keychainWrite(std::nullopt, service, QStringLiteral("gateway"));
     keychainWrite(std::nullopt, service, session);
 }
 

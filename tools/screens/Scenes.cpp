@@ -7,6 +7,7 @@ QList<Scene> allScenes()
     QList<Scene> scenes;
     scenes += shellScenes();
     scenes += messageScenes();
+    scenes += signInScenes();
     return scenes;
 }
 

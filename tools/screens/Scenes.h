@@ -10,6 +10,7 @@ namespace pelmar::screens {
 // in Scenes.cpp.
 QList<Scene> shellScenes();
 QList<Scene> messageScenes();
+QList<Scene> signInScenes();
 
 QList<Scene> allScenes();
 

@@ -23,3 +23,28 @@ TEST(LaunchOptions, DemoComesFromTheFlagOrTheEnvironment)
 }
 
 } // namespace LaunchOptionsTests
+
+namespace LaunchOptionsTests {
+
+TEST(LaunchOptions, TheFirstRunSwitchAndTheAccountAddress)
+{
+    auto env = [](const char* name, const char* value) {
+        QProcessEnvironment e;
+        e.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        return e;
+    };
+    const QProcessEnvironment none;
+    EXPECT_FALSE(LaunchOptions::parse({"pelmar"}, none).firstRun);
+    EXPECT_TRUE(LaunchOptions::parse({"pelmar", "--first-run"}, none).firstRun);
+    EXPECT_TRUE(LaunchOptions::parse({"pelmar"}, env("PELMAR_FIRST_RUN", "1")).firstRun);
+    for (const char* other : {"true", "yes", " 1", "01"})
+        EXPECT_FALSE(LaunchOptions::parse({"pelmar"}, env("PELMAR_FIRST_RUN", other)).firstRun) << other;
+
+    EXPECT_EQ(LaunchOptions::parse({"pelmar", "--api=https://a.test", "--api=https://b.test"}, none).api,
+              QUrl("https://a.test"));
+    EXPECT_EQ(LaunchOptions::parse({"pelmar"}, env("PELMAR_API", "https://c.test")).api, QUrl("https://c.test"));
+    // The program's own path never names the address.
+    EXPECT_EQ(LaunchOptions::parse({"--api=https://a.test"}, none).api, LaunchOptions::parse({"pelmar"}, none).api);
+}
+
+} // namespace LaunchOptionsTests

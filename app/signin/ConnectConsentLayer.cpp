@@ -1,0 +1,434 @@
+#include "app/signin/ConnectConsentLayer.h"
+
+#include "app/cards/AppLogoTile.h"
+#include "app/shell/AppContext.h"
+#include "app/signin/BrowserSignIn.h"
+#include "app/signin/DesktopConnector.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Spinner.h"
+#include "app/ui/Theme.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+namespace pelmar {
+
+namespace {
+
+// The filled, full-width button of the card: "Connect".
+class ConsentProminentButton final : public HandButton {
+public:
+    ConsentProminentButton(Theme& theme, QString text, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        setText(std::move(text));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        followLook(theme, this, [this](const Look& now) {
+            setFixedHeight(now.px(36));
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = look.accentFill();
+        if (isDown())
+            fill = fill.darker(115);
+        else if (underMouse())
+            fill = fill.lighter(110);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
+        painter.setPen(Qt::white);
+        painter.setFont(look.font(14, QFont::DemiBold));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// A text button of the browser strip.
+class ConsentStripButton final : public HandButton {
+public:
+    ConsentStripButton(Theme& theme, QString text, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        setText(std::move(text));
+        setFocusPolicy(Qt::NoFocus);
+        followLook(theme, this, [this](const Look& now) {
+            setFont(now.font(13, QFont::Medium));
+            updateGeometry();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(m_theme.look().info());
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    Theme& m_theme;
+};
+
+QLabel* consentLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+bool consentPlainKey(const QKeyEvent* event)
+{
+    return (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+           Qt::NoModifier;
+}
+
+} // namespace
+
+// --- ConnectConsentDialog ----------------------------------------------------------------------
+
+ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent, std::function<void()> connect,
+                                           std::function<void()> cancel, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_consent(std::move(consent)), m_onConnect(std::move(connect)),
+      m_onCancel(std::move(cancel))
+{
+    const Look& look = theme.look();
+    setAccessibleName(tr("Connect %1").arg(m_consent.title));
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Parts above the button, scrolled when the window is too short.
+    m_body = new QWidget(this);
+    m_body->setAttribute(Qt::WA_TranslucentBackground);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, look.px(36), 0, 0);
+    body->setSpacing(0);
+
+    auto* logo = new AppLogoTile(theme, m_consent.title, 64, m_body);
+    auto* shadow = new QGraphicsDropShadowEffect(logo);
+    shadow->setBlurRadius(look.pt(12));
+    shadow->setOffset(0, look.pt(2));
+    shadow->setColor(QColor(0, 0, 0, 31));
+    logo->setGraphicsEffect(shadow);
+    body->addWidget(logo, 0, Qt::AlignHCenter);
+    body->addSpacing(look.px(16));
+
+    auto* title = consentLabel(m_consent.title, m_body);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setAccessibleName(m_consent.title);
+    body->addWidget(title);
+
+    m_summary = consentLabel(m_consent.summary, m_body);
+    m_summary->setAlignment(Qt::AlignHCenter);
+    m_summary->setContentsMargins(look.px(64), look.px(6), look.px(64), 0);
+    m_summary->setVisible(!m_consent.summary.isEmpty());
+    body->addWidget(m_summary);
+    body->addSpacing(look.px(26));
+
+    QList<QLabel*> pointTitles;
+    QList<QLabel*> pointBodies;
+    QList<QLabel*> symbols;
+    auto* points = new QVBoxLayout();
+    points->setContentsMargins(look.px(48), 0, look.px(48), 0);
+    points->setSpacing(look.px(18));
+    for (const ConnectConsent::Point& point : m_consent.points) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(look.px(16));
+        auto* symbol = new QLabel(m_body);
+        symbol->setProperty("symbol", point.symbol);
+        symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        symbols.append(symbol);
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(look.px(3));
+        QLabel* pointTitle = consentLabel(point.title, m_body);
+        QLabel* pointBody = consentLabel(point.body, m_body);
+        pointTitles.append(pointTitle);
+        pointBodies.append(pointBody);
+        texts->addWidget(pointTitle);
+        texts->addWidget(pointBody);
+        row->addLayout(texts, 1);
+        points->addLayout(row);
+    }
+    body->addLayout(points);
+    body->addSpacing(look.px(22));
+
+    auto* hairline = new QWidget(m_body);
+    hairline->setFixedHeight(1);
+    auto* hairlineRow = new QHBoxLayout();
+    hairlineRow->setContentsMargins(look.px(48), 0, look.px(48), 0);
+    hairlineRow->addWidget(hairline);
+    body->addLayout(hairlineRow);
+    body->addSpacing(look.px(14));
+
+    auto* fine = new QVBoxLayout();
+    fine->setContentsMargins(look.px(48), 0, look.px(48), look.px(8));
+    fine->setSpacing(look.px(8));
+    QStringList lines = m_consent.smallPrint;
+    if (m_consent.note)
+        lines.append(*m_consent.note);
+    for (const QString& line : lines) {
+        QLabel* label = consentLabel(line, m_body);
+        m_fine.append(label);
+        fine->addWidget(label);
+    }
+    body->addLayout(fine);
+
+    m_scroller = new QScrollArea(this);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidget(m_body);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(m_scroller, 1);
+
+    auto* buttonRow = new QHBoxLayout();
+    buttonRow->setContentsMargins(look.px(48), look.px(16), look.px(48), look.px(28));
+    m_connect = new ConsentProminentButton(theme, tr("Connect"), this);
+    buttonRow->addWidget(m_connect);
+    outer->addLayout(buttonRow);
+
+    m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Cancel"), 32, false, this);
+    m_close->setFocusPolicy(Qt::NoFocus);
+
+    followLook(theme, this, [=, this](const Look& now) {
+        setFixedWidth(now.px(600));
+        title->setFont(now.font(22, QFont::DemiBold));
+        setInk(title, now.ink());
+        m_summary->setFont(now.font(14));
+        setInk(m_summary, now.ink(0.6));
+        for (QLabel* label : pointTitles) {
+            label->setFont(now.font(14, QFont::DemiBold));
+            setInk(label, now.ink());
+        }
+        for (QLabel* label : pointBodies) {
+            label->setFont(now.font(13));
+            setInk(label, now.ink(0.6));
+        }
+        for (QLabel* symbol : symbols) {
+            symbol->setFixedWidth(now.px(28));
+            symbol->setPixmap(Icons::pixmap(symbol->property("symbol").toString(), now.pt(19), now.accentFill(),
+                                            devicePixelRatioF()));
+        }
+        hairline->setStyleSheet(QStringLiteral("background: %1;").arg(now.ink(0.1).name(QColor::HexArgb)));
+        for (QLabel* label : m_fine) {
+            label->setFont(now.font(12));
+            setInk(label, now.ink(0.6));
+        }
+        m_close->move(now.px(16), now.px(16));
+        update();
+    });
+    m_close->raise();
+
+    QObject::connect(m_connect, &QAbstractButton::clicked, this, [this] { m_onConnect(); });
+    QObject::connect(m_close, &QAbstractButton::clicked, this, [this] { m_onCancel(); });
+}
+
+QStringList ConnectConsentDialog::finePrint() const
+{
+    QStringList lines;
+    for (const QLabel* label : m_fine)
+        lines.append(label->text());
+    return lines;
+}
+
+bool ConnectConsentDialog::handleKey(QKeyEvent* event)
+{
+    if (!consentPlainKey(event))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_onConnect();
+        return true;
+    case Qt::Key_Escape:
+        m_onCancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ConnectConsentDialog::fitHeight(int available)
+{
+    m_body->adjustSize();
+    const int natural = m_body->sizeHint().height() + m_connect->height() + m_theme.look().px(16 + 28);
+    setFixedHeight(qMin(natural, available));
+    m_scroller->setVerticalScrollBarPolicy(natural > available ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void ConnectConsentDialog::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = look.pt(24);
+    painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.1), 1));
+    painter.setBrush(Look::grey(look.dark ? 24 : 252));
+    painter.drawRoundedRect(card, radius, radius);
+}
+
+void ConnectConsentDialog::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the card never reaches the backdrop.
+    event->accept();
+}
+
+// --- ConnectConsentLayer -----------------------------------------------------------------------
+
+ConnectConsentLayer::ConnectConsentLayer(AppContext& context, DesktopConnector& connector, BrowserSignIns& browsers,
+                                         QWidget* parent)
+    : QWidget(parent), m_context(context), m_connector(connector), m_browsers(browsers)
+{
+    setObjectName(QStringLiteral("connectConsentLayer"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("browserStrip"));
+    auto* row = new QHBoxLayout(m_strip);
+    auto* spinner = new Spinner(m_strip);
+    auto* note = new QLabel(tr("Continue in your browser"), m_strip);
+    note->setTextFormat(Qt::PlainText);
+    m_stripCancel = new ConsentStripButton(context.theme(), tr("Cancel"), m_strip);
+    row->addWidget(spinner);
+    row->addWidget(note);
+    row->addSpacing(12);
+    row->addWidget(m_stripCancel);
+    followLook(context.theme(), m_strip, [this, row, spinner, note](const Look& now) {
+        row->setContentsMargins(now.px(16), now.px(8), now.px(12), now.px(8));
+        row->setSpacing(now.px(8));
+        spinner->setFixedSize(now.px(14), now.px(14));
+        spinner->setColour(now.ink(0.6));
+        note->setFont(now.font(13));
+        setInk(note, now.ink(0.8));
+        m_strip->setStyleSheet(QStringLiteral("#browserStrip { background: %1; border: 1px solid %2; "
+                                              "border-radius: %3px; }")
+                                   .arg(Look::grey(now.dark ? 36 : 255).name(), now.ink(0.12).name(QColor::HexArgb))
+                                   .arg(now.px(10)));
+        place();
+    });
+    connect(m_stripCancel, &QAbstractButton::clicked, &m_browsers, &BrowserSignIns::cancelAll);
+
+    connect(&connector, &DesktopConnector::askingChanged, this, &ConnectConsentLayer::follow);
+    connect(&browsers, &BrowserSignIns::openChanged, this, &ConnectConsentLayer::follow);
+    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    context.keyHooks().consentAsking = [this] { return m_connector.asking().has_value(); };
+    follow();
+}
+
+ConnectConsentLayer::~ConnectConsentLayer()
+{
+    m_context.keyHooks().consentAsking = nullptr;
+}
+
+void ConnectConsentLayer::follow()
+{
+    const std::optional<DesktopConnector::Ask>& ask = m_connector.asking();
+    if (ask && (!m_dialog || m_dialog->consent().id != ask->consent.id)) {
+        delete m_dialog;
+        m_dialog = new ConnectConsentDialog(
+            m_context.theme(), ask->consent, [this] { m_connector.confirm(); }, [this] { m_connector.dismiss(); },
+            this);
+        m_dialog->show();
+    } else if (!ask && m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
+    m_strip->setVisible(!ask && m_browsers.isOpen());
+    setVisible(true);
+    place();
+    if (ask) {
+        // No field of the window keeps the keyboard behind the card.
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != this)
+            focus->clearFocus();
+        setFocus(Qt::OtherFocusReason);
+    }
+    raise();
+    update();
+}
+
+void ConnectConsentLayer::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && (m_connector.asking() || m_browsers.isOpen()));
+}
+
+void ConnectConsentLayer::place()
+{
+    const Look& look = m_context.theme().look();
+    if (m_dialog) {
+        m_dialog->fitHeight(height() - look.px(64));
+        m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+    }
+    m_strip->adjustSize();
+    m_strip->move((width() - m_strip->width()) / 2, height() - m_strip->height() - look.px(20));
+    // Without a question only the strip takes clicks; the window stays usable.
+    if (m_dialog)
+        clearMask();
+    else
+        setMask(m_strip->geometry());
+}
+
+void ConnectConsentLayer::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void ConnectConsentLayer::paintEvent(QPaintEvent*)
+{
+    if (!m_dialog)
+        return;
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
+    // The card's shadow.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(m_dialog->geometry()).translated(0, look.pt(12));
+    for (int i = 6; i >= 1; --i) {
+        const qreal spread = look.pt(30) * i / 6.0;
+        QPainterPath path;
+        path.addRoundedRect(card.adjusted(-spread, -spread, spread, spread), look.pt(24) + spread,
+                            look.pt(24) + spread);
+        painter.fillPath(path, QColor(0, 0, 0, int(255 * (look.dark ? 0.5 : 0.22) / 10)));
+    }
+}
+
+void ConnectConsentLayer::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the backdrop dismisses the question.
+    if (m_dialog)
+        m_connector.dismiss();
+    event->accept();
+}
+
+void ConnectConsentLayer::keyPressEvent(QKeyEvent* event)
+{
+    if (m_dialog && m_dialog->handleKey(event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace pelmar

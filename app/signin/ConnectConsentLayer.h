@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/connectors/ConnectConsent.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+
+namespace pelmar {
+
+class AppContext;
+class BrowserSignIns;
+class DesktopConnector;
+class Theme;
+
+// The consent card: the connector's logo and name, a summary, what agents
+// will do with it, the fine print and "Connect". Return and Enter connect,
+// Escape and the close button dismiss.
+class ConnectConsentDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    ConnectConsentDialog(Theme& theme, ConnectConsent consent, std::function<void()> connect,
+                         std::function<void()> cancel, QWidget* parent = nullptr);
+
+    const ConnectConsent& consent() const { return m_consent; }
+    QAbstractButton* connectButton() const { return m_connect; }
+    QAbstractButton* closeButton() const { return m_close; }
+    QLabel* summaryLabel() const { return m_summary; }
+    QScrollArea* scroller() const { return m_scroller; }
+    // The fine-print lines shown, in order.
+    QStringList finePrint() const;
+
+    // Whether the key was used.
+    bool handleKey(QKeyEvent* event);
+    // Fits the card to the height it is given.
+    void fitHeight(int available);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Theme& m_theme;
+    ConnectConsent m_consent;
+    std::function<void()> m_onConnect;
+    std::function<void()> m_onCancel;
+    QAbstractButton* m_connect = nullptr;
+    QAbstractButton* m_close = nullptr;
+    QLabel* m_summary = nullptr;
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_body = nullptr;
+    QList<QLabel*> m_fine;
+};
+
+// The window-wide layer of the consent question: over a dimmed backdrop
+// while the connector asks; otherwise, while a sign-in waits in the
+// browser, only the "Continue in your browser" strip at the foot of the
+// window, whose "Cancel" gives the sign-in up.
+class ConnectConsentLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    ConnectConsentLayer(AppContext& context, DesktopConnector& connector, BrowserSignIns& browsers,
+                        QWidget* parent = nullptr);
+    ~ConnectConsentLayer() override;
+
+    ConnectConsentDialog* dialog() const { return m_dialog; }
+    QWidget* strip() const { return m_strip; }
+    QAbstractButton* stripCancel() const { return m_stripCancel; }
+    // Shown only while there is a question or a sign-in in the browser.
+    void setVisible(bool visible) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void place();
+
+    AppContext& m_context;
+    DesktopConnector& m_connector;
+    BrowserSignIns& m_browsers;
+    ConnectConsentDialog* m_dialog = nullptr;
+    QWidget* m_strip = nullptr;
+    QAbstractButton* m_stripCancel = nullptr;
+};
+
+} // namespace pelmar
