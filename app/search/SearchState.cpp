@@ -39,6 +39,17 @@ void SearchState::toggle(AppStore& store, WindowState& window)
         open(store, window);
 }
 
+void SearchState::runCommand(const QString& id, SidebarState&)
+{
+    QString command = id;
+    if (command == u"org-chart")
+        command = QStringLiteral("view:org-chart");
+    else if (command == u"computer-update")
+        command = QStringLiteral("update:computer");
+    if (m_runner)
+        m_runner(command);
+}
+
 bool SearchState::handleKey(const QKeyEvent&, AppStore&, WindowState&, SidebarState&)
 {
     return false;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QKeyEvent;
 
 namespace pelmar {
@@ -32,6 +34,13 @@ public:
     // The palette's own keys while it is open; whether the key was taken.
     bool handleKey(const QKeyEvent& event, AppStore& store, WindowState& window, SidebarState& sidebar);
 
+    // Performs a palette command by its id, as picking it does.
+    // "org-chart" and "computer-update" are other names of "view:org-chart"
+    // and "update:computer". Until the palette stands, the window's models
+    // act through the runner the shell sets here.
+    void runCommand(const QString& id, SidebarState& sidebar);
+    void setCommandRunner(std::function<void(const QString& id)> runner) { m_runner = std::move(runner); }
+
 Q_SIGNALS:
     void isOpenChanged();
     void modifierHeldChanged();
@@ -40,6 +49,7 @@ private:
     OverlayFlags& m_flags;
     bool m_open = false;
     bool m_modifierHeld = false;
+    std::function<void(const QString&)> m_runner;
 };
 
 } // namespace pelmar

@@ -69,6 +69,22 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     // The settings overlay and the connectors window close each other.
     m_settingsState->setPlugins(m_plugins.get());
     m_plugins->setSettings(m_settingsState.get());
+
+    // The palette commands the window's models can already perform.
+    m_search->setCommandRunner([this](const QString& id) {
+        if (id.startsWith(u"theme:"))
+            m_theme->setChoice(id.mid(6));
+        else if (id == u"settings:general")
+            m_settingsState->open(SettingsState::Page::general);
+        else if (id == u"settings:usage")
+            m_settingsState->open(SettingsState::Page::usage);
+        else if (id == u"overlay:plugins")
+            m_plugins->openMarketplace();
+        else if (id.startsWith(u"info:")) {
+            m_pane->setSection(id == u"info:channels" ? PaneState::Section::channels : PaneState::Section::profile);
+            m_pane->setOpen(true);
+        }
+    });
 }
 
 AppContext::~AppContext()

@@ -9,6 +9,7 @@ namespace {
 // Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
 // every file is bundled.
 constexpr IconRow rows[] = {
+    {u"arrow.triangle.pull", u"git-pull-request", false},
     {u"checkmark", u"check", false},
     {u"checkmark.circle", u"circle-check", false},
     {u"chevron.down", u"chevron-down", false},
@@ -16,6 +17,8 @@ constexpr IconRow rows[] = {
     {u"chevron.right", u"chevron-right", false},
     {u"chevron.up", u"chevron-up", false},
     {u"circle.fill", u"circle", true},
+    {u"clock", u"clock", false},
+    {u"command", u"command", false},
     {u"display", u"monitor", false},
     {u"doc.on.doc", u"copy", false},
     {u"gauge.with.needle", u"gauge", false},
@@ -24,8 +27,10 @@ constexpr IconRow rows[] = {
     {u"info.circle", u"info", false},
     {u"ladybug", u"bug", false},
     {u"magnifyingglass", u"search", false},
+    {u"person.2", u"users", false},
     {u"plus", u"plus", false},
     {u"rectangle.portrait.and.arrow.right", u"log-out", false},
+    {u"sparkles", u"sparkles", false},
     {u"square.and.pencil", u"square-pen", false},
     {u"square.stack.3d.up", u"layers", false},
     {u"xmark", u"x", false},

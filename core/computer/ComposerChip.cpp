@@ -1,5 +1,7 @@
 #include "core/computer/ComposerChip.h"
 
+#include "core/base/Graphemes.h"
+
 namespace pelmar {
 
 QString ComposerChip::Node::token() const
@@ -9,6 +11,11 @@ QString ComposerChip::Node::token() const
     if (const auto* mention = std::get_if<Mention>(&content))
         return u'@' + mention->label;
     return u'@' + std::get<Workflow>(content).label;
+}
+
+qsizetype ComposerChip::end() const
+{
+    return start + Graphemes::count(token());
 }
 
 } // namespace pelmar

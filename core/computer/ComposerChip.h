@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 #include <optional>
 #include <variant>
 
 namespace pelmar {
 
-// An inline chip of the message composer. Only what flattening the
-// composer's text needs lives here so far.
+// An inline chip of the message composer: where its token begins in the
+// plain text (in user-perceived characters) and what it stands for. The
+// texts a rich-text document carried ("iconUrl", "url") are kept as texts,
+// so a document read and written again keeps its bytes.
 struct ComposerChip {
     struct Mention {
         QString id;
@@ -20,13 +21,13 @@ struct ComposerChip {
         QString id;
         QString label;
         std::optional<QString> iconId;
-        std::optional<QUrl> address;
+        std::optional<QString> iconUrl;
         bool operator==(const Workflow&) const = default;
     };
     struct PullRequest {
         qint64 number = 0;
         std::optional<QString> title;
-        QUrl address;
+        std::optional<QString> url;
         bool operator==(const PullRequest&) const = default;
     };
 
@@ -39,6 +40,15 @@ struct ComposerChip {
 
         bool operator==(const Node&) const = default;
     };
+
+    qsizetype start = 0;
+    Node node;
+
+    QString token() const { return node.token(); }
+    // `start` plus the token's length in characters.
+    qsizetype end() const;
+
+    bool operator==(const ComposerChip&) const = default;
 };
 
 } // namespace pelmar

@@ -83,7 +83,7 @@ TEST(ClipboardBridge, PasteGesturesCloserThanAFifthOfASecondAreOne)
 
 TEST(ComposerChip, Tokens)
 {
-    EXPECT_EQ((ComposerChip::Node{ComposerChip::PullRequest{42, std::nullopt, QUrl()}}).token(), "#42");
+    EXPECT_EQ((ComposerChip::Node{ComposerChip::PullRequest{42, std::nullopt, std::nullopt}}).token(), "#42");
     EXPECT_EQ((ComposerChip::Node{ComposerChip::Mention{"a1", "Researcher"}}).token(), "@Researcher");
     EXPECT_EQ((ComposerChip::Node{ComposerChip::Workflow{"w", "Deploy", std::nullopt, std::nullopt}}).token(), "@Deploy");
 }

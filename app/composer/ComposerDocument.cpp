@@ -1,0 +1,261 @@
+#include "app/composer/ComposerDocument.h"
+
+#include "core/base/Graphemes.h"
+#include "core/transcript/RichTextDocument.h"
+#include "core/wire/JSON.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmar::ComposerDocument {
+
+namespace {
+
+// Text nodes of a run: a "hardBreak" for every line feed, a "text" node for
+// every non-empty piece between them.
+void composerDocumentAppendText(JSON::Array& nodes, QStringView run)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype feed = run.indexOf(u'\n', from);
+        const QStringView piece = run.mid(from, (feed < 0 ? run.size() : feed) - from);
+        if (!piece.isEmpty())
+            nodes.append(JSON::object({{QStringLiteral("text"), piece.toString()}, {QStringLiteral("type"), "text"}}));
+        if (feed < 0)
+            return;
+        nodes.append(JSON::object({{QStringLiteral("type"), "hardBreak"}}));
+        from = feed + 1;
+    }
+}
+
+JSON composerDocumentNode(const ComposerChip::Node& node)
+{
+    if (const auto* mention = std::get_if<ComposerChip::Mention>(&node.content)) {
+        return JSON::object({{QStringLiteral("attrs"), JSON::object({{QStringLiteral("id"), mention->id},
+                                                                     {QStringLiteral("label"), mention->label},
+                                                                     {QStringLiteral("mentionSuggestionChar"), "@"}})},
+                             {QStringLiteral("type"), "mention"}});
+    }
+    if (const auto* workflow = std::get_if<ComposerChip::Workflow>(&node.content)) {
+        return JSON::object({{QStringLiteral("attrs"), JSON::object({{QStringLiteral("id"), workflow->id},
+                                                                     {QStringLiteral("label"), workflow->label},
+                                                                     {QStringLiteral("iconId"), JSON(workflow->iconId)},
+                                                                     {QStringLiteral("iconUrl"), JSON(workflow->iconUrl)}})},
+                             {QStringLiteral("type"), "workflowReference"}});
+    }
+    const auto& pull = std::get<ComposerChip::PullRequest>(node.content);
+    return JSON::object({{QStringLiteral("attrs"), JSON::object({{QStringLiteral("prNumber"), pull.number},
+                                                                 {QStringLiteral("title"), JSON(pull.title)},
+                                                                 {QStringLiteral("url"), JSON(pull.url)}})},
+                         {QStringLiteral("type"), "prReference"}});
+}
+
+// The array under `key` when it holds only objects; empty otherwise.
+JSON::Array composerDocumentObjects(const JSON& node, QStringView key)
+{
+    const JSON* value = node.find(key);
+    const JSON::Array* array = value ? value->arrayPtr() : nullptr;
+    if (!array)
+        return {};
+    for (const JSON& element : *array) {
+        if (!element.objectPtr())
+            return {};
+    }
+    return *array;
+}
+
+std::optional<QString> composerDocumentString(const JSON& attrs, QStringView key)
+{
+    const JSON* value = attrs.find(key);
+    const QString* string = value ? value->stringPtr() : nullptr;
+    return string ? std::optional<QString>(*string) : std::nullopt;
+}
+
+// A pull-request number as a 64-bit integer: the integer part of a JSON
+// number, none when it doesn't fit (2^63 - 1 is already past it as a double).
+std::optional<qint64> composerDocumentNumber(const JSON& attrs)
+{
+    const JSON* value = attrs.find(u"prNumber");
+    const std::optional<double> number = value ? value->numberValue() : std::nullopt;
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    const double whole = std::trunc(*number);
+    if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(whole);
+}
+
+// The node of an inline element when it stands for a chip.
+std::optional<ComposerChip::Node> composerDocumentChip(const QString& type, const JSON& attrs)
+{
+    if (type == u"mention") {
+        const std::optional<QString> id = composerDocumentString(attrs, u"id");
+        if (!id)
+            return std::nullopt;
+        return ComposerChip::Node{ComposerChip::Mention{*id, composerDocumentString(attrs, u"label").value_or(*id)}};
+    }
+    if (type == u"workflowReference") {
+        const std::optional<QString> id = composerDocumentString(attrs, u"id");
+        if (!id)
+            return std::nullopt;
+        return ComposerChip::Node{ComposerChip::Workflow{*id, composerDocumentString(attrs, u"label").value_or(QString()),
+                                                         composerDocumentString(attrs, u"iconId"),
+                                                         composerDocumentString(attrs, u"iconUrl")}};
+    }
+    if (type == u"prReference") {
+        const std::optional<qint64> number = composerDocumentNumber(attrs);
+        if (!number)
+            return std::nullopt;
+        return ComposerChip::Node{ComposerChip::PullRequest{*number, composerDocumentString(attrs, u"title"),
+                                                            composerDocumentString(attrs, u"url")}};
+    }
+    return std::nullopt;
+}
+
+// The text of clusters [from, to) given the cluster boundaries.
+QStringView composerDocumentSlice(const QString& text, const QList<qsizetype>& bounds, qsizetype from, qsizetype to)
+{
+    return QStringView(text).mid(bounds[from], bounds[to] - bounds[from]);
+}
+
+} // namespace
+
+std::optional<QString> richText(const QString& text, const QList<ComposerChip>& chips)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QList<qsizetype> bounds = Graphemes::boundaries(text);
+    const qsizetype count = bounds.size() - 1;
+    QList<ComposerChip> sorted = chips;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ComposerChip& a, const ComposerChip& b) { return a.start < b.start; });
+
+    JSON::Array nodes;
+    qsizetype cursor = 0;
+    for (const ComposerChip& chip : sorted) {
+        const qsizetype length = Graphemes::count(chip.token());
+        if (chip.start < cursor || chip.start > count - length)
+            continue;
+        composerDocumentAppendText(nodes, composerDocumentSlice(text, bounds, cursor, chip.start));
+        nodes.append(composerDocumentNode(chip.node));
+        cursor = chip.start + length;
+    }
+    composerDocumentAppendText(nodes, composerDocumentSlice(text, bounds, cursor, count));
+
+    JSON::Object paragraph{{QStringLiteral("type"), "paragraph"}};
+    if (!nodes.isEmpty())
+        paragraph.insert(QStringLiteral("content"), JSON(std::move(nodes)));
+    const JSON document = JSON::object(
+        {{QStringLiteral("content"), JSON::array({JSON(std::move(paragraph))})}, {QStringLiteral("type"), "doc"}});
+    const std::optional<QByteArray> data = document.tryEncodedData();
+    if (!data)
+        return std::nullopt;
+    return QString::fromUtf8(*data);
+}
+
+std::optional<Content> parse(const std::optional<QString>& json)
+{
+    const std::optional<JSON> root = Chat::richTextDocument(json);
+    if (!root)
+        return std::nullopt;
+    Content content;
+    bool first = true;
+    for (const JSON& block : composerDocumentObjects(*root, u"content")) {
+        if (!first)
+            content.text += QStringLiteral("\n\n");
+        first = false;
+        for (const JSON& inline_ : composerDocumentObjects(block, u"content")) {
+            const JSON* typeValue = inline_.find(u"type");
+            const QString* type = typeValue ? typeValue->stringPtr() : nullptr;
+            if (!type)
+                continue;
+            if (*type == u"text") {
+                if (const std::optional<QString> piece = composerDocumentString(inline_, u"text"))
+                    content.text += *piece;
+                continue;
+            }
+            if (*type == u"hardBreak") {
+                content.text += u'\n';
+                continue;
+            }
+            const JSON* attrsValue = inline_.find(u"attrs");
+            const JSON attrs = attrsValue && attrsValue->objectPtr() ? *attrsValue : JSON(JSON::Object());
+            if (std::optional<ComposerChip::Node> node = composerDocumentChip(*type, attrs)) {
+                ComposerChip chip{Graphemes::count(content.text), std::move(*node)};
+                content.text += chip.token();
+                content.chips.append(std::move(chip));
+            }
+        }
+    }
+    return content;
+}
+
+QList<ComposerChip> reconcile(const QList<ComposerChip>& chips, const QString& oldText, const QString& newText)
+{
+    if (oldText == newText)
+        return chips;
+    const QList<qsizetype> oldBounds = Graphemes::boundaries(oldText);
+    const QList<qsizetype> newBounds = Graphemes::boundaries(newText);
+    const qsizetype n = oldBounds.size() - 1;
+    const qsizetype m = newBounds.size() - 1;
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return composerDocumentSlice(oldText, oldBounds, i, i + 1) == composerDocumentSlice(newText, newBounds, j, j + 1);
+    };
+    qsizetype prefix = 0;
+    while (prefix < n && prefix < m && same(prefix, prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < n - prefix && suffix < m - prefix && same(n - 1 - suffix, m - 1 - suffix))
+        ++suffix;
+
+    QList<ComposerChip> kept;
+    for (const ComposerChip& chip : chips) {
+        const qsizetype length = Graphemes::count(chip.token());
+        ComposerChip moved = chip;
+        if (chip.start + length > prefix) {
+            if (chip.start < n - suffix)
+                continue;
+            moved.start += m - n;
+        }
+        if (moved.start < 0 || moved.start + length > m)
+            continue;
+        if (composerDocumentSlice(newText, newBounds, moved.start, moved.start + length) != chip.token())
+            continue;
+        kept.append(std::move(moved));
+    }
+    return kept;
+}
+
+Content insertChip(const ComposerChip::Node& node, qsizetype offset, const QString& text,
+                   const QList<ComposerChip>& chips)
+{
+    const QStringView prefix = Graphemes::prefix(text, std::max<qsizetype>(offset, 0));
+    const qsizetype prefixLength = Graphemes::count(prefix);
+    Content content;
+    content.text = prefix.toString() + node.token() + u' ';
+    for (const ComposerChip& chip : chips) {
+        if (chip.end() <= prefixLength)
+            content.chips.append(chip);
+    }
+    content.chips.append(ComposerChip{prefixLength, node});
+    return content;
+}
+
+qsizetype chipsEnd(const QList<ComposerChip>& chips, const QString& text)
+{
+    const qsizetype length = Graphemes::count(text);
+    qsizetype end = 0;
+    for (const ComposerChip& chip : chips) {
+        const qsizetype chipEnd = chip.end();
+        if (chipEnd <= length)
+            end = std::max(end, chipEnd);
+    }
+    return end;
+}
+
+QString trimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+} // namespace pelmar::ComposerDocument

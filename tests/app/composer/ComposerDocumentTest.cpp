@@ -1,0 +1,175 @@
+#include "app/composer/ComposerDocument.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace ComposerDocumentTests {
+
+using namespace pelmar;
+using Chip = ComposerChip;
+
+namespace {
+
+Chip mention(qsizetype start, const QString& id, const QString& label)
+{
+    return Chip{start, {Chip::Mention{id, label}}};
+}
+
+Chip pull(qsizetype start, qint64 number, std::optional<QString> title = std::nullopt,
+          std::optional<QString> url = std::nullopt)
+{
+    return Chip{start, {Chip::PullRequest{number, std::move(title), std::move(url)}}};
+}
+
+QString doc(const QString& inlineNodes)
+{
+    return QStringLiteral(R"({"content":[{"content":[%1],"type":"paragraph"}],"type":"doc"})").arg(inlineNodes);
+}
+
+} // namespace
+
+TEST(ComposerDocument, WorkedExampleIsTheCommittedSnapshotByteForByte)
+{
+    QFile file(QStringLiteral(PELMAR_SOURCE_DIR "/tests/app/composer/snapshots/worked-example.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray snapshot = file.readAll();
+
+    const QString text = QStringLiteral("Hi @Ada\nsee #42");
+    const QList<Chip> chips{mention(3, "a1", "Ada"), pull(12, 42, QStringLiteral("Fix login"))};
+    const std::optional<QString> written = ComposerDocument::richText(text, chips);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->toUtf8(), snapshot);
+
+    const auto read = ComposerDocument::parse(QString::fromUtf8(snapshot));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, text);
+    EXPECT_EQ(read->chips, chips);
+    EXPECT_EQ(ComposerDocument::richText(read->text, read->chips)->toUtf8(), snapshot);
+}
+
+TEST(ComposerDocument, WritesTextBreaksAndChips)
+{
+    struct Case {
+        QString text;
+        QList<Chip> chips;
+        std::optional<QString> inlineNodes; // none: no document
+    };
+    const QList<Case> cases{
+        {"", {}, std::nullopt},
+        {"a\n\nb", {}, R"({"text":"a","type":"text"},{"type":"hardBreak"},{"type":"hardBreak"},{"text":"b","type":"text"})"},
+        {"\n", {}, R"({"type":"hardBreak"})"},
+        // Past the end: stays plain text.
+        {"hi @Ad", {mention(3, "a1", "Ada")}, R"({"text":"hi @Ad","type":"text"})"},
+        // Starting inside an earlier chip: the earlier chip covers it.
+        {"@Ada x", {mention(0, "a1", "Ada"), mention(2, "b", "a")},
+         R"({"attrs":{"id":"a1","label":"Ada","mentionSuggestionChar":"@"},"type":"mention"},{"text":" x","type":"text"})"},
+        // Whatever lies under a chip is written as the chip.
+        {"x @Bob", {mention(2, "a1", "Ada")},
+         R"({"text":"x ","type":"text"},{"attrs":{"id":"a1","label":"Ada","mentionSuggestionChar":"@"},"type":"mention"})"},
+        // Chips sorted by start; workflow icons always written; "/" unescaped.
+        {"@Deploy #7", {pull(8, 7, std::nullopt, "https://github.com/o/r/pull/7"),
+                        Chip{0, {Chip::Workflow{"w1", "Deploy", std::nullopt, "https://x.test/i.png"}}}},
+         R"({"attrs":{"iconId":null,"iconUrl":"https://x.test/i.png","id":"w1","label":"Deploy"},"type":"workflowReference"},)"
+         R"({"text":" ","type":"text"},{"attrs":{"prNumber":7,"title":null,"url":"https://github.com/o/r/pull/7"},"type":"prReference"})"},
+        // Offsets in characters: a skin-toned emoji is one.
+        {"👍🏽 @Ada", {mention(2, "a1", "Ada")},
+         R"({"text":"👍🏽 ","type":"text"},{"attrs":{"id":"a1","label":"Ada","mentionSuggestionChar":"@"},"type":"mention"})"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> written = ComposerDocument::richText(c.text, c.chips);
+        if (!c.inlineNodes) {
+            EXPECT_FALSE(written) << c.text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(written) << c.text.toStdString();
+        EXPECT_EQ(*written, doc(*c.inlineNodes)) << c.text.toStdString();
+    }
+    EXPECT_EQ(*ComposerDocument::richText("x", {}), R"({"content":[{"content":[{"text":"x","type":"text"}],"type":"paragraph"}],"type":"doc"})");
+}
+
+TEST(ComposerDocument, ReadsDocumentsAndSkipsWhatItCannotRead)
+{
+    struct Case {
+        QString json;
+        std::optional<ComposerDocument::Content> expected;
+    };
+    const auto nodes = [](const QString& n) { return doc(n); };
+    const QList<Case> cases{
+        {"", std::nullopt},
+        {"not json", std::nullopt},
+        {R"({"type":"paragraph"})", std::nullopt},
+        {R"(["doc"])", std::nullopt},
+        {R"({"type":"doc"})", ComposerDocument::Content{}},
+        {nodes(R"({"text":"a","type":"text"},{"type":"hardBreak"},{"type":"hardBreak"},{"text":"b","type":"text"})"),
+         ComposerDocument::Content{"a\n\nb", {}}},
+        {R"({"content":[{"content":[{"text":"x","type":"text"}]},{"content":[{"text":"y","type":"text"}]}],"type":"doc"})",
+         ComposerDocument::Content{"x\n\ny", {}}},
+        {nodes(R"({"attrs":{"id":"a1"},"type":"mention"})"), ComposerDocument::Content{"@a1", {mention(0, "a1", "a1")}}},
+        {nodes(R"({"attrs":{"label":"Ada"},"type":"mention"},{"text":"!","type":"text"})"), ComposerDocument::Content{"!", {}}},
+        {nodes(R"({"attrs":{"id":"w"},"type":"workflowReference"})"),
+         ComposerDocument::Content{"@", {Chip{0, {Chip::Workflow{"w", "", std::nullopt, std::nullopt}}}}}},
+        {nodes(R"({"attrs":{"prNumber":"42"},"type":"prReference"},{"text":"k","type":"text"})"), ComposerDocument::Content{"k", {}}},
+        {nodes(R"({"attrs":{"prNumber":42.9,"title":3},"type":"prReference"})"), ComposerDocument::Content{"#42", {pull(0, 42)}}},
+        // Past a 64-bit integer (2^63 - 1 reads back as 2^63): that node goes, the rest stays.
+        {nodes(R"({"text":"a ","type":"text"},{"attrs":{"prNumber":9223372036854775807},"type":"prReference"},)"
+               R"({"attrs":{"prNumber":1e300},"type":"prReference"},{"attrs":{"prNumber":-9223372036854775808},"type":"prReference"})"),
+         ComposerDocument::Content{"a #-9223372036854775808", {pull(2, std::numeric_limits<qint64>::min())}}},
+        {nodes(R"({"text":"a","type":"text"},"stray")"), ComposerDocument::Content{}},
+        {nodes(R"({"text":"a","type":"image","content":[{"text":"b","type":"text"}]},{"text":5,"type":"text"},{"text":"c"})"),
+         ComposerDocument::Content{}},
+        {nodes(R"({"text":"👍🏽 ","type":"text"},{"attrs":{"id":"a1","label":"Ada"},"type":"mention"})"),
+         ComposerDocument::Content{"👍🏽 @Ada", {mention(2, "a1", "Ada")}}},
+    };
+    for (const Case& c : cases) {
+        const auto read = ComposerDocument::parse(c.json);
+        EXPECT_EQ(read, c.expected) << c.json.toStdString();
+    }
+    EXPECT_FALSE(ComposerDocument::parse(std::nullopt));
+}
+
+TEST(ComposerDocument, ReconcileKeepsMovesAndDropsChips)
+{
+    const QList<Chip> chips{mention(3, "a1", "Ada")};
+    struct Case {
+        QString before;
+        QString after;
+        QList<Chip> expected;
+    };
+    const QList<Case> cases{
+        {"Hi @Ada", "Hi @Ada", chips},
+        {"Hi @Ada", "Hi @Adax", chips},
+        {"Hi @Ada", "Hi @Aza", {}},
+        {"Hi @Ada", "Oh, Hi @Ada", {mention(7, "a1", "Ada")}},
+        {"Hi @Ada", "H @Ada", {mention(2, "a1", "Ada")}},
+        {"Hi @Ada", "", {}},
+        {"👍 @Ada", "👍🏽 @Ada", {mention(2, "a1", "Ada")}},
+    };
+    for (const Case& c : cases) {
+        const QList<Chip> from = c.before.startsWith(u"👍") ? QList<Chip>{mention(2, "a1", "Ada")} : chips;
+        EXPECT_EQ(ComposerDocument::reconcile(from, c.before, c.after), c.expected)
+            << c.before.toStdString() << " → " << c.after.toStdString();
+    }
+}
+
+TEST(ComposerDocument, InsertChipEndAndTrim)
+{
+    const auto inserted = ComposerDocument::insertChip({Chip::Mention{"a1", "Ada"}}, 3, "Hi @ad", {});
+    EXPECT_EQ(inserted.text, "Hi @Ada ");
+    EXPECT_EQ(inserted.chips, (QList<Chip>{mention(3, "a1", "Ada")}));
+
+    const auto second = ComposerDocument::insertChip({Chip::PullRequest{7, {}, {}}}, 8, inserted.text + "#", inserted.chips);
+    EXPECT_EQ(second.text, "Hi @Ada #7 ");
+    EXPECT_EQ(second.chips, (QList<Chip>{mention(3, "a1", "Ada"), pull(8, 7)}));
+    // An offset past the end keeps the whole text; a chip it cuts is dropped.
+    EXPECT_EQ(ComposerDocument::insertChip({Chip::PullRequest{1, {}, {}}}, 99, "ab", {}).text, "ab#1 ");
+    EXPECT_EQ(ComposerDocument::insertChip({Chip::PullRequest{1, {}, {}}}, 5, "Hi @Ada", {mention(3, "a1", "Ada")}).chips,
+              (QList<Chip>{pull(5, 1)}));
+
+    EXPECT_EQ(ComposerDocument::chipsEnd({}, "abc"), 0);
+    EXPECT_EQ(ComposerDocument::chipsEnd(second.chips, second.text), 10);
+    EXPECT_EQ(ComposerDocument::chipsEnd(second.chips, "Hi @Ada #"), 7);
+    EXPECT_EQ(ComposerDocument::trimmed(" \n\t a b\n \u3000"), "a b");
+}
+
+} // namespace ComposerDocumentTests
