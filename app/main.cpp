@@ -1,16 +1,26 @@
 #include "app/shell/AppContext.h"
+#include "app/shell/AppRoot.h"
+#include "app/shell/DeepLinksLayer.h"
+#include "app/shell/DesktopEntryOffer.h"
+#include "app/shell/DesktopServices.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarMenu.h"
+#include "app/shell/StarterPackLayer.h"
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
 #include "core/requests/SiteIcons.h"
+#include "desktop/DBusNotifications.h"
+#include "desktop/DesktopEntry.h"
 #include "desktop/DesktopPaths.h"
 #include "desktop/ImageData.h"
+#include "desktop/SingleInstance.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 int main(int argc, char* argv[])
 {
@@ -19,6 +29,21 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+
+    // One Pelmar per user: a later launch hands its link (the desktop
+    // entry's %u) to the running one and ends.
+    QString link;
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (!argument.startsWith(u'-')) {
+            link = argument;
+            break;
+        }
+    }
+    pelmar::SingleInstance instance;
+    if (instance.handOver(link))
+        return 0;
+    instance.listen();
+
     // The language chosen in the settings takes effect now, before any text
     // is looked up; a change made while running waits for the next launch.
     pelmar::AppLanguage::applyStoredChoiceAtLaunch();
@@ -42,10 +67,42 @@ int main(int argc, char* argv[])
     pelmar::AppContext context(setup);
     context.theme().applyTheme();
 
+    pelmar::DBusNotifier notifier;
+    pelmar::DBusBadgeSink badge(pelmar::DesktopEntry::fileName);
+    pelmar::DesktopServices::Setup platform;
+    platform.notifier = &notifier;
+    platform.badge = &badge;
+    pelmar::DesktopServices services(context, platform);
+    context.setServices(&services);
+
     pelmar::MainWindow window(context);
+    window.root()->setOverlay(pelmar::AppRoot::Overlay::deepLinks, new pelmar::DeepLinksLayer(context, services));
+    window.root()->setOverlay(pelmar::AppRoot::Overlay::starterPack,
+                              new pelmar::StarterPackLayer(context, services));
+    services.setMainWindow(&window);
+    services.configure();
+    pelmar::DesktopTray tray(context, services);
+    // With a status-area icon, closing the window leaves Pelmar running.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&instance, &pelmar::SingleInstance::received, &services, [&services](const QString& later) {
+        if (later.isEmpty())
+            services.show();
+        else
+            services.handleURL(later);
+    });
+    pelmar::DesktopEntryOffer offer({});
     window.show();
-    // The session starts once the event loop runs.
+    // The session starts, and this launch's own link is followed, once the
+    // event loop runs.
     QMetaObject::invokeMethod(
-        &context, [&context] { pelmar::runDetached(context.session().start()); }, Qt::QueuedConnection);
+        &context,
+        [&context, &services, &offer, &window, link] {
+            pelmar::runDetached(context.session().start());
+            if (!link.isEmpty())
+                services.handleURL(link);
+            offer.offer(&window);
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,7 +1,8 @@
 // The app state store's hot paths on a 5,000-entry chat: the diff and
 // publish of a full rebuild whose tail changed, the streaming patch of the
 // last bubble (an event applied and its row replaced), and 10,000 service
-// events applied as the listener applies them, flat out and paced.
+// events applied as the listener applies them, flat out and paced (also with
+// the desktop's notification feed and unread badge following the roster).
 #include "BenchMain.h"
 
 #include "core/agents/Entry.h"
@@ -13,6 +14,8 @@
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/Rows.h"
 #include "core/wire/JSON.h"
+#include "desktop/DockBadge.h"
+#include "desktop/NotificationFeed.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -253,5 +256,48 @@ void TenThousandEventsAtTwoHundredASecond(benchmark::State& state)
     state.counters["guiBusyPercent"] = 100.0 * busy / (spanSeconds * double(state.iterations()));
 }
 BENCHMARK(TenThousandEventsAtTwoHundredASecond)->Unit(benchmark::kMillisecond);
+
+// The paced stream with the desktop's notification feed and unread badge
+// fed every roster change, as the platform services are.
+void TenThousandEventsWithFeedAndBadge(benchmark::State& state)
+{
+    using namespace std::chrono_literals;
+    const QList<BackendEvent>& events = tenThousandBackendEvents();
+    constexpr qsizetype perRead = 10;
+    constexpr double spanSeconds = 10'000 / 200.0;
+    double busy = 0;
+    qint64 notices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = storeWithTwelveChats();
+        pelmar::NotificationFeed feed;
+        pelmar::DockBadge badge;
+        fixture->store.rosterNews = [&](const pelmar::RosterNews& news) {
+            const double now = fixture->time.nowMs();
+            for (const pelmar::Agent& agent : news.agents) {
+                notices += feed.update(agent, false, now).size();
+                benchmark::DoNotOptimize(badge.update(agent));
+            }
+        };
+        feed.roster({}, false, 0);
+        state.ResumeTiming();
+        const double started = threadCpuSeconds();
+        for (qsizetype at = 0; at < events.size(); at += perRead) {
+            fixture->store.applyBatch(events.mid(at, perRead));
+            fixture->time.advance(50ms);
+            QCoreApplication::processEvents();
+        }
+        fixture->time.advance(100ms);
+        QCoreApplication::processEvents();
+        busy += threadCpuSeconds() - started;
+        state.PauseTiming();
+        fixture->store.rosterNews = nullptr;
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(notices);
+    state.counters["guiBusyPercent"] = 100.0 * busy / (spanSeconds * double(state.iterations()));
+}
+BENCHMARK(TenThousandEventsWithFeedAndBadge)->Unit(benchmark::kMillisecond);
 
 } // namespace

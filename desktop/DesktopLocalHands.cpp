@@ -10,6 +10,9 @@
 #include "desktop/LocalHandsProvider.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QPromise>
 #include <QStringBuilder>
@@ -107,6 +110,27 @@ QCoro::Task<> DesktopLocalHands::stop()
     cancel();
     SharedTask<void>::Awaiter ended{loop.done};
     co_await ended;
+}
+
+bool DesktopLocalHands::stopWithin(QDeadlineTimer deadline)
+{
+    if (!m_loop) {
+        cancel();
+        return true;
+    }
+    const QFuture<void> done = m_loop->done;
+    cancel();
+    if (done.isFinished())
+        return true;
+    QEventLoop waiting;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+    watcher.setFuture(done);
+    if (!deadline.isForever())
+        QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &waiting, &QEventLoop::quit);
+    if (!done.isFinished())
+        waiting.exec();
+    return done.isFinished();
 }
 
 } // namespace pelmar

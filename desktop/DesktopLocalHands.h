@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/SharedTask.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include "core/localexec/LocalToolPermission.h"
 
@@ -48,6 +49,10 @@ public:
     // Cancels the loop and waits until it has shut down (background shells
     // stopped, running requests ended).
     QCoro::Task<> stop();
+    // At quit: cancels the loop and waits until it has shut down or the
+    // deadline passes, handling the GUI thread's events meanwhile (the loop
+    // posts its gateway calls there). Whether it ended in time.
+    bool stopWithin(QDeadlineTimer deadline);
     bool isRunning() const { return m_loop.has_value(); }
 
 private:

@@ -55,6 +55,16 @@ void PluginsState::openMarketplace()
     setOpen(true);
 }
 
+void PluginsState::openPlugin(const QString& pluginId)
+{
+    if (m_settings && m_settings->isOpen())
+        m_settings->close();
+    if (!m_open)
+        m_model.resetBrowsing();
+    m_model.setPath({pluginPage(pluginId)});
+    setOpen(true);
+}
+
 void PluginsState::close()
 {
     if (!m_open)

@@ -54,6 +54,10 @@ public:
 
     // Opens on the marketplace's top page (the settings overlay closes).
     void openMarketplace();
+    // Opens on one plugin's page, above the marketplace.
+    void openPlugin(const QString& pluginId);
+    // The path entry of a plugin's page.
+    static QString pluginPage(const QString& pluginId) { return QStringLiteral("plugin:") + pluginId; }
     void close();
     void focusSearch();
 

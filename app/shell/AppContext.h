@@ -19,6 +19,7 @@ class Clock;
 class ColorSchemePortal;
 class DesktopBillingPage;
 class DesktopConnector;
+class DesktopServices;
 class DesktopSession;
 class FeedbackSheets;
 class NewChatState;
@@ -88,6 +89,9 @@ public:
     DesktopConnector& connector() const { return *m_connector; }
     DesktopBillingPage& billing() const { return *m_billing; }
     FeedbackSheets& feedback() const { return *m_feedback; }
+    // The desktop's platform services, when the application made them.
+    DesktopServices* services() const { return m_services; }
+    void setServices(DesktopServices* services) { m_services = services; }
 
     // Opens a link with the desktop's handler when its scheme is http,
     // https, mailto, obsidian or tel (any case); drops anything else.
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<DesktopConnector> m_connector;
     std::unique_ptr<DesktopBillingPage> m_billing;
     std::unique_ptr<FeedbackSheets> m_feedback;
+    DesktopServices* m_services = nullptr;
 };
 
 } // namespace pelmar

@@ -8,6 +8,7 @@ QList<Scene> allScenes()
     scenes += shellScenes();
     scenes += messageScenes();
     scenes += signInScenes();
+    scenes += platformScenes();
     return scenes;
 }
 

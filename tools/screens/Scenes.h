@@ -11,6 +11,7 @@ namespace pelmar::screens {
 QList<Scene> shellScenes();
 QList<Scene> messageScenes();
 QList<Scene> signInScenes();
+QList<Scene> platformScenes();
 
 QList<Scene> allScenes();
 

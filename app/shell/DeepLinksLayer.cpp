@@ -1,0 +1,338 @@
+#include "app/shell/DeepLinksLayer.h"
+
+#include "app/shell/AppContext.h"
+#include "app/shell/DesktopServices.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// Ink of the card: grey 252 on dark, grey 20 on light.
+QColor deepLinksInk(const Look& look, double opacity = 1.0)
+{
+    return Look::withAlpha(look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20), opacity);
+}
+
+// The round close button: an "xmark" that gets a faint disc under the
+// pointer.
+class DeepLinksCloseButton final : public HandButton {
+public:
+    DeepLinksCloseButton(Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        setAccessibleName(QObject::tr("Close"));
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override
+    {
+        const int side = m_theme.look().px(18);
+        return {side, side};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Look::grey(119, look.dark ? 0.173 : 0.09));
+            painter.drawEllipse(QRectF(rect()));
+        }
+        const qreal symbol = look.pt(8);
+        const QRectF box((width() - symbol) / 2, (height() - symbol) / 2, symbol, symbol);
+        Icons::paint(painter, box, u"xmark", deepLinksInk(look, 0.4));
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// "Done": a light capsule on dark, a dark one on light.
+class DeepLinksDoneButton final : public HandButton {
+public:
+    DeepLinksDoneButton(Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        setText(QObject::tr("Done"));
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_theme.look();
+        const QFontMetrics metrics(look.font(13));
+        return {metrics.horizontalAdvance(text()) + look.px(26), look.px(30)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.dark ? Look::grey(250) : Look::grey(7));
+        const QRectF box(rect());
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(look.dark ? Look::grey(20) : Look::grey(252));
+        painter.setFont(look.font(13));
+        painter.drawText(box, Qt::AlignCenter, text());
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// A value in monospace on a rounded field.
+class DeepLinksValueLabel final : public QLabel {
+public:
+    DeepLinksValueLabel(Theme& theme, QWidget* parent) : QLabel(parent), m_theme(theme)
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(deepLinksInk(look, 0.1), 1));
+        painter.setBrush(look.dark ? Look::grey(7) : Look::grey(252));
+        painter.drawRoundedRect(box, look.pt(7), look.pt(7));
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace
+
+DeepLinksDialog::DeepLinksDialog(Theme& theme, DeepLink::Source source, std::function<void()> close,
+                                 QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_source(source), m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("deepLinksDialog"));
+    setAccessibleName(tr("Deep Links"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new QLabel(tr("Deep Links"), this);
+    m_subtitle = new QLabel(tr("Pelmar deep links are working"), this);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles, 1);
+    m_closeButton = new DeepLinksCloseButton(theme, this);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
+    header->addWidget(m_closeButton, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* rows = new QVBoxLayout;
+    const auto addRow = [&](const QString& label, const QString& value) {
+        auto* row = new QVBoxLayout;
+        row->setSpacing(4);
+        auto* name = new QLabel(label, this);
+        auto* shown = new DeepLinksValueLabel(theme, this);
+        shown->setText(value);
+        row->addWidget(name);
+        row->addWidget(shown);
+        rows->addLayout(row);
+        m_rowLabels.append(name);
+        m_values.append(shown);
+        return shown;
+    };
+    addRow(tr("Route"), DesktopServices::scheme + QStringLiteral("://app/v1/info?topic=deep-links"));
+    m_sourceValue = addRow(tr("Source"), sourceText(source));
+    column->addLayout(rows);
+
+    m_divider = new QWidget(this);
+    m_divider->setFixedHeight(1);
+    m_divider->setAutoFillBackground(true);
+    column->addWidget(m_divider);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_done = new DeepLinksDoneButton(theme, this);
+    connect(m_done, &QAbstractButton::clicked, this, [this] { m_close(); });
+    footer->addWidget(m_done);
+    column->addLayout(footer);
+
+    followLook(theme, this, [this, header, rows, footer](const Look& look) {
+        header->setContentsMargins(look.px(16), look.px(12), look.px(16), 0);
+        rows->setContentsMargins(look.px(16), look.px(12), look.px(16), look.px(16));
+        rows->setSpacing(look.px(10));
+        footer->setContentsMargins(look.px(10), look.px(10), look.px(10), look.px(10));
+        applyLook();
+    });
+}
+
+QString DeepLinksDialog::sourceText(DeepLink::Source source)
+{
+    if (source == DeepLink::Source::https)
+        return tr("HTTPS link");
+    return tr("Custom protocol (%1://)").arg(DesktopServices::scheme);
+}
+
+QString DeepLinksDialog::sourceShown() const
+{
+    return m_sourceValue->text();
+}
+
+void DeepLinksDialog::setSource(DeepLink::Source source)
+{
+    m_source = source;
+    m_sourceValue->setText(sourceText(source));
+}
+
+void DeepLinksDialog::applyLook()
+{
+    const Look& look = m_theme.look();
+    setFixedWidth(look.px(420));
+    QFont title = look.font(14);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * look.scale);
+    m_title->setFont(title);
+    setInk(m_title, deepLinksInk(look));
+    m_subtitle->setFont(look.font(14));
+    setInk(m_subtitle, deepLinksInk(look, 0.4));
+    for (QLabel* label : std::as_const(m_rowLabels)) {
+        label->setFont(look.font(12));
+        setInk(label, deepLinksInk(look, 0.6));
+    }
+    for (QLabel* value : std::as_const(m_values)) {
+        value->setFont(look.monoFont(12));
+        value->setContentsMargins(look.px(8), look.px(4), look.px(8), look.px(4));
+        setInk(value, deepLinksInk(look, 0.6));
+    }
+    QPalette line = m_divider->palette();
+    line.setColor(QPalette::Window, deepLinksInk(look, 0.1));
+    m_divider->setPalette(line);
+    m_closeButton->setFixedSize(m_closeButton->sizeHint());
+    m_done->setFixedSize(m_done->sizeHint());
+    update();
+}
+
+void DeepLinksDialog::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.15), 1));
+    painter.setBrush(look.dark ? Look::grey(24) : Look::grey(252));
+    painter.drawRoundedRect(box, look.pt(14), look.pt(14));
+}
+
+bool DeepLinksDialog::event(QEvent* event)
+{
+    // Escape and Return close the card before any menu shortcut sees them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void DeepLinksDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DeepLinksDialog::mousePressEvent(QMouseEvent* event)
+{
+    // Clicks on the card stay on the card.
+    event->accept();
+}
+
+DeepLinksLayer::DeepLinksLayer(AppContext& context, DesktopServices& services, QWidget* parent)
+    : QWidget(parent), m_context(context), m_services(services)
+{
+    setObjectName(QStringLiteral("deepLinksLayer"));
+    context.keyHooks().deepLinkInfoShown = [&services] { return services.deepLinkInfo().has_value(); };
+    connect(&services, &DesktopServices::deepLinkInfoChanged, this, &DeepLinksLayer::follow);
+    connect(&context.theme(), &Theme::lookChanged, this, [this] { update(); });
+    follow();
+}
+
+void DeepLinksLayer::follow()
+{
+    const std::optional<DeepLink::Source>& info = m_services.deepLinkInfo();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !info);
+    if (!info) {
+        if (m_dialog) {
+            m_dialog->deleteLater();
+            m_dialog = nullptr;
+        }
+        update();
+        return;
+    }
+    if (m_dialog) {
+        m_dialog->setSource(*info);
+    } else {
+        m_dialog = new DeepLinksDialog(m_context.theme(), *info, [this] { m_services.closeDeepLinkInfo(); }, this);
+        m_dialog->show();
+        m_dialog->setFocus(Qt::OtherFocusReason);
+    }
+    place();
+    update();
+}
+
+void DeepLinksLayer::place()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->adjustSize();
+    m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+}
+
+void DeepLinksLayer::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void DeepLinksLayer::paintEvent(QPaintEvent*)
+{
+    if (!m_services.deepLinkInfo())
+        return;
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
+}
+
+void DeepLinksLayer::mousePressEvent(QMouseEvent* event)
+{
+    if (m_services.deepLinkInfo())
+        m_services.closeDeepLinkInfo();
+    event->accept();
+}
+
+} // namespace pelmar

@@ -1,0 +1,99 @@
+#include "app/shell/DesktopEntryOffer.h"
+
+#include "desktop/DesktopEntry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#ifndef PELMAR_ASK_TO_ADD_ENTRY
+#define PELMAR_ASK_TO_ADD_ENTRY 0
+#endif
+
+namespace pelmar {
+
+DesktopEntryOffer::DesktopEntryOffer(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup))
+{
+    if (m_setup.binary.isEmpty())
+        m_setup.binary = QCoreApplication::applicationFilePath();
+}
+
+bool DesktopEntryOffer::switchedOn()
+{
+    return PELMAR_ASK_TO_ADD_ENTRY != 0;
+}
+
+void DesktopEntryOffer::offer(QWidget* window)
+{
+    if (m_asked)
+        return;
+    m_asked = true;
+    if (!m_setup.enabled || !DesktopEntry::needsOffer(m_setup.binary, m_setup.environment))
+        return;
+    m_window = window;
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Add Pelmar to your applications?"),
+                                tr("Add Pelmar to your applications?"), QMessageBox::NoButton, window);
+    box->setInformativeText(tr("Pelmar can then open its links from your browser."));
+    QPushButton* adding = box->addButton(tr("Add"), QMessageBox::AcceptRole);
+    box->addButton(tr("Not Now"), QMessageBox::RejectRole);
+    box->setDefaultButton(adding);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, adding](QAbstractButton* button) {
+        if (button == adding)
+            add();
+    });
+    m_question = box;
+    box->open();
+}
+
+void DesktopEntryOffer::add()
+{
+    if (DesktopEntry::write(m_setup.binary, m_setup.environment)) {
+        fail();
+        return;
+    }
+    const QStringList searched = m_setup.environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"), searched);
+    if (tool.isEmpty()) {
+        fail();
+        return;
+    }
+    // An argument list, never a shell line.
+    auto* process = new QProcess(this);
+    process->setProcessEnvironment(m_setup.environment);
+    process->setProgram(tool);
+    process->setArguments({QStringLiteral("default"), DesktopEntry::fileName, DesktopEntry::linkType});
+    process->setStandardInputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) {
+            fail();
+            return;
+        }
+        Q_EMIT finished(true);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        fail();
+    });
+    process->start();
+}
+
+void DesktopEntryOffer::fail()
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, tr("Pelmar couldn't add itself to your applications"),
+                                tr("Pelmar couldn't add itself to your applications"), QMessageBox::NoButton,
+                                m_window);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_failure = box;
+    box->open();
+    Q_EMIT finished(false);
+}
+
+} // namespace pelmar

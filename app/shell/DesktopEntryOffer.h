@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+
+
+namespace pelmar {
+
+// Offers, once per process and only where the build switches it on, to add
+// Pelmar to the user's applications and make it the handler of its links:
+// when no desktop entry starts this binary or another program holds the
+// links. "Add" writes the entry and registers it with `xdg-mime`; "Not
+// Now" leaves no trace, so the next launch asks again.
+class DesktopEntryOffer final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        // The binary the entry starts; this process's when empty.
+        QString binary;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The build switch.
+        bool enabled = switchedOn();
+    };
+
+    explicit DesktopEntryOffer(Setup setup, QObject* parent = nullptr);
+
+    // The build's "PelmarAskToMoveToApplications" switch.
+    static bool switchedOn();
+
+    // Asks over `window` when it should; at most once per object.
+    void offer(QWidget* window);
+    // Writes the entry and registers it; `finished` tells how it went.
+    void add();
+    bool asked() const { return m_asked; }
+    QMessageBox* question() const { return m_question; }
+    QMessageBox* failure() const { return m_failure; }
+
+Q_SIGNALS:
+    void finished(bool added);
+
+private:
+    void fail();
+
+    Setup m_setup;
+    bool m_asked = false;
+    QPointer<QWidget> m_window;
+    QPointer<QMessageBox> m_question;
+    QPointer<QMessageBox> m_failure;
+};
+
+} // namespace pelmar

@@ -1,0 +1,565 @@
+#include "app/shell/StarterPackLayer.h"
+
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Look.h"
+#include "app/ui/Spinner.h"
+#include "app/ui/Theme.h"
+#include "core/agents/AgentFaces.h"
+#include "core/store/AppStore.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+QColor starterInk(const Look& look, double opacity = 1.0)
+{
+    return look.ink(opacity);
+}
+
+QColor starterCardFill(const Look& look)
+{
+    return look.dark ? Look::grey(24) : Look::grey(252);
+}
+
+QLabel* starterLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                     bool wraps = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setInk(label, colour);
+    label->setWordWrap(wraps);
+    return label;
+}
+
+// A member's mark: the catalogue face clipped to a circle, else the first
+// letter of the name on a grey disc; with a ring in the card's fill when
+// it sits in the overlapping row.
+void paintStarterMark(QPainter& painter, const QRectF& box, const StarterPack::Member& member, const Look& look,
+                      bool ring)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage picture;
+    if (!member.face.isEmpty()) {
+        if (const std::optional<AgentFace> face = AgentFaces::faceWithId(member.face)) {
+            if (const std::optional<QByteArray> data = face->imageData())
+                picture = QImage::fromData(*data);
+        }
+    }
+    QPainterPath circle;
+    circle.addEllipse(box);
+    if (!picture.isNull()) {
+        const QImage filled = picture.scaled(box.size().toSize() * painter.device()->devicePixelRatioF(),
+                                             Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.setClipPath(circle);
+        const QRectF source((filled.width() - box.width() * painter.device()->devicePixelRatioF()) / 2,
+                            (filled.height() - box.height() * painter.device()->devicePixelRatioF()) / 2,
+                            box.width() * painter.device()->devicePixelRatioF(),
+                            box.height() * painter.device()->devicePixelRatioF());
+        painter.drawImage(box, filled, source);
+        painter.setClipping(false);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Look::grey(119, look.dark ? 0.14 : 0.063));
+        painter.drawEllipse(box);
+        painter.setPen(starterInk(look, 0.6));
+        painter.setFont(look.font(box.width() / look.scale * 0.42, QFont::Medium));
+        painter.drawText(box, Qt::AlignCenter, member.name.left(member.name.isEmpty() ? 0 : (member.name.at(0).isHighSurrogate() ? 2 : 1)));
+    }
+    if (ring) {
+        const qreal width = look.pt(3);
+        painter.setPen(QPen(starterCardFill(look), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    }
+    painter.restore();
+}
+
+class StarterFacesRow final : public QWidget {
+public:
+    StarterFacesRow(Theme& theme, QList<StarterPack::Member> members, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_members(std::move(members))
+    {
+        setAccessibleName({});
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_theme.look();
+        const int count = int(m_members.size());
+        const int width = count == 0 ? 0 : look.px(56) + (count - 1) * look.px(42);
+        return {width, look.px(56)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        const qreal side = look.pt(56);
+        qreal x = (width() - sizeHint().width()) / 2.0;
+        for (const StarterPack::Member& member : std::as_const(m_members)) {
+            paintStarterMark(painter, QRectF(x, 0, side, side), member, look, true);
+            x += side - look.pt(14);
+        }
+    }
+
+private:
+    Theme& m_theme;
+    QList<StarterPack::Member> m_members;
+};
+
+class StarterMemberMark final : public QWidget {
+public:
+    StarterMemberMark(Theme& theme, StarterPack::Member member, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_member(std::move(member))
+    {
+        setFixedSize(theme.look().px(40), theme.look().px(40));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintStarterMark(painter, QRectF(rect()), m_member, m_theme.look(), false);
+    }
+
+private:
+    Theme& m_theme;
+    StarterPack::Member m_member;
+};
+
+// An app a member works with: a small tile with its initial.
+class StarterAppTile final : public QWidget {
+public:
+    StarterAppTile(Theme& theme, StarterPack::App app, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_app(std::move(app))
+    {
+        setFixedSize(theme.look().px(20), theme.look().px(20));
+        setToolTip(m_app.name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(look.ink(0.1), 1));
+        painter.setBrush(look.ink(0.06));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(5), look.pt(5));
+        painter.setPen(look.ink(0.7));
+        painter.setFont(look.font(10, QFont::DemiBold));
+        const QString name = m_app.name.isEmpty() ? m_app.id : m_app.name;
+        painter.drawText(rect(), Qt::AlignCenter, name.left(1).toUpper());
+    }
+
+private:
+    Theme& m_theme;
+    StarterPack::App m_app;
+};
+
+// The footer's prominent button in the accent fill.
+class StarterAddButton final : public HandButton {
+public:
+    StarterAddButton(Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        m_spinner = new Spinner(this);
+        m_spinner->setColour(Qt::white);
+        m_spinner->hide();
+    }
+    void setAdding(bool adding)
+    {
+        m_spinner->setVisible(adding);
+        setEnabled(!adding);
+        update();
+    }
+    QSize sizeHint() const override { return {m_theme.look().px(200), m_theme.look().px(36)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor fill = look.accentFill();
+        if (!isEnabled())
+            fill.setAlphaF(0.7);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
+        const QFont font = look.font(14, QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+        const int spinner = m_spinner->isVisible() ? m_spinner->width() + look.px(8) : 0;
+        const int left = (width() - textWidth - spinner) / 2;
+        if (m_spinner->isVisible())
+            m_spinner->move(left, (height() - m_spinner->height()) / 2);
+        painter.drawText(QRect(left + spinner, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    Theme& m_theme;
+    Spinner* m_spinner = nullptr;
+};
+
+} // namespace
+
+StarterPackDialog::StarterPackDialog(Theme& theme, std::function<void()> add, std::function<void()> close,
+                                     QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_add(std::move(add)), m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("starterPackDialog"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_closeButton = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, this);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 12);
+    shadow->setBlurRadius(30);
+    setGraphicsEffect(shadow);
+    followLook(theme, this, [this, shadow](const Look& look) {
+        setFixedWidth(look.px(720));
+        shadow->setColor(QColor(0, 0, 0, look.dark ? 128 : 56));
+        if (m_built)
+            rebuild();
+    });
+}
+
+QString StarterPackDialog::openText(const QString& folder)
+{
+    return tr("Open “%1”").arg(folder);
+}
+
+QString StarterPackDialog::buttonText() const
+{
+    if (m_ask.adding)
+        return tr("Adding…");
+    if (m_added && m_ask.pack)
+        return openText(m_ask.pack->folder);
+    return tr("Add to Pelmar");
+}
+
+void StarterPackDialog::setAsk(const PackAsk& ask, bool added)
+{
+    const bool sameShape = m_built && ask.pack == m_ask.pack && ask.failure == m_ask.failure;
+    m_ask = ask;
+    m_added = added;
+    setAccessibleName(ask.pack ? ask.pack->title : tr("Starter team"));
+    m_closeButton->setEnabled(!ask.adding);
+    if (sameShape && m_addButton) {
+        m_addButton->setText(buttonText());
+        static_cast<StarterAddButton*>(m_addButton)->setAdding(ask.adding);
+        return;
+    }
+    rebuild();
+}
+
+void StarterPackDialog::setAvailableHeight(int height)
+{
+    if (m_available == height)
+        return;
+    m_available = height;
+    fitHeight();
+}
+
+void StarterPackDialog::rebuild()
+{
+    m_built = true;
+    const Look& look = m_theme.look();
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_scroll = nullptr;
+    m_body = nullptr;
+    m_addButton = nullptr;
+    m_content = new QWidget(this);
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    if (m_ask.pack) {
+        m_body = buildBody();
+        m_scroll = new QScrollArea(m_content);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setWidget(m_body);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_body->setAutoFillBackground(false);
+        content->addWidget(m_scroll);
+        auto* footer = new QHBoxLayout;
+        footer->setContentsMargins(look.px(48), look.px(16), look.px(48), look.px(28));
+        auto* button = new StarterAddButton(m_theme, m_content);
+        button->setText(buttonText());
+        button->setAdding(m_ask.adding);
+        button->setFixedHeight(look.px(36));
+        connect(button, &QAbstractButton::clicked, this, [this] { m_add(); });
+        footer->addWidget(button);
+        m_addButton = button;
+        content->addLayout(footer);
+    } else if (m_ask.failure) {
+        content->addWidget(buildMessage(tr("Couldn't open this team"), *m_ask.failure));
+    } else {
+        auto* loading = new QWidget(m_content);
+        loading->setMinimumHeight(look.px(220));
+        auto* centre = new QHBoxLayout(loading);
+        auto* spinner = new Spinner(loading);
+        spinner->setColour(look.ink(0.6));
+        centre->addWidget(spinner, 0, Qt::AlignCenter);
+        content->addWidget(loading);
+    }
+    m_column->addWidget(m_content);
+    m_content->show();
+    m_closeButton->raise();
+    fitHeight();
+}
+
+QWidget* StarterPackDialog::buildBody()
+{
+    const Look& look = m_theme.look();
+    const StarterPack& pack = *m_ask.pack;
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, look.px(40), 0, look.px(14));
+    column->setSpacing(0);
+    auto* faces = new StarterFacesRow(m_theme, pack.members, body);
+    faces->setFixedHeight(look.px(56));
+    column->addWidget(faces);
+    column->addSpacing(look.px(16));
+    QLabel* title = starterLabel(pack.title, look.font(22, QFont::DemiBold), look.ink(), body);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setAccessibleName(pack.title);
+    column->addWidget(title);
+    if (!pack.summary.isEmpty()) {
+        column->addSpacing(look.px(6));
+        QLabel* summary = starterLabel(pack.summary, look.font(14), look.ink(0.6), body, true);
+        summary->setAlignment(Qt::AlignHCenter);
+        summary->setContentsMargins(look.px(64), 0, look.px(64), 0);
+        column->addWidget(summary);
+    }
+    column->addSpacing(look.px(26));
+    auto* members = new QVBoxLayout;
+    members->setContentsMargins(look.px(48), 0, look.px(48), 0);
+    members->setSpacing(look.px(18));
+    for (const StarterPack::Member& member : pack.members) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(look.px(14));
+        row->addWidget(new StarterMemberMark(m_theme, member, body), 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(look.px(3));
+        auto* names = new QHBoxLayout;
+        names->setSpacing(look.px(6));
+        names->addWidget(starterLabel(member.name, look.font(14, QFont::Medium), look.ink(), body));
+        if (!member.title.isEmpty())
+            names->addWidget(starterLabel(member.title, look.font(14), look.ink(0.6), body));
+        names->addStretch(1);
+        text->addLayout(names);
+        text->addWidget(starterLabel(member.summary, look.font(13), look.ink(0.6), body, true));
+        auto* apps = new QHBoxLayout;
+        apps->setContentsMargins(0, look.px(5), 0, 0);
+        apps->setSpacing(look.px(6));
+        for (const StarterPack::App& app : member.apps)
+            apps->addWidget(new StarterAppTile(m_theme, app, body));
+        apps->addStretch(1);
+        text->addLayout(apps);
+        row->addLayout(text, 1);
+        members->addLayout(row);
+    }
+    column->addLayout(members);
+    return body;
+}
+
+QWidget* StarterPackDialog::buildMessage(const QString& titleText, const QString& text)
+{
+    const Look& look = m_theme.look();
+    auto* box = new QWidget(m_content);
+    box->setMinimumHeight(look.px(220));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(look.px(64), look.px(32), look.px(64), look.px(32));
+    column->setSpacing(look.px(12));
+    column->addStretch(1);
+    QLabel* title = starterLabel(titleText, look.font(17, QFont::DemiBold), look.ink(), box);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    QLabel* words = starterLabel(text, look.font(13), look.ink(0.6), box, true);
+    words->setObjectName(QStringLiteral("starterPackFailure"));
+    words->setAlignment(Qt::AlignHCenter);
+    column->addWidget(words);
+    column->addStretch(1);
+    return box;
+}
+
+void StarterPackDialog::fitHeight()
+{
+    if (!m_scroll || !m_body) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+        return;
+    }
+    // The body at its natural height when the window has room, else it
+    // scrolls and the button stays in sight.
+    const Look& look = m_theme.look();
+    const int bodyHeight = m_body->heightForWidth(width()) > 0 ? m_body->heightForWidth(width())
+                                                               : m_body->sizeHint().height();
+    const int footer = look.px(16 + 36 + 28);
+    int shown = bodyHeight;
+    if (m_available > 0)
+        shown = std::max(look.px(120), std::min(bodyHeight, m_available - footer));
+    m_scroll->setFixedHeight(shown);
+    m_scroll->setVerticalScrollBarPolicy(shown < bodyHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    adjustSize();
+}
+
+void StarterPackDialog::resizeEvent(QResizeEvent*)
+{
+    const Look& look = m_theme.look();
+    m_closeButton->resize(m_closeButton->sizeHint());
+    m_closeButton->move(look.px(16), look.px(16));
+    m_closeButton->raise();
+}
+
+void StarterPackDialog::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.1), 1));
+    painter.setBrush(starterCardFill(look));
+    painter.drawRoundedRect(box, look.pt(24), look.pt(24));
+}
+
+bool StarterPackDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void StarterPackDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (m_ask.pack)
+            m_add();
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        m_close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StarterPackDialog::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+StarterPackLayer::StarterPackLayer(AppContext& context, DesktopServices& services, QWidget* parent)
+    : QWidget(parent), m_context(context), m_services(services)
+{
+    setObjectName(QStringLiteral("starterPackLayer"));
+    context.keyHooks().packAskShown = [this] { return m_services.packAsk().has_value() && isVisible(); };
+    connect(&services, &DesktopServices::packAskChanged, this, &StarterPackLayer::follow);
+    AppStore& store = context.store();
+    connect(&store, &AppStore::sidebarSectionsChanged, this, &StarterPackLayer::follow);
+    connect(&store, &AppStore::agentsChanged, this, &StarterPackLayer::follow);
+    connect(&context.theme(), &Theme::lookChanged, this, [this] { update(); });
+    follow();
+}
+
+void StarterPackLayer::follow()
+{
+    const std::optional<PackAsk>& ask = m_services.packAsk();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !ask);
+    if (!ask) {
+        if (m_dialog) {
+            m_dialog->deleteLater();
+            m_dialog = nullptr;
+        }
+        update();
+        return;
+    }
+    const bool added = ask->pack && m_services.packAdded(*ask->pack);
+    // Another team is another card.
+    if (m_dialog && m_dialog->ask().id != ask->id) {
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
+    if (!m_dialog) {
+        m_dialog = new StarterPackDialog(
+            m_context.theme(), [this] { m_services.addPack(); },
+            [this] {
+                if (m_dialog)
+                    m_services.closePack(m_dialog->ask());
+            },
+            this);
+        m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
+        m_dialog->setAsk(*ask, added);
+        m_dialog->show();
+        // No field behind the layer keeps the keyboard.
+        m_dialog->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_dialog->setAsk(*ask, added);
+    }
+    place();
+    update();
+}
+
+void StarterPackLayer::place()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
+    m_dialog->adjustSize();
+    m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+}
+
+void StarterPackLayer::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void StarterPackLayer::paintEvent(QPaintEvent*)
+{
+    if (!m_services.packAsk())
+        return;
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
+}
+
+void StarterPackLayer::mousePressEvent(QMouseEvent* event)
+{
+    if (m_dialog)
+        m_services.closePack(m_dialog->ask());
+    event->accept();
+}
+
+} // namespace pelmar

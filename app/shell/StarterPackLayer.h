@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/shell/DesktopServices.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pelmar {
+
+class AppContext;
+class GlassDiscButton;
+class Theme;
+
+// The starter-team card: the pack loading, the pack with its members and
+// an add button, or why it couldn't be opened.
+class StarterPackDialog final : public QWidget {
+    Q_OBJECT
+
+public:
+    StarterPackDialog(Theme& theme, std::function<void()> add, std::function<void()> close,
+                      QWidget* parent = nullptr);
+
+    // Shows a request; `added` when its agents are in the sidebar already.
+    void setAsk(const PackAsk& ask, bool added);
+    const PackAsk& ask() const { return m_ask; }
+    // Room the window leaves for the card; a taller body scrolls.
+    void setAvailableHeight(int height);
+
+    // What the add button says now.
+    QString buttonText() const;
+    QAbstractButton* addButton() const { return m_addButton; }
+    GlassDiscButton* closeButton() const { return m_closeButton; }
+    // "Open “<folder>”".
+    static QString openText(const QString& folder);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildBody();
+    QWidget* buildMessage(const QString& title, const QString& text);
+    void fitHeight();
+
+    Theme& m_theme;
+    std::function<void()> m_add;
+    std::function<void()> m_close;
+    PackAsk m_ask;
+    bool m_added = false;
+    bool m_built = false;
+    int m_available = 0;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
+    QAbstractButton* m_addButton = nullptr;
+    GlassDiscButton* m_closeButton = nullptr;
+};
+
+// The window-wide layer of the starter-team dialog: while a request is
+// open, a dimmed window with the card in its middle; nothing (and no clicks
+// taken) otherwise.
+class StarterPackLayer final : public QWidget {
+    Q_OBJECT
+
+public:
+    StarterPackLayer(AppContext& context, DesktopServices& services, QWidget* parent = nullptr);
+
+    StarterPackDialog* dialog() const { return m_dialog; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void place();
+
+    AppContext& m_context;
+    DesktopServices& m_services;
+    StarterPackDialog* m_dialog = nullptr;
+};
+
+} // namespace pelmar

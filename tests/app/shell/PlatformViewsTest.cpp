@@ -1,0 +1,317 @@
+#include "app/AppHarness.h"
+
+#include "app/shell/DeepLinksLayer.h"
+#include "app/shell/DesktopEntryOffer.h"
+#include "app/shell/DesktopServices.h"
+#include "app/shell/MenuBarMenu.h"
+#include "app/shell/StarterPackLayer.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Controls.h"
+#include "core/localexec/LocalToolApprovals.h"
+#include "core/localexec/LocalToolSettings.h"
+#include "desktop/DesktopLocalHands.h"
+#include "desktop/DesktopLocalPermission.h"
+#include "support/FakeBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace PlatformViewsTests {
+
+using namespace std::chrono_literals;
+using namespace pelmar;
+using namespace pelmar::test;
+using Kind = MenuBarMenu::Item::Kind;
+
+Agent menuAgent(const QString& id, bool hasUnread = false, qint64 count = 0, bool hidden = false)
+{
+    Agent a;
+    a.id = id;
+    a.name = id.toUpper();
+    a.hasUnread = hasUnread;
+    a.unreadCount = count;
+    a.isHidden = hidden;
+    return a;
+}
+
+QList<Kind> kinds(const QList<MenuBarMenu::Item>& items)
+{
+    QList<Kind> out;
+    for (const auto& item : items)
+        out.append(item.kind);
+    return out;
+}
+
+TEST(MenuBarMenu, AgentsOnlyWhileSignedIn)
+{
+    using Phase = DesktopSession::Phase;
+    const QList<Agent> roster{menuAgent("a"), menuAgent("b", false, 3), menuAgent("c", true, 0, true),
+                              menuAgent("d", true)};
+    for (const Phase phase : {Phase::signedOut, Phase::starting, Phase::waitingForBrowser, Phase::settingUp,
+                              Phase::firstRun}) {
+        const auto items = MenuBarMenu::items(phase, roster);
+        EXPECT_EQ(kinds(items), (QList<Kind>{Kind::open, Kind::separator, Kind::quit}));
+        EXPECT_EQ(items.front().title, "Open Pelmar");
+        EXPECT_EQ(items.back().title, "Quit Pelmar");
+    }
+    EXPECT_EQ(kinds(MenuBarMenu::items(Phase::signedIn, {})),
+              (QList<Kind>{Kind::open, Kind::newAgent, Kind::separator, Kind::quit}));
+    const auto items = MenuBarMenu::items(Phase::signedIn, roster);
+    ASSERT_EQ(kinds(items), (QList<Kind>{Kind::open, Kind::newAgent, Kind::separator, Kind::agent, Kind::agent,
+                                         Kind::agent, Kind::separator, Kind::quit}));
+    // The hidden agent is left out; a count without the flag still marks.
+    EXPECT_EQ(items.at(3), (MenuBarMenu::Item{Kind::agent, "A", "a", false}));
+    EXPECT_EQ(items.at(4), (MenuBarMenu::Item{Kind::agent, "B", "b", true}));
+    EXPECT_EQ(items.at(5), (MenuBarMenu::Item{Kind::agent, "D", "d", true}));
+    EXPECT_EQ(DesktopTray::tooltip(0), "Pelmar");
+    EXPECT_EQ(DesktopTray::tooltip(4), "Pelmar: 4 unread");
+}
+
+JSON packJSON(const QString& id, const QString& folder = "Sales")
+{
+    return JSON::object({{"id", id},
+                         {"folder", folder},
+                         {"title", "Sales team"},
+                         {"summary", "Three agents that find and close deals."},
+                         {"agents", JSON::array({JSON::object({{"name", "Ava"},
+                                                               {"title", "Researcher"},
+                                                               {"summary", "Finds leads."},
+                                                               {"apps", JSON::array({"gmail"})}}),
+                                                 JSON::object({{"name", "Bo"}, {"summary", ""}})})},
+                         {"appNames", JSON::object({{"gmail", "Gmail"}})}});
+}
+
+class StarterPackFlow : public ::testing::Test {
+protected:
+    AppHarness h{false};
+    std::shared_ptr<LocalToolApprovals> approvals = std::make_shared<LocalToolApprovals>(h.dir.filePath(".pelmar"));
+    DesktopLocalPermission permission{LocalToolSettings(h.dir.filePath("local.conf")), approvals};
+    DesktopLocalHands hands{{approvals, [] { return LocalToolPermission::Ask; }, &h.time, &h.time}};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    std::unique_ptr<DesktopServices> services;
+
+    void SetUp() override
+    {
+        DesktopServices::Setup setup;
+        setup.permission = &permission;
+        setup.hands = &hands;
+        setup.focused = [] { return true; };
+        services = std::make_unique<DesktopServices>(*h.context, setup);
+        services->configure();
+        run(h.store().connect(backend));
+        h.context->session().setPhase(DesktopSession::Phase::signedIn);
+        h.advance(0ms);
+    }
+    void TearDown() override
+    {
+        services.reset();
+        backend.reset();
+    }
+};
+
+TEST_F(StarterPackFlow, ASecondLinkWhileLoadingShowsTheSecond)
+{
+    auto first = backend->hold("api:packs/one");
+    services->handleURL("pelmar://app/v1/pack/add?id=one");
+    ASSERT_TRUE(services->packAsk());
+    EXPECT_EQ(*services->packAsk(), (PackAsk{"one"}));
+    backend->answer("api:packs/two", packJSON("two"));
+    services->handleURL("pelmar://app/v1/pack/add?id=two");
+    h.advance(0ms);
+    ASSERT_TRUE(services->packAsk() && services->packAsk()->pack);
+    EXPECT_EQ(services->packAsk()->id, "two");
+    first->answer(packJSON("one"));
+    h.advance(0ms);
+    EXPECT_EQ(services->packAsk()->id, "two");
+    EXPECT_EQ(services->packAsk()->pack->title, "Sales team");
+
+    // An answer under another id is not this team.
+    backend->answer("api:packs/three", packJSON("four"));
+    services->askForPack("three");
+    h.advance(0ms);
+    EXPECT_EQ(services->packAsk()->pack, std::nullopt);
+    EXPECT_EQ(services->packAsk()->failure, QString("This team isn't available anymore."));
+}
+
+TEST_F(StarterPackFlow, CloseWhileAddingIsIgnoredAndAFailedAddSaysWhy)
+{
+    backend->answer("api:packs/sales", packJSON("sales"));
+    services->askForPack("sales");
+    h.advance(0ms);
+    auto creating = backend->hold("createAgent");
+    services->addPack();
+    h.advance(0ms);
+    ASSERT_TRUE(services->packAsk() && services->packAsk()->adding);
+    services->closePack(*services->packAsk());
+    EXPECT_TRUE(services->packAsk());
+    creating->fail(std::runtime_error("no room"));
+    backend->fail("createAgent", std::runtime_error("no room"));
+    h.advance(0ms);
+    ASSERT_TRUE(services->packAsk());
+    EXPECT_FALSE(services->packAsk()->adding);
+    EXPECT_EQ(services->packAsk()->pack, std::nullopt);
+    ASSERT_TRUE(h.store().problemWords());
+    EXPECT_EQ(services->packAsk()->failure, h.store().problemWords());
+    // Failed: it closes.
+    services->closePack(*services->packAsk());
+    EXPECT_EQ(services->packAsk(), std::nullopt);
+}
+
+TEST_F(StarterPackFlow, AnAddThatMakesNothingWithoutAProblemHasItsOwnWords)
+{
+    backend->answer("api:packs/sales", packJSON("sales"));
+    services->askForPack("sales");
+    h.advance(0ms);
+    // Signed out meanwhile: nothing can be made, and the store has no banner.
+    h.store().resetAll();
+    h.advance(0ms);
+    ASSERT_EQ(h.store().problemWords(), std::nullopt);
+    services->addPack();
+    h.advance(0ms);
+    ASSERT_TRUE(services->packAsk());
+    EXPECT_EQ(services->packAsk()->failure, QString("Couldn't add the team. Try again."));
+}
+
+TEST_F(StarterPackFlow, TheDialogFollowsTheRequest)
+{
+    StarterPackLayer layer(*h.context, *services);
+    layer.resize(1040, 760);
+    layer.show();
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(layer.dialog(), nullptr);
+    EXPECT_FALSE(h.context->keyHooks().packAskShown());
+
+    auto loading = backend->hold("api:packs/sales");
+    services->askForPack("sales");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_TRUE(h.context->keyHooks().packAskShown());
+    EXPECT_EQ(layer.dialog()->addButton(), nullptr);
+    // Return while loading is taken and does nothing.
+    QTest::keyClick(layer.dialog(), Qt::Key_Return);
+    loading->answer(packJSON("sales"));
+    h.advance(0ms);
+    ASSERT_NE(layer.dialog()->addButton(), nullptr);
+    EXPECT_EQ(layer.dialog()->buttonText(), "Add to Pelmar");
+    EXPECT_LE(layer.dialog()->height(), 760);
+
+    // Ctrl+Return is not the card's; Escape closes.
+    QTest::keyClick(layer.dialog(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(backend->count("createAgent"), 0);
+    QTest::keyClick(layer.dialog(), Qt::Key_Escape);
+    EXPECT_EQ(services->packAsk(), std::nullopt);
+    h.advance(0ms);
+    EXPECT_EQ(layer.dialog(), nullptr);
+
+    // A click on the backdrop closes too.
+    backend->answer("api:packs/sales", packJSON("sales"));
+    services->askForPack("sales");
+    h.advance(0ms);
+    QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(services->packAsk(), std::nullopt);
+}
+
+TEST(StarterPackDialog, ButtonWords)
+{
+    AppHarness h;
+    StarterPackDialog dialog(h.context->theme(), [] {}, [] {});
+    StarterPack pack = *StarterPack::decode(packJSON("sales"));
+    pack.folder.clear();
+    dialog.setAsk(PackAsk{"sales", pack}, true);
+    EXPECT_EQ(dialog.buttonText(), "Open “”");
+    dialog.setAsk(PackAsk{"sales", pack, std::nullopt, true}, true);
+    EXPECT_EQ(dialog.buttonText(), "Adding…");
+    EXPECT_FALSE(dialog.closeButton()->isEnabled());
+    dialog.setAsk(PackAsk{"sales", std::nullopt, "Gone"}, false);
+    const auto* failure = dialog.findChild<QLabel*>("starterPackFailure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), "Gone");
+    EXPECT_TRUE(dialog.closeButton()->isEnabled());
+}
+
+TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
+{
+    AppHarness h;
+    DesktopServices services(*h.context, DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
+    DeepLinksLayer layer(*h.context, services);
+    layer.resize(1040, 760);
+    layer.show();
+    EXPECT_EQ(layer.dialog(), nullptr);
+    services.handleURL("pelmar://app/v1/info?topic=deep-links");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->sourceShown(), "Custom protocol (pelmar://)");
+    h.advance(3000ms);
+    services.handleURL("https://" + DeepLink::webHost() + "/tarn/link/v1/info?topic=deep-links");
+    EXPECT_EQ(layer.dialog()->sourceShown(), "HTTPS link");
+    EXPECT_TRUE(h.context->keyHooks().deepLinkInfoShown());
+
+    QTest::keyClick(layer.dialog(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(services.deepLinkInfo());
+    // A click inside the card keeps it.
+    QTest::mouseClick(layer.dialog(), Qt::LeftButton, {}, QPoint(200, 40));
+    EXPECT_TRUE(services.deepLinkInfo());
+    QTest::keyClick(layer.dialog(), Qt::Key_Return);
+    EXPECT_FALSE(services.deepLinkInfo());
+}
+
+TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)
+{
+    TempDir dir;
+    QDir().mkpath(dir.filePath("bin"));
+    const QString log = dir.filePath("xdg-mime.log");
+    {
+        QFile tool(dir.filePath("bin/xdg-mime"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit ${XDG_MIME_EXIT:-0}\n").arg(log).toUtf8());
+    }
+    QFile::setPermissions(dir.filePath("bin/xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment;
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
+    environment.insert("PATH", dir.filePath("bin") + ":/usr/bin:/bin");
+
+    DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true});
+    QWidget window;
+    offer.offer(&window);
+    ASSERT_NE(offer.question(), nullptr);
+    EXPECT_EQ(offer.question()->informativeText(), "Pelmar can then open its links from your browser.");
+    // Once per process.
+    QPointer<QMessageBox> first = offer.question();
+    offer.offer(&window);
+    EXPECT_EQ(offer.question(), first);
+    first->reject();
+
+    QSignalSpy finished(&offer, &DesktopEntryOffer::finished);
+    offer.add();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_TRUE(finished.front().at(0).toBool());
+    EXPECT_TRUE(QFile::exists(dir.filePath("data/applications/pelmar.desktop")));
+    QFile args(log);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()), "default\npelmar.desktop\nx-scheme-handler/pelmar\n");
+
+    // The tool failing is told.
+    environment.insert("XDG_MIME_EXIT", "3");
+    DesktopEntryOffer failing({dir.filePath("bin/pelmar"), environment, true});
+    QSignalSpy failed(&failing, &DesktopEntryOffer::finished);
+    failing.add();
+    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
+    EXPECT_FALSE(failed.front().at(0).toBool());
+    ASSERT_NE(failing.failure(), nullptr);
+    EXPECT_EQ(failing.failure()->text(), "Pelmar couldn't add itself to your applications");
+
+    // Switched off: never asks.
+    DesktopEntryOffer off({dir.filePath("bin/other"), environment, false});
+    off.offer(&window);
+    EXPECT_EQ(off.question(), nullptr);
+}
+
+} // namespace PlatformViewsTests

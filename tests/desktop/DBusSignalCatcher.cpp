@@ -1,0 +1,10 @@
+#include "DBusSignalCatcher.h"
+
+namespace pelmar::test {
+
+void DBusSignalCatcher::take(const QDBusMessage& message)
+{
+    messages.append(message);
+}
+
+} // namespace pelmar::test
