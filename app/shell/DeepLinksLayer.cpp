@@ -283,6 +283,11 @@ DeepLinksLayer::DeepLinksLayer(AppContext& context, DesktopServices& services, Q
     follow();
 }
 
+DeepLinksLayer::~DeepLinksLayer()
+{
+    m_context.keyHooks().deepLinkInfoShown = nullptr;
+}
+
 void DeepLinksLayer::follow()
 {
     const std::optional<DeepLink::Source>& info = m_services.deepLinkInfo();

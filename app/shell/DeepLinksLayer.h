@@ -59,6 +59,7 @@ class DeepLinksLayer final : public QWidget {
 
 public:
     DeepLinksLayer(AppContext& context, DesktopServices& services, QWidget* parent = nullptr);
+    ~DeepLinksLayer() override;
 
     DeepLinksDialog* dialog() const { return m_dialog; }
 

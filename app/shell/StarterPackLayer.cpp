@@ -494,6 +494,11 @@ StarterPackLayer::StarterPackLayer(AppContext& context, DesktopServices& service
     follow();
 }
 
+StarterPackLayer::~StarterPackLayer()
+{
+    m_context.keyHooks().packAskShown = nullptr;
+}
+
 void StarterPackLayer::follow()
 {
     const std::optional<PackAsk>& ask = m_services.packAsk();

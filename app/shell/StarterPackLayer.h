@@ -75,6 +75,7 @@ class StarterPackLayer final : public QWidget {
 
 public:
     StarterPackLayer(AppContext& context, DesktopServices& services, QWidget* parent = nullptr);
+    ~StarterPackLayer() override;
 
     StarterPackDialog* dialog() const { return m_dialog; }
 
