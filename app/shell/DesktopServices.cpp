@@ -302,6 +302,14 @@ void DesktopServices::applyPendingAgent()
         selectIfKnown(*agent);
 }
 
+void DesktopServices::applyPendingAgentSoon()
+{
+    // The store tells its news before it takes the roster in: the agent is
+    // looked for once it has.
+    if (m_pendingAgent)
+        QMetaObject::invokeMethod(this, &DesktopServices::applyPendingAgent, Qt::QueuedConnection);
+}
+
 void DesktopServices::willTerminate()
 {
     AppStore& store = m_context.store();
@@ -491,12 +499,12 @@ void DesktopServices::handleRosterNews(const RosterNews& news)
     case RosterNews::Kind::seed:
         postNotifications(m_feed.seed(news.agents, suppressed, now));
         applyBadge(m_badge.sync(news.agents));
-        applyPendingAgent();
+        applyPendingAgentSoon();
         break;
     case RosterNews::Kind::roster:
         postNotifications(m_feed.roster(news.agents, suppressed, now));
         applyBadge(m_badge.sync(news.agents));
-        applyPendingAgent();
+        applyPendingAgentSoon();
         break;
     case RosterNews::Kind::update:
         for (const Agent& agent : news.agents) {

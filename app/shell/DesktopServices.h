@@ -140,6 +140,7 @@ private:
     DesktopLocalPermission& permission();
     DesktopLocalHands& hands();
     void activate();
+    void applyPendingAgentSoon();
     void resetNotifications();
     void applyBadge(std::optional<qint64> count);
     void setDeepLinkInfo(const std::optional<DeepLink::Source>& source);

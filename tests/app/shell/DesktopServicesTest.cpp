@@ -227,20 +227,24 @@ TEST_F(DesktopServicesTest, FocusReportsGoOutOneAtATimeInOrder)
 
 TEST_F(DesktopServicesTest, ANotificationClickSelectsTheAgentOnceTheRosterIsKnown)
 {
-    signIn();
     const qint64 opened = h.context->window().opened();
+    // Before the roster is known: the window comes, the agent waits.
     notifier.click("a2");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(h.context->window().selected(), std::nullopt);
-    // An update never selects; the next roster does.
+    // An update never selects.
     services->handleRosterNews(RosterNews{RosterNews::Kind::update, {rosterAgent("a2")}});
     EXPECT_EQ(h.context->window().selected(), std::nullopt);
-    services->handleRosterNews(RosterNews{RosterNews::Kind::roster, {rosterAgent("a1"), rosterAgent("a2")}});
+    backend->answer("listAgents",
+                    JSON::object({{"agents", JSON::array({JSON::object({{"id", "a1"}, {"name", "a1"}}),
+                                                          JSON::object({{"id", "a2"}, {"name", "a2"}})})}}));
+    signIn();
     EXPECT_EQ(h.context->window().selected(), QString("a2"));
     EXPECT_EQ(h.context->window().opened(), opened + 1);
     // With a roster that lacks the id, nothing is selected.
     notifier.click("gone");
     EXPECT_EQ(h.context->window().selected(), QString("a2"));
+    EXPECT_EQ(h.context->window().opened(), opened + 1);
 }
 
 TEST_F(DesktopServicesTest, NotificationsAreSuppressedWhileFocused)
