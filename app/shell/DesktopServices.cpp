@@ -4,6 +4,7 @@
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
+#include "app/signin/BrowserSignIn.h"
 #include "app/signin/DesktopSession.h"
 #include "core/backend/AgentBackend.h"
 #include "core/backend/LiveBackend.h"
@@ -223,8 +224,10 @@ void DesktopServices::handleURL(const QString& link)
     }
     const std::optional<DeepLink> parsed = DeepLink::parse(link, {scheme});
     if (!parsed) {
-        if (link.startsWith(scheme + u':', Qt::CaseInsensitive) && otherLink)
-            otherLink(link);
+        // The browser sign-ins' own return ("pelmar://connected") ends the
+        // one open; anything else is dropped.
+        if (url.isValid() && url.scheme() == scheme)
+            m_context.browserSignIns().deliver(url);
         return;
     }
     const QString canonical = DeepLink::link(scheme, parsed->route);

@@ -124,10 +124,6 @@ public:
     // The setting "pelmar.webauthnProxyEnabled": true unless it holds false.
     static bool webauthnProxyEnabled(const QSettings& settings);
 
-    // Links of the application's scheme that are no deep link (the browser
-    // sign-in's "connected" return); whether one was taken.
-    std::function<bool(const QString& link)> otherLink;
-
 Q_SIGNALS:
     void deepLinkInfoChanged();
     void packAskChanged();
