@@ -11,6 +11,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -226,12 +228,30 @@ bool JSONObject::operator==(const JSONObject& other) const
 // ---------------------------------------------------------------------------
 // Construction and readers
 
-JSON::JSON(const std::optional<QString>& value)
+JSON::JSON(const std::optional<QString>& value) : m_kind(value ? Kind::String : Kind::Null)
 {
     if (value)
-        m_value = *value;
-    else
-        m_value = std::monostate{};
+        new (&m_string) QString(*value);
+}
+
+void JSON::copyData(const JSON& other)
+{
+    switch (other.m_kind) {
+    case Kind::String: new (&m_string) QString(other.m_string); return;
+    case Kind::Array: new (&m_array) Array(other.m_array); return;
+    case Kind::Object: new (&m_object) Object(other.m_object); return;
+    default: return;
+    }
+}
+
+void JSON::dropData()
+{
+    switch (m_kind) {
+    case Kind::String: m_string.~QString(); return;
+    case Kind::Array: m_array.~Array(); return;
+    case Kind::Object: m_object.~Object(); return;
+    default: return;
+    }
 }
 
 JSON JSON::fromStrings(const QStringList& strings)
@@ -259,21 +279,21 @@ std::optional<JSON> JSON::element(qsizetype index) const
 
 std::optional<bool> JSON::boolValue() const
 {
-    if (const auto* b = std::get_if<bool>(&m_value))
-        return *b;
+    if (m_kind == Kind::Bool)
+        return m_bool;
     return std::nullopt;
 }
 
 std::optional<double> JSON::numberValue() const
 {
-    if (const auto* n = std::get_if<double>(&m_value))
-        return *n;
+    if (m_kind == Kind::Number)
+        return m_number;
     return std::nullopt;
 }
 
 std::optional<qint64> JSON::intValue() const
 {
-    const auto* n = std::get_if<double>(&m_value);
+    const double* n = m_kind == Kind::Number ? &m_number : nullptr;
     if (!n || !std::isfinite(*n))
         return std::nullopt;
     const double rounded = std::round(*n); // ties away from zero
@@ -407,12 +427,6 @@ size_t hashValue(const JSON& value, size_t seed)
 
 } // namespace
 
-JSON::JSON(const JSON& other) = default;
-JSON::JSON(JSON&& other) noexcept = default;
-JSON& JSON::operator=(const JSON& other) = default;
-JSON& JSON::operator=(JSON&& other) noexcept = default;
-JSON::~JSON() = default;
-
 bool JSON::operator==(const JSON& other) const
 {
     if (kind() != other.kind())
@@ -421,15 +435,15 @@ bool JSON::operator==(const JSON& other) const
     case Kind::Null:
         return true;
     case Kind::Bool:
-        return std::get<bool>(m_value) == std::get<bool>(other.m_value);
+        return m_bool == other.m_bool;
     case Kind::Number:
-        return std::get<double>(m_value) == std::get<double>(other.m_value);
+        return m_number == other.m_number;
     case Kind::String:
-        return canonicallyEqual(std::get<QString>(m_value), std::get<QString>(other.m_value));
+        return canonicallyEqual(m_string, other.m_string);
     case Kind::Array:
-        return std::get<Array>(m_value) == std::get<Array>(other.m_value);
+        return m_array == other.m_array;
     case Kind::Object:
-        return std::get<Object>(m_value) == std::get<Object>(other.m_value);
+        return m_object == other.m_object;
     }
     return false;
 }
@@ -451,47 +465,13 @@ constexpr int maxDepth = 512;
 // Strings are decoded in place; numbers come as their literal text.
 constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 
-// Whether a number literal that is not zero is at least 1 in magnitude,
-// from its digits alone: the decimal exponent of its first significant
-// digit, plus its exponent part, is not negative. Only asked for literals
-// too large or too small for a double, where the answer is never close.
-bool atLeastOne(const char* p, const char* end)
-{
-    if (*p == '-')
-        ++p;
-    const char* const integer = p;
-    while (p < end && *p >= '0' && *p <= '9')
-        ++p;
-    long long scale;
-    if (p - integer > 1 || *integer != '0') {
-        scale = (p - integer) - 1;
-    } else {
-        scale = -1;
-        if (p < end && *p == '.')
-            for (++p; p < end && *p == '0'; ++p)
-                --scale;
-    }
-    while (p < end && *p != 'e' && *p != 'E')
-        ++p;
-    long long exponent = 0;
-    if (p < end) {
-        ++p;
-        const bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-        // Saturates: no literal is long enough for the cap to matter.
-        for (; p < end; ++p)
-            exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000'000'000LL);
-        if (negative)
-            exponent = -exponent;
-    }
-    return scale + exponent >= 0;
-}
-
 // Converts a literal that follows the JSON number grammar to the double a
-// correctly rounded strtod gives (std::from_chars is exact and ignores the
-// locale). A literal beyond the range of doubles is refused; one below the
-// smallest subnormal reads as a zero of its sign, as strtod reads it.
+// correctly rounded strtod gives. fast_float is exact for every literal, of
+// any length, and ignores the locale; GCC's own from_chars goes through
+// strtod and a locale switch, at several times the cost. A literal beyond
+// the range of doubles (which fast_float reads as an infinity) is refused;
+// one below the smallest subnormal reads as a zero of its sign, as strtod
+// reads it.
 bool readNumber(const char* begin, const char* end, double& value)
 {
     // Short integers, the common case, are exact as doubles: read directly.
@@ -507,12 +487,8 @@ bool readNumber(const char* begin, const char* end, double& value)
             return true;
         }
     }
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error == std::errc::result_out_of_range && !atLeastOne(begin, end)) {
-        value = minus ? -0.0 : 0.0;
-        return true;
-    }
-    return error == std::errc() && stop == end;
+    const auto [stop, error] = fast_float::from_chars(begin, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
 }
 
 // Payloads repeat the same keys, and short values such as kinds, roles and
@@ -559,10 +535,40 @@ ShortStrings& threadShortStrings()
 
 // Builds the tree from the reader's events: values go on one stack, and a
 // closing bracket moves its children into their container.
+// The builder's stacks, one pair per thread, kept from one document to the
+// next: growing a fresh stack to the size of a large array for every
+// document cost more than reading its numbers. Stacks grown past a few
+// megabytes are let go again.
+struct BuilderStacks {
+    std::vector<JSON> values;
+    std::vector<QString> keys;
+};
+
+BuilderStacks& threadBuilderStacks()
+{
+    thread_local BuilderStacks stacks;
+    return stacks;
+}
+
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     bool tooDeep = false;
     bool numberOutOfRange = false;
+
+    Builder() = default;
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    ~Builder()
+    {
+        // Whatever a failed document left behind.
+        m_values.clear();
+        m_keys.clear();
+        constexpr size_t keptValues = 131072;
+        if (m_values.capacity() > keptValues)
+            std::vector<JSON>().swap(m_values);
+        if (m_keys.capacity() > keptValues)
+            std::vector<QString>().swap(m_keys);
+    }
 
     bool Null() { return push(); }
     bool Bool(bool b) { return push(b); }
@@ -613,7 +619,12 @@ public:
         return push(JSONObject::fromUnsorted(std::move(members)));
     }
 
-    JSON take() { return std::move(m_values.back()); }
+    JSON take()
+    {
+        JSON value = std::move(m_values.back());
+        m_values.pop_back();
+        return value;
+    }
 
 private:
     // Each value is made in its place on the stack: a value's moves and
@@ -633,8 +644,8 @@ private:
         return true;
     }
 
-    std::vector<JSON> m_values;
-    std::vector<QString> m_keys;
+    std::vector<JSON>& m_values = threadBuilderStacks().values;
+    std::vector<QString>& m_keys = threadBuilderStacks().keys;
     ShortStrings& m_strings = threadShortStrings();
     int m_depth = 0;
 };

@@ -7,10 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <concepts>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
-#include <variant>
 
 class QVariant;
 
@@ -64,42 +65,71 @@ public:
     using Array = QList<JSON>;
     using Object = JSONObject;
 
-    JSON() : m_value(std::monostate{}) {}
-    JSON(std::nullptr_t) : m_value(std::monostate{}) {}
-    JSON(bool value) : m_value(value) {}
+    JSON() : m_kind(Kind::Null) {}
+    JSON(std::nullptr_t) : m_kind(Kind::Null) {}
+    JSON(bool value) : m_bool(value), m_kind(Kind::Bool) {}
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    JSON(T value) : m_value(double(value))
+    JSON(T value) : m_number(double(value)), m_kind(Kind::Number)
     {
     }
     template <std::floating_point T>
-    JSON(T value) : m_value(double(value))
+    JSON(T value) : m_number(double(value)), m_kind(Kind::Number)
     {
     }
-    JSON(const QString& value) : m_value(value) {}
-    JSON(QString&& value) : m_value(std::move(value)) {}
-    JSON(const char* utf8) : m_value(QString::fromUtf8(utf8)) {}
-    JSON(const char16_t* utf16) : m_value(QString::fromUtf16(utf16)) {}
-    JSON(QLatin1StringView value) : m_value(QString(value)) {}
+    JSON(const QString& value) : m_string(value), m_kind(Kind::String) {}
+    JSON(QString&& value) : m_string(std::move(value)), m_kind(Kind::String) {}
+    JSON(const char* utf8) : m_string(QString::fromUtf8(utf8)), m_kind(Kind::String) {}
+    JSON(const char16_t* utf16) : m_string(QString::fromUtf16(utf16)), m_kind(Kind::String) {}
+    JSON(QLatin1StringView value) : m_string(value), m_kind(Kind::String) {}
     JSON(const std::optional<QString>& value);
-    JSON(Array value) : m_value(std::move(value)) {}
-    JSON(Object value) : m_value(std::move(value)) {}
+    JSON(Array value) : m_array(std::move(value)), m_kind(Kind::Array) {}
+    JSON(Object value) : m_object(std::move(value)), m_kind(Kind::Object) {}
 
-    // Copies, moves and destruction are defined in JSON.cpp: inline, the
-    // variant's machinery would be compiled again in every file that copies
-    // a value, which made up a good part of the whole build.
-    JSON(const JSON& other);
-    JSON(JSON&& other) noexcept;
-    JSON& operator=(const JSON& other);
-    JSON& operator=(JSON&& other) noexcept;
-    ~JSON();
+    // Only strings, arrays and objects own anything, and their copies and
+    // destruction are calls into JSON.cpp; the rest is inline and a few
+    // instructions, as documents are mostly small values. A move relocates
+    // the bytes (Qt's strings and lists do not point into themselves) and
+    // leaves null behind.
+    JSON(const JSON& other) : m_kind(other.m_kind)
+    {
+        if (other.ownsData())
+            copyData(other);
+        else
+            std::memcpy(static_cast<void*>(m_bytes), other.m_bytes, sizeof(double));
+    }
+    JSON(JSON&& other) noexcept : m_kind(other.m_kind)
+    {
+        relocateFrom(other);
+    }
+    JSON& operator=(const JSON& other)
+    {
+        if (this != &other)
+            *this = JSON(other);
+        return *this;
+    }
+    JSON& operator=(JSON&& other) noexcept
+    {
+        if (this != &other) {
+            // The old value goes last: `other` may live inside it.
+            JSON old(std::move(*this));
+            m_kind = other.m_kind;
+            relocateFrom(other);
+        }
+        return *this;
+    }
+    ~JSON()
+    {
+        if (ownsData())
+            dropData();
+    }
 
     // Literal forms: JSON::array({1, "a"}), JSON::object({{"k", 1}}).
-    static JSON array(std::initializer_list<JSON> elements) { return JSON(Array(elements)); }
-    static JSON object(std::initializer_list<std::pair<QString, JSON>> members) { return JSON(Object(members)); }
+    static JSON array(std::initializer_list<JSON> elements);
+    static JSON object(std::initializer_list<std::pair<QString, JSON>> members);
     static JSON fromStrings(const QStringList& strings);
 
-    Kind kind() const { return Kind(m_value.index()); }
+    Kind kind() const { return m_kind; }
 
     // Readers: each answers none when the kind does not match.
     std::optional<JSON> value(QStringView key) const;
@@ -120,9 +150,9 @@ public:
     // `find` is defined below, inline: payload readers call it on every
     // entry of every layout.
     const JSON* find(QStringView key) const;
-    const QString* stringPtr() const { return std::get_if<QString>(&m_value); }
-    const Array* arrayPtr() const { return std::get_if<Array>(&m_value); }
-    const Object* objectPtr() const { return std::get_if<Object>(&m_value); }
+    const QString* stringPtr() const { return m_kind == Kind::String ? &m_string : nullptr; }
+    const Array* arrayPtr() const { return m_kind == Kind::Array ? &m_array : nullptr; }
+    const Object* objectPtr() const { return m_kind == Kind::Object ? &m_object : nullptr; }
 
     // JSON text. Parsing accepts a bare scalar as the whole document and
     // fails with `JSONError` on malformed or empty input; encoding writes
@@ -144,13 +174,48 @@ public:
     bool operator==(const JSON& other) const;
 
 private:
-    std::variant<bool, double, QString, Array, Object, std::monostate> m_value;
+    bool ownsData() const { return unsigned(m_kind) - unsigned(Kind::String) <= unsigned(Kind::Object) - unsigned(Kind::String); }
+    void copyData(const JSON& other);
+    void dropData();
+    void relocateFrom(JSON& other) noexcept
+    {
+        std::memcpy(static_cast<void*>(m_bytes), other.m_bytes, sizeof m_bytes);
+        other.m_kind = Kind::Null;
+    }
+
+    union {
+        bool m_bool;
+        double m_number;
+        QString m_string;
+        Array m_array;
+        Object m_object;
+        unsigned char m_bytes[std::max({sizeof(QString), sizeof(Array), sizeof(Object)})];
+    };
+    Kind m_kind;
 };
 
 struct JSONObject::Member {
     QString key;
     JSON value;
 };
+
+} // namespace pelmar
+
+// Lists of values and members grow and shrink by moving bytes.
+Q_DECLARE_TYPEINFO(pelmar::JSON, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(pelmar::JSONObject::Member, Q_RELOCATABLE_TYPE);
+
+namespace pelmar {
+
+inline JSON JSON::array(std::initializer_list<JSON> elements)
+{
+    return JSON(Array(elements));
+}
+
+inline JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> members)
+{
+    return JSON(Object(members));
+}
 
 inline const JSON* JSON::find(QStringView key) const
 {
