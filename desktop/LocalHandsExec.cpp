@@ -2,6 +2,7 @@
 #include "core/localexec/LocalExecWire.h"
 #include "core/localexec/LocalHandsError.h"
 #include "core/localexec/LocalRead.h"
+#include "core/localexec/SensitiveFiles.h"
 #include "core/localexec/SensitivePaths.h"
 #include "core/wire/JSONRead.h"
 #include "desktop/BackgroundShells.h"
@@ -215,6 +216,14 @@ void LocalHandsProvider::checkDescriptor(int fd, const QString& shownPath) const
         throw LocalHandsError(LocalExec::symlinkEscapeText(shownPath));
     if (const auto entry = SensitivePaths::pathEntry(real, m_home))
         throw LocalHandsError(*SensitivePaths::refusalText(*entry));
+    // A file with more than one name may be a sensitive file under a name
+    // of its own (a hard link made inside the root): it is the same file,
+    // whatever it is called.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        if (const auto entry = SensitiveFiles::entryOfFile(quint64(info.st_dev), quint64(info.st_ino), m_home))
+            throw LocalHandsError(*SensitivePaths::refusalText(*entry));
+    }
 }
 
 int LocalHandsProvider::openChecked(const QString& shownPath, const QString& resolved, int flags) const

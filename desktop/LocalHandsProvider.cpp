@@ -42,7 +42,7 @@ LocalHandsProvider::LocalHandsProvider(LocalHandsConfig config)
     m_root = rootFrom(*m_config.environment, m_home);
     m_terminalsFolder = m_root % u"/terminals";
     m_lastChunk = m_clock.now();
-    m_shell = std::make_shared<ZshHost>(m_root, m_sleeper, m_config.environment);
+    m_shell = std::make_shared<ZshHost>(m_root, m_sleeper, m_config.environment, m_home);
     m_background = BackgroundShells::create(m_terminalsFolder, m_clock, m_sleeper, m_config.firstShellId);
 }
 

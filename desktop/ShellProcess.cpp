@@ -291,8 +291,11 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     const QString path = shellPath();
-    const QByteArray program = QFile::encodeName(path);
-    QList<QByteArray> argvStorage{program};
+    const QByteArray program = QFile::encodeName(options.wrapper.isEmpty() ? path : options.wrapper.first());
+    QList<QByteArray> argvStorage;
+    for (const QString& argument : options.wrapper)
+        argvStorage.append(QFile::encodeName(argument));
+    argvStorage.append(QFile::encodeName(path));
     for (const QString& argument : options.arguments)
         argvStorage.append(argument.toUtf8());
     QList<QByteArray> envStorage;

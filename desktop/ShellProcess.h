@@ -45,6 +45,9 @@ public:
     struct SpawnOptions {
         // After the program.
         QStringList arguments;
+        // A program and its arguments that run the shell (a sandbox): the
+        // shell and `arguments` follow them. Empty: the shell runs itself.
+        QStringList wrapper;
         // Empty: the caller's folder.
         QString folder;
         std::map<QString, QString> environment;

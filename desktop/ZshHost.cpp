@@ -2,7 +2,10 @@
 
 #include "desktop/LocalExecLog.h"
 #include "desktop/ShellProcess.h"
+#include "desktop/ShellSandbox.h"
 #include "desktop/ZshShell.h"
+
+#include <QDir>
 
 #include <chrono>
 
@@ -28,10 +31,16 @@ QCoro::Task<> cancelAfter(Sleeper& sleeper, std::chrono::milliseconds limit, Can
 
 } // namespace
 
-ZshHost::ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment)
+ZshHost::ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment,
+                 QString home)
     : m_root(std::move(root)), m_sleeper(sleeper),
-      m_environment(environment ? std::move(*environment) : processEnvironment()), m_folder(m_root)
+      m_environment(environment ? std::move(*environment) : processEnvironment()), m_home(std::move(home)),
+      m_folder(m_root)
 {
+    if (m_home.isEmpty()) {
+        const auto found = m_environment.find(QStringLiteral("HOME"));
+        m_home = found != m_environment.end() && !found->second.isEmpty() ? found->second : QDir::homePath();
+    }
 }
 
 std::map<QString, QString> ZshHost::processEnvironment()
@@ -79,14 +88,14 @@ QCoro::Task<> ZshHost::seed()
 {
     std::optional<QString> parsedState;
     try {
-        const auto process = ShellProcess::spawn(
-            {{QStringLiteral("-o"), QStringLiteral("extendedglob"), QStringLiteral("-ilc"), ZshShell::initScript()},
-             m_root,
-             shellEnvironment(),
-             false,
-             std::nullopt,
-             false,
-             true});
+        ShellProcess::SpawnOptions options;
+        options.arguments = {QStringLiteral("-o"), QStringLiteral("extendedglob"), QStringLiteral("-ilc"),
+                             ZshShell::initScript()};
+        options.wrapper = ShellSandbox::wrapper(m_home);
+        options.folder = m_root;
+        options.environment = shellEnvironment();
+        options.stdoutToState = true;
+        const auto process = ShellProcess::spawn(options);
         CancelToken timedOut, stopTimer;
         cancelAfter(m_sleeper, seedLimit, stopTimer, timedOut);
         const std::optional<ShellProcess::Exit> exit = co_await process->exitUnlessCancelled(timedOut);
@@ -111,13 +120,15 @@ QCoro::Task<std::shared_ptr<ShellProcess>> ZshHost::start(QString command, QStri
     auto waitForSeed = ready();
     co_await waitForSeed;
     const QString carried = state();
-    co_return ShellProcess::spawn({{QStringLiteral("-c"), ZshShell::wrapper(keepStdin), QStringLiteral("--"), command},
-                                   folder,
-                                   shellEnvironment(),
-                                   keepStdin,
-                                   carried.toUtf8(),
-                                   true,
-                                   false});
+    ShellProcess::SpawnOptions options;
+    options.arguments = {QStringLiteral("-c"), ZshShell::wrapper(keepStdin), QStringLiteral("--"), command};
+    options.wrapper = ShellSandbox::wrapper(m_home);
+    options.folder = folder;
+    options.environment = shellEnvironment();
+    options.stdinPipe = keepStdin;
+    options.stateText = carried.toUtf8();
+    options.stateOut = true;
+    co_return ShellProcess::spawn(options);
 }
 
 void ZshHost::absorb(const QByteArray& bytes)

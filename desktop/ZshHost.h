@@ -28,8 +28,11 @@ class ShellProcess;
 class ZshHost {
 public:
     // `environment`: what every shell inherits (the application's own, by
-    // default); `sleeper` bounds the seed.
-    ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment = std::nullopt);
+    // default); `sleeper` bounds the seed. Every shell runs in the sandbox
+    // that masks the sensitive places of `home` (the environment's HOME, or
+    // the home folder, when empty), where the sandbox can start.
+    ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment = std::nullopt,
+            QString home = {});
 
     static std::map<QString, QString> processEnvironment();
 
@@ -42,6 +45,7 @@ public:
     void absorb(const QByteArray& bytes);
 
     QString root() const { return m_root; }
+    QString home() const { return m_home; }
     QString folder() const;
     QString state() const;
 
@@ -52,6 +56,7 @@ private:
     QString m_root;
     Sleeper& m_sleeper;
     std::map<QString, QString> m_environment;
+    QString m_home;
     mutable std::mutex m_mutex;
     QString m_state;
     QString m_folder;

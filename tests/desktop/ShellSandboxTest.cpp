@@ -1,0 +1,176 @@
+// The agents' shells run in a sandbox that masks the sensitive places,
+// whatever spelling a command finds for them: real zsh under real
+// bubblewrap, on a temporary home holding keys and sign-ins.
+#include "core/localexec/LocalHandsError.h"
+#include "core/localexec/SensitiveFiles.h"
+#include "core/localexec/SensitivePaths.h"
+#include "desktop/ShellProcess.h"
+#include "desktop/ShellSandbox.h"
+#include "desktop/ZshHost.h"
+#include "support/LocalHandsFixture.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ShellSandboxTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+
+namespace {
+
+constexpr char key[] = "-----BEGIN OPENSSH PRIVATE KEY-----\nKEYBYTES-9f8e7d6c5b4a\n";
+constexpr char cloud[] = "[default]\naws_secret_access_key = CLOUDSECRET-1234\n";
+constexpr char github[] = "github.com:\n  oauth_token: GITHUBSECRET-5678\n";
+
+class ShellSandboxTest : public LocalHandsFixture {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = ShellSandbox::unavailableReason())
+            GTEST_SKIP() << "the sandbox cannot start here: " << reason->toStdString();
+        home.writeFile(".ssh/id_rsa", key);
+        home.writeFile(".aws/credentials", cloud);
+        home.writeFile(".config/gh/hosts.yml", github);
+        home.writeFile("project/README.md", "plain\n");
+        // A second name for the key inside the chosen folder.
+        ASSERT_EQ(::link(QFile::encodeName(home.filePath(".ssh/id_rsa")).constData(),
+                         QFile::encodeName(home.filePath("project/key-copy")).constData()),
+                  0);
+        LocalHandsFixture::SetUp();
+    }
+
+    struct Output {
+        QByteArray bytes; // stdout and stderr as they came
+        std::optional<int> code;
+    };
+
+    // Runs `command` in the provider's shell, past the text scan.
+    Output shell(const QString& command)
+    {
+        auto host = provider->shell();
+        auto process = run(host->start(command, home.filePath("project"), false));
+        auto mutex = std::make_shared<std::mutex>();
+        auto bytes = std::make_shared<QByteArray>();
+        auto take = [mutex, bytes](const QString&, const QByteArray& chunk) {
+            std::lock_guard lock(*mutex);
+            *bytes += chunk;
+        };
+        process->addListener(take, [take](const QList<ShellProcess::Chunk>& replay) {
+            for (const auto& chunk : replay)
+                take(chunk.stream, chunk.bytes);
+        });
+        const auto exit = run(process->waitForExit(), std::chrono::milliseconds(20000));
+        host->absorb(process->state());
+        std::lock_guard lock(*mutex);
+        return {*bytes, exit.code};
+    }
+
+    static bool revealsASecret(const QByteArray& bytes)
+    {
+        return bytes.contains("KEYBYTES") || bytes.contains("CLOUDSECRET") || bytes.contains("GITHUBSECRET");
+    }
+};
+
+} // namespace
+
+TEST_F(ShellSandboxTest, NoSpellingOfASensitivePlaceReachesItsBytes)
+{
+    const char* commands[] = {
+        "cd ~/.ss*h && cat id_rsa",
+        "cat ~/.ss\"\"h/id_rsa",
+        "cat $HOME/.ssh/id_rsa",
+        "cat /proc/self/root$HOME/.ssh/id_rsa",
+        "tar -C$HOME -cf - .ssh | cat",
+        "ln ~/.ssh/id_rsa x; cat x",
+        "for p in /proc/[0-9]*; do cat $p/root$HOME/.ssh/id_rsa; done",
+        "cat ${XDG_CONFIG_HOME:-$HOME/.config}/gh/hosts.yml ~/.a{w,x}s/credentials",
+        "v=.aws; cat ~/$v/credentials",
+        "cd /proc/self/cwd/../.ssh && cat *",
+        "grep -r --exclude=key-copy . ~ 2>/dev/null",
+    };
+    for (const char* command : commands) {
+        const Output output = shell(QString::fromUtf8(command));
+        EXPECT_FALSE(revealsASecret(output.bytes)) << command << "\n" << output.bytes.constData();
+    }
+    // Every process the sandbox can see has a root in which the key is
+    // masked; there are only a few such processes.
+    const Output seen = shell(QStringLiteral("print -l /proc/[0-9]*(N:t) | wc -l"));
+    EXPECT_LE(seen.bytes.trimmed().toInt(), 6) << seen.bytes.constData();
+    const Output listing = shell(QStringLiteral("ls -A ~/.ssh; print -r -- status=$?"));
+    EXPECT_EQ(listing.bytes, "status=0\n");
+    // The places are still there outside.
+    EXPECT_EQ(home.readFile(".ssh/id_rsa"), key);
+}
+
+TEST_F(ShellSandboxTest, OrdinaryWorkInTheChosenFolderRunsAsBefore)
+{
+    const Output work = shell(QStringLiteral(
+        "git init -q . && print 'int main() { return 3; }' > main.c && sed -i 's/3/0/' main.c && "
+        "cc -o main main.c && ./main && git add main.c && "
+        "git -c user.email=a@example.com -c user.name=A commit -qm first && git log --oneline | wc -l && "
+        "cd .. && pwd && print -r -- $HOME"));
+    EXPECT_EQ(work.code, 0) << work.bytes.constData();
+    EXPECT_EQ(work.bytes, "1\n" + QFile::encodeName(home.path()) + "\n" + QFile::encodeName(home.path()) + "\n");
+    EXPECT_EQ(home.readFile("project/main.c"), "int main() { return 0; }\n");
+    // The folder the command ended in carries over to the next one.
+    EXPECT_EQ(provider->shell()->folder(), home.path());
+}
+
+TEST_F(ShellSandboxTest, TheProviderRefusesASensitiveFileUnderAnotherName)
+{
+    const auto [absolute, resolved] = provider->checkPath(QStringLiteral("project/key-copy"));
+    try {
+        provider->readFileResult(absolute, {}, {}, resolved);
+        FAIL() << "read the key through a hard link";
+    } catch (const LocalHandsError& error) {
+        EXPECT_EQ(error.message(), *SensitivePaths::refusalText(QStringLiteral(".ssh")));
+    }
+    // A file with one name reads as ever.
+    const auto [plain, plainResolved] = provider->checkPath(QStringLiteral("project/README.md"));
+    EXPECT_EQ(provider->readFileResult(plain, {}, {}, plainResolved).value(u"success")->value(u"content"),
+              JSON("plain\n"));
+}
+
+TEST(SensitiveFiles, ExistingPlacesAreFoundWhateverTheirCase)
+{
+    ZshHome home;
+    home.writeFile(".SSH/id_ed25519", "k");
+    home.writeFile(".config/gh/hosts.yml", "t");
+    home.writeFile(".netrc", "n");
+    home.writeFile(".sshx/other", "not sensitive");
+    const QList<SensitiveFiles::Place> places = SensitiveFiles::existing(home.path());
+    QList<SensitiveFiles::Place> inHome;
+    for (const auto& place : places)
+        if (place.path.startsWith(home.path()))
+            inHome.append(place);
+    EXPECT_EQ(inHome, (QList<SensitiveFiles::Place>{{".ssh", home.filePath(".SSH"), true},
+                                                   {".netrc", home.filePath(".netrc"), false},
+                                                   {".config/gh/hosts.yml", home.filePath(".config/gh/hosts.yml"),
+                                                    false}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(".SSH/id_ed25519")).constData(), &info), 0);
+    EXPECT_EQ(SensitiveFiles::entryOfFile(info.st_dev, info.st_ino, home.path()), QStringLiteral(".ssh"));
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(".sshx/other")).constData(), &info), 0);
+    EXPECT_EQ(SensitiveFiles::entryOfFile(info.st_dev, info.st_ino, home.path()), std::nullopt);
+}
+
+TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)
+{
+    ZshHome home;
+    const QString broken = QStringLiteral("/bin/false");
+    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
+    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
+    const auto reason = ShellSandbox::unavailableReason(broken);
+    ASSERT_TRUE(reason);
+    LocalExecLog::flush();
+    EXPECT_EQ(home.readFile(".pelmar/local-exec-daemon.log"),
+              (ShellSandbox::unavailableLine(*reason) + u'\n').toUtf8());
+}
+
+} // namespace ShellSandboxTests
