@@ -10,9 +10,18 @@ namespace {
 
 constexpr char lineFeed = '\n';
 
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Frames from this size on are read where they lie in the buffer.
+constexpr qsizetype largeFrame = 1 << 20;
+
 // The index of the first line feed followed by another at or after `from`,
-// or -1.
-qsizetype findFrameEnd(const char* data, qsizetype size, qsizetype from)
+// or -1. `lone` is set when a line feed followed by something else was
+// passed on the way.
+qsizetype findFrameEnd(const char* data, qsizetype size, qsizetype from, bool& lone)
 {
     while (from + 1 < size) {
         const void* hit = std::memchr(data + from, lineFeed, size_t(size - from - 1));
@@ -21,14 +30,55 @@ qsizetype findFrameEnd(const char* data, qsizetype size, qsizetype from)
         const qsizetype i = static_cast<const char*>(hit) - data;
         if (data[i + 1] == lineFeed)
             return i;
+        lone = true;
         from = i + 1;
     }
     return -1;
 }
 
-bool isAsciiSpace(char c)
+// The data lines of a frame as the fast path reads them: trimmed of ASCII
+// white space; one line's value by its place, more joined by line feeds.
+// Not exact when the text rules could read a line differently.
+struct FrameData {
+    int lines = 0;
+    bool exact = true;
+    qsizetype onlyBegin = 0;
+    qsizetype onlyEnd = 0;
+    QByteArray joined;
+};
+
+FrameData frameData(QByteArrayView frame, bool oneLine)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    FrameData d;
+    qsizetype from = 0;
+    while (from <= frame.size()) {
+        qsizetype next = oneLine ? -1 : frame.indexOf(lineFeed, from);
+        if (next < 0)
+            next = frame.size();
+        const QByteArrayView line = frame.sliced(from, next - from);
+        if (line.startsWith("data:")) {
+            qsizetype b = 5, e = line.size();
+            while (b < e && isAsciiSpace(line[b]))
+                ++b;
+            while (e > b && isAsciiSpace(line[e - 1]))
+                --e;
+            if (b < e && (quint8(line[b]) >= 0x80 || quint8(line[e - 1]) >= 0x80))
+                d.exact = false;
+            const QByteArrayView value = line.sliced(b, e - b);
+            if (d.lines == 1)
+                d.joined.append(frame.sliced(d.onlyBegin, d.onlyEnd - d.onlyBegin));
+            if (d.lines >= 1) {
+                d.joined.append(lineFeed);
+                d.joined.append(value);
+            } else {
+                d.onlyBegin = from + b;
+                d.onlyEnd = from + e;
+            }
+            ++d.lines;
+        }
+        from = next + 1;
+    }
+    return d;
 }
 
 // The data of a frame the slow, exact way: decoded with replacement, lines
@@ -59,21 +109,31 @@ QList<LocalExecEventParser::Event> LocalExecEventParser::feed(QByteArrayView chu
         if (m_discarding)
             return events;
     }
-    m_buffer.append(chunk);
+    append(chunk);
     for (;;) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        const qsizetype end = findFrameEnd(data, size, std::max(m_scanFrom, m_start));
+        bool lone = m_frameHasLineFeed;
+        const qsizetype end = findFrameEnd(data, size, std::max(m_scanFrom, m_start), lone);
         if (end < 0) {
+            m_frameHasLineFeed = lone;
             m_scanFrom = std::max(size - 1, m_start);
             break;
         }
+        m_frameHasLineFeed = false;
         const QByteArrayView frame(data + m_start, end - m_start);
-        m_start = end + 2;
-        m_scanFrom = m_start;
-        if (frame.size() > m_cap)
+        if (frame.size() > m_cap) {
+            m_start = m_scanFrom = end + 2;
             events.append(Event::tooLarge(recoverRequestId(frame)));
-        else if (auto event = parseFrame(frame))
+            continue;
+        }
+        if (frame.size() >= largeFrame && !lone) {
+            if (auto event = takeLargeFrame(end))
+                events.append(std::move(*event));
+            continue;
+        }
+        m_start = m_scanFrom = end + 2;
+        if (auto event = parseFrame(frame))
             events.append(std::move(*event));
     }
     // The frame in progress is certainly too long once its bytes, less a
@@ -87,10 +147,51 @@ QList<LocalExecEventParser::Event> LocalExecEventParser::feed(QByteArrayView chu
         m_buffer.clear();
         m_start = 0;
         m_scanFrom = 0;
+        m_frameHasLineFeed = false;
         return events;
     }
     compact();
     return events;
+}
+
+void LocalExecEventParser::append(QByteArrayView chunk)
+{
+    // Grown ahead, in place: the system can extend a large block without
+    // copying it, where an append that outgrows the block copies it whole.
+    const qsizetype needed = m_buffer.size() + chunk.size();
+    if (needed > m_buffer.capacity() && needed > largeFrame) {
+        compact();
+        m_buffer.reserve(std::max(m_buffer.size() + chunk.size() + 16, 2 * m_buffer.capacity()));
+    }
+    m_buffer.append(chunk);
+}
+
+std::optional<LocalExecEventParser::Event> LocalExecEventParser::takeLargeFrame(qsizetype end)
+{
+    QByteArray frame = std::move(m_buffer);
+    m_buffer = frame.sliced(end + 2);
+    frame.truncate(end);
+    frame.remove(0, m_start);
+    m_start = m_scanFrom = 0;
+    // A frame without a line feed of its own is its one line.
+    FrameData d = frameData(frame, true);
+    if (d.lines == 0)
+        return std::nullopt;
+    if (d.exact) {
+        frame.truncate(d.onlyEnd);
+        frame.remove(0, d.onlyBegin);
+        const qsizetype length = frame.size();
+        if (auto value = JSON::tryParse(std::move(frame)))
+            return Event::frame(std::move(*value));
+        // Text that is not UTF-8 is left as it was, and gets the slow way
+        // below; bytes the reader got to change were valid UTF-8 but no
+        // JSON, which the slow way cannot read either.
+        frame.truncate(length);
+        if (auto value = JSON::tryParseText(QString::fromUtf8(frame)))
+            return Event::frame(std::move(*value));
+        return Event::unreadable();
+    }
+    return parseFrame(frame);
 }
 
 QByteArrayView LocalExecEventParser::skipOverLong(QByteArrayView chunk)
@@ -101,7 +202,8 @@ QByteArrayView LocalExecEventParser::skipOverLong(QByteArrayView chunk)
         m_discarding = m_pendingLineFeed = false;
         return chunk.sliced(1);
     }
-    const qsizetype end = findFrameEnd(chunk.data(), chunk.size(), 0);
+    bool lone = false;
+    const qsizetype end = findFrameEnd(chunk.data(), chunk.size(), 0, lone);
     if (end >= 0) {
         m_discarding = m_pendingLineFeed = false;
         return chunk.sliced(end + 2);
@@ -113,10 +215,15 @@ QByteArrayView LocalExecEventParser::skipOverLong(QByteArrayView chunk)
 void LocalExecEventParser::compact()
 {
     // Consumed bytes are dropped once per chunk, not once per frame, so a
-    // chunk holding many small frames costs one move.
+    // chunk holding many small frames costs one move. A large block that
+    // is used up is let go.
     if (m_start == 0)
         return;
-    m_buffer.remove(0, m_start);
+    if (m_start == m_buffer.size() && m_buffer.capacity() > largeFrame) {
+        m_buffer = QByteArray();
+    } else {
+        m_buffer.remove(0, m_start);
+    }
     m_scanFrom -= m_start;
     m_start = 0;
 }
@@ -126,47 +233,18 @@ std::optional<LocalExecEventParser::Event> LocalExecEventParser::parseFrame(QByt
     // Fast path on the bytes: data lines trimmed of ASCII white space and
     // joined. Anything the exact text rules could read differently (a
     // non-ASCII byte at a value's edge, invalid UTF-8) goes the slow way.
-    QByteArray joined;
-    // The one data line of a frame (the usual case) is parsed where it lies,
-    // without a copy: the reader takes its own.
-    QByteArrayView only;
-    int lines = 0;
-    bool exact = true;
-    qsizetype from = 0;
-    while (from <= frame.size()) {
-        qsizetype next = frame.indexOf(lineFeed, from);
-        if (next < 0)
-            next = frame.size();
-        const QByteArrayView line = frame.sliced(from, next - from);
-        if (line.startsWith("data:")) {
-            qsizetype b = 5, e = line.size();
-            while (b < e && isAsciiSpace(line[b]))
-                ++b;
-            while (e > b && isAsciiSpace(line[e - 1]))
-                --e;
-            if (b < e && (quint8(line[b]) >= 0x80 || quint8(line[e - 1]) >= 0x80))
-                exact = false;
-            const QByteArrayView value = line.sliced(b, e - b);
-            if (lines == 1)
-                joined.append(only);
-            if (lines >= 1) {
-                joined.append(lineFeed);
-                joined.append(value);
-            } else {
-                only = value;
-            }
-            ++lines;
-        }
-        from = next + 1;
-    }
-    if (lines == 0)
+    FrameData d = frameData(frame, false);
+    if (d.lines == 0)
         return std::nullopt;
-    if (exact) {
-        const QByteArray data = lines == 1 ? QByteArray::fromRawData(only.data(), only.size()) : joined;
+    if (d.exact) {
+        // The one data line of a frame (the usual case) is parsed where it
+        // lies, without a copy: the reader takes its own.
+        const QByteArray data = d.lines == 1
+            ? QByteArray::fromRawData(frame.data() + d.onlyBegin, d.onlyEnd - d.onlyBegin)
+            : std::move(d.joined);
         if (auto value = JSON::tryParse(data))
             return Event::frame(std::move(*value));
     }
-    joined.clear();
     const std::optional<QString> text = dataText(frame);
     if (!text)
         return std::nullopt;

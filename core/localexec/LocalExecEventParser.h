@@ -18,7 +18,8 @@ namespace pelmar {
 //
 // One parser serves one connection. It keeps one growing buffer and resumes
 // the search for a frame end where the last one stopped, so a frame that
-// arrives in many chunks is scanned once. A frame longer than the cap is
+// arrives in many chunks is scanned once; the buffer grows in place where
+// the system can, and a large frame is read where it lies, without a copy. A frame longer than the cap is
 // reported as soon as that is certain and skipped as its bytes arrive, and
 // parsing picks up again right after its end: the frames that follow it are
 // never lost, and whether a frame fits does not depend on how its bytes
@@ -55,7 +56,12 @@ public:
     qsizetype buffered() const { return m_buffer.size() - m_start; }
 
 private:
+    void append(QByteArrayView chunk);
     void compact();
+    // The event of the frame ending at `end`, which is large: its bytes are
+    // handed to the JSON reader as they lie, and what follows the frame
+    // moves to a buffer of its own.
+    std::optional<Event> takeLargeFrame(qsizetype end);
     // Skips bytes of an over-long frame up to its end; the rest of `chunk`
     // after that end, or nothing while the end is still ahead.
     QByteArrayView skipOverLong(QByteArrayView chunk);
@@ -65,6 +71,10 @@ private:
     qsizetype m_start = 0;
     // Where the search for the next frame end resumes.
     qsizetype m_scanFrom = 0;
+    // Whether the frame in progress holds a line feed of its own (it then
+    // has more than one line): known from the search, so a frame of one line
+    // is not looked through again.
+    bool m_frameHasLineFeed = false;
     bool m_discarding = false;
     // While discarding: the last byte skipped was a line feed, which may be
     // the first of the pair that ends the frame.

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace pelmar::SensitivePaths {
 
 namespace {
@@ -33,18 +35,48 @@ bool isAbsolute(const QString& entry)
 
 QString collapseSlashes(QString text)
 {
+    if (!text.contains(u"//"))
+        return text;
     static const QRegularExpression slashes(QStringLiteral("/+"));
     return text.replace(slashes, QStringLiteral("/"));
 }
 
+bool hasQuote(const QString& text)
+{
+    return text.contains(u'"') || text.contains(u'\'');
+}
+
+// Backslash escapes replaced by the character they escape. (Each fast path
+// below skips a pattern that cannot match: the texts it looks for are ones
+// every match of that pattern holds.)
+QString unescaped(const QString& text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    return replaceKeepingGroup1(text, compiled(QStringLiteral(R"re(\\(.))re")), {});
+}
+
+QString withoutQuotes(const QString& text)
+{
+    if (!hasQuote(text))
+        return text;
+    return replaceAll(text, compiled(QStringLiteral(R"re(["'])re")), QString());
+}
+
 QString unquoteWord(const QString& word)
 {
-    const QString unescaped = replaceKeepingGroup1(word, compiled(QStringLiteral(R"re(\\(.))re")), {});
-    return replaceAll(unescaped, compiled(QStringLiteral(R"re(["'])re")), QString());
+    return withoutQuotes(unescaped(word));
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 bool isStackReference(const QString& word)
 {
+    if (word.front() != u'-' && word.front() != u'+')
+        return false;
     return compiled(QStringLiteral(R"re(^[-+][0-9]*$)re")).match(word).hasMatch();
 }
 
@@ -191,7 +223,9 @@ QStringList visitedDirectories(const QString& command, const QString& current, c
         return {};
     QString cur = current;
     QStringList changes;
-    for (auto it = changeDirectory.globalMatch(command); it.hasNext();) {
+    const bool mayChangeFolder = command.contains(u"cd") || command.contains(u"chdir") || command.contains(u"pushd");
+    for (auto it = mayChangeFolder ? changeDirectory.globalMatch(command) : QRegularExpressionMatchIterator();
+         it.hasNext();) {
         const QString word = unquoteWord(it.next().captured(1));
         if (word.isEmpty() || isStackReference(word))
             continue;
@@ -208,7 +242,8 @@ QStringList visitedDirectories(const QString& command, const QString& current, c
     }
     const QStringList dirs = QStringList{current} + changes;
     QStringList folders;
-    for (auto it = toolFolder.globalMatch(command); it.hasNext();) {
+    for (auto it = command.contains(u"-C") ? toolFolder.globalMatch(command) : QRegularExpressionMatchIterator();
+         it.hasNext();) {
         const QString word = unquoteWord(it.next().captured(1));
         if (word.isEmpty() || isStackReference(word))
             continue;
@@ -220,7 +255,11 @@ QStringList visitedDirectories(const QString& command, const QString& current, c
 
 QString foldDotDot(const QString& text)
 {
-    QString result = replaceAll(text, compiled(QStringLiteral(R"re(/\.(?=/))re")), QString());
+    QString result = text.contains(u"/./") ? replaceAll(text, compiled(QStringLiteral(R"re(/\.(?=/))re")), QString())
+                                           : text;
+    // Both patterns below match only around a "/..".
+    if (!result.contains(u"/.."))
+        return result;
     const QRegularExpression namedThenUp = compiled(
         QStringLiteral(R"re(/(?!\.\.(?:/|$))[^/\s"'(),;|&<>]+/\.\.(?=[/\s"'(),;|&<>]|$))re"));
     const QRegularExpression bareThenUp =
@@ -245,19 +284,24 @@ QString foldDotDot(const QString& text)
 
 QStringList commandVariants(const QString& command, const QString& home, const std::optional<QString>& previous)
 {
-    const QString a = replaceKeepingGroup1(command, compiled(QStringLiteral(R"re(\\(.))re")), {});
-    const QString b = replaceAll(a, compiled(QStringLiteral(R"re(["'])re")), QString());
+    const QString a = unescaped(command);
+    const QString b = withoutQuotes(a);
     const QString h = normalizedHome(home);
     QStringList variants;
     for (QString v : {a, b}) {
         if (previous) {
-            v = replaceKeepingGroup1(
-                v, compiled(QStringLiteral(R"re((^|[\s"'=(,;|&<>{@])~-(?=$|[/\s"'),;|&<>}]))re")), *previous);
-            v = replaceAll(v, compiled(QStringLiteral(R"re(\$\{OLDPWD\}|\$OLDPWD(?![A-Za-z0-9_]))re")), *previous);
+            if (v.contains(u"~-"))
+                v = replaceKeepingGroup1(
+                    v, compiled(QStringLiteral(R"re((^|[\s"'=(,;|&<>{@])~-(?=$|[/\s"'),;|&<>}]))re")), *previous);
+            if (v.contains(u"OLDPWD"))
+                v = replaceAll(v, compiled(QStringLiteral(R"re(\$\{OLDPWD\}|\$OLDPWD(?![A-Za-z0-9_]))re")),
+                               *previous);
         }
-        v = replaceKeepingGroup1(v, compiled(QStringLiteral(R"re((^|[\s"'=(,;|&<>{@])~(?=$|[/\s"'),;|&<>}]))re")),
-                                 h);
-        v = replaceAll(v, compiled(QStringLiteral(R"re(\$\{HOME\}|\$HOME(?![A-Za-z0-9_]))re")), h);
+        if (v.contains(u'~'))
+            v = replaceKeepingGroup1(
+                v, compiled(QStringLiteral(R"re((^|[\s"'=(,;|&<>{@])~(?=$|[/\s"'),;|&<>}]))re")), h);
+        if (v.contains(u"HOME"))
+            v = replaceAll(v, compiled(QStringLiteral(R"re(\$\{HOME\}|\$HOME(?![A-Za-z0-9_]))re")), h);
         variants << foldDotDot(collapseSlashes(v));
     }
     return variants;
@@ -319,8 +363,47 @@ std::optional<QString> commandEntry(const QString& command, const QString& home,
     for (const QString& d : dirs)
         dirParts << components(d.toLower());
 
+    // Every pattern of an entry below holds, as one run of text, either the
+    // entry itself or its path relative to an ancestor of a folder, and each
+    // of those ends in the entry's last name: an entry none of whose forms
+    // appears in either variant cannot match, and its patterns are neither
+    // built nor run. Where a variant or a form is not plain ASCII, lower
+    // case may not agree with the patterns' case rules, and the patterns
+    // run.
+    const bool plain = std::all_of(variants.cbegin(), variants.cend(), [](const QString& v) { return isAscii(v); });
+    QStringList lowered;
+    if (plain)
+        for (const QString& variant : variants)
+            lowered << variant.toLower();
+    const auto appears = [&](const QString& form) {
+        return !isAscii(form) ||
+               std::any_of(lowered.cbegin(), lowered.cend(), [&](const QString& v) { return v.contains(form); });
+    };
+    const auto mayMatch = [&](const QString& entry, const QString& full) {
+        if (!plain)
+            return true;
+        const QString name = entry.mid(entry.lastIndexOf(u'/') + 1).toLower();
+        if (!appears(name))
+            return false;
+        if (appears(entry.toLower()))
+            return true;
+        for (const QStringList& parts : dirParts) {
+            QString ancestor = QStringLiteral("/");
+            for (qsizetype k = 0; k <= parts.size(); ++k) {
+                if (k > 0)
+                    ancestor += parts.at(k - 1) % u'/';
+                if (full.startsWith(ancestor) && full.size() > ancestor.size() && appears(full.mid(ancestor.size())))
+                    return true;
+            }
+        }
+        return false;
+    };
+
     const QString upOne = QStringLiteral(R"re(\.\./+(?:\./+)*)re");
     for (const QString& entry : entries()) {
+        const QString full = (isAbsolute(entry) ? entry : h % u'/' % entry).toLower();
+        if (!mayMatch(entry, full))
+            continue;
         const QString e = QRegularExpression::escape(entry);
         QStringList patterns;
         if (isAbsolute(entry)) {
@@ -329,7 +412,6 @@ std::optional<QString> commandEntry(const QString& command, const QString& home,
             patterns << mentionStart % uR"re((?:~|\$HOME|\$\{HOME\}|(?i:)re" % QRegularExpression::escape(h) %
                             u"))?/?(?i:" % e % u')' % mentionEnd;
         }
-        const QString full = (isAbsolute(entry) ? entry : h % u'/' % entry).toLower();
         QStringList contextNames;
         for (const QStringList& parts : dirParts) {
             const qsizetype n = parts.size();

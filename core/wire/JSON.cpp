@@ -760,20 +760,24 @@ qsizetype firstInvalidUtf8(const QByteArray& data)
 
 } // namespace
 
-JSON JSON::parseData(const QByteArray& data)
+namespace {
+
+// Refuses text that is not well-formed UTF-8 or holds a NUL byte, which is
+// never valid JSON and which the reader would take for the end of the text.
+void checkJSONText(const QByteArray& data)
 {
     if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0)
         throw JSONError(QStringLiteral("The data isn't valid JSON: invalid UTF-8 (at byte %1)").arg(bad));
-    // A NUL byte is never valid JSON text, and the reader would take it for
-    // the end of the text.
     if (const char* nul = static_cast<const char*>(std::memchr(data.constData(), 0, size_t(data.size()))))
         throw JSONError(QStringLiteral("The data isn't valid JSON: NUL byte (at byte %1)").arg(nul - data.constData()));
-    // The reader decodes strings in place, so it works on a private copy,
-    // padded so that its sixteen-byte loads never run past the allocation.
-    QByteArray buffer(data.size() + 16, Qt::Uninitialized);
-    std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
-    std::memset(buffer.data() + data.size(), 0, 16);
-    rapidjson::InsituStringStream input(buffer.data());
+}
+
+// Reads the text in `buffer`, which ends in sixteen NUL bytes (the reader's
+// sixteen-byte loads never run past them) and is changed: strings are
+// decoded in place.
+JSON parseJSONBuffer(char* buffer)
+{
+    rapidjson::InsituStringStream input(buffer);
     rapidjson::Reader reader;
     Builder builder;
     const rapidjson::ParseResult result = reader.Parse<parseFlags>(input, builder);
@@ -786,6 +790,28 @@ JSON JSON::parseData(const QByteArray& data)
     return builder.take();
 }
 
+} // namespace
+
+JSON JSON::parseData(const QByteArray& data)
+{
+    checkJSONText(data);
+    QByteArray buffer(data.size() + 16, Qt::Uninitialized);
+    std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
+    std::memset(buffer.data() + data.size(), 0, 16);
+    return parseJSONBuffer(buffer.data());
+}
+
+JSON JSON::parseData(QByteArray&& data)
+{
+    checkJSONText(data);
+    // The padding goes into the block's own free room when it has some, so
+    // bytes no one else holds are read without a copy.
+    const qsizetype size = data.size();
+    data.resize(size + 16);
+    std::memset(data.data() + size, 0, 16);
+    return parseJSONBuffer(data.data());
+}
+
 JSON JSON::parseText(const QString& text)
 {
     return parseData(text.toUtf8());
@@ -795,6 +821,15 @@ std::optional<JSON> JSON::tryParse(const QByteArray& data)
 {
     try {
         return parseData(data);
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<JSON> JSON::tryParse(QByteArray&& data)
+{
+    try {
+        return parseData(std::move(data));
     } catch (const JSONError&) {
         return std::nullopt;
     }

@@ -159,11 +159,15 @@ public:
     // compact text with sorted keys and unescaped slashes, whole numbers
     // under 9e15 as integers, and fails on NaN and infinities.
     static JSON parseData(const QByteArray& data);
+    // The same, reading the bytes where they lie when nothing else holds
+    // them: a large document is not copied first.
+    static JSON parseData(QByteArray&& data);
     static JSON parseText(const QString& text);
     QByteArray encodedData() const;
     // The same without throwing: none where those fail. For the many
     // readers to which text that is not JSON means "nothing there".
     static std::optional<JSON> tryParse(const QByteArray& data);
+    static std::optional<JSON> tryParse(QByteArray&& data);
     static std::optional<JSON> tryParseText(const QString& text);
     std::optional<QByteArray> tryEncodedData() const;
 
@@ -174,7 +178,10 @@ public:
     bool operator==(const JSON& other) const;
 
 private:
-    bool ownsData() const { return unsigned(m_kind) - unsigned(Kind::String) <= unsigned(Kind::Object) - unsigned(Kind::String); }
+    bool ownsData() const
+    {
+        return unsigned(m_kind) - unsigned(Kind::String) <= unsigned(Kind::Object) - unsigned(Kind::String);
+    }
     void copyData(const JSON& other);
     void dropData();
     void relocateFrom(JSON& other) noexcept

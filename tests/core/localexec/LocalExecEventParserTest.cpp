@@ -107,6 +107,34 @@ TEST(LocalExecEventParser, CapAppliesToTheFrameAloneHoweverItIsChunked)
     EXPECT_EQ(events[0].kind, Event::Kind::Frame);
 }
 
+TEST(LocalExecEventParser, LargeFramesFollowTheSameRulesAsSmallOnes)
+{
+    // Frames of a few megabytes are read where they lie in the buffer; each
+    // gives the event the frame alone gives, and the frame after it is kept.
+    const QByteArray body(3 << 20, 'x');
+    const QList<QByteArray> frames = {
+        "data: \"" + body + "\"",
+        "data:   \"" + body + "\xff\"  \r",
+        "data: {\"a\":\"" + body + "\",",
+        "data: [\"\\u00e9" + body + "\"]",
+        ": " + body,
+        "data: [\"" + body + "\",\ndata: 2]",
+        "data: \xc2\xa0\"" + body + "\"",
+    };
+    const QByteArray next = "data: 2\n\n";
+    for (const QByteArray& frame : frames) {
+        QList<Event> expected;
+        if (auto event = LocalExecEventParser::parseFrame(frame))
+            expected.append(*event);
+        expected.append(Event::frame(JSON(2)));
+        for (qsizetype step : {qsizetype(65536), qsizetype(1000003), frame.size() + 12}) {
+            LocalExecEventParser parser;
+            EXPECT_EQ(feedBytes(parser, frame + "\n\n" + next, step), expected) << frame.first(12).constData() << step;
+            EXPECT_EQ(parser.buffered(), 0);
+        }
+    }
+}
+
 TEST(LocalExecEventParser, OversizedFrameIsDroppedAndTheFramesAfterItKept)
 {
     constexpr qsizetype cap = 6000;
