@@ -194,12 +194,17 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
         fine->addWidget(label);
     }
     body->addLayout(fine);
+    // Room the card has to spare stays below the fine print.
+    body->addStretch(1);
 
     m_scroller = new QScrollArea(this);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setWidget(m_body);
+    // The card's own fill shows through, round corners and all.
+    m_body->setAutoFillBackground(false);
+    m_scroller->setAutoFillBackground(false);
     m_scroller->viewport()->setAutoFillBackground(false);
     m_scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(m_scroller, 1);
@@ -273,8 +278,10 @@ bool ConnectConsentDialog::handleKey(QKeyEvent* event)
 
 void ConnectConsentDialog::fitHeight(int available)
 {
-    m_body->adjustSize();
-    const int natural = m_body->sizeHint().height() + m_connect->height() + m_theme.look().px(16 + 28);
+    // Wrapped lines measured at the card's own width.
+    QLayout* layout = m_body->layout();
+    const int body = layout->hasHeightForWidth() ? layout->heightForWidth(width()) : layout->sizeHint().height();
+    const int natural = body + m_connect->height() + m_theme.look().px(16 + 28);
     setFixedHeight(qMin(natural, available));
     m_scroller->setVerticalScrollBarPolicy(natural > available ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }

@@ -229,6 +229,14 @@ void NameField::paintEvent(QPaintEvent* event)
         painter.drawRoundedRect(field.adjusted(inset, inset, -inset, -inset), look.pt(10), look.pt(10));
     }
     QLineEdit::paintEvent(event);
+    // A centred line edit hides its placeholder while focused; this one
+    // keeps it, as the empty field's only label.
+    if (focused && text().isEmpty() && !placeholderText().isEmpty()) {
+        QPainter painter(this);
+        painter.setPen(firstRunSecondary(look, 0.3));
+        painter.setFont(font());
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, placeholderText());
+    }
 }
 
 // --- NameScreen ------------------------------------------------------------------------------
@@ -250,7 +258,7 @@ NameScreen::NameScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setAlignment(Qt::AlignCenter);
     m_heading->setWordWrap(true);
-    column->addWidget(m_heading, 0, Qt::AlignHCenter);
+    column->addWidget(m_heading);
     column->addSpacing(theme.look().px(36 - 3));
 
     m_field = new NameField(theme, this);
@@ -381,6 +389,7 @@ HandOffLine::HandOffLine(AppContext& context, QWidget* parent) : QWidget(parent)
         setInk(m_errorText, now.danger());
         for (QLabel* label : {m_errorTitle, m_errorText})
             label->setFixedWidth(now.px(305));
+        fitLabels();
     });
     connect(m_retry, &QAbstractButton::clicked, this, &HandOffLine::retry);
 
@@ -416,11 +425,19 @@ void HandOffLine::setError(std::optional<QString> error)
     refresh();
 }
 
+void HandOffLine::fitLabels()
+{
+    // Wrapped lines take the height their width needs, never less.
+    for (QLabel* label : {m_errorTitle, m_errorText})
+        label->setFixedHeight(label->heightForWidth(label->width()));
+}
+
 void HandOffLine::refresh()
 {
     m_stack->setCurrentIndex(m_error ? 1 : 0);
     if (m_error) {
         m_errorText->setText(*m_error);
+        fitLabels();
         return;
     }
     const QString words = statusText();

@@ -125,6 +125,7 @@ protected:
 
 private:
     void refresh();
+    void fitLabels();
 
     AppContext& m_context;
     bool m_ready = false;
