@@ -1,5 +1,7 @@
 #include "app/message/DrawingView.h"
 
+#include "app/viewers/Viewers.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -280,6 +282,19 @@ bool DrawingView::eventFilter(QObject* watched, QEvent* event)
             added->installEventFilter(this);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void openDiagramFullScreen(Viewers& viewers, const QString& source)
+{
+    Viewers::Shown shown;
+    shown.kind = Viewers::Shown::Kind::diagram;
+    shown.text = source;
+    viewers.setShown(shown);
+}
+
+QString openDiagramLabel()
+{
+    return QCoreApplication::translate("DrawingView", "Open diagram full screen");
 }
 
 DrawingPool::DrawingPool(QWidget* host) : QObject(host), m_host(host) {}

@@ -17,6 +17,12 @@ class QWebEngineProfile;
 namespace pelmar {
 
 class DrawingPage;
+class Viewers;
+
+// A click on a diagram: the full-window diagram viewer shows its source.
+void openDiagramFullScreen(Viewers& viewers, const QString& source);
+// The accessibility label and help of a diagram.
+QString openDiagramLabel();
 
 // Where a drawing page reports back, the only object the page can reach
 // (over QWebChannel, as "pelmar"): its height and Mermaid's failure.

@@ -2,6 +2,7 @@
 
 #include "app/message/FindText.h"
 #include "app/message/InlineMarkdown.h"
+#include "app/message/LinkIcons.h"
 #include "app/message/TranscriptSelection.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Markdown.h"
@@ -87,6 +88,7 @@ struct Builder {
     bool document = false;
     bool streaming = false;
     int drawings = 0;
+    bool links = false;
 
     BoxPtr blocks(const QList<MarkdownBlock>& list, const MessageLine& line, qreal spacing);
     BoxPtr block(const MarkdownBlock& block, const MessageLine& line, bool first);
@@ -191,7 +193,8 @@ struct StackBox : Box {
         height = y;
         return height;
     }
-    QPointF childAt(size_t i) const { return QPointF(indent, tops[i]); }
+    // Before the first layout every child sits at the top.
+    QPointF childAt(size_t i) const { return QPointF(indent, i < tops.size() ? tops[i] : 0); }
     void paint(QPainter& painter, QPointF at, const PaintCtx& ctx) const override
     {
         for (size_t i = 0; i < children.size(); ++i)
@@ -261,7 +264,7 @@ struct StackBox : Box {
     }
     qreal firstBaseline() const override
     {
-        return children.empty() ? 0 : tops[0] + children[0]->firstBaseline();
+        return children.empty() ? 0 : childAt(0).y() + children[0]->firstBaseline();
     }
     void describe(QStringList& out, int depth) const override
     {
@@ -656,7 +659,7 @@ struct TableBox final : Box {
     qreal rowTop(int r) const
     {
         qreal y = 0;
-        for (int i = 0; i < r; ++i)
+        for (int i = 0; i < r && size_t(i) < rowHeights.size(); ++i)
             y += rowHeights[size_t(i)] + unit;
         return y;
     }
@@ -664,7 +667,7 @@ struct TableBox final : Box {
     {
         const int r = index / columns, c = index % columns;
         qreal x = -scrollX;
-        for (int i = 0; i < c; ++i)
+        for (int i = 0; i < c && size_t(i) < columnWidths.size(); ++i)
             x += columnWidths[size_t(i)];
         return QPointF(x + padX, rowTop(r) + padY);
     }
@@ -769,6 +772,7 @@ MessageTextView::Style boxProseStyle(const MessageLine& line)
 BoxPtr Builder::paragraph(const QString& text, const MessageLine& line)
 {
     Prose built = prose(text, line);
+    links = links || built.hasLinks;
     auto box = boxText(built.text, boxProseStyle(line), line);
     box->agents = built.agents;
     return box;
@@ -838,8 +842,9 @@ BoxPtr Builder::table(const MarkdownBlock& block, const MessageLine& line)
         style.alignment = alignment == MarkdownAlignment::Center ? Qt::AlignHCenter
             : alignment == MarkdownAlignment::Trailing          ? Qt::AlignRight
                                                                 : Qt::AlignLeft;
-        box->cells.push_back(std::make_unique<MessageTextView>(prose(cells[k], cellLine).text, style, line.look,
-                                                               boxPictures(line)));
+        Prose built = prose(cells[k], cellLine);
+        links = links || built.hasLinks;
+        box->cells.push_back(std::make_unique<MessageTextView>(built.text, style, line.look, boxPictures(line)));
     }
     return box;
 }
@@ -928,6 +933,7 @@ BoxPtr Builder::block(const MarkdownBlock& block, const MessageLine& line, bool 
         const MessageLine headingLine =
             line.with(heading.size, heading.lineHeight, heading.ink ? line.ink() : line.colour);
         Prose built = prose(block.text, headingLine);
+        links = links || built.hasLinks;
         MessageTextView::Style style = boxProseStyle(headingLine);
         style.weight = QFont::DemiBold;
         style.tracking = heading.tracking;
@@ -990,6 +996,8 @@ MessageBlocks::MessageBlocks(QList<MarkdownBlock> blocks, MessageLine line, Opti
     builder.document = options.document;
     builder.streaming = options.streaming;
     m_root = builder.blocks(blocks, m_line, options.spacing);
+    m_hasLinks = builder.links;
+    m_drawingCount = builder.drawings;
 }
 
 MessageBlocks::MessageBlocks(QList<MarkdownBlock> blocks, MessageLine line)
@@ -1077,6 +1085,12 @@ void MessageBlocks::setDrawingFailed(int index)
     }
 }
 
+bool MessageBlocks::drawingFailed(int index) const
+{
+    const MessageBoxes::DrawingBox* box = m_root->drawing(index);
+    return box && box->failed;
+}
+
 void MessageBlocks::setDrawingGrab(int index, const QImage& grab)
 {
     if (MessageBoxes::DrawingBox* box = m_root->drawing(index))
@@ -1102,6 +1116,45 @@ QList<std::pair<const MessageTextView*, QPointF>> MessageBlocks::texts() const
     TextList out;
     m_root->texts(QPointF(0, 0), out);
     return out;
+}
+
+} // namespace pelmar
+
+namespace pelmar {
+
+std::shared_ptr<MessageBlocks> MessageBlocksCache::get(const QString& rowId, const QString& text,
+                                                       const MessageLine& line, const MessageBlocks::Options& options)
+{
+    const quint64 icons = LinkIcons::shared().generation();
+    auto it = m_rows.find(rowId);
+    if (it != m_rows.end() && it->text == text && it->options == options && it->line == line
+        && (!it->blocks->hasLinks() || it->icons == icons))
+        return it->blocks;
+    Entry entry{text, line, options, icons,
+                std::make_shared<MessageBlocks>(Markdown::blocks(text), line, options)};
+    // A new layout starts from the drawings' known heights and failures.
+    if (it != m_rows.end() && it->text == text) {
+        const QList<MessageBlocks::DrawingHole> before = it->blocks->drawings();
+        for (const MessageBlocks::DrawingHole& hole : before)
+            entry.blocks->setDrawingHeight(hole.index, hole.height);
+        // A diagram Mermaid refused stays code.
+        for (int i = 0; i < it->blocks->drawingCount(); ++i)
+            if (it->blocks->drawingFailed(i))
+                entry.blocks->setDrawingFailed(i);
+    }
+    std::shared_ptr<MessageBlocks> blocks = entry.blocks;
+    m_rows.insert(rowId, std::move(entry));
+    return blocks;
+}
+
+void MessageBlocksCache::retain(const QSet<QString>& rowIds)
+{
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (rowIds.contains(it.key()))
+            ++it;
+        else
+            it = m_rows.erase(it);
+    }
 }
 
 } // namespace pelmar

@@ -5,8 +5,10 @@
 #include "app/message/MessageTextView.h"
 #include "core/agents/MarkdownBlock.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QPointF>
 #include <QRectF>
 #include <QUrl>
@@ -51,6 +53,8 @@ public:
         // The message is still arriving: diagrams show as code until it
         // settles.
         bool streaming = false;
+
+        bool operator==(const Options&) const = default;
     };
 
     // What the selection needs while painting (all optional).
@@ -91,6 +95,9 @@ public:
 
     const MessageLine& line() const { return m_line; }
     const Options& options() const { return m_options; }
+    // Some prose holds a link (its site icon may land later: see
+    // MessageBlocksCache).
+    bool hasLinks() const { return m_hasLinks; }
 
     // The height (pixels) at a width (pixels); laid out again only when the
     // width or a drawing's height changed.
@@ -116,6 +123,9 @@ public:
     QList<DrawingHole> drawings() const;
     void setDrawingHeight(int index, qreal height);
     void setDrawingFailed(int index);
+    bool drawingFailed(int index) const;
+    // Drawings are numbered from 0 in reading order.
+    int drawingCount() const { return m_drawingCount; }
     void setDrawingGrab(int index, const QImage& grab);
 
     // Every text of the message with its origin, in reading order (tests
@@ -135,6 +145,33 @@ private:
     qreal m_width = -1;
     qreal m_height = 0;
     bool m_dirty = true;
+    bool m_hasLinks = false;
+    int m_drawingCount = 0;
+};
+
+// The layouts of a transcript's rows, kept by row id: a row's layout is
+// built again only when its text, its line (find marks, selection state,
+// look and its generation, names) or its options change, or when a site
+// icon landed and the message holds links. Widths are cached inside each
+// layout. Rows no longer asked for can be dropped with `retain`.
+class MessageBlocksCache {
+public:
+    std::shared_ptr<MessageBlocks> get(const QString& rowId, const QString& text, const MessageLine& line,
+                                       const MessageBlocks::Options& options);
+    // Drops every row not in `rowIds`.
+    void retain(const QSet<QString>& rowIds);
+    void clear() { m_rows.clear(); }
+    qsizetype size() const { return m_rows.size(); }
+
+private:
+    struct Entry {
+        QString text;
+        MessageLine line;
+        MessageBlocks::Options options;
+        quint64 icons = 0;
+        std::shared_ptr<MessageBlocks> blocks;
+    };
+    QHash<QString, Entry> m_rows;
 };
 
 // The heading style of a level: font size, line height, tracking (points),

@@ -18,6 +18,8 @@ public:
         Kind kind = Kind::file;
         QUrl url;
         QString name;
+        // A diagram's Mermaid source.
+        QString text;
         bool operator==(const Shown&) const = default;
     };
 

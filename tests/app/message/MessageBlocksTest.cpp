@@ -1,7 +1,9 @@
+#include "app/message/DrawingView.h"
 #include "app/message/LinkIcons.h"
 #include "app/message/MentionClicks.h"
 #include "app/message/MessageBlocks.h"
 #include "app/shell/WindowState.h"
+#include "app/viewers/Viewers.h"
 #include "core/agents/Brands.h"
 #include "core/agents/Markdown.h"
 #include "core/store/AppStore.h"
@@ -227,6 +229,37 @@ TEST(MessageBlocks, LinksBrandsAndSiteIcons)
     EXPECT_TRUE(code.text.spans[1].background.has_value());
     // Struck text is ink at 0.4.
     EXPECT_EQ(prose("~~old~~", lineOf()).text.spans[0].colour, lineOf().ink(0.4));
+}
+
+TEST(MessageBlocks, CacheRebuildsOnlyWhatChanged)
+{
+    MessageBlocksCache cache;
+    MessageLine line = lineOf();
+    const auto first = cache.get("r", "hi", line, {});
+    EXPECT_EQ(cache.get("r", "hi", line, {}), first);
+    line.find = FindMarks{"hi", 0};
+    EXPECT_NE(cache.get("r", "hi", line, {}), first);
+
+    // A message with links builds again when a site icon lands.
+    LinkIcons::shared().store("late.example", std::nullopt);
+    const auto linked = cache.get("l", "see https://late.example/a", line, {});
+    EXPECT_EQ(cache.get("l", "see https://late.example/a", line, {}), linked);
+    LinkIcons::shared().store("late.example", std::nullopt);
+    EXPECT_NE(cache.get("l", "see https://late.example/a", line, {}), linked);
+
+    // A diagram Mermaid refused stays code in the next layout.
+    const QString diagram = "```mermaid\nnope\n```";
+    cache.get("d", diagram, line, {})->setDrawingFailed(0);
+    line.find.reset();
+    EXPECT_TRUE(cache.get("d", diagram, line, {})->drawingFailed(0));
+    cache.retain({"d"});
+    EXPECT_EQ(cache.size(), 1);
+
+    Viewers viewers;
+    openDiagramFullScreen(viewers, "graph TD");
+    ASSERT_TRUE(viewers.shown());
+    EXPECT_EQ(viewers.shown()->kind, Viewers::Shown::Kind::diagram);
+    EXPECT_EQ(viewers.shown()->text, "graph TD");
 }
 
 TEST(MessageBlocks, PaintsSomethingInBothSchemes)
