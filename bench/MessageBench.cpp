@@ -21,7 +21,7 @@ const QStringList& messageBenchTexts()
         const char* const words[] = {"the", "plan", "agent", "ships", "today", "and", "we", "review", "copy",
                                      "design", "numbers", "look", "good", "for", "launch", "with", "Notion",
                                      "Slack", "team", "data", "report", "next", "week", "budget", "draft"};
-        auto sentence = [&](int n) {
+        auto sentence = [&](int n) -> QString {
             QString out;
             for (int i = 0; i < n; ++i) {
                 if (i)

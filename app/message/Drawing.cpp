@@ -48,7 +48,7 @@ QString drawingHead(bool dark)
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                           "script-src pelmar-drawing: 'unsafe-inline'; style-src pelmar-drawing: 'unsafe-inline'; "
                           "font-src pelmar-drawing:; img-src data:\">\n"
-                          "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>\n"
+                          "<script src=\"pelmar-drawing://drawing/assets/qwebchannel.js\"></script>\n"
                           "<style>html,body{margin:0;padding:0;background:transparent;color:")
         + Drawing::textColour(dark)
         + QStringLiteral(";font:14px/20px system-ui,sans-serif;letter-spacing:-0.042px;overflow:hidden}\n"
@@ -112,7 +112,7 @@ QString Drawing::page(bool dark) const
     case Kind::diagram:
         html += QStringLiteral("#d{padding:4px 0}#d svg{display:block;width:100%;height:auto}</style></head>"
                                "<body><div id=\"d\"></div>\n"
-                               "<script src=\"pelmar-drawing://assets/mermaid.min.js\"></script>\n<script>");
+                               "<script src=\"pelmar-drawing://drawing/assets/mermaid.min.js\"></script>\n<script>");
         html += QLatin1String(drawingReporting);
         html += drawingChannel(
             QStringLiteral("(async function(){\n  try{\n    mermaid.initialize({startOnLoad:false,securityLevel:'strict',"
@@ -128,11 +128,11 @@ QString Drawing::page(bool dark) const
     case Kind::mathsInLine:
         if (kind == Kind::mathsInLine)
             html += QStringLiteral("#d{white-space:normal}");
-        html += QStringLiteral("</style><link rel=\"stylesheet\" href=\"pelmar-drawing://assets/katex.min.css\">"
+        html += QStringLiteral("</style><link rel=\"stylesheet\" href=\"pelmar-drawing://drawing/assets/katex.min.css\">"
                                "</head><body><div id=\"d\">");
         if (kind == Kind::mathsInLine)
             html += inlineMathsHtml(text);
-        html += QStringLiteral("</div>\n<script src=\"pelmar-drawing://assets/katex.min.js\"></script>\n<script>");
+        html += QStringLiteral("</div>\n<script src=\"pelmar-drawing://drawing/assets/katex.min.js\"></script>\n<script>");
         html += QLatin1String(drawingReporting);
         html += QLatin1String(drawingMathsFunctions);
         html += drawingChannel(

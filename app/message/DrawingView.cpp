@@ -3,6 +3,7 @@
 #include "app/viewers/Viewers.h"
 
 #include <QBuffer>
+#include <QLoggingCategory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -26,6 +27,8 @@
 
 namespace pelmar {
 
+Q_LOGGING_CATEGORY(lcDrawing, "pelmar.drawing")
+
 namespace {
 
 const QByteArray drawingScheme = QByteArrayLiteral("pelmar-drawing");
@@ -36,7 +39,7 @@ struct DrawingSchemeRegistration {
     {
         QWebEngineUrlScheme scheme(drawingScheme);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
 };
@@ -62,16 +65,22 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         const QUrl url = job->requestUrl();
+        qCDebug(lcDrawing) << "serving" << url;
         if (job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        if (url.host() == QLatin1String("page")) {
+        // One origin for pages and their files, so fonts load too.
+        if (url.host() != QLatin1String("drawing")) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (url.path().startsWith(QLatin1String("/page/"))) {
             QByteArray html;
             {
                 DrawingPages& pages = drawingPages();
                 QMutexLocker lock(&pages.mutex);
-                html = pages.pages.value(url.path().mid(1));
+                html = pages.pages.value(url.path().mid(6));
             }
             if (html.isEmpty()) {
                 job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -80,10 +89,18 @@ public:
             reply(job, "text/html;charset=utf-8", html);
             return;
         }
-        if (url.host() == QLatin1String("assets")) {
+        if (url.path().startsWith(QLatin1String("/assets/"))) {
             // Only plain file names under the assets folder (and its
             // fonts folder): nothing else on disk is reachable.
-            const QString path = url.path();
+            const QString path = url.path().mid(7);
+            if (path == QLatin1String("/qwebchannel.js")) {
+                QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+                if (channel.open(QIODevice::ReadOnly))
+                    reply(job, "text/javascript", channel.readAll());
+                else
+                    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
             static const QRegularExpression allowed(
                 QStringLiteral("^/(mermaid\\.min\\.js|katex\\.min\\.js|katex\\.min\\.css|fonts/[A-Za-z0-9_\\-]+\\.woff2)$"));
             if (!allowed.match(path).hasMatch()) {
@@ -114,7 +131,7 @@ private:
     }
 };
 
-// Nothing leaves the drawing scheme but the channel's own script.
+// Nothing leaves the drawing scheme.
 class DrawingRequestFilter final : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -122,10 +139,10 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QUrl url = info.requestUrl();
-        const bool own = url.scheme() == QLatin1String(drawingScheme);
-        const bool channel = url.scheme() == QLatin1String("qrc") && url.path() == QLatin1String("/qtwebchannel/qwebchannel.js");
-        if (!own && !channel)
+        if (url.scheme() != QLatin1String(drawingScheme)) {
+            qCDebug(lcDrawing) << "blocked" << url;
             info.block(true);
+        }
     }
 };
 
@@ -182,6 +199,11 @@ protected:
         return isMainFrame && url == allowed;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString&) override
+    {
+        qCDebug(lcDrawing) << "page:" << line << message;
+    }
 };
 
 void DrawingBridge::size(const QJsonValue& height)
@@ -221,7 +243,10 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
         m_failed = true;
         Q_EMIT drawingFailed();
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &DrawingView::loaded);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        qCDebug(lcDrawing) << "loaded" << m_page->url() << ok;
+        Q_EMIT loaded(ok);
+    });
     m_web->installEventFilter(this);
     // The page draws into a child the engine makes once it starts.
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
@@ -236,7 +261,7 @@ DrawingView::~DrawingView()
     if (!m_page->allowed.isEmpty()) {
         DrawingPages& pages = drawingPages();
         QMutexLocker lock(&pages.mutex);
-        pages.pages.remove(m_page->allowed.path().mid(1));
+        pages.pages.remove(m_page->allowed.path().mid(6));
     }
 }
 
@@ -257,11 +282,11 @@ void DrawingView::showDrawing(const Drawing& drawing, bool dark)
     {
         QMutexLocker lock(&pages.mutex);
         if (!m_page->allowed.isEmpty())
-            pages.pages.remove(m_page->allowed.path().mid(1));
+            pages.pages.remove(m_page->allowed.path().mid(6));
         id = QString::number(++pages.next);
         pages.pages.insert(id, drawing.page(dark).toUtf8());
     }
-    m_page->allowed = QUrl(QStringLiteral("pelmar-drawing://page/") + id);
+    m_page->allowed = QUrl(QStringLiteral("pelmar-drawing://drawing/page/") + id);
     m_page->load(m_page->allowed);
 }
 

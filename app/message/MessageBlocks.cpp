@@ -1025,8 +1025,10 @@ qreal MessageBlocks::naturalWidth() const
 void MessageBlocks::paint(QPainter& painter, QPointF topLeft, const PaintState& state) const
 {
     QColor tint = state.tint;
+    // The text keeps its own colour over the highlight: a light wash of the
+    // system's selection colour, as selected text shows elsewhere.
     if (!tint.isValid())
-        tint = QGuiApplication::palette().color(QPalette::Highlight);
+        tint = Look::withAlpha(QGuiApplication::palette().color(QPalette::Highlight), 0.4);
     const MessageBoxes::PaintCtx ctx{state, topLeft, tint};
     m_root->paint(painter, QPointF(0, 0), ctx);
 }

@@ -47,7 +47,14 @@ public:
         add(QStringLiteral("Looks good, ship it"), true, names, std::nullopt);
         add(second, false, names, FindMarks{QStringLiteral("plan"), 1});
         layoutRows();
-        // A selection from the user's message into the last one.
+        select();
+        placeDrawings();
+    }
+
+    // A selection from the user's message into the last one.
+    void select()
+    {
+        m_selection.clear();
         m_selection.rows.clear();
         for (int i = 0; i < int(m_rows.size()); ++i) {
             m_selection.rows.append(ChatRow(Bubble{QString::number(i), m_rows[size_t(i)].text}));
@@ -56,7 +63,6 @@ public:
         const QRectF& mine = m_rows[1].frame;
         const QRectF& last = m_rows[2].frame;
         m_selection.drag(QPointF(mine.left() + 30, mine.center().y()), QPointF(last.left() + 120, last.top() + 12));
-        placeDrawings();
     }
 
     void settleDrawings()
@@ -80,6 +86,7 @@ public:
                 row.blocks->setDrawingHeight(hole.index, hole.view->reportedHeight());
         }
         layoutRows();
+        select();
         placeDrawings();
         QDeadlineTimer again(1500);
         while (!again.hasExpired()) {
