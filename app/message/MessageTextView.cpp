@@ -4,6 +4,7 @@
 #include "core/agents/AgentPictureSource.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +82,7 @@ void MessageTextView::build()
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(m_text.spans.size());
     const QColor linkColour = m_look.info();
+    QHash<quint64, QFont> fonts;
     for (const TextSpan& span : m_text.spans) {
         QTextCharFormat format;
         if (span.object.kind != TextObject::Kind::none) {
@@ -91,7 +93,13 @@ void MessageTextView::build()
             format.setFont(font);
             format.setForeground(Qt::transparent);
         } else {
-            format.setFont(fontOf(span));
+            // Most spans share a handful of fonts: make each once.
+            const quint64 key = (quint64(qRound(span.size * 100)) << 16) | (quint64(span.weight) << 4)
+                | (span.italic ? 1 : 0) | (span.struck ? 2 : 0) | (span.mono ? 4 : 0);
+            auto font = fonts.constFind(key);
+            if (font == fonts.cend())
+                font = fonts.insert(key, fontOf(span));
+            format.setFont(*font);
             QColor colour = span.colour;
             if (!colour.isValid())
                 colour = span.linkRun ? linkColour : m_style.colour;
@@ -166,6 +174,10 @@ qreal MessageTextView::layout(qreal width)
         for (const TextSpan& span : m_text.spans) {
             if (!textViewTouches(span, from, to))
                 continue;
+            if (!span.linkRun && span.mentionAgent.isEmpty()) {
+                close();
+                continue;
+            }
             const qreal x1 = line.x() + line.cursorToX(int(std::max(span.start, from)));
             const qreal x2 = line.x() + line.cursorToX(int(std::min(span.start + span.length, to)));
             const QRectF rect(std::min(x1, x2), top, std::abs(x2 - x1), h);
