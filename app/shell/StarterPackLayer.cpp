@@ -53,15 +53,25 @@ void paintStarterMark(QPainter& painter, const QRectF& box, const StarterPack::M
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QImage picture;
+    std::optional<QColor> backdrop;
     if (!member.face.isEmpty()) {
         if (const std::optional<AgentFace> face = AgentFaces::faceWithId(member.face)) {
             if (const std::optional<QByteArray> data = face->imageData())
                 picture = QImage::fromData(*data);
+            if (face->backdrop)
+                backdrop = QColor::fromRgbF(float(face->backdrop->r), float(face->backdrop->g),
+                                            float(face->backdrop->b), float(face->backdrop->a));
         }
     }
     QPainterPath circle;
     circle.addEllipse(box);
     if (!picture.isNull()) {
+        // The portraits are drawn on their own backdrop colour.
+        if (backdrop) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*backdrop);
+            painter.drawEllipse(box);
+        }
         const QImage filled = picture.scaled(box.size().toSize() * painter.device()->devicePixelRatioF(),
                                              Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         painter.setClipPath(circle);
