@@ -188,6 +188,40 @@ TEST_F(DesktopServicesTest, SignOutStartsNotificationsAndBadgeAfresh)
     EXPECT_EQ(notifier.notes.size(), 1);
 }
 
+TEST_F(DesktopServicesTest, SigningOutWithoutAnAccountStillClearsTheBadge)
+{
+    // The demo signs in with a backend and no account.
+    run(h.store().connect(backend));
+    h.advance(0ms);
+    services->handleRosterNews(RosterNews{RosterNews::Kind::roster, {rosterAgent("b", false, 2)}});
+    EXPECT_EQ(services->badgeCount(), 2);
+    h.store().resetAll();
+    h.advance(0ms);
+    EXPECT_EQ(services->badgeCount(), 0);
+}
+
+TEST_F(DesktopServicesTest, ComingToTheFrontMarksTheOpenChatRead)
+{
+    // Every read of the roster answers the same.
+    backend->setFallback("listAgents",
+                         FakeBackend::Reply{JSON::object({{"agents", JSON::array({JSON::object(
+                                                              {{"id", "a1"},
+                                                               {"name", "a1"},
+                                                               {"hasUnread", true},
+                                                               {"unreadCount", 2}})})}}),
+                                            nullptr, {}, nullptr});
+    signIn();
+    ASSERT_TRUE(h.store().agent("a1") && h.store().agent("a1")->hasUnread);
+    h.store().setOpenChat(QString("a1"));
+    const int marks = backend->count("setAgentUnread");
+    focused = true;
+    services->focusChanged();
+    h.advance(0ms);
+    // The service hears the chat was read.
+    EXPECT_EQ(backend->count("setAgentUnread"), marks + 1);
+    EXPECT_TRUE(h.store().isForeground());
+}
+
 TEST_F(DesktopServicesTest, AnAccountMissingForAMomentIsNoChange)
 {
     signIn();
