@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
 namespace pelmar {
@@ -43,6 +45,28 @@ QList<MenuBarMenu::Item> MenuBarMenu::items(DesktopSession::Phase phase, const Q
     return out;
 }
 
+namespace {
+
+// The mark in a mid grey, which reads on light and dark panels alike.
+QIcon menuBarMenuMarkIcon()
+{
+    QIcon icon;
+    QSvgRenderer renderer(QStringLiteral(":/app/SignIn/Mark.svg"));
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), QColor(150, 150, 150));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
 DesktopTray::DesktopTray(AppContext& context, DesktopServices& services, QObject* parent)
     : QObject(parent), m_context(context), m_services(services)
 {
@@ -51,7 +75,7 @@ DesktopTray::DesktopTray(AppContext& context, DesktopServices& services, QObject
     connect(m_menu, &QMenu::aboutToShow, this, [this] { fill(*m_menu); });
     fill(*m_menu);
     m_icon = new QSystemTrayIcon(this);
-    m_icon->setIcon(QIcon(QStringLiteral(":/app/SignIn/Mark.svg")));
+    m_icon->setIcon(menuBarMenuMarkIcon());
     m_icon->setToolTip(tooltip(services.badgeCount()));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
