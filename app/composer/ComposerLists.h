@@ -86,6 +86,10 @@ std::optional<double> fuzzyScore(QStringView text, QStringView pattern);
 // Every word of the query must match the label or a keyword; the sum of
 // each word's best score plus the whole query's score in the label.
 std::optional<double> matchScore(QStringView label, const QStringList& keywords, QStringView query);
+// The same with the query's words (and them joined by spaces) at hand, for
+// scoring many rows against one query.
+std::optional<double> matchWords(QStringView label, const QStringList& keywords, const QStringList& words,
+                                 const QString& whole);
 
 // ---- Mentions ------------------------------------------------------------
 

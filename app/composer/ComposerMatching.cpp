@@ -146,6 +146,12 @@ std::optional<double> fuzzyScore(QStringView text, QStringView pattern)
 std::optional<double> matchScore(QStringView label, const QStringList& keywords, QStringView query)
 {
     const QStringList words = tokens(query);
+    return matchWords(label, keywords, words, words.join(u' '));
+}
+
+std::optional<double> matchWords(QStringView label, const QStringList& keywords, const QStringList& words,
+                                 const QString& whole)
+{
     if (words.isEmpty())
         return 0.0;
     QList<ComposerMatchingField> fields;
@@ -160,7 +166,6 @@ std::optional<double> matchScore(QStringView label, const QStringList& keywords,
             return std::nullopt;
         total += *best;
     }
-    const QString whole = words.join(u' ');
     if (const std::optional<double> score = composerMatchingFuzzy(fields.first().text, fields.first().lower, whole))
         total += *score;
     return total;

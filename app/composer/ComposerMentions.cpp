@@ -148,8 +148,10 @@ QList<MentionRow> rankMentions(const QList<MentionRow>& rows, QStringView query,
     }
     if (query.trimmed().isEmpty())
         return unique;
-    if (tokens(query).isEmpty())
+    const QStringList words = tokens(query);
+    if (words.isEmpty())
         return {};
+    const QString whole = words.join(u' ');
 
     QHash<QString, qsizetype> recency;
     // Backwards, so the first occurrence of a key is the one kept.
@@ -165,7 +167,7 @@ QList<MentionRow> rankMentions(const QList<MentionRow>& rows, QStringView query,
     QList<Scored> scored;
     scored.reserve(unique.size());
     for (qsizetype i = 0; i < unique.size(); ++i) {
-        const std::optional<double> score = matchScore(unique[i].label, unique[i].keywords, query);
+        const std::optional<double> score = matchWords(unique[i].label, unique[i].keywords, words, whole);
         if (!score)
             continue;
         const auto j = recency.constFind(unique[i].key);
@@ -181,7 +183,7 @@ QList<MentionRow> rankMentions(const QList<MentionRow>& rows, QStringView query,
     QList<MentionRow> ranked;
     ranked.reserve(scored.size());
     for (const Scored& s : scored)
-        ranked.append(unique[s.index]);
+        ranked.append(std::move(unique[s.index]));
     return ranked;
 }
 

@@ -77,11 +77,13 @@ QList<SlashItem> slashItems(const QList<ComposerMenus::Skill>& skills, const QLi
         qsizetype index;
     };
     QList<Scored> scored;
+    const QStringList words = tokens(query);
+    const QString whole = words.join(u' ');
     for (qsizetype i = 0; i < actions.size(); ++i) {
-        QStringList words = actions[i].keywords;
+        QStringList keywords = actions[i].keywords;
         if (actions[i].detail)
-            words.append(*actions[i].detail);
-        if (const std::optional<double> score = matchScore(actions[i].label, words, query))
+            keywords.append(*actions[i].detail);
+        if (const std::optional<double> score = matchWords(actions[i].label, keywords, words, whole))
             scored.append(Scored{*score, i});
     }
     std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });

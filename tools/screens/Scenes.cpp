@@ -6,6 +6,7 @@ QList<Scene> allScenes()
 {
     QList<Scene> scenes;
     scenes += shellScenes();
+    scenes += composerScenes();
     scenes += messageScenes();
     scenes += signInScenes();
     scenes += platformScenes();
