@@ -1,0 +1,211 @@
+#include "app/composer/FieldChips.h"
+
+#include "app/composer/ComposerLists.h"
+#include "app/composer/MentionIcon.h"
+#include "app/ui/Icons.h"
+#include "core/base/Graphemes.h"
+#include "core/store/AppStore.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace pelmar::FieldChips {
+
+namespace {
+
+const QChar fieldChipsObject(QChar::ObjectReplacementCharacter);
+
+// Chip geometry in points: icon, gaps and padding around the title.
+constexpr qreal fieldChipsIcon = 16;
+constexpr qreal fieldChipsGap = 4;
+constexpr qreal fieldChipsPadding = 5;
+constexpr qreal fieldChipsHeight = 20;
+
+} // namespace
+
+QTextCharFormat chipFormat(const ComposerChip::Node& node, const QTextCharFormat& base)
+{
+    QTextCharFormat format = base;
+    format.setObjectType(objectType);
+    format.setProperty(nodeProperty, QVariant::fromValue(node));
+    return format;
+}
+
+std::optional<ComposerChip::Node> nodeOf(const QTextFormat& format)
+{
+    if (format.objectType() != objectType || !format.hasProperty(nodeProperty))
+        return std::nullopt;
+    const QVariant value = format.property(nodeProperty);
+    if (!value.canConvert<ComposerChip::Node>())
+        return std::nullopt;
+    return value.value<ComposerChip::Node>();
+}
+
+void renderText(QTextDocument& document, const QString& text, const QList<ComposerChip>& chips,
+                const QTextCharFormat& base)
+{
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    const QList<qsizetype> bounds = Graphemes::boundaries(text);
+    const qsizetype count = bounds.size() - 1;
+    QList<ComposerChip> sorted = chips;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ComposerChip& a, const ComposerChip& b) { return a.start < b.start; });
+    qsizetype c = 0;
+    const auto slice = [&](qsizetype from, qsizetype to) {
+        return QStringView(text).mid(bounds[from], bounds[to] - bounds[from]);
+    };
+    for (const ComposerChip& chip : sorted) {
+        const QString token = chip.token();
+        const qsizetype length = Graphemes::count(token);
+        if (chip.start < c || chip.start + length > count || slice(chip.start, chip.start + length) != token)
+            continue;
+        cursor.insertText(slice(c, chip.start).toString(), base);
+        cursor.insertText(QString(fieldChipsObject), chipFormat(chip.node, base));
+        c = chip.start + length;
+    }
+    cursor.insertText(slice(c, count).toString(), base);
+    cursor.endEditBlock();
+}
+
+ComposerDocument::Content readField(const QTextDocument& document, int from, int to)
+{
+    ComposerDocument::Content content;
+    const int end = to < 0 ? document.characterCount() - 1 : to;
+    QString run;
+    const auto flush = [&] {
+        run.remove(fieldChipsObject);
+        // A line break typed inside a paragraph is a line separator here.
+        run.replace(QChar::LineSeparator, u'\n');
+        content.text += run;
+        run.clear();
+    };
+    bool first = true;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        // The separator before a later block lies inside the range.
+        if (!first)
+            run += u'\n';
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(fragment.position(), from);
+            const int stop = std::min(fragment.position() + fragment.length(), end);
+            if (start >= stop)
+                continue;
+            const QString piece = fragment.text().mid(start - fragment.position(), stop - start);
+            if (const std::optional<ComposerChip::Node> node = nodeOf(fragment.charFormat())) {
+                flush();
+                for (const QChar c : piece) {
+                    if (c != fieldChipsObject)
+                        continue;
+                    ComposerChip chip{Graphemes::count(content.text), *node};
+                    content.text += chip.token();
+                    content.chips.append(std::move(chip));
+                }
+            } else {
+                run += piece;
+            }
+        }
+    }
+    flush();
+    return content;
+}
+
+bool showsSent(const QString& fieldText, const QString& sentTrimmed)
+{
+    const QString shown = fieldText.trimmed();
+    if (sentTrimmed.isEmpty())
+        return false;
+    if (shown == sentTrimmed)
+        return true;
+    return Graphemes::count(shown) >= 2 && sentTrimmed.endsWith(shown);
+}
+
+ChipPainter::ChipPainter(const Look& look, const AppStore* store, QObject* parent)
+    : QObject(parent), m_look(look), m_store(store)
+{
+}
+
+ChipPainter* ChipPainter::install(QTextDocument& document, const Look& look, const AppStore* store)
+{
+    auto* painter = new ChipPainter(look, store, &document);
+    document.documentLayout()->registerHandler(objectType, painter);
+    return painter;
+}
+
+QString ChipPainter::title(const ComposerChip::Node& node)
+{
+    if (const auto* pull = std::get_if<ComposerChip::PullRequest>(&node.content))
+        return u'#' + QString::number(pull->number);
+    if (const auto* mention = std::get_if<ComposerChip::Mention>(&node.content))
+        return mention->label;
+    return std::get<ComposerChip::Workflow>(node.content).label;
+}
+
+QSizeF ChipPainter::intrinsicSize(QTextDocument*, int, const QTextFormat& format)
+{
+    const std::optional<ComposerChip::Node> node = nodeOf(format);
+    if (!node)
+        return {};
+    const QFontMetricsF metrics(format.toCharFormat().font());
+    const qreal width = m_look.pt(fieldChipsPadding + fieldChipsIcon + fieldChipsGap + fieldChipsPadding)
+        + metrics.horizontalAdvance(title(*node));
+    return QSizeF(std::ceil(width), m_look.pt(fieldChipsHeight));
+}
+
+void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format)
+{
+    const std::optional<ComposerChip::Node> node = nodeOf(format);
+    if (!node)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    pill.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    painter->fillPath(pill, Look::grey(119, m_look.dark ? 0.32 : 0.17));
+
+    const QRectF icon(rect.left() + m_look.pt(fieldChipsPadding), rect.center().y() - m_look.pt(fieldChipsIcon) / 2,
+                      m_look.pt(fieldChipsIcon), m_look.pt(fieldChipsIcon));
+    using Row = ComposerLists::MentionRow;
+    const auto symbol = [&](QStringView name, qreal points, const QColor& colour) {
+        Icons::paint(*painter, QRectF(icon.center().x() - m_look.pt(points) / 2, icon.center().y() - m_look.pt(points) / 2,
+                                      m_look.pt(points), m_look.pt(points)),
+                     name, colour);
+    };
+    if (const auto* mention = std::get_if<ComposerChip::Mention>(&node->content)) {
+        if (mention->id == ComposerLists::everyoneId || !(m_store && m_store->agent(mention->id)))
+            MentionIcon::paint(*painter, icon,
+                               mention->id == ComposerLists::everyoneId ? Row::Icon{Row::EveryoneIcon{}} : Row::Icon{Row::GroupIcon{}},
+                               m_look, m_store);
+        else
+            MentionIcon::paint(*painter, icon, Row::Icon{Row::AgentIcon{mention->id}}, m_look, m_store);
+    } else if (const auto* workflow = std::get_if<ComposerChip::Workflow>(&node->content)) {
+        if (workflow->id.startsWith(u"mcp:")) {
+            const qsizetype cut = workflow->label.indexOf(QStringLiteral(" ("));
+            const QString name = cut < 0 ? workflow->label : workflow->label.left(cut);
+            MentionIcon::paintInitial(*painter, icon, name, name, true, m_look);
+        } else {
+            symbol(u"sparkles", 11, m_look.ink(0.6));
+        }
+    } else {
+        symbol(u"arrow.triangle.pull", 11, m_look.ink(0.6));
+    }
+
+    const QTextCharFormat text = format.toCharFormat();
+    painter->setFont(text.font());
+    painter->setPen(text.foreground().style() != Qt::NoBrush ? text.foreground().color() : m_look.ink());
+    const qreal left = icon.right() + m_look.pt(fieldChipsGap);
+    painter->drawText(QRectF(left, rect.top(), rect.right() - left, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      title(*node));
+    painter->restore();
+}
+
+} // namespace pelmar::FieldChips

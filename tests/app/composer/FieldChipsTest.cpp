@@ -1,0 +1,113 @@
+#include "app/composer/FieldChips.h"
+
+#include "app/AppHarness.h"
+#include "app/ui/Theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace FieldChipsTests {
+
+using namespace pelmar;
+using Chip = ComposerChip;
+
+namespace {
+
+Chip mention(qsizetype start, const QString& label)
+{
+    return Chip{start, {Chip::Mention{"id-" + label, label}}};
+}
+
+} // namespace
+
+TEST(FieldChips, RenderAndReadBackAreOneMapping)
+{
+    const QChar object(QChar::ObjectReplacementCharacter);
+    struct Case {
+        QString text;
+        QList<Chip> chips;
+        QString shown;
+        QList<Chip> readBack;
+    };
+    const QList<Case> cases{
+        {"Hi @Ana", {mention(3, "Ana")}, QStringLiteral("Hi ") + object, {mention(3, "Ana")}},
+        {"", {}, "", {}},
+        {"Hi @Bob", {mention(3, "Ana")}, "Hi @Bob", {}},
+        {"Hi", {mention(3, "Ana")}, "Hi", {}},
+        {"@Ana", {mention(0, "Ana"), Chip{0, {Chip::Mention{"other", "Ana"}}}}, QString(object), {mention(0, "Ana")}},
+        {"👍🏽 @Ana\nsee #42 ok", {mention(2, "Ana"), Chip{11, {Chip::PullRequest{42, {}, {}}}}},
+         QStringLiteral("👍🏽 ") + object + "\nsee " + object + " ok",
+         {mention(2, "Ana"), Chip{11, {Chip::PullRequest{42, {}, {}}}}}},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        FieldChips::renderText(document, c.text, c.chips, QTextCharFormat());
+        EXPECT_EQ(document.toPlainText(), c.shown) << c.text.toStdString();
+        const ComposerDocument::Content read = FieldChips::readField(document);
+        EXPECT_EQ(read.text, c.text) << c.text.toStdString();
+        EXPECT_EQ(read.chips, c.readBack) << c.text.toStdString();
+    }
+
+    // A part of the field (what a copy takes): chips as their tokens.
+    QTextDocument document;
+    FieldChips::renderText(document, "x @Ana y\nz", {mention(2, "Ana")}, QTextCharFormat());
+    EXPECT_EQ(FieldChips::readField(document, 0, 5).text, "x @Ana y");
+    EXPECT_EQ(FieldChips::readField(document, 2, 7).text, "@Ana y\nz");
+    EXPECT_EQ(FieldChips::readField(document, 4).text, "y\nz");
+
+    // A stray object character that is no chip disappears; a typed line
+    // break inside a paragraph reads as a line feed.
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString(object) + QChar(QChar::LineSeparator) + "w");
+    EXPECT_EQ(FieldChips::readField(document).text, "x @Ana y\nz\nw");
+}
+
+TEST(FieldChips, ShowsSentDecidesTheClearAfterASend)
+{
+    struct Case {
+        QString field;
+        QString sent;
+        bool clears;
+    };
+    for (const Case& c : QList<Case>{{"Hello", "Hello", true},
+                                     {" Hello \n", "Hello", true},
+                                     {"llo", "Hello", true},
+                                     {"o", "Hello", false},
+                                     {"Hell", "Hello", false},
+                                     {"Re: Hello", "Hello", false},
+                                     {"Hello there", "Hello", false},
+                                     {"o", "o", true},
+                                     {"xo", "o", false},
+                                     {"", "Hello", false}}) {
+        EXPECT_EQ(FieldChips::showsSent(c.field, c.sent), c.clears) << c.field.toStdString() << " / " << c.sent.toStdString();
+    }
+}
+
+TEST(FieldChips, ChipsPaintAsPills)
+{
+    test::AppHarness h;
+    QTextDocument document;
+    const Look look = h.context->theme().look();
+    FieldChips::ChipPainter::install(document, look, &h.store());
+    FieldChips::renderText(document, "see #42", {Chip{4, {Chip::PullRequest{42, {}, {}}}}}, QTextCharFormat());
+    EXPECT_EQ(FieldChips::ChipPainter::title({Chip::PullRequest{42, {}, {}}}), "#42");
+    EXPECT_EQ(FieldChips::ChipPainter::title({Chip::Workflow{"mcp:x", "GitHub (create issue)", {}, {}}}),
+              "GitHub (create issue)");
+    document.setTextWidth(300);
+    // The pill is wider than the four characters it stands for.
+    QTextDocument plain;
+    plain.setPlainText("see #42");
+    plain.setTextWidth(300);
+    EXPECT_GT(document.idealWidth(), plain.idealWidth() + look.pt(20));
+    QImage image(300, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.drawContents(&painter);
+}
+
+} // namespace FieldChipsTests
