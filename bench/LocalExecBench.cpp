@@ -2,6 +2,7 @@
 // largest file, Base64, in one frame) arriving in 64 KiB reads, and on
 // 100,000 small request frames; and the sensitive-place scan of a
 // 200-character shell command.
+#include "BenchMain.h"
 #include "core/localexec/LocalExecEventParser.h"
 #include "core/localexec/SensitivePaths.h"
 
@@ -58,6 +59,24 @@ void ParseOneUploadFrameIn64KiBReads(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * frame.size());
 }
 BENCHMARK(ParseOneUploadFrameIn64KiBReads)->Unit(benchmark::kMillisecond);
+
+// The floor under the one above on this machine: the same frame only copied
+// in the same reads into a fresh block of its size, each page of which is
+// paid for as it is first written.
+void CopyOneUploadFrameIn64KiBReads(benchmark::State& state)
+{
+    const QByteArray& frame = uploadFrame();
+    for (auto _ : state) {
+        QByteArray copy;
+        copy.reserve(frame.size());
+        for (qsizetype at = 0; at < frame.size(); at += chunk)
+            copy.append(QByteArrayView(frame).sliced(at, std::min(chunk, frame.size() - at)));
+        benchmark::DoNotOptimize(copy.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * frame.size());
+}
+BENCHMARK(CopyOneUploadFrameIn64KiBReads)->Unit(benchmark::kMillisecond);
+PELMAR_BENCH_RATIO("ParseOneUploadFrameIn64KiBReads", "CopyOneUploadFrameIn64KiBReads");
 
 void ParseOneHundredThousandSmallFrames(benchmark::State& state)
 {

@@ -9,6 +9,9 @@
 #include <QRandomGenerator>
 #include <QStringBuilder>
 
+#include <array>
+#include <utility>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -103,6 +106,34 @@ std::optional<QByteArray> decodeBase64Strictly(const QString& text)
     return QByteArray::fromBase64(text.toLatin1());
 }
 
+// The same on UTF-8 text, decoded in its own block when nothing else holds it.
+std::optional<QByteArray> decodeBase64Strictly(QByteArray&& text)
+{
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
+        return std::nullopt;
+    static constexpr auto alphabet = [] {
+        std::array<bool, 256> table{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[c] = table[c - 'A' + 'a'] = true;
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = true;
+        table['+'] = table['/'] = true;
+        return table;
+    }();
+    const auto* bytes = reinterpret_cast<const quint8*>(text.constData());
+    qsizetype body = size;
+    while (body > 0 && size - body < 2 && bytes[body - 1] == '=')
+        --body;
+    for (qsizetype i = 0; i < body; ++i)
+        if (!alphabet[bytes[i]])
+            return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(std::move(text));
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
 void writeAll(int fd, const QByteArray& data, qsizetype& written)
 {
     written = 0;
@@ -164,7 +195,7 @@ QCoro::Task<> LocalHandsProvider::download(QString requestId, JSON raw)
     }
 }
 
-QCoro::Task<> LocalHandsProvider::upload(QString requestId, JSON raw)
+QCoro::Task<> LocalHandsProvider::upload(QString requestId, JSON raw, std::optional<QByteArray> data)
 {
     auto self = shared_from_this();
     const QString path = stringOr(raw, u"path");
@@ -177,17 +208,18 @@ QCoro::Task<> LocalHandsProvider::upload(QString requestId, JSON raw)
     const QString empty;
     const QString& base64 = text ? *text : empty;
     // Refused by its length alone, before anything is decoded.
-    const qint64 n = utf8Length(base64);
+    const qint64 n = data ? data->size() : utf8Length(base64);
     if (3 * n >= 4 * LocalExec::maxFileBytes + 4) {
         enqueue(LocalExecWire::fileError(requestId, LocalExec::fileTooLargeText(3 * n / 4)));
         co_return;
     }
     try {
         const auto [absolute, resolved] = checkPath(path);
-        const std::optional<QByteArray> data = decodeBase64Strictly(base64);
-        if (!data)
+        const std::optional<QByteArray> bytes =
+            data ? decodeBase64Strictly(*std::exchange(data, std::nullopt)) : decodeBase64Strictly(base64);
+        if (!bytes)
             throw LocalHandsError(QStringLiteral("The upload was not valid base64."));
-        writeFileAtomically(*data, resolved);
+        writeFileAtomically(*bytes, resolved);
         enqueue(LocalExecWire::file(requestId, std::nullopt));
     } catch (...) {
         enqueue(LocalExecWire::fileError(requestId, describeFileFailure(std::current_exception())));

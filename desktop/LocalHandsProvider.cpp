@@ -227,11 +227,11 @@ QCoro::Task<> LocalHandsProvider::readFrames(HTTPStream& stream, CancelToken tok
             i += take;
             if (!lineFeed && line.size() < lineLimit)
                 continue;
-            const QList<LocalExecEventParser::Event> events = parser.feed(line);
+            QList<LocalExecEventParser::Event> events = parser.feed(line);
             line.resize(0);
             m_lastChunk = m_clock.now();
-            for (const auto& event : events)
-                handle(event);
+            for (auto& event : events)
+                handle(std::move(event));
             token.throwIfCancelled();
         }
     }
@@ -270,7 +270,7 @@ QCoro::Task<> LocalHandsProvider::watch(GatewayConnection connection, CancelToke
 // ---------------------------------------------------------------------------
 // Frames and jobs
 
-void LocalHandsProvider::handle(const LocalExecEventParser::Event& event)
+void LocalHandsProvider::handle(LocalExecEventParser::Event event)
 {
     using Kind = LocalExecEventParser::Event::Kind;
     if (event.kind == Kind::Unreadable) {
@@ -282,13 +282,16 @@ void LocalHandsProvider::handle(const LocalExecEventParser::Event& event)
             enqueue(LocalExecWire::fileError(*event.requestId, LocalExec::uploadTooLargeText()));
         return;
     }
-    const auto request = LocalExecWire::Request::parse(event.value);
+    auto request = LocalExecWire::Request::parse(event.value);
     if (!request)
         return;
+    // Moved on, so an upload's kept bytes have one holder and are decoded
+    // in their own block.
+    request->bytesBase64Data = std::move(event.bytesBase64);
     if (request->kind == u"welcome") {
         m_providerId = request->providerId();
     } else if (request->kind == u"exec" || request->kind == u"upload" || request->kind == u"download") {
-        startJob(*request);
+        startJob(std::move(*request));
     } else if (request->kind == u"cancel") {
         if (m_inFlight.contains(request->requestId))
             m_cancelled.insert(request->requestId);
@@ -298,20 +301,22 @@ void LocalHandsProvider::handle(const LocalExecEventParser::Event& event)
     }
 }
 
-void LocalHandsProvider::startJob(const LocalExecWire::Request& request)
+void LocalHandsProvider::startJob(LocalExecWire::Request request)
 {
     const quint64 id = ++m_jobIds;
-    SharedTask<void> task(runJob(request, id));
+    const QString requestId = request.requestId;
+    SharedTask<void> task(runJob(std::move(request), id));
     // A job that ended before its first wait has already left.
     if (!task.isFinished())
-        m_inFlight.insert(request.requestId, Job{id, task});
+        m_inFlight.insert(requestId, Job{id, task});
 }
 
 QCoro::Task<> LocalHandsProvider::runJob(LocalExecWire::Request request, quint64 jobId)
 {
     auto self = shared_from_this();
     try {
-        auto serving = serve(request);
+        auto serving = serve(LocalExecWire::Request{request.kind, request.requestId, request.raw,
+                                                    std::exchange(request.bytesBase64Data, std::nullopt)});
         co_await std::move(serving);
     } catch (...) {
     }
@@ -333,7 +338,7 @@ QCoro::Task<> LocalHandsProvider::serve(LocalExecWire::Request request)
         auto task = download(request.requestId, request.raw);
         co_await std::move(task);
     } else if (request.kind == u"upload") {
-        auto task = upload(request.requestId, request.raw);
+        auto task = upload(request.requestId, request.raw, std::move(request.bytesBase64Data));
         co_await std::move(task);
     }
 }

@@ -86,7 +86,7 @@ public:
     QCoro::Task<> run(CancelToken token);
 
     // One event of the request stream.
-    void handle(const LocalExecEventParser::Event& event);
+    void handle(LocalExecEventParser::Event event);
     // Queues a response frame and makes sure a flush runs.
     void enqueue(const JSON& frame);
     // Posts `frames` (three tries); true when they are done with (sent, or
@@ -146,7 +146,7 @@ private:
     QCoro::Task<bool> pause(std::chrono::milliseconds delay, CancelToken token);
 
     // Requests.
-    void startJob(const LocalExecWire::Request& request);
+    void startJob(LocalExecWire::Request request);
     QCoro::Task<> runJob(LocalExecWire::Request request, quint64 jobId);
     QCoro::Task<> serve(LocalExecWire::Request request);
     QCoro::Task<> exec(QString requestId, JSON raw);
@@ -158,7 +158,8 @@ private:
     JSON read(const JSON& args) const;
     void list(const JSON& args) const;
     QCoro::Task<> download(QString requestId, JSON raw);
-    QCoro::Task<> upload(QString requestId, JSON raw);
+    // `data`: the bytes as the reader kept them, for a large upload.
+    QCoro::Task<> upload(QString requestId, JSON raw, std::optional<QByteArray> data);
     void writeFileAtomically(const QByteArray& data, const QString& path) const;
     // Opens a checked path for reading, never through a link at its end,
     // and checks where the open file really is. Throws `LocalHandsError`.

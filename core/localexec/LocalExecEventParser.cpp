@@ -15,8 +15,24 @@ bool isAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Frames from this size on are read where they lie in the buffer.
+// Frames from this size on are read where they lie in the buffer, and an
+// upload's bytes from this size on are kept as bytes.
 constexpr qsizetype largeFrame = 1 << 20;
+// Past the largest block the allocator ever serves from its heap.
+constexpr qsizetype ownMapping = qsizetype(64) << 20;
+
+// The frame's one data line read as JSON in place, an upload's large bytes
+// kept as they are; none when it is no JSON (and then `data` is unchanged).
+std::optional<LocalExecEventParser::Event> parseLargeData(QByteArray&& data)
+{
+    try {
+        std::optional<QByteArray> kept;
+        JSON value = JSON::parseDataKeeping(std::move(data), u"bytesBase64", largeFrame, kept);
+        return LocalExecEventParser::Event::frame(std::move(value), std::move(kept));
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
+}
 
 // The index of the first line feed followed by another at or after `from`,
 // or -1. `lone` is set when a line feed followed by something else was
@@ -158,10 +174,13 @@ void LocalExecEventParser::append(QByteArrayView chunk)
 {
     // Grown ahead, in place: the system can extend a large block without
     // copying it, where an append that outgrows the block copies it whole.
+    // The first large block is made big enough to be a mapping of its own,
+    // which grows by remapping its pages, never by a copy; pages no byte
+    // reaches are never paid for.
     const qsizetype needed = m_buffer.size() + chunk.size();
     if (needed > m_buffer.capacity() && needed > largeFrame) {
         compact();
-        m_buffer.reserve(std::max(m_buffer.size() + chunk.size() + 16, 2 * m_buffer.capacity()));
+        m_buffer.reserve(std::max({m_buffer.size() + chunk.size() + 16, 2 * m_buffer.capacity(), ownMapping}));
     }
     m_buffer.append(chunk);
 }
@@ -181,8 +200,8 @@ std::optional<LocalExecEventParser::Event> LocalExecEventParser::takeLargeFrame(
         frame.truncate(d.onlyEnd);
         frame.remove(0, d.onlyBegin);
         const qsizetype length = frame.size();
-        if (auto value = JSON::tryParse(std::move(frame)))
-            return Event::frame(std::move(*value));
+        if (auto event = parseLargeData(std::move(frame)))
+            return event;
         // Text that is not UTF-8 is left as it was, and gets the slow way
         // below; bytes the reader got to change were valid UTF-8 but no
         // JSON, which the slow way cannot read either.
@@ -239,11 +258,16 @@ std::optional<LocalExecEventParser::Event> LocalExecEventParser::parseFrame(QByt
     if (d.exact) {
         // The one data line of a frame (the usual case) is parsed where it
         // lies, without a copy: the reader takes its own.
-        const QByteArray data = d.lines == 1
+        QByteArray data = d.lines == 1
             ? QByteArray::fromRawData(frame.data() + d.onlyBegin, d.onlyEnd - d.onlyBegin)
             : std::move(d.joined);
-        if (auto value = JSON::tryParse(data))
+        if (data.size() >= largeFrame) {
+            // Read as the reader reads a large frame: in a copy of its own.
+            if (auto event = parseLargeData(QByteArray(data.constData(), data.size())))
+                return event;
+        } else if (auto value = JSON::tryParse(data)) {
             return Event::frame(std::move(*value));
+        }
     }
     const std::optional<QString> text = dataText(frame);
     if (!text)

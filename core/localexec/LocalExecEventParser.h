@@ -34,10 +34,17 @@ public:
         // The request id found in the first bytes of a frame too long to
         // read (TooLarge), when there was one.
         std::optional<QString> requestId;
+        // A large upload's "bytesBase64" (a megabyte or more) as the UTF-8
+        // bytes it came in, left out of `value` (Frame): megabytes of text
+        // are neither converted nor copied on their way to be decoded.
+        std::optional<QByteArray> bytesBase64;
 
-        static Event frame(JSON value) { return {Kind::Frame, std::move(value), std::nullopt}; }
-        static Event tooLarge(std::optional<QString> id) { return {Kind::TooLarge, {}, std::move(id)}; }
-        static Event unreadable() { return {Kind::Unreadable, {}, std::nullopt}; }
+        static Event frame(JSON value, std::optional<QByteArray> bytesBase64 = std::nullopt)
+        {
+            return {Kind::Frame, std::move(value), std::nullopt, std::move(bytesBase64)};
+        }
+        static Event tooLarge(std::optional<QString> id) { return {Kind::TooLarge, {}, std::move(id), {}}; }
+        static Event unreadable() { return {Kind::Unreadable, {}, std::nullopt, {}}; }
         bool operator==(const Event&) const = default;
     };
 

@@ -11,7 +11,7 @@ std::optional<Request> Request::parse(const JSON& value)
     const QString* kind = string(value, u"kind");
     if (!value.objectPtr() || !kind)
         return std::nullopt;
-    return Request{*kind, stringOr(value, u"requestId"), value};
+    return Request{*kind, stringOr(value, u"requestId"), value, std::nullopt};
 }
 
 std::optional<QString> Request::providerId() const
@@ -31,6 +31,8 @@ std::optional<QString> Request::path() const
 
 std::optional<QString> Request::bytesBase64() const
 {
+    if (bytesBase64Data)
+        return QString::fromUtf8(*bytesBase64Data);
     return optString(raw, u"bytesBase64");
 }
 

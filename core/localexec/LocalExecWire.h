@@ -30,6 +30,8 @@ struct Request {
     // Empty when the frame has none.
     QString requestId;
     JSON raw;
+    // A large upload's "bytesBase64" the reader kept out of `raw`, as UTF-8.
+    std::optional<QByteArray> bytesBase64Data;
 
     // A request when `value` is an object with a string "kind".
     static std::optional<Request> parse(const JSON& value);

@@ -585,6 +585,14 @@ public:
     }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
+        if (m_depth == 1 && m_topIsObject && qsizetype(length) >= m_keepMin && !m_keepKey.isNull() &&
+            m_keys.back() == m_keepKey) {
+            // Left where it lies; a null holds its place until the object ends.
+            m_keptAt = str;
+            m_keptSize = qsizetype(length);
+            m_keptIndex = qsizetype(m_values.size());
+            return push();
+        }
         return push(m_strings.get(str, qsizetype(length)));
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
@@ -592,7 +600,12 @@ public:
         m_keys.push_back(m_strings.get(str, qsizetype(length)));
         return true;
     }
-    bool StartObject() { return enter(); }
+    bool StartObject()
+    {
+        if (m_depth == 0)
+            m_topIsObject = true;
+        return enter();
+    }
     bool StartArray() { return enter(); }
     bool EndArray(rapidjson::SizeType count)
     {
@@ -613,11 +626,34 @@ public:
         const auto firstKey = m_keys.end() - count;
         for (rapidjson::SizeType i = 0; i < count; ++i)
             members.append({std::move(firstKey[i]), std::move(firstValue[i])});
+        if (m_depth == 1 && m_keptAt) {
+            // The kept string stands only when it is the last member under
+            // its key (a later one wins); then no member of that key stays.
+            const qsizetype keptMember = m_keptIndex - (firstValue - m_values.begin());
+            qsizetype last = -1;
+            for (qsizetype i = 0; i < members.size(); ++i)
+                if (members[i].key == m_keepKey)
+                    last = i;
+            if (last == keptMember)
+                members.removeIf([&](const JSONObject::Member& m) { return m.key == m_keepKey; });
+            else
+                m_keptAt = nullptr;
+        }
         m_values.erase(firstValue, m_values.end());
         m_keys.erase(firstKey, m_keys.end());
         --m_depth;
         return push(JSONObject::fromUnsorted(std::move(members)));
     }
+
+    // Set before parsing: the top-level string member to leave as bytes.
+    void keep(QStringView key, qsizetype minBytes)
+    {
+        m_keepKey = key;
+        m_keepMin = minBytes;
+    }
+    // Where the kept string lies in the buffer, or nullptr.
+    const char* keptAt() const { return m_keptAt; }
+    qsizetype keptSize() const { return m_keptSize; }
 
     JSON take()
     {
@@ -648,6 +684,12 @@ private:
     std::vector<QString>& m_keys = threadBuilderStacks().keys;
     ShortStrings& m_strings = threadShortStrings();
     int m_depth = 0;
+    bool m_topIsObject = false;
+    QStringView m_keepKey;
+    qsizetype m_keepMin = 0;
+    const char* m_keptAt = nullptr;
+    qsizetype m_keptSize = 0;
+    qsizetype m_keptIndex = 0;
 };
 
 } // namespace
@@ -775,11 +817,10 @@ void checkJSONText(const QByteArray& data)
 // Reads the text in `buffer`, which ends in sixteen NUL bytes (the reader's
 // sixteen-byte loads never run past them) and is changed: strings are
 // decoded in place.
-JSON parseJSONBuffer(char* buffer)
+JSON parseJSONBuffer(char* buffer, Builder& builder)
 {
     rapidjson::InsituStringStream input(buffer);
     rapidjson::Reader reader;
-    Builder builder;
     const rapidjson::ParseResult result = reader.Parse<parseFlags>(input, builder);
     if (result.IsError()) {
         const QString reason = builder.tooDeep ? QStringLiteral("nested more than %1 levels deep").arg(maxDepth)
@@ -798,7 +839,8 @@ JSON JSON::parseData(const QByteArray& data)
     QByteArray buffer(data.size() + 16, Qt::Uninitialized);
     std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
     std::memset(buffer.data() + data.size(), 0, 16);
-    return parseJSONBuffer(buffer.data());
+    Builder builder;
+    return parseJSONBuffer(buffer.data(), builder);
 }
 
 JSON JSON::parseData(QByteArray&& data)
@@ -809,7 +851,29 @@ JSON JSON::parseData(QByteArray&& data)
     const qsizetype size = data.size();
     data.resize(size + 16);
     std::memset(data.data() + size, 0, 16);
-    return parseJSONBuffer(data.data());
+    Builder builder;
+    return parseJSONBuffer(data.data(), builder);
+}
+
+JSON JSON::parseDataKeeping(QByteArray&& data, QStringView key, qsizetype minBytes, std::optional<QByteArray>& kept)
+{
+    kept.reset();
+    checkJSONText(data);
+    const qsizetype size = data.size();
+    data.resize(size + 16);
+    std::memset(data.data() + size, 0, 16);
+    Builder builder;
+    builder.keep(key, std::max<qsizetype>(minBytes, 1));
+    JSON value = parseJSONBuffer(data.data(), builder);
+    if (const char* at = builder.keptAt()) {
+        // Cut down to the string's bytes: dropping the front of a block
+        // only moves its start.
+        const qsizetype begin = at - data.constData();
+        data.truncate(begin + builder.keptSize());
+        data.remove(0, begin);
+        kept = std::move(data);
+    }
+    return value;
 }
 
 JSON JSON::parseText(const QString& text)

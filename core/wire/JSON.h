@@ -162,6 +162,12 @@ public:
     // The same, reading the bytes where they lie when nothing else holds
     // them: a large document is not copied first.
     static JSON parseData(QByteArray&& data);
+    // The same, except that a string member `key` of the top-level object
+    // of at least `minBytes` bytes is not made a string: the member is left
+    // out of the value and `kept` receives its UTF-8 bytes, in `data`'s own
+    // block (megabytes of text are neither converted nor copied).
+    static JSON parseDataKeeping(QByteArray&& data, QStringView key, qsizetype minBytes,
+                                 std::optional<QByteArray>& kept);
     static JSON parseText(const QString& text);
     QByteArray encodedData() const;
     // The same without throwing: none where those fail. For the many

@@ -83,6 +83,34 @@ TEST_F(LocalHandsFilesTest, UploadSizeIsJudgedBeforeDecoding)
     EXPECT_TRUE(partFiles(".").isEmpty());
 }
 
+TEST_F(LocalHandsFilesTest, ALargeUploadIsDecodedFromTheBytesTheReaderKept)
+{
+    // Frames of a megabyte and more reach the provider with their bytes
+    // kept out of the value; they are judged and decoded the same.
+    QByteArray data(3 << 19, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + i / 251);
+    auto upload = [&](const QString& requestId, const QByteArray& base64) {
+        const QByteArray frame = "data: {\"kind\":\"upload\",\"requestId\":\"" + requestId.toUtf8() +
+                                 "\",\"path\":\"big.bin\",\"bytesBase64\":\"" + base64 + "\"}\n\n";
+        LocalExecEventParser parser;
+        const QList<LocalExecEventParser::Event> events = parser.feed(frame);
+        EXPECT_EQ(events.size(), 1);
+        EXPECT_TRUE(events.value(0).bytesBase64.has_value());
+        for (const auto& event : events)
+            provider->handle(event);
+        EXPECT_TRUE(waitUntil([&] { return !framesFor(requestId).isEmpty(); })) << requestId.toStdString();
+        return framesFor(requestId).value(0);
+    };
+    EXPECT_EQ(upload("ok", data.toBase64()), JSON::object({{"kind", "file"}, {"requestId", "ok"}}));
+    EXPECT_EQ(home.readFile("big.bin"), data);
+    QByteArray bad = data.toBase64();
+    bad[bad.size() / 2] = '-';
+    EXPECT_EQ(upload("bad", bad), error("bad", "The upload was not valid base64."));
+    EXPECT_EQ(upload("padding", data.toBase64() + "A==="), error("padding", "The upload was not valid base64."));
+    EXPECT_EQ(home.readFile("big.bin"), data);
+}
+
 TEST_F(LocalHandsFilesTest, Downloads)
 {
     home.writeFile("data.bin", QByteArray("\x00\x01hi", 4));

@@ -135,6 +135,26 @@ TEST(LocalExecEventParser, LargeFramesFollowTheSameRulesAsSmallOnes)
     }
 }
 
+TEST(LocalExecEventParser, ALargeUploadKeepsItsBytesAsTheyCame)
+{
+    // A megabyte or more of "bytesBase64" is left out of the value and
+    // handed on as its bytes; a smaller one stays in the value.
+    const QByteArray large((1 << 20) + 4, 'Q');
+    const QByteArray frame = R"(data: {"kind":"upload","requestId":"r-1","bytesBase64":")" + large + "\"}";
+    const Event expected =
+        Event::frame(JSON::object({{QStringLiteral("kind"), "upload"}, {QStringLiteral("requestId"), "r-1"}}), large);
+    EXPECT_EQ(LocalExecEventParser::parseFrame(frame), expected);
+    for (qsizetype step : {qsizetype(65536), frame.size() + 11}) {
+        LocalExecEventParser parser;
+        EXPECT_EQ(feedBytes(parser, frame + "\n\n" + welcome, step),
+                  (QList<Event>{expected, *LocalExecEventParser::parseFrame(welcome.chopped(2))}))
+            << step;
+    }
+    const QByteArray small = R"(data: {"kind":"upload","bytesBase64":"QUFB"})";
+    EXPECT_EQ(LocalExecEventParser::parseFrame(small),
+              Event::frame(JSON::object({{QStringLiteral("kind"), "upload"}, {QStringLiteral("bytesBase64"), "QUFB"}})));
+}
+
 TEST(LocalExecEventParser, OversizedFrameIsDroppedAndTheFramesAfterItKept)
 {
     constexpr qsizetype cap = 6000;

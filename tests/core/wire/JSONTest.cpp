@@ -153,6 +153,37 @@ TEST(JSON, ARepeatedKeyKeepsTheLaterValue)
     EXPECT_EQ(JSON::parseText(QStringLiteral(R"({"k":1,"j":0,"k":2})")).value(u"k"), JSON(2));
 }
 
+TEST(JSON, ParseDataKeepingLeavesOnlyTheLastTopLevelLongStringOfItsKeyAsBytes)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        // The value without the kept member, and the kept bytes.
+        QByteArray value;
+        std::optional<QByteArray> kept;
+    };
+    const QList<Case> cases = {
+        {"a long member is kept", R"({"a":1,"b":"xyzw"})", R"({"a":1})", "xyzw"},
+        {"escapes are decoded", R"({"b":"\u00e9\/x"})", "{}", "\xc3\xa9/x"},
+        {"a shorter one stays a string", R"({"b":"xyz"})", R"({"b":"xyz"})", std::nullopt},
+        {"another key stays", R"({"c":"xyzw"})", R"({"c":"xyzw"})", std::nullopt},
+        {"a nested one stays", R"({"o":{"b":"xyzw"}})", R"({"o":{"b":"xyzw"}})", std::nullopt},
+        {"in an array it stays", R"(["xyzw"])", R"(["xyzw"])", std::nullopt},
+        {"a top-level string stays", R"("xyzw")", R"("xyzw")", std::nullopt},
+        {"a later member of the key wins", R"({"b":"xyzw","b":"s"})", R"({"b":"s"})", std::nullopt},
+        {"a later kept one drops the earlier", R"({"b":"s","a":2,"b":"xyzw"})", R"({"a":2})", "xyzw"},
+    };
+    for (const Case& c : cases) {
+        std::optional<QByteArray> kept = "stale";
+        const JSON value = JSON::parseDataKeeping(QByteArray(c.text), u"b", 4, kept);
+        EXPECT_EQ(value, JSON::parseData(c.value)) << c.name;
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+    std::optional<QByteArray> kept;
+    EXPECT_THROW(JSON::parseDataKeeping(QByteArray(R"({"b":"xyzw")"), u"b", 4, kept), JSONError);
+    EXPECT_THROW(JSON::parseDataKeeping(QByteArray("{\"b\":\"xy\xffw\"}"), u"b", 4, kept), JSONError);
+}
+
 TEST(JSON, OptionalStringsBecomeNullWhenAbsent)
 {
     EXPECT_TRUE(JSON(std::optional<QString>()).isNull());
