@@ -1,6 +1,6 @@
 #include "BenchMain.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -38,10 +38,10 @@ public:
 
 int main(int argc, char** argv)
 {
-    // The view benchmarks lay out text: fonts need the GUI application.
+    // The view benchmarks lay out text and drive widgets, offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     pelmar::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/agents/ActivityHold.h"
+#include "core/agents/Agent.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+
+namespace pelmar {
+
+class AppContext;
+class ShimmerText;
+
+// The line under the last row that tells what the agent is doing: typing,
+// working, or its current step, with its mark and how long the step has
+// stood. A new step replaces the shown one only after 0.8 s on screen; the
+// row fades in and out.
+class ActivitySlot final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double slotHeight = 40;
+    static constexpr int exitMs = 140;
+
+    explicit ActivitySlot(AppContext& context, QWidget* parent = nullptr);
+
+    // The chat's agent as the roster has it, and its activity line (none
+    // while idle, unknown or asking for a local permission).
+    void setInput(const std::optional<Agent>& agent, const std::optional<ActivityLine>& line);
+
+    // The slot holds a row (entering, showing or leaving).
+    bool isShowing() const { return m_shown.has_value(); }
+    bool isExiting() const { return m_exiting; }
+    // Points: 40 while a row is there, else 0.
+    double heightPt() const { return isShowing() ? slotHeight : 0; }
+    QString words() const;
+    std::optional<QString> elapsed() const;
+    QString spoken() const;
+    const ActivityHold& hold() const { return m_hold; }
+
+Q_SIGNALS:
+    // A row came or went: the transcript's content height changed.
+    void heightChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void receive(const std::optional<ActivityLine>& line);
+    bool typingMode() const;
+    void refresh();
+    void armQueued();
+    void armMinute();
+    void armExit();
+    std::optional<Agent> markAgent() const;
+    double now() const;
+
+    AppContext& m_context;
+    std::optional<Agent> m_agent;
+    std::optional<ActivityLine> m_line;
+    ActivityHold m_hold;
+    std::optional<Agent> m_shown;
+    bool m_exiting = false;
+    int m_entrance = 0;
+    int m_minute = 0;
+    std::optional<ActivityLine> m_latest;
+    quint64 m_queuedTimer = 0;
+    quint64 m_minuteTimer = 0;
+    quint64 m_exitTimer = 0;
+    QString m_wordsKey;
+    ShimmerText* m_words = nullptr;
+    QLabel* m_elapsed = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QVariantAnimation* m_fadeAnimation = nullptr;
+};
+
+} // namespace pelmar

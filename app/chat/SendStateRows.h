@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/chat/TranscriptRow.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace pelmar {
+
+class AppStore;
+class HandButton;
+class Theme;
+
+// The note under a message that could not be sent: "Failed to send", with
+// "Resend" and "Delete".
+class FailedSendRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    FailedSendRow(AppStore& store, Theme& theme, QWidget* parent = nullptr);
+    void bind(const QString& nonce, const QString& agentId);
+    HandButton* resendButton() const { return m_resend; }
+    HandButton* deleteButton() const { return m_delete; }
+    QString words() const;
+
+private:
+    void restyle();
+
+    AppStore& m_store;
+    Theme& m_theme;
+    QString m_nonce;
+    QString m_agentId;
+    QLabel* m_note = nullptr;
+    HandButton* m_resend = nullptr;
+    HandButton* m_delete = nullptr;
+};
+
+// The note under a message waiting in the outbox: "Waiting to send…" while
+// connected, "Will send when reconnected" while not, with "Cancel".
+class QueuedSendRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    QueuedSendRow(AppStore& store, Theme& theme, QWidget* parent = nullptr);
+    void bind(const QString& nonce, const QString& agentId);
+    HandButton* cancelButton() const { return m_cancel; }
+    QString words() const;
+
+private:
+    void restyle();
+
+    AppStore& m_store;
+    Theme& m_theme;
+    QString m_nonce;
+    QString m_agentId;
+    QLabel* m_note = nullptr;
+    HandButton* m_cancel = nullptr;
+};
+
+// The transcript's kinds for `failedSend` and `queuedSend` rows.
+class SendStateKind final : public RowKind {
+public:
+    explicit SendStateKind(bool failed) : m_failed(failed) {}
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
+    qreal estimate(const RowInput& input) const override;
+    bool hasWidget() const override { return true; }
+    QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
+    void bind(QWidget* widget, const RowInput& input) const override;
+
+private:
+    bool m_failed;
+};
+
+} // namespace pelmar

@@ -1,0 +1,265 @@
+#include "app/chat/TranscriptRow.h"
+
+#include "app/chat/DayStamp.h"
+#include "app/chat/RowText.h"
+#include "app/chat/SendStateRows.h"
+#include "app/chat/TranscriptRules.h"
+#include "core/transcript/RowWording.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace pelmar {
+
+RowLayout::~RowLayout() = default;
+RowKind::~RowKind() = default;
+
+qreal RowKind::estimate(const RowInput& input) const
+{
+    return input.look.pt(44);
+}
+
+QWidget* RowKind::makeWidget(RowHost&, QWidget*) const
+{
+    return nullptr;
+}
+
+void RowKind::bind(QWidget*, const RowInput&) const {}
+
+namespace TranscriptRow {
+
+Placement placement(const ChatRow& row)
+{
+    if (row.is<ChatRow::Notice>())
+        return Placement::centre;
+    switch (row.side().kind) {
+    case ChatRow::Side::Kind::Middle:
+        return Placement::centre;
+    case ChatRow::Side::Kind::Person:
+        return Placement::trailing;
+    case ChatRow::Side::Kind::Agent:
+        break;
+    }
+    return Placement::leading;
+}
+
+bool enters(const ChatRow& row)
+{
+    return !row.is<ChatRow::Stamp>() && !row.is<ChatRow::Unread>() && !row.is<ChatRow::Teammates>()
+        && !row.is<ChatRow::Routines>();
+}
+
+std::optional<double> cardCap(const ChatRow& row)
+{
+    if (row.is<ChatRow::Flights>())
+        return 680;
+    if (row.is<ChatRow::Question>() || row.is<ChatRow::Draft>() || row.is<ChatRow::Connectors>()
+        || row.is<ChatRow::CloudAgent>() || row.is<ChatRow::Products>())
+        return 640;
+    if (row.is<ChatRow::ListenerConnect>() || row.is<ChatRow::Purchase>() || row.is<ChatRow::FlightPassengers>())
+        return 520;
+    if (row.is<ChatRow::Joined>())
+        return 460;
+    if (const ChatRow::Request* request = row.get<ChatRow::Request>())
+        return std::holds_alternative<RequestCard::Secret>(request->card.value) ? 640 : 520;
+    return std::nullopt;
+}
+
+} // namespace TranscriptRow
+
+namespace {
+
+// Text laid out with space above and below; `background` and `radius`
+// make a bubble around it.
+class TextRowLayout final : public RowLayout {
+public:
+    struct Frame {
+        qreal above = 0;
+        qreal below = 0;
+        qreal padX = 0;
+        qreal padY = 0;
+        qreal minHeight = 0;
+        qreal boxWidth = 0;
+        std::optional<QColor> fill;
+        std::optional<QColor> outline;
+        qreal radius = 0;
+    };
+
+    TextRowLayout(RowText text, QColor ink, Frame frame, QString spoken = {})
+        : m_text(std::move(text)), m_ink(ink), m_frame(frame), m_spoken(std::move(spoken))
+    {
+        const qreal inner = std::max(m_text.height() + 2 * m_frame.padY, m_frame.minHeight);
+        m_boxHeight = inner;
+        m_height = m_frame.above + inner + m_frame.below;
+        m_width = m_frame.boxWidth > 0 ? m_frame.boxWidth : m_text.width() + 2 * m_frame.padX;
+    }
+    qreal height() const override { return m_height; }
+    qreal contentWidth() const override { return m_width; }
+    void paint(QPainter& painter, const Look&) const override
+    {
+        const QRectF box(0, m_frame.above, m_width, m_boxHeight);
+        if (m_frame.fill || m_frame.outline) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), m_frame.radius, m_frame.radius);
+            if (m_frame.fill)
+                painter.fillPath(path, *m_frame.fill);
+            if (m_frame.outline) {
+                painter.setPen(QPen(*m_frame.outline, 1));
+                painter.drawPath(path);
+            }
+        }
+        const qreal textTop = m_frame.above + (m_boxHeight - m_text.height()) / 2;
+        m_text.draw(painter, QPointF(m_frame.padX, textTop), m_ink, m_width - 2 * m_frame.padX);
+    }
+    QString accessibleText() const override { return m_spoken; }
+
+private:
+    RowText m_text;
+    QColor m_ink;
+    Frame m_frame;
+    QString m_spoken;
+    qreal m_boxHeight = 0;
+    qreal m_height = 0;
+    qreal m_width = 0;
+};
+
+// The notice line: 12 pt, quiet ink, centred, a 16 pt line pitch, at least
+// 24 pt high with 8 pt above.
+class NoticeKind final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override
+    {
+        const Look& look = input.look;
+        const ChatRow::Notice* notice = input.row.get<ChatRow::Notice>();
+        const qreal width = look.pt(input.widthPt);
+        RowText text(notice ? notice->text : QString(), {look.font(12), look.pt(16), Qt::AlignHCenter, false},
+                     width);
+        TextRowLayout::Frame frame;
+        frame.above = look.pt(8);
+        frame.minHeight = look.pt(24);
+        return std::make_unique<TextRowLayout>(std::move(text), look.ink(0.6), frame);
+    }
+    qreal estimate(const RowInput& input) const override { return input.look.pt(32); }
+};
+
+// Until the message renderer and the rows of their own land: a message as
+// plain text, the user's in their blue bubble.
+class BubbleStandIn final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override
+    {
+        const Look& look = input.look;
+        const Bubble* bubble = input.row.get<Bubble>();
+        if (!bubble)
+            return nullptr;
+        const bool mine = bubble->fromPerson;
+        const qreal column = look.pt(Transcript::cardWidth(input.widthPt, 640));
+        TextRowLayout::Frame frame;
+        frame.above = look.pt(input.run.startsGroup ? 10 : 2);
+        QString words = bubble->text.trimmed();
+        if (words.isEmpty() && !bubble->images.isEmpty())
+            words = QCoreApplication::translate("TranscriptRow", "Photo");
+        if (mine) {
+            frame.padX = look.pt(12);
+            frame.padY = look.pt(8);
+            frame.radius = look.pt(18);
+            frame.fill = look.accentFill();
+            frame.minHeight = look.pt(36);
+            RowText text(words, {look.font(14), look.pt(20), Qt::AlignLeft, false},
+                         std::max<qreal>(1, column - 2 * frame.padX));
+            return std::make_unique<TextRowLayout>(std::move(text), look.yoursText, frame);
+        }
+        RowText text(words, {look.font(14), look.pt(21), Qt::AlignLeft, false}, std::max<qreal>(1, column));
+        return std::make_unique<TextRowLayout>(std::move(text), look.ink(), frame);
+    }
+    qreal estimate(const RowInput& input) const override
+    {
+        const Bubble* bubble = input.row.get<Bubble>();
+        const double column = std::max(1.0, Transcript::cardWidth(input.widthPt, 640));
+        // About 7 pt a character at 14 pt.
+        const double lines = bubble ? std::ceil(double(bubble->text.size()) * 7.0 / column) : 1;
+        return input.look.pt(std::max(1.0, lines) * 21 + (input.run.startsGroup ? 10 : 2) + 16);
+    }
+};
+
+// A quiet one-line stand-in for rows whose own views come later: a card's
+// outline at its width, or an event line.
+class LineStandIn final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override
+    {
+        const Look& look = input.look;
+        const ChatRow& row = input.row;
+        TextRowLayout::Frame frame;
+        frame.above = look.pt(4);
+        frame.below = look.pt(4);
+        qreal width = look.pt(input.widthPt);
+        if (const std::optional<double> cap = TranscriptRow::cardCap(row)) {
+            width = look.pt(Transcript::cardWidth(input.widthPt, *cap));
+            frame.above = look.pt(input.run.startsGroup ? TranscriptRow::groupSpace : 0);
+            frame.padX = look.pt(14);
+            frame.padY = look.pt(12);
+            frame.radius = look.pt(14);
+            frame.outline = look.ink(0.12);
+            frame.boxWidth = width;
+            width = std::max<qreal>(1, width - 2 * frame.padX);
+        }
+        RowText text(words(row), {look.font(13), 0, Qt::AlignLeft, true}, std::max<qreal>(1, width));
+        return std::make_unique<TextRowLayout>(std::move(text), look.ink(0.6), frame);
+    }
+    qreal estimate(const RowInput& input) const override
+    {
+        return input.look.pt(TranscriptRow::cardCap(input.row) ? 56 : 28);
+    }
+
+    static QString words(const ChatRow& row)
+    {
+        if (const auto* file = row.get<ChatRow::File>())
+            return file->name;
+        if (const auto* thread = row.get<ChatRow::Thread>())
+            return thread->count == 1 ? QCoreApplication::translate("TranscriptRow", "1 reply")
+                                      : QCoreApplication::translate("TranscriptRow", "%1 replies").arg(thread->count);
+        if (const auto* teammates = row.get<ChatRow::Teammates>()) {
+            QStringList names;
+            for (const Party& peer : teammates->exchange.peers())
+                names.append(peer.name);
+            return teammates->exchange.leadIn() + u' ' + names.join(QStringLiteral(", "));
+        }
+        if (const auto* call = row.get<ChatRow::VoiceCall>())
+            return Chat::voiceCallLine(call->seconds, call->live);
+        if (const auto* routines = row.get<ChatRow::Routines>()) {
+            QStringList names;
+            for (const RoutineRef& routine : routines->routines)
+                names.append(routine.name);
+            return Chat::routinesTitle(routines->action, routines->routines.size()) + u' '
+                + names.join(QStringLiteral(", "));
+        }
+        return row.kind();
+    }
+};
+
+} // namespace
+
+TranscriptRows::TranscriptRows()
+{
+    auto standIn = std::make_shared<LineStandIn>();
+    m_kinds.fill(standIn);
+    set<ChatRow::Stamp>(std::make_shared<DayStamp>());
+    set<ChatRow::Unread>(std::make_shared<UnreadDivider>());
+    set<Bubble>(std::make_shared<BubbleStandIn>());
+    set<ChatRow::Notice>(std::make_shared<NoticeKind>());
+    set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
+    set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
+}
+
+const TranscriptRows& TranscriptRows::standard()
+{
+    static const TranscriptRows rows;
+    return rows;
+}
+
+} // namespace pelmar

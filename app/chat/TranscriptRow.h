@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/ui/Look.h"
+#include "core/transcript/ChatRow.h"
+#include "core/transcript/RunFlags.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QPainter;
+class QWidget;
+
+namespace pelmar {
+
+class AppContext;
+class ChatControl;
+
+// The find highlight one row is drawn with: the lower-cased needle, and
+// which of the row's occurrences is the current match.
+struct FindMarks {
+    QString needle;
+    std::optional<qsizetype> current;
+    bool operator==(const FindMarks&) const = default;
+};
+
+// What one transcript row is drawn from: the row and the chat around it.
+// Lengths are pixels at the look's zoom unless named in points.
+struct RowInput {
+    const ChatRow& row;
+    const QString& agentId;
+    bool isGroup = false;
+    RunFlags run;
+    // The last row, while the activity line shows under it.
+    bool seamsBelow = false;
+    // Set on the root bubble of a thread whose opener row is folded into it.
+    std::optional<qint64> threadCount;
+    const std::optional<QString>& threadRoot;
+    // Ids of every bubble shown.
+    const QSet<QString>& visibleIds;
+    // The content column in points (the width rules are in points).
+    double widthPt = 0;
+    const Look& look;
+    std::optional<FindMarks> find;
+    // The moment the row is drawn at (day stamps word themselves from it).
+    QDateTime now;
+};
+
+// A row laid out once for a width and a look: its height, the width of
+// what it shows, and its painting. Painted rows draw everything here; rows
+// with controls draw nothing and place their widget over `contentWidth` ×
+// `height`.
+class RowLayout {
+public:
+    virtual ~RowLayout();
+    // Pixels, the row's own space above and below included (the transcript
+    // adds its 2 pt on each side).
+    virtual qreal height() const = 0;
+    // The width the row's content takes; the row is placed leading,
+    // centred or trailing by its side.
+    virtual qreal contentWidth() const = 0;
+    // Paints with the painter's origin at the content's top-left corner.
+    virtual void paint(QPainter& painter, const Look& look) const = 0;
+    // What a screen reader says for the row; empty for rows whose text
+    // speaks for itself.
+    virtual QString accessibleText() const { return {}; }
+};
+
+// What a row with controls is given to act: the window's models and the
+// chat's controller.
+struct RowHost {
+    AppContext& context;
+    ChatControl& control;
+};
+
+// How one case of `ChatRow` is drawn. Painted kinds only lay out; kinds
+// with controls also make widgets, which the transcript keeps only for
+// rows in view and recycles by kind.
+class RowKind {
+public:
+    virtual ~RowKind();
+    virtual std::unique_ptr<RowLayout> layout(const RowInput& input) const = 0;
+    // A guess at the height (pixels) before the row is laid out.
+    virtual qreal estimate(const RowInput& input) const;
+    // Rows with controls: a fresh widget, and binding it to a row.
+    virtual bool hasWidget() const { return false; }
+    virtual QWidget* makeWidget(RowHost& host, QWidget* parent) const;
+    virtual void bind(QWidget* widget, const RowInput& input) const;
+};
+
+// One drawing per case of `ChatRow`, in the order of its cases. Made once
+// with every kind the application knows; cases without their own view yet
+// draw a plain stand-in.
+class TranscriptRows {
+public:
+    static constexpr size_t caseCount = std::variant_size_v<ChatRow::Value>;
+
+    static const TranscriptRows& standard();
+
+    const RowKind& kind(const ChatRow& row) const { return *m_kinds[row.value.index()]; }
+    template <typename Case>
+    void set(std::shared_ptr<const RowKind> kind)
+    {
+        m_kinds[caseIndex<Case>()] = std::move(kind);
+    }
+    template <typename Case, size_t I = 0>
+    static constexpr size_t caseIndex()
+    {
+        if constexpr (std::is_same_v<std::variant_alternative_t<I, ChatRow::Value>, Case>)
+            return I;
+        else
+            return caseIndex<Case, I + 1>();
+    }
+
+private:
+    TranscriptRows();
+    std::array<std::shared_ptr<const RowKind>, caseCount> m_kinds;
+};
+
+// The wrapping every row gets, whatever its case.
+namespace TranscriptRow {
+
+enum class Placement { leading, centre, trailing };
+// Notices and middle rows centred, the user's rows trailing, the rest
+// leading.
+Placement placement(const ChatRow& row);
+// Whether an arriving row plays its entrance (stamps, dividers, exchanges
+// and routines never do).
+bool enters(const ChatRow& row);
+// The card caps per case; none for rows that are not cards.
+std::optional<double> cardCap(const ChatRow& row);
+// Space above a card or file row: 12 pt at the start of a group.
+constexpr double groupSpace = 12;
+// The transcript's own space above and below every row.
+constexpr double outerSpace = 2;
+// The tint of a row a jump lit, and how far the peek pulls.
+constexpr double litOpacity = 0.22;
+constexpr double peekMax = 82;
+
+} // namespace TranscriptRow
+
+} // namespace pelmar

@@ -1,0 +1,1086 @@
+#include "app/chat/TranscriptView.h"
+
+#include "app/chat/ActivitySlot.h"
+#include "app/chat/ChatControl.h"
+#include "app/chat/TimePeek.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "core/agents/ActivityLine.h"
+#include "core/base/Clock.h"
+#include "core/common/ChatCalendar.h"
+#include "core/localexec/LocalAsk.h"
+#include "core/store/AppStore.h"
+#include "core/transcript/RowWording.h"
+
+#include <QEasingCurve>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+constexpr double transcriptSpringResponse = 0.3;
+// A critically damped spring is within a thousandth of its end by then.
+constexpr double transcriptSpringSeconds = 0.45;
+constexpr double transcriptJumpSeconds = 0.3;
+constexpr double transcriptUserWindow = 0.2;
+// Wheel notches move three lines of 20 pt.
+constexpr double transcriptWheelNotch = 60;
+
+double transcriptSpring(double seconds)
+{
+    const double omega = 2 * M_PI / transcriptSpringResponse;
+    const double x = omega * seconds;
+    return 1 - (1 + x) * std::exp(-x);
+}
+
+double transcriptEaseInOut(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::InOutCubic);
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+double transcriptEaseOut(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::OutCubic);
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+} // namespace
+
+// --- ToEndButton ------------------------------------------------------------
+
+ToEndButton::ToEndButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("toEndButton"));
+    setHandCursor(this);
+    setToolTip(tr("Jump to latest"));
+    setAccessibleName(tr("Jump to latest"));
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void ToEndButton::setCount(int count)
+{
+    if (m_count == count)
+        return;
+    m_count = count;
+    setAccessibleDescription(accessibleValue());
+    update();
+}
+
+QString ToEndButton::accessibleValue() const
+{
+    return Transcript::unseenWords(m_count);
+}
+
+QSize ToEndButton::sizeHint() const
+{
+    const Look& look = m_context.theme().look();
+    // Room for the badge that stands out of the disc's corner.
+    return {look.px(36 + 12), look.px(36 + 8)};
+}
+
+void ToEndButton::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(0, look.pt(8), look.pt(36), look.pt(36));
+    QPainterPath circle;
+    circle.addEllipse(disc);
+    paintGlassSurface(painter, circle, look);
+    const qreal symbol = look.pt(14);
+    Icons::paint(painter, QRectF(disc.center().x() - symbol / 2, disc.center().y() - symbol / 2, symbol, symbol),
+                 u"chevron.down", look.symbolInk());
+    if (m_count <= 0)
+        return;
+    const QString text = QLocale().toString(m_count);
+    const QFont font = look.font(11, QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const qreal w = std::max(look.pt(18), metrics.horizontalAdvance(text) + look.pt(10));
+    const qreal h = look.pt(18);
+    const QRectF badge(disc.right() + look.pt(4) - w, disc.top() - look.pt(4) - h / 2 + look.pt(4), w, h);
+    QPainterPath capsule;
+    capsule.addRoundedRect(badge, h / 2, h / 2);
+    painter.fillPath(capsule, look.accentFill());
+    painter.setFont(font);
+    painter.setPen(look.yoursText);
+    painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+// --- TranscriptView ---------------------------------------------------------
+
+TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QString agentId, QWidget* parent,
+                               const TranscriptRows& kinds)
+    : QAbstractScrollArea(parent), m_context(context), m_store(context.store()), m_control(control),
+      m_kinds(kinds), m_agentId(std::move(agentId))
+{
+    setObjectName(QStringLiteral("transcript"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    m_host = std::make_unique<RowHost>(RowHost{context, control});
+
+    m_slot = new ActivitySlot(context, viewport());
+    m_toEnd = new ToEndButton(context, viewport());
+    m_toEnd->hide();
+    connect(m_toEnd, &QAbstractButton::clicked, this, &TranscriptView::scrollToEnd);
+    m_peek = new PeekCatcher(context, control, this);
+    m_frames = new QTimer(this);
+    m_frames->setInterval(16);
+    connect(m_frames, &QTimer::timeout, this, &TranscriptView::tick);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_settingBar)
+            return;
+        scrollByUser(value - m_top);
+    });
+    connect(&m_store, &AppStore::rowsChanged, this, [this](const QString& chatId, const RowsChange& change) {
+        if (chatId == m_agentId && !m_threadRoot)
+            onRowsChanged(change);
+    });
+    connect(&m_store, &AppStore::threadRowsChanged, this, [this](const QString& chatId) {
+        if (chatId == m_agentId && m_threadRoot)
+            onRowsChanged(RowsChange::reset());
+    });
+    connect(&m_store, &AppStore::runFlagsChanged, this, [this](const QString& chatId) {
+        if (chatId == m_agentId && !m_threadRoot)
+            onRunFlagsChanged();
+    });
+    connect(&m_store, &AppStore::openThreadChanged, this, [this](const QString& chatId) {
+        if (chatId == m_agentId)
+            onOpenThreadChanged();
+    });
+    connect(&m_store, &AppStore::agentChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            refreshActivity();
+    });
+    connect(&m_store, &AppStore::agentsChanged, this, &TranscriptView::refreshActivity);
+    connect(&m_store, &AppStore::stepChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            refreshActivity();
+    });
+    connect(&m_store, &AppStore::localAskChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            refreshActivity();
+    });
+    connect(&m_store, qOverload<>(&AppStore::computerChanged), this, [this] { relayout(); });
+    connect(&control, &ChatControl::bannerHeightChanged, this, [this] { relayout(); });
+    connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
+    connect(&control, &ChatControl::jumpChanged, this, [this] {
+        if (m_control.jump())
+            onJump(m_control.jump()->id);
+    });
+    connect(&control, &ChatControl::revealChanged, this, [this] {
+        if (m_control.reveal())
+            onJump(m_control.reveal()->id);
+    });
+    auto lit = std::make_shared<std::optional<QString>>(control.lit());
+    connect(&control, &ChatControl::litChanged, this, [this, lit] {
+        if (!m_control.lit() && *lit) {
+            m_litFading = *lit;
+            m_litFadeStart = m_context.clock().uptimeNs();
+            m_frames->start();
+        } else if (m_control.lit()) {
+            m_litFading.reset();
+        }
+        *lit = m_control.lit();
+        viewport()->update();
+    });
+    connect(m_peek, &PeekCatcher::moved, this, [this] {
+        placeWidgets();
+        viewport()->update();
+    });
+    connect(m_slot, &ActivitySlot::heightChanged, this, [this] { relayout(); });
+    connect(&context.theme(), &Theme::lookChanged, this, [this] { relayout(); });
+
+    m_threadRoot = m_store.openThread(m_agentId);
+    reloadRows();
+    refreshActivity();
+}
+
+TranscriptView::~TranscriptView() = default;
+
+void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
+{
+    if (m_find == find)
+        return;
+    const std::optional<FindOnScreen> old = m_find;
+    m_find = find;
+    // Only the rows the marks touch are laid out again.
+    for (const std::optional<FindOnScreen>& side : {old, find}) {
+        if (side && side->current)
+            dropCached(side->current->rowId);
+    }
+    if (!old || !find || old->needle != find->needle) {
+        for (const ChatRow& row : std::as_const(m_rows)) {
+            if (row.is<ChatRow::Notice>() || row.is<Bubble>())
+                m_layouts.remove(row.id());
+        }
+    }
+    relayout();
+}
+
+// --- Rows -------------------------------------------------------------------
+
+QList<ChatRow> TranscriptView::readRows() const
+{
+    return m_threadRoot ? m_store.threadRows(m_agentId) : m_store.rows(m_agentId);
+}
+
+void TranscriptView::refreshDerived()
+{
+    m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_store.runFlags(m_agentId);
+    m_threadCounts = Transcript::threadCounts(m_rows);
+    m_bubbleIds.clear();
+    for (const ChatRow& row : std::as_const(m_rows)) {
+        if (const Bubble* bubble = row.get<Bubble>())
+            m_bubbleIds.insert(bubble->id);
+    }
+    m_indexValid = false;
+    m_times.reset();
+}
+
+void TranscriptView::reloadRows()
+{
+    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.last().id();
+    m_rows = readRows();
+    refreshDerived();
+    m_heights.assign(heightsFor(m_rows, 0, m_rows.size()));
+    m_measured.assign(size_t(m_rows.size()), 0);
+    finishRowsChange(oldLast);
+}
+
+// The store announces a rebuild as a series of changes after its list is
+// already the new one: heights follow each change in place, and the rows
+// are taken once the heights line up with the new list again.
+void TranscriptView::onRowsChanged(const RowsChange& change)
+{
+    const QList<ChatRow> fresh = readRows();
+    const qsizetype held = m_heights.size();
+    bool ok = change.first >= 0;
+    switch (change.kind) {
+    case RowsChange::Kind::inserted:
+        ok = ok && change.first <= held && change.first + change.count <= fresh.size();
+        if (ok) {
+            m_heights.insert(change.first, heightsFor(fresh, change.first, change.count));
+            m_measured.insert(m_measured.begin() + change.first, size_t(change.count), 0);
+        }
+        break;
+    case RowsChange::Kind::removed:
+        ok = ok && change.first + change.count <= held;
+        if (ok) {
+            m_heights.remove(change.first, change.count);
+            m_measured.erase(m_measured.begin() + change.first, m_measured.begin() + change.first + change.count);
+        }
+        break;
+    case RowsChange::Kind::replaced:
+        ok = ok && change.first < held && change.first < fresh.size();
+        if (ok) {
+            const qsizetype at = change.first;
+            if (at < m_rows.size())
+                dropCached(m_rows[at].id());
+            dropCached(fresh[at].id());
+            m_times.reset();
+            m_replaced.append(at);
+        }
+        break;
+    case RowsChange::Kind::reset:
+        ok = false;
+        break;
+    }
+    if (!ok) {
+        m_replaced.clear();
+        reloadRows();
+        return;
+    }
+    if (m_heights.size() != fresh.size())
+        return;
+    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.last().id();
+    m_rows = fresh;
+    refreshDerived();
+    for (const qsizetype at : std::exchange(m_replaced, {})) {
+        const bool wasMeasured = m_measured[size_t(at)] != 0;
+        m_measured[size_t(at)] = 0;
+        m_heights.set(at, heightFor(at));
+        if (wasMeasured)
+            layoutFor(at);
+    }
+    finishRowsChange(oldLast);
+}
+
+void TranscriptView::finishRowsChange(const QString& oldLast)
+{
+    QStringList ids;
+    ids.reserve(m_rows.size());
+    for (const ChatRow& row : std::as_const(m_rows))
+        ids.append(row.id());
+    const QSet<QString> entering =
+        m_arrivals.note(ids, Transcript::arrivalKey(m_agentId, m_threadRoot), m_pinned, secondsSince(0));
+    const double now = secondsSince(0);
+    for (const QString& id : entering) {
+        if (!m_enteredAt.contains(id)) {
+            m_enteredAt.insert(id, now);
+            m_entranceStart.insert(id, -1);
+        }
+    }
+    for (auto it = m_enteredAt.begin(); it != m_enteredAt.end();) {
+        if (now - it.value() < Transcript::enteringSeconds)
+            ++it;
+        else
+            it = m_enteredAt.erase(it);
+    }
+    relayout();
+    afterRowsChange(oldLast);
+}
+
+void TranscriptView::afterRowsChange(const QString& oldLast)
+{
+    if (oldLast.isEmpty() || m_rows.isEmpty() || m_rows.last().id() == oldLast)
+        return;
+    const Transcript::NewRows news = Transcript::newRowsAfter(oldLast, m_rows);
+    if (!news.found)
+        return;
+    if (news.own) {
+        m_unseen = 0;
+        m_toEnd->setCount(0);
+        setPinned(true);
+        startScroll(std::nullopt, ScrollAnimation::Curve::spring);
+        return;
+    }
+    if (!m_pinned && news.agentMessages > 0) {
+        m_unseen += news.agentMessages;
+        m_toEnd->setCount(m_unseen);
+    }
+}
+
+bool TranscriptView::isEntering(const QString& rowId) const
+{
+    const auto it = m_enteredAt.constFind(rowId);
+    return it != m_enteredAt.cend() && secondsSince(0) - it.value() < Transcript::enteringSeconds;
+}
+
+void TranscriptView::onRunFlagsChanged()
+{
+    const QHash<QString, RunFlags> runs = m_store.runFlags(m_agentId);
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
+        if (m_runs.value(it.key()) != it.value())
+            dropCached(it.key());
+    }
+    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
+        if (!runs.contains(it.key()))
+            dropCached(it.key());
+    }
+    m_runs = runs;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (!m_heightCache.contains(m_rows[i].id()) && m_measured[size_t(i)]) {
+            m_measured[size_t(i)] = 0;
+            m_heights.set(i, heightFor(i));
+        }
+    }
+    relayout();
+}
+
+void TranscriptView::onOpenThreadChanged()
+{
+    const std::optional<QString> root = m_store.openThread(m_agentId);
+    if (root == m_threadRoot)
+        return;
+    m_threadRoot = root;
+    m_animation.reset();
+    m_enteredAt.clear();
+    m_entranceStart.clear();
+    reloadRows();
+    const std::optional<QString> pending = m_control.jumpAfterThread();
+    m_control.setJumpAfterThread(std::nullopt);
+    if (pending && indexOf(*pending) >= 0) {
+        m_control.jumpTo(*pending);
+        return;
+    }
+    setPinned(true);
+    relayout();
+}
+
+void TranscriptView::refreshActivity()
+{
+    const Agent* agent = m_store.agent(m_agentId);
+    const bool wasGroup = m_agent && m_agent->isGroup;
+    m_agent = agent ? std::optional<Agent>(*agent) : std::nullopt;
+    std::optional<ActivityLine> line;
+    if (agent && !m_store.localAsk(m_agentId)) {
+        AppStore& store = m_store;
+        line = ActivityLine::forAgent(*agent, [&store](const QString& id) -> std::optional<QString> {
+            const Agent* named = store.agent(id);
+            return named ? std::optional<QString>(named->name) : std::nullopt;
+        });
+    }
+    m_slot->setInput(m_agent, line);
+    const bool lineShown = line.has_value();
+    const bool isGroup = m_agent && m_agent->isGroup;
+    if (isGroup != wasGroup) {
+        m_layouts.clear();
+        m_heightCache.clear();
+        m_layoutWidth = -1;
+    }
+    if (lineShown != m_lineShown && !m_rows.isEmpty()) {
+        m_lineShown = lineShown;
+        dropCached(m_rows.last().id());
+        m_measured.back() = 0;
+        m_heights.set(m_rows.size() - 1, heightFor(m_rows.size() - 1));
+    }
+    m_lineShown = lineShown;
+    relayout();
+}
+
+RowInput TranscriptView::inputFor(qsizetype index) const
+{
+    return inputFor(m_rows, index);
+}
+
+RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) const
+{
+    const ChatRow& row = rows[index];
+    const QString& id = row.id();
+    RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
+                   index == rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_bubbleIds,
+                   Transcript::contentWidth(viewport()->width() / m_context.theme().look().scale),
+                   m_context.theme().look(), std::nullopt, m_context.clock().now()};
+    if (const auto it = m_threadCounts.constFind(id); it != m_threadCounts.cend() && row.is<Bubble>())
+        input.threadCount = it.value();
+    if (m_find) {
+        input.find = FindMarks{m_find->needle, std::nullopt};
+        if (m_find->current && m_find->current->rowId == id)
+            input.find->current = m_find->current->occurrence;
+    }
+    return input;
+}
+
+qsizetype TranscriptView::indexOf(const QString& rowId) const
+{
+    if (!m_indexValid) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            m_index.insert(m_rows[i].id(), i);
+        m_indexValid = true;
+    }
+    return m_index.value(rowId, -1);
+}
+
+// A thread opener folded into its root bubble takes no room.
+static bool transcriptHidden(const ChatRow& row, const QHash<QString, qint64>& threadCounts)
+{
+    const ChatRow::Thread* thread = row.get<ChatRow::Thread>();
+    return thread && threadCounts.contains(thread->rootId);
+}
+
+qreal TranscriptView::heightFor(qsizetype index)
+{
+    return heightFor(m_rows, index);
+}
+
+qreal TranscriptView::heightFor(const QList<ChatRow>& rows, qsizetype index)
+{
+    const ChatRow& row = rows[index];
+    if (transcriptHidden(row, m_threadCounts))
+        return 0;
+    const Look& look = m_context.theme().look();
+    const qreal outer = 2 * look.pt(TranscriptRow::outerSpace);
+    const auto cached = m_heightCache.constFind(row.id());
+    const bool seams = index == rows.size() - 1 && m_lineShown;
+    if (cached != m_heightCache.cend() && cached->width == contentWidthPx()
+        && cached->generation == look.generation && cached->seams == seams)
+        return cached->height + outer;
+    return m_kinds.kind(row).estimate(inputFor(rows, index)) + outer;
+}
+
+std::vector<double> TranscriptView::heightsFor(const QList<ChatRow>& rows, qsizetype first, qsizetype count)
+{
+    std::vector<double> heights;
+    heights.reserve(size_t(count));
+    for (qsizetype i = first; i < first + count; ++i)
+        heights.push_back(heightFor(rows, i));
+    return heights;
+}
+
+const RowLayout* TranscriptView::layoutFor(qsizetype index)
+{
+    const ChatRow& row = m_rows[index];
+    if (transcriptHidden(row, m_threadCounts))
+        return nullptr;
+    const Look& look = m_context.theme().look();
+    const qreal width = contentWidthPx();
+    const bool seams = index == m_rows.size() - 1 && m_lineShown;
+    const QString& id = row.id();
+    auto it = m_layouts.find(id);
+    if (it == m_layouts.end() || it->width != width || it->generation != look.generation || it->seams != seams) {
+        std::shared_ptr<RowLayout> layout = m_kinds.kind(row).layout(inputFor(index));
+        ++m_layoutCount;
+        if (!layout)
+            return nullptr;
+        it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams});
+        m_heightCache.insert(id, Cached{it->layout->height(), width, look.generation, seams});
+    }
+    const qreal height = it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace);
+    if (m_heights.height(index) != height)
+        m_heights.set(index, height);
+    m_measured[size_t(index)] = 1;
+    return it->layout.get();
+}
+
+void TranscriptView::dropCached(const QString& rowId)
+{
+    m_layouts.remove(rowId);
+    m_heightCache.remove(rowId);
+}
+
+std::optional<double> TranscriptView::rowTime(qsizetype index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return std::nullopt;
+    if (!m_times)
+        m_times = Transcript::entryTimes(m_store.transcript(m_agentId));
+    return Transcript::rowTime(m_rows[index], *m_times);
+}
+
+QString TranscriptView::rowAccessibleText(const QString& rowId)
+{
+    const qsizetype index = indexOf(rowId);
+    if (index < 0)
+        return {};
+    const RowLayout* layout = layoutFor(index);
+    return layout ? layout->accessibleText() : QString();
+}
+
+// --- Geometry ---------------------------------------------------------------
+
+double TranscriptView::secondsSince(qint64 ns) const
+{
+    return double(m_context.clock().uptimeNs() - ns) / 1e9;
+}
+
+double TranscriptView::topInset() const
+{
+    const Look& look = m_context.theme().look();
+    double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
+    if (m_store.diskPressureLevel())
+        points += m_control.bannerHeight();
+    return look.pt(points);
+}
+
+double TranscriptView::bottomInset() const
+{
+    return m_context.theme().look().pt(m_control.composerHeight() + 28);
+}
+
+double TranscriptView::slotHeight() const
+{
+    return m_context.theme().look().pt(m_slot->heightPt());
+}
+
+double TranscriptView::gutterPx() const
+{
+    const Look& look = m_context.theme().look();
+    return look.pt(Transcript::gutter(viewport()->width() / look.scale));
+}
+
+double TranscriptView::contentWidthPx() const
+{
+    const Look& look = m_context.theme().look();
+    return std::floor(look.pt(Transcript::contentWidth(viewport()->width() / look.scale)));
+}
+
+double TranscriptView::contentHeight() const
+{
+    return topInset() + m_heights.total() + slotHeight() + bottomInset();
+}
+
+double TranscriptView::maxTop() const
+{
+    return std::max(0.0, contentHeight() - viewport()->height());
+}
+
+double TranscriptView::rowTop(qsizetype index) const
+{
+    return m_heights.top(index);
+}
+
+std::optional<QRectF> TranscriptView::rowRect(const QString& rowId) const
+{
+    const qsizetype index = indexOf(rowId);
+    if (index < 0)
+        return std::nullopt;
+    return QRectF(gutterPx(), topInset() + rowTop(index) - m_top, contentWidthPx(), m_heights.height(index));
+}
+
+void TranscriptView::setAnchorFromTop(double top)
+{
+    m_top = top;
+    if (m_rows.isEmpty()) {
+        m_anchor.clear();
+        m_anchorOffset = top;
+        return;
+    }
+    const double y = top - topInset();
+    const qsizetype index = m_heights.rowAt(std::max(0.0, y));
+    m_anchor = m_rows[index].id();
+    m_anchorOffset = y - rowTop(index);
+}
+
+double TranscriptView::animationTarget(const ScrollAnimation& animation) const
+{
+    if (!animation.row)
+        return maxTop();
+    const qsizetype index = indexOf(*animation.row);
+    if (index < 0)
+        return m_top;
+    const double centre = topInset() + rowTop(index) + m_heights.height(index) / 2;
+    return std::clamp(centre - viewport()->height() / 2.0, 0.0, maxTop());
+}
+
+void TranscriptView::placeTop()
+{
+    if (m_animation) {
+        const double elapsed = secondsSince(m_animation->startNs);
+        const double target = animationTarget(*m_animation);
+        if (elapsed >= m_animation->seconds) {
+            m_top = target;
+            const std::optional<QString> row = m_animation->row;
+            m_animation.reset();
+            // Held by the row it went to, so rows laid out around it later
+            // leave it where it is.
+            if (const qsizetype index = row ? indexOf(*row) : -1; index >= 0 && !m_pinned) {
+                m_anchor = *row;
+                m_anchorOffset = m_top - topInset() - rowTop(index);
+            } else if (!m_pinned) {
+                setAnchorFromTop(m_top);
+            }
+        } else {
+            const double p = m_animation->curve == ScrollAnimation::Curve::spring
+                ? transcriptSpring(elapsed)
+                : transcriptEaseInOut(elapsed / m_animation->seconds);
+            m_top = m_animation->from + (target - m_animation->from) * p;
+        }
+    } else if (m_pinned) {
+        m_top = maxTop();
+    } else if (!m_anchor.isEmpty()) {
+        const qsizetype index = indexOf(m_anchor);
+        if (index >= 0)
+            m_top = topInset() + rowTop(index) + m_anchorOffset;
+    }
+    m_top = std::clamp(m_top, 0.0, maxTop());
+}
+
+void TranscriptView::measureAround()
+{
+    if (m_rows.isEmpty())
+        return;
+    const double view = viewport()->height();
+    const double start = std::max(0.0, m_top - view - topInset());
+    const double end = m_top + 2 * view - topInset();
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
+        if (!m_measured[size_t(i)] || !m_layouts.contains(m_rows[i].id()))
+            layoutFor(i);
+    }
+}
+
+void TranscriptView::relayout(std::optional<bool> priorPinned)
+{
+    const Look& look = m_context.theme().look();
+    const qreal width = contentWidthPx();
+    if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
+        m_layoutWidth = width;
+        m_layoutGeneration = look.generation;
+        m_heights.assign(heightsFor(m_rows, 0, m_rows.size()));
+        std::fill(m_measured.begin(), m_measured.end(), 0);
+    }
+    placeTop();
+    measureAround();
+    placeTop();
+    measureAround();
+    placeTop();
+
+    applyPinRule(priorPinned.value_or(m_pinned));
+
+    // Layouts far from the view are let go; their heights stay.
+    const double view = viewport()->height();
+    if (m_layouts.size() > 400 && !m_rows.isEmpty()) {
+        QSet<QString> keep;
+        const double start = std::max(0.0, m_top - 2 * view - topInset());
+        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < m_top + 3 * view; ++i)
+            keep.insert(m_rows[i].id());
+        for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+            if (keep.contains(it.key()))
+                ++it;
+            else
+                it = m_layouts.erase(it);
+        }
+    }
+
+    m_settingBar = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, int(std::ceil(maxTop())));
+    bar->setPageStep(int(view));
+    bar->setSingleStep(look.px(20));
+    bar->setValue(int(std::round(m_top)));
+    m_settingBar = false;
+
+    placeWidgets();
+    placeOverlays();
+    if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
+        m_frames->start();
+    viewport()->update();
+}
+
+bool TranscriptView::userScrolling() const
+{
+    if (m_phase == Qt::ScrollBegin || m_phase == Qt::ScrollUpdate || m_phase == Qt::ScrollMomentum)
+        return true;
+    return m_lastUserNs >= 0 && secondsSince(m_lastUserNs) < transcriptUserWindow;
+}
+
+void TranscriptView::applyPinRule(bool priorPinned)
+{
+    const Look& look = m_context.theme().look();
+    const double s = look.scale;
+    const double height = contentHeight();
+    const double view = viewport()->height();
+    const Transcript::Bottom now{(height - (m_top + view)) / s, height / s, view / s, viewport()->width() / s};
+    if (!m_hasBottom) {
+        m_hasBottom = true;
+        m_bottom = now;
+        return;
+    }
+    if (now == m_bottom && priorPinned == m_pinned)
+        return;
+    const double clock = secondsSince(0);
+    const Transcript::PinStep step =
+        Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), clock < m_resizedUntil);
+    if (step.resized)
+        m_resizedUntil = clock + Transcript::resizeQuietSeconds;
+    const Transcript::Bottom old = m_bottom;
+    m_bottom = now;
+    if (step.pinned != m_pinned) {
+        if (!step.pinned)
+            setAnchorFromTop(m_top);
+        setPinned(step.pinned);
+        placeTop();
+    }
+    if (step.pinned && step.follow == Transcript::PinStep::Follow::animated && !m_animation
+        && !m_context.theme().reduceMotion()) {
+        const double from = (old.height - old.container - old.gap) * s;
+        m_animation = ScrollAnimation{from, std::nullopt, m_context.clock().uptimeNs(),
+                                      transcriptSpringSeconds, ScrollAnimation::Curve::spring};
+        placeTop();
+    }
+    m_bottom.gap = (contentHeight() - (m_top + view)) / s;
+}
+
+void TranscriptView::setPinned(bool pinned)
+{
+    m_pinned = pinned;
+    if (pinned && m_unseen != 0) {
+        m_unseen = 0;
+        m_toEnd->setCount(0);
+    }
+    placeOverlays();
+}
+
+void TranscriptView::startScroll(std::optional<QString> row, ScrollAnimation::Curve curve)
+{
+    if (m_context.theme().reduceMotion()) {
+        m_animation.reset();
+        if (row) {
+            m_animation = ScrollAnimation{m_top, row, m_context.clock().uptimeNs(), 0, curve};
+        }
+        relayout();
+        return;
+    }
+    const double seconds = curve == ScrollAnimation::Curve::spring ? transcriptSpringSeconds : transcriptJumpSeconds;
+    m_animation = ScrollAnimation{m_top, std::move(row), m_context.clock().uptimeNs(), seconds, curve};
+    relayout();
+}
+
+void TranscriptView::onJump(const std::optional<QString>& rowId)
+{
+    if (!rowId)
+        return;
+    const qsizetype index = indexOf(*rowId);
+    if (index >= 0) {
+        // The target and its neighbours are laid out first, so it centres
+        // truly and nothing above moves once the scroll has begun.
+        const double reach = viewport()->height();
+        for (qsizetype i = index; i >= 0 && rowTop(index) - rowTop(i) < reach; --i)
+            layoutFor(i);
+        for (qsizetype i = index + 1; i < m_rows.size() && rowTop(i) - rowTop(index) < reach; ++i)
+            layoutFor(i);
+        relayout();
+    }
+    setAnchorFromTop(m_top);
+    setPinned(false);
+    if (index < 0) {
+        relayout();
+        return;
+    }
+    startScroll(*rowId, ScrollAnimation::Curve::easeInOut);
+}
+
+void TranscriptView::scrollToEnd()
+{
+    m_unseen = 0;
+    m_toEnd->setCount(0);
+    setPinned(true);
+    startScroll(std::nullopt, ScrollAnimation::Curve::spring);
+}
+
+void TranscriptView::scrollByUser(double dy)
+{
+    m_lastUserNs = m_context.clock().uptimeNs();
+    m_animation.reset();
+    const bool prior = m_pinned;
+    setAnchorFromTop(std::clamp(m_top + dy, 0.0, maxTop()));
+    m_pinned = false;
+    relayout(prior);
+}
+
+void TranscriptView::settle()
+{
+    relayout();
+}
+
+void TranscriptView::tick()
+{
+    const bool reduce = m_context.theme().reduceMotion();
+    for (auto it = m_entranceStart.begin(); it != m_entranceStart.end();) {
+        if (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce))
+            it = m_entranceStart.erase(it);
+        else
+            ++it;
+    }
+    if (m_litFading && secondsSince(m_litFadeStart) >= ChatControl::litFadeMs / 1000.0)
+        m_litFading.reset();
+    relayout();
+    if (!m_animation && m_entranceStart.isEmpty() && !m_litFading)
+        m_frames->stop();
+}
+
+void TranscriptView::placeWidgets()
+{
+    const Look& look = m_context.theme().look();
+    const double view = viewport()->height();
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    const double outer = look.pt(TranscriptRow::outerSpace);
+    const double peek = look.pt(m_peek->shown());
+    QSet<QString> shown;
+    if (!m_rows.isEmpty()) {
+        const double start = std::max(0.0, m_top - topInset());
+        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
+            const double top = topInset() + rowTop(i) - m_top;
+            if (top > view)
+                break;
+            const ChatRow& row = m_rows[i];
+            const RowKind& kind = m_kinds.kind(row);
+            if (!kind.hasWidget() || m_heights.height(i) <= 0)
+                continue;
+            const QString& id = row.id();
+            QWidget* widget = m_rowWidgets.value(id);
+            const size_t caseIndex = row.value.index();
+            if (!widget) {
+                QList<QWidget*>& pool = m_pool[caseIndex];
+                widget = pool.isEmpty() ? kind.makeWidget(*m_host, viewport()) : pool.takeLast();
+                if (!widget)
+                    continue;
+                m_rowWidgets.insert(id, widget);
+            }
+            kind.bind(widget, inputFor(i));
+            const double w = std::min<double>(widget->sizeHint().width(), width);
+            const double h = m_heights.height(i) - 2 * outer;
+            double x = gutter;
+            switch (TranscriptRow::placement(row)) {
+            case TranscriptRow::Placement::leading:
+                break;
+            case TranscriptRow::Placement::centre:
+                x += (width - w) / 2;
+                break;
+            case TranscriptRow::Placement::trailing:
+                x += width - w;
+                break;
+            }
+            if (row.side() == ChatRow::Side::person())
+                x -= peek;
+            widget->setGeometry(QRectF(x, top + outer, w, h).toRect());
+            widget->show();
+            shown.insert(id);
+        }
+    }
+    for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QWidget* widget = it.value();
+        widget->hide();
+        const qsizetype index = indexOf(it.key());
+        const size_t caseIndex = index >= 0 ? m_rows[index].value.index() : TranscriptRows::caseCount;
+        if (caseIndex < TranscriptRows::caseCount)
+            m_pool[caseIndex].append(widget);
+        else
+            widget->deleteLater();
+        it = m_rowWidgets.erase(it);
+    }
+}
+
+void TranscriptView::placeOverlays()
+{
+    const Look& look = m_context.theme().look();
+    const double slotTop = topInset() + m_heights.total() - m_top;
+    m_slot->setGeometry(QRectF(gutterPx(), slotTop, contentWidthPx(), slotHeight()).toRect());
+    const QSize button = m_toEnd->sizeHint();
+    const double right = viewport()->width() - gutterPx() + look.pt(6);
+    const double bottom = viewport()->height() - look.pt(m_control.composerHeight() + 26);
+    m_toEnd->setGeometry(int(right - button.width()), int(bottom - button.height()), button.width(), button.height());
+    m_toEnd->setVisible(!m_pinned);
+    m_toEnd->raise();
+}
+
+// --- Events -----------------------------------------------------------------
+
+void TranscriptView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void TranscriptView::scrollContentsBy(int, int)
+{
+    // The view places everything itself from `m_top`.
+}
+
+bool TranscriptView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TranscriptView::wheelEvent(QWheelEvent* event)
+{
+    const Look& look = m_context.theme().look();
+    m_phase = event->phase();
+    double dy = 0;
+    if (!event->pixelDelta().isNull())
+        dy = event->pixelDelta().y();
+    else
+        dy = event->angleDelta().y() / 120.0 * look.pt(transcriptWheelNotch);
+    if (dy == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    scrollByUser(-dy);
+}
+
+void TranscriptView::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), look.ground());
+    if (m_rows.isEmpty())
+        return;
+    const double view = viewport()->height();
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    const double outer = look.pt(TranscriptRow::outerSpace);
+    const double peekPt = m_peek->shown();
+    const double peek = look.pt(peekPt);
+    const double progress = std::clamp(peekPt / TranscriptRow::peekMax, 0.0, 1.0);
+    const bool reduce = m_context.theme().reduceMotion();
+    const std::optional<QString>& lit = m_control.lit();
+    double fade = 0;
+    if (m_litFading)
+        fade = TranscriptRow::litOpacity
+            * (1 - transcriptEaseOut(secondsSince(m_litFadeStart) / (ChatControl::litFadeMs / 1000.0)));
+    const QFont timeFont = look.font(12, QFont::Medium);
+    const QFontMetricsF timeMetrics(timeFont);
+
+    const double start = std::max(0.0, m_top - topInset());
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_top;
+        if (top > view)
+            break;
+        const double height = m_heights.height(i);
+        if (height <= 0 || top + height < 0)
+            continue;
+        const ChatRow& row = m_rows[i];
+        const QRectF frame(gutter, top, width, height);
+        const QString& id = row.id();
+        if (lit && *lit == id)
+            painter.fillRect(frame, Look::withAlpha(look.warn, TranscriptRow::litOpacity));
+        else if (m_litFading && *m_litFading == id && fade > 0)
+            painter.fillRect(frame, Look::withAlpha(look.warn, fade));
+        const RowKind& kind = m_kinds.kind(row);
+        if (!kind.hasWidget()) {
+            const RowLayout* layout = layoutFor(i);
+            if (!layout)
+                continue;
+            const double w = layout->contentWidth();
+            double x = gutter;
+            const TranscriptRow::Placement place = TranscriptRow::placement(row);
+            if (place == TranscriptRow::Placement::centre)
+                x += (width - w) / 2;
+            else if (place == TranscriptRow::Placement::trailing)
+                x += width - w;
+            const bool mine = row.side() == ChatRow::Side::person();
+            painter.save();
+            painter.translate(x - (mine ? peek : 0), top + outer);
+            if (auto entrance = m_entranceStart.find(id);
+                entrance != m_entranceStart.end() && TranscriptRow::enters(row)) {
+                if (entrance.value() < 0)
+                    entrance.value() = m_context.clock().uptimeNs();
+                const RowEntrance at = RowEntrance::at(secondsSince(entrance.value()), reduce);
+                const double h = layout->height();
+                const QPointF anchor(mine ? w : 0, h);
+                painter.setOpacity(at.opacity);
+                painter.translate(anchor.x(), anchor.y() + look.pt(at.offset));
+                painter.scale(at.scale, at.scale);
+                painter.translate(-anchor.x(), -anchor.y());
+            }
+            layout->paint(painter, look);
+            painter.restore();
+        }
+        if (progress > 0) {
+            if (const std::optional<double> ms = rowTime(i)) {
+                const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
+                const QString text = Chat::timeOfDay(date, ChatCalendar::current(), QLocale().name());
+                const double textWidth = timeMetrics.horizontalAdvance(text);
+                const double labelWidth = textWidth + look.pt(10);
+                const double x = gutter + width - labelWidth + (1 - progress) * labelWidth;
+                painter.save();
+                painter.setOpacity(progress);
+                painter.setFont(timeFont);
+                painter.setPen(look.ink(0.4));
+                painter.drawText(QRectF(x + look.pt(10), top, textWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft,
+                                 text);
+                painter.restore();
+            }
+        }
+    }
+}
+
+} // namespace pelmar

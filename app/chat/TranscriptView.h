@@ -1,0 +1,229 @@
+#pragma once
+
+#include "app/chat/HeightTree.h"
+#include "app/chat/TranscriptRow.h"
+#include "app/chat/TranscriptRules.h"
+#include "core/agents/Agent.h"
+#include "core/store/StoreValues.h"
+#include "core/transcript/ChatFind.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace pelmar {
+
+class ActivitySlot;
+class AppContext;
+class AppStore;
+class ChatControl;
+class PeekCatcher;
+
+// What find in chat hands the transcript: the lower-cased query and the
+// current match.
+struct FindOnScreen {
+    QString needle;
+    std::optional<ChatFind::Match> current;
+    bool operator==(const FindOnScreen&) const = default;
+};
+
+// The round "Jump to latest" button with the count of unseen messages.
+class ToEndButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    ToEndButton(AppContext& context, QWidget* parent);
+    int count() const { return m_count; }
+    void setCount(int count);
+    QString accessibleValue() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppContext& m_context;
+    int m_count = 0;
+};
+
+// The scrolling column of one chat: its main line, or the open reply
+// thread. The position is a row and an offset from its top, so rows laid
+// out, loaded or replaced above it never move what the user reads; while
+// pinned it follows the end. Heights are kept in a Fenwick tree, measured
+// for rows within a screen of the view and guessed per kind for the rest,
+// and cached by row id, width and look; rows paint from cached layouts, and
+// rows with controls get widgets only while in view.
+class TranscriptView final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    TranscriptView(AppContext& context, ChatControl& control, QString agentId, QWidget* parent = nullptr,
+                   const TranscriptRows& kinds = TranscriptRows::standard());
+    ~TranscriptView() override;
+
+    const QString& agentId() const { return m_agentId; }
+    const std::optional<QString>& threadRoot() const { return m_threadRoot; }
+    void setFind(const std::optional<FindOnScreen>& find);
+
+    bool pinned() const { return m_pinned; }
+    int unseen() const { return m_unseen; }
+    ToEndButton* toEndButton() const { return m_toEnd; }
+    ActivitySlot* activitySlot() const { return m_slot; }
+    // Scrolls to the end and follows it (the button's action).
+    void scrollToEnd();
+
+    // For tests and benchmarks: the scroll top and content height (pixels),
+    // how many rows were laid out so far, which rows are entering, where a
+    // row stands in the viewport, and the widget shown for a row.
+    double scrollTop() const { return m_top; }
+    double contentHeight() const;
+    qsizetype layoutCount() const { return m_layoutCount; }
+    bool isEntering(const QString& rowId) const;
+    std::optional<QRectF> rowRect(const QString& rowId) const;
+    QWidget* rowWidget(const QString& rowId) const { return m_rowWidgets.value(rowId); }
+    const QList<ChatRow>& rows() const { return m_rows; }
+    // Lays out what is due and brings animations to the clock's now.
+    void settle();
+    // Scrolls by a distance in pixels as the user would (wheel, bar).
+    void scrollByUser(double dy);
+    // The time a row shows during a peek.
+    std::optional<double> rowTime(qsizetype index) const;
+    // What the row says to a screen reader.
+    QString rowAccessibleText(const QString& rowId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Cached {
+        qreal height = 0;
+        qreal width = 0;
+        quint64 generation = 0;
+        bool seams = false;
+    };
+    struct CachedLayout {
+        std::shared_ptr<RowLayout> layout;
+        qreal width = 0;
+        quint64 generation = 0;
+        bool seams = false;
+    };
+    struct ScrollAnimation {
+        enum class Curve { spring, easeInOut };
+        double from = 0;
+        std::optional<QString> row;
+        qint64 startNs = 0;
+        double seconds = 0.3;
+        Curve curve = Curve::spring;
+    };
+
+    // Rows.
+    QList<ChatRow> readRows() const;
+    void reloadRows();
+    void onRowsChanged(const RowsChange& change);
+    void finishRowsChange(const QString& oldLastId);
+    void afterRowsChange(const QString& oldLastId);
+    void refreshDerived();
+    void onRunFlagsChanged();
+    void onOpenThreadChanged();
+    void refreshActivity();
+    RowInput inputFor(qsizetype index) const;
+    RowInput inputFor(const QList<ChatRow>& rows, qsizetype index) const;
+    qreal heightFor(qsizetype index);
+    qreal heightFor(const QList<ChatRow>& rows, qsizetype index);
+    std::vector<double> heightsFor(const QList<ChatRow>& rows, qsizetype first, qsizetype count);
+    const RowLayout* layoutFor(qsizetype index);
+    void dropCached(const QString& rowId);
+    qsizetype indexOf(const QString& rowId) const;
+
+    // Geometry.
+    double topInset() const;
+    double bottomInset() const;
+    double slotHeight() const;
+    double gutterPx() const;
+    double contentWidthPx() const;
+    double maxTop() const;
+    double rowTop(qsizetype index) const;
+    void relayout(std::optional<bool> priorPinned = std::nullopt);
+    void placeTop();
+    void measureAround();
+    void placeWidgets();
+    void placeOverlays();
+    void setAnchorFromTop(double top);
+    void applyPinRule(bool priorPinned);
+    void setPinned(bool pinned);
+    void startScroll(std::optional<QString> row, ScrollAnimation::Curve curve);
+    double animationTarget(const ScrollAnimation& animation) const;
+    double secondsSince(qint64 ns) const;
+    bool userScrolling() const;
+    void onJump(const std::optional<QString>& rowId);
+    void tick();
+
+    AppContext& m_context;
+    AppStore& m_store;
+    ChatControl& m_control;
+    const TranscriptRows& m_kinds;
+    QString m_agentId;
+    std::optional<QString> m_threadRoot;
+    std::optional<FindOnScreen> m_find;
+
+    QList<ChatRow> m_rows;
+    HeightTree m_heights;
+    std::vector<char> m_measured;
+    QHash<QString, Cached> m_heightCache;
+    QHash<QString, CachedLayout> m_layouts;
+    mutable QHash<QString, qsizetype> m_index;
+    mutable bool m_indexValid = false;
+    QHash<QString, RunFlags> m_runs;
+    QHash<QString, qint64> m_threadCounts;
+    QSet<QString> m_bubbleIds;
+    mutable std::optional<QHash<QString, double>> m_times;
+    std::optional<Agent> m_agent;
+    bool m_lineShown = false;
+    qreal m_layoutWidth = -1;
+    quint64 m_layoutGeneration = 0;
+    qsizetype m_layoutCount = 0;
+
+    // Position.
+    QString m_anchor;
+    double m_anchorOffset = 0;
+    bool m_pinned = true;
+    double m_top = 0;
+    std::optional<ScrollAnimation> m_animation;
+    Transcript::Bottom m_bottom;
+    bool m_hasBottom = false;
+    double m_resizedUntil = -1;
+    qint64 m_lastUserNs = -1;
+    Qt::ScrollPhase m_phase = Qt::NoScrollPhase;
+    bool m_settingBar = false;
+    int m_unseen = 0;
+
+    // Arrivals and entrances.
+    Transcript::Arrivals m_arrivals;
+    QHash<QString, double> m_enteredAt;
+    QList<qsizetype> m_replaced;
+    QHash<QString, qint64> m_entranceStart;
+    std::optional<QString> m_litFading;
+    qint64 m_litFadeStart = 0;
+
+    // Children.
+    ActivitySlot* m_slot = nullptr;
+    ToEndButton* m_toEnd = nullptr;
+    PeekCatcher* m_peek = nullptr;
+    QTimer* m_frames = nullptr;
+    QHash<QString, QWidget*> m_rowWidgets;
+    QHash<size_t, QList<QWidget*>> m_pool;
+    std::unique_ptr<RowHost> m_host;
+};
+
+} // namespace pelmar

@@ -1,0 +1,138 @@
+#include "app/chat/ActivitySlot.h"
+#include "app/chat/DayStamp.h"
+#include "app/chat/SendStateRows.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
+#include "core/store/StoreValues.h"
+
+#include "app/AppHarness.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ChatRowsTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+
+TEST(DayStamp, WordsTodayYesterdayAndLastYear)
+{
+    const QDateTime now(QDate(2026, 6, 15), QTime(15, 0));
+    EXPECT_TRUE(DayStamp::words(QDateTime(QDate(2026, 6, 15), QTime(9, 5)), now).startsWith("Today "));
+    EXPECT_TRUE(DayStamp::words(QDateTime(QDate(2026, 6, 14), QTime(23, 0)), now).startsWith("Yesterday "));
+    const QString lastYear = DayStamp::words(QDateTime(QDate(2025, 12, 1), QTime(8, 0)), now);
+    EXPECT_TRUE(lastYear.contains("2025")) << lastYear.toStdString();
+    EXPECT_FALSE(DayStamp::words(QDateTime(QDate(2026, 3, 1), QTime(8, 0)), now).contains("2026"));
+}
+
+TEST(DayStamp, StampKeepsOneLineAndTheDividerSpeaksAsNewMessages)
+{
+    const Look look = Look::make(false);
+    const QString agent = "a";
+    const std::optional<QString> none;
+    const QSet<QString> ids;
+    const ChatRow stamp(ChatRow::Stamp{"s", QDateTime(QDate(2026, 6, 15), QTime(9, 5))});
+    RowInput narrow{stamp, agent, false, {}, false, std::nullopt, none, ids, 40, look};
+    narrow.now = QDateTime(QDate(2026, 6, 15), QTime(15, 0));
+    const auto cut = DayStamp().layout(narrow);
+    RowInput wide = narrow;
+    wide.widthPt = 600;
+    const auto whole = DayStamp().layout(wide);
+    EXPECT_EQ(cut->height(), whole->height()) << "one line, however narrow";
+    EXPECT_LE(cut->contentWidth(), 40);
+    EXPECT_DOUBLE_EQ(whole->height(), 50);
+
+    const ChatRow unread(ChatRow::Unread{"u"});
+    const RowInput divider{unread, agent, false, {}, false, std::nullopt, none, ids, 600, look};
+    const auto line = UnreadDivider().layout(divider);
+    EXPECT_EQ(line->accessibleText(), "New messages");
+    EXPECT_DOUBLE_EQ(line->contentWidth(), 600);
+}
+
+TEST(SendStateRows, QueuedFollowsTheConnectionAndCancelOfASendingMessageSaysSo)
+{
+    test::AppHarness app;
+    Theme& theme = app.context->theme();
+    QueuedSendRow queued(app.store(), theme);
+    queued.bind("nonce-1", "agent-1");
+    EXPECT_EQ(queued.words(), "Will send when reconnected");
+    app.start();
+    ASSERT_TRUE(app.store().isLive());
+    EXPECT_EQ(queued.words(), "Waiting to send…") << "the same row, without a rebuild";
+
+    QTest::mouseClick(queued.cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(app.store().composerNotice());
+    EXPECT_EQ(app.store().composerNotice()->text, "This message is already sending and can't be canceled.");
+
+    FailedSendRow failed(app.store(), theme);
+    failed.bind("nonce-2", "agent-1");
+    EXPECT_EQ(failed.words(), "Failed to send");
+    EXPECT_EQ(failed.resendButton()->text(), "Resend");
+    EXPECT_EQ(failed.deleteButton()->text(), "Delete");
+    QTest::mouseClick(failed.deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(failed.resendButton(), Qt::LeftButton);
+    test::drainEvents();
+}
+
+struct ActivityFixture : ::testing::Test {
+    test::AppHarness app;
+    std::unique_ptr<ActivitySlot> slot;
+    Agent agent;
+
+    void SetUp() override
+    {
+        slot = std::make_unique<ActivitySlot>(*app.context);
+        slot->resize(600, 40);
+        agent.id = "a1";
+        agent.name = "Ana";
+    }
+    static ActivityLine line(const QString& verb, const QString& text)
+    {
+        return ActivityLine{verb, text, ActivityLine::Icon::glyph("g")};
+    }
+};
+
+TEST_F(ActivityFixture, AStepStaysAtLeastEightTenthsOfASecond)
+{
+    slot->setInput(agent, line("searching", "Searching the web"));
+    EXPECT_TRUE(slot->isShowing());
+    EXPECT_EQ(slot->words(), "Searching the web");
+    app.advance(300ms);
+    slot->setInput(agent, line("reading", "Reading a page"));
+    EXPECT_EQ(slot->words(), "Searching the web");
+    app.advance(400ms);
+    EXPECT_EQ(slot->words(), "Searching the web");
+    app.advance(100ms);
+    EXPECT_EQ(slot->words(), "Reading a page") << "0.8 s after the first showed";
+}
+
+TEST_F(ActivityFixture, TypingShowsAtOnceAndAnEmptyHoldReadsWorking)
+{
+    slot->setInput(agent, line("searching", "Searching the web"));
+    slot->setInput(agent, line("typing", "typing"));
+    EXPECT_EQ(slot->words(), "Typing…");
+    EXPECT_EQ(slot->elapsed(), std::nullopt);
+    EXPECT_EQ(slot->spoken(), "Ana is typing");
+
+    // The agent goes while a plain line is set: leaving, with an empty hold.
+    slot->setInput(std::nullopt, line("searching", "Searching the web"));
+    EXPECT_TRUE(slot->isExiting());
+    EXPECT_EQ(slot->words(), "Working…");
+    app.advance(200ms);
+    EXPECT_FALSE(slot->isShowing());
+    EXPECT_EQ(slot->heightPt(), 0);
+}
+
+TEST_F(ActivityFixture, ElapsedTimeShowsAfterAMinute)
+{
+    slot->setInput(agent, line("searching", "Searching the web"));
+    EXPECT_EQ(slot->elapsed(), std::nullopt);
+    app.advance(61s);
+    EXPECT_EQ(slot->elapsed(), "1m");
+    EXPECT_EQ(slot->spoken(), "Ana: Searching the web");
+}
+
+} // namespace ChatRowsTests

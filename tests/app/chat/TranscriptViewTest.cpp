@@ -1,0 +1,257 @@
+#include "app/chat/ActivitySlot.h"
+#include "app/chat/ChatControl.h"
+#include "app/chat/TimePeek.h"
+#include "app/chat/TranscriptView.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Theme.h"
+
+#include "app/AppHarness.h"
+#include "app/chat/ChatTestData.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace TranscriptViewTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+
+struct TranscriptFixture : ::testing::Test {
+    test::AppHarness app;
+    test::ChatLines lines;
+    std::unique_ptr<ChatControl> control;
+    std::unique_ptr<TranscriptView> view;
+
+    void open(int agentMessages, QSize size = QSize(700, 600))
+    {
+        app.store().setLayoutWorkerThreshold(1'000'000);
+        lines.addAgent(agentMessages);
+        lines.store(app.store());
+        control = std::make_unique<ChatControl>(app.time, &app.context->flags());
+        view = std::make_unique<TranscriptView>(*app.context, *control, lines.agentId);
+        view->resize(size);
+        view->show();
+        test::drainEvents();
+        view->settle();
+    }
+    void add(const Entry& entry)
+    {
+        lines.entries.append(entry);
+        lines.store(app.store());
+        test::drainEvents();
+    }
+    void advance(std::chrono::milliseconds step)
+    {
+        app.advance(step);
+        view->settle();
+    }
+    double bottom() const { return view->contentHeight() - view->viewport()->height(); }
+    double px(double points) const { return app.context->theme().look().pt(points); }
+};
+
+TEST_F(TranscriptFixture, OpensAtTheNewestRowWithNoButtonAndNoEntrance)
+{
+    open(200);
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    EXPECT_FALSE(view->toEndButton()->isVisible());
+    const std::optional<QRectF> last = view->rowRect("m199");
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->bottom(), view->viewport()->height());
+    EXPECT_GT(last->top(), 0);
+    for (const QString id : {"m0", "m150", "m199"})
+        EXPECT_FALSE(view->isEntering(id)) << id.toStdString();
+}
+
+TEST_F(TranscriptFixture, PinnedArrivalEntersAndTheViewFollows)
+{
+    open(60);
+    add(lines.agent("new", "Fresh news"));
+    EXPECT_TRUE(view->isEntering("new"));
+    advance(200ms);
+    EXPECT_TRUE(view->isEntering("new"));
+    advance(400ms);
+    EXPECT_FALSE(view->isEntering("new"));
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
+{
+    open(60);
+    view->scrollByUser(-px(300));
+    EXPECT_FALSE(view->pinned());
+    EXPECT_TRUE(view->toEndButton()->isVisible());
+    EXPECT_EQ(view->toEndButton()->accessibleValue(), "");
+    const double top = view->rowRect("m50")->top();
+
+    add(lines.agent("a1", "one"));
+    EXPECT_EQ(view->unseen(), 1);
+    EXPECT_EQ(view->toEndButton()->accessibleValue(), "1 new message");
+    add(lines.agent("a2", "two"));
+    add(lines.notice("n1", "A card went by"));
+    EXPECT_EQ(view->unseen(), 2);
+    EXPECT_EQ(view->toEndButton()->accessibleValue(), "2 new messages");
+    EXPECT_FALSE(view->isEntering("a1")) << "rows appended while unpinned never enter";
+    EXPECT_NEAR(view->rowRect("m50")->top(), top, 1) << "the reader stays where they were";
+
+    add(lines.mine("me", "On it"));
+    EXPECT_EQ(view->unseen(), 0);
+    EXPECT_TRUE(view->pinned());
+    advance(600ms);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+TEST_F(TranscriptFixture, ScrollingBackWithinFourPointsPins)
+{
+    open(60);
+    view->scrollByUser(-px(40));
+    EXPECT_FALSE(view->pinned());
+    view->scrollByUser(px(37));
+    EXPECT_TRUE(view->pinned());
+    EXPECT_FALSE(view->toEndButton()->isVisible());
+}
+
+TEST_F(TranscriptFixture, WheelScrollsUpAndUnpins)
+{
+    open(60);
+    const QPoint at(350, 300);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_FALSE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom() - px(60), 1);
+}
+
+TEST_F(TranscriptFixture, ResizeAtTheEndKeepsTheNewestRowWithoutAnimation)
+{
+    open(100);
+    view->resize(500, 600);
+    test::drainEvents();
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    view->resize(900, 450);
+    test::drainEvents();
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+TEST_F(TranscriptFixture, JumpCentresTheRowUnpinsAndAskingAgainScrollsAgain)
+{
+    open(200);
+    control->jumpTo("m80");
+    EXPECT_FALSE(view->pinned());
+    advance(400ms);
+
+    std::optional<QRectF> row = view->rowRect("m80");
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->center().y(), view->viewport()->height() / 2.0, 2);
+
+    view->scrollByUser(px(500));
+    control->jumpTo("m80");
+    advance(400ms);
+    row = view->rowRect("m80");
+    EXPECT_NEAR(row->center().y(), view->viewport()->height() / 2.0, 2);
+    EXPECT_FALSE(view->pinned());
+
+    // Find steps reveal the same way.
+    control->setReveal(ChatControl::Jump{"m20", 1});
+    advance(400ms);
+    EXPECT_NEAR(view->rowRect("m20")->center().y(), view->viewport()->height() / 2.0, 2);
+}
+
+TEST_F(TranscriptFixture, ReplacedOrPrependedRowsKeepWhatTheUserReads)
+{
+    open(200);
+    control->jumpTo("m120");
+    advance(400ms);
+    const double before = view->rowRect("m120")->top();
+
+    // A row above grows (a message streamed longer).
+    lines.entries[100] = lines.agent("m100", QString("A much longer line. ").repeated(40));
+    lines.store(app.store());
+    test::drainEvents();
+    view->settle();
+    EXPECT_NEAR(view->rowRect("m120")->top(), before, 1);
+
+    // Older rows arrive at the top: nothing enters, nothing moves.
+    QList<Entry> older;
+    for (int i = 0; i < 30; ++i)
+        older.append(lines.agent(QStringLiteral("old%1").arg(i), "Older"));
+    lines.entries = older + lines.entries;
+    lines.store(app.store());
+    test::drainEvents();
+    view->settle();
+    EXPECT_NEAR(view->rowRect("m120")->top(), before, 1);
+    EXPECT_FALSE(view->isEntering("old0"));
+}
+
+TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousand)
+{
+    auto frame = [&](int count) {
+        test::AppHarness other;
+        other.store().setLayoutWorkerThreshold(1'000'000);
+        test::ChatLines chat;
+        chat.addAgent(count);
+        chat.store(other.store());
+        ChatControl control(other.time, &other.context->flags());
+        TranscriptView view(*other.context, control, chat.agentId);
+        view.resize(700, 600);
+        view.show();
+        test::drainEvents();
+        view.settle();
+        view.scrollByUser(-other.context->theme().look().pt(120));
+        const qsizetype before = view.layoutCount();
+        view.scrollByUser(-other.context->theme().look().pt(120));
+        return view.layoutCount() - before;
+    };
+    const qsizetype small = frame(50);
+    const qsizetype large = frame(5000);
+    EXPECT_EQ(small, large);
+    EXPECT_LT(large, 20);
+}
+
+TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)
+{
+    open(60);
+    PeekCatcher* catcher = view->findChild<PeekCatcher*>();
+    ASSERT_TRUE(catcher);
+    QWidget* area = view.get();
+    auto wheel = [&](QPoint pixel, QPoint angle, int fromBottom = 300) {
+        const QPoint at(300, area->height() - fromBottom);
+        QWheelEvent event(at, area->mapToGlobal(at), pixel, angle, Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate,
+                          false);
+        return catcher->handle(event, view->viewport());
+    };
+    // A 1.2 pt swipe does not start; one wheel line (40) does.
+    EXPECT_FALSE(wheel(QPoint(-1, 0) * 1, QPoint(-1, 0)));
+    EXPECT_FALSE(control->peeking());
+    EXPECT_TRUE(wheel(QPoint(), QPoint(-120, 0)));
+    EXPECT_TRUE(control->peeking());
+    EXPECT_EQ(control->peek(), 40);
+    wheel(QPoint(), QPoint(-240, 0));
+    EXPECT_EQ(control->peek(), 82);
+    wheel(QPoint(), QPoint(360, 0));
+    EXPECT_EQ(control->peek(), 0);
+    // Mostly vertical events pass while tracking.
+    EXPECT_FALSE(wheel(QPoint(), QPoint(-10, 120)));
+
+    app.advance(100ms);
+    EXPECT_FALSE(catcher->tracking());
+    app.advance(500ms);
+    EXPECT_FALSE(control->peeking());
+
+    // Not within the composer's height + 16 of the bottom.
+    EXPECT_FALSE(wheel(QPoint(), QPoint(-120, 0), int(px(control->composerHeight() + 10))));
+    // Not under an overlay.
+    app.context->flags().settingsOverlayIsOpen = true;
+    EXPECT_FALSE(wheel(QPoint(), QPoint(-120, 0)));
+    app.context->flags().settingsOverlayIsOpen = false;
+    control->setExchangePeer(Party{"p", "Peer"});
+    EXPECT_FALSE(wheel(QPoint(), QPoint(-120, 0)));
+}
+
+} // namespace TranscriptViewTests
