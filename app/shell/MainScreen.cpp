@@ -1,5 +1,6 @@
 #include "app/shell/MainScreen.h"
 
+#include "app/chat/ChatPane.h"
 #include "app/connectors/PluginsState.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
@@ -335,7 +336,10 @@ void MainScreen::refreshCentre()
     m_centreKind = kind;
     m_centreAgent = agent;
     delete m_centreContent;
-    m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
+    if (kind == Centre::chat)
+        m_centreContent = new ChatPane(m_context, *agent, false, m_centre);
+    else
+        m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());
     m_centreContent->show();
 }

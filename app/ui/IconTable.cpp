@@ -28,6 +28,7 @@ constexpr IconRow rows[] = {
     {u"ladybug", u"bug", false},
     {u"magnifyingglass", u"search", false},
     {u"person.2", u"users", false},
+    {u"phone.fill", u"phone", true},
     {u"plus", u"plus", false},
     {u"rectangle.portrait.and.arrow.right", u"log-out", false},
     {u"sparkles", u"sparkles", false},

@@ -10,6 +10,7 @@ QList<Scene> allScenes()
     scenes += messageScenes();
     scenes += signInScenes();
     scenes += platformScenes();
+    scenes += chatScenes();
     return scenes;
 }
 

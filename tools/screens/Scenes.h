@@ -13,6 +13,7 @@ QList<Scene> composerScenes();
 QList<Scene> messageScenes();
 QList<Scene> signInScenes();
 QList<Scene> platformScenes();
+QList<Scene> chatScenes();
 
 QList<Scene> allScenes();
 

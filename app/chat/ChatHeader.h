@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/agents/Agent.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace pelmar {
+
+class AppContext;
+
+// The round phone button beside the name: starts a call with the agent, or
+// brings the running call forward.
+class CallButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    CallButton(AppContext& context, QWidget* parent = nullptr);
+    void setAgent(const Agent& agent);
+    bool hovering() const { return m_hovering; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    AppContext& m_context;
+    Agent m_agent;
+    bool m_hovering = false;
+};
+
+// The 116 pt band over the top of a chat: the agent's mark above a pill
+// with its name, and the call button for single agents when calls are
+// available. The band is frosted and fades out over its lower 30 pt; the
+// window is dragged by it; the mark and the name open or close the side
+// pane.
+class ChatHeader final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double bandHeight = 116;
+
+    ChatHeader(AppContext& context, const Agent& agent, QWidget* parent = nullptr);
+    void setAgent(const Agent& agent);
+    const Agent& agent() const { return m_agent; }
+
+    // Not a group, and the store's backend has a call engine.
+    bool canCall() const;
+    QAbstractButton* avatarButton() const { return m_avatar; }
+    QAbstractButton* nameButton() const { return m_name; }
+    CallButton* callButton() const { return m_call; }
+    // Starts a call unless one is on.
+    static void callAgent(AppContext& context, const Agent& agent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void togglePane();
+    void arrange();
+
+    AppContext& m_context;
+    Agent m_agent;
+    QWidget* m_drag = nullptr;
+    QAbstractButton* m_avatar = nullptr;
+    QAbstractButton* m_name = nullptr;
+    CallButton* m_call = nullptr;
+};
+
+} // namespace pelmar

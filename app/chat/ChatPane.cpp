@@ -1,0 +1,628 @@
+#include "app/chat/ChatPane.h"
+
+#include "app/chat/ChatControl.h"
+#include "app/chat/ChatHeader.h"
+#include "app/chat/TranscriptView.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Theme.h"
+#include "app/viewers/Viewers.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/search/Search.h"
+#include "core/search/SearchCalls.h"
+#include "core/store/AppStore.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+
+namespace pelmar {
+
+namespace {
+
+// Where the find bar and the banner sit under the header.
+constexpr double paneBelowHeader = 124;
+constexpr double paneBelowThreadHeader = 52;
+constexpr double paneThreadHeader = 44;
+
+// The thread's header until the message actions bring theirs: back, and
+// the thread's title.
+class PaneThreadHeader final : public QWidget {
+public:
+    PaneThreadHeader(AppContext& context, QString title, std::function<void()> back, QWidget* parent)
+        : QWidget(parent), m_context(context)
+    {
+        setObjectName(QStringLiteral("threadHeader"));
+        auto* backButton = new GlassDiscButton(context.theme(), QStringLiteral("chevron.left"), tr("Back"), 28, false,
+                                               this);
+        backButton->setObjectName(QStringLiteral("threadBack"));
+        connect(backButton, &QAbstractButton::clicked, this, std::move(back));
+        m_title = new QLabel(this);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setText(title);
+        auto* row = new QHBoxLayout(this);
+        row->addWidget(backButton);
+        row->addWidget(m_title, 1);
+        followLook(context.theme(), this, [this, row](const Look& look) {
+            row->setContentsMargins(look.px(16), look.px(8), look.px(16), look.px(8));
+            m_title->setFont(look.font(13, QFont::Medium));
+            setInk(m_title, look.ink());
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_context.theme().look().ground(0.92));
+    }
+
+private:
+    AppContext& m_context;
+    QLabel* m_title = nullptr;
+};
+
+// Find in chat until the message actions bring their bar: the query, the
+// place among the matches, and stepping with Return and Shift+Return.
+class PaneFindBar final : public QWidget {
+public:
+    PaneFindBar(AppContext& context, ChatControl& control, QWidget* parent)
+        : QWidget(parent), m_context(context), m_control(control)
+    {
+        setObjectName(QStringLiteral("findBar"));
+        m_field = new QLineEdit(this);
+        m_field->setPlaceholderText(tr("Find"));
+        m_field->setFrame(false);
+        m_count = new QLabel(this);
+        m_count->setTextFormat(Qt::PlainText);
+        auto* close = new GlassDiscButton(context.theme(), QStringLiteral("xmark"), tr("Close"), 20, false, this);
+        auto* row = new QHBoxLayout(this);
+        row->addWidget(m_field, 1);
+        row->addWidget(m_count);
+        row->addWidget(close);
+        connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_control.setFindQuery(text); });
+        connect(close, &QAbstractButton::clicked, this, [this] { m_control.setFindOpen(false); });
+        connect(&control, &ChatControl::findFocusChanged, this, [this] {
+            if (m_field->text() != m_control.findQuery())
+                m_field->setText(m_control.findQuery());
+            m_field->setFocus();
+        });
+        m_field->installEventFilter(this);
+        followLook(context.theme(), this, [this, row](const Look& look) {
+            row->setContentsMargins(look.px(12), look.px(6), look.px(8), look.px(6));
+            m_field->setFont(look.font(13));
+            m_count->setFont(look.font(12));
+            setInk(m_count, look.ink(0.6));
+        });
+    }
+    void setMatches(const QList<ChatFind::Match>& matches)
+    {
+        m_matches = matches;
+        const std::optional<qsizetype> at = m_control.findChoiceIndex(matches);
+        m_count->setText(m_control.findQuery().trimmed().isEmpty()
+                             ? QString()
+                             : (at ? tr("%1 of %2").arg(*at + 1).arg(matches.size()) : tr("No matches")));
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_context.theme().look();
+        return {look.px(300), look.px(36)};
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_control.stepFind(key->modifiers() & Qt::ShiftModifier ? -1 : 1, m_matches);
+            setMatches(m_matches);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            m_control.setFindOpen(false);
+            return true;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        paintGlassSurface(painter, shape, look);
+    }
+
+private:
+    AppContext& m_context;
+    ChatControl& m_control;
+    QLineEdit* m_field = nullptr;
+    QLabel* m_count = nullptr;
+    QList<ChatFind::Match> m_matches;
+};
+
+// The low-disk banner until the computer views bring theirs: shown while
+// the store reports disk pressure, else no height at all.
+class PaneDiskBanner final : public QWidget {
+public:
+    PaneDiskBanner(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+    {
+        setObjectName(QStringLiteral("diskBanner"));
+        connect(&context.store(), qOverload<>(&AppStore::computerChanged), this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_context.theme().look();
+        return {look.px(300), m_context.store().diskPressureLevel() ? look.px(40) : 0};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (height() <= 0)
+            return;
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
+        painter.fillPath(shape, Look::withAlpha(look.warn, 0.22));
+        painter.setPen(look.ink());
+        painter.setFont(look.font(13, QFont::Medium));
+        painter.drawText(rect().adjusted(look.px(14), 0, -look.px(14), 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         tr("Low disk space"));
+    }
+
+private:
+    AppContext& m_context;
+};
+
+// The composer's place until the composer lands: an empty field 44 pt high.
+class PaneComposerStandIn final : public QWidget {
+public:
+    PaneComposerStandIn(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+    {
+        setObjectName(QStringLiteral("composerSlot"));
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_context.theme().look();
+        return {look.px(400), look.px(44)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF field = QRectF(rect()).adjusted(look.pt(16), look.pt(2), -look.pt(16), -look.pt(6));
+        QPainterPath shape;
+        shape.addRoundedRect(field, field.height() / 2, field.height() / 2);
+        paintGlassSurface(painter, shape, look);
+    }
+
+private:
+    AppContext& m_context;
+};
+
+// The highlight over the chat while files are dragged over it.
+class PaneDropOverlay final : public QWidget {
+public:
+    PaneDropOverlay(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+    {
+        setObjectName(QStringLiteral("dropOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        const QRectF box = QRectF(rect()).adjusted(look.pt(12), look.pt(12), -look.pt(12), -look.pt(12));
+        shape.addRoundedRect(box, look.pt(16), look.pt(16));
+        painter.fillPath(shape, Look::withAlpha(look.info(), 0.08));
+        painter.setPen(QPen(look.info(), look.pt(2), Qt::DashLine));
+        painter.drawPath(shape);
+        painter.setFont(look.font(15, QFont::Medium));
+        painter.setPen(look.info());
+        painter.drawText(box, Qt::AlignCenter, tr("Drop files to add to chat"));
+    }
+
+private:
+    AppContext& m_context;
+};
+
+// A slot's height: its size hint, or its fixed height when it has no hint.
+int paneSlotHeight(const QWidget* widget)
+{
+    return std::max(widget->sizeHint().height(), widget->minimumHeight());
+}
+
+QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppContext& context, QString agentId,
+                             WindowState::Reveal want, quint64 run)
+{
+    AppStore& store = context.store();
+    QPointer<AppStore> guard(&store);
+    auto loading = SearchCalls::loadUntil(store, want.entryId, agentId, 20, 30, context.clock(), context.sleeper());
+    co_await std::move(loading);
+    if (!pane || !guard || pane->revealRun() != run)
+        co_return;
+    WindowState& window = context.window();
+    if (window.pendingReveal() != want)
+        co_return;
+    window.setPendingReveal(std::nullopt);
+    ChatControl& control = pane->control();
+    if (store.openThread(agentId)) {
+        if (const std::optional<QString> row = Search::rowId(want.entryId, store.threadRows(agentId))) {
+            control.jumpTo(*row);
+            co_return;
+        }
+        control.setJumpAfterThread(Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId));
+        store.closeThread(agentId);
+        co_return;
+    }
+    control.jumpTo(Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId));
+}
+
+} // namespace
+
+ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidget* parent)
+    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_underToLine(underToLine)
+{
+    setObjectName(QStringLiteral("chatPane"));
+    setAcceptDrops(true);
+    m_control = new ChatControl(context.sleeper(), &context.flags(), this);
+    m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
+    if (!underToLine)
+        setBanner(new PaneDiskBanner(context, this));
+    setComposer(new PaneComposerStandIn(context, this));
+    auto* findBar = new PaneFindBar(context, *m_control, this);
+    m_findBar = findBar;
+    m_findBar->hide();
+    m_dropOverlay = new PaneDropOverlay(context, this);
+
+    AppStore& store = context.store();
+    WindowState& window = context.window();
+    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            refreshHeader();
+    });
+    connect(&store, &AppStore::agentsChanged, this, &ChatPane::refreshHeader);
+    connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            onThreadChanged();
+    });
+    connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
+        if (id == m_agentId && m_control->findOpen())
+            refreshFind();
+    });
+    connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
+        if (id == m_agentId && m_control->findOpen())
+            refreshFind();
+    });
+    connect(m_control, &ChatControl::findOpenChanged, this, [this] {
+        refreshFind();
+        arrange();
+        if (m_control->findOpen())
+            m_findBar->setFocus();
+    });
+    connect(m_control, &ChatControl::findQueryChanged, this, &ChatPane::refreshFind);
+    connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
+    connect(&window, &WindowState::pendingRevealChanged, this, &ChatPane::startReveal);
+    connect(&window, &WindowState::handoffFilesChanged, this, &ChatPane::takeHandoff);
+    connect(&window, &WindowState::composerFocus, this, [this] {
+        if (!m_underToLine && !m_control->overlayOpen())
+            m_control->requestFocus();
+    });
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        arrange();
+        update();
+    });
+
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] { findKey(Qt::Key_F, Qt::ControlModifier); });
+
+    m_shownThread = store.openThread(m_agentId);
+    refreshHeader();
+    startReveal();
+}
+
+ChatPane::~ChatPane()
+{
+    WindowState& window = m_context.window();
+    if (m_underToLine && !m_control->staged().isEmpty()) {
+        QHash<QString, QList<StagedFile>> files = window.handoffFiles();
+        files.insert(m_agentId, m_control->staged());
+        window.setHandoffFiles(files);
+    }
+    if (m_control->exchangePeer()) {
+        m_control->setExchangePeer(std::nullopt);
+        m_control->setExchangeHovered(std::nullopt);
+    }
+    if (m_control->callOpen()) {
+        m_control->setCallOpen(std::nullopt);
+        m_control->setExchangeHovered(std::nullopt);
+    }
+}
+
+void ChatPane::setComposer(QWidget* composer)
+{
+    if (m_composer == composer)
+        return;
+    if (m_composer) {
+        m_composer->removeEventFilter(this);
+        m_composer->deleteLater();
+    }
+    m_composer = composer;
+    if (m_composer) {
+        m_composer->setParent(this);
+        m_composer->installEventFilter(this);
+        m_composer->show();
+    }
+    arrange();
+}
+
+void ChatPane::setBanner(QWidget* banner)
+{
+    if (m_banner == banner)
+        return;
+    if (m_banner) {
+        m_banner->removeEventFilter(this);
+        m_banner->deleteLater();
+    }
+    m_banner = banner;
+    if (m_banner) {
+        m_banner->setParent(this);
+        m_banner->installEventFilter(this);
+        m_banner->show();
+    }
+    arrange();
+}
+
+bool ChatPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        if (watched == m_banner || watched == m_composer)
+            QMetaObject::invokeMethod(this, &ChatPane::arrange, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatPane::refreshHeader()
+{
+    const Agent* agent = m_context.store().agent(m_agentId);
+    const std::optional<QString> thread = m_context.store().openThread(m_agentId);
+    const bool wantChat = agent && !m_underToLine && !thread;
+    const bool wantThread = agent && !m_underToLine && thread;
+    if (wantChat) {
+        if (!m_header)
+            m_header = new ChatHeader(m_context, *agent, this);
+        else
+            m_header->setAgent(*agent);
+        m_header->show();
+    } else if (m_header) {
+        delete m_header;
+        m_header = nullptr;
+    }
+    if (wantThread && (!m_threadHeader || m_shownThread != thread)) {
+        delete m_threadHeader;
+        AppStore& store = m_context.store();
+        const QString agentId = m_agentId;
+        m_threadHeader = new PaneThreadHeader(m_context, store.threadTitle(*thread, m_agentId),
+                                              [&store, agentId] { store.closeThread(agentId); }, this);
+        m_threadHeader->show();
+    } else if (!wantThread && m_threadHeader) {
+        delete m_threadHeader;
+        m_threadHeader = nullptr;
+    }
+    m_shownThread = thread;
+    arrange();
+}
+
+void ChatPane::onThreadChanged()
+{
+    refreshHeader();
+    if (m_control->findOpen()) {
+        m_control->setFindQuery(QString());
+        m_control->setFindChoice(std::nullopt);
+        m_control->requestFindFocus();
+    }
+    refreshFind();
+}
+
+void ChatPane::refreshFind()
+{
+    if (!m_control->findOpen()) {
+        m_matches.clear();
+        m_findBar->hide();
+        m_transcript->setFind(std::nullopt);
+        return;
+    }
+    const QString query = m_control->findQuery();
+    m_matches = ChatFind::matches(query, m_context.store().entriesWithOutbox(m_agentId));
+    static_cast<PaneFindBar*>(m_findBar)->setMatches(m_matches);
+    m_findBar->show();
+    m_findBar->raise();
+    if (query.trimmed().isEmpty()) {
+        m_transcript->setFind(std::nullopt);
+        return;
+    }
+    FindOnScreen find{query.toLower(), std::nullopt};
+    if (const std::optional<qsizetype> at = m_control->findChoiceIndex(m_matches))
+        find.current = m_matches[*at];
+    m_transcript->setFind(find);
+}
+
+bool ChatPane::findKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
+                                                    | Qt::MetaModifier);
+    if (key != Qt::Key_F || held != Qt::ControlModifier)
+        return false;
+    const OverlayFlags& flags = m_context.flags();
+    if (flags.paletteShown || flags.coveringOverlayOpen()
+        || (m_context.keyHooks().consentAsking && m_context.keyHooks().consentAsking()))
+        return false;
+    // A viewer over the window keeps the key.
+    if (m_context.viewers().shown())
+        return false;
+    m_control->openFind();
+    return true;
+}
+
+void ChatPane::startReveal()
+{
+    const quint64 run = ++m_revealRun;
+    const std::optional<WindowState::Reveal> want = m_context.window().pendingReveal();
+    if (!want || want->agentId != m_agentId)
+        return;
+    runDetached(chatPaneReveal(QPointer<ChatPane>(this), m_context, m_agentId, *want, run));
+}
+
+void ChatPane::takeHandoff()
+{
+    if (m_underToLine || !isVisible())
+        return;
+    WindowState& window = m_context.window();
+    if (!window.handoffFiles().contains(m_agentId))
+        return;
+    QHash<QString, QList<StagedFile>> files = window.handoffFiles();
+    const QList<StagedFile> mine = files.take(m_agentId);
+    window.setHandoffFiles(files);
+    m_control->setStaged(mine);
+}
+
+void ChatPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    takeHandoff();
+}
+
+void ChatPane::measureBanner()
+{
+    const int height = m_banner ? paneSlotHeight(m_banner) : 0;
+    const double points = height / m_context.theme().look().scale;
+    m_control->setBannerHeight(points > 0 ? points + 8 : 0);
+}
+
+void ChatPane::measureComposer()
+{
+    const int height = m_composer && !m_composer->isHidden() ? paneSlotHeight(m_composer) : 0;
+    m_control->setComposerHeight(height / m_context.theme().look().scale);
+}
+
+void ChatPane::arrange()
+{
+    // The pane is still being put together.
+    if (!m_findBar || !m_dropOverlay)
+        return;
+    const Look& look = m_context.theme().look();
+    measureBanner();
+    measureComposer();
+    m_transcript->setGeometry(rect());
+    const bool thread = m_shownThread.has_value();
+    if (m_header)
+        m_header->setGeometry(0, 0, width(), look.px(ChatHeader::bandHeight));
+    if (m_threadHeader)
+        m_threadHeader->setGeometry(0, 0, width(), look.px(paneThreadHeader));
+    const int below = look.px(thread ? paneBelowThreadHeader : paneBelowHeader);
+    if (m_banner) {
+        const int h = paneSlotHeight(m_banner);
+        m_banner->setGeometry(look.px(16), below, std::max(0, width() - look.px(32)), h);
+        m_banner->setVisible(h > 0);
+    }
+    if (m_composer) {
+        const int h = paneSlotHeight(m_composer);
+        m_composer->setGeometry(0, height() - h, width(), h);
+        m_composer->raise();
+    }
+    const QSize bar = m_findBar->sizeHint();
+    const int barWidth = std::min(bar.width(), std::max(0, width() - look.px(32)));
+    m_findBar->setGeometry(width() - look.px(16) - barWidth, below, barWidth, bar.height());
+    m_findBar->raise();
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->raise();
+}
+
+void ChatPane::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+void ChatPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_context.theme().look().ground());
+}
+
+void ChatPane::setDropping(bool dropping)
+{
+    if (m_dropping == dropping)
+        return;
+    m_dropping = dropping;
+    m_dropOverlay->setVisible(dropping);
+    m_dropOverlay->raise();
+}
+
+void ChatPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    setDropping(true);
+}
+
+void ChatPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ChatPane::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropping(false);
+}
+
+void ChatPane::dropEvent(QDropEvent* event)
+{
+    setDropping(false);
+    if (dropFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool ChatPane::dropFiles(const QMimeData& data)
+{
+    if (m_control->overlayOpen())
+        return false;
+    QList<IncomingFile> files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            files.append(IncomingFile{url, {}, {}});
+    }
+    if (files.isEmpty())
+        return false;
+    m_control->takeIncoming(files);
+    return true;
+}
+
+} // namespace pelmar
