@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/composer/IncomingFile.h"
 #include "app/shell/WindowState.h"
 #include "core/agents/Party.h"
 #include "core/transcript/Bubble.h"
@@ -31,14 +32,6 @@ struct CallOpen {
     QList<CallLine> lines;
     std::optional<QDateTime> at;
     bool operator==(const CallOpen&) const = default;
-};
-
-// A file arriving in the composer: a local file, or bytes with a name.
-struct IncomingFile {
-    QUrl url;
-    QString name;
-    QByteArray data;
-    bool operator==(const IncomingFile&) const = default;
 };
 
 // The transient state one open chat's views share: the reply target, the

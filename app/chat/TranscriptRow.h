@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/message/FindLine.h"
 #include "app/ui/Look.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RunFlags.h"
@@ -20,14 +21,6 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
-
-// The find highlight one row is drawn with: the lower-cased needle, and
-// which of the row's occurrences is the current match.
-struct FindMarks {
-    QString needle;
-    std::optional<qsizetype> current;
-    bool operator==(const FindMarks&) const = default;
-};
 
 // What one transcript row is drawn from: the row and the chat around it.
 // Lengths are pixels at the look's zoom unless named in points.

@@ -463,7 +463,7 @@ RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) c
     if (m_find) {
         input.find = FindMarks{m_find->needle, std::nullopt};
         if (m_find->current && m_find->current->rowId == id)
-            input.find->current = m_find->current->occurrence;
+            input.find->current = int(m_find->current->occurrence);
     }
     return input;
 }
