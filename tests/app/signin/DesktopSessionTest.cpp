@@ -322,6 +322,15 @@ TEST_F(DesktopSessionTest, TheDemoSignsInWithoutTheVaultAndTheSwitchForcesTheFir
     EXPECT_EQ(session->phase(), Phase::signedIn);
     EXPECT_EQ(vault->loads, 0);
     EXPECT_TRUE(session->store().hasBackend());
+    // Signing out of the demo and in again needs no browser.
+    run(session->signOut());
+    EXPECT_EQ(session->phase(), Phase::signedOut);
+    EXPECT_FALSE(session->store().hasBackend());
+    session->signIn(false);
+    ASSERT_TRUE(drive([&] { return session->phase() == Phase::signedIn; }));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(session->store().hasBackend());
+    EXPECT_EQ(vault->loads, 0);
     session.reset();
     drainEvents();
 
