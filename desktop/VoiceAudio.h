@@ -9,8 +9,8 @@ namespace pelmar {
 
 // The sound of a voice conversation: the microphone's samples going out and
 // the agent's voice coming in, both as 16-bit little-endian mono PCM at the
-// rates the voice service asks for. The system's one sits on QtMultimedia;
-// tests feed synthetic samples. Used on one thread, the conversation's.
+// rates the voice service asks for. The system's one sits on QtMultimedia,
+// in the audio module; tests feed synthetic samples. Used on one thread, the conversation's.
 class VoiceAudio {
 public:
     // Captured microphone samples, at the input rate.
@@ -18,7 +18,7 @@ public:
     // Everything given to `play` has been heard.
     using OnPlaybackIdle = std::function<void()>;
 
-    virtual ~VoiceAudio();
+    virtual ~VoiceAudio() = default;
 
     // Whether there is a microphone to capture from.
     virtual bool hasInput() const = 0;
@@ -30,7 +30,8 @@ public:
     virtual void clearPlayback() = 0;
     virtual void stop() = 0;
 
-    // The system's microphone and speakers.
+    // The system's microphone and speakers, from the audio module; none
+    // when the module is not there.
     static std::unique_ptr<VoiceAudio> system();
 };
 

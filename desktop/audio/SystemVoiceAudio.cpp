@@ -1,6 +1,8 @@
 // The system's microphone and speakers for a voice conversation, over
 // QtMultimedia. Kept out of every header: QtMultimedia brings QtGui along.
 
+#include "desktop/audio/SystemVoiceAudio.h"
+
 #include "desktop/PcmConvert.h"
 #include "desktop/VoiceAudio.h"
 
@@ -13,8 +15,6 @@
 #include <QTimer>
 
 namespace pelmar {
-
-VoiceAudio::~VoiceAudio() = default;
 
 namespace {
 
@@ -156,7 +156,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<VoiceAudio> VoiceAudio::system()
+std::unique_ptr<VoiceAudio> makeSystemVoiceAudio()
 {
     return std::make_unique<SystemVoiceAudio>();
 }

@@ -1,0 +1,116 @@
+#include "app/shell/Launch.h"
+
+#include "app/shell/AppContext.h"
+#include "app/shell/AppRoot.h"
+#include "app/shell/DeepLinksLayer.h"
+#include "app/shell/DesktopEntryOffer.h"
+#include "app/shell/DesktopServices.h"
+#include "app/shell/LaunchOptions.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarMenu.h"
+#include "app/shell/StarterPackLayer.h"
+#include "app/signin/DesktopSession.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/Theme.h"
+#include "core/base/Detach.h"
+#include "core/common/AppLanguage.h"
+#include "core/requests/SiteIcons.h"
+#include "desktop/DBusNotifications.h"
+#include "desktop/DesktopEntry.h"
+#include "desktop/DesktopPaths.h"
+#include "desktop/ImageData.h"
+#include "desktop/SingleInstance.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace pelmar {
+
+int runApplication(int& argc, char** argv, std::function<void(QWidget& window, AppContext& context)> shown)
+{
+    QApplication::setApplicationName(QStringLiteral("Pelmar"));
+    QApplication::setOrganizationName(QStringLiteral("Pelmar"));
+    QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+
+    // One Pelmar per user: a later launch hands its link (the desktop
+    // entry's %u) to the running one and ends.
+    QString link;
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (!argument.startsWith(u'-')) {
+            link = argument;
+            break;
+        }
+    }
+    SingleInstance instance;
+    if (instance.handOver(link))
+        return 0;
+    instance.listen();
+
+    // The language chosen in the settings takes effect now, before any text
+    // is looked up; a change made while running waits for the next launch.
+    AppLanguage::applyStoredChoiceAtLaunch();
+    registerFonts();
+
+    // Site icons keep a week of what they found beside the other caches;
+    // the core has no image codecs, so the icons are decoded here.
+    SiteIcons::Options icons;
+    if (const QString cache = DesktopPaths::cache(); !cache.isEmpty())
+        icons.cacheDir = cache + QStringLiteral("/site-icons");
+    icons.downscale = [](const QByteArray& image, int edge) {
+        return downscaledImageData(image, edge, ImageFormat::PNG);
+    };
+    SiteIcons::configureShared(std::move(icons));
+
+    const auto options = LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
+    AppContext::Setup setup;
+    setup.demo = options.demo;
+    setup.firstRun = options.firstRun;
+    setup.api = options.api;
+    AppContext context(setup);
+    context.theme().applyTheme();
+
+    DBusNotifier notifier;
+    DBusBadgeSink badge(DesktopEntry::fileName);
+    DesktopServices::Setup platform;
+    platform.notifier = &notifier;
+    platform.badge = &badge;
+    DesktopServices services(context, platform);
+    context.setServices(&services);
+
+    MainWindow window(context);
+    window.root()->setOverlay(AppRoot::Overlay::deepLinks, new DeepLinksLayer(context, services));
+    window.root()->setOverlay(AppRoot::Overlay::starterPack,
+                              new StarterPackLayer(context, services));
+    services.setMainWindow(&window);
+    services.configure();
+    DesktopTray tray(context, services);
+    // With a status-area icon, closing the window leaves Pelmar running.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&instance, &SingleInstance::received, &services, [&services](const QString& later) {
+        if (later.isEmpty())
+            services.show();
+        else
+            services.handleURL(later);
+    });
+    DesktopEntryOffer offer({});
+    window.show();
+    if (shown)
+        shown(window, context);
+    // The session starts, and this launch's own link is followed, once the
+    // event loop runs.
+    QMetaObject::invokeMethod(
+        &context,
+        [&context, &services, &offer, &window, link] {
+            runDetached(context.session().start());
+            if (!link.isEmpty())
+                services.handleURL(link);
+            offer.offer(&window);
+        },
+        Qt::QueuedConnection);
+    return app.exec();
+}
+
+} // namespace pelmar

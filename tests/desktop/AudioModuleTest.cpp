@@ -1,0 +1,43 @@
+#include "desktop/AudioModule.h"
+#include "desktop/HeavyModules.h"
+#include "desktop/VoiceAudio.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace AudioModuleTests {
+
+using namespace pelmar;
+
+bool audioModuleTestMaps(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// QtMultimedia comes with the module, and only the module brings it: this
+// library links no multimedia of its own.
+TEST(AudioModule, LoadsOnFirstUseAndBringsQtMultimedia)
+{
+    AudioModule* audio = AudioModule::shared();
+    ASSERT_NE(audio, nullptr) << "searched " << HeavyModules::directories().join(u", ").toStdString();
+    EXPECT_EQ(AudioModule::shared(), audio);
+    EXPECT_TRUE(audioModuleTestMaps("libQt6Multimedia"));
+
+    std::unique_ptr<VoiceAudio> voice = VoiceAudio::system();
+    ASSERT_NE(voice, nullptr);
+    voice->stop();
+    // Playing with or without a device never fails: none answers "nothing
+    // to hold".
+    auto playing = audio->playOnce(QByteArray(3200, '\0'), 16'000);
+    EXPECT_EQ(playing != nullptr, audio->hasOutput());
+}
+
+TEST(AudioModule, AMissingModuleIsNullAndStaysSo)
+{
+    EXPECT_EQ(HeavyModules::load(QStringLiteral("no-such-module")), nullptr);
+    EXPECT_EQ(HeavyModules::load(QStringLiteral("no-such-module")), nullptr);
+}
+
+} // namespace AudioModuleTests
