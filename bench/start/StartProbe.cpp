@@ -94,6 +94,7 @@ private:
             m_mainDone = true;
             std::printf("main-screen-ms %.2f\n", ms);
             std::fflush(stdout);
+            qApp->removeEventFilter(this);
             QTimer::singleShot(m_holdMs, this, [this] {
                 std::printf("resident-kb %lld\nheavy-after-hold %s\n", residentKilobytes(),
                             heavyModulesMapped().constData());
