@@ -9,14 +9,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
-
-class QWebEngineView;
-class QWebEngineProfile;
 
 namespace pelmar {
 
-class DrawingPage;
+class DrawingWeb;
 class Viewers;
 
 // A click on a diagram: the full-window diagram viewer shows its source.
@@ -24,29 +22,14 @@ void openDiagramFullScreen(Viewers& viewers, const QString& source);
 // The accessibility label and help of a diagram.
 QString openDiagramLabel();
 
-// Where a drawing page reports back, the only object the page can reach
-// (over QWebChannel, as "pelmar"): its height and Mermaid's failure.
-class DrawingBridge final : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-public Q_SLOTS:
-    void size(const QJsonValue& height);
-    void failed(const QJsonValue& flag);
-
-Q_SIGNALS:
-    void sizeReported(const QJsonValue& height);
-    void failureReported();
-};
-
 // One web view that draws a diagram or maths for a hole in a painted
 // message. The page comes from the application's own "pelmar-drawing"
 // scheme (Mermaid and KaTeX from the files installed beside the binary);
 // the drawing itself goes in as escaped data. The page may not navigate,
 // open windows or reach anything outside its scheme; wheel events go on
-// to the widget under it (the transcript).
+// to the widget under it (the transcript). The web engine itself lives in
+// the web module and loads with the first drawing; without the module a
+// drawing fails at once, and its text shows instead.
 //
 // The transcript keeps a `DrawingPool` of four and hands one to each
 // drawing in or near view; a drawing out of view paints its last `grab`.
@@ -66,7 +49,8 @@ public:
     // The page as drawn now.
     QImage grabImage();
 
-    QWebEngineView* web() const { return m_web; }
+    // Runs a script in the shown page (tests read the page this way).
+    void runScript(const QString& script, std::function<void(const QVariant&)> done);
 
 Q_SIGNALS:
     void heightChanged(qreal height);
@@ -77,9 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWebEngineView* m_web = nullptr;
-    DrawingPage* m_page = nullptr;
-    DrawingBridge* m_bridge = nullptr;
+    std::unique_ptr<DrawingWeb> m_web;
     Drawing m_drawing;
     bool m_dark = false;
     bool m_loadedOnce = false;
@@ -110,9 +92,6 @@ private:
     quint64 m_clock = 0;
 };
 
-// The shared, off-the-record profile of drawing pages with its scheme
-// handler and request filter.
-QWebEngineProfile* drawingProfile();
 // The folder the page's scripts and fonts are served from.
 QString drawingAssetsDir();
 

@@ -5,8 +5,6 @@
 
 #include <QJsonValue>
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +82,7 @@ TEST(DrawingView, DrawsInARealWebView)
     ASSERT_TRUE(waitFor([&] { return loaded.count() > 0; }));
     QString type;
     bool answered = false;
-    hostile.web()->page()->runJavaScript("typeof window.x", [&](const QVariant& v) {
+    hostile.runScript(QStringLiteral("typeof window.x"), [&](const QVariant& v) {
         type = v.toString();
         answered = true;
     });

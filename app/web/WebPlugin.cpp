@@ -1,0 +1,321 @@
+// The web module: the web engine's parts of the application (the pages
+// that draw diagrams and maths), loaded on first use through HeavyModules.
+
+#include "app/message/WebModule.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace pelmar {
+
+Q_LOGGING_CATEGORY(lcDrawing, "pelmar.drawing")
+
+namespace {
+
+const QByteArray drawingScheme = QByteArrayLiteral("pelmar-drawing");
+
+// The scheme must be known before the web engine starts: the module
+// registers it as it loads, before it makes any profile.
+void registerDrawingScheme()
+{
+    QWebEngineUrlScheme scheme(drawingScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// The pages being shown, by the number in their address.
+struct DrawingPages {
+    QMutex mutex;
+    QHash<QString, QByteArray> pages;
+    quint64 next = 0;
+};
+
+DrawingPages& drawingPages()
+{
+    static DrawingPages pages;
+    return pages;
+}
+
+class DrawingSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    DrawingSchemeHandler(QString assetsDir, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), m_assetsDir(std::move(assetsDir))
+    {
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        qCDebug(lcDrawing) << "serving" << url;
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        // One origin for pages and their files, so fonts load too.
+        if (url.host() != QLatin1String("drawing")) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (url.path().startsWith(QLatin1String("/page/"))) {
+            QByteArray html;
+            {
+                DrawingPages& pages = drawingPages();
+                QMutexLocker lock(&pages.mutex);
+                html = pages.pages.value(url.path().mid(6));
+            }
+            if (html.isEmpty()) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            reply(job, "text/html;charset=utf-8", html);
+            return;
+        }
+        if (url.path().startsWith(QLatin1String("/assets/"))) {
+            // Only plain file names under the assets folder (and its
+            // fonts folder): nothing else on disk is reachable.
+            const QString path = url.path().mid(7);
+            if (path == QLatin1String("/qwebchannel.js")) {
+                QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+                if (channel.open(QIODevice::ReadOnly))
+                    reply(job, "text/javascript", channel.readAll());
+                else
+                    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            static const QRegularExpression allowed(
+                QStringLiteral("^/(mermaid\\.min\\.js|katex\\.min\\.js|katex\\.min\\.css|fonts/[A-Za-z0-9_\\-]+\\.woff2)$"));
+            if (!allowed.match(path).hasMatch()) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            QFile file(m_assetsDir + path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            const QByteArray type = path.endsWith(QLatin1String(".js"))    ? "text/javascript"
+                : path.endsWith(QLatin1String(".css"))                      ? "text/css"
+                                                                            : "font/woff2";
+            reply(job, type, file.readAll());
+            return;
+        }
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+
+private:
+    QString m_assetsDir;
+
+    static void reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& data)
+    {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(data);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(type, buffer);
+    }
+};
+
+// Nothing leaves the drawing scheme.
+class DrawingRequestFilter final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() != QLatin1String(drawingScheme)) {
+            qCDebug(lcDrawing) << "blocked" << url;
+            info.block(true);
+        }
+    }
+};
+
+} // namespace
+
+static QWebEngineProfile* drawingProfile(const QString& assetsDir)
+{
+    static QWebEngineProfile* profile = [&assetsDir] {
+        auto* made = new QWebEngineProfile(QCoreApplication::instance());
+        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        made->setSpellCheckEnabled(false);
+        made->installUrlSchemeHandler(drawingScheme, new DrawingSchemeHandler(assetsDir, made));
+        made->setUrlRequestInterceptor(new DrawingRequestFilter(made));
+        return made;
+    }();
+    return profile;
+}
+
+// The page refuses every navigation but the load of its own address, and
+// opens no windows.
+class DrawingPage final : public QWebEnginePage {
+public:
+    DrawingPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+    {
+        QWebEngineSettings* s = settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        setBackgroundColor(Qt::transparent);
+    }
+
+    QUrl allowed;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url == allowed;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString&) override
+    {
+        qCDebug(lcDrawing) << "page:" << line << message;
+    }
+};
+
+// Where a drawing page reports back, the only object the page can reach
+// (over QWebChannel, as "pelmar"): its height and Mermaid's failure.
+class DrawingBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DrawingBridge(DrawingWeb::Callbacks& callbacks, QObject* parent)
+        : QObject(parent), m_callbacks(callbacks)
+    {
+    }
+
+public Q_SLOTS:
+    void size(const QJsonValue& height)
+    {
+        if (m_callbacks.size)
+            m_callbacks.size(height);
+    }
+    void failed(const QJsonValue&)
+    {
+        if (m_callbacks.failed)
+            m_callbacks.failed();
+    }
+
+private:
+    DrawingWeb::Callbacks& m_callbacks;
+};
+
+class DrawingWebPage final : public DrawingWeb {
+public:
+    DrawingWebPage(QWidget* parent, const QString& assetsDir, Callbacks callbacks)
+        : m_callbacks(std::move(callbacks))
+    {
+        m_web = new QWebEngineView(parent);
+        m_page = new DrawingPage(drawingProfile(assetsDir), m_web);
+        m_web->setPage(m_page);
+        m_web->setContextMenuPolicy(Qt::NoContextMenu);
+        m_web->setFocusPolicy(Qt::NoFocus);
+        auto* bridge = new DrawingBridge(m_callbacks, m_page);
+        auto* channel = new QWebChannel(m_page);
+        channel->registerObject(QStringLiteral("pelmar"), bridge);
+        m_page->setWebChannel(channel);
+        QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [this](bool ok) {
+            qCDebug(lcDrawing) << "loaded" << m_page->url() << ok;
+            if (m_callbacks.loaded)
+                m_callbacks.loaded(ok);
+        });
+        QObject::connect(m_page, &QWebEnginePage::loadStarted, m_page, [this] {
+            if (m_callbacks.loadStarted)
+                m_callbacks.loadStarted();
+        });
+    }
+
+    ~DrawingWebPage() override
+    {
+        if (m_web)
+            forget();
+        // The view belongs to its parent widget; it must not call back into
+        // what is going away.
+        if (m_web) {
+            QObject::disconnect(m_page, nullptr, nullptr, nullptr);
+            delete m_web.data();
+        }
+    }
+
+    QWidget* widget() const override { return m_web; }
+
+    void show(const QByteArray& html) override
+    {
+        DrawingPages& pages = drawingPages();
+        QString id;
+        {
+            QMutexLocker lock(&pages.mutex);
+            if (!m_page->allowed.isEmpty())
+                pages.pages.remove(m_page->allowed.path().mid(6));
+            id = QString::number(++pages.next);
+            pages.pages.insert(id, html);
+        }
+        m_page->allowed = QUrl(QStringLiteral("pelmar-drawing://drawing/page/") + id);
+        m_page->load(m_page->allowed);
+    }
+
+    QImage grab() override { return m_web->grab().toImage(); }
+
+    void runScript(const QString& script, std::function<void(const QVariant&)> done) override
+    {
+        m_page->runJavaScript(script, [done = std::move(done)](const QVariant& value) {
+            if (done)
+                done(value);
+        });
+    }
+
+private:
+    void forget()
+    {
+        if (m_page->allowed.isEmpty())
+            return;
+        DrawingPages& pages = drawingPages();
+        QMutexLocker lock(&pages.mutex);
+        pages.pages.remove(m_page->allowed.path().mid(6));
+    }
+
+    Callbacks m_callbacks;
+    QPointer<QWebEngineView> m_web;
+    DrawingPage* m_page = nullptr;
+};
+
+class WebPlugin final : public QObject, public WebModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID PelmarWebModule_iid)
+    Q_INTERFACES(pelmar::WebModule)
+
+public:
+    WebPlugin() { registerDrawingScheme(); }
+
+    std::unique_ptr<DrawingWeb> makeDrawingWeb(QWidget* parent, const QString& assetsDir,
+                                               DrawingWeb::Callbacks callbacks) override
+    {
+        return std::make_unique<DrawingWebPage>(parent, assetsDir, std::move(callbacks));
+    }
+};
+
+} // namespace pelmar
+
+#include "WebPlugin.moc"
