@@ -22,6 +22,12 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QOpenGLContext>
+
+// Qt's own modules reach the application-wide shared OpenGL context through
+// these (exported by QtGui, declared only in its private headers).
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace pelmar {
 
@@ -307,7 +313,20 @@ class WebPlugin final : public QObject, public WebModule {
     Q_INTERFACES(pelmar::WebModule)
 
 public:
-    WebPlugin() { registerDrawingScheme(); }
+    WebPlugin()
+    {
+        registerDrawingScheme();
+        // The web engine composes through a context shared with the
+        // application's. Qt makes one at start only when asked before the
+        // application object exists (Qt::AA_ShareOpenGLContexts), which would
+        // bring OpenGL into every start; the engine needs it only from its
+        // first page, so it is made here, before any profile or page.
+        if (!qt_gl_global_share_context()) {
+            auto* shared = new QOpenGLContext(QCoreApplication::instance());
+            shared->create();
+            qt_gl_set_global_share_context(shared);
+        }
+    }
 
     std::unique_ptr<DrawingWeb> makeDrawingWeb(QWidget* parent, const QString& assetsDir,
                                                DrawingWeb::Callbacks callbacks) override

@@ -21,6 +21,10 @@
 
 namespace {
 
+// Whether the main screen was reached and reported: a launch that handed
+// over to a running Pelmar, or never signed in, fails the probe.
+bool probeReported = false;
+
 qint64 monotonicNanoseconds()
 {
     timespec now{};
@@ -99,6 +103,7 @@ private:
                 std::printf("resident-kb %lld\nheavy-after-hold %s\n", residentKilobytes(),
                             heavyModulesMapped().constData());
                 std::fflush(stdout);
+                probeReported = true;
                 QCoreApplication::exit(m_heavyAtFirst == "none" ? 0 : 3);
             });
         }
@@ -122,9 +127,10 @@ int main(int argc, char* argv[])
     if (!fromParent)
         start = monotonicNanoseconds();
     const int holdMs = qEnvironmentVariableIntValue("PELMAR_PROBE_HOLD_MS");
-    return pelmar::runApplication(argc, argv, [start, holdMs](QWidget& window, pelmar::AppContext& context) {
+    const int status = pelmar::runApplication(argc, argv, [start, holdMs](QWidget& window, pelmar::AppContext& context) {
         new PaintWatch(window, context, start, holdMs);
         // A probe that never reaches its main screen still ends.
         QTimer::singleShot(holdMs + 60'000, [] { QCoreApplication::exit(4); });
     });
+    return probeReported ? status : (status ? status : 5);
 }
