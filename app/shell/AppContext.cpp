@@ -54,7 +54,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_window = std::make_unique<WindowState>(*m_settings, m_flags);
     m_layout = std::make_unique<SidebarLayout>(*m_settings);
     m_viewers = std::make_unique<Viewers>();
-    m_sidebar = std::make_unique<SidebarState>(*m_settings);
+    m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags);
     m_newChat = std::make_unique<NewChatState>();
     m_pane = std::make_unique<PaneState>();

@@ -9,6 +9,7 @@
 #include "app/shell/KeyWatcher.h"
 #include "app/shell/WindowDragArea.h"
 #include "app/shell/WindowState.h"
+#include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarLayout.h"
 #include "app/signin/AccountState.h"
 #include "app/signin/SignInScreen.h"
@@ -88,13 +89,13 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("mainScreen"));
     Theme& theme = context.theme();
     // Each column is filled by its own view; until one is, the ground shows.
-    m_sidebar = new GroundFill(theme, this);
-    m_sidebar->setObjectName(QStringLiteral("sidebarColumn"));
+    m_sidebar = new Sidebar(context, this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
     m_pane = new GroundFill(theme, this);
     m_pane->setObjectName(QStringLiteral("paneColumn"));
 
+    m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
@@ -277,6 +278,7 @@ void MainScreen::followWidths()
 {
     const ColumnWidths now = widths();
     m_context.pane().setVisible(now.paneShown);
+    static_cast<Sidebar*>(m_sidebar)->setForm(now.rail, now.sidebarWidth);
     const bool animate = m_shownOnce && isVisible() && now.rail != m_rail && m_shownSidebar >= 0
         && !m_context.theme().reduceMotion();
     m_rail = now.rail;

@@ -30,23 +30,47 @@ QEasingCurve SidebarLayout::curve()
     return curve;
 }
 
+// Both setters write on every assignment and notify only on a change.
 void SidebarLayout::setExpandedWidth(double width)
 {
     width = std::clamp(width, minWidth, maxWidth);
+    m_settings.setValue(widthKey, width);
     if (m_expandedWidth == width)
         return;
     m_expandedWidth = width;
-    m_settings.setValue(widthKey, width);
     Q_EMIT expandedWidthChanged();
 }
 
 void SidebarLayout::setCollapsed(bool collapsed)
 {
+    m_settings.setValue(collapsedKey, collapsed);
     if (m_collapsed == collapsed)
         return;
     m_collapsed = collapsed;
-    m_settings.setValue(collapsedKey, collapsed);
     Q_EMIT collapsedChanged();
+}
+
+void SidebarLayout::resize(double proposed, double windowWidth)
+{
+    const double room = windowWidth - chatRoom;
+    const double target = room < proposed ? std::min(room, maxWidth) : std::clamp(proposed, minWidth, maxWidth);
+    // The main window animates the switch between the rail and the full
+    // form, so a collapse or an expand here only sets the values.
+    if (m_collapsed || windowWidth < m_expandedWidth + chatRoom) {
+        if (proposed < expandFrom || room < minWidth)
+            return;
+        setExpandedWidth(target);
+        setCollapsed(false);
+        return;
+    }
+    if (proposed < collapseBelow) {
+        setCollapsed(true);
+        return;
+    }
+    if (room < minWidth)
+        return;
+    setExpandedWidth(target);
+    setCollapsed(false);
 }
 
 } // namespace pelmar

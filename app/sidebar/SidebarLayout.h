@@ -20,6 +20,12 @@ public:
     static constexpr double minWidth = 240;
     static constexpr double maxWidth = 400;
     static constexpr double railWidth = 88;
+    // Room the window always keeps beside the sidebar for the chat.
+    static constexpr double chatRoom = 424;
+    // Dragging the full sidebar's edge below this collapses it.
+    static constexpr double collapseBelow = 210;
+    // Dragging the rail's edge must reach this to expand it.
+    static constexpr double expandFrom = 220;
 
     // Reads the stored width and collapse flag.
     explicit SidebarLayout(QSettings& settings, QObject* parent = nullptr);
@@ -36,6 +42,11 @@ public:
     bool isCollapsed() const { return m_collapsed; }
     void setCollapsed(bool collapsed);
     void toggle() { setCollapsed(!m_collapsed); }
+
+    // A drag of the sidebar's edge to `proposed` (the pointer's x in the
+    // window) in a window `windowWidth` wide: resizes, collapses or expands.
+    // The window's room is all it looks at, never the side pane.
+    void resize(double proposed, double windowWidth);
 
 Q_SIGNALS:
     void expandedWidthChanged();

@@ -2,6 +2,8 @@
 
 #include "app/signin/BrowserSignIn.h"
 #include "core/account/PelmarConfig.h"
+#include "core/account/UsageLoad.h"
+#include "core/account/UsageSummary.h"
 #include "core/base/Channel.h"
 #include "core/store/AppStore.h"
 

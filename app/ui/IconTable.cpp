@@ -28,6 +28,7 @@ constexpr IconRow rows[] = {
     {u"ladybug", u"bug", false},
     {u"magnifyingglass", u"search", false},
     {u"person.2", u"users", false},
+    {u"person.2.fill", u"users", true},
     {u"phone.fill", u"phone", true},
     {u"plus", u"plus", false},
     {u"rectangle.portrait.and.arrow.right", u"log-out", false},

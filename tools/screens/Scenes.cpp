@@ -11,6 +11,7 @@ QList<Scene> allScenes()
     scenes += signInScenes();
     scenes += platformScenes();
     scenes += chatScenes();
+    scenes += sidebarScenes();
     return scenes;
 }
 

@@ -14,6 +14,7 @@ QList<Scene> messageScenes();
 QList<Scene> signInScenes();
 QList<Scene> platformScenes();
 QList<Scene> chatScenes();
+QList<Scene> sidebarScenes();
 
 QList<Scene> allScenes();
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/sidebar/AgentRow.h"
+#include "app/sidebar/SidebarBlocks.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+
+#include <QLineEdit>
+
+namespace pelmar {
+
+class AppContext;
+
+// The scrolling middle of the sidebar: the pin grid, the new-chat draft
+// row, the sections or the flat list of agents, the hidden agents footer
+// and the empty texts; in the rail, only pictures. It is one painted view:
+// what it shows is derived once per change of the roster, the pins, the
+// sections or the folded set, laid out as values by width, and only what
+// meets the viewport is painted and hit-tested. A change of one agent
+// repaints that agent's row alone. The rename fields are real line edits,
+// over their row only while it is renamed.
+//
+// It keeps the window's selection and the multiple selection inside the
+// listed agents as the order changes, and scrolls to the agent a keyboard
+// cycle reaches.
+class AgentList final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit AgentList(AppContext& context, QWidget* parent = nullptr);
+    ~AgentList() override;
+
+    bool rail() const { return m_rail; }
+    void setRail(bool rail);
+
+    const SidebarBlocks& blocks() const { return m_blocks; }
+    const SidebarListLayout& listLayout() const { return m_layout; }
+    // The texts the row of an agent shows now.
+    AgentRow::Face face(const QString& agentId);
+    // Where an agent's row or tile is, in the viewport's pixels.
+    std::optional<QRect> agentRect(const QString& agentId) const;
+    // Where an item is, in the viewport's pixels.
+    QRect itemRect(qsizetype index) const;
+    // The open rename field, if any.
+    QLineEdit* renameField() const { return m_field; }
+    // How many times the list was derived and laid out (tests, benchmarks).
+    int derivations() const { return m_derivations; }
+    // Re-derives the list from the store now (benchmarks).
+    void rederive();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What a point meets: an item, and within a grid its tile's agent.
+    struct Hit {
+        qsizetype item = -1;
+        QString agent;
+        // The all-hidden text's button.
+        bool button = false;
+        bool operator==(const Hit&) const = default;
+    };
+
+    void relayout();
+    void agentChanged(const QString& id);
+    void repaintAgent(const QString& id);
+    void forgetFace(const std::optional<QString>& id);
+    Hit hitAt(const QPoint& point) const;
+    void setHover(const Hit& hit);
+    void activate(const Hit& hit, Qt::KeyboardModifiers modifiers);
+    void followRenaming();
+    void closeField();
+    void finishField(bool commit);
+    void scrollToCycle();
+    double offset() const;
+
+    AppContext& m_context;
+    bool m_rail = false;
+    SidebarBlocks m_blocks;
+    SidebarListLayout m_layout;
+    QSet<QString> m_listed;
+    QHash<QString, AgentRow::Face> m_faces;
+    qint64 m_faceMinute = -1;
+    QHash<QString, QSizeF> m_tileSizes;
+    quint64 m_lookGeneration = 0;
+    Hit m_hover;
+    Hit m_pressed;
+    int m_derivations = 0;
+    bool m_shownOnce = false;
+    // The rename field and what it renames.
+    QPointer<QLineEdit> m_field;
+    QString m_fieldId;
+    bool m_fieldSection = false;
+    QString m_fieldInitial;
+    bool m_fieldDone = false;
+};
+
+} // namespace pelmar

@@ -1,0 +1,236 @@
+#include "app/sidebar/Sidebar.h"
+
+#include "app/computer/RosterNotice.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowDragArea.h"
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/SidebarHead.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/SidebarState.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/base/Error.h"
+#include "core/store/AppStore.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace pelmar {
+
+namespace {
+
+// The rail's stand-in for the roster card: the "display" symbol with the
+// card's title as its tooltip.
+class SidebarRailSymbol final : public QWidget {
+public:
+    SidebarRailSymbol(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
+    {
+        setObjectName(QStringLiteral("railRosterSymbol"));
+        connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        const double side = look.pt(14);
+        Icons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), u"display",
+                     look.ink(0.6));
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// Every 4 seconds while the roster read fails, a new read unless the store
+// retries already. Ends when the flag clears or the token is cancelled.
+QCoro::Task<> sidebarRetryRoster(QPointer<QObject> owner, AppStore& store, Sleeper& sleeper, CancelToken token)
+{
+    while (owner && !token.isCancelled() && store.rosterFailed()) {
+        try {
+            co_await sleeper.sleep(std::chrono::seconds(4), token);
+        } catch (const CancelledError&) {
+            co_return;
+        }
+        if (!owner || token.isCancelled() || !store.rosterFailed() || store.rosterRetrying())
+            continue;
+        co_await store.refreshRoster();
+    }
+}
+
+} // namespace
+
+Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("sidebarColumn"));
+    m_head = new SidebarHead(context, this);
+    m_railHead = new WindowDragArea(this);
+    m_railHead->setObjectName(QStringLiteral("railHead"));
+    // Where the selection bar stands while agents are picked.
+    m_selectionStrip = new WindowDragArea(this);
+    m_selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
+    m_line = new RosterLine(context, this);
+    m_card = new RosterCard(context, this);
+    m_railSymbol = new SidebarRailSymbol(context.theme(), this);
+    m_list = new AgentList(context, this);
+    m_foot = new SidebarFoot(context, false, this);
+    m_railFoot = new SidebarFoot(context, true, this);
+
+    AppStore& store = context.store();
+    connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
+    for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged})
+        connect(&store, signal, this, &Sidebar::relayout);
+    connect(&context.sidebar(), &SidebarState::selectionChanged, this, &Sidebar::relayout);
+    followLook(context.theme(), this, [this](const Look&) {
+        relayout();
+        update();
+    });
+    followRoster();
+}
+
+Sidebar::~Sidebar()
+{
+    m_retry.cancel();
+}
+
+void Sidebar::setForm(bool rail, double width)
+{
+    if (m_rail == rail && m_width == width)
+        return;
+    m_rail = rail;
+    m_width = width;
+    m_list->setRail(rail);
+    relayout();
+}
+
+QWidget* Sidebar::notice() const
+{
+    for (QWidget* widget : {static_cast<QWidget*>(m_line), static_cast<QWidget*>(m_card), m_railSymbol}) {
+        if (!widget->isHidden())
+            return widget;
+    }
+    return nullptr;
+}
+
+void Sidebar::followRoster()
+{
+    // The loop is keyed by the flag: a change ends the old one.
+    m_retry.cancel();
+    m_retry = CancelToken();
+    AppStore& store = m_context.store();
+    if (store.rosterFailed())
+        runDetached(sidebarRetryRoster(QPointer<QObject>(this), store, m_context.sleeper(), m_retry));
+    relayout();
+}
+
+void Sidebar::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+void Sidebar::relayout()
+{
+    const Look& look = m_context.theme().look();
+    const AppStore& store = m_context.store();
+    const int w = std::max(0, look.px(m_width) - look.px(0.5));
+    const int h = height();
+    const bool picked = !m_context.sidebar().selection().ids.isEmpty();
+    const bool failed = store.rosterFailed();
+    const bool none = store.agents().isEmpty();
+    int y = 0;
+
+    m_head->setVisible(!m_rail && !picked);
+    m_railHead->setVisible(m_rail);
+    m_selectionStrip->setVisible(!m_rail && picked);
+    if (m_rail) {
+        m_railHead->setGeometry(0, 0, w, look.px(60));
+        y = look.px(60);
+    } else if (picked) {
+        m_selectionStrip->setGeometry(0, 0, w, look.px(44));
+        y = look.px(44);
+    } else {
+        m_head->setGeometry(0, 0, w, look.px(60));
+        y = look.px(60);
+    }
+
+    m_line->setVisible(failed && !m_rail && !none);
+    m_card->setVisible(failed && !m_rail && none);
+    m_railSymbol->setVisible(failed && m_rail && none);
+    if (m_railSymbol->isVisibleTo(this)) {
+        m_railSymbol->setToolTip(rosterNoticeTitle(store.accessBlocked()));
+        m_railSymbol->setGeometry(0, y, w, look.px(36));
+        y += look.px(36);
+    } else if (m_card->isVisibleTo(this)) {
+        y += look.px(4);
+        const int cardHeight = m_card->sizeHint().height();
+        m_card->setGeometry(look.px(12), y, std::max(0, w - look.px(24)), cardHeight);
+        y += cardHeight;
+    } else if (m_line->isVisibleTo(this)) {
+        const int lineHeight = m_line->sizeHint().height();
+        m_line->setGeometry(0, y, w, lineHeight);
+        y += lineHeight;
+    }
+
+    SidebarFoot* foot = m_rail ? m_railFoot : m_foot;
+    m_foot->setVisible(!m_rail);
+    m_railFoot->setVisible(m_rail);
+    const int footHeight = foot->footHeight();
+    foot->setGeometry(0, h - footHeight, w, footHeight);
+    m_list->setGeometry(0, y, w, std::max(0, h - footHeight - y));
+    update();
+}
+
+void Sidebar::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(rect(), SidebarPalette::ground(look));
+    // The hairline on the trailing edge of the column.
+    const double line = look.pt(0.5);
+    const double right = look.pt(m_width);
+    painter.fillRect(QRectF(std::min<double>(right, width()) - line, 0, line, height()),
+                     Look::grey(look.dark ? 252 : 20, 0.06));
+}
+
+SidebarResizeEdge::SidebarResizeEdge(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("sidebarResizeEdge"));
+    setAccessibleName(QCoreApplication::translate("Sidebar", "Resize sidebar"));
+    setCursor(Qt::SizeHorCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    followLook(context.theme(), this, [this](const Look& look) { resize(look.px(12), height()); });
+}
+
+void SidebarResizeEdge::drag(QMouseEvent* event)
+{
+    const Look& look = m_context.theme().look();
+    QWidget* top = window();
+    const QPointF inWindow = top->mapFromGlobal(event->globalPosition());
+    m_context.layout().resize(inWindow.x() / look.scale, top->width() / look.scale);
+}
+
+void SidebarResizeEdge::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    drag(event);
+    event->accept();
+}
+
+void SidebarResizeEdge::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    drag(event);
+    event->accept();
+}
+
+} // namespace pelmar

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/base/CancelToken.h"
+
+#include <QWidget>
+
+namespace pelmar {
+
+class AgentList;
+class AppContext;
+class RosterCard;
+class RosterLine;
+class SidebarFoot;
+class SidebarHead;
+
+// The window's left column: the head, a notice while the roster cannot be
+// read, the agent list and the foot, over the sidebar's backing with a
+// hairline on its trailing edge. It has two forms, the full one as wide as
+// the user made it and the 88-point rail; the main window says which. While
+// the roster read fails it retries every 4 seconds, unless the store is
+// retrying already.
+class Sidebar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Sidebar(AppContext& context, QWidget* parent = nullptr);
+    ~Sidebar() override;
+
+    // The form and the width (points) the main window gives.
+    void setForm(bool rail, double width);
+    bool rail() const { return m_rail; }
+
+    AgentList* list() const { return m_list; }
+    // The notice shown now, if any (the card, the line or the rail symbol).
+    QWidget* notice() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayout();
+    void followRoster();
+
+    AppContext& m_context;
+    bool m_rail = false;
+    double m_width = 320;
+    SidebarHead* m_head;
+    QWidget* m_railHead;
+    QWidget* m_selectionStrip;
+    RosterLine* m_line;
+    RosterCard* m_card;
+    QWidget* m_railSymbol;
+    AgentList* m_list;
+    SidebarFoot* m_foot;
+    SidebarFoot* m_railFoot;
+    CancelToken m_retry;
+};
+
+// The strip over the sidebar's trailing edge that resizes, collapses and
+// expands it: 12 points wide, reaching 7 back over the sidebar.
+class SidebarResizeEdge final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarResizeEdge(AppContext& context, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void drag(QMouseEvent* event);
+    AppContext& m_context;
+};
+
+} // namespace pelmar

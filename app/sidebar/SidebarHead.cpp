@@ -1,0 +1,458 @@
+#include "app/sidebar/SidebarHead.h"
+
+#include "app/computer/RosterNotice.h"
+#include "app/connectors/PluginsState.h"
+#include "app/newchat/NewChatState.h"
+#include "app/search/SearchState.h"
+#include "app/settings/SettingsState.h"
+#include "app/signin/AccountMenuPopup.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowDragArea.h"
+#include "app/shell/WindowState.h"
+#include "app/signin/AccountState.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/account/Account.h"
+#include "core/account/AccountMenu.h"
+#include "core/store/AppStore.h"
+
+#include <QEnterEvent>
+#include <QHash>
+#include <QImageReader>
+#include <QBuffer>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSvgRenderer>
+#include <QThreadPool>
+#include <QVariantAnimation>
+
+namespace pelmar {
+
+namespace {
+
+QString sidebarHeadText(const char* text)
+{
+    return QCoreApplication::translate("SidebarHead", text);
+}
+
+void sidebarHeadSymbol(QPainter& painter, const QRectF& rect, QStringView symbol, const Look& look)
+{
+    const double side = look.pt(16);
+    Icons::paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol,
+                 look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.78 * 255)));
+}
+
+// What the account picture loader keeps: pictures by address, and the
+// addresses on their way with who waits for them.
+struct SidebarHeadPictures {
+    QHash<QUrl, QImage> images;
+    QHash<QUrl, QList<std::pair<QPointer<QObject>, std::function<void()>>>> waiting;
+    QNetworkAccessManager* network = nullptr;
+};
+
+SidebarHeadPictures& sidebarHeadPictures()
+{
+    static SidebarHeadPictures pictures;
+    return pictures;
+}
+
+} // namespace
+
+// ---- Disc -------------------------------------------------------------------
+
+Disc::Disc(Theme& theme, double size, const QString& help, bool tooltip, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_size(size)
+{
+    setAccessibleName(help);
+    if (tooltip)
+        setToolTip(help);
+    setFocusPolicy(Qt::NoFocus);
+    setHandCursor(this);
+    followLook(theme, this, [this](const Look& look) {
+        setFixedSize(look.px(m_size), look.px(m_size));
+        update();
+    });
+}
+
+QSize Disc::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    return {look.px(m_size), look.px(m_size)};
+}
+
+bool Disc::hitButton(const QPoint& pos) const
+{
+    const QPointF centre = QRectF(rect()).center();
+    const double r = width() / 2.0;
+    const QPointF d = QPointF(pos) - centre;
+    return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
+void Disc::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    paintGlassSurface(painter, circle, look);
+    if (label)
+        label(painter, QRectF(rect()));
+}
+
+Disc* makeSearchDisc(AppContext& context, QWidget* parent)
+{
+    auto* disc = new Disc(context.theme(), 40, sidebarHeadText("Search"), true, parent);
+    disc->setObjectName(QStringLiteral("searchDisc"));
+    Theme& theme = context.theme();
+    disc->label = [&theme](QPainter& p, const QRectF& r) { sidebarHeadSymbol(p, r, u"magnifyingglass", theme.look()); };
+    QObject::connect(disc, &QAbstractButton::clicked, disc,
+                     [&context] { context.search().open(context.store(), context.window()); });
+    return disc;
+}
+
+Disc* makeNewAgentDisc(AppContext& context, QWidget* parent)
+{
+    auto* disc = new Disc(context.theme(), 40, sidebarHeadText("New Agent"), true, parent);
+    disc->setObjectName(QStringLiteral("newAgentDisc"));
+    Theme& theme = context.theme();
+    disc->label = [&theme](QPainter& p, const QRectF& r) { sidebarHeadSymbol(p, r, u"square.and.pencil", theme.look()); };
+    QObject::connect(disc, &QAbstractButton::clicked, disc, [&context] {
+        // The palette closes first, so the sheet is not opened under it.
+        if (context.search().isOpen())
+            context.search().close();
+        context.newChat().openNewAgent();
+    });
+    return disc;
+}
+
+void openAccountMenu(AppContext& context, QWidget* anchor)
+{
+    // Above the disc when it is in a window, else at the window's corner.
+    if (!AccountMenu::openMenu(anchor, context)) {
+        if (QWidget* window = anchor->window())
+            AccountMenu::openMenu(QRect(), window, context);
+    }
+}
+
+// ---- The account picture ----------------------------------------------------
+
+namespace AccountPicture {
+
+QImage cached(const QUrl& url)
+{
+    return sidebarHeadPictures().images.value(url);
+}
+
+void load(const QUrl& url, QObject* context, std::function<void()> done)
+{
+    SidebarHeadPictures& pictures = sidebarHeadPictures();
+    // Pictures come over https only; anything else is never fetched.
+    if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+        return;
+    if (pictures.images.contains(url))
+        return;
+    auto& queue = pictures.waiting[url];
+    queue.append({QPointer<QObject>(context), std::move(done)});
+    if (queue.size() > 1)
+        return;
+    if (!pictures.network)
+        pictures.network = new QNetworkAccessManager(qApp);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30'000);
+    QNetworkReply* reply = pictures.network->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, qApp, [reply, url] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool fine = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+        // Capped: a picture is small.
+        QByteArray bytes = fine ? reply->read(8 * 1024 * 1024) : QByteArray();
+        if (bytes.isEmpty()) {
+            // No retry until a view with that address asks again.
+            sidebarHeadPictures().waiting.remove(url);
+            return;
+        }
+        QThreadPool::globalInstance()->start([bytes = std::move(bytes), url]() mutable {
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            QSize size = reader.size();
+            if (size.isValid() && (size.width() > 256 || size.height() > 256)) {
+                size.scale(256, 256, Qt::KeepAspectRatioByExpanding);
+                reader.setScaledSize(size);
+            }
+            const QImage image = reader.read();
+            QMetaObject::invokeMethod(qApp, [image, url] {
+                SidebarHeadPictures& pictures = sidebarHeadPictures();
+                const auto waiting = pictures.waiting.take(url);
+                if (image.isNull())
+                    return;
+                pictures.images.insert(url, image);
+                for (const auto& [owner, call] : waiting) {
+                    if (owner && call)
+                        call();
+                }
+            }, Qt::QueuedConnection);
+        });
+    });
+}
+
+} // namespace AccountPicture
+
+// ---- The account disc -------------------------------------------------------
+
+AccountDisc::AccountDisc(AppContext& context, QWidget* parent)
+    : Disc(context.theme(), 32, AccountMenu::openMenuLabel(), false, parent), m_context(context)
+{
+    setObjectName(QStringLiteral("accountDisc"));
+    m_grow = new QVariantAnimation(this);
+    m_grow->setDuration(180);
+    m_grow->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_scale = value.toDouble();
+        update();
+    });
+    connect(&context.store(), &AppStore::accountChanged, this, &AccountDisc::follow);
+    connect(this, &QAbstractButton::clicked, this, [this] { openAccountMenu(m_context, this); });
+    follow();
+}
+
+void AccountDisc::follow()
+{
+    const std::optional<Account>& account = m_context.store().account();
+    m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
+    if (!m_url.isEmpty())
+        AccountPicture::load(m_url, this, [this] { update(); });
+    update();
+}
+
+QString AccountDisc::initialsText() const
+{
+    const std::optional<Account>& account = m_context.store().account();
+    return account ? account->initials() : QString();
+}
+
+bool AccountDisc::hasPicture() const
+{
+    return !m_url.isEmpty() && !AccountPicture::cached(m_url).isNull();
+}
+
+void AccountDisc::grow(bool hovering)
+{
+    const double target = hovering ? 1.04 : 1.0;
+    if (m_context.theme().reduceMotion()) {
+        m_scale = target;
+        update();
+        return;
+    }
+    m_grow->stop();
+    m_grow->setStartValue(m_scale);
+    m_grow->setEndValue(target);
+    m_grow->start();
+}
+
+void AccountDisc::enterEvent(QEnterEvent* event)
+{
+    grow(true);
+    Disc::enterEvent(event);
+}
+
+void AccountDisc::leaveEvent(QEvent* event)
+{
+    grow(false);
+    Disc::leaveEvent(event);
+}
+
+void AccountDisc::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(m_scale / 1.04, m_scale / 1.04);
+    painter.translate(-centre);
+    const QRectF circleRect = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath circle;
+    circle.addEllipse(circleRect);
+    paintGlassSurface(painter, circle, look);
+    QFont font = look.font(12, QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, look.pt(0.24));
+    painter.setFont(font);
+    painter.setPen(look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.72 * 255)));
+    painter.drawText(circleRect, Qt::AlignCenter, initialsText());
+    const QImage picture = m_url.isEmpty() ? QImage() : AccountPicture::cached(m_url);
+    if (!picture.isNull()) {
+        painter.setClipPath(circle);
+        // Aspect fill.
+        const QSizeF size = QSizeF(picture.size()).scaled(circleRect.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(circleRect.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+    }
+}
+
+// ---- Connect apps -----------------------------------------------------------
+
+ConnectApps::ConnectApps(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("connectApps"));
+    setText(sidebarHeadText("Connect apps"));
+    setAccessibleName(text());
+    setFocusPolicy(Qt::NoFocus);
+    setHandCursor(this);
+    followLook(context.theme(), this, [this](const Look&) {
+        updateGeometry();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_context.plugins().openMarketplace(); });
+}
+
+QSize ConnectApps::sizeHint() const
+{
+    const Look& look = m_context.theme().look();
+    QFont font = look.font(15, QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -look.pt(0.075));
+    const double text = QFontMetricsF(font).horizontalAdvance(this->text());
+    // Three 26-point tiles overlapping by 4.
+    const double tiles = 3 * 26 - 2 * 4;
+    return {int(std::ceil(look.pt(8) + text + look.pt(10) + look.pt(tiles) + look.pt(8))), look.px(32)};
+}
+
+void ConnectApps::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ConnectApps::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ConnectApps::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QFont font = look.font(15, QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -look.pt(0.075));
+    painter.setFont(font);
+    painter.setPen(m_hovering ? look.accentHover() : look.accent());
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
+    painter.drawText(QRectF(look.pt(8), 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    struct Tile {
+        const char16_t* image;
+        double turn;
+    };
+    static constexpr Tile tiles[] = {{u"gmail", -7}, {u"google-calendar", 0}, {u"google-drive", 7}};
+    double x = look.pt(8) + textWidth + look.pt(10);
+    const double side = look.pt(26);
+    for (const Tile& tile : tiles) {
+        painter.save();
+        const QPointF centre(x + side / 2, height() / 2.0);
+        painter.translate(centre);
+        painter.rotate(tile.turn);
+        const QRectF box(-side / 2, -side / 2, side, side);
+        const double radius = look.pt(7);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.dark ? QColor(0, 0, 0, qRound(0.45 * 255)) : QColor(0, 0, 0, qRound(0.10 * 255)));
+        painter.drawRoundedRect(box.translated(0, look.pt(1)), radius, radius);
+        painter.setBrush(look.dark ? QColor(44, 44, 46) : QColor(255, 255, 255));
+        painter.drawRoundedRect(box, radius, radius);
+        const double grow = look.pt(0.5);
+        painter.setPen(QPen(look.dark ? QColor(255, 255, 255, qRound(0.10 * 255)) : QColor(0, 0, 0, qRound(0.08 * 255)),
+                            look.pt(1)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+        QSvgRenderer logo(QStringLiteral(":/core/brands/") + QString::fromUtf16(tile.image) + QStringLiteral(".svg"));
+        const double w = look.pt(17);
+        QSizeF size = logo.defaultSize().isEmpty() ? QSizeF(w, w) : QSizeF(logo.defaultSize()).scaled(w, w, Qt::KeepAspectRatio);
+        logo.render(&painter, QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()));
+        painter.restore();
+        x += side - look.pt(4);
+    }
+}
+
+// ---- Head and feet ------------------------------------------------------------
+
+SidebarHead::SidebarHead(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("sidebarHead"));
+    m_drag = new WindowDragArea(this);
+    m_search = makeSearchDisc(context, this);
+    m_newAgent = makeNewAgentDisc(context, this);
+    followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });
+}
+
+void SidebarHead::resizeEvent(QResizeEvent*)
+{
+    const Look& look = m_context.theme().look();
+    m_drag->setGeometry(rect());
+    const int disc = look.px(40);
+    const int y = (height() - disc) / 2;
+    const int right = width() - look.px(12);
+    m_newAgent->setGeometry(right - disc, y, disc, disc);
+    m_search->setGeometry(right - disc - look.px(10) - disc, y, disc, disc);
+}
+
+SidebarFoot::SidebarFoot(AppContext& context, bool rail, QWidget* parent)
+    : QWidget(parent), m_context(context), m_rail(rail)
+{
+    setObjectName(rail ? QStringLiteral("railFoot") : QStringLiteral("sidebarFoot"));
+    if (rail) {
+        m_search = makeSearchDisc(context, this);
+        m_newAgent = makeNewAgentDisc(context, this);
+    }
+    m_account = new AccountDisc(context, this);
+    if (!rail) {
+        m_connect = new ConnectApps(context, this);
+        m_pill = new ComputerUpdatePill(context, this);
+    }
+    followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });
+}
+
+int SidebarFoot::footHeight() const
+{
+    const Look& look = m_context.theme().look();
+    if (m_rail)
+        return look.px(40 + 10 + 40 + 10 + 32 + 8);
+    return look.px(2 + 32 + 12);
+}
+
+void SidebarFoot::resizeEvent(QResizeEvent*)
+{
+    const Look& look = m_context.theme().look();
+    if (m_rail) {
+        const int disc = look.px(40);
+        int y = 0;
+        m_search->setGeometry((width() - disc) / 2, y, disc, disc);
+        y += disc + look.px(10);
+        m_newAgent->setGeometry((width() - disc) / 2, y, disc, disc);
+        y += disc + look.px(10);
+        const int account = look.px(32);
+        m_account->setGeometry((width() - account) / 2, y, account, account);
+        return;
+    }
+    const int top = look.px(2);
+    const int line = look.px(32);
+    int x = look.px(12);
+    m_account->setGeometry(x, top, line, line);
+    x += line + look.px(8);
+    const QSize pill = m_pill->sizeHint();
+    const int pillWidth = m_pill->isVisibleTo(this) ? pill.width() : 0;
+    const int connectWidth = std::min(m_connect->sizeHint().width(), std::max(0, width() - look.px(12) - x - pillWidth));
+    m_connect->setGeometry(x, top, connectWidth, line);
+    m_pill->setGeometry(width() - look.px(12) - pillWidth, top + (line - pill.height()) / 2, pillWidth, pill.height());
+}
+
+} // namespace pelmar

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace pelmar {
+
+class AppContext;
+class Theme;
+
+// The sidebar's round control: a glass disc with a label painted by its
+// owner, a circular hit shape and the hand cursor. `help` names it for
+// accessibility and, when `tooltip` is set, as its tooltip.
+class Disc : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    Disc(Theme& theme, double size, const QString& help, bool tooltip, QWidget* parent = nullptr);
+
+    double diameter() const { return m_size; }
+    QSize sizeHint() const override;
+    // Paints the label inside the disc's circle.
+    std::function<void(QPainter&, const QRectF&)> label;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+    Theme& m_theme;
+    double m_size;
+};
+
+// The account's picture, fetched once per address per run (https only) and
+// decoded off the GUI thread; kept for the whole run. An address that fails
+// or gives no image leaves nothing (the initials stay).
+namespace AccountPicture {
+// The decoded picture when it has loaded.
+QImage cached(const QUrl& url);
+// Starts loading it unless it is kept or on its way; `done` runs on the GUI
+// thread when a picture has arrived (not on failure).
+void load(const QUrl& url, QObject* context, std::function<void()> done);
+} // namespace AccountPicture
+
+// The account disc: the account's initials (of its name, else its e-mail)
+// under its picture; grows a little while hovered; opens the account menu
+// above itself.
+class AccountDisc final : public Disc {
+    Q_OBJECT
+
+public:
+    AccountDisc(AppContext& context, QWidget* parent = nullptr);
+    // The initials shown (empty when no one is signed in).
+    QString initialsText() const;
+    bool hasPicture() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void follow();
+    void grow(bool hovering);
+
+    AppContext& m_context;
+    QUrl m_url;
+    double m_scale = 1;
+    QVariantAnimation* m_grow = nullptr;
+};
+
+// "Connect apps" with three small brand tiles leaning −7°, 0° and 7°,
+// overlapping by 4 points; opens the connectors window.
+class ConnectApps final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    ConnectApps(AppContext& context, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    AppContext& m_context;
+    bool m_hovering = false;
+};
+
+// The full form's head: search and new-agent discs at the trailing end of
+// a strip that moves the window.
+class SidebarHead final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarHead(AppContext& context, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AppContext& m_context;
+    QWidget* m_drag;
+    Disc* m_search;
+    Disc* m_newAgent;
+};
+
+// The feet: the account disc, "Connect apps" and the computer update pill
+// in the full form; search, new agent and account stacked in the rail.
+class SidebarFoot final : public QWidget {
+    Q_OBJECT
+
+public:
+    SidebarFoot(AppContext& context, bool rail, QWidget* parent = nullptr);
+    // The height the foot takes, in pixels.
+    int footHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AppContext& m_context;
+    bool m_rail;
+    Disc* m_search = nullptr;
+    Disc* m_newAgent = nullptr;
+    AccountDisc* m_account;
+    ConnectApps* m_connect = nullptr;
+    QWidget* m_pill = nullptr;
+};
+
+// The two discs every form has.
+Disc* makeSearchDisc(AppContext& context, QWidget* parent);
+Disc* makeNewAgentDisc(AppContext& context, QWidget* parent);
+// Opens the account menu above `anchor`.
+void openAccountMenu(AppContext& context, QWidget* anchor);
+
+} // namespace pelmar

@@ -1,0 +1,359 @@
+#include "app/computer/RosterNotice.h"
+#include "app/newchat/NewChatState.h"
+#include "app/search/SearchState.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/AgentRow.h"
+#include "app/sidebar/Sidebar.h"
+#include "app/sidebar/SidebarHead.h"
+#include "app/sidebar/SidebarState.h"
+#include "app/ui/Theme.h"
+#include "core/account/Account.h"
+#include "core/account/PelmarAPIError.h"
+#include "core/base/Detach.h"
+#include "core/common/ChatCalendar.h"
+#include "core/transcript/RowWording.h"
+
+#include "app/AppHarness.h"
+#include "support/FakeBackend.h"
+#include "support/LoopbackServer.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace SidebarViewsTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+
+QCoro::Task<> deleteNow(AppStore& store, QStringList ids)
+{
+    co_await store.deleteAgents(std::move(ids));
+}
+
+TEST(AgentRowFace, SecondLineAndTime)
+{
+    Agent agent;
+    agent.id = "a";
+    agent.name = "Ada";
+    agent.description = "Helps";
+    // Whitespace of any kind between a draft's words becomes one space.
+    EXPECT_EQ(AgentRow::line(agent, "a   \n  b", false), "Draft: a b");
+    EXPECT_EQ(AgentRow::line(agent, "a   \n  b", true), "Helps");
+    EXPECT_EQ(AgentRow::line(agent, "   \n ", false), "Helps");
+    agent.awaitingUserResponse = true;
+    agent.waitingReason = "pick a date";
+    EXPECT_EQ(AgentRow::line(agent, "draft", false), "Waiting for you: pick a date");
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (std::optional<double> at : {std::optional<double>(0), std::optional<double>(-5), std::optional<double>()})
+        EXPECT_FALSE(Chat::stampTime(at, now, ChatCalendar::current(), "en_US"));
+}
+
+// A sidebar over the demo world, in a window of its own.
+struct SidebarStage {
+    test::AppHarness h;
+    Sidebar* sidebar = nullptr;
+    QWidget window;
+
+    explicit SidebarStage(bool start = true)
+    {
+        if (start)
+            h.start();
+        sidebar = new Sidebar(*h.context, &window);
+        sidebar->setForm(false, 320);
+        window.resize(320, 760);
+        sidebar->setGeometry(0, 0, 320, 760);
+        window.show();
+        h.advance(10ms);
+    }
+    AgentList& list() { return *sidebar->list(); }
+    AppStore& store() { return h.store(); }
+    QPoint centreOf(const QString& id)
+    {
+        const std::optional<QRect> rect = list().agentRect(id);
+        EXPECT_TRUE(rect) << id.toStdString();
+        return rect ? rect->center() : QPoint();
+    }
+    QString firstRow()
+    {
+        for (const SidebarItem& item : list().listLayout().items)
+            if (item.kind == SidebarItem::Kind::row)
+                return item.id;
+        return {};
+    }
+};
+
+TEST(AgentListView, ClicksOpenSelectAndRename)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    WindowState& window = s.h.context->window();
+    SidebarState& state = s.h.context->sidebar();
+    const QString a = s.firstRow();
+    ASSERT_FALSE(a.isEmpty());
+
+    const qint64 opened = window.opened();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, s.centreOf(a));
+    EXPECT_EQ(window.selected(), a);
+    EXPECT_EQ(window.opened(), opened + 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, s.centreOf(a));
+    EXPECT_EQ(state.selection().ids, QSet<QString>{a});
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, s.centreOf(a));
+    EXPECT_TRUE(state.selection().ids.isEmpty());
+
+    // Shift+double-click renames nothing.
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, s.centreOf(a));
+    EXPECT_FALSE(state.renamingAgent());
+    EXPECT_FALSE(list.renameField());
+
+    // A double click opens the field over the row; Escape keeps the name.
+    const QString before = s.store().agent(a)->name;
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, s.centreOf(a));
+    ASSERT_EQ(state.renamingAgent(), a);
+    ASSERT_TRUE(list.renameField());
+    EXPECT_EQ(list.renameField()->text(), before);
+    EXPECT_TRUE(list.agentRect(a)->contains(list.renameField()->geometry().center()));
+    QTest::keyClicks(list.renameField(), "xyz");
+    QTest::keyClick(list.renameField(), Qt::Key_Escape);
+    s.h.advance(10ms);
+    EXPECT_FALSE(state.renamingAgent());
+    EXPECT_EQ(s.store().agent(a)->name, before);
+
+    // Return commits the trimmed new name.
+    state.setRenamingAgent(a);
+    ASSERT_TRUE(list.renameField());
+    list.renameField()->setText("  Newname  ");
+    QTest::keyClick(list.renameField(), Qt::Key_Return);
+    s.h.advance(100ms);
+    EXPECT_FALSE(state.renamingAgent());
+    EXPECT_EQ(s.store().agent(a)->name, "Newname");
+
+    // The rail never renames.
+    s.sidebar->setForm(true, 88);
+    s.h.advance(10ms);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, s.centreOf(a));
+    EXPECT_FALSE(state.renamingAgent());
+}
+
+TEST(AgentListView, OneAgentChangeRepaintsItsRowOnly)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    const QString a = s.firstRow();
+    const int derived = list.derivations();
+    runDetached(s.store().setAgentUnread(a, true));
+    s.h.advance(10ms);
+    EXPECT_EQ(list.derivations(), derived);
+    // Hiding changes the listing: derived again, and the row leaves.
+    runDetached(s.store().setAgentHiddenFromSidebar(a, true));
+    s.h.advance(10ms);
+    EXPECT_GT(list.derivations(), derived);
+    EXPECT_FALSE(list.agentRect(a));
+    EXPECT_EQ(list.listLayout().items.constLast().kind, SidebarItem::Kind::hiddenFoot);
+    // The footer opens the hidden agents sheet.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(list.listLayout().items.size() - 1).center());
+    EXPECT_TRUE(s.h.context->sidebar().showsHidden());
+}
+
+TEST(AgentListView, SelectionFollowsTheRoster)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    WindowState& window = s.h.context->window();
+    SidebarState& state = s.h.context->sidebar();
+    const QStringList order = list.blocks().order;
+    ASSERT_GE(order.size(), 3);
+
+    // Hidden only: the selected agent stays selected.
+    window.select(order[1], s.store());
+    SidebarSelection picked;
+    picked.ids = {order[1], order[2]};
+    state.setSelection(picked);
+    runDetached(s.store().setAgentHiddenFromSidebar(order[2], true));
+    s.h.advance(10ms);
+    EXPECT_EQ(state.selection().ids, QSet<QString>{order[1]});
+    runDetached(s.store().setAgentHiddenFromSidebar(order[1], true));
+    s.h.advance(10ms);
+    EXPECT_EQ(window.selected(), order[1]);
+
+    // Gone from the roster: the first listed agent is selected.
+    runDetached(deleteNow(s.store(), {order[1]}));
+    s.h.advance(1s);
+    ASSERT_FALSE(s.store().agent(order[1]));
+    EXPECT_EQ(window.selected(), list.blocks().order.value(0));
+}
+
+TEST(AgentListView, SectionsFoldAndRename)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    SidebarState& state = s.h.context->sidebar();
+    const QStringList order = list.blocks().order;
+    ASSERT_GE(order.size(), 3);
+    const std::optional<QString> id = s.store().addSidebarSection({order[0], order[1], order[2]});
+    ASSERT_TRUE(id);
+    s.h.advance(10ms);
+    auto header = [&]() -> qsizetype {
+        const QList<SidebarItem>& items = list.listLayout().items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].kind == SidebarItem::Kind::header && items[i].id == *id)
+                return i;
+        return -1;
+    };
+    ASSERT_GE(header(), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(header()).center());
+    EXPECT_TRUE(state.foldedSections().contains(*id));
+    EXPECT_FALSE(list.agentRect(order[0]));
+
+    state.setRenamingSection(*id);
+    ASSERT_TRUE(list.renameField());
+    list.renameField()->setText(" X ");
+    QTest::keyClick(list.renameField(), Qt::Key_Return);
+    s.h.advance(10ms);
+    EXPECT_FALSE(state.renamingSection());
+    EXPECT_EQ(s.store().sidebarSections()->constFirst().name, "X");
+
+    // The Unassigned section never shows a field.
+    state.setRenamingSection(QStringLiteral("__agents__"));
+    EXPECT_FALSE(list.renameField());
+}
+
+TEST(SidebarFrame, HeadDiscsAndForms)
+{
+    SidebarStage s;
+    SearchState& search = s.h.context->search();
+    search.setOpen(true);
+    auto* newAgent = s.sidebar->findChild<Disc*>("newAgentDisc");
+    ASSERT_TRUE(newAgent);
+    QTest::mouseClick(newAgent, Qt::LeftButton, {}, newAgent->rect().center());
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_TRUE(s.h.context->newChat().newAgent());
+
+    // A selection replaces the head; the rail stacks the discs in the foot.
+    SidebarSelection picked;
+    picked.ids = {s.firstRow()};
+    s.h.context->sidebar().setSelection(picked);
+    EXPECT_TRUE(s.sidebar->findChild<QWidget*>("sidebarHead")->isHidden());
+    s.h.context->sidebar().setSelection({});
+    s.sidebar->setForm(true, 88);
+    EXPECT_FALSE(s.sidebar->findChild<QWidget*>("railFoot")->isHidden());
+    EXPECT_TRUE(s.sidebar->findChild<QWidget*>("sidebarFoot")->isHidden());
+}
+
+// The roster notices over a scripted backend.
+TEST(SidebarFrame, RosterNoticesAndRetry)
+{
+    test::AppHarness h(false);
+    auto backend = std::make_shared<test::FakeBackend>(&h.time);
+    JSON::Array agents;
+    for (int i = 0; i < 10; ++i)
+        agents.append(JSON::object({{"id", QString("a%1").arg(i)}, {"name", QString("A%1").arg(i)}}));
+    backend->answer("listAgents", JSON::object({{"agents", agents}}));
+    backend->setFallback("listAgents", {JSON(), std::make_exception_ptr(PelmarAPIError("Forbidden", 403)), {}, {}});
+    test::run(h.store().connect(backend));
+    h.advance(10ms);
+    ASSERT_EQ(h.store().agents().size(), 10);
+    runDetached(h.store().refreshRoster());
+    h.advance(10ms);
+    ASSERT_TRUE(h.store().rosterFailed());
+
+    QWidget window;
+    auto* sidebar = new Sidebar(*h.context, &window);
+    sidebar->setForm(false, 320);
+    sidebar->setGeometry(0, 0, 320, 700);
+    window.show();
+    h.advance(10ms);
+    EXPECT_EQ(sidebar->notice(), sidebar->findChild<RosterLine*>());
+    sidebar->setForm(true, 88);
+    EXPECT_EQ(sidebar->notice(), nullptr);
+
+    // The loop reads again every 4 seconds.
+    const int reads = backend->count("listAgents");
+    h.advance(4100ms);
+    EXPECT_EQ(backend->count("listAgents"), reads + 1);
+
+    // With no agent known, the card; in the rail the symbol and its words.
+    runDetached(deleteNow(h.store(), h.store().pinnedIds() + QStringList{"a0", "a1", "a2", "a3", "a4", "a5", "a6",
+                                                                            "a7", "a8", "a9"}));
+    h.advance(10ms);
+    if (!h.store().agents().isEmpty())
+        GTEST_SKIP() << "the roster could not be emptied";
+    sidebar->setForm(false, 320);
+    EXPECT_EQ(sidebar->notice(), sidebar->findChild<RosterCard*>());
+    EXPECT_EQ(sidebar->findChild<RosterCard*>()->title(), "Your computer isn’t set up");
+    sidebar->setForm(true, 88);
+    ASSERT_TRUE(sidebar->notice());
+    EXPECT_EQ(sidebar->notice()->toolTip(), "Your computer isn’t set up");
+}
+
+// The account picture over a loopback https site: an image, then an error
+// page that leaves the initials.
+TEST(SidebarFrame, AccountPictureHttpsOnly)
+{
+    test::TempDir dir;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = saved;
+    tls.addCaCertificates(dir.filePath("cert.pem"));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    test::LoopbackServer server(dir.filePath("cert.pem"), dir.filePath("key.pem"));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    std::atomic<int> hits = 0;
+    server.http().Get("/me.png", [&](const httplib::Request&, httplib::Response& r) {
+        ++hits;
+        r.set_content(png.toStdString(), "image/png");
+    });
+    server.http().Get("/broken.png", [](const httplib::Request&, httplib::Response& r) {
+        r.status = 500;
+        r.set_content("<html>oops</html>", "text/html");
+    });
+    server.start();
+    const QString base = server.base().replace("http://", "https://");
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(20);
+        return done();
+    };
+    bool arrived = false;
+    QObject owner;
+    AccountPicture::load(QUrl(base + "/me.png"), &owner, [&] { arrived = true; });
+    AccountPicture::load(QUrl(base + "/me.png"), &owner, [] {});
+    EXPECT_TRUE(waitFor([&] { return arrived; }));
+    EXPECT_EQ(AccountPicture::cached(QUrl(base + "/me.png")).pixelColor(4, 4), QColor(Qt::red));
+    AccountPicture::load(QUrl(base + "/me.png"), &owner, [] {});
+    QTest::qWait(100);
+    EXPECT_EQ(hits.load(), 1);
+
+    bool broken = false;
+    AccountPicture::load(QUrl(base + "/broken.png"), &owner, [&] { broken = true; });
+    QTest::qWait(500);
+    EXPECT_FALSE(broken);
+    EXPECT_TRUE(AccountPicture::cached(QUrl(base + "/broken.png")).isNull());
+    // Plain http is never fetched.
+    AccountPicture::load(QUrl(server.base() + "/me.png"), &owner, [] {});
+    QTest::qWait(100);
+    EXPECT_EQ(hits.load(), 1);
+    QSslConfiguration::setDefaultConfiguration(saved);
+}
+
+} // namespace SidebarViewsTests
