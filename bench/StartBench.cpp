@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,6 +34,12 @@ std::map<QByteArray, QByteArray> runStartProbe(int holdMs)
         QDir().mkpath(path);
         environment.insert(QString::fromLatin1(folder), path);
     }
+    // A runtime folder of its own: Pelmar keeps one instance per user there,
+    // and a probe must never hand over to a Pelmar already running.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("PELMAR_PROBE_HOLD_MS"), QString::number(holdMs));
 
