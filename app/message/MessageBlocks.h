@@ -43,6 +43,21 @@ struct Box;
 // tells where they are; the transcript places a `DrawingView` there (or
 // paints its last grab through `setDrawingGrab`) and reports its height
 // and failure back with `setDrawingHeight` / `setDrawingFailed`.
+//
+// What the owner does with the pointer:
+// - `hitTest` answers a link (open it through `AppContext::openLink`), a
+//   mention pill (`openMention`), the copy button of hovered code (put
+//   `Hit::text` on the clipboard, then `markCopied`), a diagram
+//   (`openDiagramFullScreen`) or plain text (the I-beam); links and pills
+//   take the pointing hand.
+// - `setPointer` on every move and on leave (the copy button follows).
+// - `scrollSideways` with a horizontal wheel over tables and code.
+// - While a `TranscriptSelection` is active, build the line with
+//   `marksWords` on and paint with its span and `chosen` in the state.
+// - Texts shown without Markdown (notices, folded long texts) paint
+//   through a `MessageTextView` of `findMarkedText`.
+// `MessageBlocksCache` keeps one layout per row and rebuilds only what
+// changed.
 class MessageBlocks {
 public:
     struct Options {

@@ -146,6 +146,21 @@ TEST(MessageLine, PlainRunWordsAndMarks)
     EXPECT_EQ(marked.text, "ab cd");
 }
 
+TEST(MessageLine, AMatchAcrossALinkIsMarkedInBothRunsAlike)
+{
+    MessageLine line = MessageLine::bubble(Look::make(false), QColor(20, 20, 20));
+    line.marksNames = false;
+    line.find = FindMarks{"e li", 0};
+    const Prose built = prose("see [link](https://x.com) now", line);
+    ASSERT_EQ(built.text.text, "see link now");
+    QList<std::pair<QString, bool>> marked;
+    for (const TextSpan& span : built.text.spans)
+        if (span.background)
+            marked.append({built.text.text.mid(span.start, span.length), span.linkRun});
+    EXPECT_EQ(marked, (QList<std::pair<QString, bool>>{{"e ", false}, {"li", true}}));
+    EXPECT_TRUE(built.hasLinks);
+}
+
 TEST(MessageLine, FindMarkedTextAndRounding)
 {
     const Look look = Look::make(true);
