@@ -10,7 +10,7 @@ namespace pelmar {
 
 namespace {
 
-// Font sizes are given in the spec's points, which are device-independent
+// The views give font sizes in design points, which are device-independent
 // pixels; Qt's point sizes depend on the screen's logical DPI.
 qreal lookPixelsToPoints(qreal pixels)
 {

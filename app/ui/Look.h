@@ -68,7 +68,7 @@ struct Look {
     qreal pt(qreal points) const { return points * scale; }
     int px(qreal points) const { return qRound(points * scale); }
 
-    // The system font at a size in points (the spec's sizes), at this zoom.
+    // The system font at a size in design points, at this zoom.
     QFont font(qreal points, QFont::Weight weight = QFont::Normal) const;
     QFont monoFont(qreal points, QFont::Weight weight = QFont::Normal) const;
     // The display face registered at start ("Suravaram"), or the system font
