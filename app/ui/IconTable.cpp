@@ -9,7 +9,11 @@ namespace {
 // Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
 // every file is bundled.
 constexpr IconRow rows[] = {
+    {u"arrow.left.arrow.right", u"arrow-left-right", false},
     {u"arrow.triangle.pull", u"git-pull-request", false},
+    {u"arrowshape.turn.up.left", u"reply", false},
+    {u"arrowshape.turn.up.right", u"forward", false},
+    {u"bubble.left.and.bubble.right", u"messages-square", false},
     {u"checkmark", u"check", false},
     {u"checkmark.circle", u"circle-check", false},
     {u"chevron.down", u"chevron-down", false},
@@ -21,11 +25,15 @@ constexpr IconRow rows[] = {
     {u"command", u"command", false},
     {u"display", u"monitor", false},
     {u"doc.on.doc", u"copy", false},
+    {u"ellipsis", u"ellipsis", false},
+    {u"face.smiling", u"smile", false},
     {u"gauge.with.needle", u"gauge", false},
     {u"gearshape", u"settings", false},
     {u"hand.raised", u"hand", false},
     {u"info.circle", u"info", false},
     {u"ladybug", u"bug", false},
+    {u"lock", u"lock", false},
+    {u"lock.fill", u"lock", true},
     {u"magnifyingglass", u"search", false},
     {u"person.2", u"users", false},
     {u"person.2.fill", u"users", true},
