@@ -274,12 +274,11 @@ void DeepLinksDialog::mousePressEvent(QMouseEvent* event)
 }
 
 DeepLinksLayer::DeepLinksLayer(AppContext& context, DesktopServices& services, QWidget* parent)
-    : QWidget(parent), m_context(context), m_services(services)
+    : CardLayer(context.theme(), parent), m_context(context), m_services(services)
 {
     setObjectName(QStringLiteral("deepLinksLayer"));
     context.keyHooks().deepLinkInfoShown = [&services] { return services.deepLinkInfo().has_value(); };
     connect(&services, &DesktopServices::deepLinkInfoChanged, this, &DeepLinksLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] { update(); });
     follow();
 }
 
@@ -291,16 +290,12 @@ DeepLinksLayer::~DeepLinksLayer()
 void DeepLinksLayer::follow()
 {
     const std::optional<DeepLink::Source>& info = m_services.deepLinkInfo();
-    setAttribute(Qt::WA_TransparentForMouseEvents, !info);
     if (!info) {
         if (m_dialog) {
             m_dialog->deleteLater();
             m_dialog = nullptr;
         }
-        update();
-        return;
-    }
-    if (m_dialog) {
+    } else if (m_dialog) {
         m_dialog->setSource(*info);
     } else {
         m_dialog = new DeepLinksDialog(m_context.theme(), *info, [this] { m_services.closeDeepLinkInfo(); }, this);
@@ -308,36 +303,16 @@ void DeepLinksLayer::follow()
         m_dialog->setFocus(Qt::OtherFocusReason);
     }
     place();
-    update();
 }
 
-void DeepLinksLayer::place()
+QWidget* DeepLinksLayer::card() const
 {
-    if (!m_dialog)
-        return;
-    m_dialog->adjustSize();
-    m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+    return m_dialog;
 }
 
-void DeepLinksLayer::resizeEvent(QResizeEvent*)
+void DeepLinksLayer::backdropPressed()
 {
-    place();
-}
-
-void DeepLinksLayer::paintEvent(QPaintEvent*)
-{
-    if (!m_services.deepLinkInfo())
-        return;
-    const Look& look = m_context.theme().look();
-    QPainter painter(this);
-    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
-}
-
-void DeepLinksLayer::mousePressEvent(QMouseEvent* event)
-{
-    if (m_services.deepLinkInfo())
-        m_services.closeDeepLinkInfo();
-    event->accept();
+    m_services.closeDeepLinkInfo();
 }
 
 } // namespace pelmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/CardLayer.h"
 #include "desktop/DeepLink.h"
 
 #include <QWidget>
@@ -54,7 +55,7 @@ private:
 // The window-wide layer of the deep-link help: a dimmed window with the
 // card in its middle while a help link is shown; nothing (and no clicks
 // taken) otherwise.
-class DeepLinksLayer final : public QWidget {
+class DeepLinksLayer final : public CardLayer {
     Q_OBJECT
 
 public:
@@ -64,13 +65,11 @@ public:
     DeepLinksDialog* dialog() const { return m_dialog; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    QWidget* card() const override;
+    void backdropPressed() override;
 
 private:
     void follow();
-    void place();
 
     AppContext& m_context;
     DesktopServices& m_services;

@@ -217,6 +217,12 @@ void DesktopServices::handleURL(const QString& link)
     if (url.isValid() && url.scheme() == scheme) {
         if (const auto answer = AppReturnSignIn::readCallback(url)) {
             activate();
+            // The sign-in open in the browser waits for exactly this return:
+            // ending it lets the connector finish and closes the "Continue
+            // in your browser" strip. With none open (the application was
+            // restarted meanwhile) the store finishes it alone.
+            if (m_context.browserSignIns().deliver(url))
+                return;
             AppStore& store = m_context.store();
             runDetached(completeSignIn(store.connectors(), *answer, m_context.clock().now()));
             return;

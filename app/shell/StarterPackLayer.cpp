@@ -492,7 +492,7 @@ void StarterPackDialog::mousePressEvent(QMouseEvent* event)
 }
 
 StarterPackLayer::StarterPackLayer(AppContext& context, DesktopServices& services, QWidget* parent)
-    : QWidget(parent), m_context(context), m_services(services)
+    : CardLayer(context.theme(), parent), m_context(context), m_services(services)
 {
     setObjectName(QStringLiteral("starterPackLayer"));
     context.keyHooks().packAskShown = [this] { return m_services.packAsk().has_value() && isVisible(); };
@@ -500,7 +500,6 @@ StarterPackLayer::StarterPackLayer(AppContext& context, DesktopServices& service
     AppStore& store = context.store();
     connect(&store, &AppStore::sidebarSectionsChanged, this, &StarterPackLayer::follow);
     connect(&store, &AppStore::agentsChanged, this, &StarterPackLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] { update(); });
     follow();
 }
 
@@ -512,69 +511,47 @@ StarterPackLayer::~StarterPackLayer()
 void StarterPackLayer::follow()
 {
     const std::optional<PackAsk>& ask = m_services.packAsk();
-    setAttribute(Qt::WA_TransparentForMouseEvents, !ask);
-    if (!ask) {
-        if (m_dialog) {
-            m_dialog->deleteLater();
-            m_dialog = nullptr;
-        }
-        update();
-        return;
-    }
-    const bool added = ask->pack && m_services.packAdded(*ask->pack);
     // Another team is another card.
-    if (m_dialog && m_dialog->ask().id != ask->id) {
+    if (m_dialog && (!ask || m_dialog->ask().id != ask->id)) {
         m_dialog->deleteLater();
         m_dialog = nullptr;
     }
-    if (!m_dialog) {
-        m_dialog = new StarterPackDialog(
-            m_context.theme(), [this] { m_services.addPack(); },
-            [this] {
-                if (m_dialog)
-                    m_services.closePack(m_dialog->ask());
-            },
-            this);
-        m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
-        m_dialog->setAsk(*ask, added);
-        m_dialog->show();
-        // No field behind the layer keeps the keyboard.
-        m_dialog->setFocus(Qt::OtherFocusReason);
-    } else {
-        m_dialog->setAsk(*ask, added);
+    if (ask) {
+        const bool added = ask->pack && m_services.packAdded(*ask->pack);
+        if (!m_dialog) {
+            m_dialog = new StarterPackDialog(
+                m_context.theme(), [this] { m_services.addPack(); },
+                [this] {
+                    if (m_dialog)
+                        m_services.closePack(m_dialog->ask());
+                },
+                this);
+            m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
+            m_dialog->setAsk(*ask, added);
+            m_dialog->show();
+            // No field behind the layer keeps the keyboard.
+            m_dialog->setFocus(Qt::OtherFocusReason);
+        } else {
+            m_dialog->setAsk(*ask, added);
+        }
     }
     place();
-    update();
 }
 
-void StarterPackLayer::place()
+QWidget* StarterPackLayer::card() const
 {
-    if (!m_dialog)
-        return;
-    m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
-    m_dialog->adjustSize();
-    m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+    return m_dialog;
 }
 
-void StarterPackLayer::resizeEvent(QResizeEvent*)
+void StarterPackLayer::backdropPressed()
 {
-    place();
+    m_services.closePack(m_dialog->ask());
 }
 
-void StarterPackLayer::paintEvent(QPaintEvent*)
+void StarterPackLayer::fitCard(QWidget* card, int availableHeight)
 {
-    if (!m_services.packAsk())
-        return;
-    const Look& look = m_context.theme().look();
-    QPainter painter(this);
-    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
-}
-
-void StarterPackLayer::mousePressEvent(QMouseEvent* event)
-{
-    if (m_dialog)
-        m_services.closePack(m_dialog->ask());
-    event->accept();
+    m_dialog->setAvailableHeight(availableHeight);
+    card->adjustSize();
 }
 
 } // namespace pelmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/DesktopServices.h"
+#include "app/ui/CardLayer.h"
 
 #include <QWidget>
 
@@ -70,7 +71,7 @@ private:
 // The window-wide layer of the starter-team dialog: while a request is
 // open, a dimmed window with the card in its middle; nothing (and no clicks
 // taken) otherwise.
-class StarterPackLayer final : public QWidget {
+class StarterPackLayer final : public CardLayer {
     Q_OBJECT
 
 public:
@@ -80,13 +81,12 @@ public:
     StarterPackDialog* dialog() const { return m_dialog; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    QWidget* card() const override;
+    void backdropPressed() override;
+    void fitCard(QWidget* card, int availableHeight) override;
 
 private:
     void follow();
-    void place();
 
     AppContext& m_context;
     DesktopServices& m_services;

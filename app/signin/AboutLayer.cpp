@@ -223,12 +223,11 @@ void AboutCard::mousePressEvent(QMouseEvent* event)
 
 // --- AboutLayer ----------------------------------------------------------------------------
 
-AboutLayer::AboutLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+AboutLayer::AboutLayer(AppContext& context, QWidget* parent) : CardLayer(context.theme(), parent), m_context(context)
 {
     setObjectName(QStringLiteral("aboutLayer"));
     setFocusPolicy(Qt::StrongFocus);
     connect(&context.account(), &AccountState::aboutOpenChanged, this, &AboutLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     follow();
 }
 
@@ -239,12 +238,12 @@ void AboutLayer::follow()
         m_card = new AboutCard(m_context, QCoreApplication::applicationVersion(), this);
         connect(m_card, &AboutCard::closeAsked, this, &AboutLayer::close);
         m_card->show();
-        resizeEvent(nullptr);
     } else if (!open && m_card) {
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
     }
+    place();
     setVisible(open);
     if (open) {
         raise();
@@ -263,25 +262,14 @@ void AboutLayer::close()
         m_context.account().setAboutOpen(false);
 }
 
-void AboutLayer::resizeEvent(QResizeEvent*)
+QWidget* AboutLayer::card() const
 {
-    if (!m_card)
-        return;
-    m_card->adjustSize();
-    m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+    return m_card;
 }
 
-void AboutLayer::paintEvent(QPaintEvent*)
-{
-    const Look& look = m_context.theme().look();
-    QPainter painter(this);
-    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
-}
-
-void AboutLayer::mousePressEvent(QMouseEvent* event)
+void AboutLayer::backdropPressed()
 {
     close();
-    event->accept();
 }
 
 void AboutLayer::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/CardLayer.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -75,22 +77,21 @@ private:
 // The About panel over the window while `AccountState.aboutOpen`: a dimmed
 // backdrop that closes it, the card, and the keys: Escape closes, Return
 // and Enter go nowhere.
-class AboutLayer : public QWidget {
+class AboutLayer : public CardLayer {
     Q_OBJECT
 
 public:
     explicit AboutLayer(AppContext& context, QWidget* parent = nullptr);
 
-    AboutCard* card() const { return m_card; }
+    AboutCard* aboutCard() const { return m_card; }
     void close();
     // Shown only while the panel is open, whoever asks.
     void setVisible(bool visible) override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    QWidget* card() const override;
+    void backdropPressed() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();

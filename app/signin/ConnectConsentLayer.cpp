@@ -4,6 +4,7 @@
 #include "app/shell/AppContext.h"
 #include "app/signin/BrowserSignIn.h"
 #include "app/signin/DesktopConnector.h"
+#include "app/ui/CardLayer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -53,33 +54,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
         painter.setPen(Qt::white);
         painter.setFont(look.font(14, QFont::DemiBold));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    Theme& m_theme;
-};
-
-// A text button of the browser strip.
-class ConsentStripButton final : public HandButton {
-public:
-    ConsentStripButton(Theme& theme, QString text, QWidget* parent) : HandButton(parent), m_theme(theme)
-    {
-        setText(std::move(text));
-        setFocusPolicy(Qt::NoFocus);
-        followLook(theme, this, [this](const Look& now) {
-            setFont(now.font(13, QFont::Medium));
-            updateGeometry();
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(m_theme.look().info());
-        painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -319,7 +293,7 @@ ConnectConsentLayer::ConnectConsentLayer(AppContext& context, DesktopConnector& 
     auto* spinner = new Spinner(m_strip);
     auto* note = new QLabel(tr("Continue in your browser"), m_strip);
     note->setTextFormat(Qt::PlainText);
-    m_stripCancel = new ConsentStripButton(context.theme(), tr("Cancel"), m_strip);
+    m_stripCancel = new InfoTextButton(context.theme(), tr("Cancel"), 13, QFont::Medium, m_strip);
     row->addWidget(spinner);
     row->addWidget(note);
     row->addSpacing(12);
@@ -410,7 +384,7 @@ void ConnectConsentLayer::paintEvent(QPaintEvent*)
         return;
     const Look& look = m_context.theme().look();
     QPainter painter(this);
-    painter.fillRect(rect(), Look::grey(20, look.dark ? 0.698 : 0.5));
+    painter.fillRect(rect(), CardLayer::backdrop(look));
     // The card's shadow.
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_dialog->geometry()).translated(0, look.pt(12));

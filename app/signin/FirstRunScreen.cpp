@@ -60,33 +60,6 @@ QFont firstRunFont(const Look& look, qreal points, qreal tracking, QFont::Weight
     return font;
 }
 
-// A text button in the information colour: "Try again".
-class FirstRunTextButton final : public HandButton {
-public:
-    FirstRunTextButton(QString text, Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
-    {
-        setText(std::move(text));
-        setFocusPolicy(Qt::NoFocus);
-        followLook(theme, this, [this](const Look& now) {
-            setFont(now.font(16));
-            updateGeometry();
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(m_theme.look().info());
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    Theme& m_theme;
-};
-
 QCoro::Task<std::optional<QString>> firstRunSuggest(AppStore* store)
 {
     auto asking = Onboarding::suggestedName(*store);
@@ -371,7 +344,7 @@ HandOffLine::HandOffLine(AppContext& context, QWidget* parent) : QWidget(parent)
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
     }
-    m_retry = new FirstRunTextButton(tr("Try again"), theme, errorHolder);
+    m_retry = new InfoTextButton(theme, tr("Try again"), 16, QFont::Normal, errorHolder);
     errorColumn->addStretch();
     errorColumn->addWidget(m_errorTitle, 0, Qt::AlignHCenter);
     errorColumn->addWidget(m_errorText, 0, Qt::AlignHCenter);

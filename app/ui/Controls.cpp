@@ -73,6 +73,26 @@ void HandButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
+InfoTextButton::InfoTextButton(Theme& theme, QString text, qreal pointSize, int weight, QWidget* parent)
+    : HandButton(parent), m_theme(theme)
+{
+    setText(std::move(text));
+    setFocusPolicy(Qt::NoFocus);
+    followLook(theme, this, [this, pointSize, weight](const Look& now) {
+        setFont(now.font(pointSize, QFont::Weight(weight)));
+        updateGeometry();
+        update();
+    });
+}
+
+void InfoTextButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(m_theme.look().info());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
 GlassDiscButton::GlassDiscButton(Theme& theme, QString symbol, QString help, qreal size, bool tinted,
                                  QWidget* parent)
     : QAbstractButton(parent), m_theme(theme), m_symbol(std::move(symbol)), m_size(size), m_tinted(tinted)

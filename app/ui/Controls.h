@@ -33,6 +33,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A link-like text button in the look's information colour, out of the
+// Tab order: "Try again", the browser strip's "Cancel".
+class InfoTextButton final : public HandButton {
+    Q_OBJECT
+
+public:
+    InfoTextButton(Theme& theme, QString text, qreal pointSize, int weight, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
 // The round symbol button of close, back and remove actions: a disc of
 // glass with a symbol at 0.4 of its diameter, in the neutral ink or, when
 // tinted, the toggle tint. "xmark" at 32 closes sheets, "chevron.left" at

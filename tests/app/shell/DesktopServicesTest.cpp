@@ -3,6 +3,7 @@
 #include "app/connectors/PluginsState.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/DesktopServices.h"
+#include "app/signin/BrowserSignIn.h"
 #include "app/shell/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/localexec/LocalToolApprovals.h"
@@ -123,6 +124,23 @@ TEST_F(DesktopServicesTest, TheSameLinkWithinTwoSecondsActsOnce)
     services->handleURL("pelmar://app/v1/info?topic=other");
     services->handleURL("pelmar://mcp-oauth?state=never-asked&code=1");
     EXPECT_EQ(services->deepLinkInfo(), std::nullopt);
+}
+
+TEST_F(DesktopServicesTest, AConnectorReturnEndsTheSignInOpenInTheBrowser)
+{
+    BrowserSignIns& browsers = h.context->browserSignIns();
+    browsers.setOpener([](const QUrl&) { return true; });
+    std::unique_ptr<BrowserSignIn> open = browsers.make();
+    std::optional<std::optional<QUrl>> ended;
+    ASSERT_TRUE(open->start(QUrl("https://auth.example/authorize"), [&](std::optional<QUrl> url) { ended = url; }));
+    // A deep link of another kind leaves it open.
+    services->handleURL("pelmar://app/v1/info?topic=deep-links");
+    EXPECT_FALSE(ended);
+    services->closeDeepLinkInfo();
+    services->handleURL("pelmar://mcp-oauth?state=s&code=1");
+    ASSERT_TRUE(ended && *ended);
+    EXPECT_EQ(**ended, QUrl("pelmar://mcp-oauth?state=s&code=1"));
+    EXPECT_FALSE(browsers.isOpen());
 }
 
 TEST_F(DesktopServicesTest, LinksBeforeSignInWaitAndTheLaterWins)

@@ -180,17 +180,17 @@ TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)
 
     QCoreApplication::setApplicationVersion(QString());
     account.showAbout();
-    ASSERT_TRUE(layer.card());
+    ASSERT_TRUE(layer.aboutCard());
     EXPECT_TRUE(layer.isVisible());
     EXPECT_TRUE(app.context->flags().aboutIsOpen);
-    EXPECT_FALSE(layer.card()->versionLabel()->isVisible());
-    EXPECT_FALSE(layer.card()->copyButton()->isEnabled());
+    EXPECT_FALSE(layer.aboutCard()->versionLabel()->isVisible());
+    EXPECT_FALSE(layer.aboutCard()->copyButton()->isEnabled());
     account.setAboutOpen(false);
 
     QCoreApplication::setApplicationVersion("1.4.2");
     account.showAbout();
-    CopyVersionButton* copy = layer.card()->copyButton();
-    EXPECT_EQ(layer.card()->versionLabel()->text(), "Version 1.4.2");
+    CopyVersionButton* copy = layer.aboutCard()->copyButton();
+    EXPECT_EQ(layer.aboutCard()->versionLabel()->text(), "Version 1.4.2");
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Version: 1.4.2\nRelease Track: stable\nOS: linux");
     EXPECT_EQ(copy->text(), "Copied");
@@ -207,7 +207,7 @@ TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)
     EXPECT_FALSE(send(&layer, Qt::Key_Escape, Qt::ShiftModifier));
     EXPECT_TRUE(account.aboutOpen());
     // A click on the card keeps it; one on the backdrop closes it.
-    QTest::mouseClick(layer.card(), Qt::LeftButton, {}, QPoint(40, 120));
+    QTest::mouseClick(layer.aboutCard(), Qt::LeftButton, {}, QPoint(40, 120));
     EXPECT_TRUE(account.aboutOpen());
     send(&layer, Qt::Key_Escape);
     EXPECT_FALSE(account.aboutOpen());

@@ -1,0 +1,58 @@
+#include "app/ui/CardLayer.h"
+
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pelmar {
+
+QColor CardLayer::backdrop(const Look& look)
+{
+    return Look::grey(20, look.dark ? 0.698 : 0.5);
+}
+
+CardLayer::CardLayer(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CardLayer::fitCard(QWidget* card, int)
+{
+    card->adjustSize();
+}
+
+void CardLayer::place()
+{
+    QWidget* shown = card();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (shown) {
+        fitCard(shown, height() - m_theme.look().px(64));
+        shown->move((width() - shown->width()) / 2, (height() - shown->height()) / 2);
+    }
+    update();
+}
+
+void CardLayer::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void CardLayer::paintEvent(QPaintEvent*)
+{
+    if (!card())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), backdrop(m_theme.look()));
+}
+
+void CardLayer::mousePressEvent(QMouseEvent* event)
+{
+    if (card())
+        backdropPressed();
+    event->accept();
+}
+
+} // namespace pelmar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace pelmar {
+
+struct Look;
+class Theme;
+
+// A window-wide layer that dims the window behind one card centred in it
+// while the card is up. Then the backdrop takes every click, and a press on
+// it goes to `backdropPressed`; with no card up the layer paints nothing
+// and lets every click through to the window.
+class CardLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    // The dimming over the window behind a card.
+    static QColor backdrop(const Look& look);
+
+protected:
+    CardLayer(Theme& theme, QWidget* parent);
+
+    // The card up now, or none.
+    virtual QWidget* card() const = 0;
+    virtual void backdropPressed() = 0;
+    // Sizes the card for the height the window leaves it; its own size by
+    // default.
+    virtual void fitCard(QWidget* card, int availableHeight);
+
+    // Takes clicks or not, centres the card and repaints: after the card
+    // came, went or changed.
+    void place();
+    Theme& theme() const { return m_theme; }
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace pelmar
