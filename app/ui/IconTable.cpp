@@ -9,6 +9,7 @@ namespace {
 // Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
 // every file is bundled.
 constexpr IconRow rows[] = {
+    {u"arrow.down.to.line", u"arrow-down-to-line", false},
     {u"arrow.left.arrow.right", u"arrow-left-right", false},
     {u"arrow.triangle.pull", u"git-pull-request", false},
     {u"arrowshape.turn.up.left", u"reply", false},
@@ -24,6 +25,7 @@ constexpr IconRow rows[] = {
     {u"clock", u"clock", false},
     {u"command", u"command", false},
     {u"display", u"monitor", false},
+    {u"doc.fill", u"file", true},
     {u"doc.on.doc", u"copy", false},
     {u"ellipsis", u"ellipsis", false},
     {u"face.smiling", u"smile", false},
@@ -38,6 +40,7 @@ constexpr IconRow rows[] = {
     {u"person.2", u"users", false},
     {u"person.2.fill", u"users", true},
     {u"phone.fill", u"phone", true},
+    {u"photo", u"image", false},
     {u"plus", u"plus", false},
     {u"rectangle.portrait.and.arrow.right", u"log-out", false},
     {u"sparkles", u"sparkles", false},
