@@ -1,5 +1,6 @@
 #include "app/chat/TranscriptRow.h"
 
+#include "app/cards/CardKinds.h"
 #include "app/chat/DayStamp.h"
 #include "app/chat/RowText.h"
 #include "app/chat/SendStateRows.h"
@@ -254,6 +255,7 @@ TranscriptRows::TranscriptRows()
     set<ChatRow::Notice>(std::make_shared<NoticeKind>());
     set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
     set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
+    addCardKinds(*this);
 }
 
 const TranscriptRows& TranscriptRows::standard()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -21,6 +22,7 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
+struct RowHost;
 
 // What one transcript row is drawn from: the row and the chat around it.
 // Lengths are pixels at the look's zoom unless named in points.
@@ -42,6 +44,9 @@ struct RowInput {
     std::optional<FindMarks> find;
     // The moment the row is drawn at (day stamps word themselves from it).
     QDateTime now;
+    // The transcript's models, for rows with controls that measure through
+    // a widget; none outside a transcript.
+    RowHost* host = nullptr;
 };
 
 // A row laid out once for a width and a look: its height, the width of
@@ -69,6 +74,8 @@ public:
 struct RowHost {
     AppContext& context;
     ChatControl& control;
+    // Asks the transcript to measure a row again (its card's height moved).
+    std::function<void(const QString& rowId)> remeasure;
 };
 
 // How one case of `ChatRow` is drawn. Painted kinds only lay out; kinds

@@ -132,7 +132,16 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    m_host = std::make_unique<RowHost>(RowHost{context, control});
+    m_host = std::make_unique<RowHost>(RowHost{context, control, {}});
+    m_host->remeasure = [this](const QString& rowId) {
+        const qsizetype index = indexOf(rowId);
+        if (index < 0)
+            return;
+        dropCached(rowId);
+        m_measured[size_t(index)] = 0;
+        relayout();
+        viewport()->update();
+    };
 
     m_slot = new ActivitySlot(context, viewport());
     m_toEnd = new ToEndButton(context, viewport());
@@ -457,7 +466,7 @@ RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) c
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
                    index == rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_bubbleIds,
                    Transcript::contentWidth(viewport()->width() / m_context.theme().look().scale),
-                   m_context.theme().look(), std::nullopt, m_context.clock().now()};
+                   m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get()};
     if (const auto it = m_threadCounts.constFind(id); it != m_threadCounts.cend() && row.is<Bubble>())
         input.threadCount = it.value();
     if (m_find) {

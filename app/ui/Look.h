@@ -48,6 +48,9 @@ struct Look {
     // 20 light) and ground (the backdrop: 7 dark, 252 light).
     QColor ink(double opacity = 1.0) const { return byScheme(252, 20, opacity); }
     QColor ground(double opacity = 1.0) const { return byScheme(7, 252, opacity); }
+    // The cards' neutral tint (default pill background, plain card button):
+    // grey 119 at 0.14 dark, 0.063 light.
+    QColor wash() const { return grey(119, dark ? 0.14 : 0.063); }
     // The neutral ink of symbols on glass: white at 0.86 in the dark scheme,
     // black at 0.78 in the light one.
     QColor symbolInk() const;

@@ -5,6 +5,7 @@
 #include "app/signin/DesktopSession.h"
 
 #include "core/account/MemoryVault.h"
+#include "core/backend/AgentBackend.h"
 #include "core/account/PelmarAPI.h"
 #include "core/account/SignIn.h"
 #include "core/base/Bytes.h"
