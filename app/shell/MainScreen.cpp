@@ -1,6 +1,7 @@
 #include "app/shell/MainScreen.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/computer/ComputerFullView.h"
 #include "app/connectors/PluginsState.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
@@ -97,6 +98,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
 
     m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
+    setLayer(Layer::computer, new ComputerLayer(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -9,6 +9,7 @@ namespace {
 // Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
 // every file is bundled.
 constexpr IconRow rows[] = {
+    {u"arrow.down.right.and.arrow.up.left", u"minimize-2", false},
     {u"arrow.down.to.line", u"arrow-down-to-line", false},
     {u"arrow.left.arrow.right", u"arrow-left-right", false},
     {u"arrow.triangle.pull", u"git-pull-request", false},

@@ -43,6 +43,10 @@ struct Look {
     QColor violet() const { return pick(qRgb(169, 126, 254), qRgb(110, 68, 193)); }
     QColor codeText() const { return pick(qRgb(255, 86, 103), qRgb(194, 29, 46)); }
     QColor toggleTint() const { return pick(qRgb(47, 109, 176), qRgb(37, 90, 147)); }
+    // Warnings and attention (the hand-off card, the low-disk banner).
+    QColor caution() const { return pick(qRgb(255, 175, 56), qRgb(194, 116, 0)); }
+    // Failure lines under a computer's placeholder.
+    QColor failure() const { return pick(qRgb(255, 138, 128), qRgb(138, 28, 28)); }
 
     // The window's two greys: ink (text, filled pills, outlines: 252 dark,
     // 20 light) and ground (the backdrop: 7 dark, 252 light).

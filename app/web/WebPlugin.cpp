@@ -1,7 +1,9 @@
 // The web module: the web engine's parts of the application (the pages
-// that draw diagrams and maths), loaded on first use through HeavyModules.
+// that draw diagrams and maths, and the live screens), loaded on first use
+// through HeavyModules.
 
 #include "app/message/WebModule.h"
+#include "app/web/ScreenWebView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -307,10 +309,10 @@ private:
     DrawingPage* m_page = nullptr;
 };
 
-class WebPlugin final : public QObject, public WebModule {
+class WebPlugin final : public QObject, public WebModule, public ScreenModule {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID PelmarWebModule_iid)
-    Q_INTERFACES(pelmar::WebModule)
+    Q_INTERFACES(pelmar::WebModule pelmar::ScreenModule)
 
 public:
     WebPlugin()
@@ -332,6 +334,12 @@ public:
                                                DrawingWeb::Callbacks callbacks) override
     {
         return std::make_unique<DrawingWebPage>(parent, assetsDir, std::move(callbacks));
+    }
+
+    std::unique_ptr<ScreenWeb> makeScreenWeb(QWidget* parent, bool interactive,
+                                             ScreenWeb::Callbacks callbacks) override
+    {
+        return makeScreenWebView(parent, interactive, std::move(callbacks));
     }
 };
 

@@ -12,6 +12,7 @@ QList<Scene> allScenes()
     scenes += platformScenes();
     scenes += chatScenes();
     scenes += sidebarScenes();
+    scenes += computerScenes();
     return scenes;
 }
 

@@ -15,6 +15,7 @@ QList<Scene> signInScenes();
 QList<Scene> platformScenes();
 QList<Scene> chatScenes();
 QList<Scene> sidebarScenes();
+QList<Scene> computerScenes();
 
 QList<Scene> allScenes();
 

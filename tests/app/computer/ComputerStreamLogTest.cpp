@@ -1,0 +1,92 @@
+#include "app/computer/ComputerStreamLog.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace ComputerStreamLogTests {
+
+using namespace pelmar;
+
+QStringList streamLogLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(ComputerStreamLog, EachRunStartsANewUserOnlyFile)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath("Pelmar");
+    {
+        ComputerStreamLog first(folder);
+        first.write("[PelmarScreen] state=connecting status=\"Connecting\" dialog=none");
+        EXPECT_EQ(streamLogLines(first.path()).size(), 2);
+    }
+    ComputerStreamLog second(folder);
+    const QStringList lines = streamLogLines(second.path());
+    ASSERT_EQ(lines.size(), 1);
+    // 2025-03-04T05:06:07.123Z computer stream log at computer-stream.log
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z computer stream log at computer-stream\.log$)")
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    EXPECT_EQ(QFile(second.path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST(ComputerStreamLog, SocketTokensNeverReachTheFileOrTheReason)
+{
+    test::TempDir dir;
+    ComputerStreamLog log(dir.filePath("Pelmar"));
+    log.write("guest console[info] [PelmarScreen] page error: WebSocket connection to "
+              "'wss://box.example/websockify?token=s3cr3t-token&network_token=abc' failed at :0");
+    const QString text = streamLogLines(log.path()).join(u'\n');
+    EXPECT_FALSE(text.contains("s3cr3t")) << text.toStdString();
+    EXPECT_FALSE(text.contains("abc'"));
+    ASSERT_TRUE(log.reason());
+    EXPECT_FALSE(log.reason()->contains("s3cr3t"));
+}
+
+TEST(ComputerStreamLog, ReasonsNotifyOnlyOnChange)
+{
+    test::TempDir dir;
+    ComputerStreamLog log(dir.filePath("Pelmar"));
+    QSignalSpy changed(&log, &ComputerStreamLog::reasonChanged);
+    log.write("guest renderer gone reason=crashed");
+    log.write("guest renderer gone reason=crashed");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(log.reason(), "The screen page crashed.");
+    log.write("guest loaded url=about:screen");
+    EXPECT_EQ(log.reason(), "The screen page crashed.");
+    log.write("[PelmarScreen] state=connected status=\"Connected\" dialog=none");
+    EXPECT_FALSE(log.reason());
+    EXPECT_EQ(changed.count(), 2);
+    log.write("[PelmarScreen] state=connected status=\"Connected\" dialog=none");
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(ComputerStreamLog, AFullFileKeepsItsNewestMegabyte)
+{
+    test::TempDir dir;
+    ComputerStreamLog log(dir.filePath("Pelmar"));
+    // Words, so the redaction of long opaque runs leaves them alone.
+    const QString filler = QStringLiteral("ab ").repeated(333);
+    for (int i = 0; i < 8500; ++i)
+        log.write(QString::number(i) + u' ' + filler);
+    const qint64 size = QFileInfo(log.path()).size();
+    EXPECT_LE(size, ComputerStreamLog::maxBytes);
+    EXPECT_LE(size, 2 * ComputerStreamLog::keptBytes);
+    const QStringList lines = streamLogLines(log.path());
+    ASSERT_FALSE(lines.isEmpty());
+    // Whole lines only, the last one written last.
+    EXPECT_TRUE(lines.last().contains(" 8499 ab"));
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(filler)) << line.left(60).toStdString();
+}
+
+} // namespace ComputerStreamLogTests
