@@ -36,8 +36,10 @@ private:
 };
 
 // The bar over the full computer view: a title-bar strip that moves the
-// window, then the exit button; 44 pt high on black at 0.549. Its leading
-// inset is 88 pt, 8 pt in full screen.
+// window, then the exit button; 44 pt high on black at 0.549. Inset 8 pt at
+// both ends: the window's own buttons sit in its native title bar, not over
+// the content, so nothing needs clearing on the leading side, in full
+// screen or not.
 class ComputerTopBar final : public QWidget {
     Q_OBJECT
 
@@ -47,7 +49,7 @@ public:
     void setFullScreen(bool fullScreen);
     bool fullScreen() const { return m_fullScreen; }
     // The leading inset in points.
-    double leadingInset() const { return m_fullScreen ? 8 : 88; }
+    double leadingInset() const { return 8; }
     ComputerExitButton* exitButton() const { return m_exit; }
     WindowDragArea* dragArea() const { return m_drag; }
     QSize sizeHint() const override;

@@ -11,8 +11,8 @@
 #include "app/ui/Theme.h"
 #include "core/backend/BackendEvent.h"
 
-#include "AppHarness.h"
-#include "FakeScreenWeb.h"
+#include "app/AppHarness.h"
+#include "app/computer/FakeScreenWeb.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -40,13 +40,12 @@ protected:
 
     void SetUp() override
     {
+        backend->setFallback("listAgents",
+                             FakeBackend::Reply{JSON::object({{"agents", JSON::array({JSON::object(
+                                                                             {{"id", "a1"}, {"name", "Ada"}})})}})});
         run(h.store().connect(backend));
         h.advance(0ms);
-        Agent ada;
-        ada.id = QStringLiteral("a1");
-        ada.name = QStringLiteral("Ada");
-        h.store().apply(BackendEvent::Agents{{ada}});
-        h.advance(0ms);
+        ASSERT_TRUE(h.store().agent("a1"));
     }
     void TearDown() override { backend.reset(); }
 
@@ -55,7 +54,7 @@ protected:
         JSON::Object status{{"agentId", "a1"}, {"state", "running"}, {"vncUrl", screenAddress}};
         if (const JSON::Object* more = extra.objectPtr()) {
             for (auto it = more->begin(); it != more->end(); ++it)
-                status.insert(it.key(), it.value());
+                status.insert(it->key, it->value);
         }
         h.store().apply(BackendEvent::Computer{JSON(status)});
         h.advance(0ms);
@@ -144,15 +143,16 @@ TEST(ComputerBar, PercentsAndStillness)
     EXPECT_EQ(bar.accessibleName(), "43%");
 
     // A full track at 150: the fill reaches the end of the bar.
-    bar.setColour(Qt::white);
+    bar.setColour(Qt::red);
     bar.setPercent(150);
     bar.resize(237, 18);
     const QImage full = bar.grab().toImage();
     bar.setPercent(50);
     const QImage half = bar.grab().toImage();
-    const int barEnd = 237 - QFontMetrics(h.context->theme().look().font(13)).horizontalAdvance("150%") - 8 - 3;
-    EXPECT_GT(qAlpha(full.pixel(barEnd, 9)), 200);
-    EXPECT_LT(qAlpha(half.pixel(barEnd, 9)), 100);
+    const int barEnd = 237 - QFontMetrics(h.context->theme().look().font(13)).horizontalAdvance("150%") - 8 - 4;
+    EXPECT_LT(qGreen(full.pixel(barEnd, 9)), 60);
+    EXPECT_GT(qGreen(half.pixel(barEnd, 9)), 120);
+    EXPECT_LT(qGreen(half.pixel(4, 9)), 60);
 
     bar.setPercent(std::nullopt);
     EXPECT_EQ(bar.accessibleName(), "Loading");
@@ -175,8 +175,8 @@ TEST(ComputerPlaceholderView, FailureLineFollowsTheReason)
     view.setCopy({"Can't reach Ada's screen", std::nullopt, false, true});
     EXPECT_EQ(view.message(), "Can't reach Ada's screen");
     EXPECT_EQ(view.failureLine(), "The computer's status could not be read. Try again in a little while.");
-    log.write("[PelmarScreen] state=disconnected status=\"Disconnected\" dialog=none");
-    EXPECT_EQ(view.failureLine(), "The computer's status could not be read. noVNC disconnected.");
+    log.write("guest renderer gone reason=crashed");
+    EXPECT_EQ(view.failureLine(), "The computer's status could not be read. The screen page crashed.");
     view.resize(600, 400);
     view.show();
     QTest::mouseClick(view.retryButton(), Qt::LeftButton);
@@ -378,7 +378,7 @@ TEST_F(ComputerViews, LayerFollowsTheWindowsComputer)
     QTest::mouseClick(first->topBar()->exitButton(), Qt::LeftButton);
     EXPECT_FALSE(h.context->window().computer());
     EXPECT_TRUE(layer->isHidden());
-    EXPECT_EQ(first->topBar()->leadingInset(), 88);
+    EXPECT_EQ(first->topBar()->leadingInset(), 8);
 }
 
 } // namespace ComputerViewsTests

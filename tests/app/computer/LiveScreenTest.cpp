@@ -2,7 +2,7 @@
 #include "app/computer/ScreenEvents.h"
 #include "core/base/Clock.h"
 
-#include "FakeScreenWeb.h"
+#include "app/computer/FakeScreenWeb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
