@@ -50,7 +50,7 @@ double screenBenchConnect(int port)
 void BM_ScreenOpenToConnected(benchmark::State& state)
 {
     if (const QStringList absent = screentest::RealScreen::missing(); !absent.isEmpty()) {
-        state.SkipWithError(("needs " + absent.join(", ")).toStdString().c_str());
+        state.SkipWithError(QString(QStringLiteral("needs ") + absent.join(u", ")).toStdString().c_str());
         return;
     }
     // The engine refuses its sandbox as root and has no GPU here.

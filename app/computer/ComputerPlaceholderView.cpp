@@ -175,7 +175,6 @@ void ComputerPlaceholderView::restyle()
     m_message->setFont(look.font(13));
     setInk(m_message, ink);
     m_message->setText(m_copy.message);
-    m_message->setMaximumWidth(look.px(432));
 
     m_bar->setVisible(m_copy.isBusy);
     m_bar->setColour(ink);
@@ -187,9 +186,25 @@ void ComputerPlaceholderView::restyle()
     m_failure->setVisible(m_copy.hasRetry);
     m_failure->setFont(look.font(12));
     setInk(m_failure, cover ? QColor(255, 138, 128) : look.failure());
-    m_failure->setMaximumWidth(look.px(432));
     m_failure->setContentsMargins(0, look.px(cover ? 6 : 10), 0, 0);
     m_failure->setText(ComputerPlaceholder::failureText(ComputerPlaceholder::statusNotRead(), m_log.reason()));
+    fitLines();
+}
+
+void ComputerPlaceholderView::resizeEvent(QResizeEvent*)
+{
+    fitLines();
+}
+
+void ComputerPlaceholderView::fitLines()
+{
+    // Wrapped lines get a fixed width (at most 432 pt), so their height
+    // follows it.
+    const Look& look = m_theme.look();
+    const int pad = look.px(m_tone == Tone::cover ? 24 : 12);
+    const int room = std::max(look.px(120), width() - 2 * pad);
+    m_message->setFixedWidth(std::min(room, std::max(look.px(200), m_message->fontMetrics().horizontalAdvance(m_copy.message) + 4)));
+    m_failure->setFixedWidth(std::min(room, look.px(432)));
 }
 
 } // namespace pelmar

@@ -73,8 +73,12 @@ public:
     QAbstractButton* retryButton() const { return m_retry; }
     ComputerBar* bar() const { return m_bar; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void restyle();
+    void fitLines();
 
     Theme& m_theme;
     ComputerStreamLog& m_log;

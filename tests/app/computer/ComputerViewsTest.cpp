@@ -142,17 +142,24 @@ TEST(ComputerBar, PercentsAndStillness)
     EXPECT_EQ(bar.percentText(), "43%");
     EXPECT_EQ(bar.accessibleName(), "43%");
 
-    // A full track at 150: the fill reaches the end of the bar.
+    // A full track at 150: the fill reaches the end of the bar (drawn on
+    // a clear image, so only the bar's own alpha counts).
+    const auto draw = [&bar] {
+        QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
     bar.setColour(Qt::red);
-    bar.setPercent(150);
     bar.resize(237, 18);
-    const QImage full = bar.grab().toImage();
+    bar.setPercent(150);
+    const QImage full = draw();
     bar.setPercent(50);
-    const QImage half = bar.grab().toImage();
+    const QImage half = draw();
     const int barEnd = 237 - QFontMetrics(h.context->theme().look().font(13)).horizontalAdvance("150%") - 8 - 4;
-    EXPECT_LT(qGreen(full.pixel(barEnd, 9)), 60);
-    EXPECT_GT(qGreen(half.pixel(barEnd, 9)), 120);
-    EXPECT_LT(qGreen(half.pixel(4, 9)), 60);
+    EXPECT_GT(qAlpha(full.pixel(barEnd, 9)), 200);
+    EXPECT_LT(qAlpha(half.pixel(barEnd, 9)), 100);
+    EXPECT_GT(qAlpha(half.pixel(4, 9)), 200);
 
     bar.setPercent(std::nullopt);
     EXPECT_EQ(bar.accessibleName(), "Loading");
