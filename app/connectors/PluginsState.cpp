@@ -2,38 +2,52 @@
 
 #include "app/settings/SettingsState.h"
 #include "app/shell/OverlayFlags.h"
+#include "app/shell/WindowState.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/plugins/PluginCalls.h"
+#include "core/store/AppStore.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QWidget>
 
 namespace pelmar {
 
-void PluginsModel::setPath(const QStringList& path)
+PluginsState::PluginsState(OverlayFlags& flags, const Clock& clock, Sleeper& sleeper, QObject* parent)
+    : QObject(parent), m_flags(flags), m_clock(clock), m_sleeper(sleeper), m_model(clock, sleeper)
 {
-    if (m_path == path)
-        return;
-    m_path = path;
-    Q_EMIT pathChanged();
+    // Back from the browser: a sign-in may have finished there.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (m_open && window)
+                runDetached(m_model.reloadServers());
+        });
+    }
 }
 
-void PluginsModel::setQuery(const QString& query)
+PluginsState::~PluginsState()
 {
-    if (m_query == query)
-        return;
-    m_query = query;
-    Q_EMIT queryChanged();
+    stopWindowTask();
 }
 
-void PluginsModel::resetBrowsing()
+void PluginsState::attach(AppStore* store, WindowState* window)
 {
-    setPath({});
-    setQuery({});
+    m_store = store;
+    m_window = window;
+    if (window) {
+        connect(window, &WindowState::selectedChanged, this, [this] {
+            if (m_open && m_window)
+                runDetached(m_model.loadSkills(m_window->selected()));
+        });
+    }
 }
 
-void PluginsModel::clearAll()
+void PluginsState::endEditing()
 {
-    resetBrowsing();
-}
-
-PluginsState::PluginsState(OverlayFlags& flags, QObject* parent) : QObject(parent), m_flags(flags)
-{
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
 }
 
 void PluginsState::setOpen(bool open)
@@ -42,33 +56,53 @@ void PluginsState::setOpen(bool open)
     if (m_open == open)
         return;
     m_open = open;
+    if (!open)
+        stopWindowTask();
     Q_EMIT isOpenChanged();
 }
 
-void PluginsState::openMarketplace()
+void PluginsState::open(const std::optional<Target>& target)
 {
-    if (m_settings && m_settings->isOpen())
+    if (m_settings && m_settings->isOpen()) {
+        endEditing();
         m_settings->close();
-    if (!m_open)
+    }
+    const bool fromClosed = !m_open;
+    if (fromClosed) {
         m_model.resetBrowsing();
-    m_model.setPath({});
+        ++m_opening;
+        Q_EMIT openingChanged();
+        endEditing();
+    }
+    using Kind = Target::Kind;
+    using Page = PluginsModel::Page;
+    if (!target) {
+        m_model.setTab(PluginsModel::Tab::marketplace);
+        m_model.setPath({});
+    } else if (target->kind == Kind::plugin) {
+        m_model.setTab(PluginsModel::Tab::marketplace);
+        m_model.setPath({Page{Page::Kind::plugin, target->value}});
+    } else if (target->kind == Kind::installed) {
+        m_model.setTab(PluginsModel::Tab::yours);
+        m_model.setPath({Page{Page::Kind::installed, target->value}});
+    } else if (target->kind == Kind::search) {
+        m_model.setTab(PluginsModel::Tab::marketplace);
+        m_model.setQuery(target->value);
+        m_model.setPath({});
+    } else {
+        m_model.setTab(PluginsModel::Tab::yours);
+        m_model.setPath({Page{Page::Kind::skill, target->value}});
+    }
     setOpen(true);
-}
-
-void PluginsState::openPlugin(const QString& pluginId)
-{
-    if (m_settings && m_settings->isOpen())
-        m_settings->close();
-    if (!m_open)
-        m_model.resetBrowsing();
-    m_model.setPath({pluginPage(pluginId)});
-    setOpen(true);
+    if (fromClosed)
+        startWindowTask();
 }
 
 void PluginsState::close()
 {
     if (!m_open)
         return;
+    endEditing();
     setOpen(false);
     m_model.resetBrowsing();
 }
@@ -79,6 +113,67 @@ void PluginsState::focusSearch()
         return;
     ++m_searchFocus;
     Q_EMIT searchFocusChanged();
+}
+
+void PluginsState::startWindowTask()
+{
+    stopWindowTask();
+    if (!m_store)
+        return;
+    m_task = CancelToken();
+    runDetached(windowTask(*m_task));
+}
+
+void PluginsState::stopWindowTask()
+{
+    if (m_task) {
+        m_task->cancel();
+        m_task.reset();
+    }
+}
+
+QCoro::Task<> PluginsState::comingSoonFor(QPointer<AppStore> store)
+{
+    if (store)
+        co_await store->loadComingSoon();
+}
+
+QCoro::Task<> PluginsState::windowTask(CancelToken token)
+{
+    QPointer<PluginsState> self(this);
+    QPointer<AppStore> store = m_store;
+    if (!store)
+        co_return;
+    m_model.setStore(store);
+    // The coming-soon list is read beside the full load.
+    auto comingSoon = comingSoonFor(store);
+    co_await m_model.refresh(m_window ? m_window->selected() : std::nullopt);
+    co_await std::move(comingSoon);
+    if (!self || token.isCancelled())
+        co_return;
+
+    Sleeper& sleeper = m_sleeper;
+    while (!token.isCancelled()) {
+        try {
+            co_await sleeper.sleep(serverReadPause, token);
+        } catch (...) {
+        }
+        if (token.isCancelled() || !self || !store)
+            co_return;
+        const std::shared_ptr<AgentBackend> backend = store->backend();
+        if (!backend)
+            continue;
+        std::optional<QList<PluginServer>> rows;
+        try {
+            rows = co_await PluginCalls(backend).listServers();
+        } catch (...) {
+            continue;
+        }
+        // A closed window or another account takes nothing from this read.
+        if (token.isCancelled() || !self || !store || store->backend() != backend)
+            continue;
+        m_model.applyServers(rows);
+    }
 }
 
 } // namespace pelmar

@@ -59,7 +59,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_newChat = std::make_unique<NewChatState>();
     m_pane = std::make_unique<PaneState>();
     m_settingsState = std::make_unique<SettingsState>(m_flags);
-    m_plugins = std::make_unique<PluginsState>(m_flags);
+    m_plugins = std::make_unique<PluginsState>(m_flags, *m_clock, *m_sleeper);
     m_account = std::make_unique<AccountState>(m_flags);
     m_browserSignIns = std::make_unique<BrowserSignIns>();
     m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
@@ -69,6 +69,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     // The settings overlay and the connectors window close each other.
     m_settingsState->setPlugins(m_plugins.get());
     m_plugins->setSettings(m_settingsState.get());
+    m_plugins->attach(&m_session->store(), m_window.get());
+    m_plugins->model().setConnector(m_connector.get());
 
     // The palette commands the window's models can already perform.
     m_search->setCommandRunner([this](const QString& id) {

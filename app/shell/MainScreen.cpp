@@ -395,7 +395,7 @@ void MainScreen::tearDown()
         plugins.setOpen(false);
         plugins.model().resetBrowsing();
     }
-    plugins.model().clearAll();
+    plugins.model().clearLoaded();
     WindowState& window = m_context.window();
     window.setOrgChart(false);
     window.setComputer(std::nullopt);

@@ -21,11 +21,20 @@ void put(JSON::Object& object, const QString& key, const std::optional<QString>&
         object.insert(key, *value);
 }
 
-QStringList rpcKeys(const QString& path, const QString& method)
+QStringList rpcKeys(const QString& path, const QString& method, const JSON& params = {})
 {
     QStringList keys{path + u':' + method};
     if (path != u"rpc")
         keys.append(QStringLiteral("rpc:") + method);
+    // The connectors' calls share one method: "rpc:desktopMcp:" + action
+    // scripts one action alone.
+    if (method == u"desktopMcp") {
+        if (const JSON::Object* object = params.objectPtr()) {
+            const JSON* named = object->find(u"action");
+            if (const std::optional<QString> action = named ? named->stringValue() : std::nullopt)
+                keys.prepend(QStringLiteral("rpc:desktopMcp:") + *action);
+        }
+    }
     return keys;
 }
 
@@ -129,7 +138,9 @@ int FakeBackend::endedStreams() const
 
 QCoro::Task<std::optional<JSON>> FakeBackend::reply(QStringList keys, JSON args, CancelToken token)
 {
-    calls.append({keys.first(), std::move(args)});
+    // An action's own key is looked up first but recorded under its method.
+    const bool action = keys.first().startsWith(u"rpc:desktopMcp:");
+    calls.append({keys.at(action ? 1 : 0), std::move(args)});
     std::optional<Reply> chosen;
     for (const QString& key : keys) {
         if (auto queue = m_replies.find(key); queue != m_replies.end() && !queue->empty()) {
@@ -345,19 +356,19 @@ BackendEventStream FakeBackend::events()
 
 QCoro::Task<JSON> FakeBackend::rpc(QString method, JSON params)
 {
-    auto task = reply(rpcKeys(QStringLiteral("rpc"), method), params);
+    auto task = reply(rpcKeys(QStringLiteral("rpc"), method, params), params);
     co_return (co_await std::move(task)).value_or(JSON());
 }
 
 QCoro::Task<JSON> FakeBackend::rpcIfAwake(QString method, JSON params)
 {
-    auto task = reply(rpcKeys(QStringLiteral("rpcIfAwake"), method), params);
+    auto task = reply(rpcKeys(QStringLiteral("rpcIfAwake"), method, params), params);
     co_return (co_await std::move(task)).value_or(JSON());
 }
 
 QCoro::Task<JSON> FakeBackend::rpcAwake(QString method, JSON params, CancelToken token)
 {
-    auto task = reply(rpcKeys(QStringLiteral("rpcAwake"), method), params, token);
+    auto task = reply(rpcKeys(QStringLiteral("rpcAwake"), method, params), params, token);
     co_return (co_await std::move(task)).value_or(JSON());
 }
 

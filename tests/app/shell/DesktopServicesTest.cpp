@@ -156,7 +156,8 @@ TEST_F(DesktopServicesTest, LinksBeforeSignInWaitAndTheLaterWins)
     EXPECT_EQ(services->packAsk()->id, "two");
     EXPECT_EQ(backend->count("api:packs/one"), 0);
     EXPECT_TRUE(h.context->plugins().isOpen());
-    EXPECT_EQ(h.context->plugins().model().path(), QStringList{PluginsState::pluginPage("42")});
+    const QList<PluginsModel::Page> page{{PluginsModel::Page::Kind::plugin, QStringLiteral("42")}};
+    EXPECT_EQ(h.context->plugins().model().path(), page);
 }
 
 TEST_F(DesktopServicesTest, EveryConnectionSendsTheHostSettingsThenAFocusReport)

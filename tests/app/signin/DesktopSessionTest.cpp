@@ -8,6 +8,7 @@
 #include "core/backend/AgentBackend.h"
 #include "core/account/PelmarAPI.h"
 #include "core/account/SignIn.h"
+#include "core/backend/AgentBackend.h"
 #include "core/base/Bytes.h"
 #include "core/base/Clock.h"
 #include "core/cache/SavedChats.h"
