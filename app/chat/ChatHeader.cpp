@@ -10,8 +10,11 @@
 #include "core/voice/CallState.h"
 
 #include <QLinearGradient>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace pelmar {
 
@@ -19,6 +22,7 @@ namespace {
 
 constexpr double headerMark = 52;
 constexpr double headerPill = 26;
+constexpr double headerPillPad = 12;
 constexpr double headerCall = 24;
 
 // The agent's initial on a quiet disc, until the agents' own marks land.
@@ -88,8 +92,22 @@ public:
     QSize sizeHint() const override
     {
         const Look& look = m_context.theme().look();
-        const QFontMetricsF metrics(look.font(13, QFont::Medium));
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + look.pt(24))), look.px(headerPill)};
+        // Whole pixels for the name and for each side's room, plus the
+        // outline's pixel: the pill never comes out a fraction short of
+        // its own name.
+        const qreal name = std::ceil(metrics().horizontalAdvance(text()));
+        return {int(name + 2 * std::ceil(look.pt(headerPillPad)) + 1), look.px(headerPill)};
+    }
+    // The name as the pill draws it: whole when it fits the room inside
+    // the pill, else cut with "…".
+    QString shown() const
+    {
+        const qreal room = inner().width();
+        const QFontMetricsF measure = metrics();
+        // Half a pixel of slack: measuring and drawing round differently.
+        if (measure.horizontalAdvance(text()) <= room + 0.5)
+            return text();
+        return measure.elidedText(text(), Qt::ElideRight, room);
     }
 
 protected:
@@ -102,15 +120,21 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
         paintGlassSurface(painter, capsule, look);
-        const QFont font = look.font(13, QFont::Medium);
-        painter.setFont(font);
+        painter.setFont(font());
         painter.setPen(look.ink());
-        const QRectF inner = box.adjusted(look.pt(12), 0, -look.pt(12), 0);
-        painter.drawText(inner, Qt::AlignCenter,
-                         QFontMetricsF(font).elidedText(text(), Qt::ElideRight, inner.width()));
+        painter.drawText(inner(), Qt::AlignCenter | Qt::TextDontClip, shown());
     }
 
 private:
+    QFont font() const { return m_context.theme().look().font(13, QFont::Medium); }
+    // Measured as the widget paints: on its own device.
+    QFontMetricsF metrics() const { return QFontMetricsF(font(), this); }
+    QRectF inner() const
+    {
+        const qreal pad = m_context.theme().look().pt(headerPillPad);
+        return QRectF(rect()).adjusted(pad, 0, -pad, 0);
+    }
+
     AppContext& m_context;
 };
 
@@ -197,6 +221,11 @@ void ChatHeader::setAgent(const Agent& agent)
     arrange();
 }
 
+QString ChatHeader::shownName() const
+{
+    return static_cast<const HeaderName*>(m_name)->shown();
+}
+
 bool ChatHeader::canCall() const
 {
     return !m_agent.isGroup && m_context.store().canCall();
@@ -238,10 +267,10 @@ void ChatHeader::arrange()
     m_call->setVisible(call);
     const double side = call ? look.pt(headerCall + 8) : 0;
     const double pillMax = std::max(0.0, inner - 2 * side);
-    const double pill = std::min<double>(m_name->sizeHint().width(), pillMax);
+    const double pill = std::min<double>(m_name->sizeHint().width(), std::floor(pillMax));
     const double rowTop = top + mark.height() + look.pt(4);
     const double pillX = left + (inner - pill) / 2;
-    m_name->setGeometry(int(pillX), int(rowTop), int(pill), look.px(headerPill));
+    m_name->setGeometry(int(std::round(pillX)), int(rowTop), int(pill), look.px(headerPill));
     m_call->setGeometry(int(pillX + pill + look.pt(8)), int(rowTop), look.px(headerCall), look.px(headerCall));
     update();
 }

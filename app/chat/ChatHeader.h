@@ -50,6 +50,8 @@ public:
     bool canCall() const;
     QAbstractButton* avatarButton() const { return m_avatar; }
     QAbstractButton* nameButton() const { return m_name; }
+    // The name as its pill shows it ("…" only when the band is too narrow).
+    QString shownName() const;
     CallButton* callButton() const { return m_call; }
     // Starts a call unless one is on.
     static void callAgent(AppContext& context, const Agent& agent);

@@ -69,6 +69,30 @@ TEST_F(PaneFixture, AgentOutsideTheRosterHasNoHeader)
     EXPECT_EQ(pane->control().composerHeight(), 44);
 }
 
+TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
+{
+    Agent agent = *app.store().agent(agentId);
+    for (const double step : {0.0, 0.1, 0.3, -0.2}) {
+        app.context->theme().applyZoom(step);
+        for (const QString name : {"Pelmar", "Bookkeeper", "Li", "Wim", "Mmmmmmmm", "Researcher Two"}) {
+            agent.name = name;
+            ChatHeader header(*app.context, agent);
+            header.resize(800, header.height());
+            header.show();
+            test::drainEvents();
+            EXPECT_EQ(header.shownName(), name) << name.toStdString() << " at zoom " << app.context->theme().zoom();
+            EXPECT_GE(header.nameButton()->width(), header.nameButton()->sizeHint().width());
+        }
+    }
+    // Only a band too narrow for the name cuts it.
+    agent.name = "An agent with a name far too long for the band";
+    ChatHeader narrow(*app.context, agent);
+    narrow.resize(220, narrow.height());
+    narrow.show();
+    test::drainEvents();
+    EXPECT_TRUE(narrow.shownName().endsWith(QChar(0x2026))) << narrow.shownName().toStdString();
+}
+
 TEST_F(PaneFixture, DroppingTakesFilesOnlyAndNotUnderAnOverlay)
 {
     open(agentId);
