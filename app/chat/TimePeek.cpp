@@ -11,6 +11,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -101,6 +103,65 @@ RowEntrance RowEntrance::at(double elapsed, bool reduceMotion)
 bool RowEntrance::done(double elapsed, bool reduceMotion)
 {
     return elapsed >= (reduceMotion ? 0.12 : 0.24);
+}
+
+namespace {
+
+qreal peekDigitCell(const QFontMetricsF& metrics)
+{
+    qreal cell = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        cell = std::max(cell, metrics.horizontalAdvance(QChar(digit)));
+    return cell;
+}
+
+// Runs of ASCII digits, and runs of everything else (shaped whole).
+template <typename Run>
+void peekRuns(const QString& text, Run&& run)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const bool digits = text[start].isDigit() && text[start].unicode() < 128;
+        qsizetype end = start + 1;
+        while (end < text.size() && (text[end].isDigit() && text[end].unicode() < 128) == digits)
+            ++end;
+        run(QStringView(text).mid(start, end - start), digits);
+        start = end;
+    }
+}
+
+} // namespace
+
+qreal PeekTime::width(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal cell = peekDigitCell(metrics);
+    qreal total = 0;
+    peekRuns(text, [&](QStringView run, bool digits) {
+        total += digits ? cell * run.size() : metrics.horizontalAdvance(run.toString());
+    });
+    return total;
+}
+
+void PeekTime::draw(QPainter& painter, const QRectF& box, const QString& text, const QFont& font)
+{
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    const qreal cell = peekDigitCell(metrics);
+    const qreal baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    qreal x = box.left();
+    peekRuns(text, [&](QStringView run, bool digits) {
+        if (!digits) {
+            const QString part = run.toString();
+            painter.drawText(QPointF(x, baseline), part);
+            x += metrics.horizontalAdvance(part);
+            return;
+        }
+        for (const QChar digit : run) {
+            painter.drawText(QPointF(x + (cell - metrics.horizontalAdvance(digit)) / 2, baseline), QString(digit));
+            x += cell;
+        }
+    });
 }
 
 PeekCatcher::PeekCatcher(AppContext& context, ChatControl& control, QWidget* area)

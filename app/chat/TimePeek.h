@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+class QFont;
+class QPainter;
+class QRectF;
+class QString;
 class QWheelEvent;
 class QWidget;
 
@@ -32,6 +36,15 @@ struct RowEntrance {
     // The entrance is over.
     static bool done(double elapsedSeconds, bool reduceMotion);
 };
+
+// The time a peek slides in beside a row, in monospaced digits: each digit
+// takes the cell of the font's widest digit, so the times of stacked rows
+// line up column by column whatever the font's own figures are.
+namespace PeekTime {
+qreal width(const QString& text, const QFont& font);
+// Draws on one line, from the box's left edge, centred on its height.
+void draw(QPainter& painter, const QRectF& box, const QString& text, const QFont& font);
+} // namespace PeekTime
 
 // Watches the window's wheel events over the transcript and turns sideways
 // swipes (or horizontal wheel turns) into the peek distance, 0 to 82 pt, in

@@ -1026,7 +1026,6 @@ void TranscriptView::paintEvent(QPaintEvent*)
         fade = TranscriptRow::litOpacity
             * (1 - transcriptEaseOut(secondsSince(m_litFadeStart) / (ChatControl::litFadeMs / 1000.0)));
     const QFont timeFont = look.font(12, QFont::Medium);
-    const QFontMetricsF timeMetrics(timeFont);
 
     const double start = std::max(0.0, m_top - topInset());
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
@@ -1077,15 +1076,13 @@ void TranscriptView::paintEvent(QPaintEvent*)
             if (const std::optional<double> ms = rowTime(i)) {
                 const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
                 const QString text = Chat::timeOfDay(date, ChatCalendar::current(), QLocale().name());
-                const double textWidth = timeMetrics.horizontalAdvance(text);
+                const double textWidth = PeekTime::width(text, timeFont);
                 const double labelWidth = textWidth + look.pt(10);
                 const double x = gutter + width - labelWidth + (1 - progress) * labelWidth;
                 painter.save();
                 painter.setOpacity(progress);
-                painter.setFont(timeFont);
                 painter.setPen(look.ink(0.4));
-                painter.drawText(QRectF(x + look.pt(10), top, textWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft,
-                                 text);
+                PeekTime::draw(painter, QRectF(x + look.pt(10), top, textWidth + 1, height), text, timeFont);
                 painter.restore();
             }
         }

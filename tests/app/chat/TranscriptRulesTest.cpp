@@ -3,6 +3,10 @@
 #include "app/chat/TranscriptRow.h"
 #include "app/chat/TranscriptRules.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -177,6 +181,23 @@ TEST(TimePeek, SpringKeyframesOvershootAndSettle)
     EXPECT_EQ(calm.offset, 0);
     EXPECT_GT(calm.opacity, 0);
     EXPECT_LT(calm.opacity, 1);
+}
+
+TEST(TimePeek, TimeLabelDigitsTakeEqualCells)
+{
+    // A face whose own figures are proportional shows the point best.
+    QFont font = QGuiApplication::font();
+    for (const QString& family : QFontDatabase::families()) {
+        const QFontMetricsF metrics{QFont(family, 12)};
+        if (metrics.horizontalAdvance(u'1') != metrics.horizontalAdvance(u'8')) {
+            font = QFont(family, 12);
+            break;
+        }
+    }
+    const qreal ones = PeekTime::width("11:11 AM", font);
+    EXPECT_DOUBLE_EQ(PeekTime::width("10:08 AM", font), ones);
+    EXPECT_DOUBLE_EQ(PeekTime::width("88:88 AM", font), ones);
+    EXPECT_LT(PeekTime::width("9:41 AM", font), ones);
 }
 
 TEST(HeightTree, AgreesWithPlainSums)
