@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QTextLayout>
 
@@ -10,6 +12,8 @@
 class QPainter;
 
 namespace pelmar {
+
+struct WordSpan;
 
 // Plain text laid out once for a width, as rows paint it: wrapped or on
 // one line cut with "…", at the font's own line height or a fixed pitch
@@ -38,12 +42,25 @@ public:
     // within `boxWidth` (the text's own width when 0).
     void draw(QPainter& painter, const QPointF& at, const QColor& colour, qreal boxWidth = 0) const;
 
+    struct Choice {
+        // Relative to `at` of `draw`.
+        QList<QRectF> highlights;
+        QString text;
+    };
+    // What a selection span (relative to `at` of `draw` with the same box
+    // width) covers: a line the span starts in from its start point on, a
+    // line it ends in up to its end point, the lines between whole.
+    Choice choose(const WordSpan& span, qreal boxWidth = 0) const;
+
 private:
+    QPointF alignShift(qreal boxWidth) const;
+
     std::shared_ptr<QTextLayout> m_layout;
     Style m_style;
     qreal m_width = 0;
     qreal m_height = 0;
     qreal m_lead = 0;
+    qreal m_pitch = 0;
 };
 
 } // namespace pelmar

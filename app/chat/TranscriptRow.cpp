@@ -5,10 +5,13 @@
 #include "app/chat/RowText.h"
 #include "app/chat/SendStateRows.h"
 #include "app/chat/TranscriptRules.h"
+#include "app/message/TranscriptSelection.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -16,6 +19,11 @@
 namespace pelmar {
 
 RowLayout::~RowLayout() = default;
+
+void RowLayout::paintChoosing(QPainter& painter, const Look& look, const RowPaint&) const
+{
+    paint(painter, look);
+}
 RowKind::~RowKind() = default;
 
 qreal RowKind::estimate(const RowInput& input) const
@@ -97,9 +105,17 @@ public:
         m_height = m_frame.above + inner + m_frame.below;
         m_width = m_frame.boxWidth > 0 ? m_frame.boxWidth : m_text.width() + 2 * m_frame.padX;
     }
+    // The text takes part in the selection across messages, highlighted
+    // in `tint`.
+    void setChoosable(QColor tint)
+    {
+        m_choosable = true;
+        m_tint = tint;
+    }
     qreal height() const override { return m_height; }
     qreal contentWidth() const override { return m_width; }
-    void paint(QPainter& painter, const Look&) const override
+    void paint(QPainter& painter, const Look& look) const override { paintChoosing(painter, look, RowPaint{}); }
+    void paintChoosing(QPainter& painter, const Look&, const RowPaint& state) const override
     {
         const QRectF box(0, m_frame.above, m_width, m_boxHeight);
         if (m_frame.fill || m_frame.outline) {
@@ -114,7 +130,18 @@ public:
             }
         }
         const qreal textTop = m_frame.above + (m_boxHeight - m_text.height()) / 2;
-        m_text.draw(painter, QPointF(m_frame.padX, textTop), m_ink, m_width - 2 * m_frame.padX);
+        const QPointF at(m_frame.padX, textTop);
+        const qreal boxWidth = m_width - 2 * m_frame.padX;
+        if (m_choosable && state.selection) {
+            if (const std::optional<WordSpan> span = state.selection->span()) {
+                const QPointF origin = state.origin + at;
+                const RowText::Choice choice = m_text.choose(WordSpan{span->start - origin, span->end - origin}, boxWidth);
+                for (const QRectF& rect : choice.highlights)
+                    painter.fillRect(rect.translated(at), m_tint);
+                state.selection->chosen().record(state.row, origin, choice.text);
+            }
+        }
+        m_text.draw(painter, at, m_ink, boxWidth);
     }
     QString accessibleText() const override { return m_spoken; }
 
@@ -123,10 +150,18 @@ private:
     QColor m_ink;
     Frame m_frame;
     QString m_spoken;
+    bool m_choosable = false;
+    QColor m_tint;
     qreal m_boxHeight = 0;
     qreal m_height = 0;
     qreal m_width = 0;
 };
+
+// The selection's wash over text that keeps its own colour.
+QColor transcriptRowSelectionTint()
+{
+    return Look::withAlpha(QGuiApplication::palette().color(QPalette::Highlight), 0.4);
+}
 
 // The notice line: 12 pt, quiet ink, centred, a 16 pt line pitch, at least
 // 24 pt high with 8 pt above.
@@ -142,7 +177,9 @@ public:
         TextRowLayout::Frame frame;
         frame.above = look.pt(8);
         frame.minHeight = look.pt(24);
-        return std::make_unique<TextRowLayout>(std::move(text), look.ink(0.6), frame);
+        auto layout = std::make_unique<TextRowLayout>(std::move(text), look.ink(0.6), frame);
+        layout->setChoosable(transcriptRowSelectionTint());
+        return layout;
     }
     qreal estimate(const RowInput& input) const override { return input.look.pt(32); }
 };
@@ -172,10 +209,14 @@ public:
             frame.minHeight = look.pt(36);
             RowText text(words, {look.font(14), look.pt(20), Qt::AlignLeft, false},
                          std::max<qreal>(1, column - 2 * frame.padX));
-            return std::make_unique<TextRowLayout>(std::move(text), look.yoursText, frame);
+            auto layout = std::make_unique<TextRowLayout>(std::move(text), look.yoursText, frame);
+            layout->setChoosable(QColor(255, 255, 255, qRound(0.32 * 255)));
+            return layout;
         }
         RowText text(words, {look.font(14), look.pt(21), Qt::AlignLeft, false}, std::max<qreal>(1, column));
-        return std::make_unique<TextRowLayout>(std::move(text), look.ink(), frame);
+        auto layout = std::make_unique<TextRowLayout>(std::move(text), look.ink(), frame);
+        layout->setChoosable(transcriptRowSelectionTint());
+        return layout;
     }
     qreal estimate(const RowInput& input) const override
     {

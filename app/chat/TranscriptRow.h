@@ -6,6 +6,7 @@
 #include "core/transcript/RunFlags.h"
 
 #include <QDateTime>
+#include <QPointF>
 #include <QSet>
 #include <QString>
 
@@ -22,6 +23,7 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
+class TranscriptSelection;
 struct RowHost;
 
 // What one transcript row is drawn from: the row and the chat around it.
@@ -47,6 +49,20 @@ struct RowInput {
     // The transcript's models, for rows with controls that measure through
     // a widget; none outside a transcript.
     RowHost* host = nullptr;
+    // The transcript's selection across messages. While it is active,
+    // message texts are laid out with their words marked for it (the
+    // transcript lays rows out again when that flips).
+    const TranscriptSelection* selection = nullptr;
+};
+
+// What a row is painted with besides its layout: the selection to show and
+// record into, with the row's id and where the row's content (its
+// top-left corner, as `RowLayout::paint` sees it) stands in the
+// selection's coordinates (the transcript's scrolled column).
+struct RowPaint {
+    TranscriptSelection* selection = nullptr;
+    QString row;
+    QPointF origin;
 };
 
 // A row laid out once for a width and a look: its height, the width of
@@ -64,6 +80,10 @@ public:
     virtual qreal contentWidth() const = 0;
     // Paints with the painter's origin at the content's top-left corner.
     virtual void paint(QPainter& painter, const Look& look) const = 0;
+    // The same with the selection across messages: rows whose text can be
+    // chosen paint its highlight and record their chosen text; the rest
+    // paint as above.
+    virtual void paintChoosing(QPainter& painter, const Look& look, const RowPaint& state) const;
     // What a screen reader says for the row; empty for rows whose text
     // speaks for itself.
     virtual QString accessibleText() const { return {}; }

@@ -3,6 +3,7 @@
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/ChatControl.h"
 #include "app/chat/TimePeek.h"
+#include "app/message/TranscriptSelection.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -15,7 +16,10 @@
 #include "core/transcript/RowWording.h"
 
 #include <QEasingCurve>
+#include <QHideEvent>
+#include <QLineF>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -142,6 +146,22 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
         relayout();
         viewport()->update();
     };
+    m_selection = new TranscriptSelection(this);
+    connect(m_selection, &TranscriptSelection::changed, this, [this] {
+        // Message texts mark their words for the selection only while one
+        // is made: rows are laid out again when that flips.
+        if (m_selection->active() != m_selecting) {
+            m_selecting = m_selection->active();
+            relayout();
+            return;
+        }
+        viewport()->update();
+    });
+    // The window's Ctrl+C copies whichever transcript's selection is the
+    // current one.
+    context.keyHooks().copyTranscriptSelection = [](QWidget* focus) {
+        return TranscriptSelection::copyCurrent(focus);
+    };
 
     m_slot = new ActivitySlot(context, viewport());
     m_toEnd = new ToEndButton(context, viewport());
@@ -261,6 +281,7 @@ void TranscriptView::refreshDerived()
     }
     m_indexValid = false;
     m_times.reset();
+    m_selection->rows = m_rows;
 }
 
 void TranscriptView::reloadRows()
@@ -409,6 +430,7 @@ void TranscriptView::onOpenThreadChanged()
     if (root == m_threadRoot)
         return;
     m_threadRoot = root;
+    m_selection->clear();
     m_animation.reset();
     m_enteredAt.clear();
     m_entranceStart.clear();
@@ -466,7 +488,7 @@ RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) c
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
                    index == rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_bubbleIds,
                    Transcript::contentWidth(viewport()->width() / m_context.theme().look().scale),
-                   m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get()};
+                   m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get(), m_selection};
     if (const auto it = m_threadCounts.constFind(id); it != m_threadCounts.cend() && row.is<Bubble>())
         input.threadCount = it.value();
     if (m_find) {
@@ -535,12 +557,13 @@ const RowLayout* TranscriptView::layoutFor(qsizetype index)
     const bool seams = index == m_rows.size() - 1 && m_lineShown;
     const QString& id = row.id();
     auto it = m_layouts.find(id);
-    if (it == m_layouts.end() || it->width != width || it->generation != look.generation || it->seams != seams) {
+    if (it == m_layouts.end() || it->width != width || it->generation != look.generation || it->seams != seams
+        || it->selecting != m_selecting) {
         std::shared_ptr<RowLayout> layout = m_kinds.kind(row).layout(inputFor(index));
         ++m_layoutCount;
         if (!layout)
             return nullptr;
-        it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams});
+        it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams, m_selecting});
         m_heightCache.insert(id, Cached{it->layout->height(), width, look.generation, seams});
     }
     const qreal height = it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace);
@@ -747,6 +770,7 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     bar->setValue(int(std::round(m_top)));
     m_settingBar = false;
 
+    reportFrames();
     placeWidgets();
     placeOverlays();
     if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
@@ -966,7 +990,81 @@ void TranscriptView::placeOverlays()
     m_toEnd->raise();
 }
 
+// Every row laid out around the view tells the selection where it stands,
+// in the column's own coordinates: they move with the content, not with
+// the scroll.
+void TranscriptView::reportFrames()
+{
+    m_selection->clearFrames();
+    if (m_rows.isEmpty())
+        return;
+    const double view = viewport()->height();
+    const double start = std::max(0.0, m_top - view - topInset());
+    const double end = m_top + 2 * view - topInset();
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
+        const double height = m_heights.height(i);
+        if (height > 0)
+            m_selection->setFrame(m_rows[i].id(), QRectF(gutter, rowTop(i), width, height));
+    }
+}
+
+QPointF TranscriptView::wordsPoint(QPointF viewportPoint) const
+{
+    return {viewportPoint.x(), viewportPoint.y() + m_top - topInset()};
+}
+
 // --- Events -----------------------------------------------------------------
+
+// A press and a drag of 3 pt or more over the rows chooses text across
+// messages; a click without a drag ends the selection. Rows with controls
+// keep their own clicks.
+void TranscriptView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_press = wordsPoint(event->position());
+    m_dragging = false;
+    event->accept();
+}
+
+void TranscriptView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_press || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF now = wordsPoint(event->position());
+    if (!m_dragging && QLineF(*m_press, now).length() < m_context.theme().look().pt(3))
+        return;
+    m_dragging = true;
+    m_selection->drag(*m_press, now);
+    event->accept();
+}
+
+void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_press) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    if (!m_dragging)
+        m_selection->clear();
+    m_press.reset();
+    m_dragging = false;
+    event->accept();
+}
+
+void TranscriptView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    // Leaving the chat ends its selection; a minimised window keeps it.
+    if (!event->spontaneous())
+        m_selection->clear();
+}
 
 void TranscriptView::resizeEvent(QResizeEvent* event)
 {
@@ -1069,7 +1167,8 @@ void TranscriptView::paintEvent(QPaintEvent*)
                 painter.scale(at.scale, at.scale);
                 painter.translate(-anchor.x(), -anchor.y());
             }
-            layout->paint(painter, look);
+            layout->paintChoosing(painter, look,
+                                  RowPaint{m_selection, id, QPointF(x - (mine ? peek : 0), rowTop(i) + outer)});
             painter.restore();
         }
         if (progress > 0) {

@@ -25,6 +25,7 @@ class AppContext;
 class AppStore;
 class ChatControl;
 class PeekCatcher;
+class TranscriptSelection;
 
 // What find in chat hands the transcript: the lower-cased query and the
 // current match.
@@ -76,6 +77,9 @@ public:
     int unseen() const { return m_unseen; }
     ToEndButton* toEndButton() const { return m_toEnd; }
     ActivitySlot* activitySlot() const { return m_slot; }
+    // The chat's selection across messages: a drag over the rows makes it,
+    // a click or a change of thread ends it, and so does leaving.
+    TranscriptSelection* selection() const { return m_selection; }
     // Scrolls to the end and follows it (the button's action).
     void scrollToEnd();
 
@@ -104,6 +108,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Cached {
@@ -117,6 +125,7 @@ private:
         qreal width = 0;
         quint64 generation = 0;
         bool seams = false;
+        bool selecting = false;
     };
     struct ScrollAnimation {
         enum class Curve { spring, easeInOut };
@@ -159,6 +168,8 @@ private:
     void measureAround();
     void placeWidgets();
     void placeOverlays();
+    void reportFrames();
+    QPointF wordsPoint(QPointF viewportPoint) const;
     void setAnchorFromTop(double top);
     void applyPinRule(bool priorPinned);
     void setPinned(bool pinned);
@@ -215,6 +226,13 @@ private:
     QHash<QString, qint64> m_entranceStart;
     std::optional<QString> m_litFading;
     qint64 m_litFadeStart = 0;
+
+    // The selection across messages, and the press a drag starts from (in
+    // its coordinates: the scrolled column, below the top inset).
+    TranscriptSelection* m_selection = nullptr;
+    bool m_selecting = false;
+    std::optional<QPointF> m_press;
+    bool m_dragging = false;
 
     // Children.
     ActivitySlot* m_slot = nullptr;

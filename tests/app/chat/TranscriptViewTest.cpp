@@ -2,12 +2,17 @@
 #include "app/chat/ChatControl.h"
 #include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptView.h"
+#include "app/message/TranscriptSelection.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
 
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -50,6 +55,20 @@ struct TranscriptFixture : ::testing::Test {
     }
     double bottom() const { return view->contentHeight() - view->viewport()->height(); }
     double px(double points) const { return app.context->theme().look().pt(points); }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    }
+    // Presses at one point, drags through the others and lets go there.
+    void drag(const QList<QPointF>& points)
+    {
+        mouse(QEvent::MouseButtonPress, points.first(), Qt::LeftButton);
+        for (const QPointF& at : points.mid(1))
+            mouse(QEvent::MouseMove, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, points.last(), Qt::NoButton);
+    }
+    bool copy() { return app.context->keyHooks().copyTranscriptSelection(nullptr); }
 };
 
 TEST_F(TranscriptFixture, OpensAtTheNewestRowWithNoButtonAndNoEntrance)
@@ -187,6 +206,87 @@ TEST_F(TranscriptFixture, ReplacedOrPrependedRowsKeepWhatTheUserReads)
     view->settle();
     EXPECT_NEAR(view->rowRect("m120")->top(), before, 1);
     EXPECT_FALSE(view->isEntering("old0"));
+}
+
+TEST_F(TranscriptFixture, DragAcrossMessagesChoosesTheirTextForCopy)
+{
+    lines.addAgent(30);
+    lines.entries.append(lines.agent("a", "Alpha bravo charlie"));
+    lines.entries.append(lines.agent("b", "Delta echo foxtrot"));
+    lines.entries.append(lines.agent("c", "Golf hotel india"));
+    open(0);
+    ASSERT_TRUE(app.context->keyHooks().copyTranscriptSelection);
+    const QRectF a = *view->rowRect("a");
+    const QRectF c = *view->rowRect("c");
+    const QPointF from(a.left() + 1, a.center().y());
+    const QPointF to(c.right() - 1, c.center().y());
+
+    // A move under 3 pt is still a click, and a click chooses nothing.
+    drag({from, from + QPointF(1, 1)});
+    EXPECT_FALSE(view->selection()->active());
+    EXPECT_FALSE(copy());
+
+    drag({from, (from + to) / 2, to});
+    ASSERT_TRUE(view->selection()->active());
+    EXPECT_EQ(view->selection()->anchorRow(), "a");
+    EXPECT_EQ(view->selection()->focusRow(), "c");
+    view->viewport()->grab();
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Alpha bravo charlie\n\nDelta echo foxtrot\n\nGolf hotel india");
+
+    // The points belong to the content: scrolling on keeps the same words.
+    view->scrollByUser(-px(30));
+    view->viewport()->grab();
+    ASSERT_TRUE(copy());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Alpha bravo charlie"));
+
+    // From within a word of the first message to within the last one.
+    const QFontMetricsF metrics(app.context->theme().look().font(14));
+    const QRectF a2 = *view->rowRect("a");
+    const QRectF c2 = *view->rowRect("c");
+    drag({QPointF(a2.left() + metrics.horizontalAdvance("Alpha ") + 1, a2.center().y()),
+          QPointF(c2.left() + metrics.horizontalAdvance("Golf") - 1, c2.center().y())});
+    view->viewport()->grab();
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bravo charlie\n\nDelta echo foxtrot\n\nGolf");
+
+    // A click ends it.
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_FALSE(view->selection()->active());
+    EXPECT_FALSE(copy());
+}
+
+TEST_F(TranscriptFixture, SelectionEndsOnAThreadChangeAndWithItsChat)
+{
+    lines.addAgent(10);
+    open(0);
+    auto chooseAcross = [&] {
+        const QRectF first = *view->rowRect("m7");
+        const QRectF last = *view->rowRect("m9");
+        drag({QPointF(first.left() + 1, first.center().y()), QPointF(last.right() - 1, last.center().y())});
+        view->viewport()->grab();
+    };
+    chooseAcross();
+    ASSERT_TRUE(copy());
+    app.store().openThread("m9", lines.agentId);
+    test::drainEvents();
+    ASSERT_EQ(view->threadRoot(), "m9");
+    EXPECT_FALSE(view->selection()->active());
+    EXPECT_FALSE(copy());
+
+    app.store().closeThread(lines.agentId);
+    test::drainEvents();
+    chooseAcross();
+    ASSERT_TRUE(view->selection()->active());
+    view->hide();
+    EXPECT_FALSE(view->selection()->active()) << "the chat left the window";
+    view->show();
+    chooseAcross();
+    ASSERT_TRUE(copy());
+    view.reset();
+    EXPECT_FALSE(copy()) << "another chat took the pane";
 }
 
 TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousand)
