@@ -16,6 +16,7 @@
 #include "core/transcript/RowWording.h"
 
 #include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QHideEvent>
 #include <QLineF>
 #include <QLocale>
@@ -58,6 +59,54 @@ double transcriptEaseOut(double t)
     static const QEasingCurve curve(QEasingCurve::OutCubic);
     return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
 }
+
+// The entrance of a row with controls: the widget drawn faded, shrunk about
+// its anchor and lowered, as painted rows enter. It lives on the widget
+// only while the entrance runs.
+class TranscriptEntranceEffect final : public QGraphicsEffect {
+public:
+    TranscriptEntranceEffect(qreal reach, QObject* parent) : QGraphicsEffect(parent), m_reach(reach) {}
+
+    void setFrame(const RowEntrance& frame, QPointF anchor, qreal offset)
+    {
+        if (frame.opacity == m_frame.opacity && frame.scale == m_frame.scale && offset == m_offset
+            && anchor == m_anchor)
+            return;
+        m_frame = frame;
+        m_anchor = anchor;
+        m_offset = offset;
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, m_reach); }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (m_frame.opacity >= 1 && m_frame.scale >= 1 && m_offset <= 0) {
+            drawSource(painter);
+            return;
+        }
+        if (m_frame.opacity <= 0)
+            return;
+        QPoint at;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_frame.opacity);
+        QTransform transform;
+        transform.translate(m_anchor.x(), m_anchor.y() + m_offset);
+        transform.scale(m_frame.scale, m_frame.scale);
+        transform.translate(-m_anchor.x(), -m_anchor.y());
+        painter->setWorldTransform(transform, true);
+        painter->drawPixmap(at, picture);
+        painter->restore();
+    }
+
+private:
+    qreal m_reach = 0;
+    RowEntrance m_frame{0, 1, 0};
+    QPointF m_anchor;
+    qreal m_offset = -1;
+};
 
 } // namespace
 
@@ -364,7 +413,9 @@ void TranscriptView::finishRowsChange(const QString& oldLast)
     for (const QString& id : entering) {
         if (!m_enteredAt.contains(id)) {
             m_enteredAt.insert(id, now);
-            m_entranceStart.insert(id, -1);
+            // Stamps, dividers, exchanges and routines show at once.
+            if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(m_rows[index]))
+                m_entranceStart.insert(id, -1);
         }
     }
     for (auto it = m_enteredAt.begin(); it != m_enteredAt.end();) {
@@ -898,7 +949,9 @@ void TranscriptView::tick()
 {
     const bool reduce = m_context.theme().reduceMotion();
     for (auto it = m_entranceStart.begin(); it != m_entranceStart.end();) {
-        if (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce))
+        // A row that did not come on screen while it was new never enters.
+        const bool lapsed = it.value() < 0 && !isEntering(it.key());
+        if (lapsed || (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce)))
             it = m_entranceStart.erase(it);
         else
             ++it;
@@ -956,6 +1009,7 @@ void TranscriptView::placeWidgets()
             if (row.side() == ChatRow::Side::person())
                 x -= peek;
             widget->setGeometry(QRectF(x, top + outer, w, h).toRect());
+            placeEntrance(widget, row, QSizeF(w, h));
             widget->show();
             shown.insert(id);
         }
@@ -967,6 +1021,8 @@ void TranscriptView::placeWidgets()
         }
         QWidget* widget = it.value();
         widget->hide();
+        if (dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect()))
+            widget->setGraphicsEffect(nullptr);
         const qsizetype index = indexOf(it.key());
         const size_t caseIndex = index >= 0 ? m_rows[index].value.index() : TranscriptRows::caseCount;
         if (caseIndex < TranscriptRows::caseCount)
@@ -975,6 +1031,28 @@ void TranscriptView::placeWidgets()
             widget->deleteLater();
         it = m_rowWidgets.erase(it);
     }
+}
+
+void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size)
+{
+    auto* effect = dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect());
+    const auto entrance = m_entranceStart.find(row.id());
+    const bool reduce = m_context.theme().reduceMotion();
+    if (entrance != m_entranceStart.end() && entrance.value() < 0)
+        entrance.value() = m_context.clock().uptimeNs();
+    if (entrance == m_entranceStart.end() || RowEntrance::done(secondsSince(entrance.value()), reduce)) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    const Look& look = m_context.theme().look();
+    const RowEntrance frame = RowEntrance::at(secondsSince(entrance.value()), reduce);
+    if (!effect) {
+        effect = new TranscriptEntranceEffect(look.pt(12), widget);
+        widget->setGraphicsEffect(effect);
+    }
+    const bool mine = row.side() == ChatRow::Side::person();
+    effect->setFrame(frame, QPointF(mine ? size.width() : 0, size.height()), look.pt(frame.offset));
 }
 
 void TranscriptView::placeOverlays()
@@ -1155,8 +1233,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
             const bool mine = row.side() == ChatRow::Side::person();
             painter.save();
             painter.translate(x - (mine ? peek : 0), top + outer);
-            if (auto entrance = m_entranceStart.find(id);
-                entrance != m_entranceStart.end() && TranscriptRow::enters(row)) {
+            if (auto entrance = m_entranceStart.find(id); entrance != m_entranceStart.end()) {
                 if (entrance.value() < 0)
                     entrance.value() = m_context.clock().uptimeNs();
                 const RowEntrance at = RowEntrance::at(secondsSince(entrance.value()), reduce);

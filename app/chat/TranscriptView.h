@@ -167,6 +167,7 @@ private:
     void placeTop();
     void measureAround();
     void placeWidgets();
+    void placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size);
     void placeOverlays();
     void reportFrames();
     QPointF wordsPoint(QPointF viewportPoint) const;

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -30,13 +31,14 @@ struct TranscriptFixture : ::testing::Test {
     std::unique_ptr<ChatControl> control;
     std::unique_ptr<TranscriptView> view;
 
-    void open(int agentMessages, QSize size = QSize(700, 600))
+    void open(int agentMessages, QSize size = QSize(700, 600),
+              const TranscriptRows& kinds = TranscriptRows::standard())
     {
         app.store().setLayoutWorkerThreshold(1'000'000);
         lines.addAgent(agentMessages);
         lines.store(app.store());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        view = std::make_unique<TranscriptView>(*app.context, *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(*app.context, *control, lines.agentId, nullptr, kinds);
         view->resize(size);
         view->show();
         test::drainEvents();
@@ -88,14 +90,81 @@ TEST_F(TranscriptFixture, OpensAtTheNewestRowWithNoButtonAndNoEntrance)
 TEST_F(TranscriptFixture, PinnedArrivalEntersAndTheViewFollows)
 {
     open(60);
+    // Past the quiet time of the window's first sizing, when the view
+    // follows without animation.
+    advance(700ms);
+    const double before = view->scrollTop();
     add(lines.agent("new", "Fresh news"));
     EXPECT_TRUE(view->isEntering("new"));
-    advance(200ms);
+    // The view springs after the end rather than jumping there.
+    advance(60ms);
+    EXPECT_GT(view->scrollTop(), before + 1);
+    EXPECT_LT(view->scrollTop(), bottom() - 1);
+    advance(140ms);
     EXPECT_TRUE(view->isEntering("new"));
     advance(400ms);
     EXPECT_FALSE(view->isEntering("new"));
     EXPECT_TRUE(view->pinned());
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+// Notices drawn as a solid red widget, as a row with controls would be.
+class TranscriptTestWidgetKind final : public RowKind {
+public:
+    class Layout final : public RowLayout {
+    public:
+        explicit Layout(qreal height) : m_height(height) {}
+        qreal height() const override { return m_height; }
+        qreal contentWidth() const override { return 200; }
+        void paint(QPainter&, const Look&) const override {}
+
+    private:
+        qreal m_height;
+    };
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override
+    {
+        return std::make_unique<Layout>(input.look.pt(40));
+    }
+    bool hasWidget() const override { return true; }
+    class Card final : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QSize sizeHint() const override { return {200, 40}; }
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    };
+    QWidget* makeWidget(RowHost&, QWidget* parent) const override
+    {
+        return new Card(parent);
+    }
+};
+
+TEST_F(TranscriptFixture, RowsWithControlsEnterToo)
+{
+    TranscriptRows kinds = TranscriptRows::standard();
+    kinds.set<ChatRow::Notice>(std::make_shared<TranscriptTestWidgetKind>());
+    lines.addAgent(30);
+    lines.entries.append(lines.notice("old", "Was here"));
+    open(0, QSize(700, 600), kinds);
+    ASSERT_TRUE(view->rowWidget("old"));
+    EXPECT_EQ(view->rowWidget("old")->graphicsEffect(), nullptr) << "nothing enters on opening";
+    advance(700ms);
+
+    add(lines.notice("card", "Arrived"));
+    QWidget* widget = view->rowWidget("card");
+    ASSERT_TRUE(widget);
+    ASSERT_NE(widget->graphicsEffect(), nullptr);
+    const auto centre = [&] {
+        const QImage picture = view->viewport()->grab().toImage();
+        return picture.pixelColor(widget->geometry().center() * picture.devicePixelRatio());
+    };
+    EXPECT_NE(centre(), QColor(Qt::red)) << "it starts unseen";
+    advance(100ms);
+    EXPECT_NE(widget->graphicsEffect(), nullptr);
+    advance(300ms);
+    EXPECT_EQ(widget->graphicsEffect(), nullptr);
+    EXPECT_EQ(centre(), QColor(Qt::red));
 }
 
 TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
@@ -122,6 +191,28 @@ TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
     EXPECT_TRUE(view->pinned());
     advance(600ms);
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+TEST_F(TranscriptFixture, JumpToLatestSpringsToTheEndAndJumpsUnderReduceMotion)
+{
+    open(200);
+    view->scrollByUser(-px(2000));
+    advance(300ms);
+    const double from = view->scrollTop();
+    QTest::mouseClick(view->toEndButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->pinned());
+    EXPECT_FALSE(view->toEndButton()->isVisible());
+    advance(100ms);
+    EXPECT_GT(view->scrollTop(), from + px(100));
+    EXPECT_LT(view->scrollTop(), bottom() - px(20));
+    advance(400ms);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+
+    app.context->settings().setValue(Theme::reduceMotionKey, true);
+    view->scrollByUser(-px(2000));
+    advance(300ms);
+    QTest::mouseClick(view->toEndButton(), Qt::LeftButton);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1) << "no spring under Reduce Motion";
 }
 
 TEST_F(TranscriptFixture, ScrollingBackWithinFourPointsPins)
