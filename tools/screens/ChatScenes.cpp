@@ -2,6 +2,7 @@
 
 #include "app/chat/ChatControl.h"
 #include "app/chat/ChatPane.h"
+#include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
@@ -13,17 +14,23 @@
 #include "core/demo/DemoData.h"
 #include "core/store/AppStore.h"
 
+#include <QWheelEvent>
+
 namespace pelmar::screens {
 
 namespace {
 
-void chatScenesOpen(Stage& stage, int persona)
+void chatScenesOpenId(Stage& stage, const QString& id)
 {
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
-    const QString id = DemoData::personas().at(persona).id;
     stage.context().window().select(id, stage.context().store());
     stage.advance(std::chrono::milliseconds(800));
+}
+
+void chatScenesOpen(Stage& stage, int persona)
+{
+    chatScenesOpenId(stage, DemoData::personas().at(persona).id);
 }
 
 TranscriptView* chatScenesTranscript(Stage& stage)
@@ -37,7 +44,7 @@ ChatPane* chatScenesPane(Stage& stage)
 }
 
 // Appends agent lines to the open chat, as if they had just arrived.
-void chatScenesArrive(Stage& stage, const QStringList& texts)
+void chatScenesArrive(Stage& stage, const QStringList& texts, double minutesAgo = 0)
 {
     AppStore& store = stage.context().store();
     ChatPane* pane = chatScenesPane(stage);
@@ -48,7 +55,8 @@ void chatScenesArrive(Stage& stage, const QStringList& texts)
     const double now = stage.context().clock().nowMs();
     for (const QString& text : texts) {
         const QString id = QStringLiteral("scene-%1").arg(entries.size());
-        entries.append(*Entry::fromJSON(DemoData::withAuthor(DemoData::textEntry(id, text, 0, now), agentId)));
+        entries.append(
+            *Entry::fromJSON(DemoData::withAuthor(DemoData::textEntry(id, text, minutesAgo, now), agentId)));
     }
     store.setTranscript(agentId, entries, false);
 }
@@ -61,12 +69,39 @@ QList<Scene> chatScenes()
         {"chat-transcript", [](Stage& s) { chatScenesOpen(s, 0); }, {}},
         {"chat-unseen", [](Stage& s) {
              chatScenesOpen(s, 0);
+             // Earlier news first, so the chat runs past the window.
+             chatScenesArrive(s,
+                              {QStringLiteral("Pricing page copy is in review with Researcher."),
+                               QStringLiteral("The changelog draft covers every ticket closed since the last release, "
+                                              "grouped by area, with the two breaking changes called out first."),
+                               QStringLiteral("Onboarding email: subject line chosen, body still needs the new "
+                                              "screenshots."),
+                               QStringLiteral("Helpdesk flagged three customer questions that the FAQ should answer "
+                                              "before launch day."),
+                               QStringLiteral("I moved the launch review to the bigger room."),
+                               QStringLiteral("Design sent the final hero image; it is in the shared folder.")},
+                              1);
+             s.advance(std::chrono::milliseconds(800));
              if (TranscriptView* view = chatScenesTranscript(s))
                  view->scrollByUser(-s.context().theme().look().pt(420));
              s.advance(std::chrono::milliseconds(300));
              chatScenesArrive(s, {QStringLiteral("The launch checklist is updated."),
                                   QStringLiteral("Two items still need your sign-off.")});
              s.advance(std::chrono::milliseconds(600));
+         }, {}},
+        {"chat-unread", [](Stage& s) { chatScenesOpenId(s, QStringLiteral("launch-squad")); }, {}},
+        {"chat-peek", [](Stage& s) {
+             chatScenesOpen(s, 0);
+             // Two turns of a sideways wheel, held where they leave it.
+             TranscriptView* view = chatScenesTranscript(s);
+             PeekCatcher* catcher = view ? view->findChild<PeekCatcher*>() : nullptr;
+             if (!catcher)
+                 return;
+             const QPoint at(view->width() / 2, view->height() / 2);
+             QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(-240, 0), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             catcher->handle(wheel, view->viewport());
+             s.settle();
          }, {}},
         {"chat-activity", [](Stage& s) {
              chatScenesOpen(s, 1);
