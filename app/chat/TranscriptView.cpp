@@ -1036,6 +1036,9 @@ void TranscriptView::placeWidgets()
 void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size)
 {
     auto* effect = dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect());
+    // A widget with an effect of its own keeps it and shows at once.
+    if (!effect && widget->graphicsEffect())
+        return;
     const auto entrance = m_entranceStart.find(row.id());
     const bool reduce = m_context.theme().reduceMotion();
     if (entrance != m_entranceStart.end() && entrance.value() < 0)
