@@ -3,6 +3,10 @@
 #include "app/chat/ChatControl.h"
 #include "app/chat/ChatHeader.h"
 #include "app/chat/TranscriptView.h"
+#include "app/message/ExchangeView.h"
+#include "app/message/FindBar.h"
+#include "app/message/RightClickMenu.h"
+#include "app/message/Threads.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Controls.h"
@@ -32,126 +36,6 @@ namespace {
 constexpr double paneBelowHeader = 124;
 constexpr double paneBelowThreadHeader = 52;
 constexpr double paneThreadHeader = 44;
-
-// The thread's header until the message actions bring theirs: back, and
-// the thread's title.
-class PaneThreadHeader final : public QWidget {
-public:
-    PaneThreadHeader(AppContext& context, QString title, std::function<void()> back, QWidget* parent)
-        : QWidget(parent), m_context(context)
-    {
-        setObjectName(QStringLiteral("threadHeader"));
-        auto* backButton = new GlassDiscButton(context.theme(), QStringLiteral("chevron.left"), tr("Back"), 28, false,
-                                               this);
-        backButton->setObjectName(QStringLiteral("threadBack"));
-        connect(backButton, &QAbstractButton::clicked, this, std::move(back));
-        m_title = new QLabel(this);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setText(title);
-        auto* row = new QHBoxLayout(this);
-        row->addWidget(backButton);
-        row->addWidget(m_title, 1);
-        followLook(context.theme(), this, [this, row](const Look& look) {
-            row->setContentsMargins(look.px(16), look.px(8), look.px(16), look.px(8));
-            m_title->setFont(look.font(13, QFont::Medium));
-            setInk(m_title, look.ink());
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_context.theme().look().ground(0.92));
-    }
-
-private:
-    AppContext& m_context;
-    QLabel* m_title = nullptr;
-};
-
-// Find in chat until the message actions bring their bar: the query, the
-// place among the matches, and stepping with Return and Shift+Return.
-class PaneFindBar final : public QWidget {
-public:
-    PaneFindBar(AppContext& context, ChatControl& control, QWidget* parent)
-        : QWidget(parent), m_context(context), m_control(control)
-    {
-        setObjectName(QStringLiteral("findBar"));
-        m_field = new QLineEdit(this);
-        m_field->setPlaceholderText(tr("Find"));
-        m_field->setFrame(false);
-        m_count = new QLabel(this);
-        m_count->setTextFormat(Qt::PlainText);
-        auto* close = new GlassDiscButton(context.theme(), QStringLiteral("xmark"), tr("Close"), 20, false, this);
-        auto* row = new QHBoxLayout(this);
-        row->addWidget(m_field, 1);
-        row->addWidget(m_count);
-        row->addWidget(close);
-        connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_control.setFindQuery(text); });
-        connect(close, &QAbstractButton::clicked, this, [this] { m_control.setFindOpen(false); });
-        connect(&control, &ChatControl::findFocusChanged, this, [this] {
-            if (m_field->text() != m_control.findQuery())
-                m_field->setText(m_control.findQuery());
-            m_field->setFocus();
-        });
-        m_field->installEventFilter(this);
-        followLook(context.theme(), this, [this, row](const Look& look) {
-            row->setContentsMargins(look.px(12), look.px(6), look.px(8), look.px(6));
-            m_field->setFont(look.font(13));
-            m_count->setFont(look.font(12));
-            setInk(m_count, look.ink(0.6));
-        });
-    }
-    void setMatches(const QList<ChatFind::Match>& matches)
-    {
-        m_matches = matches;
-        const std::optional<qsizetype> at = m_control.findChoiceIndex(matches);
-        m_count->setText(m_control.findQuery().trimmed().isEmpty()
-                             ? QString()
-                             : (at ? tr("%1 of %2").arg(*at + 1).arg(matches.size()) : tr("No matches")));
-    }
-    QSize sizeHint() const override
-    {
-        const Look& look = m_context.theme().look();
-        return {look.px(300), look.px(36)};
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_control.stepFind(key->modifiers() & Qt::ShiftModifier ? -1 : 1, m_matches);
-            setMatches(m_matches);
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            m_control.setFindOpen(false);
-            return true;
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        const Look& look = m_context.theme().look();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        paintGlassSurface(painter, shape, look);
-    }
-
-private:
-    AppContext& m_context;
-    ChatControl& m_control;
-    QLineEdit* m_field = nullptr;
-    QLabel* m_count = nullptr;
-    QList<ChatFind::Match> m_matches;
-};
 
 // The low-disk banner until the computer views bring theirs: shown while
 // the store reports disk pressure, else no height at all.
@@ -293,9 +177,9 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     if (!underToLine)
         setBanner(new PaneDiskBanner(context, this));
     setComposer(new PaneComposerStandIn(context, this));
-    auto* findBar = new PaneFindBar(context, *m_control, this);
-    m_findBar = findBar;
+    m_findBar = new FindBar(context.theme(), *m_control, this);
     m_findBar->hide();
+    new RightClickMenu(context, *m_control, m_agentId, this);
     m_dropOverlay = new PaneDropOverlay(context, this);
 
     AppStore& store = context.store();
@@ -320,9 +204,8 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     connect(m_control, &ChatControl::findOpenChanged, this, [this] {
         refreshFind();
         arrange();
-        if (m_control->findOpen())
-            m_findBar->setFocus();
     });
+    connect(m_control, &ChatControl::exchangePeerChanged, this, &ChatPane::refreshExchange);
     connect(m_control, &ChatControl::findQueryChanged, this, &ChatPane::refreshFind);
     connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
     connect(&window, &WindowState::pendingRevealChanged, this, &ChatPane::startReveal);
@@ -426,8 +309,8 @@ void ChatPane::refreshHeader()
         delete m_threadHeader;
         AppStore& store = m_context.store();
         const QString agentId = m_agentId;
-        m_threadHeader = new PaneThreadHeader(m_context, store.threadTitle(*thread, m_agentId),
-                                              [&store, agentId] { store.closeThread(agentId); }, this);
+        m_threadHeader = new ThreadHeader(m_context, *agent, store.threadTitle(*thread, m_agentId),
+                                          [&store, agentId] { store.closeThread(agentId); }, this);
         m_threadHeader->show();
     } else if (!wantThread && m_threadHeader) {
         delete m_threadHeader;
@@ -458,7 +341,7 @@ void ChatPane::refreshFind()
     }
     const QString query = m_control->findQuery();
     m_matches = ChatFind::matches(query, m_context.store().entriesWithOutbox(m_agentId));
-    static_cast<PaneFindBar*>(m_findBar)->setMatches(m_matches);
+    m_findBar->setMatches(m_matches);
     m_findBar->show();
     m_findBar->raise();
     if (query.trimmed().isEmpty()) {
@@ -560,6 +443,24 @@ void ChatPane::arrange()
     m_findBar->raise();
     m_dropOverlay->setGeometry(rect());
     m_dropOverlay->raise();
+    if (m_exchange) {
+        m_exchange->setGeometry(rect());
+        m_exchange->raise();
+    }
+}
+
+void ChatPane::refreshExchange()
+{
+    const std::optional<Party>& peer = m_control->exchangePeer();
+    if (m_exchange && (!peer || m_exchange->peer() != *peer)) {
+        delete m_exchange;
+        m_exchange = nullptr;
+    }
+    if (peer && !m_exchange) {
+        m_exchange = new ExchangeView(m_context, *m_control, m_agentId, *peer, this);
+        m_exchange->show();
+    }
+    arrange();
 }
 
 void ChatPane::resizeEvent(QResizeEvent*)

@@ -14,6 +14,8 @@ namespace pelmar {
 class AppContext;
 class ChatControl;
 class ChatHeader;
+class ExchangeView;
+class FindBar;
 class TranscriptView;
 
 // The whole conversation with one agent or group: the transcript, the
@@ -39,7 +41,9 @@ public:
     // The header shown now: the chat's, the thread's, or none.
     ChatHeader* chatHeader() const { return m_header; }
     QWidget* threadHeader() const { return m_threadHeader; }
-    QWidget* findBar() const { return m_findBar; }
+    FindBar* findBar() const { return m_findBar; }
+    // The agent exchange over the whole pane while a peer is set.
+    ExchangeView* exchangeView() const { return m_exchange; }
     QWidget* banner() const { return m_banner; }
     bool dropping() const { return m_dropping; }
     // The find matches while the bar is open.
@@ -77,6 +81,7 @@ protected:
 private:
     void refreshHeader();
     void refreshFind();
+    void refreshExchange();
     void arrange();
     void measureBanner();
     void measureComposer();
@@ -95,7 +100,8 @@ private:
     std::optional<QString> m_shownThread;
     QWidget* m_banner = nullptr;
     QWidget* m_composer = nullptr;
-    QWidget* m_findBar = nullptr;
+    FindBar* m_findBar = nullptr;
+    ExchangeView* m_exchange = nullptr;
     QWidget* m_dropOverlay = nullptr;
     bool m_dropping = false;
     QList<ChatFind::Match> m_matches;

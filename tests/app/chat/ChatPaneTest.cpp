@@ -2,6 +2,7 @@
 #include "app/chat/ChatHeader.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/message/FindBar.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
