@@ -453,7 +453,9 @@ void ChatPane::refreshExchange()
 {
     const std::optional<Party>& peer = m_control->exchangePeer();
     if (m_exchange && (!peer || m_exchange->peer() != *peer)) {
-        delete m_exchange;
+        // Its own button or key may be what closes it.
+        m_exchange->hide();
+        m_exchange->deleteLater();
         m_exchange = nullptr;
     }
     if (peer && !m_exchange) {

@@ -280,7 +280,8 @@ public:
         const qsizetype i = indexOf(id);
         if (i < 0 || !m_laid[size_t(i)].measured || !m_rows[i].message())
             return std::nullopt;
-        return m_laid[size_t(i)].bubble.translated(0, rowTop(i) - m_top).toAlignedRect();
+        const qreal left = m_context.theme().look().pt(exchangeSidePad);
+        return m_laid[size_t(i)].bubble.translated(left, rowTop(i) - m_top).toAlignedRect();
     }
 
     void relayout()
@@ -851,10 +852,13 @@ double ExchangeView::bubbleMax(double width)
 
 void ExchangeView::close()
 {
-    if (!m_control)
+    // Clearing the peer may take this view down.
+    QPointer<ChatControl> control = m_control;
+    if (!control)
         return;
-    m_control->setExchangePeer(std::nullopt);
-    m_control->setExchangeHovered(std::nullopt);
+    control->setExchangePeer(std::nullopt);
+    if (control)
+        control->setExchangeHovered(std::nullopt);
 }
 
 bool ExchangeView::handleKey(const QKeyEvent& event)

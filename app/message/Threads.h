@@ -8,6 +8,7 @@
 #include <functional>
 
 class QPainter;
+class QPainterPath;
 
 namespace pelmar {
 

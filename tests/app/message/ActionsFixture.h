@@ -36,9 +36,10 @@ struct ActionsFixture : ::testing::Test {
         JSON::Array agents;
         for (const auto& [id, name] : {std::pair{"ada", "Ada"}, {"bob", "Bob"}, {"alice", "alice"}})
             agents.append(JSON::object({{"id", QString(id)}, {"name", QString(name)}}));
-        backend->answer("listAgents", JSON::object({{"agents", agents}}));
+        backend->setFallback("listAgents", {JSON::object({{"agents", agents}}), nullptr, {}, nullptr});
         run(h.store().connect(backend));
         h.advance(std::chrono::milliseconds(10));
+        ASSERT_EQ(h.store().agents().size(), 3);
         lines.agentId = QStringLiteral("ada");
         control = std::make_unique<ChatControl>(h.time, &h.context->flags());
         MessageMenu::setRunner([this](QMenu& menu, QPoint at) -> QAction* {
