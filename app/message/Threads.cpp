@@ -388,4 +388,77 @@ void ThreadHeader::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_context.theme().look().ground());
 }
 
+// --- Thread rows ------------------------------------------------------------
+
+namespace {
+
+class ThreadRowLayout final : public RowLayout {
+public:
+    ThreadRowLayout(QSizeF size, QString spoken) : m_size(size), m_spoken(std::move(spoken)) {}
+    qreal height() const override { return m_size.height(); }
+    qreal contentWidth() const override { return m_size.width(); }
+    void paint(QPainter&, const Look&) const override {}
+    QString accessibleText() const override { return m_spoken; }
+
+private:
+    QSizeF m_size;
+    QString m_spoken;
+};
+
+// The chin of a thread row, with what its click opens.
+class ThreadRowChin final : public QWidget {
+public:
+    ThreadRowChin(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+    {
+        m_chin = new ThreadChin(context.theme(), QString(), 0, false, this);
+        QObject::connect(m_chin, &QAbstractButton::clicked, this, [this] {
+            if (!m_rootId.isEmpty())
+                m_context.store().openThread(m_rootId, m_agentId);
+        });
+    }
+    void set(const QString& rootId, const QString& agentId, qint64 count)
+    {
+        m_rootId = rootId;
+        m_agentId = agentId;
+        m_chin->setCount(count);
+        m_chin->setGeometry(QRect(QPoint(0, 0), m_chin->sizeHint()));
+    }
+    ThreadChin* chin() const { return m_chin; }
+    QSize sizeHint() const override { return m_chin->sizeHint(); }
+
+private:
+    AppContext& m_context;
+    ThreadChin* m_chin = nullptr;
+    QString m_rootId;
+    QString m_agentId;
+};
+
+} // namespace
+
+std::unique_ptr<RowLayout> ThreadRowKind::layout(const RowInput& input) const
+{
+    const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
+    const qint64 count = thread ? thread->count : 0;
+    return std::make_unique<ThreadRowLayout>(ThreadChin::naturalSize(input.look, count, false),
+                                             ThreadChin::accessibleText(count));
+}
+
+qreal ThreadRowKind::estimate(const RowInput& input) const
+{
+    return ThreadChin::naturalSize(input.look, 1, false).height();
+}
+
+QWidget* ThreadRowKind::makeWidget(RowHost& host, QWidget* parent) const
+{
+    return new ThreadRowChin(host.context, parent);
+}
+
+void ThreadRowKind::bind(QWidget* widget, const RowInput& input) const
+{
+    const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
+    if (!thread)
+        return;
+    static_cast<ThreadRowChin*>(widget)->set(thread->rootId, input.agentId, thread->count);
+}
+
 } // namespace pelmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/TranscriptRow.h"
 #include "core/agents/Agent.h"
 
 #include <QAbstractButton>
@@ -122,6 +123,16 @@ private:
     Crumb* m_back = nullptr;
     Crumb* m_details = nullptr;
     QWidget* m_separator = nullptr;
+};
+
+// The transcript row of a reply thread: a detached chin that opens it.
+class ThreadRowKind final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
+    qreal estimate(const RowInput& input) const override;
+    bool hasWidget() const override { return true; }
+    QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
+    void bind(QWidget* widget, const RowInput& input) const override;
 };
 
 } // namespace pelmar

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -248,6 +249,14 @@ void UserFormCardView::unbind()
     clearInputs();
     m_secrets.clear();
     m_bound = false;
+}
+
+void UserFormCardView::hideEvent(QHideEvent* event)
+{
+    // Put away for another row: no secret stays in it.
+    if (!event->spontaneous() && m_bound)
+        unbind();
+    QWidget::hideEvent(event);
 }
 
 void UserFormCardView::clearInputs()

@@ -21,6 +21,9 @@ bool isEscape(const KeyInput& in)
 Decision escapeCascade(const Snapshot& now)
 {
     constexpr int rule = 29;
+    // The exchange or call view over the chat takes Escape itself.
+    if (now.chatOverlayShown)
+        return decided(Action::pass, rule);
     if (now.cycleInProgress)
         return decided(Action::clearCycle, rule);
     if (now.paneVisible && now.routinePopoverOpen)

@@ -110,6 +110,28 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
     EXPECT_EQ(h.store().openThread("bob"), "x9");
 }
 
+TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
+{
+    const ChatRow row(ChatRow::Thread{"t-r1", "r1", 12, ChatRow::Side::agent()});
+    const std::optional<QString> noRoot;
+    const QSet<QString> ids;
+    const RowInput input{row, lines.agentId, false, {}, false, std::nullopt, noRoot, ids, 600, look(), std::nullopt, {}};
+    ThreadRowKind kind;
+    const std::unique_ptr<RowLayout> laid = kind.layout(input);
+    EXPECT_EQ(laid->height(), ThreadChin::naturalSize(look(), 12, false).height());
+    EXPECT_EQ(laid->accessibleText(), "View thread, 12 replies");
+    RowHost host{context(), *control};
+    std::unique_ptr<QWidget> widget(kind.makeWidget(host, &window));
+    kind.bind(widget.get(), input);
+    widget->resize(widget->sizeHint());
+    widget->show();
+    ThreadChin* chin = widget->findChild<ThreadChin*>();
+    ASSERT_NE(chin, nullptr);
+    EXPECT_EQ(chin->count(), 12);
+    QTest::mouseClick(chin, Qt::LeftButton, {}, chin->rect().center() + QPoint(0, 2));
+    EXPECT_EQ(h.store().openThread("ada"), "r1");
+}
+
 TEST(FindCounter, Words)
 {
     EXPECT_FALSE(FindBar::counterText("   ", 0, 3));

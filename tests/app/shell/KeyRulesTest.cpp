@@ -137,6 +137,8 @@ TEST(KeyRules, EscapeClosesTheInnermostThing)
         {"selection", with([](Snapshot& s) { s.multiSelection = true; }), Action::clearSelection},
         {"selection while renaming", with([](Snapshot& s) { s.multiSelection = true; s.renaming = true; }), Action::pass},
         {"selection with a dock", with([](Snapshot& s) { s.multiSelection = true; s.localAskDocks = 2; }), Action::pass},
+        {"selection under the exchange view", with([](Snapshot& s) { s.multiSelection = true; s.chatOverlayShown = true; }), Action::pass},
+        {"new chat under the call view", with([](Snapshot& s) { s.newChatOpen = true; s.chatOverlayShown = true; }), Action::pass},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decide(esc, c.now).action, c.want) << c.what;
