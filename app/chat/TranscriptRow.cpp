@@ -7,7 +7,6 @@
 #include "app/chat/TranscriptRules.h"
 #include "app/message/TranscriptSelection.h"
 #include "core/transcript/RowWording.h"
-#include "app/message/Threads.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -297,7 +296,6 @@ TranscriptRows::TranscriptRows()
     set<ChatRow::Notice>(std::make_shared<NoticeKind>());
     set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
     set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
-    set<ChatRow::Thread>(std::make_shared<ThreadRowKind>());
     addCardKinds(*this);
 }
 

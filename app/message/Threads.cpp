@@ -66,7 +66,7 @@ void threadChinRowPaint(QPainter& painter, const Look& look, QPointF at, const Q
 
 // --- Chin -------------------------------------------------------------------
 
-ThreadChin::ThreadChin(Theme& theme, QString rootId, qint64 count, bool attached, QWidget* parent)
+MessageActions::ThreadChin::ThreadChin(Theme& theme, QString rootId, qint64 count, bool attached, QWidget* parent)
     : QAbstractButton(parent), m_theme(theme), m_rootId(std::move(rootId)), m_count(count), m_attached(attached)
 {
     setObjectName(QStringLiteral("threadChin"));
@@ -80,7 +80,7 @@ ThreadChin::ThreadChin(Theme& theme, QString rootId, qint64 count, bool attached
     });
 }
 
-void ThreadChin::setCount(qint64 count)
+void MessageActions::ThreadChin::setCount(qint64 count)
 {
     if (count == m_count)
         return;
@@ -90,24 +90,24 @@ void ThreadChin::setCount(qint64 count)
     update();
 }
 
-QString ThreadChin::countText(qint64 count)
+QString MessageActions::ThreadChin::countText(qint64 count)
 {
     if (count == 1)
         return QStringLiteral("1 reply");
     return QCoreApplication::translate("ThreadChin", "%1 replies").arg(count);
 }
 
-QString ThreadChin::hoverText()
+QString MessageActions::ThreadChin::hoverText()
 {
     return QCoreApplication::translate("ThreadChin", "View thread");
 }
 
-QString ThreadChin::accessibleText(qint64 count)
+QString MessageActions::ThreadChin::accessibleText(qint64 count)
 {
     return QCoreApplication::translate("ThreadChin", "View thread, %1").arg(countText(count));
 }
 
-QSizeF ThreadChin::naturalSize(const Look& look, qint64 count, bool attached)
+QSizeF MessageActions::ThreadChin::naturalSize(const Look& look, qint64 count, bool attached)
 {
     const QMarginsF pad = threadChinPadding(look, attached);
     const qreal row = std::max(threadChinRowWidth(look, countText(count)), threadChinRowWidth(look, hoverText()));
@@ -115,7 +115,7 @@ QSizeF ThreadChin::naturalSize(const Look& look, qint64 count, bool attached)
             threadChinAbove(look, attached) + look.pt(threadChinRow) + pad.top() + pad.bottom()};
 }
 
-QPainterPath ThreadChin::shape(const Look& look, const QRectF& fill, bool attached)
+QPainterPath MessageActions::ThreadChin::shape(const Look& look, const QRectF& fill, bool attached)
 {
     QPainterPath path;
     if (!attached) {
@@ -134,7 +134,7 @@ QPainterPath ThreadChin::shape(const Look& look, const QRectF& fill, bool attach
     return path;
 }
 
-void ThreadChin::paint(QPainter& painter, const QRectF& box, const Look& look, qint64 count, bool attached,
+void MessageActions::ThreadChin::paint(QPainter& painter, const QRectF& box, const Look& look, qint64 count, bool attached,
                        bool hovered)
 {
     painter.save();
@@ -151,31 +151,31 @@ void ThreadChin::paint(QPainter& painter, const QRectF& box, const Look& look, q
     painter.restore();
 }
 
-QSize ThreadChin::sizeHint() const
+QSize MessageActions::ThreadChin::sizeHint() const
 {
     return naturalSize(m_theme.look(), m_count, m_attached).toSize();
 }
 
-bool ThreadChin::hitButton(const QPoint& pos) const
+bool MessageActions::ThreadChin::hitButton(const QPoint& pos) const
 {
     const Look& look = m_theme.look();
     const QRectF fill = QRectF(rect()).adjusted(0, threadChinAbove(look, m_attached), 0, 0);
     return shape(look, fill, m_attached).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
-void ThreadChin::enterEvent(QEnterEvent*)
+void MessageActions::ThreadChin::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
     update();
 }
 
-void ThreadChin::leaveEvent(QEvent*)
+void MessageActions::ThreadChin::leaveEvent(QEvent*)
 {
     m_hovered = false;
     update();
 }
 
-void ThreadChin::paintEvent(QPaintEvent*)
+void MessageActions::ThreadChin::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paint(painter, QRectF(rect()), m_theme.look(), m_count, m_attached, m_hovered);
@@ -410,7 +410,7 @@ class ThreadRowChin final : public QWidget {
 public:
     ThreadRowChin(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
     {
-        m_chin = new ThreadChin(context.theme(), QString(), 0, false, this);
+        m_chin = new MessageActions::ThreadChin(context.theme(), QString(), 0, false, this);
         QObject::connect(m_chin, &QAbstractButton::clicked, this, [this] {
             if (!m_rootId.isEmpty())
                 m_context.store().openThread(m_rootId, m_agentId);
@@ -423,12 +423,12 @@ public:
         m_chin->setCount(count);
         m_chin->setGeometry(QRect(QPoint(0, 0), m_chin->sizeHint()));
     }
-    ThreadChin* chin() const { return m_chin; }
+    MessageActions::ThreadChin* chin() const { return m_chin; }
     QSize sizeHint() const override { return m_chin->sizeHint(); }
 
 private:
     AppContext& m_context;
-    ThreadChin* m_chin = nullptr;
+    MessageActions::ThreadChin* m_chin = nullptr;
     QString m_rootId;
     QString m_agentId;
 };
@@ -439,13 +439,13 @@ std::unique_ptr<RowLayout> ThreadRowKind::layout(const RowInput& input) const
 {
     const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
     const qint64 count = thread ? thread->count : 0;
-    return std::make_unique<ThreadRowLayout>(ThreadChin::naturalSize(input.look, count, false),
-                                             ThreadChin::accessibleText(count));
+    return std::make_unique<ThreadRowLayout>(MessageActions::ThreadChin::naturalSize(input.look, count, false),
+                                             MessageActions::ThreadChin::accessibleText(count));
 }
 
 qreal ThreadRowKind::estimate(const RowInput& input) const
 {
-    return ThreadChin::naturalSize(input.look, 1, false).height();
+    return MessageActions::ThreadChin::naturalSize(input.look, 1, false).height();
 }
 
 QWidget* ThreadRowKind::makeWidget(RowHost& host, QWidget* parent) const

@@ -17,6 +17,8 @@ class AppContext;
 class Theme;
 struct Look;
 
+namespace MessageActions {
+
 // The replies chin of a message that roots a thread: "1 reply" or
 // "N replies" with a chevron, "View thread" under the pointer (in the
 // same width). Attached it hangs under the bubble, square on top with
@@ -63,6 +65,8 @@ private:
     bool m_attached = false;
     bool m_hovered = false;
 };
+
+} // namespace MessageActions
 
 // The header of an open thread: "Back to <agent>" with the agent's mark,
 // a chevron, and the thread's title, which opens or closes the side pane
@@ -125,7 +129,8 @@ private:
     QWidget* m_separator = nullptr;
 };
 
-// The transcript row of a reply thread: a detached chin that opens it.
+// The transcript row of a reply thread as a detached chin widget that opens
+// it (for a transcript whose rows do not paint the chin themselves).
 class ThreadRowKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;

@@ -14,6 +14,7 @@ namespace ThreadsFindTests {
 
 using namespace pelmar;
 using namespace std::chrono_literals;
+using MessageActions::ThreadChin;
 
 TEST(ThreadChinWords, CountHoverAndSize)
 {
