@@ -4,6 +4,7 @@
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
+#include "app/message/UserFormCardView.h"
 #include "app/ui/Theme.h"
 
 #include <QLabel>
@@ -165,6 +166,7 @@ void addCardKinds(TranscriptRows& rows)
 {
     RequestCards& requests = requestCardKinds();
     requests.set<RequestCard::Secret, SecretCardView>();
+    requests.set<UserFormCard, UserFormCardView>();
 
     cardRow<ChatRow::Question, QuestionCardView>(rows);
     cardRow<ChatRow::Request, RequestCardSwitch>(rows);

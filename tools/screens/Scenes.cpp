@@ -8,6 +8,7 @@ QList<Scene> allScenes()
     scenes += shellScenes();
     scenes += composerScenes();
     scenes += messageScenes();
+    scenes += messageActionScenes();
     scenes += signInScenes();
     scenes += platformScenes();
     scenes += chatScenes();

@@ -11,6 +11,7 @@ namespace pelmar::screens {
 QList<Scene> shellScenes();
 QList<Scene> composerScenes();
 QList<Scene> messageScenes();
+QList<Scene> messageActionScenes();
 QList<Scene> signInScenes();
 QList<Scene> platformScenes();
 QList<Scene> chatScenes();

@@ -1,3 +1,6 @@
+#include "app/cards/Card.h"
+#include "app/cards/CardParts.h"
+#include "app/cards/StatusPill.h"
 #include "app/message/UserFormCardView.h"
 #include "core/account/PelmarAPIError.h"
 
@@ -34,8 +37,8 @@ UserFormCard form(QList<UserFormCard::Field> fields, UserFormCard::State state =
 }
 
 struct FormFixture : test::ActionsFixture {
-    UserFormStates states;
     QWidget window;
+    std::unique_ptr<RowHost> host;
     std::unique_ptr<UserFormCardView> view;
 
     void SetUp() override
@@ -43,16 +46,18 @@ struct FormFixture : test::ActionsFixture {
         ActionsFixture::SetUp();
         window.resize(700, 900);
         window.show();
+        host = std::make_unique<RowHost>(RowHost{context(), *control, {}});
     }
     UserFormCardView& show(const UserFormCard& card, const QString& entry = "f1")
     {
         if (!view)
-            view = std::make_unique<UserFormCardView>(context(), states, &window);
-        view->bind(entry, "ada", card, look());
+            view = std::make_unique<UserFormCardView>(*host, &window);
+        view->bindIfChanged(entry, "ada", card, qHash(card), look());
         view->resize(520, view->heightForWidth(520));
         view->show();
         return *view;
     }
+    CardViewState& states() { return CardViewState::of(*control); }
     QLineEdit* line(const QString& id) { return qobject_cast<QLineEdit*>(view->editor(id)); }
 };
 
@@ -108,8 +113,8 @@ TEST_F(FormFixture, RefusedOrFailedFillsSayWhy)
     QTest::keyClick(line("code"), Qt::Key_Return);
     h.advance(10ms);
     EXPECT_EQ(view->refusal(), "The code has expired");
-    EXPECT_TRUE(view->refusalLabel()->isVisible());
-    EXPECT_EQ(view->refusalLabel()->text(), "The code has expired");
+    EXPECT_TRUE(view->refusalText()->isVisible());
+    EXPECT_EQ(view->refusalText()->text(), "The code has expired");
     EXPECT_TRUE(line("code")->text().isEmpty());
 
     backend->answer("rpc:submitUserForm", JSON::object({{"ok", false}}));
@@ -131,7 +136,7 @@ TEST_F(FormFixture, RefusedOrFailedFillsSayWhy)
     view->submit();
     h.advance(10ms);
     EXPECT_FALSE(view->refusal());
-    EXPECT_FALSE(view->refusalLabel()->isVisible());
+    EXPECT_FALSE(view->refusalText()->isVisible());
 }
 
 TEST_F(FormFixture, ARecycledRowKeepsTheEmailNeverThePassword)
@@ -139,7 +144,8 @@ TEST_F(FormFixture, ARecycledRowKeepsTheEmailNeverThePassword)
     show(form({field("mail", Kind::Email), field("pass", Kind::Password)}));
     line("mail")->setText("ada@example.com");
     line("pass")->setText("hunter2");
-    view->unbind();
+    // Put away for another row: the password goes at once.
+    view->hide();
     EXPECT_TRUE(line("pass")->text().isEmpty());
     // The same widget shows another entry, then comes back.
     show(form({field("mail", Kind::Email)}), "other");
@@ -147,7 +153,9 @@ TEST_F(FormFixture, ARecycledRowKeepsTheEmailNeverThePassword)
     show(form({field("mail", Kind::Email), field("pass", Kind::Password)}), "f1");
     EXPECT_EQ(line("mail")->text(), "ada@example.com");
     EXPECT_TRUE(line("pass")->text().isEmpty());
-    EXPECT_FALSE(states.at("f1").values.contains("pass"));
+    const auto kept = states().get<UserFormCardView::State>("f1", qHash(form({field("mail", Kind::Email), field("pass", Kind::Password)})));
+    EXPECT_EQ(kept->values.value("mail"), "ada@example.com");
+    EXPECT_FALSE(kept->values.contains("pass"));
     // A busy flag follows the entry into a new widget: one request.
     auto held = backend->hold("rpc:submitUserForm");
     line("pass")->setText("x");
@@ -172,7 +180,8 @@ TEST_F(FormFixture, AnsweredCardsShowPillAndOutcomes)
     card.outcomes.insert("mail", UserFormCard::Outcome::Filled);
     card.outcomes.insert("pass", UserFormCard::Outcome::FillFailed);
     show(card);
-    EXPECT_EQ(view->pillText(), "Partly filled");
+    EXPECT_EQ(view->pill()->text(), "Partly filled");
+    EXPECT_TRUE(view->pill()->isVisible());
     EXPECT_EQ(view->outcomeShown("pass"), "Couldn't type it in");
     EXPECT_EQ(view->outcomeShown("mail"), "Typed in");
     EXPECT_FALSE(view->outcomeShown("extra"));
@@ -181,7 +190,7 @@ TEST_F(FormFixture, AnsweredCardsShowPillAndOutcomes)
 
     card.state = UserFormCard::State::Dismissed;
     show(card);
-    EXPECT_EQ(view->pillText(), "Dismissed");
+    EXPECT_EQ(view->pill()->text(), "Dismissed");
     EXPECT_EQ(view->outcomeShown("mail"), std::nullopt);
 }
 
