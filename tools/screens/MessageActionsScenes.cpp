@@ -19,6 +19,7 @@
 #include "core/demo/DemoData.h"
 #include "core/store/AppStore.h"
 
+#include <QFontMetricsF>
 #include <QMainWindow>
 
 #include <list>
@@ -44,7 +45,7 @@ ChatPane* actionScenesOpen(Stage& stage, int persona = 0)
 
 // The last bubble of the chat from the user (`mine`) or the agent, with
 // its rectangle in the transcript's viewport.
-std::optional<std::pair<Bubble, QRect>> actionScenesBubble(ChatPane* pane, bool mine)
+std::optional<std::pair<Bubble, QRect>> actionScenesBubble(ChatPane* pane, bool mine, const Look& look)
 {
     TranscriptView* view = pane->transcript();
     const QList<ChatRow>& rows = view->rows();
@@ -53,8 +54,18 @@ std::optional<std::pair<Bubble, QRect>> actionScenesBubble(ChatPane* pane, bool 
         if (!bubble || bubble->fromPerson != mine)
             continue;
         const std::optional<QRectF> rect = view->rowRect(bubble->id);
-        if (rect && rect->top() > 60)
-            return std::pair{*bubble, rect->toRect()};
+        if (!rect || rect->top() <= 60)
+            continue;
+        // The bubble hugs its text: the first line's width, at most the
+        // column's three quarters.
+        const QFontMetricsF metrics(look.font(14));
+        QRectF box = *rect;
+        if (mine)
+            box.setLeft(box.right() - std::min(rect->width() * 0.75,
+                                               metrics.horizontalAdvance(bubble->text) + look.pt(24 + 4)));
+        else
+            box.setWidth(std::min(rect->width(), look.pt(572)));
+        return std::pair{*bubble, box.toRect()};
     }
     return std::nullopt;
 }
@@ -62,7 +73,7 @@ std::optional<std::pair<Bubble, QRect>> actionScenesBubble(ChatPane* pane, bool 
 // A hover bar beside a bubble, as the bubble row shows it.
 void actionScenesBar(Stage& stage, ChatPane* pane, bool mine)
 {
-    const auto found = actionScenesBubble(pane, mine);
+    const auto found = actionScenesBubble(pane, mine, stage.context().theme().look());
     if (!found)
         return;
     QWidget* viewport = pane->transcript()->viewport();
@@ -142,7 +153,7 @@ QList<Scene> messageActionScenes()
              ChatPane* pane = actionScenesOpen(s);
              if (!pane)
                  return;
-             if (const auto found = actionScenesBubble(pane, false)) {
+             if (const auto found = actionScenesBubble(pane, false, s.context().theme().look())) {
                  QWidget* viewport = pane->transcript()->viewport();
                  const QRect inWindow(viewport->mapTo(&s.window(), found->second.topLeft()), found->second.size());
                  Bubble bubble = found->first;
@@ -157,7 +168,7 @@ QList<Scene> messageActionScenes()
              ChatPane* pane = actionScenesOpen(s);
              if (!pane)
                  return;
-             if (const auto found = actionScenesBubble(pane, false))
+             if (const auto found = actionScenesBubble(pane, false, s.context().theme().look()))
                  pane->control().startReply(found->first, s.context().store().transcript(pane->agentId()));
              if (!pane->control().reply())
                  return;
@@ -190,7 +201,7 @@ QList<Scene> messageActionScenes()
              ChatPane* pane = actionScenesOpen(s);
              if (!pane)
                  return;
-             if (const auto found = actionScenesBubble(pane, false))
+             if (const auto found = actionScenesBubble(pane, false, s.context().theme().look()))
                  s.context().store().openThread(found->first.id, pane->agentId());
              s.advance(std::chrono::milliseconds(400));
          }, {}},
