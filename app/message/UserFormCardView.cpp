@@ -416,6 +416,8 @@ void UserFormCardView::rebuild()
                 const bool failed = m_card.outcomes.value(field.id) == UserFormCard::Outcome::FillFailed;
                 auto* shown = new CardText(m_body);
                 shown->setOneLine();
+                // The word keeps its width; the label gives way.
+                shown->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 shown->set(*word, look.font(13), failed ? look.danger() : look.ink(0.6));
                 m_outcomes.insert(field.id, shown);
                 row->addWidget(shown);
