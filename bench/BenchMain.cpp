@@ -17,6 +17,21 @@ std::vector<Ratio>& ratios()
 
 namespace {
 
+std::vector<std::function<void()>>& benchMainTearDowns()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+} // namespace
+
+void atExit(std::function<void()> tearDown)
+{
+    benchMainTearDowns().push_back(std::move(tearDown));
+}
+
+namespace {
+
 // Prints as usual and keeps each benchmark's real time per iteration.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
@@ -53,5 +68,10 @@ int main(int argc, char** argv)
         std::printf("ratio  %-40s is %.2fx as fast as %s\n", ours.c_str(), b->second / a->second, peer.c_str());
     }
     benchmark::Shutdown();
+    // Last made, first gone.
+    auto& tearDowns = pelmar::bench::benchMainTearDowns();
+    for (auto it = tearDowns.rbegin(); it != tearDowns.rend(); ++it)
+        (*it)();
+    tearDowns.clear();
     return 0;
 }

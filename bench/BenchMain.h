@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct Ratio {
 };
 
 std::vector<Ratio>& ratios();
+
+// Runs `tearDown` after the benchmarks, while the application object still
+// lives: fixtures that hold widgets or models end there, not after it.
+void atExit(std::function<void()> tearDown);
 
 struct RegisterRatio {
     RegisterRatio(std::string ours, std::string peer) { ratios().push_back({std::move(ours), std::move(peer)}); }

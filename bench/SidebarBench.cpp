@@ -1,18 +1,23 @@
 // The sidebar's list with 1,000 agents in 20 sections: deriving its order
 // and blocks and laying it out after a roster change, one scroll frame
-// painted offscreen, and one agent's change (a single row repainted).
+// painted offscreen, one agent's change (a single row repainted), and a
+// drag moving over the list (its target found, nothing repainted).
 #include "BenchMain.h"
 
 #include "app/shell/AppContext.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/SidebarBlocks.h"
+#include "app/sidebar/SidebarState.h"
 #include "app/signin/DesktopSession.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
+#include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
@@ -56,7 +61,8 @@ QList<SidebarSection> sidebarBenchSections(const QList<Agent>& agents)
     return sections;
 }
 
-// One demo window's models with the big roster in its store.
+// One window's models with the big roster and its sections in the store.
+// No session runs: nothing scripted can replace the roster afterwards.
 struct SidebarBenchWorld {
     QTemporaryDir dir;
     QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
@@ -69,30 +75,53 @@ struct SidebarBenchWorld {
     SidebarBenchWorld()
     {
         AppContext::Setup setup;
-        setup.demo = true;
         setup.settings = &settings;
         setup.demoDrafts = &drafts;
         setup.clock = &time;
         setup.sleeper = &time;
         setup.followDesktopScheme = false;
         context = std::make_unique<AppContext>(setup);
-        QCoro::waitFor(context->session().start());
-        QCoreApplication::processEvents();
         AppStore& store = context->store();
         store.apply(BackendEvent(BackendEvent::Agents{agents}));
-        store.editSidebarSections([this](const QList<SidebarSection>&) { return sidebarBenchSections(agents); });
+        store.applyHostSettings(
+            JSON::object({{"sidebarSections", SidebarSections::encode(sidebarBenchSections(agents))}}));
         QCoreApplication::processEvents();
         list = std::make_unique<AgentList>(*context);
         list->resize(320, 700);
         list->show();
         QCoreApplication::processEvents();
     }
+
+    // The world measured is the one described: 1,000 agents, 20 sections.
+    bool whole(benchmark::State& state) const
+    {
+        const AppStore& store = context->store();
+        const qsizetype sections = store.sidebarSections() ? store.sidebarSections()->size() - 1 : 0;
+        state.counters["agents"] = double(store.agents().size());
+        state.counters["sections"] = double(sections);
+        if (store.agents().size() != 1000 || sections != 20 || list->blocks().sections.size() != 20) {
+            state.SkipWithError("the sidebar's world is not 1,000 agents in 20 sections");
+            return false;
+        }
+        return true;
+    }
 };
+
+// Made on first use and gone before the application object.
+std::unique_ptr<SidebarBenchWorld>& sidebarBenchSlot()
+{
+    static std::unique_ptr<SidebarBenchWorld> world;
+    return world;
+}
 
 SidebarBenchWorld& sidebarBenchWorld()
 {
-    static SidebarBenchWorld world;
-    return world;
+    std::unique_ptr<SidebarBenchWorld>& world = sidebarBenchSlot();
+    if (!world) {
+        world = std::make_unique<SidebarBenchWorld>();
+        bench::atExit([] { sidebarBenchSlot().reset(); });
+    }
+    return *world;
 }
 
 void BM_SidebarBlocksAndLayout(benchmark::State& state)
@@ -112,9 +141,10 @@ BENCHMARK(BM_SidebarBlocksAndLayout)->Unit(benchmark::kMillisecond);
 void BM_SidebarRosterChange(benchmark::State& state)
 {
     SidebarBenchWorld& world = sidebarBenchWorld();
+    if (!world.whole(state))
+        return;
     for (auto _ : state)
         world.list->rederive();
-    state.counters["sections"] = double(world.list->blocks().sections.size());
     state.counters["items"] = double(world.list->listLayout().items.size());
 }
 BENCHMARK(BM_SidebarRosterChange)->Unit(benchmark::kMillisecond);
@@ -122,6 +152,8 @@ BENCHMARK(BM_SidebarRosterChange)->Unit(benchmark::kMillisecond);
 void BM_SidebarScrollFrame(benchmark::State& state)
 {
     SidebarBenchWorld& world = sidebarBenchWorld();
+    if (!world.whole(state))
+        return;
     QScrollBar* bar = world.list->verticalScrollBar();
     QImage image(world.list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
@@ -136,6 +168,8 @@ BENCHMARK(BM_SidebarScrollFrame)->Unit(benchmark::kMillisecond);
 void BM_SidebarOneAgentChanges(benchmark::State& state)
 {
     SidebarBenchWorld& world = sidebarBenchWorld();
+    if (!world.whole(state))
+        return;
     AppStore& store = world.context->store();
     Agent agent = world.agents[5];
     for (auto _ : state) {
@@ -146,5 +180,44 @@ void BM_SidebarOneAgentChanges(benchmark::State& state)
     state.counters["derivations"] = double(world.list->derivations());
 }
 BENCHMARK(BM_SidebarOneAgentChanges)->Unit(benchmark::kMicrosecond);
+
+// The last agent of the last section dragged over the first section: each
+// move finds the same target, so nothing is repainted.
+void BM_SidebarDragMove(benchmark::State& state)
+{
+    SidebarBenchWorld& world = sidebarBenchWorld();
+    if (!world.whole(state))
+        return;
+    AgentList& list = *world.list;
+    list.verticalScrollBar()->setValue(0);
+    SidebarState& sidebar = world.context->sidebar();
+    sidebar.setDragging(SidebarState::Dragged{SidebarState::Dragged::Kind::agent, world.agents.constLast().id});
+    QMimeData data;
+    data.setData(SidebarState::itemType, world.agents.constLast().id.toUtf8());
+    QWidget* viewport = list.viewport();
+    auto moveTo = [&](const QPoint& point) {
+        QDragMoveEvent move(point, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    const QRectF first = list.listLayout().sections.value(QStringLiteral("section-0"));
+    const int x = int(first.center().x());
+    const int top = int(first.top()) + 1;
+    const int bottom = std::min(viewport->height() - 1, int(first.bottom()) - 1);
+    moveTo(QPoint(x, top));
+    QCoreApplication::processEvents();
+    const int paints = list.paints();
+    int step = 0;
+    bool found = true;
+    for (auto _ : state) {
+        found = moveTo(QPoint(x, top + (step++ * 37) % std::max(1, bottom - top))) && found;
+    }
+    QCoreApplication::processEvents();
+    state.counters["found"] = found && list.listTarget() ? 1 : 0;
+    state.counters["repaints"] = double(list.paints() - paints);
+    sidebar.setDragging(std::nullopt);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_SidebarDragMove)->Unit(benchmark::kMicrosecond);
 
 } // namespace

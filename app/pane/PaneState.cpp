@@ -42,6 +42,14 @@ void PaneState::setDragWidth(const std::optional<double>& width)
     Q_EMIT dragWidthChanged();
 }
 
+void PaneState::setRequest(const std::optional<Request>& request)
+{
+    if (m_request == request)
+        return;
+    m_request = request;
+    Q_EMIT requestChanged();
+}
+
 void PaneState::setAvatarEditor(AvatarEditorHandle* editor)
 {
     if (m_avatarEditor == editor)

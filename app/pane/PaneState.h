@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <optional>
 
@@ -43,6 +44,13 @@ public:
 
     static constexpr double defaultWidth = 480;
 
+    // A tab asked for an agent that is about to be selected.
+    struct Request {
+        QString agentId;
+        Section section = Section::profile;
+        bool operator==(const Request&) const = default;
+    };
+
     using QObject::QObject;
 
     bool isOpen() const { return m_open; }
@@ -57,6 +65,8 @@ public:
     // The width while the pane's edge is dragged.
     const std::optional<double>& dragWidth() const { return m_dragWidth; }
     void setDragWidth(const std::optional<double>& width);
+    const std::optional<Request>& request() const { return m_request; }
+    void setRequest(const std::optional<Request>& request);
 
     AvatarEditorHandle* avatarEditor() const { return m_avatarEditor; }
     void setAvatarEditor(AvatarEditorHandle* editor);
@@ -81,6 +91,7 @@ Q_SIGNALS:
     void sectionChanged();
     void isVisibleChanged();
     void dragWidthChanged();
+    void requestChanged();
     void editorsChanged();
 
 private:
@@ -89,6 +100,7 @@ private:
     Section m_section = Section::profile;
     bool m_visible = false;
     std::optional<double> m_dragWidth;
+    std::optional<Request> m_request;
     QPointer<AvatarEditorHandle> m_avatarEditor;
     QPointer<RoutineEditorHandle> m_routineEditor;
 };

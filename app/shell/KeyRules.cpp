@@ -61,9 +61,9 @@ Decision decide(const KeyInput& in, const Snapshot& now, int from)
     const char16_t ch = in.character;
     auto at = [from](int rule) { return rule >= from; };
 
-    // The gate: the About card, a computer dialog and the consent card keep
-    // every key for themselves.
-    if (at(1) && (now.aboutOpen || now.computerDialogShown))
+    // The gate: the About card, a computer dialog, a sheet and the consent
+    // card keep every key for themselves.
+    if (at(1) && (now.aboutOpen || now.computerDialogShown || now.sheetShown))
         return decided(Action::pass, 1);
     if (at(2) && now.consentAsking)
         return decided(Action::pass, 2);

@@ -29,6 +29,8 @@ struct Snapshot {
     // Gate.
     bool aboutOpen = false;
     bool computerDialogShown = false;
+    // An in-window sheet (the hidden agents) is up.
+    bool sheetShown = false;
     bool consentAsking = false;
     // The computer view.
     bool computerOpen = false;

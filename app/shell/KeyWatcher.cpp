@@ -100,6 +100,7 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
     KeyRules::Snapshot now;
     now.aboutOpen = flags.aboutIsOpen;
     now.computerDialogShown = flags.computerDialogShown;
+    now.sheetShown = flags.hiddenAgentsShown;
     now.consentAsking = hooks.consentAsking && hooks.consentAsking();
     now.computerOpen = flags.computerIsOpen;
     now.webViewFocused = focus && insideWebView(focus);

@@ -21,6 +21,9 @@ struct OverlayFlags {
     bool chatOverlayShown = false;
     // The search and command palette (`SearchState.isOpen`).
     bool paletteShown = false;
+    // The hidden agents sheet (`SidebarState.showsHidden`); it keeps the
+    // keys while up.
+    bool hiddenAgentsShown = false;
 
     // The settings overlay, the connectors window, the About card, a
     // computer view or a computer dialog covers the window.

@@ -5,6 +5,7 @@
 #include "app/shell/WindowState.h"
 #include "app/sidebar/PinGrid.h"
 #include "app/sidebar/SectionBlock.h"
+#include "app/sidebar/SidebarMenus.h"
 #include "app/sidebar/SidebarPalette.h"
 #include "app/sidebar/SidebarState.h"
 #include "app/ui/Icons.h"
@@ -18,8 +19,13 @@
 #include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,6 +66,7 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -88,6 +95,8 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     });
     connect(&sidebar, &SidebarState::renamingChanged, this, &AgentList::followRenaming);
     connect(&sidebar, &SidebarState::draggingChanged, this, [this] {
+        if (!m_context.sidebar().dragging())
+            setTargets(std::nullopt, std::nullopt);
         // Only an agent drag with nothing pinned changes the layout.
         if (m_blocks.pins.isEmpty())
             relayout();
@@ -179,6 +188,10 @@ void AgentList::relayout()
         return *it;
     };
     m_layout = SidebarListLayout::of(m_blocks, in);
+    m_places = DropPlaces{m_layout.sections, m_layout.tiles};
+    m_pinIds.clear();
+    for (const Agent& pin : m_blocks.pins)
+        m_pinIds.append(pin.id);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, look.px(m_layout.height) - viewport()->height()));
     bar->setPageStep(viewport()->height());
@@ -261,6 +274,7 @@ std::optional<QRect> AgentList::agentRect(const QString& agentId) const
 
 void AgentList::paintEvent(QPaintEvent* event)
 {
+    ++m_paints;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -283,6 +297,16 @@ void AgentList::paintEvent(QPaintEvent* event)
         flags.cycled = sidebar.cycle() && sidebar.cycle()->next == id;
         return flags;
     };
+
+    // The drop highlights lie under the rows.
+    if (m_listTarget && m_listTarget->kind != ListTarget::Kind::line) {
+        const QRectF lit = toPx(targetRect(m_listTarget, std::nullopt));
+        const double radius = look.pt(m_listTarget->kind == ListTarget::Kind::list ? 12 : 8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SidebarPalette::highlight(look));
+        painter.drawRoundedRect(lit, radius, radius);
+    }
+    const bool gridLit = m_pinTarget && m_pinTarget->kind == PinTarget::Kind::grid;
 
     const double top = (off + dirty.top()) / look.scale;
     const double bottom = (off + dirty.bottom() + 1) / look.scale;
@@ -308,6 +332,11 @@ void AgentList::paintEvent(QPaintEvent* event)
             break;
         }
         case Kind::grid:
+            if (gridLit) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(SidebarPalette::highlight(look));
+                painter.drawRoundedRect(rect, look.pt(12), look.pt(12));
+            }
             for (const Agent& pin : m_blocks.pins) {
                 const QRectF tile = toPx(m_layout.tiles.value(pin.id));
                 if (!tile.intersects(dirty))
@@ -316,12 +345,14 @@ void AgentList::paintEvent(QPaintEvent* event)
                 if (!agent)
                     continue;
                 const AgentRow::Flags flags = flagsOf(pin.id, hovering && m_hover.agent == pin.id);
-                PinGrid::paintTile(painter, tile, *agent, {flags.open, flags.picked, flags.hovering, false, flags.cycled},
+                const bool lit = m_pinTarget && m_pinTarget->kind == PinTarget::Kind::tile
+                    && m_pinTarget->agentId == pin.id;
+                PinGrid::paintTile(painter, tile, *agent, {flags.open, flags.picked, flags.hovering, lit, flags.cycled},
                                    store.agents(), look);
             }
             break;
         case Kind::dropZone:
-            PinGrid::paintDropZone(painter, rect, false, look);
+            PinGrid::paintDropZone(painter, rect, gridLit, look);
             break;
         case Kind::draftRow: {
             // The new chat being drafted, until its own row view stands.
@@ -390,6 +421,14 @@ void AgentList::paintEvent(QPaintEvent* event)
             painter.fillRect(rect, look.ink(0.15));
             break;
         }
+    }
+
+    // A section dragged over another: the line at the edge it would take.
+    if (m_listTarget && m_listTarget->kind == ListTarget::Kind::line) {
+        const QRectF block = toPx(m_places.sections.value(m_listTarget->sectionId));
+        const double line = look.pt(1);
+        const double y = m_listTarget->edge == ListTarget::Edge::bottom ? block.bottom() - line : block.top();
+        painter.fillRect(QRectF(block.left(), y, block.width(), line), look.ink(0.3));
     }
 
     // The last 24 points of the full list fade into the column.
@@ -516,6 +555,7 @@ void AgentList::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressed = hitAt(event->position().toPoint());
+    m_pressPoint = event->position().toPoint();
     event->accept();
 }
 
@@ -556,6 +596,11 @@ void AgentList::mouseDoubleClickEvent(QMouseEvent* event)
 
 void AgentList::mouseMoveEvent(QMouseEvent* event)
 {
+    if ((event->buttons() & Qt::LeftButton) && m_pressed.item >= 0 && !m_field
+        && (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        startDrag(std::exchange(m_pressed, Hit{}));
+        return;
+    }
     setHover(hitAt(event->position().toPoint()));
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -677,6 +722,204 @@ bool AgentList::eventFilter(QObject* watched, QEvent* event)
             finishField(true);
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// ---- Drags, drops and menus ------------------------------------------------
+
+QPointF AgentList::toList(const QPointF& point) const
+{
+    const Look& look = m_context.theme().look();
+    return {point.x() / look.scale, (point.y() + offset()) / look.scale};
+}
+
+QRectF AgentList::toViewport(const QRectF& r) const
+{
+    const Look& look = m_context.theme().look();
+    return {look.pt(r.x()), look.pt(r.y()) - offset(), look.pt(r.width()), look.pt(r.height())};
+}
+
+AgentList::Area AgentList::areaAt(const QPointF& at) const
+{
+    if (m_rail)
+        return Area::none;
+    const qsizetype item = m_layout.itemAt(at);
+    if (item >= 0) {
+        const Kind kind = m_layout.items[item].kind;
+        if (kind == Kind::grid || kind == Kind::dropZone)
+            return Area::pins;
+    }
+    const QRectF& block = m_layout.listBlock;
+    if (at.x() >= block.left() && at.x() < block.right() && at.y() >= block.top() && at.y() < block.bottom())
+        return Area::list;
+    return Area::none;
+}
+
+AgentList::Targets AgentList::targetsAt(const QPointF& at) const
+{
+    Targets t;
+    t.area = areaAt(at);
+    const std::optional<SidebarState::Dragged>& dragging = m_context.sidebar().dragging();
+    if (t.area == Area::pins) {
+        t.pins = PinDrop::hitTarget(dragging, at, m_pinIds, m_places);
+    } else if (t.area == Area::list) {
+        static const QList<SidebarSection> none;
+        const std::optional<QList<SidebarSection>>& stored = m_context.store().sidebarSections();
+        t.list = ListDrop::hitTarget(dragging, at, m_blocks.sections, m_places, stored ? *stored : none);
+    }
+    return t;
+}
+
+QRectF AgentList::targetRect(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins) const
+{
+    if (list) {
+        if (list->kind == ListTarget::Kind::list)
+            return m_layout.listBlock;
+        return m_places.sections.value(list->sectionId);
+    }
+    if (pins) {
+        if (pins->kind == PinTarget::Kind::tile)
+            return m_places.tiles.value(pins->agentId);
+        for (const SidebarItem& item : m_layout.items) {
+            if (item.kind == Kind::grid || item.kind == Kind::dropZone)
+                return item.rect;
+        }
+    }
+    return {};
+}
+
+void AgentList::setTargets(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins)
+{
+    if (list == m_listTarget && pins == m_pinTarget)
+        return;
+    // Only what lights or darkens is repainted.
+    const QRectF before = targetRect(m_listTarget, m_pinTarget);
+    m_listTarget = list;
+    m_pinTarget = pins;
+    const QRectF after = targetRect(m_listTarget, m_pinTarget);
+    for (const QRectF& r : {before, after}) {
+        if (!r.isEmpty())
+            viewport()->update(toViewport(r).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+}
+
+void AgentList::startDrag(const Hit& hit)
+{
+    if (hit.item < 0 || hit.item >= m_layout.items.size())
+        return;
+    const SidebarItem item = m_layout.items[hit.item];
+    std::optional<SidebarState::Dragged> dragged;
+    QRectF from;
+    using DraggedKind = SidebarState::Dragged::Kind;
+    if ((item.kind == Kind::row || item.kind == Kind::railRow) && !hit.agent.isEmpty()) {
+        dragged = SidebarState::Dragged{DraggedKind::agent, hit.agent};
+        from = m_layout.agents.value(hit.agent);
+    } else if (item.kind == Kind::grid && !hit.agent.isEmpty()) {
+        dragged = SidebarState::Dragged{DraggedKind::pin, hit.agent};
+        from = m_layout.tiles.value(hit.agent);
+    } else if (item.kind == Kind::header && !SidebarSections::isUnassigned(item.id)) {
+        dragged = SidebarState::Dragged{DraggedKind::section, item.id};
+        from = item.rect;
+    }
+    if (!dragged)
+        return;
+    setHover({});
+    const QRect source = toViewport(from).toAlignedRect().intersected(viewport()->rect());
+    m_context.sidebar().beginDrag(*dragged);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(SidebarState::itemData(dragged->id));
+    if (!source.isEmpty()) {
+        drag->setPixmap(viewport()->grab(source));
+        drag->setHotSpot(m_pressPoint - source.topLeft());
+    }
+    drag->exec(Qt::MoveAction);
+    setTargets(std::nullopt, std::nullopt);
+}
+
+void AgentList::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only the sidebar's own drags, while it knows what is dragged.
+    if (m_rail || !event->mimeData()->hasFormat(SidebarState::itemType) || !m_context.sidebar().dragging()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void AgentList::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(SidebarState::itemType)) {
+        event->ignore();
+        return;
+    }
+    const Targets t = targetsAt(toList(event->position()));
+    setTargets(t.list, t.pins);
+    if (t.list || t.pins) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void AgentList::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setTargets(std::nullopt, std::nullopt);
+    event->accept();
+}
+
+void AgentList::dropEvent(QDropEvent* event)
+{
+    setTargets(std::nullopt, std::nullopt);
+    if (!event->mimeData()->hasFormat(SidebarState::itemType)) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = toList(event->position());
+    const Targets t = targetsAt(at);
+    SidebarState& sidebar = m_context.sidebar();
+    AppStore& store = m_context.store();
+    bool taken = false;
+    if (t.area == Area::pins) {
+        const std::optional<qsizetype> tile = PinDrop::tileIndex(at, m_pinIds, m_places);
+        taken = PinDrop::perform(t.pins, tile ? std::optional<QString>(m_pinIds[*tile]) : std::nullopt, sidebar, store);
+    } else if (t.area == Area::list) {
+        taken = ListDrop::perform(t.list, sidebar, store);
+    }
+    if (taken) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+QMenu* AgentList::openMenuAt(const QPoint& point, const QPoint& globalPoint)
+{
+    const Hit hit = hitAt(point);
+    if (hit.item < 0)
+        return nullptr;
+    const SidebarItem& item = m_layout.items[hit.item];
+    QMenu* menu = nullptr;
+    if (!hit.agent.isEmpty()) {
+        menu = RowMenu::make(hit.agent, m_context, this);
+    } else if (item.kind == Kind::header && !SidebarSections::isUnassigned(item.id)) {
+        for (const SidebarSections::Shown& section : m_blocks.sections) {
+            if (section.id == item.id)
+                menu = SectionMenu::make(section.id, section.name, m_context, this);
+        }
+    }
+    if (menu)
+        menu->popup(globalPoint);
+    return menu;
+}
+
+void AgentList::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (openMenuAt(event->pos(), event->globalPos()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void AgentList::scrollToCycle()

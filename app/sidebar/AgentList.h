@@ -2,12 +2,15 @@
 
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/SidebarBlocks.h"
+#include "app/sidebar/SidebarDrops.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
 
 #include <QLineEdit>
+
+class QMenu;
 
 namespace pelmar {
 
@@ -25,6 +28,10 @@ class AppContext;
 // It keeps the window's selection and the multiple selection inside the
 // listed agents as the order changes, and scrolls to the agent a keyboard
 // cycle reaches.
+//
+// In the full form it has two drop areas for the sidebar's own drags: the
+// pin grid (or its empty zone) and the list block under it. Rows, tiles and
+// user section headers start drags and open their menus.
 class AgentList final : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -49,6 +56,15 @@ public:
     int derivations() const { return m_derivations; }
     // Re-derives the list from the store now (benchmarks).
     void rederive();
+    // How many times the list was painted (tests, benchmarks).
+    int paints() const { return m_paints; }
+
+    // The drop targets a drag shows now.
+    const std::optional<ListTarget>& listTarget() const { return m_listTarget; }
+    const std::optional<PinTarget>& pinTarget() const { return m_pinTarget; }
+    // Pops up the menu of what is under a viewport point (a row, a tile or
+    // a user section's header); none elsewhere. Deleted once closed.
+    QMenu* openMenuAt(const QPoint& point, const QPoint& globalPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +77,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // What a point meets: an item, and within a grid its tile's agent.
@@ -84,6 +105,21 @@ private:
     void finishField(bool commit);
     void scrollToCycle();
     double offset() const;
+    // A viewport point in the list's own space (points).
+    QPointF toList(const QPointF& point) const;
+    QRectF toViewport(const QRectF& rect) const;
+    // The drop area at a point of the list's space, and its targets there.
+    enum class Area { none, pins, list };
+    Area areaAt(const QPointF& at) const;
+    struct Targets {
+        Area area = Area::none;
+        std::optional<ListTarget> list;
+        std::optional<PinTarget> pins;
+    };
+    Targets targetsAt(const QPointF& at) const;
+    void setTargets(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins);
+    QRectF targetRect(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins) const;
+    void startDrag(const Hit& hit);
 
     AppContext& m_context;
     bool m_rail = false;
@@ -96,6 +132,13 @@ private:
     quint64 m_lookGeneration = 0;
     Hit m_hover;
     Hit m_pressed;
+    QPoint m_pressPoint;
+    // The frames the drops read and the pins' ids in grid order.
+    DropPlaces m_places;
+    QStringList m_pinIds;
+    std::optional<ListTarget> m_listTarget;
+    std::optional<PinTarget> m_pinTarget;
+    int m_paints = 0;
     int m_derivations = 0;
     bool m_shownOnce = false;
     // The rename field and what it renames.

@@ -4,6 +4,8 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowDragArea.h"
 #include "app/sidebar/AgentList.h"
+#include "app/sidebar/HiddenAgentsSheet.h"
+#include "app/sidebar/SelectionBar.h"
 #include "app/sidebar/SidebarHead.h"
 #include "app/sidebar/SidebarLayout.h"
 #include "app/sidebar/SidebarPalette.h"
@@ -75,6 +77,9 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     // Where the selection bar stands while agents are picked.
     m_selectionStrip = new WindowDragArea(this);
     m_selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
+    m_selectionBar = new SelectionBar(context, false, m_selectionStrip);
+    m_railSelectionBar = new SelectionBar(context, true, this);
+    m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
     m_line = new RosterLine(context, this);
     m_card = new RosterCard(context, this);
     m_railSymbol = new SidebarRailSymbol(context.theme(), this);
@@ -84,9 +89,13 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
 
     AppStore& store = context.store();
     connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
-    for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged})
+    // The selection bar's move button comes and goes with the pins and the
+    // sections.
+    for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged, &AppStore::pinnedIdsChanged,
+                        &AppStore::sidebarSectionsChanged})
         connect(&store, signal, this, &Sidebar::relayout);
     connect(&context.sidebar(), &SidebarState::selectionChanged, this, &Sidebar::relayout);
+    connect(&context.sidebar(), &SidebarState::showsHiddenChanged, this, &Sidebar::followShowsHidden);
     followLook(context.theme(), this, [this](const Look&) {
         relayout();
         update();
@@ -97,6 +106,46 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
 Sidebar::~Sidebar()
 {
     m_retry.cancel();
+    delete m_hiddenSheet;
+    m_context.flags().hiddenAgentsShown = false;
+}
+
+HiddenAgentsLayer* Sidebar::hiddenSheet() const
+{
+    return m_hiddenSheet;
+}
+
+SelectionBar* Sidebar::selectionBar() const
+{
+    return m_rail ? m_railSelectionBar : m_selectionBar;
+}
+
+void Sidebar::followShowsHidden()
+{
+    SidebarState& sidebar = m_context.sidebar();
+    const bool shown = sidebar.showsHidden();
+    m_context.flags().hiddenAgentsShown = shown;
+    if (!shown) {
+        if (HiddenAgentsLayer* layer = m_hiddenSheet) {
+            m_hiddenSheet = nullptr;
+            layer->hide();
+            layer->deleteLater();
+        }
+        return;
+    }
+    if (m_hiddenSheet)
+        return;
+    // Over the whole window, above every other layer.
+    QPointer<SidebarState> state(&sidebar);
+    m_hiddenSheet = new HiddenAgentsLayer(
+        m_context,
+        [state] {
+            if (state)
+                state->setShowsHidden(false);
+        },
+        window());
+    m_hiddenSheet->show();
+    m_hiddenSheet->sheet()->setFocus(Qt::OtherFocusReason);
 }
 
 void Sidebar::setForm(bool rail, double width)
@@ -148,11 +197,20 @@ void Sidebar::relayout()
     m_head->setVisible(!m_rail && !picked);
     m_railHead->setVisible(m_rail);
     m_selectionStrip->setVisible(!m_rail && picked);
+    m_railSelectionBar->setVisible(m_rail && picked);
     if (m_rail) {
         m_railHead->setGeometry(0, 0, w, look.px(60));
         y = look.px(60);
+        if (picked) {
+            const QSize bar = m_railSelectionBar->sizeHint();
+            m_railSelectionBar->setGeometry((w - bar.width()) / 2, y, bar.width(), bar.height());
+            y += bar.height() + look.px(8);
+        }
     } else if (picked) {
         m_selectionStrip->setGeometry(0, 0, w, look.px(44));
+        const QSize bar = m_selectionBar->sizeHint();
+        m_selectionBar->setGeometry(std::max(0, w - look.px(16) - bar.width()), (look.px(44) - bar.height()) / 2,
+                                    bar.width(), bar.height());
         y = look.px(44);
     } else {
         m_head->setGeometry(0, 0, w, look.px(60));

@@ -2,14 +2,17 @@
 
 #include "core/base/CancelToken.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace pelmar {
 
 class AgentList;
 class AppContext;
+class HiddenAgentsLayer;
 class RosterCard;
 class RosterLine;
+class SelectionBar;
 class SidebarFoot;
 class SidebarHead;
 
@@ -31,6 +34,11 @@ public:
     bool rail() const { return m_rail; }
 
     AgentList* list() const { return m_list; }
+    // The selection bar of the form shown now (hidden while nothing is
+    // picked).
+    SelectionBar* selectionBar() const;
+    // The hidden agents sheet's layer while it is up.
+    HiddenAgentsLayer* hiddenSheet() const;
     // The notice shown now, if any (the card, the line or the rail symbol).
     QWidget* notice() const;
 
@@ -41,6 +49,7 @@ protected:
 private:
     void relayout();
     void followRoster();
+    void followShowsHidden();
 
     AppContext& m_context;
     bool m_rail = false;
@@ -48,6 +57,8 @@ private:
     SidebarHead* m_head;
     QWidget* m_railHead;
     QWidget* m_selectionStrip;
+    SelectionBar* m_selectionBar;
+    SelectionBar* m_railSelectionBar;
     RosterLine* m_line;
     RosterCard* m_card;
     QWidget* m_railSymbol;
@@ -55,6 +66,7 @@ private:
     SidebarFoot* m_foot;
     SidebarFoot* m_railFoot;
     CancelToken m_retry;
+    QPointer<HiddenAgentsLayer> m_hiddenSheet;
 };
 
 // The strip over the sidebar's trailing edge that resizes, collapses and

@@ -157,6 +157,7 @@ SidebarListLayout SidebarListLayout::of(const SidebarBlocks& blocks, const Input
 
     // The list block: sections or rows, the hidden footer, the empty text.
     SidebarBlocksStack stack{out, y, true, rowGap};
+    const double blockTop = y;
     if (blocks.hasSections) {
         for (qsizetype s = 0; s < blocks.sections.size(); ++s) {
             const SidebarSections::Shown& section = blocks.sections[s];
@@ -201,6 +202,8 @@ SidebarListLayout SidebarListLayout::of(const SidebarBlocks& blocks, const Input
         stack.add(Kind::noAgents, {}, x0, w, emptyHeight);
     else if (blocks.empty == SidebarBlocks::Empty::allHidden)
         stack.add(Kind::allHidden, {}, x0, w, allHiddenHeight);
+    if (stack.y > blockTop)
+        out.listBlock = QRectF(x0, blockTop, w, stack.y - blockTop);
     out.height = stack.y + bottomInset;
     return out;
 }

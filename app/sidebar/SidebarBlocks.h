@@ -94,6 +94,9 @@ struct SidebarListLayout {
     // Pin tiles by agent id, and section blocks by section id.
     QHash<QString, QRectF> tiles;
     QHash<QString, QRectF> sections;
+    // The list's drop area: the sections or rows, the hidden footer and the
+    // empty text (full form; empty when it holds nothing).
+    QRectF listBlock;
     double height = 0;
 
     static SidebarListLayout of(const SidebarBlocks& blocks, const Inputs& in);

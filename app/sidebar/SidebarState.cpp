@@ -214,15 +214,4 @@ void SidebarState::advanceCycle(int step, const QStringList& order, const std::o
     setCycle(Cycle{ids.at(next), ids});
 }
 
-void SidebarState::confirmDelete(const QStringList& ids, AppStore& store)
-{
-    QStringList present;
-    for (const QString& id : ids) {
-        if (store.agent(id))
-            present.append(id);
-    }
-    if (!present.isEmpty())
-        Q_EMIT deleteRequested(present);
-}
-
 } // namespace pelmar

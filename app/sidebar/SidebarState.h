@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sidebar/SidebarSection.h"
 #include "core/sidebar/SidebarShown.h"
 
 #include <QObject>
@@ -9,7 +10,10 @@
 #include <functional>
 #include <optional>
 
+class QMessageBox;
+class QMimeData;
 class QSettings;
+class QWidget;
 
 namespace pelmar {
 
@@ -42,6 +46,9 @@ public:
     };
 
     static inline const QString foldedKey = QStringLiteral("pelmar.sidebar.foldedSections");
+    // The drag type of sidebar items: the application's id followed by
+    // ".sidebar-item". Only the sidebar's own drop areas take it.
+    static inline const QString itemType = QStringLiteral("ai.pelmar.Pelmar.sidebar-item");
 
     // The drag watchdog waits on the system's time.
     explicit SidebarState(QSettings& settings, QObject* parent = nullptr);
@@ -69,8 +76,15 @@ public:
     // Moves the cycle's marker `step` places on, starting a cycle over
     // `order` from `current` when none runs; fewer than two ids clear it.
     void advanceCycle(int step, const QStringList& order, const std::optional<QString>& current);
-    // Asks before deleting the roster agents among `ids`, then deletes them.
-    void confirmDelete(const QStringList& ids, AppStore& store);
+    // Asks before deleting the roster agents among `ids` (nothing when none
+    // is in the roster), then deletes them: on success only the ids still in
+    // the roster stay picked; a failure is told in a second alert and leaves
+    // the picked ids as they were. The alert is window-modal on the active
+    // window, else on `window`, else application-modal; Escape cancels.
+    QMessageBox* confirmDelete(const QStringList& ids, AppStore& store, QWidget* window = nullptr);
+    // Asks before deleting a section; its agents move to Unassigned.
+    static QMessageBox* confirmDeleteSection(const QString& sectionId, const QString& name, AppStore& store,
+                                             QWidget* window = nullptr);
 
     // A click on an agent's row or tile. Ctrl toggles it in the multiple
     // selection, Shift extends the selection to it over the shown order
@@ -86,6 +100,32 @@ public:
     void beginDrag(const Dragged& item);
     // Renames a section to the trimmed name; an empty name changes nothing.
     void renameSection(const QString& sectionId, const QString& name, AppStore& store);
+    // Puts the agents into a new section at the top and starts its rename,
+    // unfolded, with the multiple selection emptied; nothing while the
+    // sections are not loaded.
+    void newSection(const QStringList& agentIds, AppStore& store);
+    // The stored sections without the Unassigned one (none while the
+    // sections are not loaded).
+    static QList<SidebarSection> movableSections(const AppStore& store);
+    // Moves a section one place up or down among the movable ones; nothing
+    // at either end.
+    static void moveSection(const QString& sectionId, bool up, AppStore& store);
+    // The section edit that moves agents into a section.
+    static std::function<QList<SidebarSection>(const QList<SidebarSection>&)> moveAgents(const QStringList& agentIds,
+                                                                                       const QString& sectionId);
+
+    // The agent actions of the menus. They start the store's work and
+    // return; failures reach the user through the store's problem.
+    static void setPinned(const QString& agentId, bool pinned, AppStore& store);
+    static void setUnread(const QString& agentId, bool unread, AppStore& store);
+    // Hides the one agent and empties the multiple selection at once.
+    void hide(const QString& agentId, AppStore& store);
+    static void unhide(const QString& agentId, AppStore& store);
+    // Opens the copy's chat once the store has made it.
+    static void duplicate(const QString& agentId, AppStore& store, WindowState& window);
+
+    // The data of a drag of an item: its id's UTF-8 bytes as `itemType`.
+    static QMimeData* itemData(const QString& id);
 
     // Whether a mouse button is down; the drag watchdog asks it (tests
     // replace it).
@@ -98,7 +138,7 @@ Q_SIGNALS:
     void showsHiddenChanged();
     void cycleChanged();
     void draggingChanged();
-    // The delete confirmation for these roster agents is to be shown.
+    // The delete confirmation for these roster agents is up.
     void deleteRequested(const QStringList& ids);
 
 private:

@@ -5,6 +5,9 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowState.h"
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarState.h"
 #include "app/signin/DesktopSession.h"
 #include "core/base/Detach.h"
@@ -12,6 +15,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QWidget>
 
 namespace pelmar::screens {
@@ -44,11 +51,149 @@ QStringList sidebarDress(Stage& s)
     return ids;
 }
 
+// Sections over the dressed roster: two with agents, one empty.
+QStringList sidebarSections(Stage& s)
+{
+    const QStringList ids = sidebarDress(s);
+    AppStore& store = s.context().store();
+    // The sections come with the host settings.
+    s.advance(3s);
+    if (ids.size() >= 6) {
+        if (const std::optional<QString> team = store.addSidebarSection({ids[2], ids[3]}))
+            s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), store);
+        if (const std::optional<QString> research = store.addSidebarSection({ids[4], ids[5]}))
+            s.context().sidebar().renameSection(*research, QStringLiteral("Research"), store);
+    }
+    s.context().sidebar().setRenamingSection(std::nullopt);
+    s.advance(300ms);
+    return ids;
+}
+
+Sidebar& sidebarOf(Stage& s)
+{
+    return *s.window().findChild<Sidebar*>();
+}
+
+// The window with a popup (a menu, an alert) drawn where it stands over it.
+QWidget* sidebarWithPopup(Stage& s, QWidget* popup)
+{
+    s.settle();
+    QPixmap picture = s.window().grab();
+    if (popup) {
+        QPainter painter(&picture);
+        const QPoint at = s.window().mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+        painter.drawPixmap(at, popup->grab());
+    }
+    auto* shot = new QLabel(&s.window());
+    shot->setPixmap(picture);
+    shot->resize(picture.size());
+    shot->hide();
+    return shot;
+}
+
+// The menu of the row (or section header) at an agent's row.
+QWidget* sidebarMenuShot(Stage& s, bool section)
+{
+    AgentList& list = *sidebarOf(s).list();
+    QPoint point;
+    for (qsizetype i = 0; i < list.listLayout().items.size(); ++i) {
+        const SidebarItem& item = list.listLayout().items[i];
+        if (section ? item.kind == SidebarItem::Kind::header : item.kind == SidebarItem::Kind::row) {
+            point = list.itemRect(i).center();
+            break;
+        }
+    }
+    QMenu* menu = list.openMenuAt(point, list.viewport()->mapToGlobal(point));
+    if (!menu)
+        return sidebarWithPopup(s, nullptr);
+    s.settle();
+    if (!section) {
+        // With the move submenu open beside it.
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) {
+                menu->setActiveAction(action);
+                action->menu()->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+                s.settle();
+                QWidget* shot = sidebarWithPopup(s, menu);
+                QPixmap picture = static_cast<QLabel*>(shot)->pixmap();
+                QPainter painter(&picture);
+                painter.drawPixmap(s.window().mapFromGlobal(action->menu()->mapToGlobal(QPoint(0, 0))),
+                                   action->menu()->grab());
+                painter.end();
+                static_cast<QLabel*>(shot)->setPixmap(picture);
+                return shot;
+            }
+        }
+    }
+    return sidebarWithPopup(s, menu);
+}
+
 } // namespace
 
 QList<Scene> sidebarScenes()
 {
     return {
+        {"sidebar-row-menu", [](Stage& s) {
+             sidebarSignIn(s);
+             sidebarSections(s);
+         }, [](Stage& s) { return sidebarMenuShot(s, false); }},
+        {"sidebar-section-menu", [](Stage& s) {
+             sidebarSignIn(s);
+             sidebarSections(s);
+         }, [](Stage& s) { return sidebarMenuShot(s, true); }},
+        {"sidebar-selection-bar", [](Stage& s) {
+             sidebarSignIn(s);
+             const QStringList ids = sidebarSections(s);
+             if (ids.size() >= 6) {
+                 SidebarSelection picked;
+                 picked.ids = {ids[1], ids[2], ids[3]};
+                 s.context().sidebar().setSelection(picked);
+             }
+             s.settle();
+         }, {}},
+        {"sidebar-selection-rail", [](Stage& s) {
+             sidebarSignIn(s);
+             const QStringList ids = sidebarDress(s);
+             if (ids.size() >= 6) {
+                 SidebarSelection picked;
+                 picked.ids = {ids[2], ids[3]};
+                 s.context().sidebar().setSelection(picked);
+             }
+             s.window().resize(700, 760);
+             s.advance(400ms);
+             QElapsedTimer clock;
+             clock.start();
+             while (clock.elapsed() < 400)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         }, {}},
+        {"sidebar-delete-confirmation", [](Stage& s) {
+             sidebarSignIn(s);
+             sidebarDress(s);
+         }, [](Stage& s) -> QWidget* {
+             const QStringList order = s.context().sidebar().shownSections(s.context().store());
+             QMessageBox* box = s.context().sidebar().confirmDelete(order.mid(0, 1), s.context().store(), &s.window());
+             if (box) {
+                 box->adjustSize();
+                 box->move(s.window().mapToGlobal(QPoint((s.window().width() - box->width()) / 2, 40)));
+             }
+             return sidebarWithPopup(s, box);
+         }},
+        {"sidebar-hidden-sheet", [](Stage& s) {
+             sidebarSignIn(s);
+             const QStringList ids = sidebarDress(s);
+             if (ids.size() >= 6) {
+                 runDetached(s.context().store().setAgentHiddenFromSidebar(ids[4], true));
+                 runDetached(s.context().store().setAgentHiddenFromSidebar(ids[5], true));
+             }
+             s.advance(300ms);
+             s.context().sidebar().setShowsHidden(true);
+             s.settle();
+         }, {}},
+        {"sidebar-hidden-sheet-empty", [](Stage& s) {
+             sidebarSignIn(s);
+             s.context().sidebar().setShowsHidden(true);
+             s.settle();
+         }, {}},
         {"sidebar-list", [](Stage& s) {
              sidebarSignIn(s);
              sidebarDress(s);

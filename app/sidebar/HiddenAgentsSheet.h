@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace pelmar {
+
+class AppContext;
+class HandButton;
+class SheetOutsideClicks;
+
+// The hidden agents as painted rows (only those in view are painted): the
+// agent's mark and name, which open its chat, and "Unhide" at the end.
+class HiddenAgentsList final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    HiddenAgentsList(AppContext& context, std::function<void(const QString&)> open, QWidget* parent = nullptr);
+
+    // The ids listed, in roster order.
+    const QStringList& ids() const { return m_ids; }
+    // A row's rectangle and its "Unhide" button's, in the viewport's pixels.
+    QRect rowRect(qsizetype index) const;
+    QRect unhideRect(qsizetype index) const;
+    // Height of the rows, in pixels.
+    int contentHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Hit {
+        qsizetype row = -1;
+        bool unhide = false;
+        bool operator==(const Hit&) const = default;
+    };
+    void refresh();
+    void relayout();
+    Hit hitAt(const QPoint& point) const;
+    void setHover(const Hit& hit);
+
+    AppContext& m_context;
+    std::function<void(const QString&)> m_open;
+    QStringList m_ids;
+    Hit m_hover;
+    Hit m_pressed;
+};
+
+// The sheet of agents hidden from the sidebar: a fixed 520 × 440 panel with
+// the title, what hiding means, a close button (and Escape), and the rows
+// or, with none, "No hidden bots". Opening an agent closes the sheet first;
+// unhiding leaves it open.
+class HiddenAgentsSheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    HiddenAgentsSheet(AppContext& context, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    HiddenAgentsList* list() const { return m_list; }
+    HandButton* closeButton() const { return m_close; }
+    bool showsEmpty() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void relayout();
+    // The explanation's lines laid out for a width (pixels), and its height.
+    double explanationHeight(double width) const;
+
+    AppContext& m_context;
+    std::function<void()> m_dismiss;
+    HandButton* m_close;
+    HiddenAgentsList* m_list;
+};
+
+// The hidden agents sheet as an in-window layer: a dimmed backdrop over the
+// whole window with the sheet centred on it. A click outside the sheet, in
+// the window, closes it; it follows the window's size.
+class HiddenAgentsLayer final : public QWidget {
+    Q_OBJECT
+
+public:
+    HiddenAgentsLayer(AppContext& context, std::function<void()> dismiss, QWidget* window);
+
+    HiddenAgentsSheet* sheet() const { return m_sheet; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    AppContext& m_context;
+    HiddenAgentsSheet* m_sheet;
+    SheetOutsideClicks* m_outside;
+};
+
+} // namespace pelmar
