@@ -204,6 +204,9 @@ void BM_SidebarDragMove(benchmark::State& state)
     const int x = int(first.center().x());
     const int top = int(first.top()) + 1;
     const int bottom = std::min(viewport->height() - 1, int(first.bottom()) - 1);
+    // Qt hands moves only to the widget a drag has entered.
+    QDragEnterEvent enter(QPoint(x, top), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
     moveTo(QPoint(x, top));
     QCoreApplication::processEvents();
     const int paints = list.paints();
@@ -215,6 +218,8 @@ void BM_SidebarDragMove(benchmark::State& state)
     QCoreApplication::processEvents();
     state.counters["found"] = found && list.listTarget() ? 1 : 0;
     state.counters["repaints"] = double(list.paints() - paints);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
     sidebar.setDragging(std::nullopt);
     QCoreApplication::processEvents();
 }
