@@ -24,6 +24,20 @@
 
 namespace pelmar {
 
+namespace {
+
+// A part being replaced may be the one whose callback brought the change (a
+// click on the retry, a key the page reported): it goes once that returns.
+void computerFullViewRetire(QWidget* part)
+{
+    if (!part)
+        return;
+    part->hide();
+    part->deleteLater();
+}
+
+} // namespace
+
 ComputerFullView::ComputerFullView(AppContext& context, WindowState::ComputerOpen open, QWidget* parent)
     : QWidget(parent), m_context(context), m_open(std::move(open)), m_events(std::make_shared<ScreenEvents>())
 {
@@ -179,10 +193,8 @@ void ComputerFullView::refresh()
     const QString bannerKey = handoff ? name + u'\n' + handoff->instruction : QString();
     if (bannerKey != m_bannerKey) {
         m_bannerKey = bannerKey;
-        if (m_banner) {
-            m_banner->hide();
-            m_banner->deleteLater();
-        }
+        computerFullViewRetire(m_banner);
+        m_banner = nullptr;
         if (handoff) {
             m_banner = new HandoffBanner(m_context, m_open.agentId, name, handoff->instruction, this);
             m_banner->show();
@@ -193,15 +205,21 @@ void ComputerFullView::refresh()
     if (address) {
         const QString identity = key + u':' + *address;
         if (!m_screen || identity != m_screenIdentity) {
-            delete m_screen.data();
+            if (m_screen)
+                disconnect(m_screen, nullptr, this, nullptr);
+            computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
             m_screen = new ComputerScreenView(m_context, *address, true, m_events, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }
-        delete m_placeholder.data();
+        computerFullViewRetire(m_placeholder);
+        m_placeholder = nullptr;
     } else {
-        delete m_screen.data();
+        if (m_screen)
+            disconnect(m_screen, nullptr, this, nullptr);
+        computerFullViewRetire(m_screen);
+        m_screen = nullptr;
         m_screenIdentity.clear();
         if (!m_placeholder) {
             m_placeholder = new ComputerPlaceholderView(m_context.theme(), ComputerStreamLog::shared(),
@@ -239,10 +257,8 @@ void ComputerFullView::refresh()
     }
     if (stripKey != m_stripKey) {
         m_stripKey = stripKey;
-        if (m_strip) {
-            m_strip->hide();
-            m_strip->deleteLater();
-        }
+        computerFullViewRetire(m_strip);
+        m_strip = nullptr;
         if (!others.isEmpty()) {
             m_strip = new HelperStrip(m_context, others, address, [this](const QString& id) { pickHelper(id); }, this);
             m_strip->show();

@@ -85,7 +85,11 @@ void ComputerScreenView::useSocket(const QUrl& socket)
     m_socket = socket;
     Q_EMIT phaseWritten(QStringLiteral("starting"));
     // A new address is a new screen: web view, page and crash record.
-    delete m_live.data();
+    if (m_live) {
+        disconnect(m_live, nullptr, this, nullptr);
+        m_live->hide();
+        m_live->deleteLater();
+    }
     auto* live = new LiveScreen(socket, !m_interactive, m_interactive, m_events, nullptr, m_context.clock(), this);
     m_live = live;
     connect(live, &LiveScreen::phaseWritten, this, &ComputerScreenView::phaseWritten);
