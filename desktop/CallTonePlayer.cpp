@@ -22,14 +22,17 @@ constexpr qsizetype wavHeader = 44;
 struct CallTonePlayer::Players {
     std::mutex lock;
     QPointer<QObject> home;
+    Play custom;
     // What plays each tone until it ends or is replaced.
     std::shared_ptr<void> ringing;
     std::shared_ptr<void> chime;
 
     // Starts a tone on the home thread; answers what plays it, or none
     // without a device. The audio module loads with the first tone.
-    static std::shared_ptr<void> play(const QByteArray& wav)
+    std::shared_ptr<void> play(const QByteArray& wav) const
     {
+        if (custom)
+            return custom(wav.mid(wavHeader), CallTones::sampleRate);
         AudioModule* audio = AudioModule::shared();
         if (!audio)
             return nullptr;
@@ -37,10 +40,11 @@ struct CallTonePlayer::Players {
     }
 };
 
-CallTonePlayer::CallTonePlayer(Sleeper* sleeper)
+CallTonePlayer::CallTonePlayer(Sleeper* sleeper, Play play)
     : m_sleeper(sleeper ? *sleeper : Sleeper::system()), d(std::make_shared<Players>())
 {
     d->home = currentThreadContext();
+    d->custom = std::move(play);
 }
 
 CallTonePlayer::~CallTonePlayer()
@@ -58,12 +62,16 @@ QCoro::Task<> CallTonePlayer::ring(int count, CancelToken token)
 {
     const QByteArray wav = CallTones::ringWAV(count, CallTones::ringVolume);
     callFor(d->home.data(), [players = d, wav] {
-        auto playing = players->play(wav);
+        // The ring before stops before this one starts.
         std::shared_ptr<void> replaced;
         {
             std::lock_guard lock(players->lock);
-            replaced = std::exchange(players->ringing, playing);
+            replaced = std::exchange(players->ringing, nullptr);
         }
+        replaced.reset();
+        auto playing = players->play(wav);
+        std::lock_guard lock(players->lock);
+        players->ringing = std::move(playing);
     });
     auto wait = m_sleeper.sleep(std::chrono::milliseconds(1200 * std::max(count, 0)), token);
     co_await std::move(wait);

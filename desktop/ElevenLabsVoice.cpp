@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -52,6 +53,35 @@ QString errorMessage(const JSON& message)
     return {};
 }
 
+// A tool call's parameters: the value the service gave, a text read as
+// the JSON it holds (fragments allowed); the empty object when they are
+// missing or unreadable.
+JSON toolParameters(const JSON* given)
+{
+    if (!given || given->isNull())
+        return JSON(JSON::Object());
+    if (const QString* text = given->stringPtr()) {
+        if (std::optional<JSON> parsed = JSON::tryParseText(*text))
+            return *parsed;
+        return JSON(JSON::Object());
+    }
+    return *given;
+}
+
+// The voice service's languages, by their codes.
+const QSet<QString>& voiceLanguages()
+{
+    static const QSet<QString> codes{
+        QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("de"), QStringLiteral("hi"),
+        QStringLiteral("fr"), QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("it"), QStringLiteral("es"),
+        QStringLiteral("id"), QStringLiteral("nl"), QStringLiteral("tr"), QStringLiteral("pl"), QStringLiteral("sv"),
+        QStringLiteral("bg"), QStringLiteral("ro"), QStringLiteral("ar"), QStringLiteral("cs"), QStringLiteral("el"),
+        QStringLiteral("fi"), QStringLiteral("ms"), QStringLiteral("da"), QStringLiteral("ta"), QStringLiteral("tl"),
+        QStringLiteral("uk"), QStringLiteral("ru"), QStringLiteral("hu"), QStringLiteral("no"), QStringLiteral("vi"),
+        QStringLiteral("lv"), QStringLiteral("lt"), QStringLiteral("sl"), QStringLiteral("sk"), QStringLiteral("hr")};
+    return codes;
+}
+
 } // namespace
 
 ElevenLabsVoice::MicrophoneRefused::MicrophoneRefused() : Error(L10n::string("Pelmar can't use the microphone.")) {}
@@ -66,6 +96,7 @@ public:
 
     ~Conversation() override
     {
+        m_gone.close();
         m_audio->stop();
         m_socket->disconnect(this);
         // The socket outlives the conversation just long enough to close
@@ -100,6 +131,7 @@ public:
         });
         QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
             if (!m_isOpen) {
+                m_gone.close();
                 m_opened.send(QString());
                 return;
             }
@@ -136,7 +168,7 @@ public:
         JSON::Object override{
             {"agent", JSON::object({{"prompt", JSON::object({{"prompt", instructions}})},
                                     {"first_message", firstMessage},
-                                    {"language", language}})}};
+                                    {"language", ElevenLabsVoice::languageFor(language)}})}};
         if (voiceId)
             override.insert("tts", JSON::object({{"voice_id", *voiceId}}));
         send(JSON::object({{"type", "conversation_initiation_client_data"},
@@ -151,13 +183,60 @@ public:
 
     void setMuted(bool muted) { m_muted = muted; }
 
+    // The conversation is kept: from now on its message list reaches the
+    // engine, starting with the list as it is.
+    void attach()
+    {
+        m_attached = true;
+        reportTranscript();
+    }
+
+    // A message sent for the person joins the message list as theirs.
+    void sendUserMessage(const QString& text)
+    {
+        if (!m_isOpen || m_finished || m_closing)
+            return;
+        send(JSON::object({{"type", "user_message"}, {"text", text}}));
+        m_lines.append({true, text});
+        reportTranscript();
+    }
+
     // Closes the conversation; the engine asked for it, so nothing more is
     // reported.
     void close()
     {
-        m_closing = true;
+        if (std::exchange(m_closing, true))
+            return;
         m_audio->stop();
         m_socket->close();
+    }
+
+    // Closes the conversation and waits until the service said goodbye,
+    // or the bound passed (then the socket is cut).
+    static QCoro::Task<> closeAndWait(std::shared_ptr<Conversation> self, Sleeper& sleeper)
+    {
+        Channel<bool> gone = self->m_gone;
+        QPointer<QWebSocket> socket = self->m_socket;
+        if (gone.isClosed() || !socket || socket->state() == QAbstractSocket::UnconnectedState) {
+            self->close();
+            co_return;
+        }
+        self->close();
+        self.reset();
+        CancelToken timer;
+        [](QPointer<QWebSocket> socket, Sleeper& sleeper, CancelToken timer) -> QCoro::Task<> {
+            try {
+                auto wait = sleeper.sleep(ElevenLabsVoice::closeTimeout, timer);
+                co_await std::move(wait);
+            } catch (const CancelledError&) {
+                co_return;
+            }
+            if (socket)
+                socket->abort();
+        }(socket, sleeper, timer);
+        auto waiting = gone.receive();
+        co_await std::move(waiting);
+        timer.cancel();
     }
 
 private:
@@ -171,6 +250,7 @@ private:
     {
         if (std::exchange(m_finished, true))
             return;
+        m_gone.close();
         m_audio->stop();
         if (!m_closing && m_onEvent)
             m_onEvent({VoiceEvent::Ended{}});
@@ -227,7 +307,7 @@ private:
             for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
                 if (!m_lines[i].fromPerson && m_lines[i].text == *original) {
                     m_lines[i].text = *corrected;
-                    report({VoiceEvent::Transcript{m_lines}});
+                    reportTranscript();
                     break;
                 }
             }
@@ -240,8 +320,7 @@ private:
             const auto id = JSONRead::text(call, u"tool_call_id");
             if (!name || !id)
                 return;
-            const JSON* parameters = JSONRead::object(call, u"parameters");
-            report({VoiceEvent::Tool{*name, *id, parameters ? *parameters : JSON(JSON::Object())}});
+            report({VoiceEvent::Tool{*name, *id, toolParameters(JSONRead::member(call, u"parameters"))}});
         } else if (type == u"ping") {
             JSON::Object pong{{"type", "pong"}};
             if (const JSON* id = JSONRead::member(JSONRead::at(message, u"ping_event"), u"event_id"))
@@ -255,7 +334,14 @@ private:
     void addLine(bool fromPerson, const QString& text)
     {
         m_lines.append({fromPerson, text});
-        report({VoiceEvent::Line{fromPerson, text}});
+        reportTranscript();
+    }
+
+    // The whole message list, once the conversation is kept.
+    void reportTranscript()
+    {
+        if (m_attached)
+            report({VoiceEvent::Transcript{m_lines}});
     }
 
     void stoppedSpeaking()
@@ -286,7 +372,10 @@ private:
     const QUrl m_url;
     QWebSocket* const m_socket = new QWebSocket;
     Channel<std::optional<QString>> m_opened;
+    // Closed once the socket is gone.
+    Channel<bool> m_gone;
     QList<CallLine> m_lines;
+    bool m_attached = false;
     bool m_isOpen = false;
     bool m_finished = false;
     bool m_closing = false;
@@ -294,18 +383,44 @@ private:
     bool m_muted = false;
 };
 
+struct ElevenLabsVoice::State {
+    std::shared_ptr<Conversation> conversation;
+    bool endedEarly = false;
+    qint64 session = 0;
+};
+
 ElevenLabsVoice::ElevenLabsVoice(AudioMaker makeAudio, QUrl endpoint, Sleeper* sleeper)
     : m_makeAudio(std::move(makeAudio)),
       m_endpoint(endpoint.isEmpty() ? defaultEndpoint() : std::move(endpoint)),
-      m_sleeper(sleeper ? *sleeper : Sleeper::system())
+      m_sleeper(sleeper ? *sleeper : Sleeper::system()),
+      m_state(std::make_shared<State>())
 {
 }
 
-ElevenLabsVoice::~ElevenLabsVoice() = default;
+ElevenLabsVoice::~ElevenLabsVoice()
+{
+    if (auto conversation = std::exchange(m_state->conversation, nullptr))
+        conversation->close();
+}
 
 QUrl ElevenLabsVoice::defaultEndpoint()
 {
     return QUrl(QStringLiteral(PELMAR_VOICE_ENDPOINT));
+}
+
+QString ElevenLabsVoice::languageFor(const QString& code)
+{
+    return voiceLanguages().contains(code) ? code : QStringLiteral("en");
+}
+
+bool ElevenLabsVoice::hasConversation() const
+{
+    return m_state->conversation != nullptr;
+}
+
+qint64 ElevenLabsVoice::session() const
+{
+    return m_state->session;
 }
 
 std::optional<QUrl> ElevenLabsVoice::socketURL(const QString& token, const QUrl& endpoint)
@@ -338,8 +453,10 @@ std::optional<QUrl> ElevenLabsVoice::socketURL(const QString& token, const QUrl&
 QCoro::Task<> ElevenLabsVoice::start(QString token, QString instructions, QString firstMessage,
                                      std::optional<QString> voiceId, QString language, EventHandler onEvent)
 {
-    if (auto previous = std::exchange(m_conversation, nullptr))
-        previous->close();
+    const std::shared_ptr<State> state = m_state;
+    state->endedEarly = false;
+    const qint64 mine = ++state->session;
+
     std::unique_ptr<VoiceAudio> audio = m_makeAudio ? m_makeAudio() : VoiceAudio::system();
     if (!audio || !audio->hasInput())
         throw MicrophoneRefused();
@@ -348,44 +465,46 @@ QCoro::Task<> ElevenLabsVoice::start(QString token, QString instructions, QStrin
         throw Error(L10n::string("The voice service's address isn't a secure one."));
 
     auto conversation = std::make_shared<Conversation>(std::move(audio), std::move(onEvent), token, *url);
-    conversation->setMuted(m_muted);
-    m_conversation = conversation;
     auto opening = conversation->open(m_sleeper);
     const std::optional<QString> failure = co_await std::move(opening);
     if (failure) {
-        if (m_conversation == conversation)
-            m_conversation.reset();
         QString text = L10n::string("Couldn't reach the voice service.");
         if (!failure->isEmpty())
             text += u' ' + *failure;
         throw Error(text);
     }
-    if (m_conversation != conversation)
-        throw Error(L10n::string("The call ended before it connected."));
+    // An end, or a newer start, came while this one waited: its
+    // conversation is not wanted.
+    if (state->endedEarly || state->session != mine) {
+        conversation->close();
+        co_return;
+    }
+    if (auto replaced = std::exchange(state->conversation, conversation))
+        replaced->close();
     conversation->handshake(instructions, firstMessage, language, voiceId);
+    conversation->attach();
 }
 
 QCoro::Task<> ElevenLabsVoice::setMuted(bool muted)
 {
-    m_muted = muted;
-    if (m_conversation)
-        m_conversation->setMuted(muted);
+    if (m_state->conversation)
+        m_state->conversation->setMuted(muted);
     co_return;
 }
 
 QCoro::Task<> ElevenLabsVoice::sendUpdate(QString update, QString message)
 {
-    if (m_conversation) {
-        m_conversation->send(JSON::object({{"type", "contextual_update"}, {"text", update}}));
-        m_conversation->send(JSON::object({{"type", "user_message"}, {"text", message}}));
-    }
+    if (m_state->conversation)
+        m_state->conversation->send(JSON::object({{"type", "contextual_update"}, {"text", update}}));
+    if (m_state->conversation)
+        m_state->conversation->sendUserMessage(message);
     co_return;
 }
 
 QCoro::Task<> ElevenLabsVoice::sendToolResult(QString toolCallId, QString result)
 {
-    if (m_conversation) {
-        m_conversation->send(JSON::object(
+    if (m_state->conversation) {
+        m_state->conversation->send(JSON::object(
             {{"type", "client_tool_result"}, {"tool_call_id", toolCallId}, {"result", result}, {"is_error", false}}));
     }
     co_return;
@@ -393,9 +512,16 @@ QCoro::Task<> ElevenLabsVoice::sendToolResult(QString toolCallId, QString result
 
 QCoro::Task<> ElevenLabsVoice::end()
 {
-    if (auto conversation = std::exchange(m_conversation, nullptr))
-        conversation->close();
-    co_return;
+    const std::shared_ptr<State> state = m_state;
+    state->endedEarly = true;
+    const qint64 kept = state->session;
+    if (std::shared_ptr<Conversation> conversation = state->conversation) {
+        auto closing = Conversation::closeAndWait(std::move(conversation), m_sleeper);
+        co_await std::move(closing);
+    }
+    // A start that began meanwhile owns whatever is kept now.
+    if (state->session == kept)
+        state->conversation.reset();
 }
 
 } // namespace pelmar

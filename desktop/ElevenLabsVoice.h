@@ -21,6 +21,16 @@ class VoiceAudio;
 // the thread that made it and reports its events there. The call token
 // goes to the service and nowhere else: no error text or address it gives
 // out holds it.
+//
+// Every start takes the next session number and clears `endedEarly`; every
+// end sets it. A start whose conversation comes up after an end, or after a
+// newer start began, ends that conversation and returns normally; a start
+// that is still current keeps its conversation and only then ends the one
+// it replaces. An end whose wait a newer start overtook leaves the newer
+// conversation alone. The spoken lines travel only as whole transcripts:
+// the conversation's message list (the person's lines, the agent's replies
+// with their corrections, and the messages sent for the person), reported
+// on every change and once, possibly empty, when it is kept.
 class ElevenLabsVoice final : public VoiceTransport {
 public:
     // There is no microphone to use.
@@ -44,8 +54,14 @@ public:
     // not carry a credential (anything but wss, or ws off this machine).
     static std::optional<QUrl> socketURL(const QString& token, const QUrl& endpoint = defaultEndpoint());
 
-    // How long opening the conversation may take.
+    // The voice service's language for a code: one of its 35 codes by exact
+    // match, else "en".
+    static QString languageFor(const QString& code);
+
+    // How long opening the conversation may take, and how long an end
+    // waits for the service to say goodbye.
     static constexpr std::chrono::seconds openTimeout{15};
+    static constexpr std::chrono::seconds closeTimeout{2};
 
     QCoro::Task<> start(QString token, QString instructions, QString firstMessage, std::optional<QString> voiceId,
                         QString language, EventHandler onEvent) override;
@@ -55,13 +71,19 @@ public:
     QCoro::Task<> end() override;
 
     class Conversation;
+    struct State;
+
+    // Whether a conversation is kept now, and the session count: for tests.
+    bool hasConversation() const;
+    qint64 session() const;
 
 private:
     AudioMaker m_makeAudio;
     QUrl m_endpoint;
     Sleeper& m_sleeper;
-    std::shared_ptr<Conversation> m_conversation;
-    bool m_muted = false;
+    // Shared with the operations under way, so one that resumes after the
+    // transport went finds its fields still there.
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace pelmar

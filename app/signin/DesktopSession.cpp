@@ -12,22 +12,22 @@
 #include "core/base/Detach.h"
 #include "core/cache/SavedChats.h"
 #include "core/common/AppLanguage.h"
-#include "core/diagnostics/RecentActivity.h"
 #include "core/gateway/Gateway.h"
 #include "core/onboarding/Onboarding.h"
 #include "core/store/AppStore.h"
 #include "core/voice/CallEngine.h"
 #include "core/voice/LiveCall.h"
+#include "core/voice/PersonNameBox.h"
 #include "core/wire/NetworkHTTPClient.h"
 #include "desktop/CallTonePlayer.h"
 #include "desktop/ElevenLabsVoice.h"
 #include "desktop/KeychainSavedGateway.h"
 #include "desktop/KeychainTokenVault.h"
+#include "desktop/VoiceCallLog.h"
 
 #include <QDesktopServices>
 #include <QFuture>
 #include <qcorofuture.h>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPromise>
@@ -37,8 +37,6 @@
 namespace pelmar {
 
 namespace {
-
-Q_LOGGING_CATEGORY(desktopSessionVoiceLog, "pelmar.voice-call")
 
 using Phase = DesktopSession::Phase;
 
@@ -104,7 +102,8 @@ struct DesktopSession::Attempt {
     CancelToken token;
 };
 
-DesktopSession::DesktopSession(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup))
+DesktopSession::DesktopSession(Setup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_personName(std::make_shared<PersonNameBox>())
 {
     if (!m_setup.clock)
         m_setup.clock = &Clock::system();
@@ -149,6 +148,11 @@ DesktopSession::~DesktopSession()
 AppStore& DesktopSession::store() const
 {
     return m_demo ? m_demo->store() : *m_store;
+}
+
+std::optional<QString> DesktopSession::personName() const
+{
+    return m_personName->name();
 }
 
 bool DesktopSession::remembersSignIn() const
@@ -210,7 +214,7 @@ void DesktopSession::followPersonName()
 {
     auto copy = [this] {
         const std::optional<Account>& account = m_store->account();
-        m_personName.set(account ? std::optional<QString>(account->name) : std::nullopt);
+        m_personName->set(account ? std::optional<QString>(account->name) : std::nullopt);
     };
     connect(m_store.get(), &AppStore::accountChanged, this, copy, Qt::UniqueConnection);
     copy();
@@ -252,12 +256,12 @@ QCoro::Task<> DesktopSession::setUp()
         LiveCall::Setup call;
         call.backend = backend;
         call.transport = std::make_shared<ElevenLabsVoice>(ElevenLabsVoice::AudioMaker{}, QUrl(), &sleeper);
-        call.personName = [self] { return self ? self->personName() : std::nullopt; };
+        call.personName = [box = m_personName] { return box->name(); };
         QPointer<AppStore> voiceStore(&store);
         call.voiceFor = [voiceStore](QString agentId) { return desktopSessionVoiceFor(voiceStore, agentId); };
         call.tones = std::make_shared<CallTonePlayer>(&sleeper);
         call.quiet = 1.0;
-        call.log = [](const QString& line) { qCInfo(desktopSessionVoiceLog).noquote() << RecentActivity::redact(line); };
+        call.log = [](const QString& line) { VoiceCallLog::shared().write(line); };
         call.clock = clock;
         call.sleeper = &sleeper;
         backend->setCall(LiveCall::create(std::move(call)));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/LockedBox.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +22,7 @@ class Clock;
 class DemoSession;
 class NetworkHTTPClient;
 class PelmarAPI;
+class PersonNameBox;
 class SavedChats;
 class SavedGatewayStore;
 class Sleeper;
@@ -104,7 +104,7 @@ public:
     // again at the next launch.
     bool remembersSignIn() const;
     // The signed-in person's name, for readers on any thread.
-    std::optional<QString> personName() const { return m_personName.get(); }
+    std::optional<QString> personName() const;
     bool isSigningIn() const { return m_signing.has_value(); }
 
     // Reads the saved sign-in and goes on from there; acts once, while
@@ -153,7 +153,9 @@ private:
     std::shared_ptr<TokenVault> m_vault;
     std::shared_ptr<PelmarAPI> m_api;
     std::optional<std::shared_ptr<Attempt>> m_signing;
-    LockedBox<std::optional<QString>> m_personName;
+    // Kept from the store's account; the call engine reads it from its own
+    // threads.
+    std::shared_ptr<PersonNameBox> m_personName;
 };
 
 } // namespace pelmar

@@ -5,6 +5,7 @@
 #include "desktop/VoiceAudio.h"
 #include "support/EventLoop.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -64,29 +65,47 @@ QByteArray syntheticPCM(int samples, double frequency, int rate)
     return pcm;
 }
 
-// The voice service, on this machine's loopback address.
+// The voice service, on this machine's loopback address. It holds its
+// answers back while paused, so a test can overtake a start that waits.
 struct StandInVoiceService {
+    struct Peer {
+        QPointer<QWebSocket> socket;
+        QUrl url;
+        QList<JSON> received;
+    };
+
     QWebSocketServer server{QStringLiteral("voice"), QWebSocketServer::NonSecureMode};
     QPointer<QWebSocket> peer;
     QUrl requestUrl;
     QList<JSON> received;
+    QList<std::shared_ptr<Peer>> peers;
 
     StandInVoiceService()
     {
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
-            peer = server.nextPendingConnection();
-            // The caller owns a pending connection: the server's end goes
-            // with the server.
-            peer->setParent(&server);
-            requestUrl = peer->requestUrl();
-            QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
-                             [this](const QString& text) { received.append(JSON::parseText(text)); });
+            while (QWebSocket* socket = server.nextPendingConnection()) {
+                // The caller owns a pending connection: the server's end
+                // goes with the server.
+                socket->setParent(&server);
+                auto each = std::make_shared<Peer>(Peer{socket, socket->requestUrl(), {}});
+                peers.append(each);
+                peer = socket;
+                requestUrl = each->url;
+                QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this, each](const QString& text) {
+                    received.append(JSON::parseText(text));
+                    each->received.append(JSON::parseText(text));
+                });
+            }
         });
     }
 
     // The server hands its connections over: they are ours to delete.
-    ~StandInVoiceService() { delete peer; }
+    ~StandInVoiceService()
+    {
+        for (const auto& each : peers)
+            delete each->socket;
+    }
 
     QUrl endpoint() const
     {
@@ -94,6 +113,21 @@ struct StandInVoiceService {
     }
 
     void say(const JSON& message) { peer->sendTextMessage(QString::fromUtf8(message.encodedData())); }
+
+    // The connection a call token was signed onto.
+    std::shared_ptr<Peer> signedWith(const QString& token) const
+    {
+        for (const auto& each : peers) {
+            if (QUrlQuery(each->url).queryItemValue("conversation_signature", QUrl::FullyDecoded) == token)
+                return each;
+        }
+        return nullptr;
+    }
+
+    static bool isGone(const std::shared_ptr<Peer>& each)
+    {
+        return !each->socket || each->socket->state() != QAbstractSocket::ConnectedState;
+    }
 
     // The messages of a type the client sent.
     QList<JSON> of(const QString& type) const
@@ -105,6 +139,46 @@ struct StandInVoiceService {
         }
         return found;
     }
+};
+
+// A WebSocket peer that takes the upgrade and then stalls: it reads nothing
+// more, so once the client has sent more than the connection buffers hold,
+// an end on its conversation waits for its bound.
+struct MuteVoiceService {
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> sockets;
+
+    MuteVoiceService()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                sockets.append(socket);
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+                    if (request->endsWith("\r\n\r\n"))
+                        return; // frames: never read
+                    request->append(socket->readAll());
+                    if (!request->endsWith("\r\n\r\n"))
+                        return;
+                    QByteArray key;
+                    for (const QByteArray& line : request->split('\n')) {
+                        if (line.toLower().startsWith("sec-websocket-key:"))
+                            key = line.mid(18).trimmed();
+                    }
+                    const QByteArray accept =
+                        QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"), QCryptographicHash::Sha1)
+                            .toBase64();
+                    socket->setReadBufferSize(1024);
+                    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Sec-WebSocket-Accept: "
+                                  + accept + "\r\n\r\n");
+                });
+            }
+        });
+    }
+
+    QString address() const { return QStringLiteral("ws://127.0.0.1:%1/c").arg(server.serverPort()); }
 };
 
 QCoro::Task<bool> startAndSucceed(ElevenLabsVoice& voice)
@@ -139,6 +213,8 @@ struct ElevenLabsVoiceTest : ::testing::Test {
         ASSERT_TRUE(test::waitUntil([&] { return !service.received.isEmpty(); }));
     }
 
+    // Started and told it is up: the events hold the first, empty
+    // transcript and the connection.
     void connectCall()
     {
         startCall();
@@ -147,7 +223,19 @@ struct ElevenLabsVoiceTest : ::testing::Test {
                                    JSON::object({{"conversation_id", "conv-77"},
                                                  {"user_input_audio_format", "pcm_16000"},
                                                  {"agent_output_audio_format", "pcm_22050"}})}}));
-        ASSERT_TRUE(test::waitUntil([&] { return !events.isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return events.size() >= 2; }));
+    }
+
+    // A start whose events land in `into`.
+    QCoro::Task<> startWith(ElevenLabsVoice& on, const QString& token, QList<VoiceEvent>& into)
+    {
+        return on.start(token, "Be brief.", "Hi.", std::nullopt, "en",
+                        [&into](const VoiceEvent& event) { into.append(event); });
+    }
+
+    static bool anyLine(const QList<VoiceEvent>& list)
+    {
+        return std::any_of(list.begin(), list.end(), [](const VoiceEvent& e) { return e.as<VoiceEvent::Line>(); });
     }
 
     bool waitForEvents(int count)
@@ -173,13 +261,17 @@ TEST_F(ElevenLabsVoiceTest, TheHandshakeCarriesTheCallsBrief)
                                                                    {"first_message", "Hey Sam, it's Ava. What's up?"},
                                                                    {"language", "de"}})},
                                            {"tts", JSON::object({{"voice_id", "voice-7"}})}})}}));
-    EXPECT_TRUE(events.isEmpty()); // connected only once the service says so
+    // Connected only once the service says so; the kept conversation's
+    // (empty) message list at once.
+    EXPECT_EQ(events, QList<VoiceEvent>{VoiceEvent{VoiceEvent::Transcript{}}});
 }
 
 TEST_F(ElevenLabsVoiceTest, TheServicesMessagesBecomeEvents)
 {
     connectCall();
-    EXPECT_EQ(events.first(), VoiceEvent{VoiceEvent::Connected{"conv-77"}});
+    // The kept conversation reports its message list at once, empty.
+    EXPECT_EQ(events[0], VoiceEvent{VoiceEvent::Transcript{}});
+    EXPECT_EQ(events[1], VoiceEvent{VoiceEvent::Connected{"conv-77"}});
     EXPECT_EQ(audio->rates, std::make_pair(16'000, 22'050));
 
     // The agent's voice: speaking while it plays, silent once it was heard.
@@ -187,12 +279,12 @@ TEST_F(ElevenLabsVoiceTest, TheServicesMessagesBecomeEvents)
     service.say(JSON::object(
         {{"type", "audio"}, {"audio_event", JSON::object({{"audio_base_64", QString::fromLatin1(voicePCM.toBase64())},
                                                           {"event_id", 1}})}}));
-    ASSERT_TRUE(waitForEvents(2));
-    EXPECT_EQ(events[1], VoiceEvent{VoiceEvent::AgentSpeaking{true}});
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(events[2], VoiceEvent{VoiceEvent::AgentSpeaking{true}});
     ASSERT_EQ(audio->played, QList<QByteArray>{voicePCM});
     audio->idle();
-    ASSERT_TRUE(waitForEvents(3));
-    EXPECT_EQ(events[2], VoiceEvent{VoiceEvent::AgentSpeaking{false}});
+    ASSERT_TRUE(waitForEvents(4));
+    EXPECT_EQ(events[3], VoiceEvent{VoiceEvent::AgentSpeaking{false}});
 
     service.say(JSON::object({{"type", "user_transcript"},
                               {"user_transcription_event", JSON::object({{"user_transcript", "Move it to Friday"}})}}));
@@ -209,21 +301,50 @@ TEST_F(ElevenLabsVoiceTest, TheServicesMessagesBecomeEvents)
                                                                  {"tool_call_id", "call-1"},
                                                                  {"parameters", JSON::object({{"task", "Book it"}})}})}}));
     service.say(JSON::object({{"type", "error"}, {"error_event", JSON::object({{"message", "Quota reached."}})}}));
-    ASSERT_TRUE(waitForEvents(9));
-    EXPECT_EQ(events[3], (VoiceEvent{VoiceEvent::Line{true, "Move it to Friday"}}));
-    EXPECT_EQ(events[4], (VoiceEvent{VoiceEvent::Line{false, "Done, it's Friday at two"}}));
-    EXPECT_EQ(events[5], (VoiceEvent{VoiceEvent::Transcript{{{true, "Move it to Friday"}, {false, "Done"}}}}));
-    EXPECT_EQ(events[6], VoiceEvent{VoiceEvent::Activity{0.82}});
-    EXPECT_EQ(events[7], (VoiceEvent{VoiceEvent::Tool{"send_task", "call-1", JSON::object({{"task", "Book it"}})}}));
-    EXPECT_EQ(events[8], VoiceEvent{VoiceEvent::Failed{"Quota reached."}});
+    ASSERT_TRUE(waitForEvents(10));
+    // Every change of the list reports it whole; never a single line.
+    EXPECT_EQ(events[4], (VoiceEvent{VoiceEvent::Transcript{{{true, "Move it to Friday"}}}}));
+    EXPECT_EQ(events[5], (VoiceEvent{VoiceEvent::Transcript{{{true, "Move it to Friday"},
+                                                              {false, "Done, it's Friday at two"}}}}));
+    EXPECT_EQ(events[6], (VoiceEvent{VoiceEvent::Transcript{{{true, "Move it to Friday"}, {false, "Done"}}}}));
+    EXPECT_EQ(events[7], VoiceEvent{VoiceEvent::Activity{0.82}});
+    EXPECT_EQ(events[8], (VoiceEvent{VoiceEvent::Tool{"send_task", "call-1", JSON::object({{"task", "Book it"}})}}));
+    EXPECT_EQ(events[9], VoiceEvent{VoiceEvent::Failed{"Quota reached."}});
 
     // An interruption cuts the agent's voice.
     service.say(JSON::object(
         {{"type", "audio"}, {"audio_event", JSON::object({{"audio_base_64", QString::fromLatin1(voicePCM.toBase64())}})}}));
     service.say(JSON::object({{"type", "interruption"}, {"interruption_event", JSON::object({{"event_id", 2}})}}));
-    ASSERT_TRUE(waitForEvents(11));
+    ASSERT_TRUE(waitForEvents(12));
     EXPECT_EQ(events.last(), VoiceEvent{VoiceEvent::AgentSpeaking{false}});
     EXPECT_EQ(audio->clears, 1);
+    EXPECT_FALSE(anyLine(events));
+}
+
+TEST_F(ElevenLabsVoiceTest, AToolCallCarriesItsParametersOrAnEmptyObject)
+{
+    connectCall();
+    const std::pair<JSON, JSON> cases[] = {
+        {JSON::object({{"when", "Friday"}}), JSON::object({{"when", "Friday"}})},
+        {JSON(QStringLiteral("{\"when\": 5}")), JSON::object({{"when", 5}})}, // a text holding JSON
+        {JSON(QStringLiteral("7")), JSON(7)},                                 // a fragment
+        {JSON(QStringLiteral("not json {")), JSON(JSON::Object())},
+        {JSON(), JSON(JSON::Object())},
+    };
+    for (const auto& [given, expected] : cases) {
+        events.clear();
+        service.say(JSON::object({{"type", "client_tool_call"},
+                                  {"client_tool_call", JSON::object({{"tool_name", "send_task"},
+                                                                     {"tool_call_id", "c"},
+                                                                     {"parameters", given}})}}));
+        ASSERT_TRUE(waitForEvents(1));
+        EXPECT_EQ(events[0], (VoiceEvent{VoiceEvent::Tool{"send_task", "c", expected}})) << given.encodedData().data();
+    }
+    events.clear();
+    service.say(JSON::object({{"type", "client_tool_call"},
+                              {"client_tool_call", JSON::object({{"tool_name", "t"}, {"tool_call_id", "d"}})}}));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events[0], (VoiceEvent{VoiceEvent::Tool{"t", "d", JSON(JSON::Object())}}));
 }
 
 TEST_F(ElevenLabsVoiceTest, TheClientsMessagesReachTheService)
@@ -249,6 +370,10 @@ TEST_F(ElevenLabsVoiceTest, TheClientsMessagesReachTheService)
     ASSERT_NE(update, got.end());
     ASSERT_NE(update + 1, got.end());
     EXPECT_EQ(*(update + 1), JSON::object({{"type", "user_message"}, {"text", "(Your work just came back.)"}}));
+    // The message sent for the person joins the transcript as theirs.
+    ASSERT_TRUE(events.last().as<VoiceEvent::Transcript>());
+    EXPECT_EQ(events.last().as<VoiceEvent::Transcript>()->lines.last(),
+              (CallLine{true, "(Your work just came back.)"}));
 
     // Muted, the microphone's samples stay here.
     test::run(voice->setMuted(true));
@@ -280,6 +405,115 @@ TEST_F(ElevenLabsVoiceTest, EndingFromHereReportsNothingMore)
     ASSERT_TRUE(test::waitUntil([&] { return !service.peer || service.peer->state() != QAbstractSocket::ConnectedState; }));
     test::drainEvents();
     EXPECT_EQ(events.size(), count);
+}
+
+TEST_F(ElevenLabsVoiceTest, AnEndWhileTheStartWaitsEndsTheConversationOnArrival)
+{
+    service.server.pauseAccepting(); // the service holds its answer back
+    QList<VoiceEvent> mine;
+    auto starting = test::launch(startWith(*voice, "first", mine));
+    test::drainEvents();
+    EXPECT_FALSE(starting->done);
+    test::run(voice->end());
+    service.server.resumeAccepting();
+
+    ASSERT_TRUE(test::waitUntil([&] { return starting->done; }));
+    EXPECT_FALSE(starting->error); // returns normally
+    EXPECT_FALSE(voice->hasConversation());
+    ASSERT_TRUE(test::waitUntil([&] { return !service.peers.isEmpty() && service.isGone(service.peers[0]); }));
+    EXPECT_TRUE(service.received.isEmpty()); // never briefed
+    EXPECT_TRUE(mine.isEmpty());
+
+    // Nothing reaches the dropped conversation afterwards.
+    test::run(voice->sendUpdate("u", "m"));
+    test::drainEvents();
+    EXPECT_TRUE(service.received.isEmpty());
+}
+
+TEST_F(ElevenLabsVoiceTest, ASecondStartWhileTheFirstWaitsKeepsOnlyTheSecond)
+{
+    service.server.pauseAccepting();
+    QList<VoiceEvent> first, second;
+    auto one = test::launch(startWith(*voice, "first", first));
+    auto two = test::launch(startWith(*voice, "second", second));
+    test::drainEvents();
+    service.server.resumeAccepting();
+    ASSERT_TRUE(test::waitUntil([&] { return one->done && two->done; }));
+    EXPECT_FALSE(one->error);
+    EXPECT_FALSE(two->error);
+
+    ASSERT_TRUE(test::waitUntil([&] { return service.peers.size() == 2; }));
+    const auto dropped = service.signedWith("first");
+    const auto kept = service.signedWith("second");
+    ASSERT_TRUE(dropped && kept);
+    ASSERT_TRUE(test::waitUntil([&] { return service.isGone(dropped); }));
+    ASSERT_TRUE(test::waitUntil([&] { return kept->received.size() == 1; }));
+    EXPECT_TRUE(dropped->received.isEmpty());
+    EXPECT_FALSE(service.isGone(kept));
+    EXPECT_TRUE(voice->hasConversation());
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_EQ(second, QList<VoiceEvent>{VoiceEvent{VoiceEvent::Transcript{}}});
+}
+
+TEST_F(ElevenLabsVoiceTest, ANewStartReplacesARunningConversationOnceItsOwnIsUp)
+{
+    QList<VoiceEvent> first, second;
+    test::run(startWith(*voice, "first", first));
+    ASSERT_TRUE(test::waitUntil([&] { return service.peers.size() == 1; }));
+    service.server.pauseAccepting();
+    auto two = test::launch(startWith(*voice, "second", second));
+    test::drainEvents();
+    // The running one stays until the new one is up.
+    EXPECT_FALSE(service.isGone(service.peers[0]));
+    service.server.resumeAccepting();
+    ASSERT_TRUE(test::waitUntil([&] { return two->done; }));
+    EXPECT_FALSE(two->error);
+    ASSERT_TRUE(test::waitUntil([&] { return service.isGone(service.signedWith("first")); }));
+    EXPECT_TRUE(voice->hasConversation());
+    test::run(voice->sendToolResult("t", "r"));
+    ASSERT_TRUE(test::waitUntil([&] { return service.signedWith("second")->received.size() == 2; }));
+}
+
+TEST_F(ElevenLabsVoiceTest, AnEndOvertakenByANewStartLeavesTheNewConversationAlone)
+{
+    VirtualTime time;
+    MuteVoiceService mute;
+    ElevenLabsVoice timed([log = audio] { return std::make_unique<FakeAudio>(log); }, service.endpoint(), &time);
+    QList<VoiceEvent> first, second;
+    test::run(startWith(timed, mute.address(), first));
+    ASSERT_TRUE(timed.hasConversation());
+
+    // The stalled service holds the end until its bound.
+    test::run(timed.sendUpdate(QString(24 * 1024 * 1024, u'.'), "m"));
+    auto ending = test::launch(timed.end());
+    test::drainEvents();
+    EXPECT_FALSE(ending->done);
+    test::run(startWith(timed, "second", second));
+    time.advance(ElevenLabsVoice::closeTimeout);
+    ASSERT_TRUE(test::waitUntil([&] { return ending->done; }));
+    EXPECT_TRUE(timed.hasConversation());
+
+    test::run(timed.sendUpdate("Your work came back.", "Hi"));
+    const auto kept = service.signedWith("second");
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(test::waitUntil([&] { return kept->received.size() == 3; }));
+    // The next transcript ends with the person's "Hi".
+    ASSERT_TRUE(second.last().as<VoiceEvent::Transcript>());
+    EXPECT_EQ(second.last().as<VoiceEvent::Transcript>()->lines, (QList<CallLine>{{true, "Hi"}}));
+}
+
+TEST_F(ElevenLabsVoiceTest, TheLanguageAndTheVoiceOfTheBrief)
+{
+    for (const auto& [code, expected] : {std::pair{"pt", "pt"}, {"hr", "hr"}, {"pt-BR", "en"}, {"PT", "en"},
+                                         {"", "en"}, {"xx", "en"}}) {
+        EXPECT_EQ(ElevenLabsVoice::languageFor(code), expected) << code;
+    }
+    // No voice: no voice override at all, so the agent speaks with its own.
+    test::run(voice->start("tok", "Be brief.", "Hi.", std::nullopt, "pt-BR", [](const VoiceEvent&) {}));
+    ASSERT_TRUE(test::waitUntil([&] { return !service.received.isEmpty(); }));
+    const JSON override = service.received.first().value(u"conversation_config_override").value_or(JSON());
+    EXPECT_EQ(override.find(u"tts"), nullptr);
+    EXPECT_EQ(override.value(u"agent").value_or(JSON()).value(u"language"), JSON("en"));
 }
 
 TEST_F(ElevenLabsVoiceTest, WithoutAMicrophoneTheCallCannotStart)
