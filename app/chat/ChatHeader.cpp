@@ -1,5 +1,6 @@
 #include "app/chat/ChatHeader.h"
 
+#include "app/call/CallBannerWindow.h"
 #include "app/pane/PaneState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowDragArea.h"
@@ -233,10 +234,8 @@ bool ChatHeader::canCall() const
 
 void ChatHeader::callAgent(AppContext& context, const Agent& agent)
 {
-    AppStore& store = context.store();
     // With a call on, the call's own banner is the way back to it.
-    if (!store.call())
-        store.startCall(agent);
+    context.callBanner().callAgent(agent);
 }
 
 void ChatHeader::togglePane()

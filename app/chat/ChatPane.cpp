@@ -1,5 +1,6 @@
 #include "app/chat/ChatPane.h"
 
+#include "app/call/CallChatView.h"
 #include "app/chat/ChatControl.h"
 #include "app/chat/ChatHeader.h"
 #include "app/chat/TranscriptView.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QTimer>
 
 namespace pelmar {
 
@@ -207,6 +209,18 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     });
     connect(m_control, &ChatControl::exchangePeerChanged, this, &ChatPane::refreshExchange);
     connect(m_control, &ChatControl::findQueryChanged, this, &ChatPane::refreshFind);
+    connect(m_control, &ChatControl::callOpenChanged, this, [this] {
+        // Not at once: the view may be closing itself.
+        if (auto* old = findChild<CallChatView*>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->setParent(nullptr);
+            QTimer::singleShot(0, old, [old] { delete old; });
+        }
+        const Agent* agent = m_context.store().agent(m_agentId);
+        if (m_control->callOpen() && agent)
+            (new CallChatView(m_context, *m_control, *agent, *m_control->callOpen(), this))->show();
+        arrange();
+    });
     connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
     connect(&window, &WindowState::pendingRevealChanged, this, &ChatPane::startReveal);
     connect(&window, &WindowState::handoffFilesChanged, this, &ChatPane::takeHandoff);
@@ -441,6 +455,10 @@ void ChatPane::arrange()
     const int barWidth = std::min(bar.width(), std::max(0, width() - look.px(32)));
     m_findBar->setGeometry(width() - look.px(16) - barWidth, below, barWidth, bar.height());
     m_findBar->raise();
+    if (auto* call = findChild<CallChatView*>(QString(), Qt::FindDirectChildrenOnly)) {
+        call->setGeometry(rect());
+        call->raise();
+    }
     m_dropOverlay->setGeometry(rect());
     m_dropOverlay->raise();
     if (m_exchange) {

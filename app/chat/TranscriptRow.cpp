@@ -1,5 +1,6 @@
 #include "app/chat/TranscriptRow.h"
 
+#include "app/call/CallLineRow.h"
 #include "app/cards/CardKinds.h"
 #include "app/chat/DayStamp.h"
 #include "app/chat/RowText.h"
@@ -297,6 +298,7 @@ TranscriptRows::TranscriptRows()
     set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
     set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
     addCardKinds(*this);
+    set<ChatRow::VoiceCall>(std::make_shared<CallLineKind>());
 }
 
 const TranscriptRows& TranscriptRows::standard()

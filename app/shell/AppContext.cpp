@@ -2,6 +2,7 @@
 
 #include "app/composer/LocalAskDock.h"
 #include "app/connectors/PluginsState.h"
+#include "app/call/CallBannerWindow.h"
 #include "app/feedback/FeedbackSheets.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
@@ -65,6 +66,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
     m_billing = std::make_unique<DesktopBillingPage>(*m_browserSignIns);
     m_feedback = std::make_unique<FeedbackSheets>();
+    m_callBanner = std::make_unique<CallBannerWindow>(*m_theme, *m_clock, *m_sleeper);
+    m_callBanner->follow(store());
 
     // The settings overlay and the connectors window close each other.
     m_settingsState->setPlugins(m_plugins.get());
@@ -92,6 +95,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
 AppContext::~AppContext()
 {
     // The views' states go before the session that owns the store.
+    m_callBanner.reset();
     m_feedback.reset();
     m_billing.reset();
     m_connector.reset();

@@ -15,6 +15,7 @@ namespace pelmar {
 class AccountState;
 class AppStore;
 class BrowserSignIns;
+class CallBannerWindow;
 class Clock;
 class ColorSchemePortal;
 class DesktopBillingPage;
@@ -89,6 +90,8 @@ public:
     DesktopConnector& connector() const { return *m_connector; }
     DesktopBillingPage& billing() const { return *m_billing; }
     FeedbackSheets& feedback() const { return *m_feedback; }
+    // The floating call banner; it follows the store from the start.
+    CallBannerWindow& callBanner() const { return *m_callBanner; }
     // The desktop's platform services, when the application made them.
     DesktopServices* services() const { return m_services; }
     void setServices(DesktopServices* services) { m_services = services; }
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<DesktopConnector> m_connector;
     std::unique_ptr<DesktopBillingPage> m_billing;
     std::unique_ptr<FeedbackSheets> m_feedback;
+    std::unique_ptr<CallBannerWindow> m_callBanner;
     DesktopServices* m_services = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/call/CallBannerWindow.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
@@ -55,8 +56,7 @@ void MainWindow::buildMenus()
             if (!agent || agent->isGroup)
                 return;
             // With a call already on, the call banner is the one to show.
-            if (!store.call())
-                store.startCall(*agent);
+            m_context.callBanner().callAgent(*agent);
         });
         connect(m_agentMenu, &QMenu::aboutToShow, this, &MainWindow::refreshCallItem);
         connect(&m_context.window(), &WindowState::selectedChanged, this, &MainWindow::refreshCallItem);

@@ -1,0 +1,95 @@
+#include "app/call/BannerWave.h"
+
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+namespace pelmar {
+
+std::array<double, BannerWave::barCount> BannerWave::Memory::step(const QList<double>& given, bool speaking,
+                                                                  const QDateTime& now)
+{
+    const double frames = last ? std::max(0.0, double(last->msecsTo(now)) / 1000.0 * 60.0) : 1.0;
+    last = now;
+    const double k = std::pow(decayPerFrame, frames);
+    const double gain = speaking ? 16 : 12;
+    const qsizetype n = given.size();
+    std::array<double, barCount> heights{};
+    for (int i = 0; i < barCount; ++i) {
+        double target = 0;
+        if (n > 0) {
+            const double f = std::abs(i - 22.5) / 23.5 * double(n);
+            const qsizetype j = std::min<qsizetype>(n - 1, qsizetype(f));
+            const double level = given.at(j);
+            target = std::isnan(level) || level < 0 ? 0 : std::min(level, 1.0);
+        }
+        levels[i] = std::max(target, k * levels[i]);
+        heights[i] = std::sin((i + 0.5) * std::numbers::pi / barCount) * gain * levels[i] + 2;
+    }
+    return heights;
+}
+
+BannerWave::BannerWave(AppStore& store, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock)
+{
+    setObjectName(QStringLiteral("bannerWave"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_frames = new QTimer(this);
+    m_frames->setInterval(16);
+    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_heights.fill(2);
+}
+
+bool BannerWave::framesRunning() const
+{
+    return m_frames->isActive();
+}
+
+QSize BannerWave::sizeHint() const
+{
+    return {320, 24};
+}
+
+void BannerWave::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_frames->start();
+}
+
+void BannerWave::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_frames->stop();
+}
+
+void BannerWave::paintBars(QPainter& painter, const QSizeF& size, const std::array<double, barCount>& heights,
+                           const QColor& ink)
+{
+    const double w = (size.width() - gap * (barCount - 1)) / barCount;
+    if (w <= 0)
+        return;
+    QPainterPath bars;
+    for (int i = 0; i < barCount; ++i) {
+        const double h = heights[i];
+        bars.addRoundedRect(QRectF((w + gap) * i, (size.height() - h) * 0.5, w, h), 1, 1);
+    }
+    QColor fill = ink;
+    fill.setAlphaF(0.55f);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(bars, fill);
+}
+
+void BannerWave::paintEvent(QPaintEvent*)
+{
+    m_heights = m_memory.step(m_store.callLevels(), m_speaking, m_clock.now());
+    QPainter painter(this);
+    paintBars(painter, size(), m_heights, m_ink);
+}
+
+} // namespace pelmar

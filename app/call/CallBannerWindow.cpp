@@ -1,0 +1,256 @@
+#include "app/call/CallBannerWindow.h"
+
+#include "app/call/BannerLook.h"
+#include "app/call/BannerPointer.h"
+#include "app/call/CallBannerCard.h"
+#include "app/ui/Theme.h"
+#include "core/agents/Agent.h"
+#include "core/store/AppStore.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+// A soft shadow of a rounded rectangle: rings of falling opacity out to
+// `radius`, moved down by `drop`.
+void callBannerShadow(QPainter& painter, const QRectF& card, double radius, double drop, const QColor& colour)
+{
+    if (colour.alphaF() <= 0 || radius <= 0)
+        return;
+    const int rings = std::max(1, int(std::ceil(radius)));
+    painter.setPen(Qt::NoPen);
+    for (int i = rings; i >= 1; --i) {
+        const double grow = radius * i / rings;
+        const double fade = 1.0 - double(i) / (rings + 1);
+        QColor ring = colour;
+        ring.setAlphaF(float(colour.alphaF() * fade * fade / rings * 2.2));
+        QPainterPath shape;
+        const QRectF box = card.translated(0, drop).adjusted(-grow, -grow, grow, grow);
+        shape.addRoundedRect(box, CallBannerCard::radius + grow, CallBannerCard::radius + grow);
+        painter.fillPath(shape, ring);
+    }
+}
+
+} // namespace
+
+CallBannerPanel::CallBannerPanel(std::function<void()> closing, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_closing(std::move(closing))
+{
+    setObjectName(QStringLiteral("callBannerPanel"));
+    setWindowTitle(tr("Pelmar call"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &CallBannerPanel::closeByCommand);
+}
+
+void CallBannerPanel::closeByCommand()
+{
+    if (m_closing)
+        m_closing();
+}
+
+void CallBannerPanel::closeEvent(QCloseEvent* event)
+{
+    // The panel goes when the store's call goes, never by itself.
+    event->ignore();
+    closeByCommand();
+}
+
+void CallBannerPanel::paintEvent(QPaintEvent*)
+{
+    auto* card = findChild<CallBannerCard*>();
+    if (!card || card->height() <= 1)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BannerLook look{palette().color(QPalette::Window).lightnessF() < 0.5};
+    const QRectF box(card->geometry());
+    callBannerShadow(painter, box, 13, 18, look.largeShadow());
+    callBannerShadow(painter, box, 3, 4, look.smallShadow());
+    QPainterPath outer;
+    outer.addRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), CallBannerCard::radius + 0.5,
+                         CallBannerCard::radius + 0.5);
+    painter.setPen(QPen(look.outerRim(), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outer);
+}
+
+CallBannerWindow::CallBannerWindow(Theme& theme, const Clock& clock, Sleeper& sleeper, QObject* parent)
+    : QObject(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_pointer(new BannerPointer(this))
+{
+}
+
+CallBannerWindow::~CallBannerWindow()
+{
+    delete m_panel.data();
+}
+
+QRect CallBannerWindow::placement(const QRect& available)
+{
+    const int width = int(CallBannerCard::width) + 2 * sideMargin;
+    const int height = panelHeight(firstHeight);
+    const int right = available.x() + available.width();
+    const int x = right - 16 - int(CallBannerCard::width) - sideMargin;
+    const int y = available.y() + 12 - topMargin;
+    return QRect(x, y, width, height);
+}
+
+double CallBannerWindow::clampedHeight(double measured)
+{
+    return std::clamp(std::ceil(measured), 40.0, 480.0);
+}
+
+void CallBannerWindow::follow(AppStore& store)
+{
+    if (m_store == &store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = &store;
+    connect(&store, &AppStore::callChanged, this, &CallBannerWindow::observeCall);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CallBannerWindow::quitting, Qt::UniqueConnection);
+    observeCall();
+}
+
+void CallBannerWindow::quitting()
+{
+    if (!m_store)
+        return;
+    const std::optional<CallState>& call = m_store->call();
+    if (call && call->phase != CallState::Phase::ended)
+        m_store->hangUp();
+}
+
+void CallBannerWindow::observeCall()
+{
+    if (!m_store)
+        return;
+    const bool hasCall = m_store->call().has_value();
+    if (hasCall && !m_panel)
+        showPanel();
+    else if (!hasCall && m_panel)
+        hidePanel();
+}
+
+void CallBannerWindow::closing()
+{
+    if (!m_store)
+        return;
+    const std::optional<CallState>& call = m_store->call();
+    if (!call)
+        return;
+    if (call->phase == CallState::Phase::ended)
+        m_store->dismissCall();
+    else
+        m_store->hangUp();
+}
+
+void CallBannerWindow::showPanel()
+{
+    m_height = firstHeight;
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+
+    auto* panel = new CallBannerPanel([this] { closing(); });
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, m_theme.isDark() ? QColor(42, 42, 45) : QColor(Qt::white));
+    panel->setPalette(palette);
+    panel->setGeometry(placement(available));
+    m_pointer->setInside(false);
+    auto* card = new CallBannerCard(*m_store, m_theme, m_clock, m_sleeper, *m_pointer,
+                                    [this](double h) { resizeBanner(h); }, panel);
+    card->move(sideMargin, topMargin);
+    card->installEventFilter(this);
+    m_panel = panel;
+    m_card = card;
+    // The card measured itself while the panel was being made.
+    resizeBanner(card->height());
+    panel->show();
+    panel->raise();
+}
+
+void CallBannerWindow::hidePanel()
+{
+    if (m_animation)
+        m_animation->stop();
+    m_pointer->setInside(false);
+    CallBannerPanel* panel = m_panel;
+    if (m_card)
+        m_card->retire();
+    m_panel = nullptr;
+    m_card = nullptr;
+    panel->hide();
+    // Not at once: this may run inside one of the card's own handlers.
+    QTimer::singleShot(0, panel, [panel] { delete panel; });
+}
+
+void CallBannerWindow::resizeBanner(double measured)
+{
+    if (!m_panel)
+        return;
+    const double h = clampedHeight(measured);
+    if (h == m_height)
+        return;
+    m_height = h;
+    const QRect current = m_panel->geometry();
+    const QRect target(current.x(), current.y(), current.width(), panelHeight(h));
+    ++m_animations;
+    if (m_animation)
+        m_animation->stop();
+    if (m_theme.reduceMotion()) {
+        m_panel->setGeometry(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(m_panel, "geometry", m_panel);
+    animation->setDuration(animationMs);
+    animation->setStartValue(current);
+    animation->setEndValue(target);
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool CallBannerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pointer is on the card's rectangle, not merely on the panel.
+    if (watched == m_card) {
+        if (event->type() == QEvent::Enter)
+            m_pointer->setInside(true);
+        else if (event->type() == QEvent::Leave)
+            m_pointer->setInside(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CallBannerWindow::callAgent(const Agent& agent)
+{
+    if (!m_store)
+        return;
+    if (!m_store->call()) {
+        m_store->startCall(agent);
+        return;
+    }
+    if (m_panel) {
+        m_panel->show();
+        m_panel->raise();
+    }
+}
+
+} // namespace pelmar

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class QPropertyAnimation;
+
+namespace pelmar {
+
+class AppStore;
+class BannerPointer;
+class CallBannerCard;
+class Clock;
+class Sleeper;
+class Theme;
+struct Agent;
+
+// The floating panel that holds the call card while the store has a call:
+// a frameless tool window above the others that does not take the keyboard
+// when it appears. A click may give it focus, so Ctrl+W there hangs up a
+// call that is on, or dismisses one that ended.
+class CallBannerPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CallBannerPanel(std::function<void()> closing, QWidget* parent = nullptr);
+
+    // What closing the panel does (Ctrl+W, the window manager's close).
+    void closeByCommand();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_closing;
+};
+
+// Keeps the call banner: makes its panel when the followed store gets a
+// call and removes it when the call goes, places it at the top right of the
+// screen under the pointer, follows the card's height, and hangs up a call
+// that is still on when the application quits. `callAgent` is the one way
+// the window's commands start a call or bring the running one forward.
+class CallBannerWindow final : public QObject {
+    Q_OBJECT
+
+public:
+    // The panel's margins around the card, for its shadow.
+    static constexpr int sideMargin = 28;
+    static constexpr int topMargin = 10;
+    static constexpr int bottomMargin = 46;
+    static constexpr double firstHeight = 78;
+    static constexpr int animationMs = 180;
+
+    CallBannerWindow(Theme& theme, const Clock& clock, Sleeper& sleeper, QObject* parent = nullptr);
+    ~CallBannerWindow() override;
+
+    // Attaches the banner to a store; following the same store again does
+    // nothing.
+    void follow(AppStore& store);
+    AppStore* followed() const { return m_store; }
+
+    // Starts a call with the agent when there is none; otherwise raises the
+    // banner.
+    void callAgent(const Agent& agent);
+
+    // The card's height changed: the panel grows or shrinks downwards, its
+    // top edge fixed, over 0.18 s. Nothing without a panel or for the
+    // height already applied.
+    void resizeBanner(double height);
+
+    // The application quits: a call not ended is hung up.
+    void quitting();
+
+    CallBannerPanel* panel() const { return m_panel; }
+    CallBannerCard* card() const { return m_card; }
+    BannerPointer& pointer() const { return *m_pointer; }
+    // The card height last applied, in points.
+    double height() const { return m_height; }
+    // How many resize animations were started.
+    int animations() const { return m_animations; }
+
+    // Where a new panel goes in a screen's available area: 416 × 134, the
+    // card's top-right corner 12 pt below and 16 pt inside the area's.
+    static QRect placement(const QRect& available);
+    // The card height a measured height gives: clamp(ceil h, 40, 480).
+    static double clampedHeight(double measured);
+    // The panel's height for a card height.
+    static int panelHeight(double cardHeight) { return int(cardHeight) + topMargin + bottomMargin; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void observeCall();
+    void showPanel();
+    void hidePanel();
+    void closing();
+
+    Theme& m_theme;
+    const Clock& m_clock;
+    Sleeper& m_sleeper;
+    // The store outlives the banner (the window's models go first).
+    AppStore* m_store = nullptr;
+    QPointer<CallBannerPanel> m_panel;
+    // Lives in the panel.
+    CallBannerCard* m_card = nullptr;
+    QPointer<QPropertyAnimation> m_animation;
+    BannerPointer* m_pointer = nullptr;
+    double m_height = firstHeight;
+    int m_animations = 0;
+};
+
+} // namespace pelmar

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/chat/TranscriptRow.h"
+#include "app/ui/Look.h"
+#include "core/voice/CallLine.h"
+
+#include <QPainterPath>
+#include <QWidget>
+
+namespace pelmar {
+
+class AppContext;
+class ChatControl;
+
+// Five short vertical strokes of a voice, drawn on a 24-unit square
+// scaled to the rectangle's width.
+namespace VoiceGlyph {
+QPainterPath path(const QRectF& rect);
+}
+
+// A voice call in the chat: a small centred capsule with the call's length
+// ("Voice chat · 00:59", "Voice chat · now" while it goes on). A finished
+// call with lines opens over the chat when pressed; a live call, or one
+// without lines, only shows.
+class CallLineRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    CallLineRow(AppContext& context, ChatControl& control, QWidget* parent = nullptr);
+
+    void setCall(const QString& id, qint64 seconds, const QList<CallLine>& lines, bool live, const QString& agentId,
+                 const Look& look);
+    const QString& title() const { return m_title; }
+    // Pressing it opens the call.
+    bool opens() const { return !m_live && !m_lines.isEmpty(); }
+    bool hovering() const { return m_hovering; }
+    // The capsule, in the row's coordinates.
+    QRectF capsule() const;
+    // Opens the call as pressing it would; nothing when it can't be opened.
+    void open();
+
+    QSize sizeHint() const override;
+    // The capsule's width for a title, in pixels at the look's zoom.
+    static qreal capsuleWidth(const QString& title, const Look& look);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovering(bool hovering);
+
+    AppContext& m_context;
+    ChatControl& m_control;
+    QString m_id;
+    qint64 m_seconds = 0;
+    QList<CallLine> m_lines;
+    bool m_live = false;
+    QString m_agentId;
+    Look m_look;
+    QString m_title;
+    bool m_hovering = false;
+    bool m_pressed = false;
+};
+
+// How the transcript draws voice-call rows: with a `CallLineRow`.
+class CallLineKind final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
+    qreal estimate(const RowInput& input) const override;
+    bool hasWidget() const override { return true; }
+    QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
+    void bind(QWidget* widget, const RowInput& input) const override;
+};
+
+} // namespace pelmar
