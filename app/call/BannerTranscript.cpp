@@ -1,5 +1,6 @@
 #include "app/call/BannerTranscript.h"
 
+#include "app/ui/Look.h"
 #include "core/voice/CallBanner.h"
 
 #include <QHBoxLayout>
@@ -27,8 +28,6 @@ public:
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(13, 8, 13, 8);
         box->addWidget(m_text);
-        setMaximumWidth(qRound(BannerTranscript::bubbleWidth));
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     }
 
     void show(const CallLine& line, const BannerLook& look)
@@ -36,9 +35,14 @@ public:
         m_line = line;
         m_look = look;
         m_text->setText(line.text);
-        QFont font = m_text->font();
-        font.setPointSizeF(13.5);
+        const QFont font = Look::make(look.dark).font(13.5);
         m_text->setFont(font);
+        // Sized here from the text: a wrapped label guesses its width.
+        const int most = int(BannerTranscript::bubbleWidth) - 26;
+        const QRect text = QFontMetrics(font).boundingRect(QRect(0, 0, most, 100'000),
+                                                           Qt::TextWordWrap, line.text);
+        m_text->setFixedSize(std::min(most, text.width() + 2), text.height());
+        setFixedSize(m_text->width() + 26, text.height() + 16);
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, line.fromPerson ? QColor(Qt::white) : look.ink());
         palette.setColor(QPalette::Text, line.fromPerson ? QColor(Qt::white) : look.ink());
@@ -81,7 +85,6 @@ BannerTranscript::BannerTranscript(QWidget* parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     m_body = new QWidget;
-    m_body->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_body);
     m_column->setSpacing(8);
     m_column->setContentsMargins(18, 14, 18, 16);
@@ -91,8 +94,9 @@ BannerTranscript::BannerTranscript(QWidget* parent) : QScrollArea(parent)
     m_hint->setContentsMargins(0, 4, 0, 4);
     m_column->addWidget(m_hint);
     setWidget(m_body);
+    // The card's fill shows through.
     viewport()->setAutoFillBackground(false);
-    m_body->setAttribute(Qt::WA_TranslucentBackground);
+    m_body->setAutoFillBackground(false);
 
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
@@ -112,9 +116,7 @@ void BannerTranscript::setLook(const BannerLook& look)
     QPalette palette = m_hint->palette();
     palette.setColor(QPalette::WindowText, look.secondary());
     m_hint->setPalette(palette);
-    QFont font = m_hint->font();
-    font.setPointSizeF(13);
-    m_hint->setFont(font);
+    m_hint->setFont(Look::make(look.dark).font(13));
     for (int i = 0; i < m_rows.size(); ++i)
         static_cast<BannerTranscriptBubble*>(m_rows[i])->show(m_lines[i], look);
     update();

@@ -147,7 +147,6 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_top = new QWidget(this);
     auto* top = new QHBoxLayout(m_top);
@@ -303,7 +302,6 @@ void CallBannerCard::refresh()
     if (!call) {
         for (QWidget* part : {m_top, m_waveBox, m_transcriptBox, m_controls, m_closeRow})
             part->hide();
-        setFixedHeight(1);
         reportHeight();
         return;
     }
@@ -350,8 +348,6 @@ void CallBannerCard::refresh()
         m_close->setLook(tr("Close"), std::nullopt, m_look.ink(), m_look.tint(), false);
 
     refreshStatus();
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
     if (m_shownLook != look) {
         m_shownLook = look;
         scheduleDismiss();
@@ -369,7 +365,7 @@ void CallBannerCard::refreshStatus()
 void CallBannerCard::reportHeight()
 {
     m_column->activate();
-    const int h = m_store.call() ? m_column->sizeHint().height() : 1;
+    const int h = m_store.call() ? measured() : 1;
     if (height() != h)
         resize(int(width), h);
     if (double(h) != m_reported) {
@@ -390,7 +386,14 @@ bool CallBannerCard::event(QEvent* event)
 
 QSize CallBannerCard::sizeHint() const
 {
-    return {int(width), m_store.call() ? m_column->sizeHint().height() : 1};
+    return {int(width), m_store.call() ? measured() : 1};
+}
+
+int CallBannerCard::measured() const
+{
+    const int h = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(int(width))
+                                                : m_column->totalSizeHint().height();
+    return std::max(1, h);
 }
 
 QString CallBannerCard::name() const

@@ -74,6 +74,7 @@ private:
     void refreshStatus();
     void applyLook();
     void reportHeight();
+    int measured() const;
     void scheduleDismiss();
     void startTicking();
 

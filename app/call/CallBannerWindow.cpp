@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -24,24 +25,68 @@ namespace pelmar {
 
 namespace {
 
-// A soft shadow of a rounded rectangle: rings of falling opacity out to
-// `radius`, moved down by `drop`.
-void callBannerShadow(QPainter& painter, const QRectF& card, double radius, double drop, const QColor& colour)
+// A soft shadow of a rounded rectangle: the shape in the shadow's colour,
+// blurred by three box passes (close to a Gaussian of that radius), moved
+// down by `drop`.
+QImage callBannerShadow(const QSize& card, double radius, const QColor& colour)
 {
-    if (colour.alphaF() <= 0 || radius <= 0)
-        return;
-    const int rings = std::max(1, int(std::ceil(radius)));
-    painter.setPen(Qt::NoPen);
-    for (int i = rings; i >= 1; --i) {
-        const double grow = radius * i / rings;
-        const double fade = 1.0 - double(i) / (rings + 1);
-        QColor ring = colour;
-        ring.setAlphaF(float(colour.alphaF() * fade * fade / rings * 2.2));
+    const int pad = int(std::ceil(radius * 2));
+    QImage image(card.width() + 2 * pad, card.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        const QRectF box = card.translated(0, drop).adjusted(-grow, -grow, grow, grow);
-        shape.addRoundedRect(box, CallBannerCard::radius + grow, CallBannerCard::radius + grow);
-        painter.fillPath(shape, ring);
+        shape.addRoundedRect(QRectF(pad, pad, card.width(), card.height()), CallBannerCard::radius,
+                             CallBannerCard::radius);
+        painter.fillPath(shape, colour);
     }
+    const int box = std::max(1, int(std::round(radius / 1.7)));
+    const int w = image.width();
+    const int h = image.height();
+    QList<QRgb> line(std::max(w, h));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            const int count = horizontal ? h : w;
+            const int length = horizontal ? w : h;
+            for (int k = 0; k < count; ++k) {
+                auto at = [&](int i) -> QRgb& {
+                    return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i]
+                                      : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
+                };
+                for (int i = 0; i < length; ++i)
+                    line[i] = at(i);
+                int sum[4] = {0, 0, 0, 0};
+                auto add = [&](QRgb p, int sign) {
+                    sum[0] += sign * qAlpha(p);
+                    sum[1] += sign * qRed(p);
+                    sum[2] += sign * qGreen(p);
+                    sum[3] += sign * qBlue(p);
+                };
+                for (int i = -box; i <= box; ++i)
+                    if (i >= 0 && i < length)
+                        add(line[i], 1);
+                const int span = 2 * box + 1;
+                for (int i = 0; i < length; ++i) {
+                    at(i) = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
+                    if (i + box + 1 < length)
+                        add(line[i + box + 1], 1);
+                    if (i - box >= 0)
+                        add(line[i - box], -1);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+void callBannerPaintShadow(QPainter& painter, const QRectF& card, double radius, double drop, const QColor& colour)
+{
+    if (colour.alphaF() <= 0)
+        return;
+    const QImage shadow = callBannerShadow(card.size().toSize(), radius, colour);
+    const int pad = int(std::ceil(radius * 2));
+    painter.drawImage(QPointF(card.left() - pad, card.top() - pad + drop), shadow);
 }
 
 } // namespace
@@ -81,8 +126,15 @@ void CallBannerPanel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const BannerLook look{palette().color(QPalette::Window).lightnessF() < 0.5};
     const QRectF box(card->geometry());
-    callBannerShadow(painter, box, 13, 18, look.largeShadow());
-    callBannerShadow(painter, box, 3, 4, look.smallShadow());
+    // Only around the card: what lies under it is covered anyway.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    QPainterPath cardShape;
+    cardShape.addRoundedRect(box, CallBannerCard::radius, CallBannerCard::radius);
+    painter.setClipPath(outside.subtracted(cardShape));
+    callBannerPaintShadow(painter, box, 13, 18, look.largeShadow());
+    callBannerPaintShadow(painter, box, 3, 4, look.smallShadow());
+    painter.setClipping(false);
     QPainterPath outer;
     outer.addRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), CallBannerCard::radius + 0.5,
                          CallBannerCard::radius + 0.5);
@@ -170,9 +222,13 @@ void CallBannerWindow::showPanel()
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
 
     auto* panel = new CallBannerPanel([this] { closing(); });
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, m_theme.isDark() ? QColor(42, 42, 45) : QColor(Qt::white));
-    panel->setPalette(palette);
+    // The panel's shadow and rim follow the scheme through its palette.
+    followLook(m_theme, panel, [panel](const Look& look) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, BannerLook{look.dark}.cardFill());
+        panel->setPalette(palette);
+        panel->update();
+    });
     panel->setGeometry(placement(available));
     m_pointer->setInside(false);
     auto* card = new CallBannerCard(*m_store, m_theme, m_clock, m_sleeper, *m_pointer,

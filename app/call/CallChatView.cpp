@@ -52,10 +52,22 @@ public:
         m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* box = new QHBoxLayout(this);
         box->addWidget(m_label);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     }
     QLabel* label() const { return m_label; }
     std::function<void(QPainter&, const QRectF&)> paintShape;
+
+    // Sizes the bubble to its text, wrapped within `most` pixels overall
+    // with `padX` and `padY` around it: a wrapped label only guesses.
+    void fit(const QFont& font, int most, int padX, int padY)
+    {
+        m_label->setFont(font);
+        layout()->setContentsMargins(padX, padY, padX, padY);
+        const int inner = std::max(1, most - 2 * padX);
+        const QRect text = QFontMetrics(font).boundingRect(QRect(0, 0, inner, 1'000'000), Qt::TextWordWrap,
+                                                           m_label->text());
+        m_label->setFixedSize(std::min(inner, text.width() + 2), text.height());
+        setFixedSize(m_label->width() + 2 * padX, text.height() + 2 * padY);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -247,10 +259,8 @@ void AgentLine::setLook(const Look& look, double width)
     }
     QFont font = look.font(14);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.042);
-    m_body->setFont(font);
     setInk(m_body, look.dark ? QColor(252, 252, 252) : QColor(29, 29, 31));
-    m_bubble->layout()->setContentsMargins(look.px(12), look.px(8), look.px(12), look.px(8));
-    m_bubble->setMaximumWidth(look.px(bubbleLimit(width)));
+    static_cast<CallChatBubble*>(m_bubble)->fit(font, look.px(bubbleLimit(width)), look.px(12), look.px(8));
     layout()->invalidate();
     update();
 }
@@ -303,10 +313,9 @@ double PersonLine::bubbleLimit(double width)
 void PersonLine::setLook(const Look& look, double width)
 {
     layout()->setContentsMargins(0, look.px(2), 0, look.px(2));
-    m_body->setFont(look.font(14));
     setInk(m_body, Qt::white);
-    m_bubble->layout()->setContentsMargins(look.px(15), look.px(10), look.px(15), look.px(10));
-    m_bubble->setMaximumWidth(look.px(bubbleLimit(width)));
+    static_cast<CallChatBubble*>(m_bubble)->fit(look.font(14), look.px(bubbleLimit(width)), look.px(15),
+                                                look.px(10));
     const QColor fill = look.accentFill();
     const qreal radius = look.pt(18);
     static_cast<CallChatBubble*>(m_bubble)->paintShape = [fill, radius](QPainter& painter, const QRectF& r) {
@@ -345,7 +354,6 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
-    m_column->setAttribute(Qt::WA_TranslucentBackground);
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setSpacing(0);
     if (call.at) {
@@ -368,6 +376,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     }
     m_columnLayout->addStretch(1);
     m_scroll->setWidget(m_column);
+    m_column->setAutoFillBackground(false); // the view's ground shows
     // It opens at its foot.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (!m_scrolledToFoot && max > 0) {

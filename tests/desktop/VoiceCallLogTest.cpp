@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace VoiceCallLogTests {
@@ -27,9 +28,14 @@ QStringList voiceCallLogLines(const QString& path)
 
 struct VoiceCallLogTest : ::testing::Test {
     test::TempDir dir;
+    // The echo comes after the lock, from the writer's thread.
+    std::mutex echoLock;
     QStringList echoed;
     QString path = dir.filePath(QStringLiteral("Pelmar/voice-call.log"));
-    VoiceCallLog log{path, [this](const QString& line) { echoed.append(line); }};
+    VoiceCallLog log{path, [this](const QString& line) {
+                         std::lock_guard lock(echoLock);
+                         echoed.append(line);
+                     }};
 };
 
 } // namespace

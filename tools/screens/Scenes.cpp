@@ -14,6 +14,7 @@ QList<Scene> allScenes()
     scenes += chatScenes();
     scenes += sidebarScenes();
     scenes += computerScenes();
+    scenes += callScenes();
     return scenes;
 }
 

@@ -17,6 +17,7 @@ QList<Scene> platformScenes();
 QList<Scene> chatScenes();
 QList<Scene> sidebarScenes();
 QList<Scene> computerScenes();
+QList<Scene> callScenes();
 
 QList<Scene> allScenes();
 
