@@ -4,7 +4,6 @@
 #include "core/store/AppStore.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 #include <cmath>
@@ -74,15 +73,16 @@ void BannerWave::paintBars(QPainter& painter, const QSizeF& size, const std::arr
     const double w = (size.width() - gap * (barCount - 1)) / barCount;
     if (w <= 0)
         return;
-    QPainterPath bars;
-    for (int i = 0; i < barCount; ++i) {
-        const double h = heights[i];
-        bars.addRoundedRect(QRectF((w + gap) * i, (size.height() - h) * 0.5, w, h), 1, 1);
-    }
     QColor fill = ink;
     fill.setAlphaF(0.55f);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(bars, fill);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    // Bar by bar: one path of 46 rounded shapes costs ten times as much.
+    for (int i = 0; i < barCount; ++i) {
+        const double h = heights[i];
+        painter.drawRoundedRect(QRectF((w + gap) * i, (size.height() - h) * 0.5, w, h), 1, 1);
+    }
 }
 
 void BannerWave::paintEvent(QPaintEvent*)
