@@ -273,6 +273,40 @@ TEST_F(TranscriptFixture, JumpCentresTheRowUnpinsAndAskingAgainScrollsAgain)
     EXPECT_NEAR(view->rowRect("m20")->center().y(), view->viewport()->height() / 2.0, 2);
 }
 
+TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd)
+{
+    open(60);
+    advance(700ms);
+    app.store().openThread("m59", lines.agentId);
+    test::drainEvents();
+    ASSERT_EQ(view->threadRoot(), "m59");
+    ASSERT_FALSE(view->rows().isEmpty());
+    for (const ChatRow& row : view->rows())
+        EXPECT_FALSE(view->isEntering(row.id())) << "a thread's rows never enter on opening";
+    EXPECT_TRUE(view->pinned());
+
+    // A main-line row asked for from inside the thread is jumped to.
+    control->setJumpAfterThread(QStringLiteral("m10"));
+    app.store().closeThread(lines.agentId);
+    test::drainEvents();
+    EXPECT_FALSE(view->threadRoot());
+    EXPECT_FALSE(control->jumpAfterThread());
+    EXPECT_FALSE(view->pinned());
+    advance(400ms);
+    const QRectF target = *view->rowRect("m10");
+    EXPECT_GT(target.top(), 0);
+    EXPECT_LT(target.bottom(), view->viewport()->height());
+    EXPECT_NEAR(target.center().y(), view->viewport()->height() / 2.0, 12);
+
+    // Otherwise the main line opens pinned at its end.
+    app.store().openThread("m59", lines.agentId);
+    test::drainEvents();
+    app.store().closeThread(lines.agentId);
+    test::drainEvents();
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
 TEST_F(TranscriptFixture, ReplacedOrPrependedRowsKeepWhatTheUserReads)
 {
     open(200);
