@@ -102,6 +102,7 @@ public:
     Card(RowHost& host, QWidget* parent);
 
     AppContext& context() const { return m_host.context; }
+    const RowHost& host() const { return m_host; }
     AppStore& store() const;
     ChatControl& control() const { return m_host.control; }
     CardViewState& viewState() const { return *m_state; }
@@ -136,7 +137,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    RowHost& m_host;
+    // A copy: a measuring card may outlive the transcript that made it.
+    RowHost m_host;
     QPointer<CardViewState> m_state;
     QString m_entryId;
     QString m_agentId;

@@ -1,6 +1,10 @@
 #include "app/cards/CardKinds.h"
 
+#include "app/cards/ApprovalCardView.h"
 #include "app/cards/CardShell.h"
+#include "app/cards/ConnectorCards.h"
+#include "app/cards/DraftCardView.h"
+#include "app/cards/ListenerConnectCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
@@ -142,7 +146,7 @@ public:
     }
 
 private:
-    RowHost& m_host;
+    RowHost m_host;
     QVBoxLayout* m_column = nullptr;
     std::array<Card*, RequestCards::caseCount> m_cards;
     Card* m_current = nullptr;
@@ -165,10 +169,14 @@ RequestCards& requestCardKinds()
 void addCardKinds(TranscriptRows& rows)
 {
     RequestCards& requests = requestCardKinds();
+    requests.set<RequestCard::Approval, ApprovalCardView>();
     requests.set<RequestCard::Secret, SecretCardView>();
     requests.set<UserFormCard, UserFormCardView>();
 
     cardRow<ChatRow::Question, QuestionCardView>(rows);
+    cardRow<ChatRow::Draft, DraftCardView>(rows);
+    cardRow<ChatRow::Connectors, ConnectorCards>(rows);
+    cardRow<ChatRow::ListenerConnect, ListenerConnectCardView>(rows);
     cardRow<ChatRow::Request, RequestCardSwitch>(rows);
 }
 

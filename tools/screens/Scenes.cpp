@@ -15,6 +15,7 @@ QList<Scene> allScenes()
     scenes += sidebarScenes();
     scenes += computerScenes();
     scenes += callScenes();
+    scenes += cardScenes();
     return scenes;
 }
 

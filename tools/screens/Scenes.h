@@ -19,6 +19,8 @@ QList<Scene> sidebarScenes();
 QList<Scene> computerScenes();
 QList<Scene> callScenes();
 
+QList<Scene> cardScenes();
+
 QList<Scene> allScenes();
 
 } // namespace pelmar::screens

@@ -89,13 +89,13 @@ TEST_F(CardFrameFixture, DarkShellIsFlatGreyAndLightShellHasAHairline)
         // Under the panel: the ground in the dark (no shadow), a faint
         // shade of it in the light.
         const QColor below = image.pixelColor(150, 119);
-        if (dark)
+        if (dark) {
             EXPECT_TRUE(cardFrameNear(below, look.ground(), 1)) << below.name().toStdString();
-        else
-            EXPECT_LT(below.blue(), 252) << below.name().toStdString();
-        // The dark card's edge mixes only its fill and the ground.
-        if (dark)
+            // The dark card's edge mixes only its fill and the ground.
             EXPECT_LE(image.pixelColor(0, 60).red(), 38);
+        } else {
+            EXPECT_LT(below.blue(), 252) << below.name().toStdString();
+        }
     }
 }
 
@@ -174,8 +174,10 @@ TEST_F(CardFrameFixture, TranscriptMakesCardsForVisibleRowsOnly)
             EXPECT_NE(qobject_cast<Card*>(widget), nullptr);
             const std::optional<QRectF> rect = view.rowRect(QStringLiteral("s%1").arg(i));
             ASSERT_TRUE(rect);
-            // The widget stands over its row, as tall as the card measures.
+            // The widget stands over its row, as tall as the card measures
+            // (the hidden measuring card agrees with the one shown).
             EXPECT_NEAR(widget->height(), widget->heightForWidth(widget->width()), 1);
+            EXPECT_NEAR(rect->height() - widget->height(), app.context->theme().look().pt(4), 2);
         }
     }
     EXPECT_GT(cards, 0);

@@ -1,0 +1,266 @@
+#include "app/cards/ListenerConnectCardView.h"
+
+#include "app/cards/AppLogoTile.h"
+#include "app/cards/CardParts.h"
+#include "app/cards/CardShell.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Spinner.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+QString listenerWords(const char* text)
+{
+    return QCoreApplication::translate("ListenerConnectCardView", text);
+}
+
+// The platform's mark, 18 pt, in a 30 pt box of ink at 0.06.
+class ListenerLogo final : public QWidget {
+public:
+    explicit ListenerLogo(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+    Look look;
+    QString file;
+    QSize sizeHint() const override { return {look.px(30), look.px(30)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), look.pt(8), look.pt(8));
+        painter.fillPath(box, look.ink(0.06));
+        if (file.isEmpty())
+            return;
+        const qreal side = look.pt(18);
+        const QRectF area(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        const qreal ratio = devicePixelRatioF();
+        QPixmap mark = logoPixmap(file, (area.size() * ratio).toSize(), look.dark);
+        painter.drawPixmap(area, mark, QRectF(mark.rect()));
+    }
+};
+
+// "Connect": ink-filled, 24 pt high, its text in the ground's colour.
+class ListenerConnectButton final : public QAbstractButton {
+public:
+    explicit ListenerConnectButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
+        setHandCursor(this);
+    }
+    Look look;
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(look.font(13, QFont::Medium));
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + look.pt(20))), look.px(24)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), look.pt(6), look.pt(6));
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        painter.fillPath(shape, look.ink());
+        painter.setFont(look.font(13, QFont::Medium));
+        painter.setPen(look.dark ? QColor(Qt::black) : QColor(Qt::white));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+};
+
+// The check mark in the working green and "Connected".
+class ListenerConnected final : public QWidget {
+public:
+    explicit ListenerConnected(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+    Look look;
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(look.font(12, QFont::Medium));
+        return {int(std::ceil(look.pt(17) + metrics.horizontalAdvance(listenerWords("Connected")))) + 1, look.px(20)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal d = look.pt(13);
+        const QRectF disc(0, (height() - d) / 2, d, d);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.working);
+        painter.drawEllipse(disc);
+        const qreal glyph = d * 0.62;
+        Icons::paint(painter, QRectF(disc.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                     u"checkmark", Qt::white);
+        painter.setFont(look.font(12, QFont::Medium));
+        painter.setPen(look.ink());
+        painter.drawText(QRectF(d + look.pt(4), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         listenerWords("Connected"));
+    }
+};
+
+} // namespace
+
+QString ListenerConnectCardView::platformName(const QString& platform)
+{
+    return platform == u"slack" ? QStringLiteral("Slack") : QStringLiteral("GitHub");
+}
+
+QString ListenerConnectCardView::message(const QString& platform, const std::optional<QString>& reason)
+{
+    const QString name = platformName(platform);
+    if (reason)
+        return listenerWords("Connect %1 %2.").arg(name, *reason);
+    return listenerWords("Connect %1 so this routine can fire.").arg(name);
+}
+
+ListenerConnectCardView::ListenerConnectCardView(RowHost& host, QWidget* parent) : CardOf(host, parent)
+{
+    auto* row = new QHBoxLayout(this);
+    m_logo = new ListenerLogo(this);
+    row->addWidget(m_logo, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    m_title = new CardText(this);
+    m_message = new CardText(this);
+    words->addWidget(m_title);
+    words->addWidget(m_message);
+    words->addStretch(1);
+    row->addLayout(words, 1);
+    auto* button = new ListenerConnectButton(this);
+    m_connect = button;
+    m_connect->setText(listenerWords("Connect"));
+    connect(m_connect, &QAbstractButton::clicked, this, &ListenerConnectCardView::connectNow);
+    row->addWidget(m_connect, 0, Qt::AlignTop);
+    m_spinner = new Spinner(this);
+    m_spinner->setAccessibleName(listenerWords("Checking connection status"));
+    row->addWidget(m_spinner, 0, Qt::AlignTop);
+    m_connectedMark = new ListenerConnected(this);
+    m_connectedMark->setAccessibleName(listenerWords("Connected"));
+    row->addWidget(m_connectedMark, 0, Qt::AlignTop);
+}
+
+void ListenerConnectCardView::bind(const QString& entryId, const QString&, const ChatRow::ListenerConnect& card,
+                                   const Look&)
+{
+    m_card = card;
+    m_state = viewState().get<State>(entryId, version());
+    // The check belongs to the row shown: a new row (or platform) checks
+    // anew and drops what an earlier one would still answer.
+    const QString key = entryId + u'|' + card.platform;
+    if (key != m_checkedKey) {
+        m_checkedKey = key;
+        m_connected.reset();
+        ++m_checks;
+        if (!isMeasuring())
+            check();
+    }
+    apply();
+}
+
+void ListenerConnectCardView::check()
+{
+    auto task = [](QPointer<ListenerConnectCardView> self, AppStore& store, QString platform,
+                   quint64 check) -> QCoro::Task<> {
+        const std::optional<bool> answer = co_await store.listenerConnected(platform);
+        if (!self || self->m_checks != check)
+            co_return;
+        self->m_connected = answer.value_or(false);
+        self->apply();
+        self->contentChanged();
+    };
+    runDetached(task(QPointer<ListenerConnectCardView>(this), store(), m_card.platform, m_checks));
+}
+
+void ListenerConnectCardView::refresh()
+{
+    apply();
+    contentChanged();
+}
+
+void ListenerConnectCardView::apply()
+{
+    const Look& look = this->look();
+    const int pad = look.px(12);
+    layout()->setContentsMargins(pad, pad, pad, pad + look.px(1.5));
+    layout()->setSpacing(look.px(10));
+    if (auto* words = layout()->itemAt(1)->layout())
+        words->setSpacing(look.px(3));
+    auto* logo = static_cast<ListenerLogo*>(m_logo);
+    logo->look = look;
+    const QString file = QStringLiteral(":/core/brands/") + m_card.platform + QStringLiteral(".svg");
+    logo->file = QFile::exists(file) ? file : QString();
+    logo->update();
+    const QString name = platformName(m_card.platform);
+    m_title->set(listenerWords("Connect %1").arg(name), look.font(12, QFont::DemiBold), look.ink());
+    m_message->set(message(m_card.platform, m_card.reason), look.font(12), look.ink(0.6));
+    static_cast<ListenerConnectButton*>(m_connect)->look = look;
+    m_connect->updateGeometry();
+    m_connect->setAccessibleName(listenerWords("Connect"));
+    m_connect->setVisible(m_connected == false);
+    m_connect->setEnabled(!m_state->opening);
+    m_spinner->setColour(look.ink(0.6));
+    m_spinner->setVisible(!m_connected.has_value());
+    static_cast<ListenerConnected*>(m_connectedMark)->look = look;
+    m_connectedMark->setVisible(m_connected == true);
+    update();
+}
+
+void ListenerConnectCardView::paintEvent(QPaintEvent*)
+{
+    const Look& look = this->look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF panel = QRectF(rect()).adjusted(0, contentsMargins().top(), 0, 0);
+    panel.adjust(0, 0, 0, -look.pt(1.5));
+    const qreal radius = look.pt(14);
+    if (!look.dark) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(panel.translated(0, look.pt(1)), radius, radius);
+        painter.fillPath(shadow, QColor(20, 30, 60, qRound(0.04 * 255)));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(panel, radius, radius);
+    painter.fillPath(shape, CardShell::fill(look));
+}
+
+void ListenerConnectCardView::connectNow()
+{
+    if (m_state->opening)
+        return;
+    m_state->opening = true;
+    apply();
+    auto task = [](AppStore& store, QString platform, QString entryId, std::shared_ptr<State> state,
+                   QPointer<CardViewState> states) -> QCoro::Task<> {
+        const std::optional<QUrl> address = co_await store.listenerConnectURL(platform);
+        // Only the service's https page is opened.
+        if (address && address->isValid() && address->scheme() == u"https")
+            QDesktopServices::openUrl(*address);
+        state->opening = false;
+        if (states)
+            states->touch(entryId);
+    };
+    runDetached(task(store(), m_card.platform, entryId(), m_state, QPointer<CardViewState>(&viewState())));
+}
+
+} // namespace pelmar

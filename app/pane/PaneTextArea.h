@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QSizeF>
+#include <QTextEdit>
+
+namespace pelmar {
+
+// A multi-line plain-text editor without frame or background whose every
+// line is exactly `lineHeight` pixels high, with `inset` around the text
+// and a scroller that shows only while the text overflows. It reports the
+// text's height (at least one line, the inset not included) through
+// `heightChanged` on the next turn of the event loop; Escape cancels and
+// drops the focus; Ctrl+Return runs `commandReturn` when asked to.
+class PaneTextArea : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit PaneTextArea(QWidget* parent = nullptr);
+
+    // Sizes in pixels.
+    void setMetrics(const QFont& font, qreal lineHeight, QSizeF inset);
+    void setInk(const QColor& ink);
+    void setEditable(bool editable);
+    void setHandlesCommandReturn(bool handles) { m_commandReturn = handles; }
+    void setFocusOnAppear(bool focus) { m_focusOnAppear = focus; }
+    // Replaces the text when it differs (the caret goes to the end).
+    void setText(const QString& text);
+    QString text() const { return toPlainText(); }
+
+    qreal lineHeight() const { return m_lineHeight; }
+    QSizeF inset() const { return m_inset; }
+    // The height the text takes at a width of the whole editor: whole lines
+    // of `lineHeight`, at least one.
+    qreal textHeight(qreal width) const;
+    qreal reportedHeight() const { return m_reported; }
+
+Q_SIGNALS:
+    void textEdited(const QString& text);
+    void focusChangedTo(bool focused);
+    void heightChanged(qreal height);
+    void commandReturn();
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyLineHeight();
+    void measureSoon();
+
+    qreal m_lineHeight = 22;
+    QSizeF m_inset{10, 10};
+    qreal m_reported = -1;
+    qreal m_laidWidth = -1;
+    bool m_commandReturn = false;
+    bool m_focusOnAppear = false;
+    bool m_shown = false;
+    bool m_setting = false;
+    bool m_measureDue = false;
+    bool m_metricsSet = false;
+};
+
+} // namespace pelmar

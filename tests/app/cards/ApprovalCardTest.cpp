@@ -1,0 +1,102 @@
+#include "app/cards/ApprovalCardView.h"
+#include "app/cards/CardButton.h"
+#include "app/cards/CardParts.h"
+#include "app/cards/StatusPill.h"
+
+#include "app/cards/CardTestData.h"
+
+#include <QTest>
+
+namespace ApprovalCardTests {
+
+using namespace pelmar;
+
+RequestCard::Approval approvalCard(std::optional<QString> surface, std::optional<QString> command,
+                                   QString summary = "Run a command on your local computer")
+{
+    return RequestCard::Approval{"req-1", summary, "It cleans the build", command, "pending", surface, std::nullopt};
+}
+
+TEST(ApprovalCardRules, WordsFollowSurfaceCommandAndStatus)
+{
+    const auto host = ApprovalCardView::shown(approvalCard("host_shell", "rm -rf build"), std::nullopt);
+    EXPECT_EQ(host.title, "The agent wants to run a command");
+    EXPECT_EQ(host.place, "Runs on your local computer");
+    EXPECT_FALSE(host.showsSummary);
+    EXPECT_TRUE(host.showsReason);
+    EXPECT_TRUE(host.commandWords);
+    EXPECT_EQ(host.folded, "rm -rf build");
+
+    const auto mcp = ApprovalCardView::shown(approvalCard("mcp", std::nullopt, "Read your calendar"), std::nullopt);
+    EXPECT_EQ(mcp.title, "The agent wants to use a connected service");
+    EXPECT_FALSE(mcp.place);
+    EXPECT_TRUE(mcp.showsSummary);
+    EXPECT_FALSE(mcp.folded);
+
+    const auto box = ApprovalCardView::shown(approvalCard("box_shell", std::nullopt, "ls -la"), std::nullopt);
+    EXPECT_EQ(box.folded, "ls -la");
+    const auto none = ApprovalCardView::shown(approvalCard(std::nullopt, "x"), QString("denied"));
+    EXPECT_EQ(none.title, "Auto-review Paused This Action");
+    EXPECT_FALSE(none.commandWords);
+    EXPECT_FALSE(none.showsReason);
+    EXPECT_EQ(none.status, "denied");
+}
+
+struct ApprovalCardFixture : test::CardFixture {};
+
+TEST_F(ApprovalCardFixture, HostShellCardUnfoldsAClippedCommand)
+{
+    auto view = make<ApprovalCardView>("a1", approvalCard("host_shell", QString(341, u'x')));
+    EXPECT_EQ(view->title()->text(), "The agent wants to run a command");
+    EXPECT_EQ(view->place()->text(), "Runs on your local computer");
+    EXPECT_FALSE(view->summary()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->unfoldButton()->text(), "Show the command");
+    EXPECT_FALSE(view->code()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->badge()->isVisibleTo(view.get()));
+    QTest::mouseClick(view->unfoldButton(), Qt::LeftButton);
+    EXPECT_EQ(view->unfoldButton()->text(), "Hide the command");
+    ASSERT_TRUE(view->code()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->code()->text(), QString(340, u'x') + "...[1 chars omitted]...");
+
+    auto mcp = make<ApprovalCardView>("a2", approvalCard("mcp", std::nullopt, "Read mail"));
+    EXPECT_FALSE(mcp->unfoldButton()->isVisibleTo(mcp.get()));
+}
+
+TEST_F(ApprovalCardFixture, AlwaysAllowWithoutARuleEndsAllowedOnceAndButtonsWaitMeanwhile)
+{
+    auto hold = backend->hold("rpc:resolveAutoReviewApproval");
+    auto view = make<ApprovalCardView>("a1", approvalCard("host_shell", "make clean"));
+    QTest::mouseClick(view->alwaysAllow(), Qt::LeftButton);
+    test::drainEvents();
+    EXPECT_TRUE(view->answering());
+    for (CardButton* button : {view->allowOnce(), view->alwaysAllow(), view->deny()})
+        EXPECT_FALSE(button->isEnabledTo(view.get()));
+    QTest::mouseClick(view->deny(), Qt::LeftButton);
+    hold->answer(JSON::object({}));
+    test::drainEvents();
+    EXPECT_EQ(backend->count("rpc:resolveAutoReviewApproval"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:resolveAutoReviewApproval").value(u"resolution")->stringValue(), "approved");
+    EXPECT_FALSE(view->answering());
+    EXPECT_EQ(view->outcome()->text(), "Allowed once");
+    EXPECT_FALSE(view->ruleNote()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->allowOnce()->isVisibleTo(view.get()));
+}
+
+TEST_F(ApprovalCardFixture, OutcomePillsByStatus)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"denied", "Denied"}, {"expired", "Expired"}, {"weird", "Status unavailable"}, {"always", "Always allowed"}};
+    auto view = make<ApprovalCardView>("a0", approvalCard("host_shell", "ls"));
+    int n = 0;
+    for (const auto& [status, words] : cases) {
+        RequestCard::Approval card = approvalCard("host_shell", "ls");
+        card.status = status;
+        card.proposedRule = "Allow ls";
+        bind(*view, QStringLiteral("a%1").arg(++n), card);
+        EXPECT_EQ(view->outcome()->text(), words);
+        EXPECT_FALSE(view->reason()->isVisibleTo(view.get()));
+        EXPECT_EQ(view->ruleNote()->isVisibleTo(view.get()), status == "always");
+    }
+}
+
+} // namespace ApprovalCardTests

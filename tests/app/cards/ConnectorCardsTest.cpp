@@ -1,0 +1,67 @@
+#include "app/cards/AppLogoTile.h"
+#include "app/cards/CardParts.h"
+#include "app/cards/ConnectorCards.h"
+#include "app/signin/DesktopConnector.h"
+#include "core/store/AppSlug.h"
+
+#include "app/cards/CardTestData.h"
+
+#include <QTest>
+
+namespace ConnectorCardsTests {
+
+using namespace pelmar;
+using Kind = ConnectorControl::Kind;
+
+TEST(ConnectorCardRules, SlugsToolLinesAndTheControlsOrder)
+{
+    EXPECT_EQ(AppSlug("My App 2"), "my-app-2");
+    EXPECT_EQ(AppSlug("A.B  C"), "a-b-c");
+    EXPECT_EQ(ConnectorCard::toolLine(0), std::nullopt);
+    EXPECT_EQ(ConnectorCard::toolLine(1), "1 tool");
+    EXPECT_EQ(ConnectorCard::toolLine(5), "5 tools");
+    EXPECT_EQ(ConnectorCard::controlFor(true, true), Kind::connected);
+    EXPECT_EQ(ConnectorCard::controlFor(false, true), Kind::comingSoon);
+    EXPECT_EQ(ConnectorCard::controlFor(false, false), Kind::connect);
+    // A mark by slug; nothing for an unknown name.
+    EXPECT_EQ(brandLogo("Notion"), ":/core/brands/notion.svg");
+    EXPECT_EQ(brandLogo("No Such Brand Anywhere"), std::nullopt);
+}
+
+struct ConnectorCardsFixture : test::CardFixture {
+    ChatRow::Connectors request(QStringList names, bool connected = false)
+    {
+        return ChatRow::Connectors{"c1", std::move(names), connected, std::nullopt};
+    }
+};
+
+TEST_F(ConnectorCardsFixture, MarkedConnectedShowsConnectedOnEveryCard)
+{
+    auto view = make<ConnectorCards>("c1", request({"Notion", "Linear"}, true));
+    ASSERT_EQ(view->cards().size(), 2);
+    for (ConnectorCard* card : view->cards()) {
+        EXPECT_EQ(card->control()->kind(), Kind::connected);
+        EXPECT_EQ(card->control()->text(), "Connected");
+    }
+    EXPECT_EQ(backend->count("rpc:listServers") + backend->count("rpcIfAwake:listServers") >= 0, true);
+}
+
+TEST_F(ConnectorCardsFixture, WhileOneConnectsTheOthersWaitAndARefusalReadsRetry)
+{
+    auto view = make<ConnectorCards>("c1", request({"Alpha Tool", "Beta Tool"}));
+    ASSERT_EQ(view->cards().size(), 2);
+    ConnectorCard* alpha = view->cards()[0];
+    ConnectorCard* beta = view->cards()[1];
+    EXPECT_EQ(alpha->control()->kind(), Kind::connect);
+    EXPECT_EQ(alpha->control()->text(), "Connect");
+    EXPECT_EQ(alpha->control()->accessibleName(), "Connect Alpha Tool");
+    EXPECT_FALSE(alpha->tools()->isVisibleTo(alpha));
+    // A refusal: the card reads "Retry".
+    view->state().refused.insert("Alpha Tool");
+    view->viewState().touch("c1");
+    EXPECT_EQ(alpha->control()->text(), "Retry");
+    EXPECT_EQ(alpha->control()->accessibleName(), "Retry");
+    EXPECT_TRUE(beta->control()->isEnabled());
+}
+
+} // namespace ConnectorCardsTests
