@@ -77,13 +77,28 @@ bool Card::setRow(const QString& entryId, const QString& agentId, size_t version
     m_agentId = agentId;
     m_version = version;
     m_look = look;
+    m_layoutsStale = true;
     return changed;
 }
 
 int Card::heightForWidth(int width) const
 {
-    if (QLayout* column = layout())
-        return column->totalHeightForWidth(width);
+    if (m_layoutsStale) {
+        m_layoutsStale = false;
+        // Each widget's item keeps its own size cache, which only its
+        // widget's updateGeometry clears.
+        const QList<QWidget*> widgets = findChildren<QWidget*>();
+        for (QWidget* inner : widgets)
+            inner->updateGeometry();
+        const QList<QLayout*> layouts = findChildren<QLayout*>();
+        for (QLayout* inner : layouts)
+            inner->invalidate();
+    }
+    if (QLayout* column = layout()) {
+        // A column of fixed-height rows has no height for a width.
+        const int height = column->totalHeightForWidth(width);
+        return height >= 0 ? height : column->totalSizeHint().height();
+    }
     return contentsMargins().top();
 }
 
@@ -95,6 +110,7 @@ QSize Card::sizeHint() const
 
 void Card::contentChanged()
 {
+    m_layoutsStale = true;
     updateGeometry();
     if (m_measuring || m_remeasureDue)
         return;

@@ -148,6 +148,9 @@ private:
     int m_above = -1;
     bool m_measuring = false;
     bool m_remeasureDue = false;
+    // Layouts cache their height for a width; a bind or a change of what
+    // shows makes those stale before Qt's own layout pass comes round.
+    mutable bool m_layoutsStale = true;
 };
 
 // A card of one kind of value.

@@ -119,15 +119,18 @@ QList<Scene> cardScenes()
              cardScenesArrive(s, {{cardScenesDraft(false), JSON::object({})},
                                   {cardScenesDraft(true), JSON::object({{"draftSendState", "sent"}})}});
          }, {}},
-        {"cards-approvals", [](Stage& s) {
+        {"cards-connectors", [](Stage& s) {
              cardScenesOpen(s);
              cardScenesArrive(
                  s, {{JSON::object({{"type", "connectors"}, {"connectors", JSON::array({"Notion", "Linear"})}}),
                       JSON::object({})},
                      {JSON::object({{"type", "connector"}, {"connector", "Slack"}, {"variant", "connected"}}),
-                      JSON::object({})},
-                     {cardScenesApproval("pending"), JSON::object({})},
-                     {cardScenesApproval("always"), JSON::object({})}});
+                      JSON::object({})}});
+         }, {}},
+        {"cards-approvals", [](Stage& s) {
+             cardScenesOpen(s);
+             cardScenesArrive(s, {{cardScenesApproval("pending"), JSON::object({})},
+                                  {cardScenesApproval("always"), JSON::object({})}});
          }, {}},
         {"cards-listener-secret", [](Stage& s) {
              cardScenesOpen(s);

@@ -43,7 +43,8 @@ TEST_F(ConnectorCardsFixture, MarkedConnectedShowsConnectedOnEveryCard)
         EXPECT_EQ(card->control()->kind(), Kind::connected);
         EXPECT_EQ(card->control()->text(), "Connected");
     }
-    EXPECT_EQ(backend->count("rpc:listServers") + backend->count("rpcIfAwake:listServers") >= 0, true);
+    // Two cards of a 40 pt tile and 12 pt of padding each, 8 pt apart.
+    EXPECT_GE(view->heightForWidth(520), look().px(2 * 64 + 8) - 2);
 }
 
 TEST_F(ConnectorCardsFixture, WhileOneConnectsTheOthersWaitAndARefusalReadsRetry)

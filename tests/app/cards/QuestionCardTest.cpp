@@ -161,3 +161,26 @@ TEST_F(QuestionCardFixture, DismissShowsThePillAndARecycledCardKeepsItsTicks)
 }
 
 } // namespace QuestionCardTests
+
+namespace QuestionCardTests {
+
+// A recycled (or measuring) card bound from an open question to an answered
+// one measures as a fresh card would: no size cached for the old form.
+TEST_F(QuestionCardFixture, ARebindMeasuresLikeAFreshCard)
+{
+    QuestionCard answered = questionCard(true);
+    answered.answer = "red";
+    for (bool measuring : {true, false}) {
+        QuestionCardView reused(*host, nullptr);
+        reused.setMeasuring(measuring);
+        bind(reused, "q1", questionCard(true));
+        const int open = reused.heightForWidth(520);
+        bind(reused, "q2", answered);
+        QuestionCardView fresh(*host, nullptr);
+        bind(fresh, "q2", answered);
+        EXPECT_EQ(reused.heightForWidth(520), fresh.heightForWidth(520));
+        EXPECT_LT(fresh.heightForWidth(520), open);
+    }
+}
+
+} // namespace QuestionCardTests
