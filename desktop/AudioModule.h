@@ -7,6 +7,7 @@
 
 namespace pelmar {
 
+class AudioRecorder;
 class VoiceAudio;
 
 // The system's speakers and microphone, over QtMultimedia, in a module of
@@ -24,6 +25,8 @@ public:
     virtual std::shared_ptr<void> playOnce(const QByteArray& pcm, int sampleRate) = 0;
     // A conversation's microphone and speakers.
     virtual std::unique_ptr<VoiceAudio> voiceAudio() = 0;
+    // A recorder of the default microphone (dictation).
+    virtual std::unique_ptr<AudioRecorder> recorder() = 0;
 
     // The loaded module, or null when it is not there.
     static AudioModule* shared();
@@ -31,5 +34,5 @@ public:
 
 } // namespace pelmar
 
-#define PelmarAudioModule_iid "ai.pelmar.desktop.AudioModule/1"
+#define PelmarAudioModule_iid "ai.pelmar.desktop.AudioModule/2"
 Q_DECLARE_INTERFACE(pelmar::AudioModule, PelmarAudioModule_iid)

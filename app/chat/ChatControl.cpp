@@ -7,10 +7,6 @@
 #include "core/transcript/ReplyPreview.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QThreadPool>
-#include <QUuid>
 #include <QWidget>
 
 namespace pelmar {
@@ -247,49 +243,7 @@ void ChatControl::takeIncoming(const QList<IncomingFile>& files)
     if (incoming)
         incoming(files);
     else
-        takeIncomingLeast(files);
-}
-
-// Until the composer brings its limits: the count limit, read off the GUI
-// thread, staged in the order given.
-void ChatControl::takeIncomingLeast(const QList<IncomingFile>& files)
-{
-    const int room = std::max(0, attachmentLimit - int(m_staged.size()) - m_reading);
-    const QList<IncomingFile> taken = files.mid(0, room);
-    const qsizetype left = files.size() - taken.size();
-    if (left > 0) {
-        setNoticeCount(m_noticeCount + 1);
-        setAttachNotice(left == 1 ? tr("Only 6 attachments allowed — 1 wasn't added.")
-                                  : tr("Only 6 attachments allowed — %1 weren't added.").arg(left));
-    }
-    if (taken.isEmpty())
-        return;
-    setReading(m_reading + int(taken.size()));
-    QPointer<ChatControl> guard(this);
-    QThreadPool::globalInstance()->start([guard, taken] {
-        QList<StagedFile> read;
-        for (const IncomingFile& file : taken) {
-            StagedFile staged{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data};
-            if (file.url.isLocalFile()) {
-                QFile source(file.url.toLocalFile());
-                staged.name = QFileInfo(source).fileName();
-                if (!source.open(QIODevice::ReadOnly))
-                    continue;
-                staged.data = source.readAll();
-            }
-            read.append(staged);
-        }
-        const int count = int(taken.size());
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, read, count] {
-                if (!guard)
-                    return;
-                guard->setReading(std::max(0, guard->reading() - count));
-                guard->setStaged(guard->staged() + read);
-            },
-            Qt::QueuedConnection);
-    });
+        stage(files);
 }
 
 } // namespace pelmar

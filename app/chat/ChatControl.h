@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/composer/AttachmentLimits.h"
 #include "app/composer/IncomingFile.h"
 #include "app/shell/WindowState.h"
 #include "core/agents/Party.h"
@@ -68,6 +69,14 @@ public:
     struct Hovered {
         QString id;
         QString text;
+    };
+    // What reading one incoming file gave: its name and bytes, or why it was
+    // left out.
+    struct ReadFile {
+        QString name;
+        QByteArray data;
+        std::optional<AttachmentLimits::Refusal> refusal;
+        bool operator==(const ReadFile&) const = default;
     };
 
     // The most files a message carries.
@@ -148,9 +157,22 @@ public:
     // Makes the bubble the reply target and asks the composer for the
     // keyboard; `entries` are the chat's transcript entries.
     void startReply(const Bubble& bubble, const QList<Entry>& entries);
-    // Takes files for staging, as many as the attachment limit leaves room
-    // for; the rest are refused with a notice. The composer may replace how
-    // files are taken (`incoming`).
+    // Takes files for staging: as many as the attachment limit leaves room
+    // for (counting those still being read), read on a worker thread in
+    // arrival order and appended to `staged`; what was left out makes one
+    // notice. Results that come back after the control is gone are dropped.
+    void stage(const QList<IncomingFile>& files);
+    // Removes the staged file with that id.
+    void unstage(const QString& id);
+    // Shows a notice line for five seconds, unless a newer one replaces it.
+    void showAttachNotice(const QString& text);
+    // Lets the person choose files to stage.
+    void openFilePanel(QWidget* parent);
+    // Reads one incoming file whole; a local file's size is checked before
+    // any byte is read. Blocking; safe on any thread.
+    static ReadFile readFile(const IncomingFile& file);
+    // What ChatPane hands over from a drop: staged, unless the composer
+    // replaced how files are taken (`incoming`).
     void takeIncoming(const QList<IncomingFile>& files);
     std::function<void(const QList<IncomingFile>&)> incoming;
 
@@ -182,7 +204,7 @@ Q_SIGNALS:
 
 private:
     void refreshOverlayShown();
-    void takeIncomingLeast(const QList<IncomingFile>& files);
+    void takeRead(const QList<ReadFile>& results, qsizetype taken, const std::optional<QString>& countNotice);
 
     Sleeper& m_sleeper;
     OverlayFlags* m_flags = nullptr;

@@ -4,6 +4,8 @@
 #include "app/chat/ChatControl.h"
 #include "app/chat/ChatHeader.h"
 #include "app/chat/TranscriptView.h"
+#include "app/composer/AttachmentStrip.h"
+#include "app/composer/Composer.h"
 #include "app/message/ExchangeView.h"
 #include "app/message/FindBar.h"
 #include "app/message/RightClickMenu.h"
@@ -104,37 +106,6 @@ private:
     AppContext& m_context;
 };
 
-// The highlight over the chat while files are dragged over it.
-class PaneDropOverlay final : public QWidget {
-public:
-    PaneDropOverlay(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
-    {
-        setObjectName(QStringLiteral("dropOverlay"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Look& look = m_context.theme().look();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        const QRectF box = QRectF(rect()).adjusted(look.pt(12), look.pt(12), -look.pt(12), -look.pt(12));
-        shape.addRoundedRect(box, look.pt(16), look.pt(16));
-        painter.fillPath(shape, Look::withAlpha(look.info(), 0.08));
-        painter.setPen(QPen(look.info(), look.pt(2), Qt::DashLine));
-        painter.drawPath(shape);
-        painter.setFont(look.font(15, QFont::Medium));
-        painter.setPen(look.info());
-        painter.drawText(box, Qt::AlignCenter, tr("Drop files to add to chat"));
-    }
-
-private:
-    AppContext& m_context;
-};
-
 // A slot's height: its size hint, or its fixed height when it has no hint.
 int paneSlotHeight(const QWidget* widget)
 {
@@ -178,11 +149,16 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
         setBanner(new PaneDiskBanner(context, this));
-    setComposer(new PaneComposerStandIn(context, this));
+    if (underToLine)
+        setComposer(new PaneComposerStandIn(context, this));
+    else
+        setComposer(new Composer(context, *m_control, m_agentId, this));
     m_findBar = new FindBar(context.theme(), *m_control, this);
     m_findBar->hide();
     new RightClickMenu(context, *m_control, m_agentId, this);
-    m_dropOverlay = new PaneDropOverlay(context, this);
+    auto* drop = new DropOverlay(context.theme().look(), context.theme().reduceMotion(), this);
+    followLook(context.theme(), drop, [drop](const Look& look) { drop->setLook(look); });
+    m_dropOverlay = drop;
 
     AppStore& store = context.store();
     WindowState& window = context.window();
@@ -422,6 +398,10 @@ void ChatPane::measureBanner()
 
 void ChatPane::measureComposer()
 {
+    if (auto* composer = qobject_cast<Composer*>(m_composer)) {
+        m_control->setComposerHeight(composer->isHidden() ? 0 : composer->reportedHeight());
+        return;
+    }
     const int height = m_composer && !m_composer->isHidden() ? paneSlotHeight(m_composer) : 0;
     m_control->setComposerHeight(height / m_context.theme().look().scale);
 }

@@ -3,6 +3,8 @@
 
 #include "desktop/AudioModule.h"
 #include "desktop/VoiceAudio.h"
+#include "desktop/AudioRecorder.h"
+#include "desktop/audio/SystemRecorder.h"
 #include "desktop/audio/SystemVoiceAudio.h"
 
 #include <QAudioDevice>
@@ -56,6 +58,7 @@ public:
     }
 
     std::unique_ptr<VoiceAudio> voiceAudio() override { return makeSystemVoiceAudio(); }
+    std::unique_ptr<AudioRecorder> recorder() override { return makeSystemRecorder(); }
 };
 
 } // namespace pelmar

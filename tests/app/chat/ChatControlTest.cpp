@@ -174,8 +174,8 @@ TEST_F(ChatControlFixture, IncomingFilesStageUpToTheLimit)
     control.setStaged({StagedFile{"s", "held", "x"}});
     control.takeIncoming(files);
     EXPECT_EQ(control.reading(), 5);
-    EXPECT_TRUE(control.attachNotice());
     ASSERT_TRUE(test::waitUntil([&] { return control.staged().size() == 6; }));
+    EXPECT_TRUE(control.attachNotice());
     EXPECT_EQ(control.reading(), 0);
     EXPECT_EQ(control.staged()[1].name, "f0.txt");
     EXPECT_EQ(control.staged()[5].data, "4");

@@ -1,0 +1,227 @@
+#include "app/composer/Composer.h"
+
+#include "app/AppHarness.h"
+#include "app/chat/ChatControl.h"
+#include "app/composer/AttachmentStrip.h"
+#include "app/composer/ComposerButtons.h"
+#include "app/composer/Dictation.h"
+#include "app/composer/LocalAskDock.h"
+#include "app/ui/Theme.h"
+#include "core/agents/Agent.h"
+#include "core/agents/Entry.h"
+#include "core/backend/BackendEvent.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ComposerTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+using Chip = ComposerChip;
+
+namespace {
+
+struct ComposerFixture : ::testing::Test {
+    test::AppHarness app;
+    std::unique_ptr<ChatControl> control;
+    std::unique_ptr<Composer> composer;
+    QString agentId;
+
+    explicit ComposerFixture(bool demo = true) : app(demo) {}
+
+    void SetUp() override
+    {
+        Composer::chipDrafts().clear();
+        app.start();
+        agentId = app.store().agents().isEmpty() ? QStringLiteral("agent-x") : app.store().agents().first().id;
+        open();
+    }
+    void TearDown() override
+    {
+        composer.reset();
+        control.reset();
+        Composer::chipDrafts().clear();
+    }
+    void open(int width = 800)
+    {
+        composer.reset();
+        control = std::make_unique<ChatControl>(app.context->sleeper(), &app.context->flags());
+        composer = std::make_unique<Composer>(*app.context, *control, agentId);
+        composer->resize(width, 200);
+        composer->show();
+        test::drainEvents();
+    }
+    void type(const QString& text) { QTest::keyClicks(composer->field(), text); }
+    double pt(int px) const { return px / app.context->theme().look().scale; }
+    QList<Outgoing> sent() const { return app.store().outbox(agentId); }
+};
+
+struct NoBackendFixture : ComposerFixture {
+    NoBackendFixture() : ComposerFixture(false) {}
+};
+
+} // namespace
+
+TEST_F(ComposerFixture, PaddingKeepsTheContentAtMost960Wide)
+{
+    open(1200);
+    EXPECT_DOUBLE_EQ(composer->sidePadding(), pt(1200) / 2 - 480);
+    open(500);
+    EXPECT_DOUBLE_EQ(composer->sidePadding(), 16);
+}
+
+TEST_F(ComposerFixture, SixStagedFilesFillTheAttachButtonAndShowInTheStrip)
+{
+    EXPECT_EQ(composer->placeholder(), "Message " + app.store().agent(agentId)->name);
+    QList<StagedFile> files;
+    for (int i = 0; i < 5; ++i)
+        files.append(StagedFile{QString::number(i), QStringLiteral("f%1.txt").arg(i), "x"});
+    control->setStaged(files);
+    EXPECT_FALSE(composer->attachButton()->full());
+    EXPECT_EQ(composer->placeholder(), "Add a message, or hit send.");
+    EXPECT_TRUE(composer->strip()->isVisible());
+    EXPECT_EQ(composer->strip()->items().size(), 5);
+    files.append(StagedFile{"5", "shot.PNG", "x"});
+    control->setStaged(files);
+    EXPECT_TRUE(composer->attachButton()->full());
+    EXPECT_TRUE(qobject_cast<PictureTile*>(composer->strip()->items().last()));
+    EXPECT_TRUE(composer->sendButton()->isVisible());
+    EXPECT_FALSE(composer->micButton()->isVisible());
+}
+
+TEST_F(ComposerFixture, SubmitSendsTheTrimmedTextAndResets)
+{
+    type("   \n  ");
+    composer->submit();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(composer->text(), "   \n  ");
+
+    composer->field()->setContent({}, {});
+    composer->field()->selectAll();
+    type("  word");
+    QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(app.store().draft(agentId), "  word\n");
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().text, "word");
+    EXPECT_FALSE(sent().first().richText);
+    EXPECT_EQ(composer->text(), "");
+    EXPECT_EQ(composer->field()->toPlainText(), "");
+    EXPECT_EQ(app.store().draft(agentId), "");
+    EXPECT_FALSE(composer->field()->document()->isUndoAvailable());
+
+    control->setStaged({StagedFile{"f", "a.txt", "data"}});
+    composer->submit();
+    ASSERT_EQ(sent().size(), 2);
+    EXPECT_EQ(sent().last().text, "");
+    EXPECT_EQ(sent().last().files, (QList<OutgoingFile>{{"a.txt", "data"}}));
+    EXPECT_TRUE(control->staged().isEmpty());
+}
+
+TEST_F(ComposerFixture, ChipsTravelAsRichTextAndThreadsReplyToTheirRoot)
+{
+    type("hi @x");
+    composer->field()->insertChip({Chip::Mention{"a1", "Ana"}}, PickRange{3, 2});
+    EXPECT_EQ(composer->text(), "hi @Ana ");
+    composer->submit();
+    ASSERT_EQ(sent().size(), 1);
+    ASSERT_TRUE(sent().first().richText);
+    EXPECT_TRUE(sent().first().richText->contains("mention"));
+
+    app.store().openThread(QStringLiteral("root-1"), agentId);
+    test::drainEvents();
+    EXPECT_EQ(composer->threadRoot(), "root-1");
+    type("in thread");
+    composer->submit();
+    ASSERT_EQ(sent().size(), 2);
+    EXPECT_EQ(sent().last().replyTo, "root-1");
+    EXPECT_TRUE(sent().last().thread);
+    control->setReply(ChatControl::Reply{"r-9", "line", "Reply…"});
+    type("answer");
+    composer->submit();
+    EXPECT_EQ(sent().last().replyTo, "r-9");
+    EXPECT_TRUE(sent().last().thread);
+    EXPECT_FALSE(control->reply());
+}
+
+TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
+{
+    type("hi @x");
+    composer->field()->insertChip({Chip::Mention{"a1", "Ana"}}, PickRange{3, 2});
+    open();
+    EXPECT_EQ(composer->text(), "hi @Ana ");
+    EXPECT_EQ(composer->chips().size(), 1);
+    // A restart keeps only the text.
+    Composer::chipDrafts().clear();
+    open();
+    EXPECT_EQ(composer->text(), "hi @Ana ");
+    EXPECT_TRUE(composer->chips().isEmpty());
+
+    // Moving from a key without a draft changes nothing.
+    app.store().saveDraft("kept", "target");
+    Composer::chipDrafts().insert("target", {"kept", {}});
+    Composer::moveDraft("empty-key", "target", app.store());
+    EXPECT_EQ(app.store().draft("target"), "kept");
+    EXPECT_TRUE(Composer::chipDrafts().contains("target"));
+    Composer::moveDraft(agentId, "target", app.store());
+    EXPECT_EQ(app.store().draft("target"), "hi @Ana ");
+    EXPECT_FALSE(Composer::chipDrafts().contains("target"));
+    EXPECT_EQ(app.store().draft(agentId), "");
+}
+
+TEST_F(ComposerFixture, EscapeRunsItsChainInOrder)
+{
+    control->setReply(ChatControl::Reply{"r", "line", "Reply…"});
+    QTest::keyClick(composer->field(), Qt::Key_Escape);
+    EXPECT_FALSE(control->reply());
+    EXPECT_FALSE(composer->handleEscape());
+}
+
+TEST_F(ComposerFixture, APendingLocalAskDocksAboveAndRaisesTheHeight)
+{
+    const double without = composer->reportedHeight();
+    EXPECT_DOUBLE_EQ(without, 40);
+    const JSON raw = JSON::object(
+        {{"id", "ask-1"},
+         {"kind", "send-message"},
+         {"message", JSON::object({{"type", "local-tool-permission"},
+                                   {"ask", JSON::object({{"requestId", "r-1"}, {"action", "run-command"},
+                                                         {"target", "ls"}, {"status", "pending"}})}})}});
+    QList<Entry> lines = app.store().transcript(agentId);
+    lines.append(*Entry::fromJSON(raw));
+    app.store().setTranscript(agentId, lines, false);
+    test::drainEvents();
+    ASSERT_NE(composer->askDock(), nullptr);
+    EXPECT_TRUE(composer->hasDock());
+    EXPECT_DOUBLE_EQ(composer->reportedHeight(), without + pt(composer->askDock()->height()) + 8);
+}
+
+TEST_F(ComposerFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
+{
+    EXPECT_FALSE(composer->planNotice());
+    app.store().apply(BackendEvent(BackendEvent::Tray{JSON::object({{"id", "t-1"},
+                                                                    {"kind", "error"},
+                                                                    {"agentId", agentId},
+                                                                    {"title", "Refused"},
+                                                                    {"detail", "No credits (code 40200)"}})}));
+    test::drainEvents();
+    ASSERT_TRUE(composer->planNotice());
+    EXPECT_FALSE(composer->planNotice()->key);
+    EXPECT_TRUE(composer->hasDock());
+    EXPECT_FALSE(composer->planCard()->closeButton()->isVisibleTo(composer->planCard()));
+}
+
+TEST_F(NoBackendFixture, WithoutABackendTheTextAndFilesStay)
+{
+    type("keep me");
+    control->setStaged({StagedFile{"f", "a.txt", "data"}});
+    control->setReply(ChatControl::Reply{"r", "line", "Reply…"});
+    composer->submit();
+    EXPECT_EQ(composer->text(), "keep me");
+    EXPECT_EQ(control->staged().size(), 1);
+    EXPECT_TRUE(control->reply());
+}
+
+} // namespace ComposerTests

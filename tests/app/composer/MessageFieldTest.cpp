@@ -1,0 +1,250 @@
+#include "app/composer/MessageField.h"
+
+#include "app/composer/FieldChips.h"
+#include "core/base/Clock.h"
+
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace MessageFieldTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+using Chip = ComposerChip;
+
+namespace {
+
+Chip messageFieldMention(qsizetype start, const QString& label)
+{
+    return Chip{start, {Chip::Mention{"id-" + label, label}}};
+}
+
+struct MessageFieldFixture : ::testing::Test {
+    QWidget window;
+    MessageField* field = nullptr;
+    QList<std::optional<PickRequest>> triggers;
+    QList<ListKey> keys;
+    bool listTakes = false;
+    bool escapeTakes = false;
+    int sends = 0;
+    int escapes = 0;
+    QList<QList<IncomingFile>> files;
+    QString text;
+    QList<Chip> chips;
+
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        field = new MessageField(Look::make(false), nullptr);
+        layout->addWidget(field);
+        field->onTrigger = [this](const std::optional<PickRequest>& r) { triggers.append(r); };
+        field->onListKey = [this](ListKey k) {
+            keys.append(k);
+            return listTakes;
+        };
+        field->onSend = [this] { ++sends; };
+        field->onEscape = [this] {
+            ++escapes;
+            return escapeTakes;
+        };
+        field->onFiles = [this](const QList<IncomingFile>& f) { files.append(f); };
+        QObject::connect(field, &MessageField::edited, [this](const QString& t, const QList<Chip>& c) {
+            text = t;
+            chips = c;
+        });
+        window.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        QApplication::setActiveWindow(&window);
+        test::drainEvents();
+    }
+    void type(const QString& s) { QTest::keyClicks(field, s); }
+    std::optional<PickRequest> trigger() const { return triggers.isEmpty() ? std::nullopt : triggers.last(); }
+};
+
+} // namespace
+
+TEST_F(MessageFieldFixture, TypingReadsBackAndFindsTheTriggerBeforeTheCaret)
+{
+    type("hello @an");
+    EXPECT_EQ(text, "hello @an");
+    ASSERT_TRUE(trigger());
+    EXPECT_EQ(trigger()->kind, PickRequest::Kind::Mention);
+    EXPECT_EQ(trigger()->query, "an");
+    EXPECT_EQ(trigger()->range, (PickRange{6, 3}));
+    // A selection ends the trigger.
+    QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_FALSE(trigger());
+    // ":sm" after a space is an emoji query starting at the colon.
+    field->setContent({}, {});
+    test::drainEvents();
+    type("ok :sm");
+    ASSERT_TRUE(trigger());
+    EXPECT_EQ(trigger()->kind, PickRequest::Kind::Emoji);
+    EXPECT_EQ(trigger()->range, (PickRange{3, 3}));
+}
+
+TEST_F(MessageFieldFixture, APreeditKeepsKeysAndTriggersForTheInputMethod)
+{
+    type("@a");
+    QInputMethodEvent preedit("b", {});
+    QApplication::sendEvent(field, &preedit);
+    EXPECT_TRUE(field->composing());
+    EXPECT_FALSE(trigger());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(sends, 0);
+    EXPECT_EQ(escapes, 0);
+    EXPECT_TRUE(keys.isEmpty());
+    // Sending commits what was composed first.
+    field->finishComposing();
+    EXPECT_FALSE(field->composing());
+    EXPECT_EQ(text, "@ab");
+}
+
+TEST_F(MessageFieldFixture, ReturnTabArrowsAndEscapeGoToTheListFirst)
+{
+    type("x");
+    listTakes = true;
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(keys, (QList<ListKey>{ListKey::Choose, ListKey::Choose, ListKey::Up, ListKey::Down, ListKey::Close}));
+    EXPECT_EQ(sends, 0);
+    EXPECT_EQ(escapes, 0);
+    listTakes = false;
+    keys.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(sends, 1);
+    // Shift+Return breaks the line even with a list open, and asks nothing.
+    listTakes = true;
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(text, "x\n");
+    listTakes = false;
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    // Without a list, Tab is a tab.
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(text, "x\n\t");
+}
+
+TEST_F(MessageFieldFixture, HeightGrowsTwentyPointsALineAndUndoStopsAtAChangeFromOutside)
+{
+    EXPECT_EQ(field->fieldHeight(), 20);
+    field->setContent("a\nb\nc", {});
+    EXPECT_EQ(field->fieldHeight(), 60);
+    field->setContent("a", {});
+    EXPECT_EQ(field->fieldHeight(), 20);
+    type("bc");
+    EXPECT_TRUE(field->document()->isUndoAvailable());
+    // After a send the field is emptied from outside: nothing to undo.
+    field->setContent({}, {});
+    EXPECT_FALSE(field->document()->isUndoAvailable());
+    EXPECT_EQ(field->toPlainText(), "");
+}
+
+TEST_F(MessageFieldFixture, CopiesChipsAsTokensAndLeavesCtrlShiftVAlone)
+{
+    field->setContent("x @Ana y", {messageFieldMention(2, "Ana")});
+    field->selectAll();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    EXPECT_TRUE(field->handleKeyEquivalent(copy));
+    EXPECT_EQ(QApplication::clipboard()->text(), "x @Ana y");
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "V");
+    EXPECT_FALSE(field->handleKeyEquivalent(shifted));
+    QKeyEvent cut(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, "x");
+    QTextCursor none = field->textCursor();
+    none.clearSelection();
+    field->setTextCursor(none);
+    EXPECT_TRUE(field->handleKeyEquivalent(cut));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(field->shown().text, "x @Ana y");
+}
+
+TEST_F(MessageFieldFixture, PastesPlainTextOrHandsOnPictures)
+{
+    auto* html = new QMimeData;
+    html->setHtml("<b>bold</b>");
+    html->setText("bold");
+    QApplication::clipboard()->setMimeData(html);
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "v");
+    EXPECT_TRUE(field->handleKeyEquivalent(paste));
+    EXPECT_EQ(text, "bold");
+    EXPECT_FALSE(field->document()->toHtml().contains("font-weight:700"));
+    auto* picture = new QMimeData;
+    picture->setData("image/png", "PNGBYTES");
+    QApplication::clipboard()->setMimeData(picture);
+    EXPECT_TRUE(field->handleKeyEquivalent(paste));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first(), QList<IncomingFile>{IncomingFile::fromData("image.png", "PNGBYTES")});
+    EXPECT_EQ(text, "bold");
+}
+
+TEST_F(MessageFieldFixture, OnlyFieldIsNoneWithTwoVisibleFields)
+{
+    EXPECT_EQ(FieldTextView::onlyField(&window), field);
+    auto* second = new MessageField(Look::make(false), nullptr);
+    window.layout()->addWidget(second);
+    test::drainEvents();
+    EXPECT_EQ(FieldTextView::onlyField(&window), nullptr);
+    second->setReadOnly(true);
+    EXPECT_EQ(FieldTextView::onlyField(&window), field);
+}
+
+TEST_F(MessageFieldFixture, DictatedWordsTakeASpaceOnlyAfterALetter)
+{
+    struct Case {
+        QString before;
+        QString words;
+        QString after;
+    };
+    for (const Case& c : QList<Case>{{"", "hi", "hi"},
+                                     {"ok", "hi", "ok hi"},
+                                     {"ok ", "hi", "ok hi"},
+                                     {"ok\n", "hi", "ok\nhi"},
+                                     {"ok", " hi", "ok hi"}}) {
+        field->setContent(c.before, {});
+        field->insertWords(c.words);
+        EXPECT_EQ(text, c.after) << c.before.toStdString();
+    }
+}
+
+TEST_F(MessageFieldFixture, ClearAfterSendLeavesTypingBetweenItsChecksAlone)
+{
+    VirtualTime time;
+    FieldHandle handle;
+    handle.setView(field);
+    field->setContent("Hello", {});
+    handle.clearAfterSend("Hello", time);
+    time.advance(60ms);
+    test::drainEvents();
+    EXPECT_EQ(field->toPlainText(), "");
+    type("Hell");
+    time.advance(400ms);
+    test::drainEvents();
+    EXPECT_EQ(field->toPlainText(), "Hell");
+}
+
+TEST_F(MessageFieldFixture, ChoosingAChipReplacesTheTriggerAsAnEdit)
+{
+    type("hi @an");
+    field->insertChip({Chip::Mention{"a1", "Ana"}}, trigger()->range);
+    EXPECT_EQ(text, "hi @Ana ");
+    EXPECT_EQ(chips, (QList<Chip>{Chip{3, {Chip::Mention{"a1", "Ana"}}}}));
+    field->undo();
+    EXPECT_EQ(text, "hi @an");
+}
+
+} // namespace MessageFieldTests
