@@ -41,6 +41,9 @@ public:
     Dictation(Clock& clock, Sleeper& sleeper, RecorderMaker makeRecorder = {}, QObject* parent = nullptr);
     ~Dictation() override;
 
+    // Where recorders come from from now on.
+    void setRecorderMaker(RecorderMaker make) { m_makeRecorder = std::move(make); }
+
     Phase phase() const { return m_phase; }
     const std::optional<QString>& error() const { return m_error; }
     int seconds() const { return m_seconds; }

@@ -1,6 +1,11 @@
 #include "Scenes.h"
 
+#include "app/chat/ChatControl.h"
+#include "app/chat/ChatPane.h"
+#include "app/composer/AttachmentStrip.h"
+#include "app/composer/Composer.h"
 #include "app/composer/ComposerPicks.h"
+#include "app/composer/Dictation.h"
 #include "app/composer/PickList.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
@@ -9,7 +14,15 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
+#include "core/backend/BackendEvent.h"
+#include "core/demo/DemoData.h"
 #include "core/store/AppStore.h"
+#include "desktop/AudioRecorder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 
 namespace pelmar::screens {
 
@@ -58,11 +71,121 @@ void composerScenesPicks(Stage& stage, PickRequest::Kind kind, const QString& qu
     composerScenesShow(stage, kind, rows, rows.isEmpty() ? picks.emptyText(chat) : std::nullopt, selected);
 }
 
+// A chat of the demo with its composer.
+Composer* composerScenesOpen(Stage& stage)
+{
+    composerScenesSignIn(stage);
+    stage.context().window().select(DemoData::personas().at(0).id, stage.context().store());
+    stage.advance(std::chrono::milliseconds(800));
+    return stage.window().findChild<Composer*>();
+}
+
+ChatControl* composerScenesControl(Stage& stage)
+{
+    ChatPane* pane = stage.window().findChild<ChatPane*>();
+    return pane ? &pane->control() : nullptr;
+}
+
+QByteArray composerScenesPicture(int w, int h, QColor from, QColor to)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A microphone that hums along at a steady level.
+class ComposerScenesMic final : public AudioRecorder {
+public:
+    bool hasInput() const override { return true; }
+    bool record(const QString& path) override
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    }
+    double averagePower() override
+    {
+        m_step = (m_step + 1) % 5;
+        return -40 + m_step * 8;
+    }
+    void stop(std::function<void()> finished) override
+    {
+        if (finished)
+            finished();
+    }
+
+private:
+    int m_step = 0;
+};
+
 } // namespace
 
 QList<Scene> composerScenes()
 {
     return {
+        {"composer-empty", [](Stage& s) { composerScenesOpen(s); }, {}},
+        {"composer-chips", [](Stage& s) {
+             if (Composer* composer = composerScenesOpen(s)) {
+                 const QString text = QStringLiteral("Ask @Ana Ops to look at #42 before the call");
+                 composer->field()->setContent(
+                     text, {ComposerChip{4, {ComposerChip::Mention{"a1", "Ana Ops"}}},
+                            ComposerChip{24, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}}});
+                 composer->field()->setFocus();
+             }
+             s.advance(std::chrono::milliseconds(100));
+         }, {}},
+        {"composer-strip", [](Stage& s) {
+             composerScenesOpen(s);
+             if (ChatControl* control = composerScenesControl(s)) {
+                 control->setStaged({StagedFile{"p1", "shot.PNG", composerScenesPicture(300, 3000, Qt::darkCyan, Qt::yellow)},
+                                     StagedFile{"p2", "beach.jpg", composerScenesPicture(640, 480, Qt::blue, Qt::white)},
+                                     StagedFile{"f1", "Report.final.PDF", QByteArray(2'400'000, 'x')},
+                                     StagedFile{"f2", "A rather long meeting notes file name.md", QByteArray(5400, 'x')},
+                                     StagedFile{"f3", "README", QByteArray(812, 'x')}});
+                 control->showAttachNotice(QStringLiteral("\"holiday.mov\" is too large to attach (max 200 MB for video)."));
+             }
+             s.advance(std::chrono::milliseconds(300));
+         }, {}},
+        {"composer-reply", [](Stage& s) {
+             composerScenesOpen(s);
+             if (ChatControl* control = composerScenesControl(s))
+                 control->setReply(ChatControl::Reply{"r1", QStringLiteral("The launch checklist is updated; two items need your sign-off."),
+                                                      QStringLiteral("Reply…")});
+             s.advance(std::chrono::milliseconds(300));
+         }, {}},
+        {"composer-plan-notice", [](Stage& s) {
+             composerScenesOpen(s);
+             s.context().store().apply(BackendEvent(BackendEvent::Tray{JSON::object(
+                 {{"id", "scene-tray"}, {"kind", "error"}, {"agentId", DemoData::personas().at(0).id},
+                  {"title", "Couldn't run"}, {"detail", "Out of credits (code 40200)"}})}));
+             s.advance(std::chrono::milliseconds(300));
+         }, {}},
+        {"composer-recording", [](Stage& s) {
+             if (Composer* composer = composerScenesOpen(s)) {
+                 composer->dictation().setRecorderMaker([] { return std::make_unique<ComposerScenesMic>(); });
+                 composer->dictation().start(s.context().store());
+                 s.settle();
+                 for (int i = 0; i < 120; ++i)
+                     s.advance(std::chrono::milliseconds(60));
+             }
+         }, {}},
+        {"composer-drop", [](Stage& s) {
+             composerScenesOpen(s);
+             if (auto* drop = s.window().findChild<DropOverlay*>()) {
+                 drop->setReduceMotion(true);
+                 drop->show();
+                 drop->raise();
+             }
+             s.settle();
+         }, {}},
         {"composer-mention-list", [](Stage& s) { composerScenesPicks(s, PickRequest::Kind::Mention, "", true, 1); }, {}},
         {"composer-slash-list", [](Stage& s) {
              composerScenesPicks(s, PickRequest::Kind::Slash, "", false, 0,

@@ -54,8 +54,8 @@ struct ComposerFixture : ::testing::Test {
         test::drainEvents();
     }
     void type(const QString& text) { QTest::keyClicks(composer->field(), text); }
-    double pt(int px) const { return px / app.context->theme().look().scale; }
-    QList<Outgoing> sent() const { return app.store().outbox(agentId); }
+    double pt(int px) { return px / app.context->theme().look().scale; }
+    QList<Outgoing> sent() { return app.store().outbox(agentId); }
 };
 
 struct NoBackendFixture : ComposerFixture {

@@ -1,5 +1,6 @@
 #include "app/composer/Dictation.h"
 
+#include "core/base/Detach.h"
 #include "core/store/StoreFixture.h"
 #include "core/wire/TransportError.h"
 #include "desktop/AudioRecorder.h"
