@@ -327,8 +327,20 @@ void MessageField::inputMethodEvent(QInputMethodEvent* event)
 void MessageField::keyPressEvent(QKeyEvent* event)
 {
     if (composing()) {
-        FieldTextView::keyPressEvent(event);
-        return;
+        // The input method's: never a send, a list key or a line break here.
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->ignore();
+            return;
+        default:
+            FieldTextView::keyPressEvent(event);
+            return;
+        }
     }
     if (handleKeyEquivalent(*event)) {
         event->accept();

@@ -163,9 +163,11 @@ QList<Scene> composerScenes()
          }, {}},
         {"composer-plan-notice", [](Stage& s) {
              composerScenesOpen(s);
-             s.context().store().apply(BackendEvent(BackendEvent::Tray{JSON::object(
-                 {{"id", "scene-tray"}, {"kind", "error"}, {"agentId", DemoData::personas().at(0).id},
-                  {"title", "Couldn't run"}, {"detail", "Out of credits (code 40200)"}})}));
+             const JSON tray = JSON::object({{"id", "scene-tray"}, {"kind", "error"},
+                                             {"agentId", DemoData::personas().at(0).id}, {"title", "Couldn't run"},
+                                             {"detail", "Out of credits (code 40200)"}});
+             s.context().store().apply(BackendEvent(BackendEvent::Tray{
+                 JSON::object({{"type", "snapshot"}, {"trays", JSON::array({tray})}})}));
              s.advance(std::chrono::milliseconds(300));
          }, {}},
         {"composer-recording", [](Stage& s) {

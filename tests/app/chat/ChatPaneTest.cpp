@@ -67,7 +67,8 @@ TEST_F(PaneFixture, AgentOutsideTheRosterHasNoHeader)
     ASSERT_NE(pane->chatHeader(), nullptr);
     EXPECT_EQ(pane->chatHeader()->nameButton()->text(), DemoData::personas().first().name);
     EXPECT_EQ(pane->chatHeader()->height(), app.context->theme().look().px(116));
-    EXPECT_EQ(pane->control().composerHeight(), 44);
+    // The composer's input row alone.
+    EXPECT_EQ(pane->control().composerHeight(), 40);
 }
 
 TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)

@@ -93,7 +93,9 @@ TEST_F(ComposerFixture, SixStagedFilesFillTheAttachButtonAndShowInTheStrip)
 
 TEST_F(ComposerFixture, SubmitSendsTheTrimmedTextAndResets)
 {
-    type("   \n  ");
+    type("   ");
+    QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ShiftModifier);
+    type("  ");
     composer->submit();
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(composer->text(), "   \n  ");
@@ -201,11 +203,13 @@ TEST_F(ComposerFixture, APendingLocalAskDocksAboveAndRaisesTheHeight)
 TEST_F(ComposerFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
 {
     EXPECT_FALSE(composer->planNotice());
-    app.store().apply(BackendEvent(BackendEvent::Tray{JSON::object({{"id", "t-1"},
-                                                                    {"kind", "error"},
-                                                                    {"agentId", agentId},
-                                                                    {"title", "Refused"},
-                                                                    {"detail", "No credits (code 40200)"}})}));
+    const JSON tray = JSON::object({{"id", "t-1"},
+                                    {"kind", "error"},
+                                    {"agentId", agentId},
+                                    {"title", "Refused"},
+                                    {"detail", "No credits (code 40200)"}});
+    app.store().apply(
+        BackendEvent(BackendEvent::Tray{JSON::object({{"type", "snapshot"}, {"trays", JSON::array({tray})}})}));
     test::drainEvents();
     ASSERT_TRUE(composer->planNotice());
     EXPECT_FALSE(composer->planNotice()->key);

@@ -95,8 +95,7 @@ protected:
 TEST_F(DictationFixture, TheRecordingIsPrivateAndAStopUnderHalfASecondSendsNothing)
 {
     startRecording();
-    EXPECT_EQ(QFileInfo(mic->path).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(mic->path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_TRUE(mic->path.startsWith(Dictation::recordingFolder()));
     EXPECT_TRUE(QFileInfo(mic->path).fileName().startsWith("pelmar-dictation-"));
     advance(400ms);

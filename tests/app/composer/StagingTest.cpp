@@ -184,10 +184,11 @@ TEST(AttachmentsTest, PhotosAreNamedInPickOrderAndOtherFormatsBecomeJpeg)
         out.write(bytes);
         return QUrl::fromLocalFile(out.fileName());
     };
-    const QList<QUrl> picked{put("a.png", stagingImage(4, 4, "PNG")), put("gone.png", {}),
-                             put("c.tiff", stagingImage(4, 4, "TIFF")), put("d.heic", "not decodable")};
+    const QList<QUrl> picked{put("a.png", stagingImage(4, 4, "PNG")), QUrl::fromLocalFile(dir.filePath("gone.png")),
+                             put("c.tiff", stagingImage(4, 4, "TIFF")), put("d.heic", "not decodable"),
+                             put("e.png", {})};
     const QList<IncomingFile> files = Attachments::readPhotos(picked);
-    ASSERT_EQ(files.size(), 3);
+    ASSERT_EQ(files.size(), 4);
     EXPECT_EQ(files[0].name, "Photo 1.png");
     EXPECT_EQ(files[0].data, stagingImage(4, 4, "PNG"));
     EXPECT_EQ(files[1].name, "Photo 3.jpg");
@@ -198,6 +199,9 @@ TEST(AttachmentsTest, PhotosAreNamedInPickOrderAndOtherFormatsBecomeJpeg)
     // HEIC can't be decoded here: it keeps its bytes and its extension.
     EXPECT_EQ(files[2].name, "Photo 4.heic");
     EXPECT_EQ(files[2].data, "not decodable");
+    // Sized before it is read: an empty one stays a reference that staging
+    // refuses unread.
+    EXPECT_EQ(files[3], IncomingFile::fromUrl(picked[4]));
 }
 
 } // namespace StagingTests
