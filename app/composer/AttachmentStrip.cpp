@@ -2,6 +2,7 @@
 
 #include "app/composer/Attachments.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FileIcons.h"
 #include "app/ui/Icons.h"
 #include "core/transcript/FileLine.h"
 
@@ -191,7 +192,7 @@ QString FileChip::sizeText() const
 
 QString FileChip::iconAsset() const
 {
-    return {};
+    return fileIconAsset(m_file.name).value_or(QString());
 }
 
 void FileChip::setLook(const Look& look)
@@ -225,15 +226,8 @@ void FileChip::paintEvent(QPaintEvent*)
     const QRectF icon(pad, (height() - iconSide) / 2, iconSide, iconSide);
     QPainterPath iconShape;
     iconShape.addRoundedRect(icon, look.pt(6), look.pt(6));
-    const QString asset = iconAsset();
-    QPixmap assetPixmap;
-    if (!asset.isEmpty())
-        assetPixmap = QPixmap(asset);
-    if (!assetPixmap.isNull()) {
-        painter.save();
-        painter.setClipPath(iconShape);
-        painter.drawPixmap(icon, assetPixmap, QRectF(assetPixmap.rect()));
-        painter.restore();
+    if (!iconAsset().isEmpty()) {
+        FileIcons::paint(painter, icon, m_file.name, look);
     } else {
         painter.fillPath(iconShape, Look::withAlpha(look.unread, look.dark ? 0.173 : 0.09));
         const qreal mark = look.pt(17);

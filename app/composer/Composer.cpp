@@ -7,6 +7,7 @@
 #include "app/composer/Dictation.h"
 #include "app/composer/LocalAskDock.h"
 #include "app/composer/PickList.h"
+#include "app/message/ReplyPill.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
 #include "app/search/SearchState.h"
@@ -575,12 +576,33 @@ void Composer::refresh()
     m_strip->setVisible(!m_control.staged().isEmpty());
     m_attach->setFull(m_control.staged().size() > 5);
     m_send->setPaused(m_context.store().sendingPaused());
-    if (m_replyPill)
-        m_replyPill->setVisible(m_control.reply().has_value());
     Q_UNUSED(look);
+    refreshReply();
     refreshTrailing();
     relayout();
     update();
+}
+
+void Composer::refreshReply()
+{
+    const std::optional<ChatControl::Reply>& reply = m_control.reply();
+    auto* pill = static_cast<ReplyPill*>(m_replyPill);
+    if (!reply) {
+        delete pill;
+        m_replyPill = nullptr;
+        return;
+    }
+    if (pill) {
+        pill->setReply(*reply);
+        return;
+    }
+    QPointer<ChatControl> control(&m_control);
+    pill = new ReplyPill(m_context.theme(), *reply, [control] {
+        if (control)
+            control->setReply(std::nullopt);
+    }, this);
+    m_replyPill = pill;
+    pill->show();
 }
 
 void Composer::refreshTrailing()
@@ -616,6 +638,8 @@ void Composer::refreshDock()
         m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_context.store(),
                                      DesktopLocalPermission::shared(), m_dock);
         connect(m_askDock, &LocalAskDock::composerFocusRequested, m_field, &MessageField::takeFocusSoon);
+        QPointer<Composer> self(this);
+        m_askDock->setEscapeTaken([self] { return self && self->m_context.dockEscapeTaken(); });
         m_askDock->show();
     }
     m_dock->setVisible(notice.has_value() || m_askDock);

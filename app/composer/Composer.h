@@ -136,6 +136,7 @@ private:
     void setChips(const QList<ComposerChip>& chips);
     void refresh();
     void refreshTrailing();
+    void refreshReply();
     void refreshDock();
     void refreshPickList();
     void relayout();

@@ -175,9 +175,14 @@ TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
 
 TEST_F(ComposerFixture, EscapeRunsItsChainInOrder)
 {
+    const double bare = composer->stackHeight();
     control->setReply(ChatControl::Reply{"r", "line", "Reply…"});
+    ASSERT_NE(composer->replyPill(), nullptr);
+    EXPECT_EQ(composer->placeholder(), "Reply…");
+    EXPECT_DOUBLE_EQ(composer->stackHeight(), bare + 36 + 6);
     QTest::keyClick(composer->field(), Qt::Key_Escape);
     EXPECT_FALSE(control->reply());
+    EXPECT_EQ(composer->replyPill(), nullptr);
     EXPECT_FALSE(composer->handleEscape());
 }
 
@@ -200,7 +205,20 @@ TEST_F(ComposerFixture, APendingLocalAskDocksAboveAndRaisesTheHeight)
     EXPECT_DOUBLE_EQ(composer->reportedHeight(), without + pt(composer->askDock()->height()) + 8);
 }
 
-TEST_F(ComposerFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
+TEST_F(NoBackendFixture, WithoutABackendTheTextAndFilesStay)
+{
+    type("keep me");
+    control->setStaged({StagedFile{"f", "a.txt", "data"}});
+    control->setReply(ChatControl::Reply{"r", "line", "Reply…"});
+    composer->submit();
+    EXPECT_EQ(composer->text(), "keep me");
+    EXPECT_EQ(control->staged().size(), 1);
+    EXPECT_TRUE(control->reply());
+}
+
+// Without usage figures, a refusal for lack of credits says the account is out
+// of them.
+TEST_F(NoBackendFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
 {
     EXPECT_FALSE(composer->planNotice());
     const JSON tray = JSON::object({{"id", "t-1"},
@@ -215,17 +233,6 @@ TEST_F(ComposerFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
     EXPECT_FALSE(composer->planNotice()->key);
     EXPECT_TRUE(composer->hasDock());
     EXPECT_FALSE(composer->planCard()->closeButton()->isVisibleTo(composer->planCard()));
-}
-
-TEST_F(NoBackendFixture, WithoutABackendTheTextAndFilesStay)
-{
-    type("keep me");
-    control->setStaged({StagedFile{"f", "a.txt", "data"}});
-    control->setReply(ChatControl::Reply{"r", "line", "Reply…"});
-    composer->submit();
-    EXPECT_EQ(composer->text(), "keep me");
-    EXPECT_EQ(control->staged().size(), 1);
-    EXPECT_TRUE(control->reply());
 }
 
 } // namespace ComposerTests

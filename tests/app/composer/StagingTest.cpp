@@ -1,4 +1,5 @@
 #include "app/chat/ChatControl.h"
+#include "app/composer/AttachmentStrip.h"
 #include "app/composer/Attachments.h"
 #include "app/shell/OverlayFlags.h"
 #include "core/base/Clock.h"
@@ -202,6 +203,33 @@ TEST(AttachmentsTest, PhotosAreNamedInPickOrderAndOtherFormatsBecomeJpeg)
     // Sized before it is read: an empty one stays a reference that staging
     // refuses unread.
     EXPECT_EQ(files[3], IncomingFile::fromUrl(picked[4]));
+}
+
+TEST(AttachmentStripTest, ItemsByKindKeptByIdAndRemoveButtonsOutOfTheTabOrder)
+{
+    AttachmentStrip strip(Look::make(false));
+    const StagedFile pdf{"1", "Report.final.PDF", QByteArray(2048, 'x')};
+    const StagedFile heic{"2", "photo.HEIC", "x"};
+    const StagedFile png{"3", "shot.PNG", stagingImage(300, 3000, "PNG")};
+    strip.setFiles({pdf, heic, png});
+    ASSERT_EQ(strip.items().size(), 3);
+    auto* chip = qobject_cast<FileChip*>(strip.items()[0]);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->stemText(), "Report.final");
+    EXPECT_EQ(chip->extensionText(), ".PDF");
+    EXPECT_EQ(chip->sizeText(), "2.0 KB");
+    EXPECT_EQ(chip->iconAsset(), "FileIcons/pdf");
+    EXPECT_TRUE(qobject_cast<FileChip*>(strip.items()[1]));
+    auto* tile = qobject_cast<PictureTile*>(strip.items()[2]);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(test::waitUntil([&] { return !tile->thumbnail().isNull(); }));
+    EXPECT_EQ(tile->thumbnail().height(), 104);
+    EXPECT_EQ(tile->removeButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(tile->removeButton()->toolTip(), "Remove shot.PNG");
+    // Removing the middle one keeps the others, thumbnail and all.
+    strip.setFiles({pdf, png});
+    ASSERT_EQ(strip.items().size(), 2);
+    EXPECT_EQ(strip.items()[1], tile);
 }
 
 } // namespace StagingTests
