@@ -325,7 +325,7 @@ void AttachmentStrip::setFiles(const QList<StagedFile>& files)
     m_files = files;
     // Order the row as the files stand.
     while (m_layout->count() > 0)
-        m_layout->takeAt(0);
+        delete m_layout->takeAt(0);
     for (const StagedFile& file : m_files) {
         QWidget* item = m_items.value(file.id);
         m_layout->addWidget(item, 0, Qt::AlignVCenter);
