@@ -69,7 +69,9 @@ struct ComposerFieldWorld {
 
 void ComposerFieldKeystroke(benchmark::State& state)
 {
-    static ComposerFieldWorld world;
+    // Kept to the end of the process: its widgets must not outlive the
+    // application object in a static destructor.
+    static ComposerFieldWorld& world = *new ComposerFieldWorld;
     MessageField* field = world.composer->field();
     const QList<std::pair<int, QString>> keys{{Qt::Key_At, "@"}, {Qt::Key_J, "j"}, {Qt::Key_O, "o"},
                                               {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""},
