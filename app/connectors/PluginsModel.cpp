@@ -147,34 +147,22 @@ void PluginsModel::setTab(Tab tab)
 
 void PluginsModel::setQuery(const QString& query)
 {
-    if (m_query == query)
-        return;
-    m_query = query;
-    Q_EMIT queryChanged();
+    assign(m_query, query, &PluginsModel::queryChanged);
 }
 
 void PluginsModel::setMarketplaceFilter(const PluginFilter& filter)
 {
-    if (m_marketplaceFilter == filter)
-        return;
-    m_marketplaceFilter = filter;
-    Q_EMIT marketplaceFilterChanged();
+    assign(m_marketplaceFilter, filter, &PluginsModel::marketplaceFilterChanged);
 }
 
 void PluginsModel::setYoursFilter(const PluginFilter& filter)
 {
-    if (m_yoursFilter == filter)
-        return;
-    m_yoursFilter = filter;
-    Q_EMIT yoursFilterChanged();
+    assign(m_yoursFilter, filter, &PluginsModel::yoursFilterChanged);
 }
 
 void PluginsModel::setCategory(const std::optional<QString>& category)
 {
-    if (m_category == category)
-        return;
-    m_category = category;
-    Q_EMIT categoryChanged();
+    assign(m_category, category, &PluginsModel::categoryChanged);
 }
 
 void PluginsModel::setPath(const QList<Page>& path)
@@ -190,26 +178,17 @@ void PluginsModel::setPath(const QList<Page>& path)
 
 void PluginsModel::setSetup(const std::optional<Setup>& setup)
 {
-    if (m_setup == setup)
-        return;
-    m_setup = setup;
-    Q_EMIT setupChanged();
+    assign(m_setup, setup, &PluginsModel::setupChanged);
 }
 
 void PluginsModel::setExpanded(const QSet<QString>& expanded)
 {
-    if (m_expanded == expanded)
-        return;
-    m_expanded = expanded;
-    Q_EMIT expandedChanged();
+    assign(m_expanded, expanded, &PluginsModel::expandedChanged);
 }
 
 void PluginsModel::setNotice(const std::optional<Plugins::Notice>& notice)
 {
-    if (m_notice == notice)
-        return;
-    m_notice = notice;
-    Q_EMIT noticeChanged();
+    assign(m_notice, notice, &PluginsModel::noticeChanged);
 }
 
 void PluginsModel::showNotice(const std::optional<Plugins::Notice>& notice)
@@ -275,90 +254,57 @@ void PluginsModel::clearLoaded()
 
 void PluginsModel::setCatalog(const QList<PluginEntry>& catalog)
 {
-    if (m_catalog == catalog)
-        return;
-    m_catalog = catalog;
-    Q_EMIT catalogChanged();
+    assign(m_catalog, catalog, &PluginsModel::catalogChanged);
 }
 
 void PluginsModel::setCatalogLoaded(bool loaded)
 {
-    if (m_catalogLoaded == loaded)
-        return;
-    m_catalogLoaded = loaded;
-    Q_EMIT catalogLoadedChanged();
+    assign(m_catalogLoaded, loaded, &PluginsModel::catalogLoadedChanged);
 }
 
 void PluginsModel::setServers(const QList<PluginServer>& servers)
 {
-    if (m_servers == servers)
-        return;
-    m_servers = servers;
-    Q_EMIT serversChanged();
+    assign(m_servers, servers, &PluginsModel::serversChanged);
 }
 
 void PluginsModel::setPlugins(const QList<EffectivePlugin>& plugins)
 {
-    if (m_plugins == plugins)
-        return;
-    m_plugins = plugins;
-    Q_EMIT pluginsChanged();
+    assign(m_plugins, plugins, &PluginsModel::pluginsChanged);
 }
 
 void PluginsModel::setTools(const QHash<QString, QList<PluginTool>>& tools)
 {
-    if (m_tools == tools)
-        return;
-    m_tools = tools;
-    Q_EMIT toolsChanged();
+    assign(m_tools, tools, &PluginsModel::toolsChanged);
 }
 
 void PluginsModel::setToolFailures(const QHash<QString, QString>& failures)
 {
-    if (m_toolFailures == failures)
-        return;
-    m_toolFailures = failures;
-    Q_EMIT toolFailuresChanged();
+    assign(m_toolFailures, failures, &PluginsModel::toolFailuresChanged);
 }
 
 void PluginsModel::setSkills(const QList<AgentSkill>& skills)
 {
-    if (m_skills == skills)
-        return;
-    m_skills = skills;
-    Q_EMIT skillsChanged();
+    assign(m_skills, skills, &PluginsModel::skillsChanged);
 }
 
 void PluginsModel::setAuthBlocked(const QStringList& names)
 {
-    if (m_authBlocked == names)
-        return;
-    m_authBlocked = names;
-    Q_EMIT authBlockedChanged();
+    assign(m_authBlocked, names, &PluginsModel::authBlockedChanged);
 }
 
 void PluginsModel::setFlows(const QHash<QString, Flow>& flows)
 {
-    if (m_flows == flows)
-        return;
-    m_flows = flows;
-    Q_EMIT flowsChanged();
+    assign(m_flows, flows, &PluginsModel::flowsChanged);
 }
 
 void PluginsModel::setAdding(const std::optional<QString>& id)
 {
-    if (m_adding == id)
-        return;
-    m_adding = id;
-    Q_EMIT addingChanged();
+    assign(m_adding, id, &PluginsModel::addingChanged);
 }
 
 void PluginsModel::setLaunchingFix(bool launching)
 {
-    if (m_launchingFix == launching)
-        return;
-    m_launchingFix = launching;
-    Q_EMIT launchingFixChanged();
+    assign(m_launchingFix, launching, &PluginsModel::launchingFixChanged);
 }
 
 void PluginsModel::addBusy(int step)

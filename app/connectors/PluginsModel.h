@@ -234,6 +234,15 @@ private:
     void setAdding(const std::optional<QString>& id);
     void setLaunchingFix(bool launching);
     void addBusy(int step);
+    // Stores `value` and signals, unless it is what `member` holds already.
+    template <typename T>
+    void assign(T& member, const T& value, void (PluginsModel::*changed)())
+    {
+        if (member == value)
+            return;
+        member = value;
+        Q_EMIT(this->*changed)();
+    }
     void clearNotice();
     void showConnectNotice(const ConnectNotice& notice);
     void dropSetupPage(const QString& entryId);
