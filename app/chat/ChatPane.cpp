@@ -77,35 +77,6 @@ private:
     AppContext& m_context;
 };
 
-// The composer's place until the composer lands: an empty field 44 pt high.
-class PaneComposerStandIn final : public QWidget {
-public:
-    PaneComposerStandIn(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
-    {
-        setObjectName(QStringLiteral("composerSlot"));
-    }
-    QSize sizeHint() const override
-    {
-        const Look& look = m_context.theme().look();
-        return {look.px(400), look.px(44)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Look& look = m_context.theme().look();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF field = QRectF(rect()).adjusted(look.pt(16), look.pt(2), -look.pt(16), -look.pt(6));
-        QPainterPath shape;
-        shape.addRoundedRect(field, field.height() / 2, field.height() / 2);
-        paintGlassSurface(painter, shape, look);
-    }
-
-private:
-    AppContext& m_context;
-};
-
 // A slot's height: its size hint, or its fixed height when it has no hint.
 int paneSlotHeight(const QWidget* widget)
 {
@@ -149,10 +120,10 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
         setBanner(new PaneDiskBanner(context, this));
-    if (underToLine)
-        setComposer(new PaneComposerStandIn(context, this));
-    else
-        setComposer(new Composer(context, *m_control, m_agentId, this));
+    // Under the To line the composer is there, but does not take the keyboard.
+    auto* composer = new Composer(context, *m_control, m_agentId, this);
+    composer->setTakesKeys(!underToLine);
+    setComposer(composer);
     m_findBar = new FindBar(context.theme(), *m_control, this);
     m_findBar->hide();
     new RightClickMenu(context, *m_control, m_agentId, this);

@@ -57,7 +57,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_viewers = std::make_unique<Viewers>();
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags);
-    m_newChat = std::make_unique<NewChatState>();
+    m_newChat = std::make_unique<NewChatState>(*m_sleeper);
     m_pane = std::make_unique<PaneState>();
     m_settingsState = std::make_unique<SettingsState>(m_flags);
     m_plugins = std::make_unique<PluginsState>(m_flags, *m_clock, *m_sleeper);

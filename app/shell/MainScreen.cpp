@@ -3,6 +3,9 @@
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerFullView.h"
 #include "app/connectors/PluginsState.h"
+#include "app/newchat/CreatingScreen.h"
+#include "app/newchat/DesktopNewAgentSheet.h"
+#include "app/newchat/NewChatPane.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
 #include "app/settings/SettingsState.h"
@@ -109,6 +112,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
+    presentNewAgentSheets(context, this);
 
     AppStore& store = context.store();
     WindowState& window = context.window();
@@ -339,9 +343,20 @@ void MainScreen::refreshCentre()
         return;
     m_centreKind = kind;
     m_centreAgent = agent;
-    delete m_centreContent;
+    // The new-chat pane closes from inside its own handlers (a key, a click,
+    // a send): it goes once they have returned.
+    if (qobject_cast<NewChatPane*>(m_centreContent)) {
+        m_centreContent->hide();
+        m_centreContent->deleteLater();
+    } else {
+        delete m_centreContent;
+    }
     if (kind == Centre::chat)
         m_centreContent = new ChatPane(m_context, *agent, false, m_centre);
+    else if (kind == Centre::newChat)
+        m_centreContent = new NewChatPane(m_context, m_centre);
+    else if (kind == Centre::creating)
+        m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());

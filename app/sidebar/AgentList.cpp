@@ -1,5 +1,6 @@
 #include "app/sidebar/AgentList.h"
 
+#include "app/newchat/NewChatDraftRow.h"
 #include "app/newchat/NewChatState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
@@ -46,6 +47,7 @@ bool agentListClickable(const SidebarItem& item)
     case Kind::railRow:
     case Kind::header:
     case Kind::hiddenFoot:
+    case Kind::draftRow:
         return true;
     default:
         return false;
@@ -354,26 +356,9 @@ void AgentList::paintEvent(QPaintEvent* event)
         case Kind::dropZone:
             PinGrid::paintDropZone(painter, rect, gridLit, look);
             break;
-        case Kind::draftRow: {
-            // The new chat being drafted, until its own row view stands.
-            AgentRow::paintGround(painter, rect, true, false, false, look);
-            const double side = look.pt(m_rail ? AgentRow::railPicture : AgentRow::picture);
-            const double pad = look.pt(m_rail ? AgentRow::railInset : AgentRow::inset);
-            const QRectF disc(rect.left() + pad, rect.center().y() - side / 2, side, side);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(look.ink(0.08));
-            painter.drawEllipse(disc);
-            const double glyph = side * 0.42;
-            Icons::paint(painter, QRectF(disc.center().x() - glyph / 2, disc.center().y() - glyph / 2, glyph, glyph),
-                         u"square.and.pencil", look.ink(0.7));
-            if (!m_rail) {
-                painter.setFont(look.font(14, QFont::Medium));
-                painter.setPen(look.ink());
-                painter.drawText(rect.adjusted(disc.right() - rect.left() + look.pt(AgentRow::spacing), 0, 0, 0),
-                                 Qt::AlignVCenter | Qt::AlignLeft, agentListText("New chat"));
-            }
+        case Kind::draftRow:
+            NewChatDraftRow::paint(painter, rect, m_rail, NewChat::title(newChat.recipients()), look);
             break;
-        }
         case Kind::header: {
             const SidebarSections::Shown* section = nullptr;
             for (const SidebarSections::Shown& candidate : m_blocks.sections) {
@@ -538,6 +523,9 @@ void AgentList::activate(const Hit& hit, Qt::KeyboardModifiers modifiers)
         break;
     case Kind::hiddenFoot:
         sidebar.setShowsHidden(true);
+        break;
+    case Kind::draftRow:
+        m_context.newChat().bumpFocus();
         break;
     case Kind::allHidden:
         if (hit.button)

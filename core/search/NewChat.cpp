@@ -307,7 +307,7 @@ QString placeholder(const QList<Recipient>& recipients)
 
 QString emptyText(QStringView query)
 {
-    return query.trimmed().isEmpty() ? L10n::string("Type a name to create a Agent")
+    return query.trimmed().isEmpty() ? L10n::string("Type a name to create an Agent")
                                      : L10n::string("No matching Agents");
 }
 
@@ -355,7 +355,7 @@ QString limitTitle()
 QString limitDetail()
 {
     static const QString text = L10n::string(
-        "Delete a Agent from the sidebar to make room for a new one. Your existing Agents are untouched.");
+        "Delete an Agent from the sidebar to make room for a new one. Your existing Agents are untouched.");
     return text;
 }
 

@@ -15,6 +15,7 @@ QList<Scene> allScenes()
     scenes += sidebarScenes();
     scenes += computerScenes();
     scenes += callScenes();
+    scenes += newChatScenes();
     scenes += cardScenes();
     return scenes;
 }

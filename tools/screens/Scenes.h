@@ -18,6 +18,7 @@ QList<Scene> chatScenes();
 QList<Scene> sidebarScenes();
 QList<Scene> computerScenes();
 QList<Scene> callScenes();
+QList<Scene> newChatScenes();
 
 QList<Scene> cardScenes();
 

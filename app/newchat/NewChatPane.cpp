@@ -1,0 +1,387 @@
+#include "app/newchat/NewChatPane.h"
+
+#include "app/avatar/AgentMark.h"
+#include "app/chat/ChatPane.h"
+#include "app/composer/Composer.h"
+#include "app/newchat/NewChatState.h"
+#include "app/newchat/RecipientMenu.h"
+#include "app/newchat/ToField.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace {
+
+// The round "xmark" buttons of the To line: a soft tint while hovered.
+class NewChatPaneDiscButton final : public HandButton {
+public:
+    NewChatPaneDiscButton(Theme& theme, qreal side, qreal glyph, QWidget* parent)
+        : HandButton(parent), m_theme(theme), m_side(side), m_glyph(glyph)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override
+    {
+        const int side = m_theme.look().px(m_side);
+        return {side, side};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc = QRectF(rect());
+        if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(NewChatColours::softTint(look));
+            painter.drawEllipse(disc);
+        }
+        const qreal glyph = look.pt(m_glyph);
+        Icons::paint(painter, QRectF(disc.center().x() - glyph / 2, disc.center().y() - glyph / 2, glyph, glyph),
+                     u"xmark", look.ink(0.6));
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return HandButton::event(event);
+    }
+
+private:
+    Theme& m_theme;
+    qreal m_side;
+    qreal m_glyph;
+};
+
+constexpr qreal newChatPaneNameWidth = 200;
+
+} // namespace
+
+// --- Chip -------------------------------------------------------------------
+
+Chip::Chip(AppContext& context, NewChat::Recipient recipient, QWidget* parent)
+    : QWidget(parent), m_context(context), m_recipient(std::move(recipient))
+{
+    setObjectName(QStringLiteral("recipientChip"));
+    m_remove = new NewChatPaneDiscButton(context.theme(), 16, 8, this);
+    const QString label = tr("Remove ") + m_recipient.name;
+    m_remove->setToolTip(label);
+    m_remove->setAccessibleName(label);
+    connect(m_remove, &QAbstractButton::clicked, this, &Chip::removeClicked);
+    connect(&context.store(), &AppStore::agentsChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize Chip::sizeHint() const
+{
+    const Look& look = m_context.theme().look();
+    const qreal name = std::min<qreal>(QFontMetricsF(look.font(12)).horizontalAdvance(m_recipient.name),
+                                       look.pt(newChatPaneNameWidth));
+    const qreal width = look.pt(4) + look.pt(16) + look.pt(4) + name + look.pt(4) + look.pt(16) + look.pt(2);
+    return {int(std::ceil(width)), look.px(24)};
+}
+
+void Chip::resizeEvent(QResizeEvent*)
+{
+    const Look& look = m_context.theme().look();
+    const int side = look.px(16);
+    m_remove->setGeometry(width() - look.px(2) - side, (height() - side) / 2, side, side);
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    const AppStore& store = m_context.store();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF all = QRectF(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(all, all.height() / 2, all.height() / 2);
+    painter.fillPath(capsule, NewChatColours::softTint(look));
+    const QRectF mark(look.pt(4), all.center().y() - look.pt(8), look.pt(16), look.pt(16));
+    const Agent* agent = m_recipient.kind == NewChat::Recipient::Kind::Agent ? store.agent(m_recipient.id) : nullptr;
+    if (agent) {
+        AgentMark::paint(painter, mark, *agent, store.agents(), look);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(NewChatColours::softTint(look));
+        painter.drawEllipse(mark);
+        const qreal glyph = look.pt(9);
+        Icons::paint(painter, QRectF(mark.center().x() - glyph / 2, mark.center().y() - glyph / 2, glyph, glyph),
+                     u"plus", look.ink(0.6));
+    }
+    const QFont font = look.font(12);
+    painter.setFont(font);
+    painter.setPen(look.ink());
+    const qreal left = mark.right() + look.pt(4);
+    const qreal room = std::max<qreal>(0, m_remove->x() - look.pt(4) - left);
+    painter.drawText(QRectF(left, 0, room, all.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(m_recipient.name, Qt::ElideRight, room));
+}
+
+// --- ToLine -----------------------------------------------------------------
+
+ToLine::ToLine(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("toLine"));
+    setAccessibleName(tr("New chat"));
+    NewChatState& state = context.newChat();
+    m_field = new ToField(this);
+    m_field->setLook(context.theme().look());
+    m_field->changed = [this](const QString& text) { m_context.newChat().updateQuery(text, m_context.store()); };
+    m_field->command = [this](const ToField::Command& command) {
+        return m_context.newChat().handleCommand(command, m_context.store(), m_context.window(), m_context.sidebar());
+    };
+    m_field->focused = [this](bool focused) { m_context.newChat().setMenuOpen(focused); };
+    context.keyHooks().isRecipientField = [field = QPointer<ToField>(m_field)](QWidget* focus) {
+        return field && focus == field;
+    };
+
+    m_close = new NewChatPaneDiscButton(context.theme(), 20, 10, this);
+    m_close->setObjectName(QStringLiteral("closeNewChat"));
+    m_close->setToolTip(tr("Close new chat"));
+    m_close->setAccessibleName(tr("Close new chat"));
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.newChat().close(); });
+
+    connect(&state, &NewChatState::recipientsChanged, this, [this] {
+        refreshChips();
+        refreshField();
+    });
+    connect(&state, &NewChatState::queryChanged, this, &ToLine::refreshField);
+    connect(&state, &NewChatState::focusChanged, this, [this] { m_field->setFocusCounter(m_context.newChat().focus()); });
+    followLook(context.theme(), this, [this](const Look& look) {
+        m_field->setLook(look);
+        for (Chip* chip : m_chips)
+            chip->updateGeometry();
+        arrange();
+        update();
+    });
+    refreshChips();
+    refreshField();
+    m_field->setFocusCounter(state.focus());
+}
+
+void ToLine::refreshChips()
+{
+    // Not at once: a chip's own remove button may be what changed the list.
+    for (Chip* chip : m_chips) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    const QList<NewChat::Recipient>& recipients = m_context.newChat().recipients();
+    for (int i = 0; i < recipients.size(); ++i) {
+        auto* chip = new Chip(m_context, recipients[i], this);
+        connect(chip, &Chip::removeClicked, this,
+                [this, i] { m_context.newChat().removeRecipient(i, m_context.store(), m_context.window()); });
+        chip->show();
+        m_chips.append(chip);
+    }
+    m_close->setVisible(!recipients.isEmpty());
+    arrange();
+}
+
+void ToLine::refreshField()
+{
+    const NewChatState& state = m_context.newChat();
+    m_field->setPlaceholder(state.recipients().isEmpty() ? NewChat::placeholder({}) : QString());
+    m_field->setModelText(state.query());
+}
+
+void ToLine::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+void ToLine::arrange()
+{
+    const Look& look = m_context.theme().look();
+    const int bar = look.px(barHeight);
+    const QFontMetricsF metrics(look.font(14));
+    qreal x = look.pt(8) + metrics.horizontalAdvance(tr("To:")) + look.pt(6);
+    for (Chip* chip : m_chips) {
+        const QSize size = chip->sizeHint();
+        chip->setGeometry(int(x), (bar - size.height()) / 2, size.width(), size.height());
+        x += size.width() + look.pt(6);
+    }
+    qreal right = width() - look.pt(12);
+    if (!m_close->isHidden()) {
+        const int side = look.px(20);
+        m_close->setGeometry(int(right) - side, (bar - side) / 2, side, side);
+        right -= side + look.pt(6);
+    }
+    const int fieldHeight = look.px(20);
+    m_field->setGeometry(int(x), (bar - fieldHeight) / 2, std::max(0, int(right - x)), fieldHeight);
+}
+
+void ToLine::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    const int bar = look.px(barHeight);
+    painter.fillRect(QRect(0, 0, width(), bar), NewChatColours::page(look));
+    painter.fillRect(QRectF(0, bar, width(), look.pt(1)), look.ink(0.1));
+    painter.setFont(look.font(14));
+    painter.setPen(look.ink(0.4));
+    painter.drawText(QRectF(look.pt(8), 0, width(), bar), Qt::AlignVCenter | Qt::AlignLeft, tr("To:"));
+}
+
+// --- NewChatPane ------------------------------------------------------------
+
+qreal NewChatPane::menuWidth(qreal paneWidth)
+{
+    return std::min<qreal>(std::max<qreal>(paneWidth - 8 - 26 - 12, 0), 560);
+}
+
+qreal NewChatPane::menuMaxHeight(qreal paneHeight)
+{
+    return std::max<qreal>(paneHeight - 60, 120);
+}
+
+QString NewChatPane::composerName(const QList<NewChat::Recipient>& recipients)
+{
+    QStringList names;
+    for (const NewChat::Recipient& recipient : recipients)
+        names.append(recipient.name);
+    const QString joined = names.join(QStringLiteral(", "));
+    return joined.isEmpty() ? tr("Agent") : joined;
+}
+
+NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("newChatPane"));
+    NewChatState& state = context.newChat();
+    m_toLine = new ToLine(context, this);
+    m_menu = new RecipientMenu(context, this);
+
+    connect(&state, &NewChatState::recipientsChanged, this, [this] {
+        refreshDraftArea();
+        refreshMenu();
+    });
+    connect(&context.window(), &WindowState::selectedChanged, this, &NewChatPane::refreshDraftArea);
+    connect(&state, &NewChatState::menuOpenChanged, this, &NewChatPane::refreshMenu);
+    connect(&context.window(), &WindowState::composerFocus, this, [this] {
+        if (isVisible())
+            m_context.newChat().bumpFocus();
+    });
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        arrange();
+        update();
+    });
+    refreshDraftArea();
+    refreshMenu();
+}
+
+NewChatPane::~NewChatPane()
+{
+    // The hook must not outlive the field it names; a newer pane's stays.
+    KeyHooks& hooks = m_context.keyHooks();
+    if (hooks.isRecipientField && hooks.isRecipientField(m_toLine->field()))
+        hooks.isRecipientField = nullptr;
+}
+
+Composer* NewChatPane::draftComposer() const
+{
+    return qobject_cast<Composer*>(m_draftArea.data());
+}
+
+QWidget* NewChatPane::chat() const
+{
+    return qobject_cast<ChatPane*>(m_draftArea.data());
+}
+
+void NewChatPane::refreshDraftArea()
+{
+    NewChatState& state = m_context.newChat();
+    const std::optional<QString> agent = state.draftAgentId(m_context.window());
+    if (m_draftMade && agent == m_draftAgent) {
+        if (Composer* composer = draftComposer())
+            composer->setName(composerName(state.recipients()));
+        return;
+    }
+    m_draftMade = true;
+    m_draftAgent = agent;
+    if (m_draftArea) {
+        m_draftArea->removeEventFilter(this);
+        m_draftArea->hide();
+        m_draftArea->deleteLater();
+    }
+    if (agent) {
+        m_draftArea = new ChatPane(m_context, *agent, true, this);
+    } else {
+        auto* composer = new Composer(m_context, state.draftControl(), NewChatState::draftKey, this);
+        composer->setName(composerName(state.recipients()));
+        composer->setTakesKeys(false);
+        composer->onSubmit = [this](const QString& text, const QList<StagedFile>& files) {
+            return m_context.newChat().send(text, files, m_context.store(), m_context.window());
+        };
+        connect(composer, &Composer::reportedHeightChanged, this, &NewChatPane::arrange);
+        m_draftArea = composer;
+    }
+    m_draftArea->installEventFilter(this);
+    m_draftArea->show();
+    m_draftArea->lower();
+    arrange();
+}
+
+void NewChatPane::refreshMenu()
+{
+    const NewChatState& state = m_context.newChat();
+    m_menu->setVisible(state.menuOpen() && state.recipients().isEmpty());
+    m_menu->raise();
+}
+
+bool NewChatPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_draftArea && event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewChatPane::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+void NewChatPane::arrange()
+{
+    const Look& look = m_context.theme().look();
+    const int bar = look.px(ToLine::barHeight + 1);
+    m_toLine->setGeometry(0, 0, width(), bar);
+    if (m_draftArea) {
+        if (draftComposer()) {
+            const int h = std::min(height(), std::max(m_draftArea->sizeHint().height(), m_draftArea->minimumHeight()));
+            m_draftArea->setGeometry(0, height() - h, width(), h);
+        } else {
+            m_draftArea->setGeometry(0, bar, width(), std::max(0, height() - bar));
+        }
+    }
+    const qreal w = width() / look.scale;
+    const qreal h = height() / look.scale;
+    m_menu->setBounds(menuWidth(w), menuMaxHeight(h));
+    const int room = look.px(RecipientMenu::shadowRoom);
+    m_menu->move(look.px(34) - room, look.px(35) - room);
+    m_menu->raise();
+}
+
+void NewChatPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), NewChatColours::page(m_context.theme().look()));
+}
+
+} // namespace pelmar
