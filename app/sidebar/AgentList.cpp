@@ -113,6 +113,12 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     });
     connect(&window, &WindowState::orgChartChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&newChat, &NewChatState::isOpenChanged, this, &AgentList::relayout);
+    // The draft row stands while the new chat shows no agent's own chat.
+    connect(&newChat, &NewChatState::recipientsChanged, this, &AgentList::relayout);
+    connect(&window, &WindowState::selectedChanged, this, [this] {
+        if (m_context.newChat().isOpen())
+            relayout();
+    });
     connect(&context.theme(), &Theme::lookChanged, this, &AgentList::relayout);
 
     // Times move on with the minutes.
