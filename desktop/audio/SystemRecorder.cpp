@@ -5,6 +5,7 @@
 
 #include "desktop/AudioRecorder.h"
 #include "desktop/PcmConvert.h"
+#include "desktop/audio/PcmFormat.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>
@@ -23,25 +24,6 @@
 namespace pelmar {
 
 namespace {
-
-PcmConvert::Format systemRecorderFormat(const QAudioFormat& format)
-{
-    PcmConvert::Sample sample = PcmConvert::Sample::Int16;
-    switch (format.sampleFormat()) {
-    case QAudioFormat::UInt8:
-        sample = PcmConvert::Sample::UInt8;
-        break;
-    case QAudioFormat::Int32:
-        sample = PcmConvert::Sample::Int32;
-        break;
-    case QAudioFormat::Float:
-        sample = PcmConvert::Sample::Float;
-        break;
-    default:
-        break;
-    }
-    return {sample, format.channelCount(), format.sampleRate()};
-}
 
 class SystemRecorder final : public AudioRecorder {
 public:
@@ -76,7 +58,7 @@ public:
             return false;
         // The level comes from a second reader of the same microphone.
         QAudioFormat pcm = device.preferredFormat();
-        m_format = systemRecorderFormat(pcm);
+        m_format = pcmFormatOf(pcm);
         m_meter = std::make_unique<QAudioSource>(device, pcm);
         m_meterDevice = m_meter->start();
         return true;

@@ -4,6 +4,7 @@
 #include "desktop/audio/SystemVoiceAudio.h"
 
 #include "desktop/PcmConvert.h"
+#include "desktop/audio/PcmFormat.h"
 #include "desktop/VoiceAudio.h"
 
 #include <QAudioDevice>
@@ -17,25 +18,6 @@
 namespace pelmar {
 
 namespace {
-
-PcmConvert::Format formatOf(const QAudioFormat& format)
-{
-    PcmConvert::Sample sample = PcmConvert::Sample::Int16;
-    switch (format.sampleFormat()) {
-    case QAudioFormat::UInt8:
-        sample = PcmConvert::Sample::UInt8;
-        break;
-    case QAudioFormat::Int32:
-        sample = PcmConvert::Sample::Int32;
-        break;
-    case QAudioFormat::Float:
-        sample = PcmConvert::Sample::Float;
-        break;
-    default:
-        break;
-    }
-    return {sample, format.channelCount(), format.sampleRate()};
-}
 
 // The voice service's form when the device takes it, else the device's own.
 QAudioFormat chooseFormat(const QAudioDevice& device, int rate)
@@ -66,7 +48,7 @@ public:
             m_source = std::make_unique<QAudioSource>(input, format);
             QIODevice* capture = m_source->start();
             if (capture) {
-                const PcmConvert::Format from = formatOf(format);
+                const PcmConvert::Format from = pcmFormatOf(format);
                 QObject::connect(capture, &QIODevice::readyRead, capture,
                                  [capture, from, inputRate, onInput = std::move(onInput)] {
                                      const QByteArray data = capture->readAll();
@@ -79,7 +61,7 @@ public:
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
         if (!output.isNull()) {
             const QAudioFormat format = chooseFormat(output, outputRate);
-            m_outputFormat = formatOf(format);
+            m_outputFormat = pcmFormatOf(format);
             m_sink = std::make_unique<QAudioSink>(output, format);
             m_playback = m_sink->start();
             QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this](QAudio::State state) {
