@@ -203,4 +203,31 @@ void CardLineEdit::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
 }
 
+CardLock::CardLock(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CardLock::setLook(const Look& look)
+{
+    m_look = look;
+    updateGeometry();
+    update();
+}
+
+QSize CardLock::sizeHint() const
+{
+    return {m_look.px(12), m_look.px(15)};
+}
+
+void CardLock::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = m_look.pt(9);
+    const QRectF frame(0, m_look.pt(3), m_look.pt(12), m_look.pt(12));
+    Icons::paint(painter, QRectF(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), u"lock.fill",
+                 m_look.ink(0.4));
+}
+
 } // namespace pelmar

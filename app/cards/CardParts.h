@@ -90,6 +90,21 @@ private:
     Look m_look;
 };
 
+// The lock before a card's privacy note: "lock.fill" at 9 pt in a 12 pt
+// frame, 3 pt down, so it sits on the note's first line.
+class CardLock final : public QWidget {
+public:
+    explicit CardLock(QWidget* parent = nullptr);
+    void setLook(const Look& look);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look m_look;
+};
+
 // The card text's tracking: −0.15 pt unless given.
 QFont cardFont(const Look& look, qreal points, QFont::Weight weight = QFont::Normal, qreal tracking = -0.15);
 

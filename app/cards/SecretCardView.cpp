@@ -22,24 +22,6 @@ QString secretWords(const char* text)
     return QCoreApplication::translate("SecretCardView", text);
 }
 
-// The note's lock: "lock.fill" at 9 pt in a 12 pt frame, 3 pt down.
-class SecretLock final : public QWidget {
-public:
-    explicit SecretLock(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
-    Look look;
-    QSize sizeHint() const override { return {look.px(12), look.px(15)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const qreal glyph = look.pt(9);
-        const QRectF frame(0, look.pt(3), look.pt(12), look.pt(12));
-        Icons::paint(painter, QRectF(frame.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
-                     u"lock.fill", look.ink(0.4));
-    }
-};
-
 } // namespace
 
 SecretCardView::Form SecretCardView::formOf(const RequestCard::Secret& card)
@@ -91,7 +73,7 @@ SecretCardView::SecretCardView(RowHost& host, QWidget* parent) : CardOf(host, pa
     m_noteRow = new QWidget(m_shell);
     auto* note = new QHBoxLayout(m_noteRow);
     note->setContentsMargins(0, 0, 0, 0);
-    m_lock = new SecretLock(m_noteRow);
+    m_lock = new CardLock(m_noteRow);
     m_note = new CardText(m_noteRow);
     note->addWidget(m_lock, 0, Qt::AlignTop);
     note->addWidget(m_note, 1);
@@ -149,7 +131,7 @@ void SecretCardView::apply()
     m_save->setEnabled(!m_state->saving && !m_field->text().isEmpty());
     m_inputRow->layout()->setSpacing(look.px(8));
     m_noteRow->layout()->setSpacing(look.px(4));
-    static_cast<SecretLock*>(m_lock)->look = look;
+    m_lock->setLook(look);
     m_note->set(secretWords("Stored securely, never shown to your agent."), cardFont(look, 13, QFont::Normal, -0.08),
                 look.ink(0.4));
     update();

@@ -7,6 +7,7 @@ namespace pelmar {
 
 class CardButton;
 class CardGlyphButton;
+class CardLock;
 class CardLineEdit;
 class CardShell;
 class CardText;
@@ -64,7 +65,7 @@ private:
     CardLineEdit* m_field = nullptr;
     CardButton* m_save = nullptr;
     QWidget* m_noteRow = nullptr;
-    QWidget* m_lock = nullptr;
+    CardLock* m_lock = nullptr;
     CardText* m_note = nullptr;
 };
 

@@ -29,24 +29,6 @@ QString userFormWords(const char* text)
     return QCoreApplication::translate("UserFormCardView", text);
 }
 
-// The lock before the privacy line: 9 pt in a 12 pt frame, 3 pt down.
-class UserFormLock final : public QWidget {
-public:
-    explicit UserFormLock(QWidget* parent) : QWidget(parent) {}
-    Look look;
-    QSize sizeHint() const override { return {look.px(12), look.px(15)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal side = look.pt(9);
-        const QRectF frame(0, look.pt(3), look.pt(12), look.pt(12));
-        Icons::paint(painter, QRectF(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), u"lock.fill",
-                     look.ink(0.4));
-    }
-};
 
 // A text area that grows from three lines to six.
 class UserFormTextArea final : public QPlainTextEdit {
@@ -389,8 +371,8 @@ void UserFormCardView::rebuild()
         body->addWidget(m_refusal);
         auto* privacy = new QHBoxLayout;
         privacy->setSpacing(look.px(4));
-        auto* lock = new UserFormLock(m_body);
-        lock->look = look;
+        auto* lock = new CardLock(m_body);
+        lock->setLook(look);
         privacy->addWidget(lock, 0, Qt::AlignTop);
         auto* words = new CardText(m_body);
         words->set(userFormWords("Typed into the page on Pelmar's computer, never shown to your agent."),
