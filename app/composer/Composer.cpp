@@ -678,16 +678,20 @@ void Composer::refreshPickList()
     const qreal scale = look.scale;
     const qreal pad = sidePadding();
     const qreal contentWidth = width() / scale - 2 * pad;
-    const qreal listWidth = request->kind == PickRequest::Kind::Emoji ? 320 : 360;
     const QRectF anchor(request->anchor.x() / scale, request->anchor.y() / scale, request->anchor.width() / scale,
                         request->anchor.height() / scale);
-    const qreal x = 64 + std::max(0.0, std::min(anchor.left(), contentWidth + 16 - 64 - listWidth));
-    const qreal y = anchor.top() + 10 - 4;
+    const QPointF origin = pickListOrigin(anchor, contentWidth, request->kind);
     const qreal rowTop = (height() / scale) - composerBottom - capsuleHeight();
-    const QPoint bottomLeft = mapTo(host, QPoint(look.px(pad + x), look.px(rowTop + y)));
+    const QPoint bottomLeft = mapTo(host, QPoint(look.px(pad + origin.x()), look.px(rowTop + origin.y())));
     m_pickList->move(bottomLeft.x(), bottomLeft.y() - m_pickList->height());
     m_pickList->show();
     m_pickList->raise();
+}
+
+QPointF Composer::pickListOrigin(const QRectF& anchor, qreal contentWidth, PickRequest::Kind kind)
+{
+    const qreal listWidth = kind == PickRequest::Kind::Emoji ? 320 : 360;
+    return {64 + std::max(0.0, std::min(anchor.left(), contentWidth + 16 - 64 - listWidth)), anchor.top() + 10 - 4};
 }
 
 void Composer::applyLook()

@@ -97,6 +97,12 @@ public:
     bool hasDock() const;
     // Side padding in points: max((room − 960) / 2, 16).
     qreal sidePadding() const;
+    // Where an open pick list's bottom-left corner hangs, in points from the
+    // input row's top-left: its left edge follows the trigger (`anchor`, in
+    // the field's points) but stays within the content (`contentWidth`),
+    // reaching at most 16 into the padding; its bottom sits 4 above the
+    // trigger's line.
+    static QPointF pickListOrigin(const QRectF& anchor, qreal contentWidth, PickRequest::Kind kind);
     // The stack's height in points (notices, strip, pill, input row).
     qreal stackHeight() const;
     // What the chat's transcript keeps clear: the stack, and the dock with

@@ -10,7 +10,9 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
 #include "core/backend/BackendEvent.h"
+#include "support/FakeBackend.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,58 @@ TEST_F(NoBackendFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
     EXPECT_FALSE(composer->planNotice()->key);
     EXPECT_TRUE(composer->hasDock());
     EXPECT_FALSE(composer->planCard()->closeButton()->isVisibleTo(composer->planCard()));
+}
+
+// The list hangs from the trigger, kept inside the content: it may reach 16
+// into the padding, and a narrow composer pins it to the field's start.
+TEST(ComposerPickPlacement, FollowsTheTriggerWithinTheComposer)
+{
+    struct Case {
+        qreal anchorX;
+        qreal anchorY;
+        qreal contentWidth;
+        PickRequest::Kind kind;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {10, 0, 800, PickRequest::Kind::Mention, {74, 6}},
+        {10, 40, 800, PickRequest::Kind::Slash, {74, 46}},
+        {700, 0, 800, PickRequest::Kind::Mention, {64 + 392, 6}},
+        {700, 0, 800, PickRequest::Kind::Emoji, {64 + 432, 6}},
+        {700, 0, 300, PickRequest::Kind::Pull, {64, 6}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Composer::pickListOrigin(QRectF(c.anchorX, c.anchorY, 8, 20), c.contentWidth, c.kind), c.origin)
+            << c.anchorX << " in " << c.contentWidth;
+    }
+}
+
+// A closed near-limit notice stays closed for its week and step, across a
+// restart; the next step is a new notice.
+TEST_F(NoBackendFixture, AClosedNearLimitNoticeStaysClosedUntilTheNextStep)
+{
+    auto backend = std::make_shared<test::FakeBackend>(&app.time);
+    test::launch(app.store().connect(backend));
+    test::drainEvents();
+    backend->setFallback("api:user/quota", {JSON::object({{"creditsLimit", 100.0}, {"creditsUsed", 85.0}})});
+    test::run(app.store().refreshUsage());
+    test::drainEvents();
+    ASSERT_TRUE(composer->planNotice());
+    ASSERT_TRUE(composer->planNotice()->key);
+    ASSERT_TRUE(composer->planCard()->closeButton()->isVisibleTo(composer->planCard()));
+    composer->planCard()->closeButton()->click();
+    test::drainEvents();
+    EXPECT_FALSE(composer->planNotice());
+    EXPECT_FALSE(composer->hasDock());
+
+    open(); // a new composer reads only what the settings kept
+    EXPECT_FALSE(composer->planNotice());
+
+    backend->setFallback("api:user/quota", {JSON::object({{"creditsLimit", 100.0}, {"creditsUsed", 96.0}})});
+    test::run(app.store().refreshUsage());
+    test::drainEvents();
+    ASSERT_TRUE(composer->planNotice());
+    EXPECT_TRUE(composer->hasDock());
 }
 
 } // namespace ComposerTests
