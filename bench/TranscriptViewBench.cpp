@@ -94,10 +94,15 @@ struct TranscriptViewWorld {
     }
 };
 
+// Made on first use and gone before the application object.
 TranscriptViewWorld& transcriptViewWorld()
 {
-    static TranscriptViewWorld world;
-    return world;
+    static std::unique_ptr<TranscriptViewWorld> world;
+    if (!world) {
+        world = std::make_unique<TranscriptViewWorld>();
+        bench::atExit([] { world.reset(); });
+    }
+    return *world;
 }
 
 void transcriptViewPaint(TranscriptView& view, QImage& image)
