@@ -106,6 +106,8 @@ public:
     // The signed-in person's name, for readers on any thread.
     std::optional<QString> personName() const;
     bool isSigningIn() const { return m_signing.has_value(); }
+    // The demo world while the session runs on it; none otherwise.
+    DemoSession* demo() const { return m_demo.get(); }
 
     // Reads the saved sign-in and goes on from there; acts once, while
     // `starting`.

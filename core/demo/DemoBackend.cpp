@@ -222,6 +222,8 @@ QCoro::Task<TranscriptPage> DemoBackend::openAgentTail(QString agentId)
 QCoro::Task<> DemoBackend::sendPrompt(QString agentId, QString prompt, QList<AttachmentRef> attachments,
                                       SendOptions options, std::optional<QString> clientNonce)
 {
+    if (m_refusingSends)
+        throw Error(QStringLiteral("The service refused this message."));
     this->prompt(agentId, prompt, attachments, options, clientNonce);
     co_return;
 }

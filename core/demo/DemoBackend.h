@@ -127,12 +127,18 @@ public:
 
     // Records and announces a step of the computer rebuild.
     void setMigrationPhase(MigrationPhase phase, const QString& operationId);
+    // The week's credits the demo account has used, of its 2,000.
+    void setCreditsUsed(double used) { m_creditsUsed = used; }
+    // While set, every message sent is refused, as a failing service would.
+    void setRefusingSends(bool refusing) { m_refusingSends = refusing; }
 
     // The scripted flows.
     void introduce(const QString& agentId);
     void hire(const QString& answeredAgentId);
 
 private:
+    double m_creditsUsed = 684;
+    bool m_refusingSends = false;
     struct State;
     struct Private;
     struct Call;

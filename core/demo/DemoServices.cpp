@@ -96,15 +96,15 @@ QString website()
     return DemoData::Sample::website();
 }
 
-JSON plan(double nowMs)
+JSON plan(double nowMs, double creditsUsed)
 {
     const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(nowMs), Qt::UTC).addSecs(777'600);
     return JSON::object({
         {"planName", "Pro"},
         {"subscriptionStatus", "active"},
         {"creditsLimit", 2000},
-        {"creditsUsed", 684},
-        {"creditsRemaining", 1316},
+        {"creditsUsed", creditsUsed},
+        {"creditsRemaining", 2000 - creditsUsed},
         {"periodEnd", end.toString(Qt::ISODate)},
         {"tier", "pro"},
         {"upgradeUrl", QString(website() + QStringLiteral("/pricing"))},
@@ -314,7 +314,7 @@ JSON DemoBackend::answerAPI(const QString& path, const std::optional<QString>& g
     const QString method = givenMethod.value_or(body ? QStringLiteral("POST") : QStringLiteral("GET"));
 
     if (path == u"user/quota")
-        return plan(nowMs());
+        return plan(nowMs(), m_creditsUsed);
     if (path == u"proxy/v1/voice/calls") {
         return JSON::object(
             {{"token", "demo-call-token-not-real"}, {"conversation_id", "conv_demo"}, {"agent_id", "agent_demo"}});

@@ -5,12 +5,14 @@
 #include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/DemoSession.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowState.h"
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/demo/DemoBackend.h"
 #include "core/demo/DemoData.h"
 #include "core/store/AppStore.h"
 
@@ -107,6 +109,16 @@ QList<Scene> chatScenes()
              chatScenesOpen(s, 1);
              s.context().store().sendMessage(QStringLiteral("Can you reconcile last week's receipts?"),
                                              DemoData::personas().at(1).id);
+             s.advance(std::chrono::milliseconds(700));
+         }, {}},
+        {"chat-send-failed", [](Stage& s) {
+             chatScenesOpen(s, 0);
+             DemoSession* demo = s.context().session().demo();
+             if (auto backend = demo ? std::dynamic_pointer_cast<DemoBackend>(demo->backend()) : nullptr) {
+                 backend->setRefusingSends(true);
+                 s.context().store().sendMessage(QStringLiteral("Send the deck to the board tonight."),
+                                                 DemoData::personas().at(0).id);
+             }
              s.advance(std::chrono::milliseconds(700));
          }, {}},
         {"chat-find", [](Stage& s) {

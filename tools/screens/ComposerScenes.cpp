@@ -8,13 +8,14 @@
 #include "app/composer/Dictation.h"
 #include "app/composer/PickList.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/DemoSession.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowState.h"
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
-#include "core/backend/BackendEvent.h"
+#include "core/demo/DemoBackend.h"
 #include "core/demo/DemoData.h"
 #include "core/store/AppStore.h"
 #include "desktop/AudioRecorder.h"
@@ -134,10 +135,15 @@ QList<Scene> composerScenes()
         {"composer-empty", [](Stage& s) { composerScenesOpen(s); }, {}},
         {"composer-chips", [](Stage& s) {
              if (Composer* composer = composerScenesOpen(s)) {
+                 // As a kept draft, so the composer reads it as typed text
+                 // (the send button shows, not the microphone).
                  const QString text = QStringLiteral("Ask @Ana Ops to look at #42 before the call");
-                 composer->field()->setContent(
-                     text, {ComposerChip{4, {ComposerChip::Mention{"a1", "Ana Ops"}}},
-                            ComposerChip{24, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}}});
+                 const QString agentId = DemoData::personas().at(0).id;
+                 Composer::chipDrafts().insert(
+                     agentId, {text, {ComposerChip{4, {ComposerChip::Mention{"a1", "Ana Ops"}}},
+                                      ComposerChip{24, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}}}});
+                 s.context().store().saveDraft(text, agentId);
+                 composer->restoreDraft();
                  composer->field()->setFocus();
              }
              s.advance(std::chrono::milliseconds(100));
@@ -163,11 +169,12 @@ QList<Scene> composerScenes()
          }, {}},
         {"composer-plan-notice", [](Stage& s) {
              composerScenesOpen(s);
-             const JSON tray = JSON::object({{"id", "scene-tray"}, {"kind", "error"},
-                                             {"agentId", DemoData::personas().at(0).id}, {"title", "Couldn't run"},
-                                             {"detail", "Out of credits (code 40200)"}});
-             s.context().store().apply(BackendEvent(BackendEvent::Tray{
-                 JSON::object({{"type", "snapshot"}, {"trays", JSON::array({tray})}})}));
+             // The week's credits at 87 %: the near-limit notice docks above.
+             DemoSession* demo = s.context().session().demo();
+             if (auto backend = demo ? std::dynamic_pointer_cast<DemoBackend>(demo->backend()) : nullptr) {
+                 backend->setCreditsUsed(1740);
+                 runDetached(s.context().store().refreshUsage());
+             }
              s.advance(std::chrono::milliseconds(300));
          }, {}},
         {"composer-recording", [](Stage& s) {

@@ -8,15 +8,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStandardPaths>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The pages drawn here are the gallery's own. Chromium won't start its
+    // sandbox as root (a CI container), and without a GPU it draws in
+    // software.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0 ? "--disable-gpu --no-sandbox" : "--disable-gpu");
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setApplicationName(QStringLiteral("PelmarScreens"));
     QApplication::setOrganizationName(QStringLiteral("Pelmar"));
@@ -38,6 +46,12 @@ int main(int argc, char** argv)
         for (const bool dark : {false, true}) {
             pelmar::screens::Stage stage(dark);
             scene.setUp(stage);
+            // Fades and springs run on the wall clock, not the stage's
+            // virtual time: let them finish before the picture is taken.
+            QElapsedTimer wall;
+            wall.start();
+            while (wall.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             stage.settle();
             QWidget* target = scene.shot ? scene.shot(stage) : &stage.window();
             const QImage shot = target->grab().toImage();
