@@ -146,4 +146,48 @@ void paint(QPainter& painter, const QRectF& rect, const Agent& agent, const QLis
     painter.restore();
 }
 
+bool paintSource(QPainter& painter, const QRectF& rect, const AgentPictureSource& source)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int side = qRound(rect.width() * ratio);
+    const QPixmap* picture = side > 0 ? agentMarkPicture(source, side) : nullptr;
+    if (!picture)
+        return false;
+    painter.drawPixmap(rect, *picture, QRectF(0, 0, picture->width(), picture->height()));
+    return true;
+}
+
 } // namespace pelmar::AgentMark
+
+namespace pelmar::MarkRow {
+
+double width(qsizetype count, double unit)
+{
+    return count <= 0 ? 0 : unit + 0.625 * unit * double(count - 1);
+}
+
+void paint(QPainter& painter, QPointF origin, const QList<std::optional<AgentPictureSource>>& members, qreal unit,
+           const Look& look)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ring = std::max<qreal>(1, unit / 16);
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QRectF rect(origin.x() + 0.625 * unit * qreal(i), origin.y(), unit, unit);
+        // A ring of the ground parts each picture from the one under it.
+        if (i > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(look.ground());
+            painter.drawEllipse(rect.adjusted(-ring, -ring, ring, ring));
+        }
+        if (!members[i] || !AgentMark::paintSource(painter, rect, *members[i])) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(look.ink(0.12));
+            painter.drawEllipse(rect);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace pelmar::MarkRow

@@ -2,7 +2,10 @@
 
 #include "app/call/CallLineRow.h"
 #include "app/cards/CardKinds.h"
+#include "app/chat/BubbleRow.h"
 #include "app/chat/DayStamp.h"
+#include "app/chat/EventRows.h"
+#include "app/chat/FileCard.h"
 #include "app/chat/RowText.h"
 #include "app/chat/SendStateRows.h"
 #include "app/chat/TranscriptRules.h"
@@ -38,6 +41,31 @@ QWidget* RowKind::makeWidget(RowHost&, QWidget*) const
 }
 
 void RowKind::bind(QWidget*, const RowInput&) const {}
+
+bool RowLayout::hover(const std::optional<QPointF>&, const RowPointer&)
+{
+    return false;
+}
+
+Qt::CursorShape RowLayout::cursor(QPointF) const
+{
+    return Qt::ArrowCursor;
+}
+
+QString RowLayout::toolTip(QPointF) const
+{
+    return {};
+}
+
+RowClick RowLayout::click(QPointF, const RowPointer&)
+{
+    return RowClick::ignored;
+}
+
+bool RowLayout::takesPress(QPointF) const
+{
+    return false;
+}
 
 namespace TranscriptRow {
 
@@ -185,50 +213,6 @@ public:
     qreal estimate(const RowInput& input) const override { return input.look.pt(32); }
 };
 
-// Until the message renderer and the rows of their own land: a message as
-// plain text, the user's in their blue bubble.
-class BubbleStandIn final : public RowKind {
-public:
-    std::unique_ptr<RowLayout> layout(const RowInput& input) const override
-    {
-        const Look& look = input.look;
-        const Bubble* bubble = input.row.get<Bubble>();
-        if (!bubble)
-            return nullptr;
-        const bool mine = bubble->fromPerson;
-        const qreal column = look.pt(Transcript::cardWidth(input.widthPt, 640));
-        TextRowLayout::Frame frame;
-        frame.above = look.pt(input.run.startsGroup ? 10 : 2);
-        QString words = bubble->text.trimmed();
-        if (words.isEmpty() && !bubble->images.isEmpty())
-            words = QCoreApplication::translate("TranscriptRow", "Photo");
-        if (mine) {
-            frame.padX = look.pt(12);
-            frame.padY = look.pt(8);
-            frame.radius = look.pt(18);
-            frame.fill = look.accentFill();
-            frame.minHeight = look.pt(36);
-            RowText text(words, {look.font(14), look.pt(20), Qt::AlignLeft, false},
-                         std::max<qreal>(1, column - 2 * frame.padX));
-            auto layout = std::make_unique<TextRowLayout>(std::move(text), look.yoursText, frame);
-            layout->setChoosable(QColor(255, 255, 255, qRound(0.32 * 255)));
-            return layout;
-        }
-        RowText text(words, {look.font(14), look.pt(21), Qt::AlignLeft, false}, std::max<qreal>(1, column));
-        auto layout = std::make_unique<TextRowLayout>(std::move(text), look.ink(), frame);
-        layout->setChoosable(transcriptRowSelectionTint());
-        return layout;
-    }
-    qreal estimate(const RowInput& input) const override
-    {
-        const Bubble* bubble = input.row.get<Bubble>();
-        const double column = std::max(1.0, Transcript::cardWidth(input.widthPt, 640));
-        // About 7 pt a character at 14 pt.
-        const double lines = bubble ? std::ceil(double(bubble->text.size()) * 7.0 / column) : 1;
-        return input.look.pt(std::max(1.0, lines) * 21 + (input.run.startsGroup ? 10 : 2) + 16);
-    }
-};
-
 // A quiet one-line stand-in for rows whose own views come later: a card's
 // outline at its width, or an event line.
 class LineStandIn final : public RowKind {
@@ -293,7 +277,11 @@ TranscriptRows::TranscriptRows()
     m_kinds.fill(standIn);
     set<ChatRow::Stamp>(std::make_shared<DayStamp>());
     set<ChatRow::Unread>(std::make_shared<UnreadDivider>());
-    set<Bubble>(std::make_shared<BubbleStandIn>());
+    set<Bubble>(std::make_shared<BubbleKind>());
+    set<ChatRow::File>(std::make_shared<FileCardKind>());
+    set<ChatRow::Teammates>(std::make_shared<ExchangeKind>());
+    set<ChatRow::Routines>(std::make_shared<RoutinesKind>());
+    set<ChatRow::Thread>(std::make_shared<ThreadOpenerKind>());
     set<ChatRow::Notice>(std::make_shared<NoticeKind>());
     set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
     set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));

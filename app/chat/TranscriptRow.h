@@ -6,7 +6,10 @@
 #include "core/transcript/RunFlags.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointF>
+#include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 
@@ -46,8 +49,8 @@ struct RowInput {
     std::optional<FindMarks> find;
     // The moment the row is drawn at (day stamps word themselves from it).
     QDateTime now;
-    // The transcript's models, for rows with controls that measure through
-    // a widget; none outside a transcript.
+    // The transcript's models and per-chat row state; none where rows are
+    // laid out without a window (pure layout tests).
     RowHost* host = nullptr;
     // The transcript's selection across messages. While it is active,
     // message texts are laid out with their words marked for it (the
@@ -64,6 +67,18 @@ struct RowPaint {
     QString row;
     QPointF origin;
 };
+
+// Where a painted row sits when the pointer reaches it: the host, the
+// viewport that shows it (tooltips, menus, the hovered spot) and the row's
+// content rectangle in the viewport's pixels.
+struct RowPointer {
+    RowHost& host;
+    QWidget* viewport = nullptr;
+    QRectF frame;
+};
+
+// What a click on a painted row asks of the transcript.
+enum class RowClick { ignored, handled, repaint, relayout };
 
 // A row laid out once for a width and a look: its height, the width of
 // what it shows, and its painting. Painted rows draw everything here; rows
@@ -87,6 +102,18 @@ public:
     // What a screen reader says for the row; empty for rows whose text
     // speaks for itself.
     virtual QString accessibleText() const { return {}; }
+
+    // The pointer over a painted row, in the layout's coordinates (the
+    // content's top-left is 0, 0). `hover` with none: it left the row.
+    // Whether the row must be painted again.
+    virtual bool hover(const std::optional<QPointF>& point, const RowPointer& at);
+    virtual Qt::CursorShape cursor(QPointF point) const;
+    virtual QString toolTip(QPointF point) const;
+    // A left click (press and release on the same spot).
+    virtual RowClick click(QPointF point, const RowPointer& at);
+    // A press there belongs to the row's own control (not to a text
+    // selection drag).
+    virtual bool takesPress(QPointF point) const;
 };
 
 // What a row with controls is given to act: the window's models and the
@@ -96,6 +123,21 @@ struct RowHost {
     ChatControl& control;
     // Asks the transcript to measure a row again (its card's height moved).
     std::function<void(const QString& rowId)> remeasure;
+    // Lives as long as the rows' state: work that lands later checks it.
+    QPointer<QObject> owner;
+    // Asks the transcript to lay a row out again (a folded text opened, a
+    // file's facts arrived).
+    std::function<void(const QString& rowId)> relayoutRow;
+    // Folded own texts the user opened, by row id; kept as long as the
+    // transcript.
+    QSet<QString> unfolded;
+    // What the store said of each file address on screen.
+    struct FileFacts {
+        QString line;
+        std::optional<bool> readsAsText;
+    };
+    QHash<QString, FileFacts> fileFacts;
+    QSet<QString> factsAsked;
 };
 
 // How one case of `ChatRow` is drawn. Painted kinds only lay out; kinds

@@ -25,6 +25,9 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -185,7 +188,7 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    m_host = std::make_unique<RowHost>(RowHost{context, control, {}});
+    m_host = std::make_unique<RowHost>(RowHost{context, control, {}, this, {}, {}, {}, {}});
     m_host->remeasure = [this](const QString& rowId) {
         const qsizetype index = indexOf(rowId);
         if (index < 0)
@@ -211,6 +214,16 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     context.keyHooks().copyTranscriptSelection = [](QWidget* focus) {
         return TranscriptSelection::copyCurrent(focus);
     };
+    m_host->relayoutRow = [this](const QString& rowId) {
+        dropCached(rowId);
+        const qsizetype index = indexOf(rowId);
+        if (index >= 0) {
+            m_measured[size_t(index)] = 0;
+            layoutFor(index);
+        }
+        relayout();
+    };
+    viewport()->setMouseTracking(true);
 
     m_slot = new ActivitySlot(context, viewport());
     m_toEnd = new ToEndButton(context, viewport());
@@ -1160,6 +1173,8 @@ void TranscriptView::scrollContentsBy(int, int)
 
 bool TranscriptView::viewportEvent(QEvent* event)
 {
+    if (rowPointerEvent(event))
+        return true;
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
@@ -1265,6 +1280,151 @@ void TranscriptView::paintEvent(QPaintEvent*)
                 painter.restore();
             }
         }
+    }
+}
+
+// --- Pointer over painted rows -----------------------------------------------
+
+std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF point)
+{
+    if (m_rows.isEmpty())
+        return std::nullopt;
+    const Look& look = m_context.theme().look();
+    const double y = m_top + point.y() - topInset();
+    if (y < 0 || y >= m_heights.total())
+        return std::nullopt;
+    const qsizetype index = m_heights.rowAt(y);
+    if (index < 0 || index >= m_rows.size())
+        return std::nullopt;
+    const ChatRow& row = m_rows[index];
+    if (m_kinds.kind(row).hasWidget())
+        return std::nullopt;
+    const RowLayout* layout = layoutFor(index);
+    if (!layout)
+        return std::nullopt;
+    const double width = contentWidthPx();
+    const double w = layout->contentWidth();
+    double x = gutterPx();
+    const TranscriptRow::Placement place = TranscriptRow::placement(row);
+    if (place == TranscriptRow::Placement::centre)
+        x += (width - w) / 2;
+    else if (place == TranscriptRow::Placement::trailing)
+        x += width - w;
+    if (row.side() == ChatRow::Side::person())
+        x -= look.pt(m_peek->shown());
+    const double top = topInset() + rowTop(index) - m_top + look.pt(TranscriptRow::outerSpace);
+    return std::pair{index, QRectF(x, top, w, layout->height())};
+}
+
+const RowLayout* TranscriptView::rowLayout(const QString& rowId)
+{
+    const qsizetype index = indexOf(rowId);
+    return index < 0 ? nullptr : layoutFor(index);
+}
+
+std::optional<QRectF> TranscriptView::rowContentRect(const QString& rowId)
+{
+    const std::optional<QRectF> row = rowRect(rowId);
+    if (!row)
+        return std::nullopt;
+    const auto at = paintedRowAt(QPointF(row->center().x(), row->top() + 1));
+    if (!at || m_rows[at->first].id() != rowId)
+        return std::nullopt;
+    return at->second;
+}
+
+void TranscriptView::leaveRow()
+{
+    if (m_pointerRow.isEmpty())
+        return;
+    const QString id = std::exchange(m_pointerRow, QString());
+    const auto it = m_layouts.find(id);
+    if (it != m_layouts.end() && it->layout->hover(std::nullopt, RowPointer{*m_host, viewport(), QRectF()}))
+        viewport()->update();
+    viewport()->unsetCursor();
+}
+
+bool TranscriptView::rowPointerEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto at = paintedRowAt(mouse->position());
+        const QString id = at ? m_rows[at->first].id() : QString();
+        if (id != m_pointerRow)
+            leaveRow();
+        if (!at)
+            return false;
+        m_pointerRow = id;
+        RowLayout* layout = m_layouts.value(id).layout.get();
+        if (!layout)
+            return false;
+        const QPointF local = mouse->position() - at->second.topLeft();
+        if (layout->hover(local, RowPointer{*m_host, viewport(), at->second}))
+            viewport()->update();
+        viewport()->setCursor(layout->cursor(local));
+        return false;
+    }
+    case QEvent::Leave:
+        leaveRow();
+        return false;
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pressRow.clear();
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const auto at = paintedRowAt(mouse->position());
+        if (!at)
+            return false;
+        RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get();
+        const QPointF local = mouse->position() - at->second.topLeft();
+        if (!layout || !layout->takesPress(local))
+            return false;
+        m_pressRow = m_rows[at->first].id();
+        m_pressPoint = local;
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || m_pressRow.isEmpty())
+            return false;
+        const QString pressed = std::exchange(m_pressRow, QString());
+        const auto at = paintedRowAt(mouse->position());
+        if (!at || m_rows[at->first].id() != pressed)
+            return true;
+        RowLayout* layout = m_layouts.value(pressed).layout.get();
+        if (!layout)
+            return true;
+        const QPointF local = mouse->position() - at->second.topLeft();
+        switch (layout->click(local, RowPointer{*m_host, viewport(), at->second})) {
+        case RowClick::ignored:
+        case RowClick::handled:
+            break;
+        case RowClick::repaint:
+            viewport()->update();
+            break;
+        case RowClick::relayout:
+            m_host->relayoutRow(pressed);
+            break;
+        }
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto at = paintedRowAt(help->pos());
+        QString tip;
+        if (at) {
+            if (const RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get())
+                tip = layout->toolTip(help->pos() - at->second.topLeft());
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

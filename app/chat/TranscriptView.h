@@ -92,6 +92,10 @@ public:
     bool isEntering(const QString& rowId) const;
     std::optional<QRectF> rowRect(const QString& rowId) const;
     QWidget* rowWidget(const QString& rowId) const { return m_rowWidgets.value(rowId); }
+    // The painted layout of a row (laid out when it was not yet).
+    const RowLayout* rowLayout(const QString& rowId);
+    // Where a painted row's content stands in the viewport.
+    std::optional<QRectF> rowContentRect(const QString& rowId);
     const QList<ChatRow>& rows() const { return m_rows; }
     // Lays out what is due and brings animations to the clock's now.
     void settle();
@@ -180,6 +184,10 @@ private:
     bool userScrolling() const;
     void onJump(const std::optional<QString>& rowId);
     void tick();
+    // The pointer over painted rows: hover, cursor, tooltips and clicks.
+    bool rowPointerEvent(QEvent* event);
+    std::optional<std::pair<qsizetype, QRectF>> paintedRowAt(QPointF point);
+    void leaveRow();
 
     AppContext& m_context;
     AppStore& m_store;
@@ -243,6 +251,9 @@ private:
     QHash<QString, QWidget*> m_rowWidgets;
     QHash<size_t, QList<QWidget*>> m_pool;
     std::unique_ptr<RowHost> m_host;
+    QString m_pointerRow;
+    QString m_pressRow;
+    QPointF m_pressPoint;
 };
 
 } // namespace pelmar

@@ -112,4 +112,20 @@ void PaneState::makeRoomForSidebar(SidebarLayout&)
 {
 }
 
+void PaneState::setRoutineRequest(const std::optional<QString>& id)
+{
+    if (m_routineRequest == id)
+        return;
+    m_routineRequest = id;
+    Q_EMIT routineRequestChanged();
+}
+
+void PaneState::setRequest(const std::optional<Request>& request)
+{
+    if (m_request == request)
+        return;
+    m_request = request;
+    Q_EMIT requestChanged();
+}
+
 } // namespace pelmar

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QStringView>
 #include <QUrl>
 
 #include <optional>
 
 namespace pelmar {
+
+// A file to show in the file viewer.
+struct FileItem {
+    QString name;
+    QString url;
+    QString agentId;
+    bool operator==(const FileItem&) const = default;
+};
+
+// One picture or film of the media viewer.
+struct MediaItem {
+    QString url;
+    QString agentId;
+    std::optional<QString> caption;
+    std::optional<QString> name;
+    bool operator==(const MediaItem&) const = default;
+};
 
 // What the full-window viewer shows: a file, media from a start index, or a
 // diagram.
@@ -20,7 +39,15 @@ public:
         QString name;
         // A diagram's Mermaid source.
         QString text;
+        // The agent whose computer holds the file.
+        QString agentId;
+        // The media shown, and which of them first.
+        QList<MediaItem> media;
+        qsizetype start = 0;
         bool operator==(const Shown&) const = default;
+
+        static Shown file(const FileItem& item);
+        static Shown mediaFrom(QList<MediaItem> items, qsizetype start);
     };
 
     using QObject::QObject;
@@ -40,5 +67,18 @@ Q_SIGNALS:
 private:
     std::optional<Shown> m_shown;
 };
+
+// How a file is previewed, by the lower-cased extension of its name.
+namespace FilePreview {
+
+enum class Kind { image, video, audio, pdf, table, json, markdown, docx, text, unknown };
+
+Kind kind(QStringView fileName);
+
+} // namespace FilePreview
+
+// Opens a file in the viewer: pictures and films in the media viewer, one
+// item from index 0; everything else in the file viewer.
+void openFileItem(const FileItem& item, Viewers& viewers);
 
 } // namespace pelmar

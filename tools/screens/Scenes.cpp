@@ -17,6 +17,7 @@ QList<Scene> allScenes()
     scenes += callScenes();
     scenes += newChatScenes();
     scenes += cardScenes();
+    scenes += rowScenes();
     return scenes;
 }
 

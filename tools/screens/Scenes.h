@@ -19,6 +19,7 @@ QList<Scene> sidebarScenes();
 QList<Scene> computerScenes();
 QList<Scene> callScenes();
 QList<Scene> newChatScenes();
+QList<Scene> rowScenes();
 
 QList<Scene> cardScenes();
 

@@ -1,0 +1,789 @@
+#include "app/chat/BubbleRow.h"
+
+#include "app/chat/ChatControl.h"
+#include "app/chat/RowText.h"
+#include "app/chat/TranscriptRules.h"
+#include "app/message/MentionClicks.h"
+#include "app/message/MessageBlocks.h"
+#include "app/message/MessageLine.h"
+#include "app/message/MessageTextView.h"
+#include "app/shell/AppContext.h"
+#include "app/avatar/AgentMark.h"
+#include "app/ui/Icons.h"
+#include "core/agents/Agent.h"
+#include "core/base/Detach.h"
+#include "core/agents/Markdown.h"
+#include "core/store/AppStore.h"
+#include "core/transcript/Emoji.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+BubbleRow::HoverBarHook& bubbleRowHoverBarHook()
+{
+    static BubbleRow::HoverBarHook hook;
+    return hook;
+}
+
+QString bubbleRowTr(const char* text)
+{
+    return QCoreApplication::translate("BubbleRow", text);
+}
+
+// A rounded rectangle whose four corners each have their own radius.
+QPainterPath bubbleRowShape(const QRectF& r, const BubbleRow::Corners& c, qreal scale)
+{
+    const qreal limit = std::min(r.width(), r.height()) / 2;
+    const qreal tl = std::min(c.topLeft * scale, limit);
+    const qreal tr = std::min(c.topRight * scale, limit);
+    const qreal br = std::min(c.bottomRight * scale, limit);
+    const qreal bl = std::min(c.bottomLeft * scale, limit);
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QString bubbleRowTrimmed(const Bubble& bubble)
+{
+    return bubble.text.trimmed();
+}
+
+} // namespace
+
+// --- Rules ------------------------------------------------------------------
+
+namespace BubbleRow {
+
+double columnWidth(double widthPt, bool avatarLayout)
+{
+    const double w = avatarLayout ? widthPt - 30 : widthPt;
+    return std::max(0.0, std::min({0.88 * w, 640.0, w - 82}));
+}
+
+double pictureLimit(double widthPt, bool avatarLayout)
+{
+    const double w = avatarLayout ? widthPt - 30 : widthPt;
+    return std::max(0.0, std::min({0.86 * w, 560.0, w - 82}));
+}
+
+bool isShortText(const Bubble& bubble)
+{
+    const QString trimmed = bubbleRowTrimmed(bubble);
+    return !bubble.channel && !trimmed.isEmpty() && trimmed.size() < 3;
+}
+
+bool isBigEmoji(const Bubble& bubble)
+{
+    return !bubble.channel && Chat::isSingleEmoji(bubbleRowTrimmed(bubble));
+}
+
+bool showsQuote(const Bubble& bubble, const std::optional<QString>& threadRoot)
+{
+    if (!bubble.quote || !bubble.replyTo)
+        return false;
+    return !(threadRoot && *threadRoot == *bubble.replyTo);
+}
+
+QString quoteLabel(const Bubble& bubble, const QSet<QString>& visibleIds)
+{
+    return bubble.replyTo && visibleIds.contains(*bubble.replyTo) ? bubbleRowTr("Jump to replied message")
+                                                                  : bubbleRowTr("Open reply thread");
+}
+
+Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool seamsBelow, bool chinAttached)
+{
+    Corners c;
+    if (bubble.fromPerson) {
+        c.topRight = run.continuesPrevious ? 6 : 18;
+        c.bottomRight = chinAttached ? 0 : run.continuesNext ? 6 : 18;
+        c.bottomLeft = chinAttached ? 0 : 18;
+        return c;
+    }
+    c.topLeft = run.continuesPrevious ? 6 : 18;
+    c.bottomRight = chinAttached ? 0 : 18;
+    if (chinAttached)
+        c.bottomLeft = 0;
+    else if (run.continuesNext || (seamsBelow && bubble.reactions.isEmpty()))
+        c.bottomLeft = 6;
+    else if (isGroup)
+        c.bottomLeft = bubble.showsAvatar ? 6 : 18;
+    else
+        c.bottomLeft = 18;
+    return c;
+}
+
+void setHoverBarHook(HoverBarHook hook)
+{
+    bubbleRowHoverBarHook() = std::move(hook);
+}
+
+} // namespace BubbleRow
+
+namespace ReactionPills {
+
+QList<Pill> pills(const QStringList& reactions)
+{
+    QList<Pill> result;
+    for (const QString& emoji : reactions) {
+        auto it = std::find_if(result.begin(), result.end(), [&](const Pill& pill) { return pill.emoji == emoji; });
+        if (it == result.end())
+            result.append(Pill{emoji, 1});
+        else
+            ++it->count;
+    }
+    return result;
+}
+
+QString label(const QString& emoji, bool mine)
+{
+    return mine ? bubbleRowTr("Remove your %1 reaction").arg(emoji) : bubbleRowTr("Toggle your %1 reaction").arg(emoji);
+}
+
+} // namespace ReactionPills
+
+namespace ThreadChin {
+
+QString words(qint64 count)
+{
+    return count == 1 ? bubbleRowTr("1 reply") : bubbleRowTr("%1 replies").arg(count);
+}
+
+} // namespace ThreadChin
+
+// --- Layout -----------------------------------------------------------------
+
+BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
+    : m_bubbleValue(bubble), m_agentId(input.agentId), m_host(input.host), m_mine(bubble.fromPerson),
+      m_inThread(input.threadRoot.has_value())
+{
+    const Look& look = input.look;
+    const bool avatarLayout = !bubble.fromPerson && input.isGroup;
+    const qreal column = look.pt(BubbleRow::columnWidth(input.widthPt, avatarLayout));
+    m_columnX = avatarLayout ? look.pt(30) : 0;
+    m_columnWidth = column;
+    AppStore* store = m_host ? &m_host->context.store() : nullptr;
+
+    using Act = std::function<RowClick(const RowPointer&)>;
+    Act nameAct;
+    Act quoteAct;
+    QList<Act> pillActs;
+    qreal stackBox = 0;
+
+    qreal y = 0;
+    if (input.run.startsGroup && !(avatarLayout && bubble.showsName && bubble.author))
+        y += look.pt(12);
+
+    // The author's name (group chats, agents' messages).
+    if (avatarLayout && bubble.showsName && bubble.author) {
+        m_nameText = bubble.author->name;
+        m_authorId = bubble.author->id;
+        const QFontMetricsF metrics(look.font(12));
+        const qreal w = std::min(metrics.horizontalAdvance(m_nameText) + look.pt(12), column);
+        m_name = QRectF(m_columnX + look.pt(6), y + look.pt(12), w, look.pt(16));
+        y = m_name.bottom() + look.pt(4);
+        const QString author = bubble.author->id;
+        nameAct = [author](const RowPointer& at) {
+            at.host.context.window().select(author, at.host.context.store());
+            return RowClick::handled;
+        };
+    }
+    if (avatarLayout && bubble.showsAvatar && bubble.author && store) {
+        if (const Agent* agent = store->agent(bubble.author->id))
+            m_avatar = std::make_shared<const Agent>(*agent);
+    }
+
+    // The replied message's quote.
+    if (BubbleRow::showsQuote(bubble, input.threadRoot)) {
+        m_quoteLabel = BubbleRow::quoteLabel(bubble, input.visibleIds);
+        const QFontMetricsF metrics(look.font(12));
+        const qreal w = std::min(column, metrics.horizontalAdvance(*bubble.quote) + look.pt(10 + 12 + 6 + 12));
+        m_quote = QRectF(0, y, std::max(look.pt(60), w), look.pt(26));
+        y = m_quote.bottom() + look.pt(4);
+        const QString replyTo = *bubble.replyTo;
+        const QString chatId = input.agentId;
+        const bool listed = input.visibleIds.contains(replyTo);
+        quoteAct = [replyTo, chatId, listed](const RowPointer& at) {
+            AppStore& s = at.host.context.store();
+            if (listed) {
+                at.host.control.jumpTo(replyTo);
+                return RowClick::handled;
+            }
+            if (const std::optional<QString> root = s.threadRoot(replyTo, chatId)) {
+                at.host.control.setJumpAfterThread(replyTo);
+                s.openThread(*root, chatId);
+            }
+            return RowClick::handled;
+        };
+    }
+
+    // The message.
+    const QString trimmed = bubbleRowTrimmed(bubble);
+    const bool onlyPictures = trimmed.isEmpty() && !bubble.images.isEmpty();
+    m_chinAttached = input.threadCount.has_value() && bubble.reactions.isEmpty() && !onlyPictures;
+    m_corners = BubbleRow::corners(bubble, input.run, input.isGroup, input.seamsBelow, m_chinAttached);
+    const double agentInk = look.dark ? 252 : 29;
+    m_ink = bubble.fromPerson ? look.yoursText : QColor(int(agentInk), int(agentInk), look.dark ? 252 : 31);
+    if (!onlyPictures) {
+        if (BubbleRow::isBigEmoji(bubble)) {
+            m_bigEmoji = true;
+            const QFontMetricsF metrics(look.font(32));
+            m_text = QRectF(0, y, std::ceil(metrics.horizontalAdvance(trimmed)), look.pt(38));
+            m_bubble = m_text;
+        } else if (bubble.fromPerson) {
+            m_shape = true;
+            layOwnText(input, column);
+            m_bubble.moveTop(y);
+            m_text.translate(0, y);
+            m_toggle.translate(0, y);
+        } else {
+            m_shape = true;
+            layAgentText(input, column);
+            m_bubble.moveTop(y);
+            m_text.translate(0, y);
+        }
+        y = m_bubble.bottom();
+        if (m_chinAttached) {
+            m_chin = QRectF(0, y, m_bubble.width(), look.pt(28));
+            y = m_chin.bottom();
+        }
+    }
+
+    // Reactions over the bubble's lower edge, 10 in from its trailing side.
+    const qreal stackWidth = std::max(m_bubble.width(), m_chin.width());
+    if (!bubble.reactions.isEmpty()) {
+        m_pills = ReactionPills::pills(bubble.reactions);
+        m_mineReactions = QSet<QString>(bubble.myReactions.cbegin(), bubble.myReactions.cend());
+        const QFontMetricsF emojiMetrics(look.font(14));
+        const QFontMetricsF countMetrics(look.font(12));
+        qreal rowWidth = 0;
+        QList<qreal> widths;
+        for (const ReactionPills::Pill& pill : m_pills) {
+            qreal w = look.pt(7 + 8) + emojiMetrics.horizontalAdvance(pill.emoji);
+            if (pill.count >= 2)
+                w += look.pt(3) + countMetrics.horizontalAdvance(QString::number(pill.count));
+            widths.append(std::ceil(w));
+            rowWidth += std::ceil(w);
+        }
+        rowWidth += look.pt(4) * (m_pills.size() - 1);
+        const qreal top = m_bubble.isEmpty() ? y : y - look.pt(6);
+        // The stack aligns trailing: pills end 10 in from the bubble's
+        // trailing edge (it may grow past its leading edge).
+        stackBox = std::max(stackWidth, rowWidth + look.pt(10));
+        qreal x = stackBox - look.pt(10) - rowWidth;
+        for (qsizetype i = 0; i < m_pills.size(); ++i) {
+            const QRectF rect(x, top, widths[i], look.pt(22));
+            m_pillRects.append(rect);
+            const QString emoji = m_pills[i].emoji;
+            const QString entryId = bubble.id;
+            const QString agentId = input.agentId;
+            pillActs.append([emoji, entryId, agentId](const RowPointer& at) {
+                // Not awaited: the store changes the bubble at once and takes
+                // it back on failure; the row redraws from the store.
+                runDetached(at.host.context.store().reactToMessage(agentId, entryId, emoji));
+                return RowClick::handled;
+            });
+            x += widths[i] + look.pt(4);
+        }
+        y = top + look.pt(22);
+    }
+
+    // A detached chin under the pills.
+    if (input.threadCount && !m_chinAttached) {
+        const QFontMetricsF metrics(look.font(12, QFont::Medium));
+        const qreal w = metrics.horizontalAdvance(ThreadChin::words(*input.threadCount)) + look.pt(12 + 4 + 10 + 12);
+        m_chin = QRectF(0, y + look.pt(4), std::ceil(w), look.pt(26));
+        y = m_chin.bottom();
+    }
+    if (!m_chin.isNull())
+        m_chinWords = ThreadChin::words(input.threadCount.value_or(0));
+
+    // The pictures' places until they land.
+    if (!bubble.images.isEmpty()) {
+        m_picturesAlone = trimmed.isEmpty();
+        if (!m_picturesAlone)
+            y += look.pt(8);
+        const qreal limit = look.pt(BubbleRow::pictureLimit(input.widthPt, avatarLayout));
+        const qreal gap = look.pt(4);
+        const qsizetype count = bubble.images.size();
+        if (count == 1) {
+            const double ratio = std::clamp(bubble.images.first().aspectRatio(), 0.4, 3.0);
+            qreal h = std::min(look.pt(280), limit / ratio);
+            qreal w = h * ratio;
+            m_pictures.append(QRectF(0, y, std::floor(w), std::floor(h)));
+            y += std::floor(h);
+        } else {
+            const int columns = count == 2 || count == 4 ? 2 : 3;
+            const qreal side = std::floor(std::min(look.pt(180), (limit - gap * (columns - 1)) / columns));
+            for (qsizetype i = 0; i < count; ++i) {
+                const qsizetype row = i / columns;
+                const qsizetype col = i % columns;
+                m_pictures.append(QRectF(col * (side + gap), y + row * (side + gap), side, side));
+            }
+            const qsizetype rows = (count + columns - 1) / columns;
+            y += rows * side + (rows - 1) * gap;
+        }
+    }
+
+    // The column's content width, then the user's row aligned trailing.
+    qreal contentRight = std::max({m_bubble.right(), m_chin.right(), m_quote.right()});
+    for (const QRectF& rect : std::as_const(m_pillRects))
+        contentRight = std::max(contentRight, rect.right());
+    for (const QRectF& rect : std::as_const(m_pictures))
+        contentRight = std::max(contentRight, rect.right());
+    const qreal inner = std::max<qreal>(contentRight, 0);
+    if (m_mine) {
+        // Everything hugs the trailing edge of the column's content.
+        auto align = [inner](QRectF& rect, qreal ownWidth) {
+            if (!rect.isNull())
+                rect.moveLeft(rect.left() + inner - ownWidth);
+        };
+        const qreal bubbleWidth = m_bubble.width();
+        for (QRectF& rect : m_pillRects)
+            rect.translate(inner - stackBox, 0);
+        align(m_text, bubbleWidth);
+        align(m_toggle, bubbleWidth);
+        align(m_bubble, bubbleWidth);
+        align(m_chin, m_chin.width());
+        align(m_quote, m_quote.width());
+        qreal pictures = 0;
+        for (const QRectF& rect : std::as_const(m_pictures))
+            pictures = std::max(pictures, rect.right());
+        for (QRectF& rect : m_pictures)
+            rect.translate(inner - pictures, 0);
+    }
+    // Move everything of the column right of the avatar.
+    if (m_columnX > 0) {
+        for (QRectF* rect : {&m_quote, &m_bubble, &m_text, &m_toggle, &m_chin})
+            if (!rect->isNull())
+                rect->translate(m_columnX, 0);
+        for (QRectF& rect : m_pillRects)
+            rect.translate(m_columnX, 0);
+        for (QRectF& rect : m_pictures)
+            rect.translate(m_columnX, 0);
+    }
+    // The clickable places, now that everything stands.
+    if (nameAct)
+        m_spots.append(RowSpot{m_name, bubbleRowTr("Open %1's chat").arg(m_nameText), nameAct});
+    if (quoteAct)
+        m_spots.append(RowSpot{m_quote, m_quoteLabel, quoteAct});
+    for (qsizetype i = 0; i < m_pillRects.size() && i < pillActs.size(); ++i)
+        m_spots.append(RowSpot{m_pillRects[i],
+                               ReactionPills::label(m_pills[i].emoji, m_mineReactions.contains(m_pills[i].emoji)),
+                               pillActs[i]});
+    if (!m_chin.isNull()) {
+        const QString root = bubble.id;
+        const QString chatId = input.agentId;
+        m_spots.append(RowSpot{m_chin, bubbleRowTr("View thread, %1").arg(m_chinWords), [root, chatId](const RowPointer& at) {
+                                   at.host.context.store().openThread(root, chatId);
+                                   return RowClick::handled;
+                               }});
+    }
+    if (m_folds) {
+        const QString rowId = bubble.id;
+        m_spots.append(RowSpot{m_toggle, m_open ? bubbleRowTr("Show less") : bubbleRowTr("Show more"),
+                               [rowId](const RowPointer& at) {
+                                   if (at.host.unfolded.contains(rowId))
+                                       at.host.unfolded.remove(rowId);
+                                   else
+                                       at.host.unfolded.insert(rowId);
+                                   return RowClick::relayout;
+                               }});
+    }
+    // The avatar stands at the foot of the column, so a run's bubbles line up.
+    if (avatarLayout)
+        m_avatarRect = QRectF(0, y - look.pt(22), look.pt(22), look.pt(22));
+
+    m_width = m_columnX + inner;
+    for (const RowSpot& spot : std::as_const(m_spots))
+        m_width = std::max(m_width, spot.rect.right());
+    if (!m_name.isNull())
+        m_width = std::max(m_width, m_name.right());
+    m_height = y;
+
+    if (bubble.fromPerson) {
+        m_fill = look.accentFill();
+    } else {
+        m_fill = look.dark ? QColor(38, 38, 38) : QColor(233, 233, 235);
+        m_hairline = look.dark ? QColor(Qt::transparent) : QColor(20, 30, 60, qRound(0.07 * 255));
+        m_shadow = look.dark ? QColor(Qt::transparent) : QColor(20, 30, 60, qRound(0.04 * 255));
+    }
+}
+
+BubbleLayout::~BubbleLayout()
+{
+    // A row that goes takes the shared hover with it, when it is its own.
+    if (m_hovered && m_host && m_host->control.hovered() && m_host->control.hovered()->id == m_bubbleValue.id) {
+        m_host->control.setHovered(std::nullopt);
+        m_host->control.setHoveredSpot(nullptr);
+    }
+}
+
+void BubbleLayout::layOwnText(const RowInput& input, double columnPx)
+{
+    const Look& look = input.look;
+    const Bubble& bubble = m_bubbleValue;
+    const qreal padY = look.pt(look.dark ? 8 : 10);
+    const qreal padX = look.pt(look.dark ? 12 : 15);
+    const qreal pitch = look.dark ? 20 : 21;
+    const bool shortText = BubbleRow::isShortText(bubble);
+    MessageTextView::Style style;
+    style.size = 14;
+    style.lineHeight = pitch;
+    style.colour = look.yoursText;
+    style.tracking = -0.042;
+    style.alignment = shortText ? Qt::AlignHCenter : Qt::AlignLeft;
+    // The user's line breaks stay breaks (one character for one, so find
+    // marks keep their places).
+    QString text = bubble.text;
+    text.replace(u'\n', QChar::LineSeparator);
+    m_ownText = std::make_unique<MessageTextView>(findMarkedText(text, input.find, look, false), style, look);
+    const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
+    const qreal full = m_ownText->layout(maxText);
+    m_fullPt = full / look.scale;
+    m_folds = FoldingText::folds(m_fullPt);
+    m_open = m_host && m_host->unfolded.contains(bubble.id);
+    qreal textHeight = m_folds && !m_open ? look.pt(FoldingText::foldedHeight) : full;
+    qreal textWidth = std::ceil(std::min(maxText, m_ownText->naturalWidth()));
+    qreal inner = textHeight;
+    qreal toggleWidth = 0;
+    if (m_folds) {
+        const QFontMetricsF metrics(look.font(13));
+        toggleWidth = metrics.horizontalAdvance(bubbleRowTr(m_open ? "Show less" : "Show more")) + look.pt(4 + 16 + 12);
+        inner += look.pt(4 + 24);
+    }
+    qreal width = std::max(textWidth, toggleWidth) + 2 * padX;
+    if (shortText)
+        width = std::max(width, look.pt(36));
+    width = std::min<qreal>(width, columnPx);
+    m_bubble = QRectF(0, 0, width, inner + 2 * padY);
+    m_text = QRectF(padX, padY, width - 2 * padX, textHeight);
+    if (shortText)
+        m_ownText->layout(width - 2 * padX);
+    if (m_folds)
+        m_toggle = QRectF(padX - look.pt(6), padY + textHeight + look.pt(4), toggleWidth, look.pt(24));
+}
+
+void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
+{
+    const Look& look = input.look;
+    const Bubble& bubble = m_bubbleValue;
+    MessageLine line = MessageLine::bubble(look, m_ink);
+    if (m_host) {
+        AppStore& store = m_host->context.store();
+        line.agents = store.mentionNames();
+        if (store.account())
+            line.personName = store.account()->name;
+    }
+    line.marksNames = true;
+    line.find = input.find;
+    line.speaker = bubble.author ? bubble.author->id : input.agentId;
+    line.introducing = bubble.introduces;
+    MessageBlocks::Options options;
+    options.spacing = 10;
+    options.streaming = bubble.isStreaming;
+    m_blocks = std::make_shared<MessageBlocks>(Markdown::blocks(bubble.text), line, options);
+    const qreal padX = look.pt(12);
+    const qreal padY = look.pt(8);
+    const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
+    const qreal h = m_blocks->measure(maxText);
+    qreal width = std::ceil(std::min(maxText, m_blocks->naturalWidth())) + 2 * padX;
+    if (BubbleRow::isShortText(bubble))
+        width = std::max(width, look.pt(36));
+    width = std::min<qreal>(width, columnPx);
+    m_bubble = QRectF(0, 0, width, h + 2 * padY);
+    m_text = QRectF(padX, padY, width - 2 * padX, h);
+}
+
+void BubbleLayout::paint(QPainter& painter, const Look& look) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor quiet = look.ink(0.6);
+
+    if (!m_avatarRect.isNull()) {
+        if (m_avatar && m_host)
+            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->context.store().agents(), look);
+    }
+    if (!m_name.isNull()) {
+        painter.setFont(look.font(12));
+        painter.setPen(quiet);
+        painter.drawText(m_name.adjusted(look.pt(6), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(painter.font()).elidedText(m_nameText, Qt::ElideRight, m_name.width()));
+    }
+    if (!m_quote.isNull()) {
+        QPainterPath shape;
+        shape.addRoundedRect(m_quote, look.pt(10), look.pt(10));
+        painter.fillPath(shape, look.ink(look.dark ? 0.08 : 0.05));
+        const qreal icon = look.pt(12);
+        Icons::paint(painter, QRectF(m_quote.left() + look.pt(10), m_quote.center().y() - icon / 2, icon, icon),
+                     u"arrowshape.turn.up.left", quiet);
+        painter.setFont(look.font(12));
+        painter.setPen(quiet);
+        const QRectF words = m_quote.adjusted(look.pt(10 + 12 + 6), 0, -look.pt(12), 0);
+        painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(painter.font()).elidedText(m_bubbleValue.quote.value_or(QString()).simplified(),
+                                                                  Qt::ElideRight, words.width()));
+    }
+
+    // The bubble and an attached chin share one shape.
+    if (m_shape) {
+        QRectF body = m_bubble;
+        if (m_chinAttached)
+            body = body.united(m_chin);
+        BubbleRow::Corners corners = m_corners;
+        if (m_chinAttached) {
+            corners.bottomLeft = 18;
+            corners.bottomRight = 18;
+        }
+        const QPainterPath shape = bubbleRowShape(body, corners, look.scale);
+        if (m_shadow.alpha() > 0)
+            painter.fillPath(shape.translated(0, look.pt(1)), m_shadow);
+        painter.fillPath(shape, m_fill);
+        if (m_hairline.alpha() > 0) {
+            QPen pen(m_hairline, look.pt(0.5));
+            pen.setMiterLimit(10);
+            painter.strokePath(bubbleRowShape(body.adjusted(-look.pt(0.25), -look.pt(0.25), look.pt(0.25), look.pt(0.25)),
+                                              corners, look.scale),
+                               pen);
+        }
+        if (m_chinAttached)
+            painter.fillRect(QRectF(m_chin.left() + look.pt(12), m_chin.top(), m_chin.width() - look.pt(24), look.pt(0.5)),
+                             m_mine ? QColor(255, 255, 255, 60) : look.ink(0.1));
+    }
+    if (m_bigEmoji) {
+        painter.setFont(look.font(32));
+        painter.setPen(m_ink);
+        painter.drawText(m_text, Qt::AlignLeft | Qt::AlignVCenter, bubbleRowTrimmed(m_bubbleValue));
+    } else if (m_ownText) {
+        painter.save();
+        painter.setClipRect(m_text.adjusted(-look.pt(2), 0, look.pt(2), 0));
+        m_ownText->paint(painter, m_text.topLeft());
+        painter.restore();
+        if (m_folds) {
+            painter.setFont(look.font(13));
+            painter.setPen(look.yoursText);
+            const QString words = m_open ? bubbleRowTr("Show less") : bubbleRowTr("Show more");
+            const QRectF label = m_toggle.adjusted(look.pt(6), 0, -look.pt(6), 0);
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, words);
+            const qreal textWidth = QFontMetricsF(painter.font()).horizontalAdvance(words);
+            const qreal chevron = look.pt(10);
+            Icons::paint(painter,
+                         QRectF(label.left() + textWidth + look.pt(4) + look.pt(3), label.center().y() - chevron / 2,
+                                chevron, chevron),
+                         m_open ? u"chevron.up" : u"chevron.down", look.yoursText);
+        }
+    } else if (m_blocks) {
+        m_blocks->paint(painter, m_text.topLeft());
+    }
+
+    // The chin: attached inside the shape, or a pill of its own.
+    if (!m_chin.isNull()) {
+        const QColor tint = m_mine && m_chinAttached ? look.yoursText : look.info();
+        if (!m_chinAttached) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(m_chin, m_chin.height() / 2, m_chin.height() / 2);
+            painter.fillPath(capsule, look.ink(look.dark ? 0.08 : 0.05));
+        }
+        const qreal icon = look.pt(12);
+        Icons::paint(painter, QRectF(m_chin.left() + look.pt(12), m_chin.center().y() - icon / 2, icon, icon),
+                     u"arrowshape.turn.up.left", tint);
+        painter.setFont(look.font(12, QFont::Medium));
+        painter.setPen(tint);
+        painter.drawText(m_chin.adjusted(look.pt(12 + 12 + 4), 0, -look.pt(8), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_chinWords);
+    }
+
+    // Pills: a 2 pt ring of the ground, then the fill.
+    if (!m_pillRects.isEmpty()) {
+        const QColor ring = look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
+        const QColor plain = look.dark ? QColor(21, 21, 21) : QColor(243, 243, 243);
+        const QColor own = Look::withAlpha(look.toggleTint(), look.dark ? 0.32 : 0.16);
+        const QColor emojiInk = look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20);
+        const QFont emojiFont = look.font(14);
+        const QFont countFont = look.font(12);
+        for (qsizetype i = 0; i < m_pillRects.size(); ++i) {
+            const QRectF& rect = m_pillRects[i];
+            const qreal r = rect.height() / 2;
+            QPainterPath ringPath;
+            ringPath.addRoundedRect(rect.adjusted(-look.pt(2), -look.pt(2), look.pt(2), look.pt(2)), r + look.pt(2),
+                                    r + look.pt(2));
+            painter.fillPath(ringPath, ring);
+            QPainterPath capsule;
+            capsule.addRoundedRect(rect, r, r);
+            painter.fillPath(capsule, m_mineReactions.contains(m_pills[i].emoji) ? own : plain);
+            painter.setFont(emojiFont);
+            painter.setPen(emojiInk);
+            const QFontMetricsF emojiMetrics(emojiFont);
+            const qreal emojiWidth = emojiMetrics.horizontalAdvance(m_pills[i].emoji);
+            painter.drawText(QRectF(rect.left() + look.pt(7), rect.top(), emojiWidth + 1, rect.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, m_pills[i].emoji);
+            if (m_pills[i].count >= 2) {
+                painter.setFont(countFont);
+                painter.setPen(Look::withAlpha(emojiInk, 0.6));
+                painter.drawText(QRectF(rect.left() + look.pt(7) + emojiWidth + look.pt(3), rect.top(),
+                                        rect.width(), rect.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_pills[i].count));
+            }
+        }
+    }
+
+    // Pictures: their places, until the picture strip draws them.
+    for (const QRectF& rect : m_pictures) {
+        QPainterPath tile;
+        tile.addRoundedRect(rect, look.pt(12), look.pt(12));
+        painter.fillPath(tile, look.ink(look.dark ? 0.1 : 0.06));
+        const qreal icon = std::min(look.pt(24), rect.height() / 3);
+        Icons::paint(painter, QRectF(rect.center().x() - icon / 2, rect.center().y() - icon / 2, icon, icon), u"photo",
+                     look.ink(0.3));
+    }
+    painter.restore();
+}
+
+QString BubbleLayout::accessibleText() const
+{
+    QString words = m_bubbleValue.text.trimmed();
+    if (words.isEmpty() && !m_bubbleValue.images.isEmpty())
+        words = bubbleRowTr("Photo");
+    if (m_bubbleValue.author && !m_bubbleValue.fromPerson)
+        return m_bubbleValue.author->name + u": " + words;
+    return words;
+}
+
+bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& at)
+{
+    const QRectF message = m_chinAttached ? m_bubble.united(m_chin) : m_bubble;
+    const bool over = point && !message.isNull() && message.contains(*point);
+    bool repaint = false;
+    if (m_blocks) {
+        std::optional<QPointF> inText;
+        if (point && m_text.contains(*point))
+            inText = *point - m_text.topLeft();
+        repaint = m_blocks->setPointer(inText);
+    }
+    if (over == m_hovered)
+        return repaint;
+    m_hovered = over;
+    ChatControl& control = at.host.control;
+    if (over) {
+        control.setHovered(m_bubbleValue);
+        control.setHoveredSpot(at.viewport);
+    } else if (control.hovered() && control.hovered()->id == m_bubbleValue.id) {
+        control.setHovered(std::nullopt);
+        control.setHoveredSpot(nullptr);
+    }
+    if (const BubbleRow::HoverBarHook& hook = bubbleRowHoverBarHook())
+        hook(at, over ? std::optional<Bubble>(m_bubbleValue) : std::nullopt, message.translated(at.frame.topLeft()),
+             m_inThread);
+    return repaint;
+}
+
+Qt::CursorShape BubbleLayout::cursor(QPointF point) const
+{
+    if (spotAt(point))
+        return SpottedLayout::cursor(point);
+    if (m_blocks && m_text.contains(point)) {
+        const MessageBlocks::Hit hit = m_blocks->hitTest(point - m_text.topLeft());
+        switch (hit.kind) {
+        case MessageBlocks::Hit::Kind::link:
+        case MessageBlocks::Hit::Kind::mention:
+        case MessageBlocks::Hit::Kind::copyCode:
+        case MessageBlocks::Hit::Kind::diagram:
+            return Qt::PointingHandCursor;
+        case MessageBlocks::Hit::Kind::text:
+            return Qt::IBeamCursor;
+        case MessageBlocks::Hit::Kind::none:
+            break;
+        }
+    }
+    return Qt::ArrowCursor;
+}
+
+bool BubbleLayout::takesPress(QPointF point) const
+{
+    if (SpottedLayout::takesPress(point))
+        return true;
+    if (m_blocks && m_text.contains(point)) {
+        const MessageBlocks::Hit::Kind kind = m_blocks->hitTest(point - m_text.topLeft()).kind;
+        return kind == MessageBlocks::Hit::Kind::link || kind == MessageBlocks::Hit::Kind::mention
+            || kind == MessageBlocks::Hit::Kind::copyCode;
+    }
+    return false;
+}
+
+RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
+{
+    if (spotAt(point))
+        return SpottedLayout::click(point, at);
+    if (!m_blocks || !m_text.contains(point))
+        return RowClick::ignored;
+    const QPointF inText = point - m_text.topLeft();
+    const MessageBlocks::Hit hit = m_blocks->hitTest(inText);
+    switch (hit.kind) {
+    case MessageBlocks::Hit::Kind::link:
+        if (hit.url)
+            at.host.context.openLink(*hit.url);
+        return RowClick::handled;
+    case MessageBlocks::Hit::Kind::mention:
+        openMention(hit.agentId, at.host.context.window(), at.host.context.store());
+        return RowClick::handled;
+    case MessageBlocks::Hit::Kind::copyCode:
+        QGuiApplication::clipboard()->setText(hit.text);
+        m_blocks->markCopied(inText);
+        return RowClick::repaint;
+    default:
+        return RowClick::ignored;
+    }
+}
+
+// --- Kind -------------------------------------------------------------------
+
+std::unique_ptr<RowLayout> BubbleKind::layout(const RowInput& input) const
+{
+    const Bubble* bubble = input.row.get<Bubble>();
+    if (!bubble)
+        return nullptr;
+    return std::make_unique<BubbleLayout>(input, *bubble);
+}
+
+qreal BubbleKind::estimate(const RowInput& input) const
+{
+    const Bubble* bubble = input.row.get<Bubble>();
+    const double column = std::max(1.0, BubbleRow::columnWidth(input.widthPt, false));
+    // About 7 pt a character at 14 pt, 20 a line, the padding, the pills
+    // and the pictures.
+    double h = 16 + (input.run.startsGroup ? 12 : 0);
+    if (bubble) {
+        h += std::max(1.0, std::ceil(double(bubble->text.size()) * 7.0 / column)) * 20;
+        if (!bubble->reactions.isEmpty())
+            h += 16;
+        if (!bubble->images.isEmpty())
+            h += 180;
+    }
+    return input.look.pt(h);
+}
+
+} // namespace pelmar

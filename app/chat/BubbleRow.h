@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/chat/RowSpots.h"
+#include "core/transcript/Bubble.h"
+#include "core/transcript/RunFlags.h"
+
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelmar {
+
+class MessageBlocks;
+class MessageTextView;
+
+// The rules of one message row, in points.
+namespace BubbleRow {
+
+// The message column offered a row `widthPt` wide: the avatar layout (an
+// agent's message in a group chat) loses 30 to the avatar first.
+double columnWidth(double widthPt, bool avatarLayout);
+// The picture strip's limit for the same width.
+double pictureLimit(double widthPt, bool avatarLayout);
+// Fewer than 3 UTF-16 units of trimmed text, no channel: centred, at least
+// 36 wide.
+bool isShortText(const Bubble& bubble);
+// A single emoji alone, with no channel: 32 pt, no bubble.
+bool isBigEmoji(const Bubble& bubble);
+// A reply's quote shows unless the thread on screen is rooted at it.
+bool showsQuote(const Bubble& bubble, const std::optional<QString>& threadRoot);
+// "Jump to replied message" when that message is listed, else "Open reply
+// thread".
+QString quoteLabel(const Bubble& bubble, const QSet<QString>& visibleIds);
+
+struct Corners {
+    double topLeft = 18;
+    double topRight = 18;
+    double bottomRight = 18;
+    double bottomLeft = 18;
+    bool operator==(const Corners&) const = default;
+};
+Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool seamsBelow, bool chinAttached);
+
+// Where the message-actions bar is placed: called when the pointer enters
+// or leaves a message (`bubbleRect` in the viewport's pixels; none: gone).
+// Unset until the hover bar is there; the row keeps the chat's `hovered`
+// either way.
+using HoverBarHook = std::function<void(const RowPointer& at, const std::optional<Bubble>& bubble,
+                                        const QRectF& bubbleRect, bool inThread)>;
+void setHoverBarHook(HoverBarHook hook);
+
+} // namespace BubbleRow
+
+// One pill per distinct emoji, in first-seen order, with its count.
+namespace ReactionPills {
+
+struct Pill {
+    QString emoji;
+    int count = 0;
+    bool operator==(const Pill&) const = default;
+};
+QList<Pill> pills(const QStringList& reactions);
+// "Remove your 👍 reaction" for the user's own, else "Toggle your 👍 reaction".
+QString label(const QString& emoji, bool mine);
+
+} // namespace ReactionPills
+
+// The user's long texts fold: over 161 pt they show 160 and a toggle.
+namespace FoldingText {
+
+constexpr double foldAbove = 161;
+constexpr double foldedHeight = 160;
+inline bool folds(double fullPt)
+{
+    return fullPt > foldAbove;
+}
+
+} // namespace FoldingText
+
+// The reply summary under a message or alone in a thread's place.
+namespace ThreadChin {
+
+// "1 reply" / "N replies".
+QString words(qint64 count);
+
+} // namespace ThreadChin
+
+// A message row laid out: the name, the quote, the message (big emoji,
+// the user's folding text, or the agent's Markdown blocks) with its chin,
+// the pills over its lower edge, a detached chin, and the pictures'
+// places. Pixels; (0, 0) is the row's content top-left.
+class BubbleLayout final : public SpottedLayout {
+public:
+    BubbleLayout(const RowInput& input, const Bubble& bubble);
+    ~BubbleLayout() override;
+
+    qreal height() const override { return m_height; }
+    qreal contentWidth() const override { return m_width; }
+    void paint(QPainter& painter, const Look& look) const override;
+    QString accessibleText() const override;
+    bool hover(const std::optional<QPointF>& point, const RowPointer& at) override;
+    Qt::CursorShape cursor(QPointF point) const override;
+    RowClick click(QPointF point, const RowPointer& at) override;
+    bool takesPress(QPointF point) const override;
+
+    // For tests: what was laid out where.
+    const QRectF& bubbleRect() const { return m_bubble; }
+    bool hasBubbleShape() const { return m_shape; }
+    const QRectF& chinRect() const { return m_chin; }
+    bool chinAttached() const { return m_chinAttached; }
+    const QList<QRectF>& pillRects() const { return m_pillRects; }
+    const QList<ReactionPills::Pill>& pills() const { return m_pills; }
+    const QList<QRectF>& pictureRects() const { return m_pictures; }
+    bool picturesAlone() const { return m_picturesAlone; }
+    const QRectF& quoteRect() const { return m_quote; }
+    const QRectF& nameRect() const { return m_name; }
+    const BubbleRow::Corners& corners() const { return m_corners; }
+    bool folds() const { return m_folds; }
+    bool isOpen() const { return m_open; }
+    // The text's full height in points (the folding rule's measure).
+    double fullTextPt() const { return m_fullPt; }
+    QColor fill() const { return m_fill; }
+    bool hasHairline() const { return m_hairline.alpha() > 0; }
+
+private:
+    void layOwnText(const RowInput& input, double columnPx);
+    void layAgentText(const RowInput& input, double columnPx);
+
+    Bubble m_bubbleValue;
+    QString m_agentId;
+    RowHost* m_host = nullptr;
+    bool m_mine = false;
+    bool m_inThread = false;
+    qreal m_height = 0;
+    qreal m_width = 0;
+    // The message column's left edge and width.
+    qreal m_columnX = 0;
+    qreal m_columnWidth = 0;
+    QRectF m_name;
+    QString m_nameText;
+    std::optional<QString> m_authorId;
+    std::shared_ptr<const struct Agent> m_avatar;
+    QRectF m_avatarRect;
+    QRectF m_quote;
+    QString m_quoteLabel;
+    QRectF m_bubble;
+    bool m_shape = false;
+    bool m_bigEmoji = false;
+    QRectF m_text;
+    std::unique_ptr<MessageTextView> m_ownText;
+    std::shared_ptr<MessageBlocks> m_blocks;
+    double m_fullPt = 0;
+    bool m_folds = false;
+    bool m_open = false;
+    QRectF m_toggle;
+    QRectF m_chin;
+    QString m_chinWords;
+    bool m_chinAttached = false;
+    QList<ReactionPills::Pill> m_pills;
+    QList<QRectF> m_pillRects;
+    QSet<QString> m_mineReactions;
+    QList<QRectF> m_pictures;
+    bool m_picturesAlone = false;
+    BubbleRow::Corners m_corners;
+    QColor m_fill;
+    QColor m_hairline;
+    QColor m_shadow;
+    QColor m_ink;
+    bool m_hovered = false;
+};
+
+// The transcript's kind for `bubble` rows.
+class BubbleKind final : public RowKind {
+public:
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
+    qreal estimate(const RowInput& input) const override;
+};
+
+} // namespace pelmar

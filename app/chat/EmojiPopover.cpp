@@ -1,0 +1,481 @@
+#include "app/chat/EmojiPopover.h"
+
+#include "app/chat/ChatControl.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/agents/EmojiCatalog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// The picker's own greys: ink 252 / 20 and a ground of 24 / 252.
+QColor emojiPopoverInk(const Look& look, double opacity = 1.0)
+{
+    return look.byScheme(252, 20, opacity);
+}
+
+QColor emojiPopoverGround(const Look& look)
+{
+    return look.byScheme(24, 252);
+}
+
+// The search field: Return picks, the arrow keys leave the field alone.
+class EmojiSearchField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> submitted;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && submitted) {
+            event->accept();
+            submitted();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// The popup window: closes on an outside click (Qt::Popup) and tells the
+// chat when it shows and when it goes.
+class EmojiPopup final : public QWidget {
+public:
+    EmojiPopup(ChatControl& control, QString id, QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_control(&control), m_id(std::move(id))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setObjectName(QStringLiteral("emojiPopover"));
+    }
+    ~EmojiPopup() override { release(); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (m_control)
+            m_control->setMenuFor(m_id);
+        activateWindow();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        release();
+    }
+
+private:
+    // Only the message that is still its own: another message may have
+    // taken the menu meanwhile.
+    void release()
+    {
+        if (m_control && m_control->menuFor() == m_id)
+            m_control->setMenuFor(std::nullopt);
+    }
+
+    QPointer<ChatControl> m_control;
+    QString m_id;
+};
+
+} // namespace
+
+// --- EmojiPicker ------------------------------------------------------------
+
+EmojiPicker::EmojiPicker(Theme& theme, QSet<QString> mine, std::function<void(const QString&)> pick, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_pick(std::move(pick))
+{
+    setObjectName(QStringLiteral("emojiPicker"));
+    setAccessibleName(tr("Choose an emoji"));
+    auto* field = new EmojiSearchField(this);
+    m_field = field;
+    m_field->setObjectName(QStringLiteral("emojiSearch"));
+    m_field->setPlaceholderText(tr("Search emoji"));
+    m_field->setAccessibleName(tr("Search emoji"));
+    m_field->setFrame(false);
+    m_field->setClearButtonEnabled(false);
+    field->submitted = [this] { submit(); };
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid = new EmojiGrid(theme, std::move(mine));
+    m_grid->picked = [this](const QString& character) {
+        if (m_pick)
+            m_pick(character);
+    };
+    m_scroll->setWidget(m_grid);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& query) {
+        m_grid->setSections(sectionsFor(query));
+        m_scroll->verticalScrollBar()->setValue(0);
+    });
+    m_grid->setSections(sectionsFor(QString()));
+    followLook(theme, this, [this](const Look&) { restyle(); });
+    setFocusProxy(m_field);
+}
+
+EmojiPicker::~EmojiPicker() = default;
+
+QList<EmojiPicker::Section> EmojiPicker::sectionsFor(const QString& query)
+{
+    QList<Section> sections;
+    if (query.trimmed().isEmpty()) {
+        for (const EmojiCategory& category : EmojiCatalog::categories())
+            sections.append(Section{category.id, category.label, category.emojis});
+        return sections;
+    }
+    QList<Emoji> results = EmojiCatalog::search(query, resultLimit, {});
+    if (!results.isEmpty())
+        sections.append(Section{QStringLiteral("results"), tr("Results"), std::move(results)});
+    return sections;
+}
+
+const QList<EmojiPicker::Section>& EmojiPicker::sections() const
+{
+    return m_grid->sections();
+}
+
+bool EmojiPicker::showsNoResults() const
+{
+    return m_grid->showsNoResults();
+}
+
+void EmojiPicker::submit()
+{
+    if (m_field->text().trimmed().isEmpty())
+        return;
+    const QList<Section>& shown = m_grid->sections();
+    if (shown.isEmpty() || shown.first().emojis.isEmpty())
+        return;
+    if (m_pick)
+        m_pick(shown.first().emojis.first().character);
+}
+
+QSize EmojiPicker::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    return {look.px(pickerWidth), look.px(pickerHeight)};
+}
+
+void EmojiPicker::restyle()
+{
+    const Look& look = m_theme.look();
+    setFixedSize(sizeHint());
+    delete layout();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* search = new QHBoxLayout;
+    // The search row: 8 leading and 4 trailing inside, 32 high, then 4 all
+    // round; the glass is painted.
+    search->setContentsMargins(look.px(4 + 8 + 14 + 4), look.px(4), look.px(4 + 4), look.px(4));
+    search->addWidget(m_field);
+    m_field->setFixedHeight(look.px(32));
+    m_field->setFont(look.font(13));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Text, emojiPopoverInk(look));
+    palette.setColor(QPalette::PlaceholderText, emojiPopoverInk(look, 0.4));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    m_field->setPalette(palette);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    column->addLayout(search);
+    // The hairline is painted under the search row.
+    column->addSpacing(look.px(1));
+    column->addWidget(m_scroll, 1);
+    m_grid->update();
+    update();
+}
+
+void EmojiPicker::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.fillRect(rect(), emojiPopoverGround(look));
+    const qreal rowBottom = look.pt(4 + 32 + 4);
+    const qreal glass = look.pt(14);
+    Icons::paint(painter, QRectF(look.pt(4 + 8), look.pt(4) + (look.pt(32) - glass) / 2, glass, glass),
+                 u"magnifyingglass", emojiPopoverInk(look, 0.4));
+    painter.fillRect(QRectF(0, rowBottom, width(), look.pt(1)), emojiPopoverInk(look, 0.1));
+}
+
+// --- EmojiGrid --------------------------------------------------------------
+
+EmojiGrid::EmojiGrid(Theme& theme, QSet<QString> mine, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_mine(std::move(mine))
+{
+    setObjectName(QStringLiteral("emojiGrid"));
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    followLook(theme, this, [this](const Look&) {
+        relayout();
+        update();
+    });
+}
+
+QString EmojiGrid::cellLabel(const Emoji& emoji)
+{
+    return tr("React with %1").arg(emoji.name);
+}
+
+void EmojiGrid::setSections(QList<EmojiPicker::Section> sections)
+{
+    m_sections = std::move(sections);
+    m_hover.reset();
+    relayout();
+    update();
+}
+
+void EmojiGrid::relayout()
+{
+    const Look& look = m_theme.look();
+    m_titleTops.clear();
+    m_gridTops.clear();
+    double y = 0;
+    const double rowStep = look.pt(EmojiPicker::cell + EmojiPicker::gap);
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        if (i > 0)
+            y += look.pt(2);
+        // The title: 8 above, 16 high, 6 below; 2 to the grid.
+        m_titleTops.append(y + look.pt(8));
+        y += look.pt(8 + 16 + 6 + 2);
+        m_gridTops.append(y);
+        const qsizetype rows = (m_sections[i].emojis.size() + EmojiPicker::columns - 1) / EmojiPicker::columns;
+        if (rows > 0)
+            y += rows * rowStep - look.pt(EmojiPicker::gap);
+    }
+    if (m_sections.isEmpty())
+        y = look.pt(8 + 16);
+    y += look.pt(8);
+    m_height = int(std::ceil(y));
+    setMinimumHeight(m_height);
+    updateGeometry();
+}
+
+QSize EmojiGrid::sizeHint() const
+{
+    return {m_theme.look().px(EmojiPicker::pickerWidth), m_height};
+}
+
+QRectF EmojiGrid::titleRect(qsizetype section) const
+{
+    const Look& look = m_theme.look();
+    return {look.pt(EmojiPicker::padding), m_titleTops.value(section), width() - 2 * look.pt(EmojiPicker::padding),
+            look.pt(16)};
+}
+
+QRectF EmojiGrid::cellRect(qsizetype section, qsizetype index) const
+{
+    const Look& look = m_theme.look();
+    const qsizetype row = index / EmojiPicker::columns;
+    const qsizetype column = index % EmojiPicker::columns;
+    const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
+    return {look.pt(EmojiPicker::padding) + column * step, m_gridTops.value(section) + row * step,
+            look.pt(EmojiPicker::cell), look.pt(EmojiPicker::cell)};
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> EmojiGrid::cellAt(QPointF point) const
+{
+    const Look& look = m_theme.look();
+    const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
+    const double x = point.x() - look.pt(EmojiPicker::padding);
+    if (x < 0)
+        return std::nullopt;
+    const qsizetype column = qsizetype(x / step);
+    if (column >= EmojiPicker::columns || x - column * step > look.pt(EmojiPicker::cell))
+        return std::nullopt;
+    for (qsizetype s = m_sections.size() - 1; s >= 0; --s) {
+        const double top = m_gridTops[s];
+        if (point.y() < top)
+            continue;
+        const qsizetype row = qsizetype((point.y() - top) / step);
+        if (point.y() - top - row * step > look.pt(EmojiPicker::cell))
+            return std::nullopt;
+        const qsizetype index = row * EmojiPicker::columns + column;
+        if (index >= m_sections[s].emojis.size())
+            return std::nullopt;
+        return std::pair{s, index};
+    }
+    return std::nullopt;
+}
+
+bool EmojiGrid::isFilled(qsizetype section, qsizetype index) const
+{
+    if (m_hover && m_hover->first == section && m_hover->second == index)
+        return true;
+    return m_mine.contains(m_sections.value(section).emojis.value(index).character);
+}
+
+void EmojiGrid::paintEvent(QPaintEvent* event)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF visible = event->rect();
+    const QColor ink = emojiPopoverInk(look, 0.6);
+    if (m_sections.isEmpty()) {
+        painter.setFont(look.font(12));
+        painter.setPen(ink);
+        painter.drawText(QRectF(look.pt(EmojiPicker::padding), look.pt(8), width(), look.pt(16)),
+                         Qt::AlignLeft | Qt::AlignVCenter, tr("No emoji found"));
+        return;
+    }
+    const QFont titleFont = look.font(12);
+    const QFont emojiFont = look.font(20);
+    const QColor fill = Look::grey(119, look.dark ? 0.173 : 0.09);
+    const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
+    const qreal radius = look.pt(6);
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        const QRectF title = titleRect(s);
+        const qsizetype rows = (m_sections[s].emojis.size() + EmojiPicker::columns - 1) / EmojiPicker::columns;
+        const double bottom = m_gridTops[s] + rows * step;
+        if (bottom < visible.top() || title.top() > visible.bottom())
+            continue;
+        if (title.intersects(visible)) {
+            painter.setFont(titleFont);
+            painter.setPen(ink);
+            painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, m_sections[s].title);
+        }
+        // Only the rows in view.
+        const qsizetype firstRow = std::max<qsizetype>(0, qsizetype((visible.top() - m_gridTops[s]) / step));
+        const qsizetype lastRow = std::min<qsizetype>(rows - 1, qsizetype((visible.bottom() - m_gridTops[s]) / step));
+        painter.setFont(emojiFont);
+        painter.setPen(emojiPopoverInk(look));
+        const QList<Emoji>& emojis = m_sections[s].emojis;
+        for (qsizetype row = firstRow; row <= lastRow; ++row) {
+            for (qsizetype column = 0; column < EmojiPicker::columns; ++column) {
+                const qsizetype index = row * EmojiPicker::columns + column;
+                if (index >= emojis.size())
+                    break;
+                const QRectF cell = cellRect(s, index);
+                if (isFilled(s, index)) {
+                    QPainterPath shape;
+                    shape.addRoundedRect(cell, radius, radius);
+                    painter.fillPath(shape, fill);
+                }
+                painter.drawText(cell, Qt::AlignCenter, emojis[index].character);
+            }
+        }
+    }
+}
+
+void EmojiGrid::setHover(std::optional<std::pair<qsizetype, qsizetype>> cell)
+{
+    if (cell == m_hover)
+        return;
+    if (m_hover)
+        update(cellRect(m_hover->first, m_hover->second).toAlignedRect());
+    m_hover = cell;
+    if (m_hover)
+        update(cellRect(m_hover->first, m_hover->second).toAlignedRect());
+    setCursor(m_hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void EmojiGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    setHover(cellAt(event->position()));
+}
+
+void EmojiGrid::leaveEvent(QEvent*)
+{
+    setHover(std::nullopt);
+}
+
+void EmojiGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto cell = cellAt(event->position());
+    if (!cell || !picked)
+        return;
+    const QString character = m_sections[cell->first].emojis[cell->second].character;
+    picked(character);
+}
+
+bool EmojiGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto cell = cellAt(help->pos()))
+            QToolTip::showText(help->globalPos(), m_sections[cell->first].emojis[cell->second].name, this,
+                               cellRect(cell->first, cell->second).toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// --- EmojiPopover -----------------------------------------------------------
+
+namespace EmojiPopover {
+
+QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(const QString&)> pick,
+                 ChatControl& control, const QString& id, QRect anchor, QWidget* window)
+{
+    if (!window)
+        window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    window = window->window();
+    auto* popup = new EmojiPopup(control, id, window);
+    QPointer<QWidget> guard(popup);
+    // The pick reacts first; the popup closes only if it is still there.
+    auto* picker = new EmojiPicker(theme, mine, [pick = std::move(pick), guard](const QString& character) {
+        if (pick)
+            pick(character);
+        if (guard)
+            guard->close();
+    }, popup);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(picker);
+    popup->setFocusProxy(picker);
+    const QSize size = picker->sizeHint();
+    popup->resize(size);
+
+    QRect target;
+    if (anchor.isNull())
+        target = QRect(QCursor::pos(), QSize(1, 1));
+    else
+        target = QRect(window->mapToGlobal(anchor.topLeft()), anchor.size());
+    // Below the anchor, centred on it; above when the screen has no room.
+    QPoint at(target.center().x() - size.width() / 2, target.bottom() + 1);
+    if (const QScreen* screen = window->screen()) {
+        const QRect free = screen->availableGeometry();
+        if (at.y() + size.height() > free.bottom() && target.top() - size.height() >= free.top())
+            at.setY(target.top() - size.height());
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - size.width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - size.height())));
+    }
+    popup->move(at);
+    control.setMenuFor(id);
+    popup->show();
+    picker->field()->setFocus(Qt::PopupFocusReason);
+    return popup;
+}
+
+} // namespace EmojiPopover
+
+} // namespace pelmar
