@@ -12,6 +12,7 @@
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 
