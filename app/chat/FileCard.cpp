@@ -7,6 +7,7 @@
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>

@@ -26,7 +26,7 @@ class RowScenesSheet final : public QWidget {
 public:
     RowScenesSheet(AppContext& context, QList<std::pair<ChatRow, RunFlags>> rows, bool isGroup, QWidget* parent)
         : QWidget(parent), m_context(context), m_control(context.sleeper(), nullptr), m_rows(std::move(rows)),
-          m_isGroup(isGroup), m_host{context, m_control, this, {}, {}, {}, {}}
+          m_isGroup(isGroup), m_host{context, m_control, {}, this, {}, {}, {}, {}}
     {
         m_host.relayoutRow = [this](const QString&) { update(); };
         setGeometry(parent->rect());
