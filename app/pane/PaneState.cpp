@@ -120,12 +120,4 @@ void PaneState::setRoutineRequest(const std::optional<QString>& id)
     Q_EMIT routineRequestChanged();
 }
 
-void PaneState::setRequest(const std::optional<Request>& request)
-{
-    if (m_request == request)
-        return;
-    m_request = request;
-    Q_EMIT requestChanged();
-}
-
 } // namespace pelmar

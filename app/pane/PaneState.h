@@ -76,15 +76,6 @@ public:
     // The routine the pane is asked to open once it shows the routines.
     const std::optional<QString>& routineRequest() const { return m_routineRequest; }
     void setRoutineRequest(const std::optional<QString>& id);
-    // The section asked for an agent about to be selected.
-    struct Request {
-        QString agentId;
-        Section section = Section::profile;
-        bool operator==(const Request&) const = default;
-    };
-    const std::optional<Request>& request() const { return m_request; }
-    void setRequest(const std::optional<Request>& request);
-
     void open(Section section, SidebarLayout& layout);
     void close(SidebarLayout& layout);
     void closeAvatarEditor();
@@ -106,7 +97,6 @@ Q_SIGNALS:
     void requestChanged();
     void editorsChanged();
     void routineRequestChanged();
-    void requestChanged();
 
 private:
     bool m_open = false;
@@ -118,7 +108,6 @@ private:
     QPointer<AvatarEditorHandle> m_avatarEditor;
     QPointer<RoutineEditorHandle> m_routineEditor;
     std::optional<QString> m_routineRequest;
-    std::optional<Request> m_request;
 };
 
 } // namespace pelmar
