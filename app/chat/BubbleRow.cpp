@@ -7,6 +7,7 @@
 #include "app/message/MessageBlocks.h"
 #include "app/message/MessageLine.h"
 #include "app/message/MessageTextView.h"
+#include "app/message/TranscriptSelection.h"
 #include "app/shell/AppContext.h"
 #include "app/avatar/AgentMark.h"
 #include "app/ui/Icons.h"
@@ -176,7 +177,8 @@ QString words(qint64 count)
 // --- Layout -----------------------------------------------------------------
 
 BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
-    : m_bubbleValue(bubble), m_agentId(input.agentId), m_host(input.host), m_mine(bubble.fromPerson),
+    : m_bubbleValue(bubble), m_agentId(input.agentId), m_host(input.host),
+      m_control(input.host ? &input.host->control : nullptr), m_mine(bubble.fromPerson),
       m_inThread(input.threadRoot.has_value())
 {
     const Look& look = input.look;
@@ -435,9 +437,9 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
 BubbleLayout::~BubbleLayout()
 {
     // A row that goes takes the shared hover with it, when it is its own.
-    if (m_hovered && m_host && m_host->control.hovered() && m_host->control.hovered()->id == m_bubbleValue.id) {
-        m_host->control.setHovered(std::nullopt);
-        m_host->control.setHoveredSpot(nullptr);
+    if (m_hovered && m_control && m_control->hovered() && m_control->hovered()->id == m_bubbleValue.id) {
+        m_control->setHovered(std::nullopt);
+        m_control->setHoveredSpot(nullptr);
     }
 }
 
@@ -499,6 +501,7 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     }
     line.marksNames = true;
     line.find = input.find;
+    line.marksWords = input.selection && input.selection->active();
     line.speaker = bubble.author ? bubble.author->id : input.agentId;
     line.introducing = bubble.introduces;
     MessageBlocks::Options options;
@@ -519,6 +522,18 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
 
 void BubbleLayout::paint(QPainter& painter, const Look& look) const
 {
+    paintChoosing(painter, look, RowPaint{});
+}
+
+void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowPaint& state) const
+{
+    // The selection's span in this row's text, when one is being made.
+    std::optional<WordSpan> span;
+    const QPointF textOrigin = state.origin + m_text.topLeft();
+    if (state.selection) {
+        if (const std::optional<WordSpan> whole = state.selection->span())
+            span = WordSpan{whole->start - textOrigin, whole->end - textOrigin};
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -581,7 +596,13 @@ void BubbleLayout::paint(QPainter& painter, const Look& look) const
     } else if (m_ownText) {
         painter.save();
         painter.setClipRect(m_text.adjusted(-look.pt(2), 0, look.pt(2), 0));
-        m_ownText->paint(painter, m_text.topLeft());
+        if (span) {
+            const MessageTextView::Choice choice = m_ownText->choose(*span);
+            m_ownText->paint(painter, m_text.topLeft(), choice.highlights, QColor(255, 255, 255, qRound(0.32 * 255)));
+            state.selection->chosen().record(state.row, textOrigin, choice.text);
+        } else {
+            m_ownText->paint(painter, m_text.topLeft());
+        }
         painter.restore();
         if (m_folds) {
             painter.setFont(look.font(13));
@@ -597,7 +618,16 @@ void BubbleLayout::paint(QPainter& painter, const Look& look) const
                          m_open ? u"chevron.up" : u"chevron.down", look.yoursText);
         }
     } else if (m_blocks) {
-        m_blocks->paint(painter, m_text.topLeft());
+        if (span) {
+            MessageBlocks::PaintState paintState;
+            paintState.span = span;
+            paintState.chosen = &state.selection->chosen();
+            paintState.row = state.row;
+            paintState.origin = textOrigin;
+            m_blocks->paint(painter, m_text.topLeft(), paintState);
+        } else {
+            m_blocks->paint(painter, m_text.topLeft());
+        }
     }
 
     // The chin: attached inside the shape, or a pill of its own.

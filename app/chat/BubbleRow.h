@@ -5,6 +5,7 @@
 #include "core/transcript/RunFlags.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,7 @@
 
 namespace pelmar {
 
+class ChatControl;
 class MessageBlocks;
 class MessageTextView;
 
@@ -103,6 +105,7 @@ public:
     qreal height() const override { return m_height; }
     qreal contentWidth() const override { return m_width; }
     void paint(QPainter& painter, const Look& look) const override;
+    void paintChoosing(QPainter& painter, const Look& look, const RowPaint& state) const override;
     QString accessibleText() const override;
     bool hover(const std::optional<QPointF>& point, const RowPointer& at) override;
     Qt::CursorShape cursor(QPointF point) const override;
@@ -135,6 +138,9 @@ private:
     Bubble m_bubbleValue;
     QString m_agentId;
     RowHost* m_host = nullptr;
+    // The chat's controller, checked when the layout goes (it may outlive
+    // the transcript's row state, never the other way round).
+    QPointer<ChatControl> m_control;
     bool m_mine = false;
     bool m_inThread = false;
     qreal m_height = 0;

@@ -370,8 +370,9 @@ TEST_F(TranscriptFixture, DragAcrossMessagesChoosesTheirTextForCopy)
     const QFontMetricsF metrics(app.context->theme().look().font(14));
     const QRectF a2 = *view->rowRect("a");
     const QRectF c2 = *view->rowRect("c");
-    drag({QPointF(a2.left() + metrics.horizontalAdvance("Alpha ") + 1, a2.center().y()),
-          QPointF(c2.left() + metrics.horizontalAdvance("Golf") - 1, c2.center().y())});
+    // The words stand 12 pt inside their bubbles.
+    drag({QPointF(a2.left() + px(12) + metrics.horizontalAdvance("Alpha ") + 1, a2.center().y()),
+          QPointF(c2.left() + px(12) + metrics.horizontalAdvance("Golf") - 1, c2.center().y())});
     view->viewport()->grab();
     ASSERT_TRUE(copy());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "bravo charlie\n\nDelta echo foxtrot\n\nGolf");
