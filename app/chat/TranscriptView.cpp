@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QHelpEvent>
@@ -551,7 +552,7 @@ RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) c
     const QString& id = row.id();
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
                    index == rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_bubbleIds,
-                   Transcript::contentWidth(viewport()->width() / m_context.theme().look().scale),
+                   Transcript::contentWidth(columnWidthPx() / m_context.theme().look().scale),
                    m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get(), m_selection};
     if (const auto it = m_threadCounts.constFind(id); it != m_threadCounts.cend() && row.is<Bubble>())
         input.threadCount = it.value();
@@ -687,16 +688,25 @@ double TranscriptView::slotHeight() const
     return m_context.theme().look().pt(m_slot->heightPt());
 }
 
+// The width rows are laid out for: the view's own, whether or not the
+// scroll bar shows. The bar stands in the right gutter (never narrower
+// than it), so its coming and going re-lays nothing and never reads as a
+// resize of the window.
+double TranscriptView::columnWidthPx() const
+{
+    return maximumViewportSize().width();
+}
+
 double TranscriptView::gutterPx() const
 {
     const Look& look = m_context.theme().look();
-    return look.pt(Transcript::gutter(viewport()->width() / look.scale));
+    return look.pt(Transcript::gutter(columnWidthPx() / look.scale));
 }
 
 double TranscriptView::contentWidthPx() const
 {
     const Look& look = m_context.theme().look();
-    return std::floor(look.pt(Transcript::contentWidth(viewport()->width() / look.scale)));
+    return std::floor(look.pt(Transcript::contentWidth(columnWidthPx() / look.scale)));
 }
 
 double TranscriptView::contentHeight() const
@@ -826,13 +836,15 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
         }
     }
 
-    m_settingBar = true;
+    // Setting the range can show or hide the bar, which resizes the
+    // viewport and lays out again from inside here: the flag is restored,
+    // not cleared, so the value set below never reads as the user's.
+    const QScopedValueRollback settingBar(m_settingBar, true);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, int(std::ceil(maxTop())));
     bar->setPageStep(int(view));
     bar->setSingleStep(look.px(20));
     bar->setValue(int(std::round(m_top)));
-    m_settingBar = false;
 
     reportFrames();
     placeWidgets();
@@ -855,7 +867,7 @@ void TranscriptView::applyPinRule(bool priorPinned)
     const double s = look.scale;
     const double height = contentHeight();
     const double view = viewport()->height();
-    const Transcript::Bottom now{(height - (m_top + view)) / s, height / s, view / s, viewport()->width() / s};
+    const Transcript::Bottom now{(height - (m_top + view)) / s, height / s, view / s, columnWidthPx() / s};
     if (!m_hasBottom) {
         m_hasBottom = true;
         m_bottom = now;
@@ -864,8 +876,13 @@ void TranscriptView::applyPinRule(bool priorPinned)
     if (now == m_bottom && priorPinned == m_pinned)
         return;
     const double clock = secondsSince(0);
-    const Transcript::PinStep step =
+    Transcript::PinStep step =
         Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), clock < m_resizedUntil);
+    // A scroll to a row (a jump, a find step, a thread's pending target)
+    // starts where the view stands, often at the end: rows measured or
+    // moved while it runs don't hand the view back to the end.
+    if (m_animation && m_animation->row && !m_pinned)
+        step.pinned = false;
     if (step.resized)
         m_resizedUntil = clock + Transcript::resizeQuietSeconds;
     const Transcript::Bottom old = m_bottom;
@@ -1077,7 +1094,7 @@ void TranscriptView::placeOverlays()
     const double slotTop = topInset() + m_heights.total() - m_top;
     m_slot->setGeometry(QRectF(gutterPx(), slotTop, contentWidthPx(), slotHeight()).toRect());
     const QSize button = m_toEnd->sizeHint();
-    const double right = viewport()->width() - gutterPx() + look.pt(6);
+    const double right = std::min<double>(columnWidthPx() - gutterPx() + look.pt(6), viewport()->width());
     const double bottom = viewport()->height() - look.pt(m_control.composerHeight() + 26);
     m_toEnd->setGeometry(int(right - button.width()), int(bottom - button.height()), button.width(), button.height());
     m_toEnd->setVisible(!m_pinned);

@@ -163,6 +163,7 @@ private:
     double topInset() const;
     double bottomInset() const;
     double slotHeight() const;
+    double columnWidthPx() const;
     double gutterPx() const;
     double contentWidthPx() const;
     double maxTop() const;

@@ -14,6 +14,7 @@
 #include "core/transcript/ChatRow.h"
 
 #include "app/AppHarness.h"
+#include "app/chat/ChatTestData.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -199,6 +200,34 @@ TEST_F(PaneFixture, RevealJumpsToTheRowAndIsServedOnce)
     app.context->window().setPendingReveal(WindowState::Reveal{"other", target, 2});
     app.advance(200ms);
     EXPECT_TRUE(app.context->window().pendingReveal());
+}
+
+TEST_F(PaneFixture, ClosingAThreadCentresThePendingRowUnderTheHeaderAndComposer)
+{
+    test::ChatLines lines;
+    lines.agentId = agentId;
+    lines.addAgent(60);
+    open(agentId);
+    app.advance(700ms);
+    lines.store(app.store());
+    auto* transcript = pane->findChild<TranscriptView*>();
+    ASSERT_TRUE(transcript);
+    app.advance(700ms);
+    ASSERT_TRUE(transcript->rowRect("m10"));
+    app.store().openThread("m59", agentId);
+    app.advance(100ms);
+    ASSERT_EQ(transcript->threadRoot(), "m59");
+
+    // The main line's scroll bar comes back with its rows: that is no
+    // resize, and the row asked for still wins over the end.
+    pane->control().setJumpAfterThread(QStringLiteral("m10"));
+    app.store().closeThread(agentId);
+    app.advance(500ms);
+    transcript->settle();
+    EXPECT_FALSE(transcript->pinned());
+    const std::optional<QRectF> row = transcript->rowRect("m10");
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->center().y(), transcript->viewport()->height() / 2.0, 2);
 }
 
 TEST_F(PaneFixture, LeavingWithTheCallViewOpenClearsTheWindowFlag)

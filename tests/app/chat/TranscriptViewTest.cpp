@@ -296,7 +296,7 @@ TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd
     const QRectF target = *view->rowRect("m10");
     EXPECT_GT(target.top(), 0);
     EXPECT_LT(target.bottom(), view->viewport()->height());
-    EXPECT_NEAR(target.center().y(), view->viewport()->height() / 2.0, 12);
+    EXPECT_NEAR(target.center().y(), view->viewport()->height() / 2.0, 2);
 
     // Otherwise the main line opens pinned at its end.
     app.store().openThread("m59", lines.agentId);
