@@ -185,14 +185,26 @@ std::optional<QString> NewChatState::draftAgentId(const WindowState& window) con
     return id;
 }
 
-QList<NewChat::Row> NewChatState::rows(const AppStore& store) const
+namespace {
+
+QList<NewChat::Row> newChatStateRows(const AppStore& store, const QList<NewChat::Recipient>& recipients,
+                                     const QString& query)
 {
     const QList<Agent>& agents = store.agents();
     QList<NewChat::Candidate> candidates;
     candidates.reserve(agents.size());
     for (const Agent& agent : agents)
         candidates.append(NewChat::Candidate::of(agent));
-    return NewChat::rows(candidates, m_recipients, m_query);
+    return NewChat::rows(candidates, recipients, query);
+}
+
+} // namespace
+
+QList<NewChat::Row> NewChatState::rows(const AppStore& store) const
+{
+    if (m_typedRows)
+        return *m_typedRows;
+    return newChatStateRows(store, m_recipients, m_query);
 }
 
 int NewChatState::litRow(const QList<NewChat::Row>& rows) const
@@ -204,17 +216,30 @@ int NewChatState::litRow(const QList<NewChat::Row>& rows) const
 
 void NewChatState::updateQuery(const QString& text, AppStore& store)
 {
+    // One ranking of the roster per keystroke: whoever reads the rows while
+    // the new text is being applied gets these.
+    const QList<NewChat::Row> typed = newChatStateRows(store, m_recipients, text);
+    m_typedRows = &typed;
     setQuery(text);
     setMenuOpen(true);
-    setHighlight(int(NewChat::defaultHighlight(rows(store), text)));
+    setHighlight(int(NewChat::defaultHighlight(typed, text)));
+    m_typedRows = nullptr;
 }
 
 bool NewChatState::handleCommand(const Command& command, AppStore& store, WindowState& window, SidebarState& sidebar)
 {
+    using Kind = Command::Kind;
+    // Backspace in text is the field's own: no rows are needed for it.
+    if (command.kind == Kind::backspace) {
+        if (m_query.isEmpty() && !m_recipients.isEmpty()) {
+            removeRecipient(int(m_recipients.size()) - 1, store, window);
+            return true;
+        }
+        return false;
+    }
     const QList<NewChat::Row> list = rows(store);
     const int count = int(list.size());
     const int v = count == 0 ? 0 : std::min(m_highlight, count - 1);
-    using Kind = Command::Kind;
     switch (command.kind) {
     case Kind::up:
         if (m_menuOpen)
@@ -234,10 +259,6 @@ bool NewChatState::handleCommand(const Command& command, AppStore& store, Window
             pick(list[v], store, window);
         return true;
     case Kind::backspace:
-        if (m_query.isEmpty() && !m_recipients.isEmpty()) {
-            removeRecipient(int(m_recipients.size()) - 1, store, window);
-            return true;
-        }
         return false;
     case Kind::enter: {
         std::optional<NewChat::Row> row;

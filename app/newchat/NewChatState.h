@@ -123,6 +123,8 @@ private:
     std::optional<QString> m_creating;
     bool m_newAgent = false;
     ChatControl* m_draftControl = nullptr;
+    // The rows of the text being applied by `updateQuery`, while it runs.
+    const QList<NewChat::Row>* m_typedRows = nullptr;
 };
 
 } // namespace pelmar

@@ -286,17 +286,22 @@ void RecipientMenu::keepLitInView()
         m_bar->setValue(int(std::ceil(bottom + look.pt(6) - shown)));
 }
 
-void RecipientMenu::paintEvent(QPaintEvent* event)
+const QPixmap& RecipientMenu::background()
 {
     const Look& look = m_context.theme().look();
-    const NewChatState& state = m_context.newChat();
-    const AppStore& store = m_context.store();
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_background.size() == pixels && m_backgroundLook == look.generation)
+        return m_background;
+    m_backgroundLook = look.generation;
+    m_background = QPixmap(pixels);
+    m_background.setDevicePixelRatio(ratio);
+    m_background.fill(Qt::transparent);
+    QPainter painter(&m_background);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     const qreal radius = look.pt(14);
-
-    // Two soft shadows under the card.
+    // Two soft shadows under the card: a wide faint one and a close one.
     for (int i = 6; i >= 1; --i) {
         QPainterPath halo;
         const qreal grow = look.pt(i * 1.6);
@@ -307,12 +312,27 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
     QPainterPath near;
     near.addRoundedRect(card.adjusted(-look.pt(1), look.pt(1), look.pt(1), look.pt(2)), radius, radius);
     painter.fillPath(near, QColor(0, 0, 0, int(255 * 0.05)));
-
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillPath(shape, NewChatColours::card(look));
-    painter.save();
-    painter.setClipPath(shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(QPen(look.ink(0.15), look.pt(1)));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = look.pt(0.5);
+    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    return m_background;
+}
+
+void RecipientMenu::paintEvent(QPaintEvent* event)
+{
+    const Look& look = m_context.theme().look();
+    const NewChatState& state = m_context.newChat();
+    const AppStore& store = m_context.store();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
 
     qreal bodyBottom = card.top();
     if (m_rows.isEmpty()) {
@@ -325,10 +345,12 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
     } else {
         const qreal list = look.pt(listHeight(int(m_rows.size()), m_maxHeight));
         bodyBottom = card.top() + list;
+        const QRectF listRect(card.left() + look.pt(1), card.top() + look.pt(1), card.width() - look.pt(2),
+                              list - look.pt(1));
         painter.save();
-        painter.setClipRect(QRectF(card.left(), card.top(), card.width(), list), Qt::IntersectClip);
+        painter.setClipRect(listRect);
         const int lit = state.litRow(m_rows);
-        const QRectF dirty = QRectF(event->rect()).intersected(QRectF(card.left(), card.top(), card.width(), list));
+        const QRectF dirty = QRectF(event->rect()).intersected(listRect);
         const qreal step = look.pt(MenuRow::height + MenuRow::gap);
         const int first = std::max(0, int(std::floor((dirty.top() - card.top() - look.pt(6) + m_bar->value()) / step)));
         const QList<Agent>& roster = store.agents();
@@ -343,7 +365,8 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
         }
         painter.restore();
     }
-    painter.fillRect(QRectF(card.left(), bodyBottom, card.width(), look.pt(0.5)), look.ink(0.15));
+    painter.fillRect(QRectF(card.left() + look.pt(1), bodyBottom, card.width() - look.pt(2), look.pt(0.5)),
+                     look.ink(0.15));
 
     // The footer: the hints at the trailing end.
     const qreal footerTop = bodyBottom + look.pt(0.5);
@@ -357,12 +380,6 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
     KeyHint::paint(painter, QPointF(x, footerTop), look.pt(footerHeight), tab, add, look);
     KeyHint::paint(painter, QPointF(card.right() - look.pt(12) - openWidth, footerTop), look.pt(footerHeight), enter,
                    open, look);
-    painter.restore();
-
-    painter.setPen(QPen(look.ink(0.15), look.pt(1)));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = look.pt(0.5);
-    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
 }
 
 void RecipientMenu::mouseMoveEvent(QMouseEvent* event)

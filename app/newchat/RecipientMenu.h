@@ -4,6 +4,7 @@
 #include "core/search/NewChat.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -95,12 +96,16 @@ protected:
 private:
     void relayout();
     void keepLitInView();
+    // The shadows, the card and its border, drawn once per size and look.
+    const QPixmap& background();
 
     AppContext& m_context;
     qreal m_width = 0;
     qreal m_maxHeight = 120;
     QList<NewChat::Row> m_rows;
     QScrollBar* m_bar = nullptr;
+    QPixmap m_background;
+    quint64 m_backgroundLook = ~quint64(0);
 };
 
 } // namespace pelmar

@@ -254,6 +254,12 @@ TEST_F(NewChatState_, SendingNeedsAChosenAgentAndSomethingToSend)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.front().text, "hello");
     EXPECT_EQ(sent.front().files.size(), 1);
+
+    // With nothing queued (no connection) the composer keeps its text.
+    store().resetAll();
+    state().setOpen(true);
+    EXPECT_FALSE(state().send("again", {}, store(), window()));
+    EXPECT_TRUE(state().isOpen());
 }
 
 } // namespace NewChatStateTests
