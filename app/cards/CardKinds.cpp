@@ -2,8 +2,11 @@
 
 #include "app/cards/ApprovalCardView.h"
 #include "app/cards/CardShell.h"
+#include "app/cards/CloudAgentCardView.h"
 #include "app/cards/ConnectorCards.h"
 #include "app/cards/DraftCardView.h"
+#include "app/cards/FlightsCardView.h"
+#include "app/cards/JoinedCardView.h"
 #include "app/cards/ListenerConnectCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
@@ -178,6 +181,9 @@ void addCardKinds(TranscriptRows& rows)
     cardRow<ChatRow::Connectors, ConnectorCards>(rows);
     cardRow<ChatRow::ListenerConnect, ListenerConnectCardView>(rows);
     cardRow<ChatRow::Request, RequestCardSwitch>(rows);
+    cardRow<ChatRow::Flights, FlightsCardView>(rows);
+    cardRow<ChatRow::CloudAgent, CloudAgentCardView>(rows);
+    cardRow<ChatRow::Joined, JoinedCardView>(rows);
 }
 
 } // namespace pelmar

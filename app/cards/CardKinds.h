@@ -17,6 +17,9 @@ inline const DraftCard& cardValue(const ChatRow::Draft& row) { return row.card; 
 inline const ChatRow::Connectors& cardValue(const ChatRow::Connectors& row) { return row; }
 inline const ChatRow::ListenerConnect& cardValue(const ChatRow::ListenerConnect& row) { return row; }
 inline const RequestCard& cardValue(const ChatRow::Request& row) { return row.card; }
+inline const ChatRow::Flights& cardValue(const ChatRow::Flights& row) { return row; }
+inline const ChatRow::CloudAgent& cardValue(const ChatRow::CloudAgent& row) { return row; }
+inline const ChatRow::Joined& cardValue(const ChatRow::Joined& row) { return row; }
 
 // How the transcript draws a row with a card: measured by a hidden bound
 // instance, placed at the card's column width with 12 pt above it at the

@@ -108,6 +108,22 @@ void PaneState::followSelection(const std::optional<QString>&)
     setSection(Section::profile);
 }
 
+void PaneState::toggleFlight(const QString& key, const FlightOffer& offer, const QString& agentId,
+                             SidebarLayout& layout)
+{
+    if (m_open && m_flight && m_flight->key == key) {
+        close(layout);
+        return;
+    }
+    OpenFlight flight{key, offer, agentId};
+    if (m_flight != flight) {
+        m_flight = std::move(flight);
+        Q_EMIT flightChanged();
+    }
+    if (!m_open)
+        setOpen(true);
+}
+
 void PaneState::makeRoomForSidebar(SidebarLayout&)
 {
 }

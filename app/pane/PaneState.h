@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/requests/FlightsCard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,7 +53,21 @@ public:
         bool operator==(const Request&) const = default;
     };
 
+    // A flight offer of a chat card the pane shows.
+    struct OpenFlight {
+        // The offer's key on its card row (`FlightPane::offerKey`).
+        QString key;
+        FlightOffer offer;
+        QString agentId;
+        bool operator==(const OpenFlight&) const = default;
+    };
+
     using QObject::QObject;
+
+    const std::optional<OpenFlight>& flight() const { return m_flight; }
+    // Closes the pane when it is open on the offer of `key`; otherwise
+    // shows that offer, opening the pane when it is closed.
+    void toggleFlight(const QString& key, const FlightOffer& offer, const QString& agentId, SidebarLayout& layout);
 
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
@@ -97,6 +113,7 @@ Q_SIGNALS:
     void requestChanged();
     void editorsChanged();
     void routineRequestChanged();
+    void flightChanged();
 
 private:
     bool m_open = false;
@@ -108,6 +125,7 @@ private:
     QPointer<AvatarEditorHandle> m_avatarEditor;
     QPointer<RoutineEditorHandle> m_routineEditor;
     std::optional<QString> m_routineRequest;
+    std::optional<OpenFlight> m_flight;
 };
 
 } // namespace pelmar

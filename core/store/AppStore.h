@@ -13,6 +13,7 @@
 #include "core/store/ConnectedApp.h"
 #include "core/store/StoreValues.h"
 #include "core/store/TypingField.h"
+#include "core/transcript/CloudAgentInfo.h"
 #include "core/wire/JSON.h"
 
 #include <QByteArray>
@@ -47,7 +48,7 @@ struct BackendEvent;
 struct CallState;
 struct ChatRow;
 struct LinkHit;
-struct CloudAgentInfo;
+
 struct ComputerBook;
 struct Entry;
 struct FlightBookingAnswer;
@@ -380,6 +381,10 @@ public:
     std::optional<AppAccounts> appAccounts(const QString& slug) const;
     QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake);
     QCoro::Task<std::optional<CloudAgentInfo>> cloudAgentInfo(QString codingAgentId);
+    // The same read telling apart an answer that is no object (`Empty`: the
+    // card stops asking) from a failed call (`Failed`: no backend, or the
+    // gateway failed).
+    QCoro::Task<CloudAgentInfo::Read> cloudAgentRead(QString codingAgentId);
 
     // --- Steps, local asks, routines, cards ----------------------------------
 

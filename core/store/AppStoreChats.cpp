@@ -282,4 +282,23 @@ QCoro::Task<std::optional<CloudAgentInfo>> AppStore::cloudAgentInfo(QString codi
     co_return std::nullopt;
 }
 
+QCoro::Task<CloudAgentInfo::Read> AppStore::cloudAgentRead(QString codingAgentId)
+{
+    const std::shared_ptr<AgentBackend> backend = d->backend;
+    if (!backend)
+        co_return CloudAgentInfo::Failed{};
+    JSON answer;
+    try {
+        auto call = backend->rpc(QStringLiteral("getCloudAgentInfo"),
+                                 JSON::object({{QStringLiteral("bcId"), codingAgentId},
+                                               {QStringLiteral("includeFiles"), false}}));
+        answer = co_await std::move(call);
+    } catch (...) {
+        co_return CloudAgentInfo::Failed{};
+    }
+    if (std::optional<CloudAgentInfo> info = CloudAgentInfo::fromJSON(answer))
+        co_return std::move(*info);
+    co_return CloudAgentInfo::Empty{};
+}
+
 } // namespace pelmar

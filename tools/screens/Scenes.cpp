@@ -18,6 +18,7 @@ QList<Scene> allScenes()
     scenes += newChatScenes();
     scenes += cardScenes();
     scenes += rowScenes();
+    scenes += contentCardScenes();
     return scenes;
 }
 

@@ -22,6 +22,7 @@ QList<Scene> newChatScenes();
 QList<Scene> rowScenes();
 
 QList<Scene> cardScenes();
+QList<Scene> contentCardScenes();
 
 QList<Scene> allScenes();
 

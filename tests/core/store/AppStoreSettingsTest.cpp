@@ -199,4 +199,16 @@ TEST_F(AppStoreSettings, TheWorkflowAndCodingAgentLookupsSwallowFailures)
     EXPECT_EQ(backend->lastArgs("rpc:getCloudAgentInfo"), JSON::object({{"bcId", "bc1"}, {"includeFiles", false}}));
 }
 
+TEST_F(AppStoreSettings, TheCodingAgentReadTellsANonObjectFromAFailure)
+{
+    backend->answer("rpc:getCloudAgentInfo", JSON::object({{"name", "Fix login"}, {"status", "running"}}));
+    const CloudAgentInfo::Read info = run(store->cloudAgentRead("bc1"));
+    ASSERT_TRUE(std::holds_alternative<CloudAgentInfo>(info));
+    EXPECT_EQ(std::get<CloudAgentInfo>(info).name, "Fix login");
+    backend->answer("rpc:getCloudAgentInfo", JSON("nonsense"));
+    EXPECT_TRUE(std::holds_alternative<CloudAgentInfo::Empty>(run(store->cloudAgentRead("bc1"))));
+    backend->fail("rpc:getCloudAgentInfo", GatewayError("down", false));
+    EXPECT_TRUE(std::holds_alternative<CloudAgentInfo::Failed>(run(store->cloudAgentRead("bc1"))));
+}
+
 } // namespace AppStoreSettingsTests

@@ -102,6 +102,19 @@ TEST(CallRecord, ReadsTheMessageACallLeavesInTheChat)
         {"voice call \u00b7 3:07", std::nullopt},
         {"Voice call - 3:07", std::nullopt},
         {"Voice call \u00b7 3:07 and more", std::nullopt},
+        {"Voice call \u00b7 1:02:33\n\n recap ", CallRecord{"1:02:33", "recap"}},
+        {"Voice call \u00b7 3:7", std::nullopt},
+        {"Voice call \u00b7 123:45", std::nullopt},
+        {"Voice call \u00b7 3:07 \n\nrecap", std::nullopt},
+        {"Voice call \u00b7 3:07\r\n\r\nrecap", std::nullopt},
+        {"Voice call \u00b7 3:07\n\n\n\nrecap", CallRecord{"3:07", "recap"}},
+        {"Voice call \u00b7 3:07\n\nOne.\n\n  Two.", CallRecord{"3:07", "One.\n\n  Two."}},
+        // Digits of another script count, kept as written.
+        {"Voice call \u00b7 \u0663:\u0660\u0667", CallRecord{"\u0663:\u0660\u0667", std::nullopt}},
+        {"VOICE CALL \u00b7 3:07", std::nullopt},
+        {"Voice call \u2022 3:07", std::nullopt},
+        {"He wrote: Voice call \u00b7 3:07", std::nullopt},
+        {"Voice call \u00b7 3:07\n\nrecap\n\nVoice call \u00b7 3:07 ", CallRecord{"3:07", "recap\n\nVoice call \u00b7 3:07"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CallRecord::parse(c.text), c.record) << c.text.toStdString();

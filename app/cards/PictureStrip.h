@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/ui/Look.h"
+#include "core/agents/ChatImage.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace pelmar {
+
+class ChatPictures;
+class Viewers;
+
+// The pictures of one message, laid out and painted by the bubble row (no
+// widget each): one picture alone when the message shows nothing else,
+// else one row of pictures of equal height. All sizes in points.
+namespace PictureStrip {
+
+inline constexpr double spacing = 6;
+inline constexpr double radius = 12;
+
+// A lone picture: at most 320 wide (never wider than `limit`, never
+// enlarged) and 200 high, keeping its ratio; 320 × 200 (or the limit)
+// when its size is unknown.
+QSizeF singleSize(std::optional<double> width, std::optional<double> height, double limit);
+// A row's slots: height H from 192 down to fit `limit` with 6 between
+// pictures, never under 48 (the row may then be wider than the limit).
+QList<QSizeF> rowSizes(const QList<ChatImage>& images, double limit);
+// Every picture's place from (0, 0): the lone size when `alone` with one
+// picture, else the row.
+QList<QRectF> layout(const QList<ChatImage>& images, double limit, bool alone);
+
+// "image." and the address's extension lower-cased ("jpeg" → "jpg"); any
+// other than png, jpg, gif, webp, svg, bmp or avif becomes png.
+QString saveName(const QString& url);
+bool isVideo(const QString& url);
+// "Open video full screen" or "Open image full screen".
+QString buttonLabel(const QString& url);
+// The picture's spoken name: its alternative text, else "Picture".
+QString spokenName(const ChatImage& image);
+
+// Shows the media viewer over the window on the strip's pictures, starting
+// at `index`.
+void open(Viewers& viewers, const QList<ChatImage>& images, const QString& agentId, qsizetype index);
+
+} // namespace PictureStrip
+
+// One picture of a strip: the grey placeholder, and over it the picture
+// once loaded, filling (and cropped to) its slot with rounded corners.
+namespace ChatPicture {
+
+QColor placeholder(const Look& look);
+void paint(QPainter& painter, const QRectF& slot, const std::optional<QImage>& picture, const Look& look);
+
+} // namespace ChatPicture
+
+} // namespace pelmar

@@ -1,0 +1,120 @@
+#include "Scenes.h"
+
+#include "app/chat/ChatPane.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowState.h"
+#include "app/signin/DesktopSession.h"
+#include "core/agents/Entry.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/demo/DemoData.h"
+#include "core/store/AppStore.h"
+#include "core/wire/JSON.h"
+
+namespace pelmar::screens {
+
+namespace {
+
+void contentScenesOpen(Stage& stage)
+{
+    runDetached(stage.context().session().start());
+    stage.advance(std::chrono::milliseconds(500));
+    stage.context().window().select(DemoData::personas().at(0).id, stage.context().store());
+    stage.advance(std::chrono::milliseconds(800));
+}
+
+// Appends agent posts of `messages` to the open chat, newest last.
+void contentScenesArrive(Stage& stage, const QList<JSON>& messages)
+{
+    auto* pane = stage.window().findChild<ChatPane*>();
+    if (!pane)
+        return;
+    AppStore& store = stage.context().store();
+    const QString agentId = pane->agentId();
+    QList<Entry> entries = store.transcript(agentId);
+    const double now = stage.context().clock().nowMs();
+    for (const JSON& message : messages) {
+        const QString id = QStringLiteral("content-scene-%1").arg(entries.size());
+        const JSON raw = JSON::object({{"id", id},
+                                       {"kind", "send-message"},
+                                       {"timestampMs", now},
+                                       {"author", JSON::object({{"id", agentId}, {"name", "Agent"}})},
+                                       {"message", message}});
+        if (std::optional<Entry> entry = Entry::fromJSON(raw))
+            entries.append(*entry);
+    }
+    store.setTranscript(agentId, entries, false);
+    stage.advance(std::chrono::milliseconds(900));
+}
+
+JSON contentScenesFlights()
+{
+    auto offer = [](const char* airline, const char* price, const char* depart, const char* arrive, const char* stops,
+                    const char* returnTimes) {
+        return JSON::object({{"airline", airline},
+                             {"price", price},
+                             {"depart", depart},
+                             {"arrive", arrive},
+                             {"duration", "3h 05m"},
+                             {"stops", stops},
+                             {"returnTimes", returnTimes}});
+    };
+    const JSON block = JSON::object(
+        {{"title", "Flights to Denver"},
+         {"subtitle", "Fri, Oct 16 \u2013 Sun, Oct 18 \u00b7 2 adults \u00b7 Economy"},
+         {"offers", JSON::array({offer("Delta Air Lines", "$312", "8:00 AM", "11:05 AM", "Nonstop",
+                                       "Return 6:10 PM \u2013 11:40 PM \u00b7 Nonstop"),
+                                 offer("United Airlines", "$298", "6:15 AM", "10:55 AM", "1 stop \u00b7 ORD",
+                                       "Return 7:00 PM \u2013 1:05 AM \u00b7 1 stop"),
+                                 offer("Qatar Airways", "$405", "1:30 PM", "4:20 PM", "Nonstop", "")})}});
+    const QString content =
+        QStringLiteral("```pelmar-flights\n") + QString::fromUtf8(block.encodedData()) + QStringLiteral("\n```");
+    return JSON::object({{"type", "text"}, {"content", content}});
+}
+
+JSON contentScenesText(const QString& words)
+{
+    return JSON::object({{"type", "text"}, {"content", words}});
+}
+
+} // namespace
+
+QList<Scene> contentCardScenes()
+{
+    return {
+        {"cards-flights-wide", [](Stage& s) {
+             contentScenesOpen(s);
+             contentScenesArrive(s, {contentScenesFlights()});
+         }, {}},
+        {"cards-flights-narrow", [](Stage& s) {
+             s.window().resize(640, 760);
+             contentScenesOpen(s);
+             contentScenesArrive(s, {contentScenesFlights()});
+         }, {}},
+        {"cards-cloud-agent", [](Stage& s) {
+             contentScenesOpen(s);
+             contentScenesArrive(s, {JSON::object({{"type", "cloud-agent"}, {"bcId", "bc-demo-1"}})});
+         }, {}},
+        {"cards-joined", [](Stage& s) {
+             contentScenesOpen(s);
+             const QList<Agent>& roster = s.context().store().agents();
+             const QString agentId = roster.isEmpty() ? QStringLiteral("nobody") : roster.first().id;
+             contentScenesArrive(s, {JSON::object({{"type", "agent-joined"},
+                                                   {"agentId", agentId},
+                                                   {"name", "Nora"},
+                                                   {"line", "Writes your briefs and keeps the launch notes tidy."}}),
+                                     JSON::object({{"type", "agent-joined"},
+                                                   {"agentId", "someone-gone"},
+                                                   {"name", "Zed"},
+                                                   {"line", ""}})});
+         }, {}},
+        {"cards-call-record", [](Stage& s) {
+             contentScenesOpen(s);
+             contentScenesArrive(s, {contentScenesText("Voice call \u00b7 3:07"),
+                                     contentScenesText("Voice call \u00b7 1:02:33\n\nWe moved the design review to "
+                                                       "Thursday and agreed to ship the beta on the 20th.")});
+         }, {}},
+    };
+}
+
+} // namespace pelmar::screens
