@@ -3,6 +3,10 @@
 #include "app/ui/Icons.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -216,6 +220,49 @@ void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool 
         painter.drawText(recap, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *record.recap);
     }
     painter.restore();
+}
+
+namespace {
+
+QHash<QString, QPointer<QVariantAnimation>>& callRecordTurns()
+{
+    static QHash<QString, QPointer<QVariantAnimation>> turns;
+    return turns;
+}
+
+} // namespace
+
+qreal turn(const QString& rowId, bool open)
+{
+    const QPointer<QVariantAnimation> running = callRecordTurns().value(rowId);
+    if (running && running->state() == QAbstractAnimation::Running)
+        return running->currentValue().toReal();
+    return open ? 1 : 0;
+}
+
+void startTurn(const QString& rowId, bool open, QWidget* viewport, bool still)
+{
+    if (QPointer<QVariantAnimation> old = callRecordTurns().take(rowId))
+        old->deleteLater();
+    if (still || !viewport)
+        return;
+    auto* animation = new QVariantAnimation(viewport);
+    animation->setStartValue(open ? 0.0 : 1.0);
+    animation->setEndValue(open ? 1.0 : 0.0);
+    animation->setDuration(unfoldMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QPointer<QWidget> target(viewport);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [target] {
+        if (target)
+            target->update();
+    });
+    QObject::connect(animation, &QAbstractAnimation::finished, animation, [rowId, animation] {
+        if (callRecordTurns().value(rowId) == animation)
+            callRecordTurns().remove(rowId);
+        animation->deleteLater();
+    });
+    callRecordTurns().insert(rowId, animation);
+    animation->start();
 }
 
 } // namespace CallRecordView

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 namespace pelmar {
 
@@ -59,6 +60,14 @@ QRectF headerRect(const QRectF& box, const Look& look);
 // `turn` is the chevron's quarter turn, 0 folded to 1 unfolded.
 void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool open, qreal turn, const QColor& ink,
            const Look& look);
+
+// The chevron's turn of the record of a row: 1 unfolded, 0 folded, and
+// between while it turns.
+qreal turn(const QString& rowId, bool open);
+// Turns the chevron of a row that was just unfolded or folded over 0.22 s
+// (ease in and out), repainting `viewport` as it goes; at once with
+// `still` (Reduce Motion).
+void startTurn(const QString& rowId, bool open, QWidget* viewport, bool still);
 
 } // namespace CallRecordView
 

@@ -90,13 +90,14 @@ CloudAgentCardView::CloudAgentCardView(RowHost& host, QWidget* parent) : CardOf(
     branchRow->addWidget(m_branchSymbol);
     m_branch = new CardText(m_branchLine);
     m_branch->setOneLine(Qt::ElideMiddle);
+    m_branch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     branchRow->addWidget(m_branch, 0);
     m_number = new CardTextButton(m_branchLine);
     m_number->setHugsText(true);
     m_number->setToolTip(cloudAgentWords("Open the pull request"));
     connect(m_number, &QAbstractButton::clicked, this, &CloudAgentCardView::openPullRequest);
     branchRow->addWidget(m_number);
-    branchRow->addStretch(1);
+    branchRow->addStretch(0);
     details->addWidget(m_branchLine);
 
     m_changeLine = new QWidget(m_shell);
@@ -117,6 +118,8 @@ CloudAgentCardView::CloudAgentCardView(RowHost& host, QWidget* parent) : CardOf(
     m_added->setOneLine();
     m_removed = new CardText(m_changeLine);
     m_removed->setOneLine();
+    for (CardText* text : {m_files, m_added, m_removed})
+        text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     counts->addWidget(m_added);
     counts->addWidget(m_removed);
     changeRow->addLayout(counts);
@@ -144,11 +147,19 @@ void CloudAgentCardView::bind(const QString& entryId, const QString&, const Chat
     m_state = viewState().get<State>(entryId, qHash(card.bcId));
     m_shell->setLook(look);
     apply();
+    contentChanged();
     if (newRun) {
         stopPolling();
         if (isVisible())
             startPolling();
     }
+}
+
+int CloudAgentCardView::heightForWidth(int width) const
+{
+    Card::heightForWidth(width);
+    const int shell = m_shell->hasHeightForWidth() ? m_shell->heightForWidth(width) : -1;
+    return contentsMargins().top() + (shell >= 0 ? shell : m_shell->sizeHint().height());
 }
 
 const CloudAgentInfo& CloudAgentCardView::shown() const

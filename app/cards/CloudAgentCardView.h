@@ -38,6 +38,9 @@ public:
     void bind(const QString& entryId, const QString& agentId, const ChatRow::CloudAgent& card,
               const Look& look) override;
 
+    // Its lines are one line each: the shell's own height, whatever the width.
+    int heightForWidth(int width) const override;
+
     // What the card shows: the last answer, else the placeholder.
     const CloudAgentInfo& shown() const;
     void openPullRequest();

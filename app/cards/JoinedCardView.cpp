@@ -378,8 +378,8 @@ void JoinedCardView::paintEvent(QPaintEvent*)
             QString text = m_card.card.line.mid(spans[i].first, i == 1 ? -1 : spans[i].second).trimmed();
             if (i == 1)
                 text = metrics.elidedText(text.simplified(), Qt::ElideRight, width);
-            painter.drawText(QRectF(left, y + i * metrics.lineSpacing(), width, metrics.lineSpacing()),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(QRectF(left, y + i * metrics.lineSpacing(), width, metrics.lineSpacing() + 2),
+                             Qt::AlignLeft | Qt::AlignTop, text);
         }
     }
     painter.restore();

@@ -1,5 +1,6 @@
 #include "Scenes.h"
 
+
 #include "app/chat/ChatPane.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
@@ -93,7 +94,7 @@ QList<Scene> contentCardScenes()
          }, {}},
         {"cards-cloud-agent", [](Stage& s) {
              contentScenesOpen(s);
-             contentScenesArrive(s, {JSON::object({{"type", "cloud-agent"}, {"bcId", "bc-demo-1"}})});
+             contentScenesArrive(s, {JSON::object({{"type", "cloud-agent"}, {"bcId", "bc-1"}})});
          }, {}},
         {"cards-joined", [](Stage& s) {
              contentScenesOpen(s);

@@ -185,6 +185,8 @@ TEST_F(CloudFixture, PollsWhileRunningAndStopsWhenOver)
     EXPECT_EQ(view->pullRequestNumber()->text(), "PR #42");
     EXPECT_EQ(view->filesText()->text(), "1 file changed");
     EXPECT_FALSE(view->viewButton()->isVisibleTo(view.get()));
+    // Its lines are measured, not left at an empty column's height.
+    EXPECT_GT(view->heightForWidth(520), 3 * view->filesText()->sizeHint().height());
 
     // An unknown status keeps asking every 5 s.
     backend->answer("rpc:getCloudAgentInfo", JSON::object({{"status", "paused"}}));
