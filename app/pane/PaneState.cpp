@@ -1,9 +1,53 @@
 #include "app/pane/PaneState.h"
 
+#include "app/sidebar/SidebarLayout.h"
+#include "core/agents/Agent.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/routines/RoutineTestRuns.h"
+
+#include <QSettings>
+
+#include <cmath>
+
 namespace pelmar {
+
+PaneState::PaneState(QSettings& settings, Sleeper& sleeper, QObject* parent)
+    : QObject(parent), m_settings(settings), m_sleeper(sleeper),
+      m_runBlocks(std::make_unique<RoutineTestRuns>(sleeper))
+{
+    m_open = settings.value(openKey, false).toBool();
+    m_width = storedWidth(settings.value(widthKey));
+    m_tookSidebar = settings.value(tookSidebarKey, false).toBool();
+    m_contentAlive = m_open;
+}
+
+PaneState::~PaneState()
+{
+    cancelLingering();
+}
+
+QEasingCurve PaneState::curve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+double PaneState::storedWidth(const QVariant& value)
+{
+    bool ok = false;
+    const double width = value.toDouble(&ok);
+    if (!value.isValid() || !ok || !std::isfinite(width) || !(width > 0))
+        return defaultWidth;
+    return std::clamp(width, minWidth, maxWidth);
+}
+
+// --- Stored and tracked values ----------------------------------------------------------
 
 void PaneState::setOpen(bool open)
 {
+    m_settings.setValue(openKey, open);
     if (m_open == open)
         return;
     m_open = open;
@@ -12,18 +56,41 @@ void PaneState::setOpen(bool open)
 
 void PaneState::setWidth(double width)
 {
+    // Whole points, halves away from zero.
+    m_settings.setValue(widthKey, std::round(width));
     if (m_width == width)
         return;
     m_width = width;
     Q_EMIT widthChanged();
 }
 
+void PaneState::setTookSidebar(bool took)
+{
+    m_settings.setValue(tookSidebarKey, took);
+    if (m_tookSidebar == took)
+        return;
+    m_tookSidebar = took;
+    Q_EMIT tookSidebarChanged();
+}
+
 void PaneState::setSection(Section section)
 {
+    if (section != Section::routines) {
+        m_routineEditor = nullptr;
+        Q_EMIT editorsChanged();
+    }
     if (m_section == section)
         return;
     m_section = section;
     Q_EMIT sectionChanged();
+}
+
+void PaneState::setContentAlive(bool alive)
+{
+    if (m_contentAlive == alive)
+        return;
+    m_contentAlive = alive;
+    Q_EMIT contentAliveChanged();
 }
 
 void PaneState::setVisible(bool visible)
@@ -42,12 +109,42 @@ void PaneState::setDragWidth(const std::optional<double>& width)
     Q_EMIT dragWidthChanged();
 }
 
+void PaneState::setDragCloses(bool closes)
+{
+    if (m_dragCloses == closes)
+        return;
+    m_dragCloses = closes;
+    Q_EMIT dragClosesChanged();
+}
+
 void PaneState::setRequest(const std::optional<Request>& request)
 {
     if (m_request == request)
         return;
     m_request = request;
     Q_EMIT requestChanged();
+}
+
+void PaneState::setRoutineRequest(const std::optional<QString>& routineId)
+{
+    if (m_routineRequest == routineId)
+        return;
+    m_routineRequest = routineId;
+    Q_EMIT routineRequestChanged();
+}
+
+void PaneState::setFlight(const std::optional<OpenFlight>& flight)
+{
+    if (m_flight == flight)
+        return;
+    m_flight = flight;
+    Q_EMIT flightChanged();
+}
+
+void PaneState::setGrew(const std::optional<Growth>& grew)
+{
+    m_grew = grew;
+    Q_EMIT grewChanged();
 }
 
 void PaneState::setAvatarEditor(AvatarEditorHandle* editor)
@@ -66,31 +163,76 @@ void PaneState::setRoutineEditor(RoutineEditorHandle* editor)
     Q_EMIT editorsChanged();
 }
 
-void PaneState::open(Section section, SidebarLayout&)
+void PaneState::setWindowOps(std::unique_ptr<WindowOps> ops)
 {
-    setSection(section);
+    m_windowOps = std::move(ops);
+}
+
+// --- Opening and closing ----------------------------------------------------------------
+
+void PaneState::openingStep(SidebarLayout& layout)
+{
+    if (layout.isCollapsed()) {
+        setTookSidebar(false);
+    } else {
+        setTookSidebar(true);
+        layout.setCollapsed(true);
+    }
     setOpen(true);
 }
 
-void PaneState::close(SidebarLayout&)
+void PaneState::closingStep(SidebarLayout& layout)
+{
+    setOpen(false);
+    if (m_tookSidebar && layout.isCollapsed())
+        layout.setCollapsed(false);
+    setTookSidebar(false);
+}
+
+void PaneState::cancelLingering()
+{
+    if (m_lingering)
+        m_lingering->cancel();
+}
+
+void PaneState::open(Section section, SidebarLayout& layout)
+{
+    cancelLingering();
+    if (!m_open)
+        setFlight(std::nullopt);
+    setSection(section);
+    setContentAlive(true);
+    if (!m_visible)
+        growWindow();
+    if (!m_open)
+        openingStep(layout);
+}
+
+void PaneState::close(SidebarLayout& layout)
 {
     closeAvatarEditor();
-    setOpen(false);
+    if (!m_open)
+        return;
+    closingStep(layout);
+    cancelLingering();
+    m_lingering = CancelToken();
+    runDetached(linger(QPointer<PaneState>(this), m_sleeper, *m_lingering));
 }
 
-void PaneState::closeAvatarEditor()
+QCoro::Task<> PaneState::linger(QPointer<PaneState> self, Sleeper& sleeper, CancelToken token)
 {
-    if (AvatarEditorHandle* editor = m_avatarEditor)
-        editor->markClosed();
-    setAvatarEditor(nullptr);
-}
-
-void PaneState::toggleVisible(SidebarLayout& layout)
-{
-    if (m_visible)
-        close(layout);
-    else
-        open(Section::profile, layout);
+    try {
+        auto wait = sleeper.sleep(teardownDelay, token);
+        co_await std::move(wait);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || token.isCancelled() || self->m_open)
+        co_return;
+    self->undoGrowth();
+    self->setContentAlive(false);
+    self->setSection(Section::profile);
+    self->setFlight(std::nullopt);
 }
 
 void PaneState::toggle(SidebarLayout& layout)
@@ -101,39 +243,143 @@ void PaneState::toggle(SidebarLayout& layout)
         open(m_section, layout);
 }
 
-void PaneState::followSelection(const std::optional<QString>&)
+void PaneState::toggleProfile(SidebarLayout& layout)
 {
-    closeAvatarEditor();
-    setRoutineEditor(nullptr);
-    setSection(Section::profile);
+    if (m_visible)
+        close(layout);
+    else
+        open(Section::profile, layout);
 }
 
-void PaneState::toggleFlight(const QString& key, const FlightOffer& offer, const QString& agentId,
-                             SidebarLayout& layout)
+void PaneState::showFlight(const QString& key, const FlightOffer& offer, const QString& agentId,
+                           SidebarLayout& layout)
 {
     if (m_open && m_flight && m_flight->key == key) {
         close(layout);
         return;
     }
-    OpenFlight flight{key, offer, agentId};
-    if (m_flight != flight) {
-        m_flight = std::move(flight);
-        Q_EMIT flightChanged();
-    }
+    cancelLingering();
+    setFlight(OpenFlight{key, offer, agentId});
+    setContentAlive(true);
     if (!m_open)
-        setOpen(true);
+        openingStep(layout);
 }
 
-void PaneState::makeRoomForSidebar(SidebarLayout&)
+void PaneState::agentChanged(const std::optional<QString>& agentId)
 {
+    closeAvatarEditor();
+    m_routineEditor = nullptr;
+    Q_EMIT editorsChanged();
+    if (m_request && agentId && *agentId == m_request->agentId) {
+        setSection(m_request->section);
+    } else {
+        setSection(Section::profile);
+        setRoutineRequest(std::nullopt);
+    }
+    m_request.reset();
+    Q_EMIT requestChanged();
 }
 
-void PaneState::setRoutineRequest(const std::optional<QString>& id)
+void PaneState::toggleAvatarEditor(const Agent& agent)
 {
-    if (m_routineRequest == id)
+    if (m_avatarEditor && m_avatarEditor->agentId() == agent.id) {
+        closeAvatarEditor();
         return;
-    m_routineRequest = id;
-    Q_EMIT routineRequestChanged();
+    }
+    if (!m_avatarEditorMaker)
+        return;
+    AvatarEditorHandle* editor = m_avatarEditorMaker(agent);
+    if (editor)
+        editor->setAgentId(agent.id);
+    setAvatarEditor(editor);
+}
+
+void PaneState::closeAvatarEditor()
+{
+    if (AvatarEditorHandle* editor = m_avatarEditor)
+        editor->markClosed();
+    m_avatarEditor = nullptr;
+    Q_EMIT editorsChanged();
+}
+
+// --- The edge ---------------------------------------------------------------------------
+
+void PaneState::drag(double translation, double windowWidth, double sidebarWidth)
+{
+    if (!m_dragStart)
+        m_dragStart = m_width;
+    const double proposed = *m_dragStart - translation;
+    if (proposed < closeBelow) {
+        setDragCloses(true);
+        setDragWidth(minWidth);
+        return;
+    }
+    setDragCloses(false);
+    const double room = std::max(std::min(windowWidth - chatMin - sidebarWidth, maxWidth), minWidth);
+    setDragWidth(std::max(std::min(room, proposed), minWidth));
+}
+
+void PaneState::endDrag()
+{
+    setDragWidth(std::nullopt);
+    setDragCloses(false);
+    m_dragStart.reset();
+}
+
+// --- The window -------------------------------------------------------------------------
+
+QRectF PaneState::widened(QRectF frame, double width) const
+{
+    frame.setWidth(width);
+    if (const std::optional<QRectF> visible = m_windowOps->available()) {
+        frame.setWidth(std::min(frame.width(), visible->width()));
+        if (frame.right() > visible->right())
+            frame.moveLeft(std::max(visible->left(), visible->right() - frame.width()));
+    }
+    return frame;
+}
+
+void PaneState::growWindow()
+{
+    if (!m_windowOps)
+        return;
+    const std::optional<QRectF> frame = m_windowOps->frame();
+    if (!frame || m_windowOps->isFullScreen())
+        return;
+    const double shortfall = m_width + railAndChat - frame->width();
+    if (shortfall <= 0)
+        return;
+    const QRectF next = widened(*frame, frame->width() + shortfall);
+    if (next.width() > frame->width()) {
+        m_windowOps->setFrame(next);
+        setGrew(Growth{next.width() - frame->width(), next.width()});
+    }
+}
+
+void PaneState::undoGrowth()
+{
+    if (m_grew && m_windowOps) {
+        if (const std::optional<QRectF> frame = m_windowOps->frame();
+            frame && std::abs(frame->width() - m_grew->widthAfter) <= 2) {
+            QRectF back = *frame;
+            back.setWidth(frame->width() - m_grew->by);
+            m_windowOps->setFrame(back);
+        }
+    }
+    setGrew(std::nullopt);
+}
+
+void PaneState::widenForSidebar(SidebarLayout& layout)
+{
+    if (!m_visible || !layout.isCollapsed() || !m_windowOps)
+        return;
+    const std::optional<QRectF> frame = m_windowOps->frame();
+    if (!frame || m_windowOps->isFullScreen())
+        return;
+    const double shortfall = layout.expandedWidth() + chatMin + m_width - frame->width();
+    if (shortfall <= 0)
+        return;
+    m_windowOps->setFrame(widened(*frame, frame->width() + shortfall));
 }
 
 } // namespace pelmar

@@ -2,6 +2,7 @@
 
 #include "app/chat/RowText.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -117,6 +118,10 @@ void PaneTextArea::measureSoon()
 void PaneTextArea::keyPressEvent(QKeyEvent* event)
 {
     // An input method composing keeps its keys.
+    if (m_composing) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         Q_EMIT cancelled();
         clearFocus();
@@ -130,6 +135,12 @@ void PaneTextArea::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void PaneTextArea::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_composing = !event->preeditString().isEmpty();
+    QTextEdit::inputMethodEvent(event);
 }
 
 void PaneTextArea::focusInEvent(QFocusEvent* event)

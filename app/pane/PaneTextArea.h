@@ -11,7 +11,8 @@ namespace pelmar {
 // and a scroller that shows only while the text overflows. It reports the
 // text's height (at least one line, the inset not included) through
 // `heightChanged` on the next turn of the event loop; Escape cancels and
-// drops the focus; Ctrl+Return runs `commandReturn` when asked to.
+// drops the focus; Ctrl+Return runs `commandReturn` when asked to. While
+// an input method composes, both keys are its own.
 class PaneTextArea : public QTextEdit {
     Q_OBJECT
 
@@ -34,6 +35,7 @@ public:
     // of `lineHeight`, at least one.
     qreal textHeight(qreal width) const;
     qreal reportedHeight() const { return m_reported; }
+    bool isComposing() const { return m_composing; }
 
 Q_SIGNALS:
     void textEdited(const QString& text);
@@ -48,6 +50,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void applyLineHeight();
@@ -63,6 +66,8 @@ private:
     bool m_setting = false;
     bool m_measureDue = false;
     bool m_metricsSet = false;
+    // An input method is composing (marked text shows).
+    bool m_composing = false;
 };
 
 } // namespace pelmar

@@ -58,7 +58,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags);
     m_newChat = std::make_unique<NewChatState>(*m_sleeper);
-    m_pane = std::make_unique<PaneState>();
+    m_pane = std::make_unique<PaneState>(*m_settings, *m_sleeper);
+    m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));
     m_settingsState = std::make_unique<SettingsState>(m_flags);
     m_plugins = std::make_unique<PluginsState>(m_flags, *m_clock, *m_sleeper);
     m_account = std::make_unique<AccountState>(m_flags);
@@ -86,8 +87,10 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
         else if (id == u"overlay:plugins")
             m_plugins->openMarketplace();
         else if (id.startsWith(u"info:")) {
-            m_pane->setSection(id == u"info:channels" ? PaneState::Section::channels : PaneState::Section::profile);
-            m_pane->setOpen(true);
+            const PaneState::Section section = id == u"info:channels" ? PaneState::Section::channels
+                : id == u"info:members"                              ? PaneState::Section::computer
+                                                                     : PaneState::Section::profile;
+            m_pane->open(section, *m_layout);
         }
     });
 }

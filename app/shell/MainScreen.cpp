@@ -7,6 +7,7 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/NewChatState.h"
+#include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PaneState.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
@@ -96,8 +97,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_sidebar = new Sidebar(context, this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
-    m_pane = new GroundFill(theme, this);
-    m_pane->setObjectName(QStringLiteral("paneColumn"));
+    m_pane = new AgentPaneColumn(context, this);
 
     m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
@@ -315,6 +315,7 @@ void MainScreen::layoutColumns()
     m_centre->setGeometry(sidebarPx, 0, centrePx, h);
     m_pane->setGeometry(sidebarPx + centrePx, 0, panePx, h);
     m_pane->setVisible(now.paneShown);
+    static_cast<AgentPaneColumn*>(m_pane)->place(now.pageWidth, width() / look.scale, sidebar);
     if (m_centreContent)
         m_centreContent->setGeometry(m_centre->rect());
     if (m_resizeEdge)

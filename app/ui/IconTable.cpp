@@ -9,13 +9,16 @@ namespace {
 // Keep sorted by symbol (plain UTF-16 order); IconsTest checks it, and that
 // every file is bundled.
 constexpr IconRow rows[] = {
+    {u"arrow.clockwise", u"rotate-cw", false},
     {u"arrow.down", u"arrow-down", false},
+    {u"arrow.down.left", u"arrow-down-left", false},
     {u"arrow.down.right.and.arrow.up.left", u"minimize-2", false},
     {u"arrow.down.to.line", u"arrow-down-to-line", false},
     {u"arrow.left.arrow.right", u"arrow-left-right", false},
     {u"arrow.triangle.branch", u"git-branch", false},
     {u"arrow.triangle.pull", u"git-pull-request", false},
     {u"arrow.up", u"arrow-up", false},
+    {u"arrow.up.right", u"arrow-up-right", false},
     {u"arrowshape.turn.up.left", u"reply", false},
     {u"arrowshape.turn.up.right", u"forward", false},
     {u"bell", u"bell", false},
@@ -65,6 +68,7 @@ constexpr IconRow rows[] = {
     {u"pin.slash", u"pin-off", false},
     {u"plus", u"plus", false},
     {u"plus.square.on.square", u"copy-plus", false},
+    {u"powerplug", u"plug", false},
     {u"rectangle.portrait.and.arrow.right", u"log-out", false},
     {u"sparkles", u"sparkles", false},
     {u"square.and.pencil", u"square-pen", false},

@@ -225,11 +225,22 @@ QCoro::Task<> AppStore::updateAgentDetails(QString agentId, QString name, QStrin
 
 QCoro::Task<> AppStore::setAgentNotifyOnUpdates(QString agentId, bool enabled)
 {
+    QPointer<AppStore> self(this);
+    const Agent* before = agent(agentId);
+    const std::optional<bool> old = before ? std::optional(before->notifyOnUpdates) : std::nullopt;
     d->changeAgent(agentId, [&](Agent& agent) { agent.notifyOnUpdates = enabled; });
     auto call = rpc(QStringLiteral("setAgentNotifyOnUpdates"),
                     JSON::object({{QStringLiteral("id"), agentId}, {QStringLiteral("isEnabled"), enabled}}),
                     L10n::string("Couldn't change notifications"));
-    co_await std::move(call);
+    const std::optional<JSON> answer = co_await std::move(call);
+    // A refused change must not leave the switch showing what the service
+    // did not take: the old flag comes back, unless a later change has
+    // already replaced this one.
+    if (answer || !self || !old)
+        co_return;
+    const Agent* now = agent(agentId);
+    if (now && now->notifyOnUpdates == enabled && *old != enabled)
+        d->changeAgent(agentId, [&](Agent& agent) { agent.notifyOnUpdates = *old; });
 }
 
 // --- New agents -------------------------------------------------------------------------------

@@ -173,11 +173,24 @@ TEST_F(AppStoreProfiles, DetailsAndNotifications)
     EXPECT_EQ(backend->lastArgs("updateAgent"), JSON::object({{"agentId", "a1"}, {"name", "Ann B"}, {"title", "T"}, {"description", "D"}}));
     EXPECT_EQ(backend->count("listAgents"), 1) << "the roster is read again";
 
-    backend->fail("rpc:setAgentNotifyOnUpdates", GatewayError("no", true));
-    run(store->setAgentNotifyOnUpdates("a1", false));
+    // The change shows at once; a refusal puts the old flag back with one
+    // more announcement, and the banner says why.
+    QSignalSpy changed(store.get(), &AppStore::agentChanged);
+    auto pending = backend->hold("rpc:setAgentNotifyOnUpdates");
+    launch(store->setAgentNotifyOnUpdates("a1", false));
+    settle();
     EXPECT_FALSE(store->agent("a1")->notifyOnUpdates);
+    EXPECT_EQ(changed.count(), 1);
+    pending->fail(GatewayError("no", true));
+    settle();
+    EXPECT_TRUE(store->agent("a1")->notifyOnUpdates);
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(backend->lastArgs("rpc:setAgentNotifyOnUpdates"), JSON::object({{"id", "a1"}, {"isEnabled", false}}));
     EXPECT_EQ(store->problem(), QStringLiteral("Couldn't change notifications: no"));
+
+    // An accepted change stays.
+    run(store->setAgentNotifyOnUpdates("a1", false));
+    EXPECT_FALSE(store->agent("a1")->notifyOnUpdates);
 }
 
 TEST_F(AppStoreProfiles, NewAgentsFromTheDraft)

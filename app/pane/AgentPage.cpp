@@ -1,0 +1,105 @@
+#include "app/pane/AgentPage.h"
+
+#include "app/pane/ChannelsBody.h"
+#include "app/pane/GroupMembersBody.h"
+#include "app/pane/PaneHead.h"
+#include "app/pane/PaneTabs.h"
+#include "app/pane/ProfileBody.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
+
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+AgentPage::AgentPage(AppContext& context, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_context(context), m_agentId(agentId)
+{
+    setObjectName(QStringLiteral("agentPage"));
+    const Agent* agent = context.store().agent(agentId);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_head = new PaneHead(context, agent ? *agent : Agent(), this);
+    m_tabs = new PaneTabs(context, this);
+    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+        if (id == m_agentId)
+            followAgent();
+    });
+    connect(&context.pane(), &PaneState::sectionChanged, this, &AgentPage::rebuildBody);
+    followLook(context.theme(), this, [this](const Look&) { restyle(); });
+    rebuildBody();
+}
+
+void AgentPage::restyle()
+{
+    const Look& look = m_context.theme().look();
+    // Head, 32 points, tabs, 26 points, the body.
+    while (QLayoutItem* item = m_column->takeAt(0))
+        delete item;
+    m_column->addWidget(m_head);
+    m_column->addSpacing(look.px(32));
+    m_column->addWidget(m_tabs);
+    m_column->addSpacing(look.px(26));
+    if (m_body)
+        m_column->addWidget(m_body);
+    m_column->addStretch(1);
+}
+
+void AgentPage::followAgent()
+{
+    const Agent* agent = m_context.store().agent(m_agentId);
+    if (!agent)
+        return;
+    m_head->setAgent(*agent);
+    if (agent->isGroup != m_bodyIsGroup)
+        rebuildBody();
+}
+
+void AgentPage::rebuildBody()
+{
+    const Agent* agent = m_context.store().agent(m_agentId);
+    const PaneState::Section section = m_context.pane().section();
+    const bool group = agent && agent->isGroup;
+    if (m_body && section == m_bodySection && group == m_bodyIsGroup)
+        return;
+    m_bodySection = section;
+    m_bodyIsGroup = group;
+    QWidget* next = nullptr;
+    if (agent) {
+        switch (section) {
+        case PaneState::Section::profile:
+            next = new ProfileBody(m_context, m_agentId, this);
+            break;
+        case PaneState::Section::channels:
+            next = new ChannelsBody(m_context, m_agentId, this);
+            break;
+        case PaneState::Section::computer:
+            // A group's members; a remote or shared room shows nothing. An
+            // agent's computer preview takes this place once it exists.
+            if (group && !agent->isRemoteRoom && !agent->isSharedRoom)
+                next = new GroupMembersBody(m_context, m_agentId, this);
+            break;
+        case PaneState::Section::routines:
+            // The routines section's body takes this place once it exists.
+            break;
+        }
+    }
+    if (!next) {
+        next = new QWidget(this);
+        next->setFixedHeight(0);
+    }
+    if (m_body) {
+        // Leaving a section commits what its fields hold.
+        m_column->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = next;
+    m_body->setObjectName(QStringLiteral("paneBody"));
+    m_column->insertWidget(m_column->count() - 1, m_body);
+    m_body->show();
+}
+
+} // namespace pelmar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/pane/PaneState.h"
+#include "core/agents/Agent.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace pelmar {
+
+class AppContext;
+class PaneHead;
+class PaneTabs;
+
+// One agent's or group's page: its head, the section tabs and the
+// section's body, `contentWidth` points wide. The body is made again when
+// the section changes; the head follows the roster.
+class AgentPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    AgentPage(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+
+    const QString& agentId() const { return m_agentId; }
+    PaneHead* head() const { return m_head; }
+    PaneTabs* tabs() const { return m_tabs; }
+    QWidget* body() const { return m_body; }
+
+private:
+    void followAgent();
+    void rebuildBody();
+    void restyle();
+
+    AppContext& m_context;
+    QString m_agentId;
+    PaneHead* m_head = nullptr;
+    PaneTabs* m_tabs = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    PaneState::Section m_bodySection = PaneState::Section::profile;
+    bool m_bodyIsGroup = false;
+};
+
+} // namespace pelmar

@@ -1,0 +1,132 @@
+#include "app/pane/AgentPaneColumn.h"
+
+#include "app/pane/PaneColours.h"
+#include "app/pane/PanePage.h"
+#include "app/pane/PaneState.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pelmar {
+
+PaneEdge::PaneEdge(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("paneEdge"));
+    setAccessibleName(tr("Resize details"));
+    setCursor(Qt::SizeHorCursor);
+    connect(&context.pane(), &PaneState::dragWidthChanged, this, qOverload<>(&QWidget::update));
+    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PaneEdge::setWidths(double windowWidth, double sidebarWidth)
+{
+    m_windowWidth = windowWidth;
+    m_sidebarWidth = sidebarWidth;
+}
+
+void PaneEdge::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void PaneEdge::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+void PaneEdge::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    const bool strong = m_hovering || m_context.pane().dragWidth().has_value();
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, 0, look.pt(0.5), height()), look.ink(strong ? 0.2 : 0.1));
+}
+
+void PaneEdge::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressX = event->globalPosition().x();
+    event->accept();
+}
+
+void PaneEdge::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressX)
+        return;
+    const double scale = m_context.theme().look().scale;
+    m_context.pane().drag((event->globalPosition().x() - *m_pressX) / scale, m_windowWidth, m_sidebarWidth);
+}
+
+void PaneEdge::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pressX || event->button() != Qt::LeftButton)
+        return;
+    m_pressX.reset();
+    PaneState& pane = m_context.pane();
+    if (pane.dragCloses())
+        pane.close(m_context.layout());
+    else if (const std::optional<double> width = pane.dragWidth())
+        pane.setWidth(*width);
+    pane.endDrag();
+}
+
+AgentPaneColumn::AgentPaneColumn(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_edge(new PaneEdge(context, this))
+{
+    setObjectName(QStringLiteral("paneColumn"));
+    setAccessibleName(tr("Conversation details"));
+    connect(&context.pane(), &PaneState::contentAliveChanged, this, &AgentPaneColumn::followContent);
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        update();
+        layoutChildren();
+    });
+    followContent();
+}
+
+void AgentPaneColumn::place(double pageWidth, double windowWidth, double sidebarWidth)
+{
+    m_pageWidth = pageWidth;
+    m_edge->setWidths(windowWidth, sidebarWidth);
+    layoutChildren();
+}
+
+void AgentPaneColumn::followContent()
+{
+    const bool alive = m_context.pane().contentAlive();
+    if (alive && !m_page) {
+        m_page = new PanePage(m_context, this);
+        m_page->show();
+        m_edge->raise();
+        layoutChildren();
+    } else if (!alive && m_page) {
+        delete m_page;
+        m_page = nullptr;
+    }
+}
+
+void AgentPaneColumn::layoutChildren()
+{
+    const Look& look = m_context.theme().look();
+    if (m_page)
+        m_page->setGeometry(0, 0, look.px(m_pageWidth), height());
+    m_edge->setGeometry(0, 0, look.px(10), height());
+    m_edge->setVisible(width() > 0);
+}
+
+void AgentPaneColumn::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void AgentPaneColumn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), PaneColours::ground(m_context.theme().look()));
+}
+
+} // namespace pelmar

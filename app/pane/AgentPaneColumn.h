@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace pelmar {
+
+class AppContext;
+class PanePage;
+
+// The strip over the pane's left border by which the user resizes the
+// pane, or closes it by dragging it narrower than its minimum. While the
+// pointer is over it the cursor is the left-right resize arrow.
+class PaneEdge final : public QWidget {
+    Q_OBJECT
+
+public:
+    PaneEdge(AppContext& context, QWidget* parent = nullptr);
+
+    // The window's and the drawn sidebar's widths, in points.
+    void setWidths(double windowWidth, double sidebarWidth);
+    bool isHovering() const { return m_hovering; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AppContext& m_context;
+    double m_windowWidth = 0;
+    double m_sidebarWidth = 0;
+    bool m_hovering = false;
+    std::optional<double> m_pressX;
+};
+
+// The side pane's column at the window's right edge: its ground, the page
+// (built from an opening until the teardown after a close, at the page
+// width, so it is never squeezed) and the edge. The main screen places it
+// and tells it the widths it worked out.
+class AgentPaneColumn final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AgentPaneColumn(AppContext& context, QWidget* parent = nullptr);
+
+    // Widths in points: the page's, the window's and the drawn sidebar's.
+    void place(double pageWidth, double windowWidth, double sidebarWidth);
+    PanePage* page() const { return m_page; }
+    PaneEdge* edge() const { return m_edge; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followContent();
+    void layoutChildren();
+
+    AppContext& m_context;
+    PanePage* m_page = nullptr;
+    PaneEdge* m_edge = nullptr;
+    double m_pageWidth = 0;
+};
+
+} // namespace pelmar

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <qcorotask.h>
+
+class QLabel;
+
+namespace pelmar {
+
+class AppContext;
+class AppStore;
+class Theme;
+
+// A small switch tinted with the look's toggle tint. It keeps no state of
+// its own: a click asks for the other position through `flip`, and the
+// owner shows what the model holds with `setOn`.
+class PaneSwitch final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit PaneSwitch(Theme& theme, QWidget* parent = nullptr);
+
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void flip(bool wanted);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    bool m_on = false;
+};
+
+// The bell tile, "Notifications" with its explanation, and the switch of
+// the agent's notify-on-updates flag. A flip disables the switch until the
+// store's change has returned; the switch always shows the roster's flag.
+class NotificationsCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    NotificationsCard(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+
+    PaneSwitch* toggle() const { return m_switch; }
+    bool isSaving() const { return m_saving; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    void setSaving(bool saving);
+    static QCoro::Task<> change(QPointer<NotificationsCard> card, AppStore& store, QString agentId, bool wanted);
+
+    AppContext& m_context;
+    QString m_agentId;
+    QLabel* m_title;
+    QLabel* m_explanation;
+    PaneSwitch* m_switch;
+    bool m_saving = false;
+};
+
+} // namespace pelmar

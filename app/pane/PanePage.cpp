@@ -1,0 +1,141 @@
+#include "app/pane/PanePage.h"
+
+#include "app/pane/AgentPage.h"
+#include "app/pane/FlightPage.h"
+#include "app/pane/PaneTopBar.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// A transparent, frameless vertical scroller for the pane's pages.
+QScrollArea* panePageScroller(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+PanePage::PanePage(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context),
+      m_bar(new PaneTopBar(context.theme(), [&context] { context.pane().close(context.layout()); }, this))
+{
+    setObjectName(QStringLiteral("panePage"));
+    connect(&context.window(), &WindowState::selectedChanged, this, &PanePage::refresh);
+    connect(&context.pane(), &PaneState::flightChanged, this, &PanePage::refresh);
+    connect(&context.store(), &AppStore::agentsChanged, this, &PanePage::refresh);
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        m_shownKey.clear();
+        refresh();
+    });
+    refresh();
+}
+
+std::optional<std::pair<QString, qsizetype>> PanePage::bookingTarget(const PaneState::OpenFlight& flight)
+{
+    if (flight.offer.offerId.isEmpty())
+        return std::nullopt;
+    QStringList pieces = flight.key.split(u':');
+    const QString last = pieces.takeLast();
+    if (last.isEmpty() || pieces.isEmpty())
+        return std::nullopt;
+    for (const QChar c : last) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qsizetype index = last.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair{pieces.join(u':'), index};
+}
+
+void PanePage::refresh()
+{
+    const std::optional<QString>& selected = m_context.window().selected();
+    const std::optional<PaneState::OpenFlight>& flight = m_context.pane().flight();
+    Kind kind = Kind::none;
+    QString key;
+    if (selected && flight && flight->agentId == *selected) {
+        kind = Kind::flight;
+        key = QStringLiteral("flight\u001f") + *selected + u'\u001f' + flight->key;
+    } else if (selected && m_context.store().agent(*selected)) {
+        kind = Kind::agent;
+        key = QStringLiteral("agent\u001f") + *selected;
+    } else {
+        key = QStringLiteral("none");
+    }
+    if (key == m_shownKey && m_content)
+        return;
+    m_shownKey = key;
+    m_kind = kind;
+    if (m_scroll)
+        delete m_scroll;
+    else
+        delete m_content;
+    m_scroll = nullptr;
+    m_content = nullptr;
+
+    const Look& look = m_context.theme().look();
+    if (kind == Kind::none) {
+        auto* empty = new QLabel(tr("No agent selected."), this);
+        empty->setTextFormat(Qt::PlainText);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setFont(look.font(13));
+        setInk(empty, look.ink(0.4));
+        empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
+        m_content = empty;
+    } else {
+        m_scroll = panePageScroller(this);
+        auto* inner = new QWidget;
+        inner->setAutoFillBackground(false);
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(look.px(20), look.px(6), look.px(20), look.px(40));
+        if (kind == Kind::agent) {
+            column->setSpacing(0);
+            column->addWidget(m_content = new AgentPage(m_context, *selected, inner));
+        } else {
+            column->setSpacing(look.px(24));
+            column->addWidget(m_content = new FlightPage(m_context.theme(), flight->offer, inner));
+            // The booking button stands under the page where an offer can be
+            // booked (`bookingTarget`).
+        }
+        column->addStretch(1);
+        m_scroll->setWidget(inner);
+        m_scroll->show();
+    }
+    m_content->show();
+    layoutContent();
+}
+
+void PanePage::layoutContent()
+{
+    const int top = m_bar->height();
+    m_bar->setGeometry(0, 0, width(), top);
+    if (m_scroll)
+        m_scroll->setGeometry(0, top, width(), height() - top);
+    else if (m_content)
+        m_content->setGeometry(0, top, width(), height() - top);
+}
+
+void PanePage::resizeEvent(QResizeEvent*)
+{
+    layoutContent();
+}
+
+} // namespace pelmar

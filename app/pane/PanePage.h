@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/pane/PaneState.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class QScrollArea;
+
+namespace pelmar {
+
+class AppContext;
+class PaneTopBar;
+
+// What the side pane shows: a flight offer of the selected agent before
+// everything, else the selected agent's page, else "No agent selected.".
+// The page is made again only when that choice, the agent or the flight
+// changes; the agent's page follows everything else itself.
+class PanePage final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { flight, agent, none };
+
+    PanePage(AppContext& context, QWidget* parent = nullptr);
+
+    // The booking a flight key points at: the row id (every piece of the key
+    // but the last, joined with ":") and the offer's index (the last piece,
+    // a decimal number). None for a key without one, or an offer that
+    // cannot be booked.
+    static std::optional<std::pair<QString, qsizetype>> bookingTarget(const PaneState::OpenFlight& flight);
+
+    Kind kind() const { return m_kind; }
+    PaneTopBar* topBar() const { return m_bar; }
+    // The page under the bar (the agent's page, the flight's column, or the
+    // empty text).
+    QWidget* content() const { return m_content; }
+    QScrollArea* scroller() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void layoutContent();
+
+    AppContext& m_context;
+    PaneTopBar* m_bar;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    Kind m_kind = Kind::none;
+    QString m_shownKey;
+};
+
+} // namespace pelmar

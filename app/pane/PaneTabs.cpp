@@ -1,0 +1,177 @@
+#include "app/pane/PaneTabs.h"
+
+#include "app/pane/PaneColours.h"
+#include "app/shell/AppContext.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/ui/Theme.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace {
+
+// One tab: its glyph, in ink when selected.
+class PaneTabButton final : public HandButton {
+public:
+    PaneTabButton(AppContext& context, const PaneTabs::Tab& tab, int index, QWidget* parent)
+        : HandButton(parent), m_context(context), m_tab(tab), m_index(index)
+    {
+        setToolTip(tab.name);
+        setAccessibleName(tab.name);
+        setCheckable(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        const qreal side = look.pt(19);
+        const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+        const QColor colour = isChecked() ? PaneColours::ink(look) : look.pick(qRgb(174, 174, 178), qRgb(110, 110, 115));
+        strokeGlyph(painter, TabGlyph::path(m_tab.glyph, glyph), colour, look.pt(19.0 / 15.0));
+    }
+    bool hitButton(const QPoint& pos) const override
+    {
+        QPainterPath capsule;
+        const qreal r = height() / 2.0;
+        capsule.addRoundedRect(QRectF(rect()), r, r);
+        return capsule.contains(QPointF(pos));
+    }
+
+private:
+    AppContext& m_context;
+    PaneTabs::Tab m_tab;
+    int m_index;
+};
+
+} // namespace
+
+PaneTabs::PaneTabs(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_section(context.pane().section()), m_slide(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("paneTabs"));
+    setAccessibleName(tr("Agent"));
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.32, 0.72), QPointF(0, 1), QPointF(1, 1));
+    m_slide->setEasingCurve(curve);
+    m_slide->setDuration(340);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_pill = value.toReal();
+        update();
+    });
+    const QList<Tab> all = tabs();
+    for (int i = 0; i < all.size(); ++i) {
+        auto* button = new PaneTabButton(context, all[i], i, this);
+        const PaneState::Section section = all[i].section;
+        connect(button, &QAbstractButton::clicked, this, [this, section] {
+            m_context.pane().setSection(section);
+            follow();
+        });
+        m_buttons.append(button);
+    }
+    m_pill = selected().value_or(0);
+    connect(&context.pane(), &PaneState::sectionChanged, this, &PaneTabs::follow);
+    followLook(context.theme(), this, [this](const Look& look) {
+        setFixedHeight(look.px(36));
+        resizeEvent(nullptr);
+        update();
+    });
+    follow();
+}
+
+QList<PaneTabs::Tab> PaneTabs::tabs()
+{
+    return {{PaneState::Section::profile, tr("Profile"), TabGlyph::Kind::profile},
+            {PaneState::Section::routines, tr("Routines"), TabGlyph::Kind::routines},
+            {PaneState::Section::computer, tr("Computer"), TabGlyph::Kind::computer}};
+}
+
+std::optional<int> PaneTabs::indexOf(PaneState::Section section)
+{
+    const QList<Tab> all = tabs();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].section == section)
+            return i;
+    }
+    return std::nullopt;
+}
+
+qreal PaneTabs::tabWidth(qreal width)
+{
+    return std::max<qreal>(0, (width - 6) / 3);
+}
+
+QSize PaneTabs::sizeHint() const
+{
+    return {m_context.theme().look().px(300), m_context.theme().look().px(36)};
+}
+
+void PaneTabs::follow()
+{
+    const PaneState::Section now = m_context.pane().section();
+    const bool changed = now != m_section;
+    m_section = now;
+    const std::optional<int> index = selected();
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setChecked(index == i);
+    const qreal target = index.value_or(0);
+    if (!changed || m_context.theme().reduceMotion() || !isVisible()) {
+        m_slide->stop();
+        m_pill = target;
+        update();
+        return;
+    }
+    m_slide->stop();
+    m_slide->setStartValue(m_pill);
+    m_slide->setEndValue(target);
+    m_slide->start();
+}
+
+void PaneTabs::resizeEvent(QResizeEvent*)
+{
+    const Look& look = m_context.theme().look();
+    const qreal w = tabWidth(width() / look.scale);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(QRectF(look.pt(3 + w * i), look.pt(3), look.pt(w), look.pt(30)).toRect());
+}
+
+void PaneTabs::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(rect());
+    QPainterPath track;
+    track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+    painter.fillPath(track, PaneColours::tile(look));
+
+    const qreal w = tabWidth(width() / look.scale);
+    const QRectF pill(look.pt(3 + w * m_pill), look.pt(3), look.pt(w), look.pt(30));
+    QPainterPath pillPath;
+    pillPath.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    // Two soft shadows under the pill.
+    for (const auto& [offset, spread] : {std::pair{1.0, 1.0}, std::pair{2.0, 4.0}}) {
+        QPainterPath shadow;
+        const QRectF r = pill.translated(0, look.pt(offset)).adjusted(-spread / 4, -spread / 4, spread / 4, spread / 4);
+        shadow.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        painter.fillPath(shadow, Look::grey(0, 0.06));
+    }
+    painter.fillPath(pillPath, look.pick(qRgb(99, 99, 102), qRgb(255, 255, 255)));
+
+    const std::optional<int> index = selected();
+    for (int position : {1, 2}) {
+        if (index && (position == *index || position == *index + 1))
+            continue;
+        const QRectF divider(look.pt(w * position + 3 - 0.5), bar.center().y() - look.pt(8), look.pt(1), look.pt(16));
+        painter.fillRect(divider, look.pick(qRgb(72, 72, 74), qRgb(216, 216, 221)));
+    }
+}
+
+} // namespace pelmar

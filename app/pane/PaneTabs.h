@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/pane/PaneGlyphs.h"
+#include "app/pane/PaneState.h"
+#include "app/ui/Controls.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace pelmar {
+
+class AppContext;
+
+// The pane's section bar: Profile, Routines and Computer as glyph tabs on a
+// capsule track, with a pill that slides under the selected one. The
+// channels section has no tab; while it shows, no tab is selected.
+class PaneTabs final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Tab {
+        PaneState::Section section;
+        QString name;
+        TabGlyph::Kind glyph;
+    };
+
+    explicit PaneTabs(AppContext& context, QWidget* parent = nullptr);
+
+    static QList<Tab> tabs();
+    // The tab of `section`; none for the channels.
+    static std::optional<int> indexOf(PaneState::Section section);
+    // A tab's width in a bar `width` wide: (width − 6) / 3, at least 0.
+    static qreal tabWidth(qreal width);
+
+    std::optional<int> selected() const { return indexOf(m_section); }
+    // Where the pill stands now, in tab widths (moves while it slides).
+    qreal pillPosition() const { return m_pill; }
+    QAbstractButton* button(int index) const { return m_buttons.value(index); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+
+    AppContext& m_context;
+    PaneState::Section m_section;
+    qreal m_pill = 0;
+    QVariantAnimation* m_slide;
+    QList<QAbstractButton*> m_buttons;
+};
+
+} // namespace pelmar

@@ -1,0 +1,76 @@
+#include "app/ui/OutsideClickCatcher.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace pelmar {
+
+OutsideClickCatcher::OutsideClickCatcher(QWidget* floating, std::function<void()> onOutside, bool swallows,
+                                         QObject* parent)
+    : QObject(parent ? parent : floating), m_floating(floating), m_onOutside(std::move(onOutside)),
+      m_swallows(swallows)
+{
+    if (floating)
+        floating->installEventFilter(this);
+    follow();
+}
+
+OutsideClickCatcher::~OutsideClickCatcher()
+{
+    if (m_watching)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+// Watches only while the floating widget shows in a window.
+void OutsideClickCatcher::follow()
+{
+    const bool want = m_floating && m_floating->isVisible() && m_floating->window()->windowHandle();
+    if (want == m_watching)
+        return;
+    m_watching = want;
+    if (want)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_floating) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ParentChange)
+            follow();
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType())
+        return false;
+    QWidget* floating = m_floating;
+    if (!floating || !floating->isVisible())
+        return false;
+    auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton)
+        return false;
+    QWidget* window = floating->window();
+    if (watched != window->windowHandle())
+        return false;
+    const QPoint p = press->position().toPoint();
+    const QRect own(floating->mapTo(window, QPoint(0, 0)), floating->size());
+    if (own.contains(p))
+        return false;
+    if (m_excluded) {
+        const QRect excluded = m_excluded();
+        if (!excluded.isEmpty() && excluded.contains(p))
+            return false;
+    }
+    // The action may delete the catcher: keep what is needed first.
+    const bool swallows = m_swallows;
+    if (m_onOutside) {
+        const std::function<void()> onOutside = m_onOutside;
+        onOutside();
+    }
+    return swallows;
+}
+
+} // namespace pelmar
