@@ -12,6 +12,8 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -108,10 +110,56 @@ private:
     Theme& m_theme;
 };
 
+// The removal alert. The message box closes on any of its buttons, so the
+// presses and keys that would click "Remove" are taken before it sees them
+// and run `confirm` instead: the alert stays open while the change runs.
+class MemberRemovalAlert final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    QAbstractButton* remove = nullptr;
+    std::function<void()> confirm;
+
+    void watch(QAbstractButton* button)
+    {
+        remove = button;
+        button->installEventFilter(this);
+        installEventFilter(this);
+    }
+    void finish() { done(0); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == remove) {
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                return true;
+            if (type == QEvent::MouseButtonRelease) {
+                auto* release = static_cast<QMouseEvent*>(event);
+                if (release->button() == Qt::LeftButton && remove->isEnabled()
+                    && remove->rect().contains(release->position().toPoint()) && confirm)
+                    confirm();
+                return true;
+            }
+        }
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool activates = key == Qt::Key_Return || key == Qt::Key_Enter
+                || (watched == remove && key == Qt::Key_Space);
+            if (activates && (watched == this || watched == remove) && (watched == remove || defaultButton() == remove)) {
+                if (remove->isEnabled() && confirm)
+                    confirm();
+                return true;
+            }
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+};
+
 // Runs a confirmed removal; owned by its alert.
 class MemberRemovalHandler final : public QObject {
 public:
-    MemberRemovalHandler(QMessageBox* alert, QAbstractButton* remove, QAbstractButton* cancel, QString memberId,
+    MemberRemovalHandler(MemberRemovalAlert* alert, QAbstractButton* remove, QAbstractButton* cancel, QString memberId,
                          QString groupId, AppStore& store, std::function<void(bool)> pending)
         : QObject(alert), m_alert(alert), m_remove(remove), m_cancel(cancel), m_memberId(std::move(memberId)),
           m_groupId(std::move(groupId)), m_store(store), m_pending(std::move(pending))
@@ -126,7 +174,7 @@ public:
         const QStringList ids = group ? group->memberIds : QStringList();
         const std::optional<QStringList> next = GroupMembers::removing(m_memberId, ids);
         if (!next) {
-            m_alert->done(0);
+            m_alert->finish();
             return;
         }
         m_remove->setText(GroupMembers::removingLabel());
@@ -151,7 +199,7 @@ private:
         if (!self || !self->m_alert)
             co_return;
         if (!failed) {
-            self->m_alert->done(0);
+            self->m_alert->finish();
             co_return;
         }
         self->m_remove->setText(QObject::tr("Remove"));
@@ -160,7 +208,7 @@ private:
         self->m_alert->setInformativeText(GroupMembers::removeFailedText());
     }
 
-    QPointer<QMessageBox> m_alert;
+    QPointer<MemberRemovalAlert> m_alert;
     QAbstractButton* m_remove;
     QAbstractButton* m_cancel;
     QString m_memberId;
@@ -289,7 +337,7 @@ void AddMemberRow::paintEvent(QPaintEvent*)
 QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QString& groupId, AppStore& store,
                                     std::function<void(bool)> pending)
 {
-    auto* alert = new QMessageBox(over ? over->window() : nullptr);
+    auto* alert = new MemberRemovalAlert(over ? over->window() : nullptr);
     alert->setIcon(QMessageBox::Warning);
     alert->setTextFormat(Qt::PlainText);
     alert->setText(GroupMembers::removePrompt(member.name));
@@ -297,10 +345,9 @@ QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QS
     QPushButton* cancel = alert->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
     alert->setDefaultButton(remove);
     alert->setEscapeButton(cancel);
-    // "Remove" must not close the alert: its press goes to the handler alone.
-    QObject::disconnect(remove, &QAbstractButton::clicked, nullptr, nullptr);
     auto* handler = new MemberRemovalHandler(alert, remove, cancel, member.id, groupId, store, std::move(pending));
-    QObject::connect(remove, &QAbstractButton::clicked, handler, &MemberRemovalHandler::confirm);
+    alert->watch(remove);
+    alert->confirm = [handler] { handler->confirm(); };
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
     alert->open();

@@ -96,7 +96,10 @@ void PaneTextArea::applyLineHeight()
 qreal PaneTextArea::textHeight(qreal width) const
 {
     const qreal inner = std::max<qreal>(1, width - 2 * m_inset.width());
-    const RowText laid(toPlainText(), {font(), m_lineHeight, Qt::AlignLeft, false}, inner);
+    // Paragraph ends break lines like the editor's blocks do.
+    QString text = toPlainText();
+    text.replace(u'\n', QChar::LineSeparator);
+    const RowText laid(text, {font(), m_lineHeight, Qt::AlignLeft, false}, inner);
     return std::max(m_lineHeight, std::ceil(laid.height()));
 }
 

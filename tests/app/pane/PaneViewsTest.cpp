@@ -1,0 +1,491 @@
+#include "app/pane/AgentPage.h"
+#include "app/pane/ChannelsBody.h"
+#include "app/pane/ChannelsModel.h"
+#include "app/pane/FlightPage.h"
+#include "app/pane/GroupMembersBody.h"
+#include "app/pane/NotificationsCard.h"
+#include "app/pane/PaneHead.h"
+#include "app/pane/PanePage.h"
+#include "app/pane/PaneState.h"
+#include "app/pane/PaneTabs.h"
+#include "app/pane/PaneTextArea.h"
+#include "app/pane/ProfileBody.h"
+#include "app/settings/SettingsGroup.h"
+#include "app/shell/ColumnWidths.h"
+#include "app/shell/WindowState.h"
+#include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
+
+#include "app/AppHarness.h"
+#include "support/FakeBackend.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace PaneViewsTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+using namespace std::chrono_literals;
+
+JSON paneAgent(const QString& id, const QString& name, JSON::Object extra = {})
+{
+    JSON::Object object{{"id", id}, {"name", name}, {"title", "Helper"}, {"description", "Helps"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        object.insert(it->key, it->value);
+    return JSON(object);
+}
+
+// The window's models over a scripted backend with a small roster: two
+// agents, the chief of staff and a group of two.
+class PaneViews : public ::testing::Test {
+protected:
+    AppHarness h{false};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    std::unique_ptr<QWidget> host;
+
+    void SetUp() override
+    {
+        roster(JSON::array({paneAgent("a1", "Ann", {{"lastActivityAt", 300}}),
+                            paneAgent("a2", "Bob", {{"lastActivityAt", 200}}),
+                            paneAgent("cos", "Cleo", {{"title", "Chief of Staff"}, {"createdAt", 1}}),
+                            paneAgent("g1", "Team", {{"isGroup", true}, {"memberIds", JSON::array({"a1", "a2"})}})}));
+        run(h.store().connect(backend));
+        h.advance(0ms);
+        ASSERT_TRUE(h.store().agent("a1"));
+        // Stock faces given at the first read are not the tests' calls.
+        backend->calls.clear();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        h.advance(1s);
+        backend.reset();
+    }
+    void roster(const JSON& agents)
+    {
+        backend->setFallback("listAgents", FakeBackend::Reply{JSON::object({{"agents", agents}})});
+    }
+    // Puts `widget` in a shown, active window, `width` wide.
+    template <typename W>
+    W* show(W* widget, int width = 440)
+    {
+        host = std::make_unique<QWidget>();
+        widget->setParent(host.get());
+        host->resize(width, 900);
+        widget->setGeometry(0, 0, width, 900);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        drainEvents();
+        return widget;
+    }
+    int sent(const QString& method) const { return backend->count("rpc:" + method); }
+};
+
+TEST(PaneLayout, ColumnsAndBookingKeys)
+{
+    const struct {
+        double w;
+        bool collapsed;
+        bool newChat;
+        bool shown;
+        double sidebar;
+        double page;
+    } cases[] = {
+        {1040, true, false, true, 88, 480},
+        {1300, false, false, true, 320, 480},
+        {1040, false, false, false, 320, 296},
+        {2000, true, true, false, 88, 480},
+    };
+    for (const auto& c : cases) {
+        ColumnWidths::Inputs in;
+        in.windowWidth = c.w;
+        in.collapsed = c.collapsed;
+        in.paneOpen = true;
+        in.paneWidth = 480;
+        in.newChatOpen = c.newChat;
+        const ColumnWidths out = ColumnWidths::of(in);
+        EXPECT_EQ(out.paneShown, c.shown) << c.w;
+        EXPECT_EQ(out.paneWidth, c.shown ? 480 : 0) << c.w;
+        EXPECT_EQ(out.sidebarWidth, c.sidebar) << c.w;
+        EXPECT_EQ(out.pageWidth, c.page) << c.w;
+    }
+    // 1300 − 320 − 480 leaves the chat 500.
+    ColumnWidths::Inputs wide;
+    wide.windowWidth = 1300;
+    wide.paneOpen = true;
+    wide.paneWidth = 480;
+    const ColumnWidths both = ColumnWidths::of(wide);
+    EXPECT_EQ(1300 - both.sidebarWidth - both.paneWidth, 500);
+
+    FlightOffer bookable;
+    bookable.offerId = "off_1";
+    const struct {
+        QString key;
+        QString offerId;
+        std::optional<std::pair<QString, qsizetype>> want;
+    } keys[] = {
+        {"a:b:2", "off_1", std::pair{QString("a:b"), qsizetype(2)}},
+        {"row:0", "off_1", std::pair{QString("row"), qsizetype(0)}},
+        {"a:b:x", "off_1", std::nullopt},
+        {"a:b:", "off_1", std::nullopt},
+        {"a:b:-1", "off_1", std::nullopt},
+        {"a:b:2", "", std::nullopt},
+    };
+    for (const auto& k : keys) {
+        FlightOffer offer;
+        offer.offerId = k.offerId;
+        EXPECT_EQ(PanePage::bookingTarget({k.key, offer, "a"}), k.want) << k.key.toStdString();
+    }
+}
+
+TEST_F(PaneViews, ThePageFollowsTheSelectionTheFlightAndTheSection)
+{
+    PaneState& pane = h.context->pane();
+    auto* page = show(new PanePage(*h.context));
+    EXPECT_EQ(page->kind(), PanePage::Kind::none);
+    h.context->window().select("a1", h.store());
+    drainEvents();
+    ASSERT_EQ(page->kind(), PanePage::Kind::agent);
+    auto* agentPage = static_cast<AgentPage*>(page->content());
+    EXPECT_EQ(agentPage->head()->nameText(), "Ann");
+    EXPECT_EQ(agentPage->head()->titleText(), "Helper");
+    EXPECT_TRUE(qobject_cast<ProfileBody*>(agentPage->body()));
+
+    // A flight of another agent waits; its own agent shows it.
+    FlightOffer offer;
+    offer.from = "SFO";
+    offer.to = "JFK";
+    pane.showFlight("r:0", offer, "a2", h.context->layout());
+    drainEvents();
+    EXPECT_EQ(page->kind(), PanePage::Kind::agent);
+    h.context->window().select("a2", h.store());
+    drainEvents();
+    EXPECT_EQ(page->kind(), PanePage::Kind::flight);
+
+    // A group's computer section lists its members; the tabs follow the
+    // section, channels selecting none.
+    pane.close(h.context->layout());
+    h.advance(300ms);
+    h.context->window().select("g1", h.store());
+    pane.open(PaneState::Section::computer, h.context->layout());
+    drainEvents();
+    agentPage = static_cast<AgentPage*>(page->content());
+    EXPECT_TRUE(qobject_cast<GroupMembersBody*>(agentPage->body()));
+    EXPECT_EQ(agentPage->head()->titleText(), "") << "a group has no title line";
+    EXPECT_EQ(agentPage->tabs()->selected(), 2);
+    agentPage->tabs()->button(0)->click();
+    EXPECT_EQ(pane.section(), PaneState::Section::profile);
+    pane.setSection(PaneState::Section::channels);
+    drainEvents();
+    EXPECT_EQ(agentPage->tabs()->selected(), std::nullopt);
+    EXPECT_EQ(PaneTabs::tabWidth(6), 0);
+}
+
+TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
+{
+    auto* body = show(new ProfileBody(*h.context, "a1"));
+    QLineEdit* name = body->nameField()->editor();
+    ASSERT_TRUE(name);
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, " Bob ");
+    QTest::keyClick(name, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(sent("updateAgent"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgent"),
+              JSON::object({{"id", "a1"}, {"profile", JSON::object({{"name", "Bob"}, {"description", "Helps"}})}}));
+    EXPECT_EQ(name->text(), "Bob");
+    EXPECT_EQ(h.store().agent("a1")->name, "Bob");
+
+    // The same value again is not sent again.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    body->nameField()->commitDraft();
+    EXPECT_EQ(sent("updateAgent"), 1);
+
+    // A cleared name comes back when the field is left; nothing is sent.
+    name->setFocus();
+    name->clear();
+    body->titleField()->editor()->setFocus();
+    drainEvents();
+    EXPECT_EQ(name->text(), "Bob");
+    EXPECT_EQ(sent("updateAgent"), 1);
+
+    // Escape reverts; a cleared title is sent empty, with the title.
+    QLineEdit* title = body->titleField()->editor();
+    QTest::keyClicks(title, "x");
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(title->text(), "Helper");
+    title->setFocus();
+    title->clear();
+    name->setFocus();
+    drainEvents();
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgent").value(u"profile")->value(u"title"), JSON(""));
+}
+
+TEST_F(PaneViews, GroupsAndTheChiefOfStaffShowTheirOwnFields)
+{
+    auto* group = show(new ProfileBody(*h.context, "g1"));
+    EXPECT_FALSE(group->titleField());
+    EXPECT_FALSE(group->notifications());
+    EXPECT_FALSE(group->descriptionField()->area()->isReadOnly());
+
+    auto* chief = show(new ProfileBody(*h.context, "cos"));
+    ASSERT_TRUE(chief->titleField());
+    EXPECT_FALSE(chief->titleField()->editor()) << "read-only: shown as selectable text";
+    EXPECT_EQ(chief->titleField()->text()->text(), "Chief of Staff");
+    EXPECT_TRUE(chief->descriptionField()->area()->isReadOnly());
+    EXPECT_TRUE(chief->nameField()->editor());
+}
+
+TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
+{
+    PaneTextArea area;
+    area.setMetrics(QFont(), 20, QSizeF(0, 0));
+    area.resize(300, 100);
+    area.show();
+    QSignalSpy heights(&area, &PaneTextArea::heightChanged);
+    drainEvents();
+    EXPECT_EQ(area.reportedHeight(), 20);
+    area.setText("one\ntwo\nthree");
+    drainEvents();
+    EXPECT_EQ(area.reportedHeight(), 60);
+
+    auto* body = show(new ProfileBody(*h.context, "a1"));
+    PaneDescriptionField* description = body->descriptionField();
+    drainEvents();
+    EXPECT_EQ(description->boxHeight(), 27);
+    description->area()->setFocus();
+    description->area()->setText(QString("line\n").repeated(20));
+    drainEvents();
+    EXPECT_EQ(description->boxHeight(), 143);
+    EXPECT_FALSE(description->placeholder()->isVisible());
+}
+
+TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
+{
+    auto* body = show(new ProfileBody(*h.context, "a1"));
+    NotificationsCard* card = body->notifications();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->toggle()->isOn()) << "no flag reads as on";
+
+    auto pending = backend->hold("rpc:setAgentNotifyOnUpdates");
+    QTest::mouseClick(card->toggle(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_FALSE(card->toggle()->isOn());
+    EXPECT_FALSE(card->toggle()->isEnabled());
+    pending->fail(GatewayError("offline", true));
+    drainEvents();
+    EXPECT_TRUE(card->toggle()->isEnabled());
+    EXPECT_TRUE(card->toggle()->isOn());
+    EXPECT_EQ(h.store().problem(), QStringLiteral("Couldn't change notifications: offline"));
+}
+
+JSON paneChannels(const JSON::Array& manifests, const JSON::Array& connections)
+{
+    return JSON::object({{"manifests", manifests}, {"connections", connections}});
+}
+
+TEST_F(PaneViews, ChannelRowsShowTheServiceState)
+{
+    // No answer: nothing at all.
+    backend->fail("rpc:getAgentChannels", GatewayError("down", true));
+    auto* body = show(new ChannelsBody(*h.context, "a1"));
+    drainEvents();
+    EXPECT_FALSE(body->model().view());
+    EXPECT_TRUE(body->rows().isEmpty());
+    EXPECT_FALSE(body->emptyText()->isVisibleTo(body));
+
+    // Empty manifests: only the empty text, whatever the connections.
+    backend->answer("rpc:getAgentChannels",
+                    paneChannels({}, {JSON::object({{"platform", "slack"}, {"status", "connected"}})}));
+    body = show(new ChannelsBody(*h.context, "a1"));
+    drainEvents();
+    EXPECT_TRUE(body->emptyText()->isVisibleTo(body));
+    EXPECT_EQ(body->emptyText()->text(), "No connectors available.");
+    EXPECT_TRUE(body->rows().isEmpty());
+
+    backend->answer(
+        "rpc:getAgentChannels",
+        paneChannels({JSON::object({{"platform", "slack"}, {"displayName", "Slack"}, {"availability", "available"}}),
+                      JSON::object({{"platform", "discord"}, {"displayName", "Discord"}, {"availability", "available"}}),
+                      JSON::object({{"platform", "teams"}, {"displayName", "Teams"}}),
+                      JSON::object({{"platform", "matrix"}, {"credentialLabel", "access token"},
+                                    {"availability", "available"}}),
+                      JSON::object({{"platform", "irc"}, {"availability", "available"}})},
+                     {JSON::object({{"platform", "discord"}, {"status", "error"}}),
+                      JSON::object({{"platform", "teams"}, {"status", "connected"}}),
+                      JSON::object({{"platform", "irc"}, {"status", ""}})}));
+    body = show(new ChannelsBody(*h.context, "a1"));
+    drainEvents();
+    ASSERT_EQ(body->rows().size(), 5);
+    const struct {
+        QString platform;
+        ChannelRow::Control control;
+        bool actions;
+        QString detail;
+        QString prompt;
+        QStringList menu;
+    } rows[] = {
+        {"slack", ChannelRow::Control::plus, false, "Channels and DMs", "App token and bot token", {}},
+        {"discord", ChannelRow::Control::reconnect, true, "Couldn't connect", "Bot token", {"Disconnect"}},
+        {"teams", ChannelRow::Control::soon, false, "", "", {}},
+        {"matrix", ChannelRow::Control::plus, false, "", "Access token", {}},
+        {"irc", ChannelRow::Control::spinner, true, "", "", {"Refresh", "Disconnect"}},
+    };
+    for (const auto& r : rows) {
+        ChannelRow* row = body->row(r.platform);
+        ASSERT_TRUE(row) << r.platform.toStdString();
+        EXPECT_EQ(row->control(), r.control) << r.platform.toStdString();
+        EXPECT_EQ(row->hasActions(), r.actions) << r.platform.toStdString();
+        if (!r.detail.isEmpty())
+            EXPECT_EQ(row->detailText(), r.detail);
+        EXPECT_EQ(row->tokenField()->placeholderText(), r.prompt) << r.platform.toStdString();
+        if (r.actions) {
+            std::unique_ptr<QMenu> menu(row->makeMenu(nullptr));
+            QStringList titles;
+            for (QAction* action : menu->actions())
+                titles.append(action->text());
+            EXPECT_EQ(titles, r.menu) << r.platform.toStdString();
+        }
+    }
+
+    // A blank token keeps Save disabled; a padded one is sent trimmed, the
+    // form closes and the field is cleared.
+    ChannelRow* slack = body->row("slack");
+    slack->plusButton()->click();
+    ASSERT_TRUE(slack->isFormOpen());
+    QTest::keyClicks(slack->tokenField(), "   ");
+    EXPECT_FALSE(slack->saveButton()->isEnabled());
+    QTest::keyClick(slack->tokenField(), Qt::Key_Return);
+    EXPECT_EQ(sent("connectChannel"), 0);
+    auto connecting = backend->hold("rpc:connectChannel");
+    slack->tokenField()->setText("  xoxb-secret \n");
+    slack->saveButton()->click();
+    drainEvents();
+    EXPECT_FALSE(slack->isFormOpen());
+    EXPECT_TRUE(slack->tokenField()->text().isEmpty());
+    EXPECT_EQ(backend->lastArgs("rpc:connectChannel"),
+              JSON::object({{"id", "a1"}, {"platform", "slack"}, {"token", "xoxb-secret"}}));
+    EXPECT_EQ(slack->control(), ChannelRow::Control::spinner) << "busy while the change runs";
+    connecting->answer(JSON::object({}));
+    drainEvents();
+}
+
+TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
+{
+    const JSON older = paneChannels({JSON::object({{"platform", "old"}, {"availability", "available"}})}, {});
+    const JSON newer = paneChannels({JSON::object({{"platform", "new"}, {"availability", "available"}})}, {});
+    ChannelsModel model;
+    backend->answer("rpc:getAgentChannels", older, 300ms);
+    backend->answer("rpc:getAgentChannels", newer, 100ms);
+    launch(ChannelsModel::load(&model, h.store().connectors(), "a1", true));
+    launch(ChannelsModel::load(&model, h.store().connectors(), "a1", true));
+    h.advance(1s);
+    ASSERT_TRUE(model.view());
+    EXPECT_EQ(model.view()->manifests.first().platform, "new");
+
+    // In the background the page reads once, then never again; the front
+    // brings one read.
+    backend->setFallback("rpc:getAgentChannels", FakeBackend::Reply{newer});
+    bool active = false;
+    auto* body = new ChannelsBody(*h.context, "a1");
+    body->setActiveCheck([&active] { return active; });
+    show(body);
+    h.advance(20s);
+    EXPECT_EQ(backend->count("rpc:getAgentChannels") + backend->count("rpcIfAwake:getAgentChannels"), 3);
+    active = true;
+    h.advance(4s);
+    EXPECT_EQ(backend->count("rpcIfAwake:getAgentChannels"), 1) << "a poll never wakes the computer";
+}
+
+TEST_F(PaneViews, MembersListTheRulesAndAFailedRemovalKeepsTheAlert)
+{
+    auto* body = show(new GroupMembersBody(*h.context, "g1"));
+    ASSERT_EQ(body->rows().size(), 2);
+    ASSERT_TRUE(body->addRow());
+    EXPECT_FALSE(body->note()->isVisibleTo(body));
+    // Candidates: latest activity first; the chief has none (time 0).
+    std::unique_ptr<QMenu> menu(body->makeAddMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Cleo");
+
+    // A failed removal keeps the alert open, says so, and enables both buttons.
+    backend->fail("rpc:setGroupMembers", GatewayError("offline", true));
+    QMessageBox* alert = body->confirmRemoval(*h.store().agent("a2"));
+    EXPECT_EQ(alert->text(), "Remove Bob from this conversation?");
+    QPointer<QMessageBox> alive(alert);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == "Remove")
+            remove = button;
+    }
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    drainEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->informativeText(), "Removing failed. Check your connection and try again.");
+    for (QAbstractButton* button : alert->buttons())
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_EQ(h.store().agent("g1")->memberIds, QStringList({"a1", "a2"}));
+    QTest::keyClick(alert, Qt::Key_Return);
+    drainEvents();
+    EXPECT_FALSE(alive) << "a removal that goes through closes the alert";
+    EXPECT_EQ(h.store().agent("g1")->memberIds, QStringList({"a1"}));
+}
+
+TEST_F(PaneViews, SixMembersLeaveNoAddRow)
+{
+    roster(JSON::array({paneAgent("a1", "Ann"), paneAgent("a2", "Bob"),
+                        paneAgent("g1", "Team", {{"isGroup", true},
+                                                 {"memberIds", JSON::array({"a1", "x2", "x3", "x4", "x5", "x6"})}})}));
+    run(h.store().refreshRoster());
+    h.advance(0ms);
+    auto* body = show(new GroupMembersBody(*h.context, "g1"));
+    EXPECT_EQ(body->rows().size(), 1) << "unknown ids count but get no row";
+    EXPECT_FALSE(body->addRow());
+    EXPECT_EQ(body->note()->text(), "Groups can have up to 6 members.");
+}
+
+TEST(FlightPageTexts, WaysSummaryAndTimes)
+{
+    test::AppHarness h(false);
+    FlightLeg out;
+    out.from = "SFO";
+    out.to = "ORD";
+    out.depart = "9:30 PM +1";
+    out.departDay = "Sat, 12 Jul";
+    out.layover = "1h 10m in Chicago";
+    FlightLeg hop = out;
+    hop.from = "ORD";
+    hop.to = "JFK";
+    FlightLeg back = out;
+    back.heading = "Return · Sun, 20 Jul";
+    back.from = "JFK";
+    back.to = "SFO";
+    FlightOffer offer;
+    offer.stops = "1 stop · X";
+    offer.duration = "9h 5m";
+    offer.date = "Sat, 12 Jul";
+    offer.price = "$420";
+    offer.legs = {out, hop, back};
+    FlightPage page(h.context->theme(), offer);
+    const QStringList texts = page.texts();
+    EXPECT_TRUE(texts.contains("1 stop · 9h05m"));
+    EXPECT_TRUE(texts.contains("Outbound · Sat, 12 Jul"));
+    EXPECT_TRUE(texts.contains("Return · Sun, 20 Jul"));
+    EXPECT_TRUE(texts.contains("Sat, 12 Jul at 9:30pm"));
+    EXPECT_TRUE(texts.contains("SFO → SFO"));
+    EXPECT_EQ(texts.count("1h 10m layover in Chicago"), 1) << "only between legs of one journey";
+}
+
+} // namespace PaneViewsTests
