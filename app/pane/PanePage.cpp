@@ -117,6 +117,9 @@ void PanePage::refresh()
         }
         column->addStretch(1);
         m_scroll->setWidget(inner);
+        // The scroller fills its page with the window grey; the column's
+        // ground shows through instead.
+        inner->setAutoFillBackground(false);
         m_scroll->show();
     }
     m_content->show();

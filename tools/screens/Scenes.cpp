@@ -16,6 +16,7 @@ QList<Scene> allScenes()
     scenes += computerScenes();
     scenes += callScenes();
     scenes += newChatScenes();
+    scenes += paneScenes();
     scenes += cardScenes();
     scenes += rowScenes();
     scenes += contentCardScenes();

@@ -20,6 +20,7 @@ QList<Scene> computerScenes();
 QList<Scene> callScenes();
 QList<Scene> newChatScenes();
 QList<Scene> rowScenes();
+QList<Scene> paneScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();

@@ -1,0 +1,114 @@
+#include "Scenes.h"
+
+#include "app/pane/PaneState.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/signin/DesktopSession.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace pelmar::screens {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Signs in and selects the first single agent of the demo roster (or the
+// group) with the pane open on `section`.
+void paneOn(Stage& s, PaneState::Section section, bool group)
+{
+    runDetached(s.context().session().start());
+    s.advance(500ms);
+    AppStore& store = s.context().store();
+    for (const Agent& agent : store.agents()) {
+        if (agent.isGroup == group) {
+            s.context().window().select(agent.id, store);
+            break;
+        }
+    }
+    s.advance(300ms);
+    s.context().pane().open(section, s.context().layout());
+    s.advance(2s);
+    // The sidebar folds to its rail on the animation clock.
+    QElapsedTimer folding;
+    folding.start();
+    while (folding.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    s.settle();
+}
+
+FlightOffer paneSceneOffer()
+{
+    FlightLeg out;
+    out.from = QStringLiteral("SFO");
+    out.to = QStringLiteral("ORD");
+    out.carrier = QStringLiteral("United Airlines");
+    out.flight = QStringLiteral("UA 1281");
+    out.cabin = QStringLiteral("Economy");
+    out.duration = QStringLiteral("4h 10m");
+    out.depart = QStringLiteral("7:05 AM");
+    out.departDay = QStringLiteral("Sat, 12 Jul");
+    out.arrive = QStringLiteral("1:15 PM");
+    out.arriveDay = QStringLiteral("Sat, 12 Jul");
+    out.layover = QStringLiteral("1h 10m in Chicago");
+    FlightLeg hop = out;
+    hop.from = QStringLiteral("ORD");
+    hop.to = QStringLiteral("JFK");
+    hop.flight = QStringLiteral("UA 512 · operated by Republic");
+    hop.duration = QStringLiteral("2h 5m");
+    hop.depart = QStringLiteral("2:25 PM");
+    hop.arrive = QStringLiteral("5:30 PM");
+    FlightLeg back = out;
+    back.heading = QStringLiteral("Return · Sun, 20 Jul");
+    back.from = QStringLiteral("JFK");
+    back.to = QStringLiteral("SFO");
+    back.flight = QStringLiteral("UA 2045");
+    back.duration = QStringLiteral("6h 35m");
+    back.depart = QStringLiteral("9:30 PM");
+    back.departDay = QStringLiteral("Sun, 20 Jul");
+    back.arrive = QStringLiteral("12:05 AM +1");
+    back.arriveDay = QStringLiteral("Mon, 21 Jul");
+    FlightOffer offer;
+    offer.airline = QStringLiteral("United Airlines");
+    offer.from = QStringLiteral("SFO");
+    offer.to = QStringLiteral("JFK");
+    offer.price = QStringLiteral("$642.30");
+    offer.priceNote = QStringLiteral("Total for 1 adult, taxes included");
+    offer.date = QStringLiteral("Sat, 12 Jul");
+    offer.stops = QStringLiteral("1 stop · ORD");
+    offer.duration = QStringLiteral("9h 5m");
+    offer.refundable = QStringLiteral("No refund");
+    offer.changeable = QStringLiteral("$75 fee");
+    offer.bags = QStringLiteral("1 carry-on included");
+    offer.soldBy = QStringLiteral("United");
+    offer.offerId = QStringLiteral("off_demo");
+    offer.legs = {out, hop, back};
+    return offer;
+}
+
+} // namespace
+
+QList<Scene> paneScenes()
+{
+    return {
+        {"pane-profile", [](Stage& s) { paneOn(s, PaneState::Section::profile, false); }, {}},
+        {"pane-channels", [](Stage& s) { paneOn(s, PaneState::Section::channels, false); }, {}},
+        {"pane-members", [](Stage& s) { paneOn(s, PaneState::Section::computer, true); }, {}},
+        {"pane-flight", [](Stage& s) {
+             paneOn(s, PaneState::Section::profile, false);
+             PaneState& pane = s.context().pane();
+             const QString agent = s.context().window().selected().value_or(QString());
+             pane.close(s.context().layout());
+             s.advance(300ms);
+             pane.showFlight(QStringLiteral("row:0"), paneSceneOffer(), agent, s.context().layout());
+             s.advance(500ms);
+         }, {}},
+    };
+}
+
+} // namespace pelmar::screens
