@@ -44,7 +44,7 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
             follow();
         return false;
     }
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType())
+    if (event->type() != QEvent::MouseButtonPress)
         return false;
     QWidget* floating = m_floating;
     if (!floating || !floating->isVisible())
@@ -52,10 +52,27 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
     auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton)
         return false;
+    // A press reaches the window, then the widget under it (and its
+    // parents, while they ignore it): each press is looked at once.
+    const PressKey key{press->timestamp(), press->button(), press->globalPosition().toPoint()};
+    if (m_last && *m_last == key)
+        return m_lastSwallowed;
     QWidget* window = floating->window();
-    if (watched != window->windowHandle())
+    QPoint p;
+    if (watched->isWindowType()) {
+        if (watched != window->windowHandle())
+            return false;
+        p = press->position().toPoint();
+    } else if (watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        if (target->window() != window)
+            return false;
+        p = target->mapTo(window, press->position().toPoint());
+    } else {
         return false;
-    const QPoint p = press->position().toPoint();
+    }
+    m_last = key;
+    m_lastSwallowed = false;
     const QRect own(floating->mapTo(window, QPoint(0, 0)), floating->size());
     if (own.contains(p))
         return false;
@@ -66,6 +83,7 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
     }
     // The action may delete the catcher: keep what is needed first.
     const bool swallows = m_swallows;
+    m_lastSwallowed = swallows;
     if (m_onOutside) {
         const std::function<void()> onOutside = m_onOutside;
         onOutside();

@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -40,7 +41,16 @@ protected:
 private:
     void follow();
 
+    struct PressKey {
+        quint64 time = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        QPoint at;
+        bool operator==(const PressKey&) const = default;
+    };
+
     QPointer<QWidget> m_floating;
+    std::optional<PressKey> m_last;
+    bool m_lastSwallowed = false;
     std::function<void()> m_onOutside;
     std::function<QRect()> m_excluded;
     bool m_swallows = false;
