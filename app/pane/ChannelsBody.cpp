@@ -330,7 +330,7 @@ void ChannelRow::paintEvent(QPaintEvent*)
 
 ChannelsBody::ChannelsBody(AppContext& context, const QString& agentId, QWidget* parent)
     : QWidget(parent), m_context(context), m_agentId(agentId), m_model(new ChannelsModel(this)),
-      m_card(new SettingsGroup(context.theme(), this)), m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
+      m_card(new SettingsGroup(context.theme(), std::nullopt, this)), m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
       m_active([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
 {
     setObjectName(QStringLiteral("channelsBody"));

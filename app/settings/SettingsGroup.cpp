@@ -1,19 +1,73 @@
 #include "app/settings/SettingsGroup.h"
 
+#include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace pelmar {
 
-SettingsGroup::SettingsGroup(Theme& theme, QWidget* parent)
-    : QFrame(parent), m_theme(theme), m_rows(new QVBoxLayout(this))
+namespace {
+
+// The plate behind a group's rows.
+class SettingsGroupPlate final : public QWidget {
+public:
+    SettingsGroupPlate(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), look.pt(16), look.pt(16));
+        painter.fillPath(shape, look.byScheme(38, 244));
+    }
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace
+
+void SettingsDivider::paint(QPainter& painter, const QRect& row, const Look& look)
 {
+    const qreal inset = look.pt(18);
+    painter.fillRect(QRectF(row.left() + inset, row.top(), row.width() - inset, std::max(1.0, look.pt(0.5))),
+                     look.ink(look.dark ? 0.1 : 0.08));
+}
+
+SettingsGroup::SettingsGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent)
+    : QWidget(parent), m_theme(theme)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_plate = new SettingsGroupPlate(theme, this);
+    m_rows = new QVBoxLayout(m_plate);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    m_footer = new QLabel(this);
+    m_footer->setTextFormat(Qt::PlainText);
+    m_footer->setWordWrap(true);
+    m_footer->hide();
+    column->addWidget(m_title);
+    column->addWidget(m_plate);
+    column->addWidget(m_footer);
+    setTitle(title);
+    followLook(theme, this, [this, column](const Look& look) {
+        column->setSpacing(look.px(8));
+        m_title->setFont(look.font(13, QFont::Medium));
+        setInk(m_title, look.ink(0.6));
+        m_footer->setFont(look.font(12));
+        setInk(m_footer, look.ink(0.6));
+    });
 }
 
 void SettingsGroup::addRow(QWidget* row)
@@ -21,16 +75,78 @@ void SettingsGroup::addRow(QWidget* row)
     m_rows->addWidget(row);
 }
 
-void SettingsGroup::paintEvent(QPaintEvent*)
+void SettingsGroup::setTitle(const std::optional<QString>& title)
+{
+    m_title->setText(title.value_or(QString()));
+    m_title->setVisible(title.has_value());
+}
+
+void SettingsGroup::setFooter(const std::optional<QString>& footer)
+{
+    m_footer->setText(footer.value_or(QString()));
+    m_footer->setVisible(footer.has_value());
+}
+
+QString SettingsGroup::title() const
+{
+    return m_title->isVisible() ? m_title->text() : QString();
+}
+
+SettingsActionRow::SettingsActionRow(Theme& theme, const QString& title, bool destructive, bool divided,
+                                     QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_destructive(destructive), m_divided(divided)
+{
+    setText(title);
+    setAttribute(Qt::WA_Hover);
+    setHandCursor(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    followLook(theme, this, [this](const Look&) {
+        updateGeometry();
+        update();
+    });
+}
+
+void SettingsActionRow::setDivided(bool divided)
+{
+    m_divided = divided;
+    update();
+}
+
+QSize SettingsActionRow::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    return {look.px(200), look.px(56)};
+}
+
+QSize SettingsActionRow::minimumSizeHint() const
+{
+    return {0, m_theme.look().px(56)};
+}
+
+bool SettingsActionRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+void SettingsActionRow::paintEvent(QPaintEvent*)
 {
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
-    painter.fillPath(card, look.dark ? Look::grey(255, 0.05) : QColor(Qt::white));
-    painter.setPen(QPen(look.ink(look.dark ? 0.08 : 0.07), 1));
-    painter.drawPath(card);
+    if (isEnabled() && underMouse())
+        painter.fillRect(rect(), look.byScheme(47, 235));
+    if (m_divided)
+        SettingsDivider::paint(painter, rect(), look);
+    QColor colour = m_destructive ? look.danger() : look.info();
+    if (!isEnabled())
+        colour.setAlphaF(0.4);
+    painter.setPen(colour);
+    painter.setFont(look.font(13));
+    const QRectF text = QRectF(rect()).adjusted(look.pt(18), 0, -look.pt(18), 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(this->text(), Qt::ElideRight, int(text.width())));
 }
 
 SettingsPill::SettingsPill(Theme& theme, const QString& title, bool primary, QWidget* parent)

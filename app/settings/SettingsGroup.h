@@ -2,31 +2,72 @@
 
 #include "app/ui/Controls.h"
 
-#include <QFrame>
+#include <QAbstractButton>
+#include <QWidget>
 
+#include <optional>
+
+class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace pelmar {
 
 class Theme;
+struct Look;
 
-// The card that holds settings rows: a rounded panel in the tile grey; rows
-// are added one under another (a row draws its own divider).
-class SettingsGroup final : public QFrame {
+// The hairline between two rows of a settings card, drawn along a row's top
+// edge.
+namespace SettingsDivider {
+void paint(QPainter& painter, const QRect& row, const Look& look);
+}
+
+// A card of rows: an optional title above a rounded plate (16 pt corners,
+// grey 38 dark, 244 light) that holds the rows one under the other, and an
+// optional footer under it.
+class SettingsGroup : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsGroup(Theme& theme, QWidget* parent = nullptr);
+    SettingsGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
     QVBoxLayout* rows() const { return m_rows; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QWidget* plate() const { return m_plate; }
+    void setTitle(const std::optional<QString>& title);
+    void setFooter(const std::optional<QString>& footer);
+    QString title() const;
 
 private:
     Theme& m_theme;
+    QLabel* m_title;
+    QWidget* m_plate;
     QVBoxLayout* m_rows;
+    QLabel* m_footer;
+};
+
+// A full-width button row of a settings card: its title in the danger
+// colour when destructive, else the action colour, faded when disabled; a
+// hover grey unless disabled; at least 56 pt high.
+class SettingsActionRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SettingsActionRow(Theme& theme, const QString& title, bool destructive, bool divided, QWidget* parent = nullptr);
+
+    void setDivided(bool divided);
+    bool isDestructive() const { return m_destructive; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Theme& m_theme;
+    bool m_destructive;
+    bool m_divided;
 };
 
 // The capsule button of settings pages and sheets, its title at 13 points:

@@ -50,6 +50,7 @@ constexpr IconRow rows[] = {
     {u"hand.raised.fill", u"hand", true},
     {u"info.circle", u"info", false},
     {u"ladybug", u"bug", false},
+    {u"list.bullet.rectangle", u"square-list", false},
     {u"lock", u"lock", false},
     {u"lock.fill", u"lock", true},
     {u"magnifyingglass", u"search", false},
@@ -75,6 +76,7 @@ constexpr IconRow rows[] = {
     {u"square.stack.3d.up", u"layers", false},
     {u"trash", u"trash", false},
     {u"xmark", u"x", false},
+    {u"xmark.circle.fill", u"circle-x", false},
 };
 
 } // namespace
