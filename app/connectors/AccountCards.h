@@ -4,12 +4,13 @@
 #include "core/plugins/PluginServer.h"
 #include "core/plugins/PluginWords.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QDialog;
+
 class QVBoxLayout;
 
 namespace pelmar {

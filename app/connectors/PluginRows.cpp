@@ -44,6 +44,11 @@ namespace PluginRows {
 
 RowTrailing serverMark(const PluginServer& server, const QString& name, const PluginsModel& model)
 {
+    return serverMark(server, name, model.flowState(server, server.accountKey), model.busy() > 0);
+}
+
+RowTrailing serverMark(const PluginServer& server, const QString& name, PluginsModel::SignInState signIn, bool busy)
+{
     RowTrailing mark;
     if (server.status == u"connected") {
         mark.kind = RowTrailing::Kind::added;
@@ -52,15 +57,14 @@ RowTrailing serverMark(const PluginServer& server, const QString& name, const Pl
         return mark;
     }
     if (server.status == u"needsAuth") {
-        const PluginsModel::SignInState state = model.flowState(server, server.accountKey);
-        mark.disabled = model.busy() > 0;
+        mark.disabled = busy;
         mark.label = QStringLiteral("Connect ") + name;
-        if (state == PluginsModel::SignInState::none) {
+        if (signIn == PluginsModel::SignInState::none) {
             mark.kind = RowTrailing::Kind::plus;
         } else {
             mark.kind = RowTrailing::Kind::pill;
-            mark.text = Plugins::buttonTitle(state == PluginsModel::SignInState::waiting ? Plugins::SignInState::waiting
-                                                                                         : Plugins::SignInState::timedOut);
+            mark.text = Plugins::buttonTitle(signIn == PluginsModel::SignInState::waiting ? Plugins::SignInState::waiting
+                                                                                          : Plugins::SignInState::timedOut);
         }
         return mark;
     }

@@ -81,6 +81,7 @@ namespace PluginRows {
 // The mark of an installed server: "Connected", a plus or a "Reopen" or
 // "Retry" pill while it needs a sign-in, else its status word.
 RowTrailing serverMark(const PluginServer& server, const QString& name, const PluginsModel& model);
+RowTrailing serverMark(const PluginServer& server, const QString& name, PluginsModel::SignInState signIn, bool busy);
 // Coming soon, unless installed: the store's list while there is a store,
 // else the built-in ids.
 bool isComingSoon(const PluginEntry& entry, bool installed, const AppStore* store);

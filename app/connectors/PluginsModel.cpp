@@ -326,6 +326,24 @@ QList<PluginItem> PluginsModel::items() const
     return Plugins::items(Plugins::uniqueServers(m_servers), m_catalog, m_plugins);
 }
 
+QList<PluginEntry> PluginsModel::marketplaceEntries() const
+{
+    QList<PluginEntry> found = Plugins::searchEntries(m_catalog, m_query);
+    found.removeIf([this](const PluginEntry& entry) { return !PluginFilter::matchesEntry(entry, m_marketplaceFilter); });
+    if (!m_category)
+        return found;
+    for (const Plugins::Section& section : Plugins::sections(m_catalog)) {
+        if (section.key != *m_category)
+            continue;
+        QSet<QString> ids;
+        for (const PluginEntry& entry : section.items)
+            ids.insert(entry.id);
+        found.removeIf([&ids](const PluginEntry& entry) { return !ids.contains(entry.id); });
+        return found;
+    }
+    return found;
+}
+
 // --- The backend guard ---------------------------------------------------------------------
 
 std::shared_ptr<AgentBackend> PluginsModel::requireBackend() const
@@ -1412,6 +1430,40 @@ QCoro::Task<> PluginsModel::deleteSkill(AgentSkill skill, QString agentId)
         path.removeLast();
         setPath(path);
     }
+}
+
+QCoro::Task<> PluginsModel::saveSkill(AgentSkill skill, QString name, QString description, QString body,
+                                      QString agentId)
+{
+    QPointer<PluginsModel> self(this);
+    clearNotice();
+    const QString trimmed = name.trimmed();
+    std::shared_ptr<AgentBackend> captured = m_store ? m_store->backend() : nullptr;
+    if (!captured) {
+        try {
+            requireBackend(captured);
+        } catch (...) {
+            showNotice(pluginsModelError(failureWording(std::current_exception())));
+        }
+        co_return;
+    }
+    std::optional<QList<AgentSkill>> skills;
+    std::exception_ptr failure;
+    try {
+        skills = co_await PluginCalls(captured).updateAgentWorkflow(skill, trimmed, description.trimmed(), body,
+                                                                    agentId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !isCurrentBackend(captured))
+        co_return;
+    if (failure) {
+        showNotice(pluginsModelError(failureWording(failure)));
+        co_return;
+    }
+    if (skills)
+        setSkills(*skills);
+    showNotice(Plugins::skillSavedNotice(trimmed));
 }
 
 QCoro::Task<std::optional<QString>> PluginsModel::fixWithAgent()

@@ -129,6 +129,10 @@ public:
 
     QHash<QString, EffectivePlugin> pluginsById() const;
     QList<PluginItem> items() const;
+    // What the "Available" tab lists: the catalogue searched with the query,
+    // through the marketplace filter, narrowed to the chosen category's
+    // section while that section exists.
+    QList<PluginEntry> marketplaceEntries() const;
 
     // Back to the list's start; loaded data stays.
     void resetBrowsing();
@@ -180,6 +184,9 @@ public:
     QCoro::Task<> toggleTool(PluginTool tool, QString serverId);
     QCoro::Task<> setSkillEnabled(AgentSkill skill, std::optional<QString> agentId);
     QCoro::Task<> deleteSkill(AgentSkill skill, QString agentId);
+    // Saves a skill's name, description (both trimmed) and instructions (as
+    // typed) for the agent; stores the answered list and tells "Saved <name>".
+    QCoro::Task<> saveSkill(AgentSkill skill, QString name, QString description, QString body, QString agentId);
     // The agent that helps sign the computer into GitHub: found, or started.
     QCoro::Task<std::optional<QString>> fixWithAgent();
 

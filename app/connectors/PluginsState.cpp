@@ -44,6 +44,11 @@ void PluginsState::attach(AppStore* store, WindowState* window)
     }
 }
 
+void PluginsState::setSettings(SettingsState* settings)
+{
+    m_settings = settings;
+}
+
 void PluginsState::endEditing()
 {
     if (QWidget* focus = QApplication::focusWidget())

@@ -41,7 +41,7 @@ public:
     // What the window task and the refresh rules read; without them the
     // window opens and closes but loads nothing.
     void attach(AppStore* store, WindowState* window);
-    void setSettings(SettingsState* settings) { m_settings = settings; }
+    void setSettings(SettingsState* settings);
 
     bool isOpen() const { return m_open; }
     void setOpen(bool open);

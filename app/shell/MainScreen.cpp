@@ -2,6 +2,7 @@
 
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerFullView.h"
+#include "app/connectors/PluginsPanel.h"
 #include "app/connectors/PluginsState.h"
 #include "app/newchat/CreatingScreen.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
@@ -102,6 +103,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
     setLayer(Layer::computer, new ComputerLayer(context, this));
+    setLayer(Layer::plugins, new PluginsLayer(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -20,6 +20,7 @@ QList<Scene> allScenes()
     scenes += cardScenes();
     scenes += rowScenes();
     scenes += contentCardScenes();
+    scenes += connectorScenes();
     return scenes;
 }
 

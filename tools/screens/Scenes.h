@@ -21,6 +21,7 @@ QList<Scene> callScenes();
 QList<Scene> newChatScenes();
 QList<Scene> rowScenes();
 QList<Scene> paneScenes();
+QList<Scene> connectorScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/connectors/PluginsModel.h"
+#include "core/connectors/ConnectorPage.h"
+#include "core/plugins/PluginWords.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace pelmar {
+
+class AppContext;
+class FoldCard;
+class LineText;
+class PageActionView;
+class PageCard;
+class RemoveGroup;
+class Theme;
+
+// The page of one catalogue entry: head with icon, title, byline and connect
+// control; examples and about text of a built-in connector; the accounts and
+// tools of its installed server; its setup values, connectors, skills,
+// information and the remove row. Follows the model in place, so a card's
+// own state (a fold open) lasts while the card stays.
+class PluginPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // How the entry is installed, by the first rule that applies: the
+    // agent's plugin, its server row (a team row is team-required), or the
+    // installed item.
+    static std::optional<PluginInstallMode> mode(const Plugins::Installed& installed,
+                                                 const std::optional<PluginItem>& item);
+
+    PluginPage(AppContext& context, PluginEntry entry, QWidget* parent = nullptr);
+    const PluginEntry& entry() const { return m_entry; }
+    PageActionView* action() const { return m_action; }
+    RemoveGroup* removeGroup() const { return m_remove; }
+    const Plugins::PageAction& pageAction() const { return m_pageAction; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void remove();
+
+    AppContext& m_context;
+    PluginsModel& m_model;
+    PluginEntry m_entry;
+    std::optional<ConnectorPage> m_page;
+    Plugins::Installed m_installed;
+    Plugins::PageAction m_pageAction;
+    PageActionView* m_action;
+    QVBoxLayout* m_lower;
+    QWidget* m_serverCards = nullptr;
+    std::optional<QString> m_serverId;
+    QWidget* m_setupCard = nullptr;
+    RemoveGroup* m_remove = nullptr;
+    int m_removeIndex = 0;
+};
+
+// The page of an installed server the catalogue doesn't list: head with its
+// host, accounts, tools, a "Details" card and "Uninstall" for the user's own.
+class ServerPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Detail {
+        QString term;
+        QString value;
+        bool operator==(const Detail&) const = default;
+    };
+    // Source, transport, address or command, and tools.
+    static QList<Detail> details(const PluginServer& server, const std::optional<QList<PluginTool>>& tools);
+
+    ServerPage(AppContext& context, PluginServer server, QWidget* parent = nullptr);
+    const PluginServer& server() const { return m_server; }
+    const Plugins::PageAction& pageAction() const { return m_pageAction; }
+    LineText* toolsValue() const { return m_toolsValue; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppContext& m_context;
+    PluginServer m_server;
+    Plugins::PageAction m_pageAction;
+    LineText* m_toolsValue = nullptr;
+};
+
+// The detail page host: shows the last page of the path, a spinner while
+// the catalogue loads, or drops a page whose item is gone.
+class PluginPages : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Resolution {
+        enum class Kind : quint8 { category, plugin, server, setup, skill, missing };
+        Kind kind = Kind::missing;
+        std::optional<PluginEntry> entry;
+        std::optional<PluginServer> server;
+        std::optional<AgentSkill> skill;
+        bool editing = false;
+        bool operator==(const Resolution&) const = default;
+    };
+    static Resolution resolve(const PluginsModel::Page& page, const PluginsModel& model);
+    // The path without the last page equal to `page` and everything after
+    // it; the path as it is when it holds no such page.
+    static QList<PluginsModel::Page> dropPage(const QList<PluginsModel::Page>& path, const PluginsModel::Page& page);
+
+    PluginPages(AppContext& context, PluginsModel::Page page, QWidget* parent = nullptr);
+    const Resolution& shown() const { return m_shown; }
+    // The page widget shown (a detail page, the category list, the spinner).
+    QWidget* content() const { return m_content; }
+
+private:
+    void refresh();
+
+    AppContext& m_context;
+    PluginsModel::Page m_page;
+    Resolution m_shown;
+    bool m_built = false;
+    bool m_dropping = false;
+    QVBoxLayout* m_column;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace pelmar

@@ -1,0 +1,625 @@
+#include "app/connectors/PluginsPanel.h"
+
+#include "app/connectors/DetailPages.h"
+#include "app/connectors/LineText.h"
+#include "app/connectors/NoticeBars.h"
+#include "app/connectors/PluginsList.h"
+#include "app/connectors/PluginsState.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "core/plugins/PluginLists.h"
+#include "core/plugins/PluginSearch.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+// The clear button of the search field.
+class PluginsPanelClear final : public HandButton {
+public:
+    PluginsPanelClear(Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
+    {
+        setAccessibleName(QStringLiteral("Clear search"));
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {m_theme.look().px(16), m_theme.look().px(16)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = m_theme.look().pt(12);
+        Icons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), u"xmark.circle.fill",
+                     m_theme.look().ink(0.4));
+    }
+
+private:
+    Theme& m_theme;
+};
+
+void pluginsPanelCapsule(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& line, qreal width)
+{
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, fill);
+    painter.setPen(QPen(line, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), box.height() / 2 - width / 2,
+                            box.height() / 2 - width / 2);
+}
+
+} // namespace
+
+// --- PluginsSearch -------------------------------------------------------------------------------
+
+PluginsSearch::PluginsSearch(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    Theme& theme = context.theme();
+    PluginsModel& model = context.plugins().model();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* line = new QHBoxLayout(this);
+    line->addSpacing(theme.look().px(16));
+    m_field = new QLineEdit(this);
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Search connectors"));
+    m_field->setAccessibleName(QStringLiteral("Search connectors"));
+    m_field->setAttribute(Qt::WA_TranslucentBackground);
+    m_field->setText(model.query());
+    m_field->installEventFilter(this);
+    m_clear = new PluginsPanelClear(theme, this);
+    m_clear->setVisible(!model.query().isEmpty());
+    line->addWidget(m_field, 1);
+    line->addWidget(m_clear);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_context.plugins().model().setQuery(text);
+    });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_context.plugins().model().setQuery(QString()); });
+    connect(&model, &PluginsModel::queryChanged, this, [this] {
+        const QString& query = m_context.plugins().model().query();
+        if (m_field->text() != query)
+            m_field->setText(query);
+        m_clear->setVisible(!query.isEmpty());
+    });
+    connect(&context.plugins(), &PluginsState::searchFocusChanged, this, &PluginsSearch::takeFocus);
+    followLook(theme, this, [this, line](const Look& look) {
+        line->setContentsMargins(look.px(12), 0, look.px(12), 0);
+        line->setSpacing(look.px(6));
+        setFixedHeight(look.px(32));
+        m_field->setFont(look.font(13));
+        QPalette palette = m_field->palette();
+        palette.setColor(QPalette::Text, look.ink());
+        palette.setColor(QPalette::PlaceholderText, look.ink(0.4));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        m_field->setPalette(palette);
+        update();
+    });
+}
+
+void PluginsSearch::takeFocus()
+{
+    if (m_field->hasFocus()) {
+        m_field->selectAll();
+        return;
+    }
+    m_selectsOnFocus = true;
+    m_field->setFocus(Qt::OtherFocusReason);
+    // Offscreen or in a window without focus, focus may not arrive: the
+    // request still selects what is there.
+    if (m_selectsOnFocus) {
+        m_selectsOnFocus = false;
+        m_field->selectAll();
+    }
+}
+
+bool PluginsSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (event->type() == QEvent::FocusIn && m_selectsOnFocus) {
+            m_selectsOnFocus = false;
+            QTimer::singleShot(0, m_field, [field = m_field] { field->selectAll(); });
+        }
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PluginsSearch::mousePressEvent(QMouseEvent* event)
+{
+    m_field->setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void PluginsSearch::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    pluginsPanelCapsule(painter, QRectF(rect()), look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255),
+                        look.ink(m_field->hasFocus() ? 0.22 : 0.12), look.pt(1));
+    const qreal symbol = look.pt(12);
+    Icons::paint(painter, QRectF(look.pt(12) + (look.pt(16) - symbol) / 2, (height() - symbol) / 2, symbol, symbol),
+                 u"magnifyingglass", look.ink(0.6));
+}
+
+// --- CategoryButton ------------------------------------------------------------------------------
+
+QList<CategoryButton::Item> CategoryButton::items(const PluginsModel& model)
+{
+    QList<Item> items;
+    items.append({QStringLiteral("All Categories"), std::nullopt, !model.category().has_value()});
+    for (const Plugins::Section& section : Plugins::sections(model.catalog()))
+        items.append({section.title, section.key, model.category() == section.key});
+    return items;
+}
+
+std::pair<QString, bool> CategoryButton::label(const PluginsModel& model)
+{
+    if (model.category()) {
+        for (const Plugins::Section& section : Plugins::sections(model.catalog())) {
+            if (section.key == *model.category())
+                return {section.title, true};
+        }
+    }
+    return {QStringLiteral("All Categories"), false};
+}
+
+CategoryButton::CategoryButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+{
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(QStringLiteral("Category"));
+    setHandCursor(this);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    PluginsModel& model = context.plugins().model();
+    for (auto signal : {&PluginsModel::categoryChanged, &PluginsModel::catalogChanged, &PluginsModel::tabChanged})
+        connect(&model, signal, this, &CategoryButton::follow);
+    connect(this, &QAbstractButton::clicked, this, &CategoryButton::openMenu);
+    followLook(context.theme(), this, [this](const Look&) { follow(); });
+}
+
+void CategoryButton::follow()
+{
+    const PluginsModel& model = m_context.plugins().model();
+    setText(label(model).first);
+    setAccessibleDescription(text());
+    setVisible(model.tab() == PluginsModel::Tab::marketplace);
+    updateGeometry();
+    update();
+}
+
+QSize CategoryButton::sizeHint() const
+{
+    const Look& look = m_context.theme().look();
+    const qreal words = QFontMetricsF(look.font(13)).horizontalAdvance(text());
+    return {int(std::ceil(look.pt(28) + words + look.pt(6) + look.pt(9))), look.px(32)};
+}
+
+bool CategoryButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+void CategoryButton::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = underMouse() ? look.byScheme(38, 244)
+                                     : (look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255));
+    pluginsPanelCapsule(painter, QRectF(rect()), fill, look.ink(0.12), look.pt(1));
+    const bool chosen = label(m_context.plugins().model()).second;
+    const QFont font = look.font(13);
+    painter.setFont(font);
+    painter.setPen(chosen ? look.ink() : look.ink(0.6));
+    const qreal words = QFontMetricsF(font).horizontalAdvance(text());
+    painter.drawText(QRectF(look.pt(14), 0, words + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const qreal chevron = look.pt(9);
+    Icons::paint(painter, QRectF(look.pt(14) + words + look.pt(6), (height() - chevron) / 2, chevron, chevron),
+                 u"chevron.down", look.ink(0.4));
+}
+
+void CategoryButton::openMenu()
+{
+    PluginsModel& model = m_context.plugins().model();
+    delete m_menu;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(QStringLiteral("Category"));
+    menu->setMinimumWidth(std::max(width(), m_context.theme().look().px(180)));
+    QAction* positioned = nullptr;
+    const QList<Item> list = items(model);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Item& item = list[i];
+        QAction* action = menu->addAction(item.title);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        if (item.checked)
+            positioned = action;
+        const std::optional<QString> key = item.key;
+        connect(action, &QAction::triggered, this, [this, key] { m_context.plugins().model().setCategory(key); });
+        if (i == 0)
+            menu->addSeparator();
+    }
+    m_menu = menu;
+    const QPoint at = positioned ? mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, height() + 4));
+    menu->popup(at, positioned);
+}
+
+// --- GlassSegments -------------------------------------------------------------------------------
+
+GlassSegments::GlassSegments(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_glide(new QVariantAnimation(this))
+{
+    setAccessibleName(QStringLiteral("Show"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_glide->setDuration(220);
+    m_glide->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_thumb = value.toDouble();
+        update();
+    });
+    PluginsModel& model = context.plugins().model();
+    m_thumb = model.tab() == PluginsModel::Tab::yours ? 1 : 0;
+    connect(&model, &PluginsModel::tabChanged, this, [this] {
+        const qreal target = m_context.plugins().model().tab() == PluginsModel::Tab::yours ? 1 : 0;
+        m_glide->stop();
+        if (m_context.theme().reduceMotion() || !isVisible()) {
+            m_thumb = target;
+            update();
+            return;
+        }
+        m_glide->setStartValue(m_thumb);
+        m_glide->setEndValue(target);
+        m_glide->start();
+    });
+    followLook(context.theme(), this, [this](const Look& look) {
+        setFixedHeight(look.px(34));
+        update();
+    });
+}
+
+QSize GlassSegments::sizeHint() const
+{
+    const Look& look = m_context.theme().look();
+    return {look.px(220), look.px(34)};
+}
+
+int GlassSegments::segmentAt(const QPoint& point) const
+{
+    return point.x() < width() / 2 ? 0 : 1;
+}
+
+void GlassSegments::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!rect().contains(event->position().toPoint()))
+        return;
+    m_context.plugins().model().setTab(segmentAt(event->position().toPoint()) == 0 ? PluginsModel::Tab::marketplace
+                                                                                  : PluginsModel::Tab::yours);
+}
+
+void GlassSegments::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0, look.pt(1), 0, -look.pt(1));
+    QPainterPath capsule;
+    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter.fillPath(capsule, look.dark ? QColor(255, 255, 255, 20) : QColor(241, 241, 241));
+    const qreal half = track.width() / 2;
+    const QRectF thumb(track.left() + m_thumb * half + look.pt(2), track.top() + look.pt(2), half - look.pt(4),
+                       track.height() - look.pt(4));
+    QPainterPath knob;
+    knob.addRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+    if (!look.dark)
+        painter.fillPath(knob.translated(0, look.pt(0.5)), QColor(0, 0, 0, 10));
+    painter.fillPath(knob, look.dark ? QColor(255, 255, 255, 41) : QColor(255, 255, 255));
+    if (!look.dark) {
+        painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
+        painter.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+    }
+    const bool yours = m_context.plugins().model().tab() == PluginsModel::Tab::yours;
+    painter.setFont(look.font(13));
+    painter.setPen(yours ? look.ink(0.4) : look.ink());
+    painter.drawText(QRectF(track.left(), track.top(), half, track.height()), Qt::AlignCenter,
+                     QStringLiteral("Available"));
+    painter.setPen(yours ? look.ink() : look.ink(0.4));
+    painter.drawText(QRectF(track.left() + half, track.top(), half, track.height()), Qt::AlignCenter,
+                     QStringLiteral("Yours"));
+}
+
+// --- PanelHead -----------------------------------------------------------------------------------
+
+QString PanelHead::title(const PluginsModel::Page& page, const PluginsModel& model)
+{
+    using Kind = PluginsModel::Page::Kind;
+    switch (page.kind) {
+    case Kind::plugin:
+    case Kind::setup:
+        for (const PluginEntry& entry : model.catalog()) {
+            if (entry.id == page.id)
+                return entry.displayName;
+        }
+        return {};
+    case Kind::installed:
+        for (const PluginServer& row : Plugins::uniqueServers(model.servers())) {
+            if (row.id != page.id)
+                continue;
+            if (const std::optional<PluginEntry> entry = Plugins::catalogEntry(row, model.catalog()))
+                return entry->displayName;
+            return row.name;
+        }
+        return {};
+    case Kind::skill:
+        for (const AgentSkill& skill : model.skills()) {
+            if (skill.id == page.id)
+                return skill.name;
+        }
+        return {};
+    case Kind::category:
+        for (const Plugins::Section& section : Plugins::sections(model.catalog())) {
+            if (section.key == page.id)
+                return section.title;
+        }
+        return {};
+    }
+    return {};
+}
+
+PanelHead::PanelHead(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    Theme& theme = context.theme();
+    auto* line = new QHBoxLayout(this);
+    m_back = new GlassDiscButton(theme, QStringLiteral("chevron.left"), QStringLiteral("Back"), 32, false, this);
+    m_title = new LineText(theme, 17, QFont::Medium, this);
+    m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), QStringLiteral("Close"), 32, false, this);
+    line->addWidget(m_back);
+    line->addWidget(m_title, 1);
+    line->addSpacing(theme.look().px(12));
+    line->addWidget(m_close);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        PluginsModel& model = m_context.plugins().model();
+        QList<PluginsModel::Page> path = model.path();
+        if (path.isEmpty())
+            return;
+        path.removeLast();
+        model.setPath(path);
+    });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.plugins().close(); });
+    PluginsModel& model = context.plugins().model();
+    for (auto signal : {&PluginsModel::pathChanged, &PluginsModel::catalogChanged, &PluginsModel::serversChanged,
+                        &PluginsModel::skillsChanged})
+        connect(&model, signal, this, &PanelHead::follow);
+    followLook(theme, this, [line](const Look& look) {
+        line->setContentsMargins(look.px(24), look.px(18), look.px(18), 0);
+        line->setSpacing(look.px(10));
+    });
+    follow();
+}
+
+void PanelHead::follow()
+{
+    const PluginsModel& model = m_context.plugins().model();
+    const bool onPage = !model.path().isEmpty();
+    m_back->setVisible(onPage);
+    m_title->setText(onPage ? title(model.path().constLast(), model) : QStringLiteral("Connectors"));
+}
+
+// --- PluginsBar ----------------------------------------------------------------------------------
+
+PluginsBar::PluginsBar(AppContext& context, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* line = new QHBoxLayout;
+    m_search = new PluginsSearch(context, this);
+    m_category = new CategoryButton(context, this);
+    m_segments = new GlassSegments(context, this);
+    line->addWidget(m_search, 1);
+    line->addWidget(m_category);
+    column->addLayout(line);
+    column->addWidget(m_segments);
+    followLook(context.theme(), this, [column, line](const Look& look) {
+        column->setContentsMargins(look.px(24), look.px(14), look.px(24), look.px(4));
+        column->setSpacing(look.px(14));
+        line->setSpacing(look.px(8));
+    });
+}
+
+// --- PluginsPanel --------------------------------------------------------------------------------
+
+PluginsPanel::PluginsPanel(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setAccessibleName(QStringLiteral("Connectors"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_head = new PanelHead(context, this);
+    m_bar = new PluginsBar(context, this);
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    m_list = new PluginsList(context, PluginsList::Source::tabs, QString(), m_body);
+    body->addWidget(m_list);
+    column->addWidget(m_head);
+    column->addWidget(m_bar);
+    column->addWidget(m_body, 1);
+    m_notice = new NoticeBar(context, this);
+    connect(&context.plugins().model(), &PluginsModel::pathChanged, this, &PluginsPanel::followPath);
+    connect(&context.plugins().model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
+    followLook(context.theme(), this, [this](const Look&) { update(); });
+    m_list->rebuild();
+    followPath();
+}
+
+void PluginsPanel::followPath()
+{
+    const QList<PluginsModel::Page>& path = m_context.plugins().model().path();
+    const std::optional<PluginsModel::Page> page =
+        path.isEmpty() ? std::nullopt : std::optional<PluginsModel::Page>(path.constLast());
+    m_bar->setVisible(!page);
+    // The list stays under a page with its scroll, out of reach.
+    m_list->setVisible(!page);
+    m_list->setEnabled(!page);
+    if (page == m_page && (m_pages != nullptr) == page.has_value())
+        return;
+    m_page = page;
+    delete m_pages;
+    m_pages = nullptr;
+    if (page) {
+        m_pages = new PluginPages(m_context, *page, m_body);
+        m_body->layout()->addWidget(m_pages);
+        m_pages->show();
+    }
+    m_notice->raise();
+}
+
+void PluginsPanel::layoutNotice()
+{
+    const int height = m_notice->heightForWidth(width());
+    m_notice->setGeometry(0, this->height() - height, width(), height);
+    m_notice->raise();
+}
+
+void PluginsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutNotice();
+}
+
+void PluginsPanel::mousePressEvent(QMouseEvent* event)
+{
+    // A click on an empty part of the panel stays here.
+    event->accept();
+}
+
+void PluginsPanel::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = look.pt(14);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(shape, look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    if (!look.dark) {
+        const qreal line = look.pt(1);
+        painter.setPen(QPen(look.ink(0.15), line));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
+    }
+}
+
+// --- PluginsLayer --------------------------------------------------------------------------------
+
+QSizeF PluginsLayer::panelSize(QSizeF window)
+{
+    return {std::max<qreal>(0, std::min<qreal>(window.width() - 48, 960)),
+            std::max<qreal>(0, std::min<qreal>(window.height() - 64, 720))};
+}
+
+PluginsLayer::PluginsLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("pluginsLayer"));
+    connect(&context.plugins(), &PluginsState::isOpenChanged, this, &PluginsLayer::follow);
+    connect(&context.plugins(), &PluginsState::openingChanged, this, &PluginsLayer::follow);
+    connect(&context.theme(), &Theme::lookChanged, this, &PluginsLayer::placePanel);
+    follow();
+}
+
+void PluginsLayer::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && m_context.plugins().isOpen());
+}
+
+void PluginsLayer::follow()
+{
+    PluginsState& plugins = m_context.plugins();
+    if (!plugins.isOpen()) {
+        if (m_panel) {
+            m_panel->hide();
+            m_panel->deleteLater();
+            m_panel = nullptr;
+        }
+        m_opening = -1;
+        hide();
+        return;
+    }
+    if (!m_panel || m_opening != plugins.opening()) {
+        if (m_panel) {
+            m_panel->hide();
+            m_panel->deleteLater();
+        }
+        m_opening = plugins.opening();
+        m_panel = new PluginsPanel(m_context, this);
+    }
+    placePanel();
+    show();
+    m_panel->show();
+}
+
+void PluginsLayer::placePanel()
+{
+    if (!m_panel)
+        return;
+    const Look& look = m_context.theme().look();
+    const QSizeF points = panelSize(QSizeF(width() / look.scale, height() / look.scale));
+    const QSize size(qRound(points.width() * look.scale), qRound(points.height() * look.scale));
+    m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    update();
+}
+
+void PluginsLayer::resizeEvent(QResizeEvent*)
+{
+    placePanel();
+}
+
+void PluginsLayer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_context.plugins().close();
+}
+
+void PluginsLayer::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    if (!m_panel || look.dark)
+        return;
+    // The panel's two shadows, (20, 30, 60): a hairline and a deep soft one
+    // 30 pt below.
+    const QRectF panel = QRectF(m_panel->geometry());
+    const qreal radius = look.pt(14);
+    for (int i = 14; i > 0; --i) {
+        const qreal grow = look.pt(28) * i / 14.0;
+        QPainterPath shadow;
+        shadow.addRoundedRect(panel.translated(0, look.pt(30) * 0.8).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                              radius + grow / 2, radius + grow / 2);
+        painter.fillPath(shadow, QColor(20, 30, 60, int(255 * 0.45 / 28)));
+    }
+    QPainterPath hairline;
+    hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
+    painter.fillPath(hairline, QColor(20, 30, 60, int(255 * 0.1)));
+}
+
+} // namespace pelmar

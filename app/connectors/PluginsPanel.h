@@ -1,0 +1,205 @@
+#pragma once
+
+#include "app/connectors/PluginsModel.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+
+class QVariantAnimation;
+
+namespace pelmar {
+
+class AppContext;
+class GlassDiscButton;
+class LineText;
+class NoticeBar;
+class PluginPages;
+class PluginsList;
+class Theme;
+
+// The search capsule over the lists: edits the model's query, shows a clear
+// button while there is any query, and takes the keyboard (selecting the
+// query) whenever the window asks for the search field.
+class PluginsSearch : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PluginsSearch(AppContext& context, QWidget* parent = nullptr);
+    QLineEdit* field() const { return m_field; }
+    QAbstractButton* clearButton() const { return m_clear; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void takeFocus();
+
+    AppContext& m_context;
+    QLineEdit* m_field;
+    QAbstractButton* m_clear;
+    bool m_selectsOnFocus = false;
+};
+
+// The category button of the "Available" tab: the chosen section's title
+// (or "All Categories") and a menu of every section of the catalogue.
+class CategoryButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Item {
+        QString title;
+        std::optional<QString> key;
+        bool checked = false;
+        bool operator==(const Item&) const = default;
+    };
+    // "All Categories" first, then each section of the whole catalogue.
+    static QList<Item> items(const PluginsModel& model);
+    // The label, and whether a section is chosen.
+    static std::pair<QString, bool> label(const PluginsModel& model);
+
+    explicit CategoryButton(AppContext& context, QWidget* parent = nullptr);
+    // Builds the menu afresh and pops it up over the chosen item.
+    void openMenu();
+    QMenu* menu() const { return m_menu; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void follow();
+
+    AppContext& m_context;
+    QPointer<QMenu> m_menu;
+};
+
+// The switch between "Available" and "Yours"; the thumb glides to the
+// chosen tab.
+class GlassSegments : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GlassSegments(AppContext& context, QWidget* parent = nullptr);
+    // The segment under a point: 0 "Available", 1 "Yours".
+    int segmentAt(const QPoint& point) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AppContext& m_context;
+    QVariantAnimation* m_glide;
+    qreal m_thumb = 0;
+};
+
+// The title row: "Connectors" on the list; a back button and the page's
+// title on a page; the close button.
+class PanelHead : public QWidget {
+    Q_OBJECT
+
+public:
+    // The title of a page, from what the model has loaded; empty when
+    // nothing matches.
+    static QString title(const PluginsModel::Page& page, const PluginsModel& model);
+
+    explicit PanelHead(AppContext& context, QWidget* parent = nullptr);
+    LineText* titleText() const { return m_title; }
+    GlassDiscButton* backButton() const { return m_back; }
+    GlassDiscButton* closeButton() const { return m_close; }
+
+private:
+    void follow();
+
+    AppContext& m_context;
+    GlassDiscButton* m_back;
+    LineText* m_title;
+    GlassDiscButton* m_close;
+};
+
+// The row of search field, category button and tab switch over the list.
+class PluginsBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PluginsBar(AppContext& context, QWidget* parent = nullptr);
+    PluginsSearch* search() const { return m_search; }
+    CategoryButton* category() const { return m_category; }
+    GlassSegments* segments() const { return m_segments; }
+
+private:
+    PluginsSearch* m_search;
+    CategoryButton* m_category;
+    GlassSegments* m_segments;
+};
+
+// The connectors panel: head, bar, the list (kept under any page with its
+// scroll), the page of the path's last element, and the notice bar.
+class PluginsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PluginsPanel(AppContext& context, QWidget* parent = nullptr);
+    PanelHead* head() const { return m_head; }
+    PluginsBar* bar() const { return m_bar; }
+    PluginsList* list() const { return m_list; }
+    PluginPages* pages() const { return m_pages; }
+    NoticeBar* noticeBar() const { return m_notice; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void followPath();
+    void layoutNotice();
+
+    AppContext& m_context;
+    PanelHead* m_head;
+    PluginsBar* m_bar;
+    QWidget* m_body;
+    PluginsList* m_list;
+    PluginPages* m_pages = nullptr;
+    std::optional<PluginsModel::Page> m_page;
+    NoticeBar* m_notice;
+};
+
+// The full-window layer of the connectors window: a dimmed backdrop that
+// closes the window when clicked, and a new panel for every opening.
+class PluginsLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    // The panel's size in a window of `window` points.
+    static QSizeF panelSize(QSizeF window);
+
+    explicit PluginsLayer(AppContext& context, QWidget* parent = nullptr);
+    PluginsPanel* panel() const { return m_panel; }
+    void setVisible(bool visible) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void follow();
+    void placePanel();
+
+    AppContext& m_context;
+    QPointer<PluginsPanel> m_panel;
+    qint64 m_opening = -1;
+};
+
+} // namespace pelmar
