@@ -181,7 +181,7 @@ SetupPage::SetupPage(AppContext& context, PluginEntry entry, bool editing, QWidg
 QString SetupPage::noteOf(qsizetype index) const
 {
     const LineText* note = m_notes.value(index);
-    return note && note->isVisible() ? note->text() : QString();
+    return note && !note->isHidden() ? note->text() : QString();
 }
 
 void SetupPage::refresh()

@@ -1,0 +1,314 @@
+#include "app/AppHarness.h"
+
+#include "app/connectors/AccountCards.h"
+#include "app/connectors/DetailPages.h"
+#include "app/connectors/LineText.h"
+#include "app/connectors/PluginMarks.h"
+#include "app/connectors/PluginsList.h"
+#include "app/connectors/PluginsPanel.h"
+#include "app/connectors/PluginsState.h"
+#include "app/connectors/SetupPage.h"
+#include "app/connectors/SkillPage.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Controls.h"
+#include "app/signin/DesktopConnector.h"
+#include "core/base/Detach.h"
+#include "core/wire/JSON.h"
+#include "support/FakeBackend.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ConnectorsWindowTests {
+
+using namespace std::chrono_literals;
+using namespace pelmar;
+using namespace pelmar::test;
+using Page = PluginsModel::Page;
+
+JSON windowEntry(const QString& id, const QString& category = QStringLiteral("Tools"))
+{
+    return JSON::object({{"id", id}, {"name", id}, {"displayName", id.toUpper()}, {"category", category}});
+}
+
+JSON windowServer(const QString& id, const QString& status, const QString& url = QString(),
+                  const QString& pluginId = QString())
+{
+    JSON::Object row;
+    if (!pluginId.isEmpty())
+        row.insert(QStringLiteral("pluginId"), pluginId);
+    row.insert(QStringLiteral("id"), id);
+    row.insert(QStringLiteral("name"), id.toUpper());
+    row.insert(QStringLiteral("status"), status);
+    row.insert(QStringLiteral("accountKey"), QStringLiteral("default"));
+    if (!url.isEmpty())
+        row.insert(QStringLiteral("url"), url);
+    return JSON(std::move(row));
+}
+
+class ConnectorsWindowTest : public ::testing::Test {
+protected:
+    AppHarness h{false};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    PluginsState& state = h.context->plugins();
+    PluginsModel& model = state.model();
+
+    void SetUp() override { model.setStore(&h.store()); }
+    void TearDown() override { h.advance(1h); }
+
+    void signIn()
+    {
+        run(h.store().connect(backend));
+        h.advance(0ms);
+    }
+
+    // Every read of `action` answers `value` until another is given.
+    void answer(const QString& action, JSON value)
+    {
+        backend->setFallback(QStringLiteral("rpc:desktopMcp:") + action, {std::move(value), nullptr, 0ms, nullptr});
+    }
+
+    // Loads a catalogue of `count` entries of one category, and `servers`.
+    void load(int count, JSON servers = JSON::array({}))
+    {
+        signIn();
+        JSON::Array entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(windowEntry(QStringLiteral("e%1").arg(i)));
+        answer("getCatalog", JSON(entries));
+        answer("listServers", servers);
+        answer("listEffectivePlugins", JSON::array({}));
+        runDetached(model.refresh(std::nullopt));
+        h.advance(1s);
+    }
+
+    static QStringList headings(const QList<ListLine>& lines, bool opening)
+    {
+        QStringList found;
+        for (const ListLine& line : lines) {
+            if (line.kind == ListLine::Kind::heading && line.open.has_value() == opening)
+                found.append(line.text);
+        }
+        return found;
+    }
+    static int rows(const QList<ListLine>& lines)
+    {
+        int n = 0;
+        for (const ListLine& line : lines)
+            n += int(line.cells.size());
+        return n;
+    }
+    static QStringList empties(const QList<ListLine>& lines)
+    {
+        QStringList found;
+        for (const ListLine& line : lines) {
+            if (line.kind == ListLine::Kind::empty)
+                found.append(line.text);
+        }
+        return found;
+    }
+};
+
+TEST(ConnectorsWindow, ThePanelFitsTheWindowAndNeverGoesNegative)
+{
+    EXPECT_EQ(PluginsLayer::panelSize({1040, 760}), QSizeF(960, 696));
+    EXPECT_EQ(PluginsLayer::panelSize({700, 500}), QSizeF(652, 436));
+    EXPECT_EQ(PluginsLayer::panelSize({40, 60}), QSizeF(0, 0));
+    EXPECT_EQ(PluginPages::dropPage({Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"},
+                                     Page{Page::Kind::plugin, "A"}},
+                                    Page{Page::Kind::plugin, "A"}),
+              (QList<Page>{Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}}));
+    EXPECT_EQ(PluginPages::dropPage({Page{Page::Kind::skill, "S"}}, Page{Page::Kind::plugin, "A"}).size(), 1);
+}
+
+TEST_F(ConnectorsWindowTest, OverviewSectionsShowSixAndOpenTheRest)
+{
+    load(7);
+    QList<ListLine> lines = PluginLists::marketplace(model, std::nullopt);
+    EXPECT_EQ(headings(lines, true), QStringList{"Tools"});
+    EXPECT_EQ(rows(lines), 6);
+    model.setCategory(QStringLiteral("category:Tools"));
+    lines = PluginLists::marketplace(model, std::nullopt);
+    EXPECT_EQ(headings(lines, false), QStringList{"Tools"});
+    EXPECT_EQ(rows(lines), 7);
+    EXPECT_EQ(rows(PluginLists::category(model, QStringLiteral("category:Tools"), std::nullopt)), 7);
+
+    load(6);
+    model.setCategory(std::nullopt);
+    lines = PluginLists::marketplace(model, std::nullopt);
+    EXPECT_EQ(headings(lines, true), QStringList{});
+    EXPECT_EQ(rows(lines), 6);
+    // Blanks are no query; a query that matches nothing is quoted.
+    model.setQuery(QStringLiteral("   "));
+    EXPECT_EQ(rows(PluginLists::marketplace(model, std::nullopt)), 6);
+    model.setQuery(QStringLiteral(" zzz "));
+    EXPECT_EQ(empties(PluginLists::marketplace(model, std::nullopt)), QStringList{"No connectors match \"zzz\""});
+    model.setMarketplaceFilter({PluginFilter::Kind::skills, PluginFilter::Ownership::all});
+    EXPECT_EQ(empties(PluginLists::marketplace(model, std::nullopt)),
+              QStringList{"No connectors match the current filters"});
+}
+
+TEST_F(ConnectorsWindowTest, EmptyListsSayWhy)
+{
+    EXPECT_EQ(empties(PluginLists::marketplace(model, std::nullopt)), QStringList{"Loading connectors…"});
+    load(0);
+    EXPECT_EQ(empties(PluginLists::marketplace(model, std::nullopt)),
+              QStringList{"Connectors aren't available right now. Check back later."});
+    EXPECT_EQ(empties(PluginLists::yours(model, std::nullopt)),
+              (QStringList{"Nothing added yet. Find connectors in Available.", "Open an agent to see its private skills"}));
+}
+
+TEST_F(ConnectorsWindowTest, CatalogueRowsShowTheirAddingSpinnerBeforeAnyMark)
+{
+    load(2, JSON::array({windowServer("e0", "connected", {}, "e0"), windowServer("x", "needsAuth")}));
+    const CatalogFacts facts = CatalogFacts::of(model);
+    const RowContent added = PluginRows::catalogRow(model.catalog()[0], facts, model, std::nullopt);
+    EXPECT_EQ(added.trailing.kind, RowTrailing::Kind::added);
+    EXPECT_EQ(PluginRows::catalogRow(model.catalog()[1], facts, model, std::nullopt).trailing.kind,
+              RowTrailing::Kind::plus);
+    const RowContent bare = PluginRows::installedRow(model.items().last(), model);
+    EXPECT_EQ(bare.line, QStringLiteral("1 connector"));
+    EXPECT_EQ(bare.iconId, std::nullopt);
+    EXPECT_EQ(bare.open, (Page{Page::Kind::installed, "x"}));
+}
+
+TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
+{
+    load(3);
+    PluginsLayer layer(*h.context);
+    layer.resize(1040, 760);
+    state.open();
+    h.advance(0ms);
+    ASSERT_TRUE(layer.panel());
+    EXPECT_EQ(layer.panel()->geometry().size(), QSize(960, 696));
+    EXPECT_EQ(layer.panel()->head()->titleText()->text(), QStringLiteral("Connectors"));
+    EXPECT_TRUE(layer.panel()->head()->backButton()->isHidden());
+    EXPECT_FALSE(layer.panel()->bar()->isHidden());
+
+    model.setPath({Page{Page::Kind::plugin, "e1"}});
+    h.advance(0ms);
+    ASSERT_EQ(model.path().size(), 1);
+    EXPECT_EQ(layer.panel()->head()->titleText()->text(), QStringLiteral("E1"));
+    EXPECT_FALSE(layer.panel()->head()->backButton()->isHidden());
+    EXPECT_TRUE(layer.panel()->bar()->isHidden());
+    ASSERT_TRUE(layer.panel()->pages());
+    EXPECT_EQ(layer.panel()->pages()->shown().kind, PluginPages::Resolution::Kind::plugin);
+
+    QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(state.isOpen());
+    EXPECT_TRUE(model.path().isEmpty());
+}
+
+TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself)
+{
+    signIn();
+    model.setPath({Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}, Page{Page::Kind::plugin, "gone"}});
+    PluginPages pages(*h.context, Page{Page::Kind::plugin, "gone"});
+    EXPECT_EQ(pages.shown().kind, PluginPages::Resolution::Kind::missing);
+    EXPECT_EQ(model.path().size(), 3);
+    answer("getCatalog", JSON::array({windowEntry("A")}));
+    answer("listServers", JSON::array({}));
+    answer("listEffectivePlugins", JSON::array({}));
+    runDetached(model.refresh(std::nullopt));
+    h.advance(1s);
+    EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}}));
+}
+
+TEST_F(ConnectorsWindowTest, TheRenameDialogSendsOnlyARealChange)
+{
+    const QString url = QStringLiteral("https://api.example/desktop/api/apps/mcp/gmail");
+    backend->answer(QStringLiteral("api:apps/gmail/accounts"),
+                    JSON::object({{"accounts", JSON::array({JSON::object({{"id", "a"}, {"name", "Work Mail"}}),
+                                                            JSON::object({{"id", "b"}})})},
+                                  {"max", 5}}));
+    load(0, JSON::array({windowServer("gmail", "connected", url)}));
+    AppAccountsCard card(h.context->theme(), model, h.store(), h.context->connector(), QStringLiteral("gmail"),
+                         QStringLiteral("Gmail"), std::nullopt);
+    h.advance(1s);
+    ASSERT_TRUE(card.shown().list);
+    EXPECT_EQ(card.shown().accounts[1].title, QStringLiteral("Account 2"));
+    EXPECT_EQ(card.shown().add, AppAccountsCard::AddRow::button);
+
+    auto renameTo = [&](const QString& text) {
+        card.rename(0);
+        QDialog* dialog = card.renameDialog();
+        ASSERT_TRUE(dialog);
+        auto* field = dialog->findChild<QLineEdit*>();
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("Account name"));
+        field->setText(text);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == u"Rename")
+                button->click();
+        }
+        h.advance(1s);
+    };
+    renameTo(QStringLiteral("  Work   Mail "));
+    EXPECT_EQ(backend->count(QStringLiteral("api:apps/gmail/accounts/a")), 0);
+    backend->answer(QStringLiteral("api:apps/gmail/accounts/a"), JSON::object({{"accounts", JSON::array({})}}));
+    renameTo(QStringLiteral("Home"));
+    EXPECT_EQ(backend->lastArgs(QStringLiteral("api:apps/gmail/accounts/a")),
+              JSON::object({{"method", "PATCH"}, {"body", JSON::object({{"name", "Home"}})}}));
+}
+
+TEST_F(ConnectorsWindowTest, SetupMarksMissingFieldsOnlyAfterAPressAndSendsTrimmedValues)
+{
+    PluginEntry entry;
+    entry.id = QStringLiteral("acme");
+    entry.displayName = QStringLiteral("Acme");
+    entry.fields = QList<PluginEntry::Field>{
+        {QStringLiteral("key"), QStringLiteral("Key"), true, true, std::nullopt, std::nullopt, std::nullopt},
+        {QStringLiteral("host"), QStringLiteral("Host"), true, false, std::nullopt, QStringLiteral("Your host"),
+         std::nullopt},
+        {QStringLiteral("team"), QStringLiteral("Team"), false, false, std::nullopt, std::nullopt, std::nullopt}};
+    SetupPage page(*h.context, entry, false);
+    EXPECT_EQ(page.fields()[0]->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(page.fields()[0]->placeholderText(), QStringLiteral("key"));
+    EXPECT_FALSE(page.fields()[0]->isInvalid());
+    EXPECT_EQ(page.noteOf(1), QStringLiteral("Your host"));
+    QTest::keyClick(page.fields()[2], Qt::Key_Return);
+    EXPECT_TRUE(page.fields()[0]->isInvalid());
+    EXPECT_TRUE(page.fields()[1]->isInvalid());
+    EXPECT_EQ(page.noteOf(1), QStringLiteral("Host is required"));
+    EXPECT_EQ(page.missingLine()->text(), QStringLiteral("Fill in the required fields to continue"));
+}
+
+TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
+{
+    AgentSkill skill;
+    skill.id = QStringLiteral("k");
+    skill.name = QStringLiteral("Notes");
+    skill.description = QStringLiteral("Use when noting");
+    skill.body = QStringLiteral("Write it down");
+    skill.source = QStringLiteral("workflow");
+    h.context->window().select(QStringLiteral("agent"), h.store());
+    SkillPage page(*h.context, skill);
+    ASSERT_TRUE(page.saveButton());
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    page.nameField()->line()->setText(QStringLiteral("Notebook"));
+    Q_EMIT page.nameField()->edited();
+    EXPECT_TRUE(page.saveButton()->isEnabled());
+    page.nameField()->line()->setText(QStringLiteral("Notes"));
+    Q_EMIT page.nameField()->edited();
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+
+    page.nameField()->line()->setText(QStringLiteral("Notebook"));
+    AgentSkill reloaded = skill;
+    reloaded.name = QStringLiteral("Notes v2");
+    reloaded.body = QStringLiteral("Write it all down");
+    page.setSkill(reloaded);
+    EXPECT_EQ(page.nameField()->text(), QStringLiteral("Notebook"));
+    EXPECT_EQ(page.instructionsField()->text(), QStringLiteral("Write it all down"));
+
+    AgentSkill managed = skill;
+    managed.source = QStringLiteral("managed");
+    SkillPage readOnly(*h.context, managed);
+    EXPECT_FALSE(readOnly.saveButton());
+    EXPECT_FALSE(readOnly.deleteRow());
+    EXPECT_FALSE(readOnly.nameField()->line()->isEnabled());
+}
+
+} // namespace ConnectorsWindowTests
