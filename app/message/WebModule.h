@@ -25,6 +25,8 @@ public:
         std::function<void()> failed;
         std::function<void()> loadStarted;
         std::function<void(bool ok)> loaded;
+        // The page asked to be closed (the diagram viewer's backdrop).
+        std::function<void()> close;
     };
 
     virtual ~DrawingWeb() = default;
@@ -38,6 +40,16 @@ public:
     virtual void runScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
 };
 
+// A hidden page that only runs scripts against one script of the assets
+// (the code colouriser's highlight.js), made by the web module.
+class ScriptPage {
+public:
+    virtual ~ScriptPage() = default;
+    // Runs `script` once the page's script is in; `done` gets its value
+    // (an invalid value when the page failed to load).
+    virtual void run(const QString& script, std::function<void(const QVariant&)> done) = 0;
+};
+
 // The web engine's parts of the application, in a module of their own (see
 // HeavyModules).
 class WebModule {
@@ -48,6 +60,10 @@ public:
     // `assetsDir`.
     virtual std::unique_ptr<DrawingWeb> makeDrawingWeb(QWidget* parent, const QString& assetsDir,
                                                        DrawingWeb::Callbacks callbacks) = 0;
+
+    // A hidden page holding the assets' script `scriptName`, or null when
+    // that script is not there.
+    virtual std::unique_ptr<ScriptPage> makeScriptPage(const QString& assetsDir, const QString& scriptName) = 0;
 
     // The loaded module, or null when it is not there.
     static WebModule* shared();

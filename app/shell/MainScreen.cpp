@@ -21,6 +21,7 @@
 #include "app/signin/SignInScreen.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
+#include "app/viewers/ViewerLayer.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -104,6 +105,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setLayer(Layer::cover, new SettingUpCover(context, this));
     setLayer(Layer::computer, new ComputerLayer(context, this));
     setLayer(Layer::plugins, new PluginsLayer(context, this));
+    setLayer(Layer::viewer, new ViewerLayer(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

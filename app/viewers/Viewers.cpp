@@ -1,7 +1,5 @@
 #include "app/viewers/Viewers.h"
 
-#include <QSet>
-
 namespace pelmar {
 
 Viewers::Shown Viewers::Shown::file(const FileItem& item)
@@ -9,6 +7,7 @@ Viewers::Shown Viewers::Shown::file(const FileItem& item)
     Shown shown;
     shown.kind = Kind::file;
     shown.url = QUrl(item.url);
+    shown.address = item.url;
     shown.name = item.name;
     shown.agentId = item.agentId;
     return shown;
@@ -28,59 +27,18 @@ Viewers::Shown Viewers::Shown::mediaFrom(QList<MediaItem> items, qsizetype start
     return shown;
 }
 
-namespace FilePreview {
-
-Kind kind(QStringView fileName)
+Viewers::Shown Viewers::Shown::diagram(QString source)
 {
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
-    const QStringView base = slash >= 0 ? fileName.mid(slash + 1) : fileName;
-    const qsizetype dot = base.lastIndexOf(u'.');
-    if (dot <= 0)
-        return Kind::unknown;
-    const QString ext = base.mid(dot + 1).toString().toLower();
-    static const QSet<QString> images{QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                      QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("heic"),
-                                      QStringLiteral("heif"), QStringLiteral("bmp"),  QStringLiteral("tif"),
-                                      QStringLiteral("tiff"), QStringLiteral("svg"),  QStringLiteral("ico")};
-    static const QSet<QString> videos{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
-                                      QStringLiteral("webm"), QStringLiteral("mkv"), QStringLiteral("avi")};
-    static const QSet<QString> audio{QStringLiteral("mp3"), QStringLiteral("wav"),  QStringLiteral("m4a"),
-                                     QStringLiteral("aac"), QStringLiteral("ogg"),  QStringLiteral("oga"),
-                                     QStringLiteral("flac"), QStringLiteral("opus"), QStringLiteral("aiff")};
-    static const QSet<QString> tables{QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("xlsx"),
-                                      QStringLiteral("xls")};
-    static const QSet<QString> markdown{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("mdx")};
-    static const QSet<QString> texts{
-        QStringLiteral("txt"),  QStringLiteral("log"),  QStringLiteral("yaml"), QStringLiteral("yml"),
-        QStringLiteral("xml"),  QStringLiteral("html"), QStringLiteral("htm"),  QStringLiteral("css"),
-        QStringLiteral("js"),   QStringLiteral("ts"),   QStringLiteral("tsx"),  QStringLiteral("jsx"),
-        QStringLiteral("py"),   QStringLiteral("sh"),   QStringLiteral("zsh"),  QStringLiteral("swift"),
-        QStringLiteral("c"),    QStringLiteral("h"),    QStringLiteral("cpp"),  QStringLiteral("hpp"),
-        QStringLiteral("java"), QStringLiteral("kt"),   QStringLiteral("go"),   QStringLiteral("rs"),
-        QStringLiteral("rb"),   QStringLiteral("toml"), QStringLiteral("ini"),  QStringLiteral("conf"),
-        QStringLiteral("sql"),  QStringLiteral("rtf"),  QStringLiteral("tex"),  QStringLiteral("env")};
-    if (images.contains(ext))
-        return Kind::image;
-    if (videos.contains(ext))
-        return Kind::video;
-    if (audio.contains(ext))
-        return Kind::audio;
-    if (ext == u"pdf")
-        return Kind::pdf;
-    if (tables.contains(ext))
-        return Kind::table;
-    if (ext == u"json")
-        return Kind::json;
-    if (markdown.contains(ext))
-        return Kind::markdown;
-    if (ext == u"docx")
-        return Kind::docx;
-    if (texts.contains(ext))
-        return Kind::text;
-    return Kind::unknown;
+    Shown shown;
+    shown.kind = Kind::diagram;
+    shown.text = std::move(source);
+    return shown;
 }
 
-} // namespace FilePreview
+void Viewers::open(const FileItem& item)
+{
+    openFileItem(item, *this);
+}
 
 void openFileItem(const FileItem& item, Viewers& viewers)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/viewers/FilePreview.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringView>
@@ -36,6 +38,8 @@ public:
         enum class Kind { file, media, diagram };
         Kind kind = Kind::file;
         QUrl url;
+        // The file's address exactly as given (the store keys on it).
+        QString address;
         QString name;
         // A diagram's Mermaid source.
         QString text;
@@ -47,6 +51,9 @@ public:
         bool operator==(const Shown&) const = default;
 
         static Shown file(const FileItem& item);
+        static Shown diagram(QString source);
+        // The file of a `file` value.
+        FileItem fileItem() const { return FileItem{name, address.isEmpty() ? url.toString() : address, agentId}; }
         static Shown mediaFrom(QList<MediaItem> items, qsizetype start);
     };
 
@@ -61,21 +68,16 @@ public:
         Q_EMIT shownChanged();
     }
 
+    // Pictures and films go to the media viewer, everything else to the
+    // file viewer.
+    void open(const FileItem& item);
+
 Q_SIGNALS:
     void shownChanged();
 
 private:
     std::optional<Shown> m_shown;
 };
-
-// How a file is previewed, by the lower-cased extension of its name.
-namespace FilePreview {
-
-enum class Kind { image, video, audio, pdf, table, json, markdown, docx, text, unknown };
-
-Kind kind(QStringView fileName);
-
-} // namespace FilePreview
 
 // Opens a file in the viewer: pictures and films in the media viewer, one
 // item from index 0; everything else in the file viewer.

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -109,7 +110,7 @@ public:
                 return;
             }
             static const QRegularExpression allowed(
-                QStringLiteral("^/(mermaid\\.min\\.js|katex\\.min\\.js|katex\\.min\\.css|fonts/[A-Za-z0-9_\\-]+\\.woff2)$"));
+                QStringLiteral("^/(mermaid\\.min\\.js|highlight\\.min\\.js|katex\\.min\\.js|katex\\.min\\.css|fonts/[A-Za-z0-9_\\-]+\\.woff2)$"));
             if (!allowed.match(path).hasMatch()) {
                 job->fail(QWebEngineUrlRequestJob::UrlNotFound);
                 return;
@@ -225,6 +226,11 @@ public Q_SLOTS:
         if (m_callbacks.failed)
             m_callbacks.failed();
     }
+    void close(const QJsonValue&)
+    {
+        if (m_callbacks.close)
+            m_callbacks.close();
+    }
 
 private:
     DrawingWeb::Callbacks& m_callbacks;
@@ -309,6 +315,69 @@ private:
     DrawingPage* m_page = nullptr;
 };
 
+// A page no one sees, holding one script of the assets; scripts wait for
+// its load and run one after another in the order given.
+class ScriptPageImpl final : public ScriptPage {
+public:
+    ScriptPageImpl(const QString& assetsDir, const QString& scriptName)
+    {
+        m_page = new DrawingPage(drawingProfile(assetsDir), nullptr);
+        const QByteArray html = QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><script src=\"pelmar-drawing://drawing/assets/")
+            + scriptName.toUtf8() + QByteArrayLiteral("\"></script>");
+        DrawingPages& pages = drawingPages();
+        {
+            QMutexLocker lock(&pages.mutex);
+            m_id = QString::number(++pages.next);
+            pages.pages.insert(m_id, html);
+        }
+        QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [this](bool ok) {
+            m_state = ok ? State::ready : State::failed;
+            const QList<Waiting> waiting = std::exchange(m_waiting, {});
+            for (const Waiting& w : waiting)
+                run(w.script, w.done);
+        });
+        m_page->allowed = QUrl(QStringLiteral("pelmar-drawing://drawing/page/") + m_id);
+        m_page->load(m_page->allowed);
+    }
+
+    ~ScriptPageImpl() override
+    {
+        {
+            DrawingPages& pages = drawingPages();
+            QMutexLocker lock(&pages.mutex);
+            pages.pages.remove(m_id);
+        }
+        QObject::disconnect(m_page, nullptr, nullptr, nullptr);
+        delete m_page;
+    }
+
+    void run(const QString& script, std::function<void(const QVariant&)> done) override
+    {
+        switch (m_state) {
+        case State::loading:
+            m_waiting.append(Waiting{script, std::move(done)});
+            return;
+        case State::failed:
+            done(QVariant());
+            return;
+        case State::ready:
+            m_page->runJavaScript(script, [done = std::move(done)](const QVariant& value) { done(value); });
+            return;
+        }
+    }
+
+private:
+    enum class State { loading, ready, failed };
+    struct Waiting {
+        QString script;
+        std::function<void(const QVariant&)> done;
+    };
+    DrawingPage* m_page = nullptr;
+    QString m_id;
+    State m_state = State::loading;
+    QList<Waiting> m_waiting;
+};
+
 class WebPlugin final : public QObject, public WebModule, public ScreenModule {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID PelmarWebModule_iid)
@@ -334,6 +403,13 @@ public:
                                                DrawingWeb::Callbacks callbacks) override
     {
         return std::make_unique<DrawingWebPage>(parent, assetsDir, std::move(callbacks));
+    }
+
+    std::unique_ptr<ScriptPage> makeScriptPage(const QString& assetsDir, const QString& scriptName) override
+    {
+        if (!QFileInfo::exists(assetsDir + QLatin1Char('/') + scriptName))
+            return nullptr;
+        return std::make_unique<ScriptPageImpl>(assetsDir, scriptName);
     }
 
     std::unique_ptr<ScreenWeb> makeScreenWeb(QWidget* parent, bool interactive,

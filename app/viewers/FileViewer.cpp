@@ -1,0 +1,723 @@
+#include "app/viewers/FileViewer.h"
+
+#include "app/cards/CardButton.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Theme.h"
+#include "app/viewers/CodeBody.h"
+#include "app/viewers/JSONBody.h"
+#include "app/viewers/MarkdownPage.h"
+#include "app/viewers/PDFModule.h"
+#include "app/viewers/TableBody.h"
+#include "app/viewers/ViewerKeys.h"
+#include "app/viewers/ViewerState.h"
+#include "app/viewers/ViewerWork.h"
+#include "core/base/Detach.h"
+#include "core/common/L10n.h"
+#include "desktop/HeavyModules.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+PDFModule* PDFModule::shared()
+{
+    return qobject_cast<PDFModule*>(HeavyModules::load(QStringLiteral("pdf")));
+}
+
+void PDFControl::setZoom(double zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    Q_EMIT changed();
+}
+
+void PDFControl::setPage(int page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT changed();
+}
+
+void PDFControl::setPages(int pages)
+{
+    if (pages == m_pages)
+        return;
+    m_pages = pages;
+    Q_EMIT changed();
+}
+
+PDFToolbar::PDFToolbar(PDFControl& control, const Look& look, QWidget* parent)
+    : QWidget(parent), m_control(control), m_look(look)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_out = new ToolButton(look, QStringLiteral("minus.magnifyingglass"), L10n::string("Zoom out"), ToolButton::Size::tool, this);
+    m_page = new QLabel(this);
+    m_page->setAlignment(Qt::AlignCenter);
+    m_in = new ToolButton(look, QStringLiteral("plus.magnifyingglass"), L10n::string("Zoom in"), ToolButton::Size::tool, this);
+    row->addWidget(m_out);
+    row->addWidget(m_page);
+    row->addWidget(m_in);
+    connect(m_out, &QAbstractButton::clicked, this, [this] { m_control.zoomBy(-0.25); });
+    connect(m_in, &QAbstractButton::clicked, this, [this] { m_control.zoomBy(0.25); });
+    connect(&m_control, &PDFControl::changed, this, &PDFToolbar::refresh);
+    setLook(look);
+}
+
+void PDFToolbar::setLook(const Look& look)
+{
+    m_look = look;
+    layout()->setSpacing(look.px(8));
+    m_out->setLook(look);
+    m_in->setLook(look);
+    m_page->setFont(look.font(11));
+    m_page->setFixedWidth(look.px(78));
+    QPalette palette = m_page->palette();
+    palette.setColor(QPalette::WindowText, look.ink(0.6));
+    m_page->setPalette(palette);
+    refresh();
+}
+
+QString PDFToolbar::pageText() const
+{
+    return m_page->text();
+}
+
+void PDFToolbar::refresh()
+{
+    m_page->setText(L10n::string("%1 / %2").arg(m_control.page()).arg(m_control.pages()));
+    m_out->setEnabled(m_control.zoom() > 0.5);
+    m_in->setEnabled(m_control.zoom() < 4.0);
+}
+
+TemporaryCopy::TemporaryCopy() = default;
+
+TemporaryCopy::~TemporaryCopy() = default;
+
+QString TemporaryCopy::safeName(const QString& name)
+{
+    QString safe = name;
+    safe.replace(u'/', u'-');
+    safe.replace(u'\\', u'-');
+    if (safe.isEmpty() || safe == u"." || safe == u"..")
+        return QStringLiteral("file");
+    return safe;
+}
+
+QString TemporaryCopy::write(const QByteArray& bytes, const QString& name)
+{
+    if (!m_dir) {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Preview-XXXXXX"));
+        if (!m_dir->isValid()) {
+            m_dir.reset();
+            return {};
+        }
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString path = m_dir->filePath(safeName(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    return path;
+}
+
+QString TemporaryCopy::folder() const
+{
+    return m_dir ? m_dir->path() : QString();
+}
+
+namespace {
+
+// The card: its ground, a hairline of ink inside its edge, and its corners;
+// clicks inside it never reach the backdrop.
+class FileViewerCard final : public QWidget {
+public:
+    explicit FileViewerCard(QWidget* parent) : QWidget(parent) {}
+    Look look;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal radius = look.pt(12);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(shape, look.ground());
+        QPainterPath edge;
+        edge.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+        painter.setPen(QPen(look.ink(0.15), look.pt(0.5)));
+        painter.drawPath(edge);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+class FileViewerHead final : public QWidget {
+public:
+    explicit FileViewerHead(QWidget* parent) : QWidget(parent) {}
+    Look look;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The card's top corners round the head too.
+        const qreal radius = look.pt(12);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, radius), radius, radius);
+        painter.setClipRect(rect());
+        painter.fillPath(shape, Look::grey(look.dark ? 17 : 247));
+    }
+};
+
+void fileViewerInk(QLabel* label, const QFont& font, const QColor& colour)
+{
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QString fileViewerLoadingText(FilePreview::Kind kind)
+{
+    switch (kind) {
+    case FilePreview::Kind::pdf: return L10n::string("Loading PDF…");
+    case FilePreview::Kind::table: return L10n::string("Loading spreadsheet…");
+    case FilePreview::Kind::docx: return L10n::string("Loading document…");
+    default: return L10n::string("Loading file…");
+    }
+}
+
+QString fileViewerSymbol(FilePreview::Kind kind)
+{
+    switch (kind) {
+    case FilePreview::Kind::pdf: return QStringLiteral("doc.richtext");
+    case FilePreview::Kind::table: return QStringLiteral("tablecells");
+    case FilePreview::Kind::json: return QStringLiteral("curlybraces");
+    default: return QStringLiteral("doc.text");
+    }
+}
+
+std::pair<QString, QString> fileViewerTooLarge(FilePreview::Kind kind)
+{
+    switch (kind) {
+    case FilePreview::Kind::pdf:
+        return {L10n::string("PDF too large to preview"),
+                L10n::string("This PDF is too large to preview here. Download it to open in your PDF reader.")};
+    case FilePreview::Kind::docx:
+        return {L10n::string("Document too large to preview"),
+                L10n::string("This document is too large to preview here. Download it to open it in Word.")};
+    case FilePreview::Kind::table:
+        return {L10n::string("Spreadsheet too large to preview"),
+                L10n::string("This spreadsheet is too large to preview here. Download it to open it in full.")};
+    default:
+        return {L10n::string("File too large to preview"),
+                L10n::string("This file is too large to preview here. Download it to open it in full.")};
+    }
+}
+
+// Text for a text, Markdown or JSON body: UTF-8 with bad bytes replaced,
+// cut to its first 1,500,000 UTF-16 units.
+struct FileViewerText {
+    QString text;
+    bool cut = false;
+};
+
+FileViewerText fileViewerDecode(const QByteArray& bytes)
+{
+    FileViewerText made{FilePreview::decodeText(bytes), false};
+    if (made.text.size() > FilePreview::maxTextLength) {
+        made.cut = true;
+        made.text.truncate(FilePreview::maxTextLength);
+        // Never end on half a surrogate pair.
+        if (!made.text.isEmpty() && made.text.back().isHighSurrogate())
+            made.text.chop(1);
+    }
+    return made;
+}
+
+QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileItem item,
+                             std::function<void(AppStore::PreviewRead)> prepare)
+{
+    auto task = store->readPreview(item.url, item.agentId);
+    AppStore::PreviewRead read = co_await std::move(task);
+    if (viewer)
+        prepare(std::move(read));
+}
+
+QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, FileItem item)
+{
+    // One byte more than the cap tells a longer file from one that fits.
+    auto task = store->readAttachmentImage(item.url, item.agentId, FileViewer::downloadCap + 1, true);
+    const std::optional<QByteArray> bytes = co_await std::move(task);
+    FileViewer::SaveHooks& hooks = FileViewer::saveHooks();
+    if (!bytes || bytes->size() > FileViewer::downloadCap) {
+        hooks.failed(window);
+        co_return;
+    }
+    const QString path = hooks.choose(window, FileViewer::saveName(item.name, item.url));
+    if (path.isEmpty())
+        co_return;
+    // Written beside and moved into place: a failed save leaves the file
+    // that was there.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        file.cancelWriting();
+        hooks.failed(window);
+        co_return;
+    }
+    if (hooks.saved)
+        hooks.saved(path);
+}
+
+} // namespace
+
+FileViewer::SaveHooks& FileViewer::saveHooks()
+{
+    static SaveHooks hooks{
+        [](QWidget* window, const QString& suggested) {
+            const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+            const QString start = downloads.isEmpty() ? suggested : QDir(downloads).filePath(suggested);
+            return QFileDialog::getSaveFileName(window, QString(), start);
+        },
+        [](QWidget* window) {
+            QMessageBox box(QMessageBox::Critical, QString(), L10n::string("Couldn't save this file"), QMessageBox::Ok,
+                            window);
+            box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+            box.exec();
+        },
+        {},
+        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+    };
+    return hooks;
+}
+
+FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
+    : QWidget(parent), m_context(context), m_item(std::move(item)), m_kind(FilePreview::kind(m_item.name)),
+      m_pdf(std::make_unique<PDFControl>())
+{
+    setObjectName(QStringLiteral("fileViewer"));
+    setAccessibleName(m_item.name);
+    m_card = new FileViewerCard(this);
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_head = new FileViewerHead(m_card);
+    auto* row = new QHBoxLayout(m_head);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    m_name = new QLabel(m_head);
+    m_name->setTextFormat(Qt::PlainText);
+    m_subtitle = new QLabel(m_head);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    names->addWidget(m_name);
+    names->addWidget(m_subtitle);
+    row->addLayout(names, 1);
+    m_toolbar = new PDFToolbar(*m_pdf, context.theme().look(), m_head);
+    row->addWidget(m_toolbar);
+    auto* buttons = new QHBoxLayout;
+    m_download = new ToolButton(context.theme().look(), QStringLiteral("arrow.down.to.line"), L10n::string("Download file"),
+                                ToolButton::Size::head, m_head);
+    m_close = new ToolButton(context.theme().look(), QStringLiteral("xmark"), L10n::string("Close preview"),
+                             ToolButton::Size::head, m_head);
+    buttons->addWidget(m_download);
+    buttons->addWidget(m_close);
+    row->addLayout(buttons);
+    column->addWidget(m_head);
+    m_bodyHolder = new QWidget(m_card);
+    auto* holder = new QVBoxLayout(m_bodyHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bodyHolder, 1);
+    connect(m_download, &QAbstractButton::clicked, this, qOverload<>(&FileViewer::download));
+    connect(m_close, &QAbstractButton::clicked, this, &FileViewer::close);
+    connect(m_pdf.get(), &PDFControl::changed, this, [this] {
+        if (m_pdfView)
+            m_pdfView->setZoom(m_pdf->zoom());
+        refreshHead();
+    });
+    m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return handleKey(key); });
+    followLook(context.theme(), this, [this](const Look& look) { applyLook(look); });
+    showBody();
+    runDetached(fileViewerLoad(QPointer<FileViewer>(this), &context.store(), m_item,
+                               [this](AppStore::PreviewRead read) { prepare(std::move(read)); }));
+}
+
+FileViewer::~FileViewer()
+{
+    // The PDF view's widget is a child; the module's view lets it go first.
+    m_pdfView.reset();
+}
+
+void FileViewer::applyLook(const Look& look)
+{
+    m_look = look;
+    static_cast<FileViewerCard*>(m_card)->look = look;
+    static_cast<FileViewerHead*>(m_head)->look = look;
+    auto* row = static_cast<QHBoxLayout*>(m_head->layout());
+    row->setContentsMargins(look.px(16), look.px(8), look.px(12), look.px(8));
+    row->setSpacing(look.px(12));
+    row->itemAt(2)->layout()->setSpacing(look.px(8));
+    fileViewerInk(m_name, look.font(13, QFont::Medium), look.ink());
+    m_name->setFixedHeight(look.px(18));
+    fileViewerInk(m_subtitle, look.font(11), look.ink(0.4));
+    m_subtitle->setFixedHeight(look.px(16));
+    m_toolbar->setLook(look);
+    m_download->setLook(look);
+    m_close->setLook(look);
+    if (m_pdfView)
+        m_pdfView->setBackground(look.ground());
+    if (auto* state = qobject_cast<ViewerState*>(m_body))
+        state->setLook(look);
+    else if (auto* code = qobject_cast<CodeBody*>(m_body))
+        code->setLook(look);
+    else if (auto* json = qobject_cast<JSONBody*>(m_body))
+        json->setLook(look);
+    else if (auto* table = qobject_cast<TableBody*>(m_body))
+        table->setLook(look);
+    else if (auto* page = qobject_cast<MarkdownPage*>(m_body))
+        page->setLook(look);
+    refreshHead();
+    resizeEvent(nullptr);
+    update();
+}
+
+void FileViewer::prepare(AppStore::PreviewRead read)
+{
+    if (read.kind != AppStore::PreviewRead::Kind::ready) {
+        finish(std::move(read));
+        return;
+    }
+    switch (m_kind) {
+    case FilePreview::Kind::markdown:
+    case FilePreview::Kind::text:
+    case FilePreview::Kind::json:
+        runOffThread(
+            this, [bytes = read.data] { return fileViewerDecode(bytes); },
+            [this, read](FileViewerText text) {
+                m_text = std::move(text.text);
+                m_cut = text.cut;
+                finish(read);
+            });
+        return;
+    case FilePreview::Kind::table: {
+        const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);
+        if (ext != u"csv" && ext != u"tsv")
+            break;
+        runOffThread(
+            this,
+            [bytes = read.data, name = m_item.name] { return FilePreview::sheet(FilePreview::decodeText(bytes), name); },
+            [this, read](FilePreview::Sheet sheet) {
+                m_sheet = std::move(sheet);
+                finish(read);
+            });
+        return;
+    }
+    case FilePreview::Kind::pdf: {
+        PDFModule* module = PDFModule::shared();
+        if (!module)
+            break;
+        PDFView::Callbacks callbacks;
+        QPointer<FileViewer> self(this);
+        callbacks.loaded = [self, read](int pages) {
+            if (!self)
+                return;
+            self->m_pdf->setPages(pages);
+            if (pages <= 0)
+                self->m_pdfView.reset();
+            self->finish(read);
+        };
+        callbacks.pageChanged = [self](int page) {
+            if (self)
+                self->m_pdf->setPage(page);
+        };
+        m_pdfView = module->open(read.data, m_bodyHolder, std::move(callbacks));
+        if (m_pdfView) {
+            m_pdfView->widget()->hide();
+            m_pdfView->setBackground(m_look.ground());
+            m_pdfView->setZoom(m_pdf->zoom());
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    finish(std::move(read));
+}
+
+void FileViewer::finish(AppStore::PreviewRead read)
+{
+    if (m_read)
+        return;
+    m_read = std::move(read);
+    showBody();
+    Q_EMIT loaded();
+}
+
+QWidget* FileViewer::statusView(const QString& symbol, const QString& title, const std::optional<QString>& detail,
+                                bool withDownload, bool withOpen)
+{
+    QWidget* action = nullptr;
+    if (withDownload || withOpen) {
+        action = new QWidget;
+        auto* row = new QHBoxLayout(action);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(m_look.px(8));
+        if (withDownload) {
+            auto* button = new CardButton(L10n::string("Download"), false, action, [this] { download(); });
+            button->setLook(m_look);
+            row->addWidget(button);
+        }
+        if (withOpen) {
+            auto* button = new CardButton(L10n::string("Open with Default App"), false, action, [this] { openCopy(); });
+            button->setLook(m_look);
+            row->addWidget(button);
+        }
+    }
+    return new ViewerState(m_look, ViewerState::Fields{{}, symbol, title, detail}, action);
+}
+
+QWidget* FileViewer::readyBody()
+{
+    const QString unavailable = L10n::string("Preview not available");
+    const QString cannot = L10n::string("This file type can't be previewed. Download it to open it on your computer.");
+    switch (m_kind) {
+    case FilePreview::Kind::audio:
+    case FilePreview::Kind::docx:
+        return statusView(QStringLiteral("doc"), unavailable, cannot, true, m_kind == FilePreview::Kind::docx);
+    case FilePreview::Kind::pdf:
+        if (m_pdfView) {
+            m_pdfView->widget()->show();
+            return m_pdfView->widget();
+        }
+        return statusView(QStringLiteral("doc.richtext"), L10n::string("Couldn't render this PDF"), std::nullopt, true);
+    case FilePreview::Kind::table: {
+        if (m_sheet)
+            return new TableBody(*m_sheet, m_look);
+        const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);
+        if (ext == u"xlsx" || ext == u"xls")
+            return statusView(QStringLiteral("doc"), unavailable, cannot, true, true);
+        return statusView(QStringLiteral("tablecells"), L10n::string("Couldn't read this spreadsheet"), std::nullopt,
+                          false);
+    }
+    case FilePreview::Kind::json:
+        return new JSONBody(m_text, m_item.name, m_look);
+    case FilePreview::Kind::markdown:
+        return new MarkdownPage(m_text, m_look);
+    case FilePreview::Kind::text:
+        return new CodeBody(m_text, m_item.name, m_look);
+    case FilePreview::Kind::image:
+    case FilePreview::Kind::video:
+    case FilePreview::Kind::unknown:
+        break;
+    }
+    return statusView(QStringLiteral("doc"), unavailable, cannot, true);
+}
+
+void FileViewer::showBody()
+{
+    QWidget* next = nullptr;
+    if (!m_read) {
+        next = new ViewerState(m_look, ViewerState::Fields{fileViewerLoadingText(m_kind), {}, {}, {}});
+    } else {
+        switch (m_read->kind) {
+        case AppStore::PreviewRead::Kind::tooLarge: {
+            const auto [title, detail] = fileViewerTooLarge(m_kind);
+            next = statusView(fileViewerSymbol(m_kind), title, detail, true);
+            break;
+        }
+        case AppStore::PreviewRead::Kind::missing:
+            next = statusView(fileViewerSymbol(m_kind), L10n::string("File unavailable"), std::nullopt, false);
+            break;
+        case AppStore::PreviewRead::Kind::ready:
+            next = readyBody();
+            break;
+        }
+    }
+    if (m_body && m_body != next) {
+        if (!m_pdfView || m_body != m_pdfView->widget())
+            m_body->deleteLater();
+        m_bodyHolder->layout()->removeWidget(m_body);
+    }
+    m_body = next;
+    m_body->setParent(m_bodyHolder);
+    m_bodyHolder->layout()->addWidget(m_body);
+    m_body->show();
+    refreshHead();
+}
+
+QString FileViewer::statusTitle() const
+{
+    if (const auto* state = qobject_cast<const ViewerState*>(m_body))
+        return state->fields().loading ? *state->fields().loading : state->fields().title.value_or(QString());
+    return {};
+}
+
+QString FileViewer::subtitle() const
+{
+    switch (m_kind) {
+    case FilePreview::Kind::pdf:
+        return m_pdf->pages() > 0 ? FilePreview::pageSummary(m_pdf->pages()) : QString();
+    case FilePreview::Kind::table:
+        return m_sheet ? FilePreview::rowSummary(m_sheet->totalRows) : QString();
+    case FilePreview::Kind::markdown:
+    case FilePreview::Kind::text:
+        return m_cut ? L10n::string("Showing the start of this file") : QString();
+    default:
+        return {};
+    }
+}
+
+void FileViewer::refreshHead()
+{
+    const QFontMetrics metrics(m_name->font());
+    m_name->setText(metrics.elidedText(m_item.name, Qt::ElideRight, std::max(m_name->width(), 40)));
+    m_name->setToolTip(m_item.name);
+    const QString line = subtitle();
+    m_subtitle->setText(line);
+    m_subtitle->setVisible(!line.isEmpty());
+    m_toolbar->setVisible(m_kind == FilePreview::Kind::pdf && m_pdf->pages() > 0);
+}
+
+void FileViewer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Look::grey(20, m_look.dark ? 0.95 : 0.898));
+    // The card's soft shadow: black at 0.55, 40 pt wide, 32 pt down.
+    const QRectF card = QRectF(m_card->geometry()).translated(0, m_look.pt(32));
+    const int steps = 10;
+    const qreal spread = m_look.pt(40);
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = spread * i / steps;
+        QPainterPath shape;
+        shape.addRoundedRect(card.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), m_look.pt(12) + grow / 2,
+                             m_look.pt(12) + grow / 2);
+        painter.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.55 / steps * 0.6)));
+    }
+}
+
+void FileViewer::resizeEvent(QResizeEvent*)
+{
+    const int margin = m_look.px(40);
+    const int width = std::min(this->width() - 2 * margin, m_look.px(1100));
+    const int height = this->height() - 2 * margin;
+    m_card->setGeometry((this->width() - width) / 2, margin, std::max(width, 0), std::max(height, 0));
+    refreshHead();
+}
+
+void FileViewer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FileViewer::close()
+{
+    m_context.viewers().setShown(std::nullopt);
+}
+
+bool FileViewer::handleKey(QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (m_kind != FilePreview::Kind::pdf)
+        return false;
+    const QString text = key.text();
+    if (key.key() == Qt::Key_Plus || key.key() == Qt::Key_Equal || text == u"+" || text == u"=") {
+        m_pdf->zoomBy(0.25);
+        return true;
+    }
+    if (key.key() == Qt::Key_Minus || text == u"-") {
+        m_pdf->zoomBy(-0.25);
+        return true;
+    }
+    return false;
+}
+
+void FileViewer::download()
+{
+    download(m_context, m_item, window());
+}
+
+void FileViewer::download(AppContext& context, const FileItem& item, QWidget* window)
+{
+    runDetached(fileViewerDownload(QPointer<QWidget>(window), &context.store(), item));
+}
+
+void FileViewer::openCopy()
+{
+    if (!m_read || m_read->kind != AppStore::PreviewRead::Kind::ready)
+        return;
+    if (!m_copy)
+        m_copy = std::make_unique<TemporaryCopy>();
+    const QString path = m_copy->write(m_read->data, m_item.name);
+    if (!path.isEmpty())
+        saveHooks().openCopy(path);
+}
+
+QString FileViewer::saveName(const QString& name, const QString& address)
+{
+    QString last;
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && !address.isEmpty()) {
+        last = url.path(QUrl::FullyDecoded);
+        const qsizetype slash = last.lastIndexOf(u'/');
+        if (slash >= 0 && last.size() > 1)
+            last = last.mid(slash + 1);
+    } else {
+        last = QFileInfo(address).fileName();
+    }
+    const auto extension = [](const QString& text) {
+        return QFileInfo(text).suffix().toLower();
+    };
+    const QString urlExtension = extension(last);
+    const QString nameExtension = extension(name);
+    const QString trimmed = name.trimmed();
+    QString result;
+    if (!trimmed.isEmpty()
+        && (nameExtension == urlExtension || (urlExtension == u"bin" && nameExtension.isEmpty())))
+        result = trimmed;
+    else
+        result = last.isEmpty() || last == u"/" ? QStringLiteral("download") : last;
+    // Nothing that climbs out of the chosen folder or hides the file.
+    result.replace(u'/', u'-');
+    result.replace(u'\\', u'-');
+    while (result.contains(QStringLiteral("..")))
+        result.replace(QStringLiteral(".."), QStringLiteral("."));
+    while (result.startsWith(u'.'))
+        result.remove(0, 1);
+    return result.trimmed().isEmpty() ? QStringLiteral("download") : result;
+}
+
+} // namespace pelmar

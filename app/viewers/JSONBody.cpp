@@ -1,0 +1,301 @@
+#include "app/viewers/JSONBody.h"
+
+#include "app/ui/Icons.h"
+#include "app/viewers/CodeBody.h"
+#include "app/viewers/ViewerState.h"
+#include "app/viewers/ViewerWork.h"
+#include "core/common/L10n.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace pelmar {
+
+struct JSONTreeModel::Node {
+    const JSONTree* value = nullptr;
+    QString name;
+    bool named = false;
+    Node* parent = nullptr;
+    int row = 0;
+    int depth = 0;
+    // The "… n more" row of a long container.
+    qsizetype more = 0;
+    bool built = false;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+JSONTreeModel::JSONTreeModel(std::shared_ptr<const JSONTree> tree, QObject* parent)
+    : QAbstractItemModel(parent), m_tree(std::move(tree)), m_root(std::make_unique<Node>())
+{
+    m_root->value = m_tree.get();
+}
+
+JSONTreeModel::~JSONTreeModel() = default;
+
+JSONTreeModel::Node* JSONTreeModel::node(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+void JSONTreeModel::build(Node* node) const
+{
+    if (node->built)
+        return;
+    node->built = true;
+    if (node->more || !node->value->isContainer())
+        return;
+    const qsizetype count = node->value->childCount();
+    const qsizetype shown = std::min(count, shownChildren);
+    node->children.reserve(size_t(shown + (count > shown ? 1 : 0)));
+    for (qsizetype i = 0; i < shown; ++i) {
+        auto child = std::make_unique<Node>();
+        child->value = &node->value->child(i);
+        child->name = node->value->childName(i);
+        child->named = true;
+        child->parent = node;
+        child->row = int(i);
+        child->depth = node->depth + 1;
+        node->children.push_back(std::move(child));
+    }
+    if (count > shown) {
+        auto more = std::make_unique<Node>();
+        more->value = node->value;
+        more->more = count - shown;
+        more->parent = node;
+        more->row = int(shown);
+        more->depth = node->depth + 1;
+        node->children.push_back(std::move(more));
+    }
+}
+
+QModelIndex JSONTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    Node* above = node(parent);
+    if (!above)
+        return row == 0 ? createIndex(0, 0, m_root.get()) : QModelIndex();
+    build(above);
+    if (row >= int(above->children.size()))
+        return {};
+    return createIndex(row, 0, above->children[size_t(row)].get());
+}
+
+QModelIndex JSONTreeModel::parent(const QModelIndex& child) const
+{
+    Node* at = node(child);
+    if (!at || !at->parent)
+        return {};
+    return createIndex(at->parent->row, 0, at->parent);
+}
+
+int JSONTreeModel::rowCount(const QModelIndex& parent) const
+{
+    Node* at = node(parent);
+    if (!at)
+        return 1;
+    if (at->more || !at->value->isContainer())
+        return 0;
+    const qsizetype count = at->value->childCount();
+    return int(std::min(count, shownChildren) + (count > shownChildren ? 1 : 0));
+}
+
+int JSONTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool JSONTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant JSONTreeModel::data(const QModelIndex& index, int role) const
+{
+    Node* at = node(index);
+    if (!at)
+        return {};
+    const JSONTree& value = *at->value;
+    const QString text = at->more ? L10n::string("… %1 more").arg(at->more)
+        : value.isContainer()     ? JSONTree::summary(value.isList(), value.childCount())
+                                  : JSONTree::scalarText(value);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (at->more || !at->named)
+            return text;
+        return QString(at->name + QStringLiteral(": ") + text);
+    case nameRole:
+        return at->named ? QVariant(at->name) : QVariant();
+    case valueRole:
+        return text;
+    case kindRole:
+        return int(value.kind);
+    case moreRole:
+        return at->more > 0;
+    case depthRole:
+        return at->depth;
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// Paints a row: the name in caution, ": " faded, then the summary faded or
+// the value in its kind's colour.
+class JSONBodyDelegate final : public QStyledItemDelegate {
+public:
+    explicit JSONBodyDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    Look look;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setFont(look.monoFont(12));
+        const QFontMetricsF metrics(painter->font());
+        const qreal baseline = option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent();
+        qreal x = option.rect.left();
+        const auto draw = [&](const QString& text, const QColor& colour) {
+            painter->setPen(colour);
+            painter->drawText(QPointF(x, baseline), text);
+            x += metrics.horizontalAdvance(text);
+        };
+        if (index.data(JSONTreeModel::moreRole).toBool()) {
+            x += look.pt(16);
+            draw(index.data(JSONTreeModel::valueRole).toString(), look.ink(0.4));
+            painter->restore();
+            return;
+        }
+        const QVariant name = index.data(JSONTreeModel::nameRole);
+        if (name.isValid()) {
+            draw(name.toString(), look.caution());
+            draw(QStringLiteral(": "), look.ink(0.3));
+        }
+        const auto kind = JSONTree::Kind(index.data(JSONTreeModel::kindRole).toInt());
+        QColor colour = look.ink(0.4);
+        switch (kind) {
+        case JSONTree::Kind::string: colour = look.success(); break;
+        case JSONTree::Kind::number: colour = look.orange(); break;
+        case JSONTree::Kind::boolean:
+        case JSONTree::Kind::null: colour = look.violet(); break;
+        default: break;
+        }
+        draw(index.data(JSONTreeModel::valueRole).toString(), colour);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const QFontMetricsF metrics(look.monoFont(12));
+        QString text = index.data(Qt::DisplayRole).toString();
+        return QSize(qCeil(metrics.horizontalAdvance(text) + look.pt(20)), qCeil(look.pt(20.4)));
+    }
+};
+
+// The tree's own chevrons (8 pt, the ink at 0.3) and guide lines.
+class JSONBodyTree final : public QTreeView {
+public:
+    explicit JSONBodyTree(QWidget* parent) : QTreeView(parent) {}
+    Look look;
+
+    void pad(const Look& by) { setViewportMargins(by.px(24), by.px(16), by.px(24), by.px(28)); }
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const qreal indent = indentation();
+        // A guide under each open parent's chevron column.
+        int depth = 0;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        for (int level = 0; level < depth; ++level) {
+            const qreal x = rect.left() + level * indent + indent / 2 - 0.5;
+            painter->fillRect(QRectF(x, rect.top(), 1, rect.height()), look.ink(0.06));
+        }
+        if (model()->hasChildren(index)) {
+            const qreal side = look.pt(8);
+            const QRectF column(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+            const QRectF box(column.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            Icons::paint(*painter, box, isExpanded(index) ? u"chevron.down" : u"chevron.right", look.ink(0.3));
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+JSONBody::JSONBody(QString text, QString name, const Look& look, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_name(std::move(name)), m_look(look)
+{
+    setObjectName(QStringLiteral("jsonBody"));
+    m_stack = new QStackedLayout(this);
+    m_loading = new ViewerState(look, ViewerState::Fields{L10n::string("Loading file…"), {}, {}, {}}, nullptr, this);
+    m_stack->addWidget(m_loading);
+    runOffThread(
+        this, [text = m_text] { return JSONTree::parse(text); },
+        [this](std::optional<JSONTree> tree) { showTree(std::move(tree)); });
+}
+
+void JSONBody::showTree(std::optional<JSONTree> tree)
+{
+    m_parsed = true;
+    if (!tree) {
+        m_code = new CodeBody(m_text, m_name, m_look, this);
+        m_stack->addWidget(m_code);
+        m_stack->setCurrentWidget(m_code);
+        Q_EMIT ready();
+        return;
+    }
+    auto* view = new JSONBodyTree(this);
+    view->setObjectName(QStringLiteral("jsonTree"));
+    view->setHeaderHidden(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setAnimated(false);
+    view->setItemDelegate(new JSONBodyDelegate(view));
+    view->setModel(new JSONTreeModel(std::make_shared<const JSONTree>(std::move(*tree)), view));
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->header()->setStretchLastSection(false);
+    m_tree = view;
+    setLook(m_look);
+    // The root and its children start open; deeper levels closed.
+    const QModelIndex root = view->model()->index(0, 0);
+    view->expand(root);
+    const int rows = view->model()->rowCount(root);
+    for (int i = 0; i < rows; ++i)
+        view->expand(view->model()->index(i, 0, root));
+    m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
+    Q_EMIT ready();
+}
+
+void JSONBody::setLook(const Look& look)
+{
+    m_look = look;
+    static_cast<ViewerState*>(m_loading)->setLook(look);
+    if (m_code)
+        m_code->setLook(look);
+    if (auto* view = static_cast<JSONBodyTree*>(m_tree)) {
+        view->look = look;
+        static_cast<JSONBodyDelegate*>(view->itemDelegate())->look = look;
+        view->setIndentation(look.px(16));
+        view->pad(look);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Highlight, Look::grey(127, 0.18));
+        view->setPalette(palette);
+        view->viewport()->setAutoFillBackground(false);
+        view->doItemsLayout();
+    }
+}
+
+} // namespace pelmar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace pelmar {
+
+class AppContext;
+
+// Hands the key presses of one window to a viewer or dialog while it is on
+// screen, before the window's own shortcuts. It takes no focus: it watches
+// the keys of the window its host sits in (keys of other windows never
+// reach it) and stays silent while a lock is up — the palette, settings,
+// the connectors window, About, a computer view or dialog, or a pending
+// connector consent — unless it is `aboveLocks`. A key the handler used is
+// consumed; any other goes on as if no viewer were there.
+class ViewerKeys final : public QObject {
+    Q_OBJECT
+
+public:
+    using Handle = std::function<bool(QKeyEvent&)>;
+
+    ViewerKeys(AppContext& context, QWidget* host, bool aboveLocks, Handle handle);
+    ~ViewerKeys() override;
+
+    void setHandle(Handle handle) { m_handle = std::move(handle); }
+    void setAboveLocks(bool above) { m_aboveLocks = above; }
+    bool aboveLocks() const { return m_aboveLocks; }
+
+    // Whether one of the locks is up now.
+    static bool locked(const AppContext& context);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool deliver(QObject* watched, QKeyEvent& key);
+
+    AppContext& m_context;
+    QPointer<QWidget> m_host;
+    bool m_aboveLocks;
+    Handle m_handle;
+    // The press last decided at its shortcut override, answered again when
+    // the press itself (or its walk up the parents) comes by.
+    struct Decided {
+        const QEvent* event = nullptr;
+        ulong timestamp = 0;
+        int key = 0;
+        bool used = false;
+        // The override was decided and its press has not come yet.
+        bool pending = false;
+    } m_decided;
+};
+
+} // namespace pelmar

@@ -1,0 +1,82 @@
+#include "app/viewers/ViewerLayer.h"
+
+#include "app/shell/AppContext.h"
+#include "app/ui/Theme.h"
+#include "app/viewers/DiagramViewer.h"
+#include "app/viewers/FileViewer.h"
+#include "app/viewers/Viewers.h"
+
+namespace pelmar {
+
+ViewerLayer::ViewerLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("viewerLayer"));
+    connect(&context.viewers(), &Viewers::shownChanged, this, &ViewerLayer::follow);
+    follow();
+}
+
+FileViewer* ViewerLayer::fileViewer() const
+{
+    return qobject_cast<FileViewer*>(m_viewer.data());
+}
+
+void ViewerLayer::follow()
+{
+    const std::optional<Viewers::Shown>& shown = m_context.viewers().shown();
+    if (!shown) {
+        replace(nullptr);
+        return;
+    }
+    switch (shown->kind) {
+    case Viewers::Shown::Kind::file: {
+        const FileItem item = shown->fileItem();
+        if (fileViewer() && m_address == item.url)
+            return;
+        m_address = item.url;
+        replace(new FileViewer(m_context, item, this));
+        return;
+    }
+    case Viewers::Shown::Kind::diagram: {
+        auto* diagram = qobject_cast<DiagramViewer*>(m_viewer.data());
+        if (diagram && diagram->source() == shown->text)
+            return;
+        replace(new DiagramViewer(m_context, shown->text, this));
+        return;
+    }
+    case Viewers::Shown::Kind::media:
+        // The media viewer lives elsewhere; nothing of this layer shows.
+        replace(nullptr);
+        return;
+    }
+}
+
+void ViewerLayer::replace(QWidget* viewer)
+{
+    if (m_viewer && m_viewer != viewer) {
+        // A key or click of the old viewer may still be on its way.
+        m_viewer->hide();
+        m_viewer->deleteLater();
+    }
+    m_viewer = viewer;
+    if (!viewer) {
+        m_address.clear();
+        hide();
+        return;
+    }
+    viewer->setGeometry(rect());
+    viewer->show();
+    show();
+}
+
+void ViewerLayer::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && m_viewer);
+}
+
+void ViewerLayer::resizeEvent(QResizeEvent*)
+{
+    if (m_viewer)
+        m_viewer->setGeometry(rect());
+}
+
+} // namespace pelmar

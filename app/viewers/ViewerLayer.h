@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace pelmar {
+
+class AppContext;
+class FileViewer;
+
+// The main window's viewer layer: the viewer for what `Viewers` shows, over
+// the whole window, shown and gone in the same frame as the change. A file
+// with another address gets a fresh file viewer (fresh state, fresh load).
+class ViewerLayer final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ViewerLayer(AppContext& context, QWidget* parent = nullptr);
+
+    // The viewer on screen, if any.
+    QWidget* viewer() const { return m_viewer; }
+    FileViewer* fileViewer() const;
+
+    // Shows only while a viewer is up.
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void replace(QWidget* viewer);
+
+    AppContext& m_context;
+    QPointer<QWidget> m_viewer;
+    QString m_address;
+};
+
+} // namespace pelmar

@@ -1,0 +1,167 @@
+#include "app/viewers/ViewerState.h"
+
+#include "app/ui/Icons.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// The symbol above the title, in a 32 pt square.
+class ViewerStateSymbol final : public QWidget {
+public:
+    ViewerStateSymbol(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol)) {}
+    Look look;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = look.pt(26);
+        const QRectF box(QPointF(0, 0), QSizeF(side, side));
+        Icons::paint(painter, box.translated(rect().center() - box.center()), m_symbol, look.ink(0.4));
+    }
+
+private:
+    QString m_symbol;
+};
+
+void viewerStateStyle(QLabel* label, const QFont& font, const QColor& colour)
+{
+    if (!label)
+        return;
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QLabel* viewerStateLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+ViewerState::ViewerState(const Look& look, Fields fields, QWidget* action, QWidget* parent)
+    : QWidget(parent), m_fields(std::move(fields))
+{
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+    if (m_fields.loading) {
+        m_loading = viewerStateLabel(*m_fields.loading, this);
+        column->addWidget(m_loading, 0, Qt::AlignHCenter);
+        if (action)
+            action->hide();
+    } else {
+        if (m_fields.symbol) {
+            m_symbol = new ViewerStateSymbol(*m_fields.symbol, this);
+            column->addWidget(m_symbol, 0, Qt::AlignHCenter);
+        }
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        if (m_fields.title) {
+            m_title = viewerStateLabel(*m_fields.title, this);
+            texts->addWidget(m_title, 0, Qt::AlignHCenter);
+        }
+        if (m_fields.detail) {
+            m_detail = viewerStateLabel(*m_fields.detail, this);
+            texts->addWidget(m_detail, 0, Qt::AlignHCenter);
+        }
+        column->addLayout(texts);
+        if (action) {
+            m_action = action;
+            action->setParent(this);
+            column->addSpacing(2);
+            column->addWidget(action, 0, Qt::AlignHCenter);
+        }
+    }
+    column->addStretch(1);
+    setLook(look);
+}
+
+void ViewerState::setLook(const Look& look)
+{
+    m_look = look;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const int margin = look.px(32);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(look.px(10));
+    viewerStateStyle(m_loading, look.font(12), look.ink(0.4));
+    viewerStateStyle(m_title, look.font(13), look.ink(0.6));
+    viewerStateStyle(m_detail, look.font(12), look.ink(0.4));
+    if (m_detail)
+        m_detail->setMaximumWidth(look.px(420));
+    if (m_symbol) {
+        static_cast<ViewerStateSymbol*>(m_symbol)->look = look;
+        m_symbol->setFixedSize(look.px(32), look.px(32));
+    }
+    update();
+}
+
+void ViewerState::paintEvent(QPaintEvent*) {}
+
+ToolButton::ToolButton(const Look& look, QString symbol, QString label, Size size, QWidget* parent)
+    : HandButton(parent), m_look(look), m_symbol(std::move(symbol)), m_size(size)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+}
+
+void ToolButton::setLook(const Look& look)
+{
+    m_look = look;
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize ToolButton::sizeHint() const
+{
+    const int side = m_look.px(m_size == Size::head ? 24 : 20);
+    return QSize(side, side);
+}
+
+void ToolButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    HandButton::enterEvent(event);
+}
+
+void ToolButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    HandButton::leaveEvent(event);
+}
+
+void ToolButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool head = m_size == Size::head;
+    if (m_hovered && isEnabled()) {
+        QPainterPath shape;
+        const qreal radius = m_look.pt(head ? 6 : 4);
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(shape, Look::grey(119, m_look.dark ? 0.173 : 0.09));
+    }
+    const qreal side = m_look.pt(head ? 12 : 11);
+    const QRectF box(QPointF(0, 0), QSizeF(side, side));
+    const QColor ink = m_look.ink(isEnabled() ? 0.6 : 0.25);
+    Icons::paint(painter, box.translated(QRectF(rect()).center() - box.center()), m_symbol, ink);
+}
+
+} // namespace pelmar

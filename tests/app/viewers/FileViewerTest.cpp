@@ -1,0 +1,258 @@
+#include "app/viewers/CodeBody.h"
+#include "app/viewers/CodeColours.h"
+#include "app/viewers/FileViewer.h"
+#include "app/viewers/JSONBody.h"
+#include "app/viewers/PDFModule.h"
+#include "app/viewers/TableBody.h"
+#include "app/viewers/ViewerState.h"
+
+#include "app/AppHarness.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace FileViewerTests {
+
+using namespace pelmar;
+
+class FileViewerOverDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.start();
+        // No highlight.js page here: the web engine stays out of the test.
+        CodeColours::shared().setEngineForTest(nullptr);
+        hooks = FileViewer::saveHooks();
+        FileViewer::saveHooks().choose = [this](QWidget*, const QString& suggested) {
+            suggestions << suggested;
+            return target;
+        };
+        FileViewer::saveHooks().failed = [this](QWidget*) { ++failures; };
+        FileViewer::saveHooks().saved = [this](const QString& path) { saved << path; };
+        FileViewer::saveHooks().openCopy = [this](const QString& path) { opened << path; };
+    }
+    void TearDown() override { FileViewer::saveHooks() = hooks; }
+
+    // A viewer of a file the user sent, loaded.
+    std::unique_ptr<FileViewer> open(const QString& name, const QByteArray& bytes)
+    {
+        const QString url = QStringLiteral("file:///sent/") + QString::number(++files) + QLatin1Char('/') + name;
+        app.store().keepSentFile({url}, bytes);
+        auto viewer = std::make_unique<FileViewer>(*app.context, FileItem{name, url, QStringLiteral("agent")});
+        viewer->resize(1000, 700);
+        viewer->show();
+        EXPECT_TRUE(until([&] { return viewer->read().has_value(); })) << name.toStdString();
+        test::drainEvents();
+        return viewer;
+    }
+
+    // Waits in real time (work off the GUI thread) and virtual time (the
+    // demo's replies) together.
+    bool until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (done())
+                return true;
+            app.advance(std::chrono::milliseconds(50));
+            test::waitUntil(done, 50);
+        }
+        return done();
+    }
+
+    test::AppHarness app;
+    FileViewer::SaveHooks hooks;
+    QString target;
+    QStringList suggestions;
+    QStringList saved;
+    QStringList opened;
+    int failures = 0;
+    int files = 0;
+};
+
+TEST_F(FileViewerOverDemo, LimitsOfWhatLoadsAndHowMuchTextShows)
+{
+    QByteArray lines(26214400, 'a');
+    for (qsizetype i = 99; i < lines.size(); i += 100)
+        lines[i] = '\n';
+    auto fits = open(QStringLiteral("big.log"), lines);
+    EXPECT_EQ(fits->read()->kind, AppStore::PreviewRead::Kind::ready);
+    EXPECT_EQ(fits->previewText().size(), 1500000);
+    EXPECT_EQ(fits->subtitle(), QStringLiteral("Showing the start of this file"));
+    fits.reset();
+
+    auto over = open(QStringLiteral("big.log"), lines + 'a');
+    EXPECT_EQ(over->read()->kind, AppStore::PreviewRead::Kind::tooLarge);
+    EXPECT_EQ(over->statusTitle(), QStringLiteral("File too large to preview"));
+    over.reset();
+
+    auto exact = open(QStringLiteral("a.txt"), lines.left(1500000));
+    EXPECT_EQ(exact->subtitle(), QString());
+    auto cut = open(QStringLiteral("a.txt"), lines.left(1500001));
+    EXPECT_EQ(cut->previewText().size(), 1500000);
+    EXPECT_EQ(cut->subtitle(), QStringLiteral("Showing the start of this file"));
+    QByteArray wide;
+    for (int i = 0; i < 600000; ++i)
+        wide += i % 100 == 99 ? "\n" : "\xE2\x82\xAC";
+    auto whole = open(QStringLiteral("euro.txt"), wide);
+    EXPECT_EQ(whole->previewText().size(), 600000);
+    EXPECT_EQ(whole->subtitle(), QString());
+    auto bad = open(QStringLiteral("bad.txt"), QByteArray("ok\xFFok"));
+    EXPECT_EQ(bad->previewText(), QString::fromUtf16(u"ok\uFFFDok"));
+    auto json = open(QStringLiteral("cut.json"), lines.left(1500001));
+    EXPECT_TRUE(json->cut());
+    EXPECT_EQ(json->subtitle(), QString()) << "JSON is cut without a note";
+}
+
+TEST_F(FileViewerOverDemo, BodiesByKind)
+{
+    auto code = open(QStringLiteral("main.tsx"), "let a = 1;\n");
+    EXPECT_TRUE(qobject_cast<CodeBody*>(code->body()));
+
+    auto table = open(QStringLiteral("data.csv"), "name;price\na;1\nb;2\n");
+    auto* grid = qobject_cast<TableBody*>(table->body());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(table->subtitle(), QStringLiteral("2 rows"));
+    EXPECT_EQ(table->sheet()->rows.first(), (QStringList{"name", "price"}));
+
+    auto json = open(QStringLiteral("data.json"), "{\"a\": [1, 2]}");
+    auto* tree = qobject_cast<JSONBody*>(json->body());
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(test::waitUntil([&] { return tree->parsed(); }));
+    EXPECT_TRUE(tree->treeView());
+
+    auto sheet = open(QStringLiteral("report.xlsx"), "PK");
+    EXPECT_EQ(sheet->statusTitle(), QStringLiteral("Preview not available"));
+    EXPECT_EQ(sheet->subtitle(), QString());
+    auto unknown = open(QStringLiteral("archive.tar.gz"), "x");
+    EXPECT_EQ(unknown->statusTitle(), QStringLiteral("Preview not available"));
+    auto broken = open(QStringLiteral("broken.pdf"), "not a pdf");
+    EXPECT_EQ(broken->statusTitle(), QStringLiteral("Couldn't render this PDF"));
+    EXPECT_FALSE(broken->pdfToolbar()->isVisible());
+    EXPECT_EQ(broken->subtitle(), QString());
+
+    // Missing: nothing at that address on the demo's computer.
+    FileViewer missing(*app.context, FileItem{"gone.txt", "file:///nowhere/gone.txt", "no-such-agent"});
+    ASSERT_TRUE(until([&] { return missing.read().has_value(); }));
+    test::drainEvents();
+    EXPECT_EQ(missing.statusTitle(), QStringLiteral("File unavailable"));
+}
+
+TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
+{
+    if (!PDFModule::shared())
+        GTEST_SKIP() << "the PDF module is not built";
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("one"));
+        writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("two"));
+    }
+    auto pdf = open(QStringLiteral("Report.PDF"), bytes);
+    ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
+    EXPECT_EQ(pdf->subtitle(), QStringLiteral("2 pages"));
+    EXPECT_TRUE(pdf->pdfToolbar()->isVisible());
+    EXPECT_EQ(pdf->pdfToolbar()->pageText(), QStringLiteral("1 / 2"));
+    ToolButton* out = pdf->pdfToolbar()->zoomOut();
+    out->click();
+    out->click();
+    EXPECT_EQ(pdf->pdf().zoom(), 0.5);
+    EXPECT_FALSE(out->isEnabled());
+    QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+    EXPECT_TRUE(pdf->handleKey(minus));
+    EXPECT_EQ(pdf->pdf().zoom(), 0.5) << "the bound holds";
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="));
+    EXPECT_TRUE(pdf->handleKey(plus));
+    EXPECT_EQ(pdf->pdf().zoom(), 0.75);
+
+    auto text = open(QStringLiteral("t.txt"), "x");
+    EXPECT_FALSE(text->handleKey(plus)) << "+ goes on for other kinds";
+}
+
+TEST(FileViewer, SaveNames)
+{
+    const struct {
+        const char* name;
+        const char* address;
+        const char* saved;
+    } cases[] = {
+        {"Report.PDF", "file:///w/x.pdf", "Report.PDF"},
+        {"Report", "file:///w/abc.bin", "Report"},
+        {"Report.pdf", "file:///w/abc.bin", "abc.bin"},
+        {" Notes.MD", "file:///w/x.md", "Notes.MD"},
+        {"", "/", "download"},
+        {"x.txt", "file:///w/My%20Notes.md", "My Notes.md"},
+        {"../../etc/x.md", "file:///w/x.md", "-.-etc-x.md"},
+        {".hidden.md", "file:///w/x.md", "hidden.md"},
+        {"..", "file:///w/..", "download"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileViewer::saveName(QString::fromUtf8(c.name), QString::fromUtf8(c.address)), QString::fromUtf8(c.saved))
+            << c.name;
+}
+
+TEST_F(FileViewerOverDemo, DownloadsSaveWholeOrNotAtAll)
+{
+    test::TempDir dir;
+    auto viewer = open(QStringLiteral("Report.txt"), "all of it");
+    target = dir.filePath(QStringLiteral("Report.txt"));
+    viewer->downloadButton()->click();
+    ASSERT_TRUE(until([&] { return !saved.isEmpty() || failures; }));
+    EXPECT_EQ(suggestions.last(), QStringLiteral("Report.txt"));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "all of it");
+
+    // A save that fails leaves what was at the place.
+    const QString folder = dir.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    target = folder;
+    viewer->download();
+    ASSERT_TRUE(until([&] { return failures == 1; }));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+
+    // Longer than the download cap: nothing is written.
+    const QString url = QStringLiteral("file:///sent/huge.bin");
+    app.store().keepSentFile({url}, QByteArray(FileViewer::downloadCap + 1, 'z'));
+    target = dir.filePath(QStringLiteral("huge.bin"));
+    FileViewer::download(*app.context, FileItem{"huge.bin", url, "agent"}, nullptr);
+    ASSERT_TRUE(until([&] { return failures == 2; }));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(suggestions.size(), 2) << "no dialog for a file too long to save whole";
+}
+
+TEST_F(FileViewerOverDemo, OpeningWithTheDefaultAppUsesAPrivateCopy)
+{
+    auto doc = open(QStringLiteral("a/b.docx"), "PK-doc");
+    auto* state = qobject_cast<ViewerState*>(doc->body());
+    ASSERT_TRUE(state && state->action());
+    const QList<QAbstractButton*> buttons = state->action()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    buttons[1]->click();
+    ASSERT_EQ(opened.size(), 1);
+    const QFileInfo copy(opened.first());
+    EXPECT_EQ(copy.fileName(), QStringLiteral("a-b.docx"));
+    EXPECT_TRUE(copy.dir().dirName().startsWith(QStringLiteral("Preview-")));
+    EXPECT_EQ(QFileInfo(copy.dir().path()).permissions() & 0x0077, 0) << "the folder is the user's alone";
+    EXPECT_EQ(copy.permissions() & 0x0077, 0);
+    const QString folder = copy.dir().path();
+    doc.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy goes with the viewer";
+
+    EXPECT_EQ(TemporaryCopy::safeName(QString()), QStringLiteral("file"));
+    EXPECT_EQ(TemporaryCopy::safeName(QStringLiteral("..")), QStringLiteral("file"));
+    EXPECT_EQ(TemporaryCopy::safeName(QStringLiteral("x\\y")), QStringLiteral("x-y"));
+}
+
+} // namespace FileViewerTests
