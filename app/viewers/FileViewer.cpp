@@ -7,6 +7,7 @@
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/MarkdownPage.h"
 #include "app/viewers/PDFModule.h"
+#include "app/viewers/PlayerModule.h"
 #include "app/viewers/TableBody.h"
 #include "app/viewers/ViewerKeys.h"
 #include "app/viewers/ViewerState.h"
@@ -39,6 +40,11 @@ namespace pelmar {
 PDFModule* PDFModule::shared()
 {
     return qobject_cast<PDFModule*>(HeavyModules::load(QStringLiteral("pdf")));
+}
+
+PlayerModule* PlayerModule::shared()
+{
+    return qobject_cast<PlayerModule*>(HeavyModules::load(QStringLiteral("player")));
 }
 
 void PDFControl::setZoom(double zoom)
@@ -368,8 +374,9 @@ FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
 
 FileViewer::~FileViewer()
 {
-    // The PDF view's widget is a child; the module's view lets it go first.
+    // The modules' widgets are children; their views let them go first.
     m_pdfView.reset();
+    m_player.reset();
 }
 
 void FileViewer::applyLook(const Look& look)
@@ -507,8 +514,15 @@ QWidget* FileViewer::readyBody()
     const QString cannot = L10n::string("This file type can't be previewed. Download it to open it on your computer.");
     switch (m_kind) {
     case FilePreview::Kind::audio:
+        if (PlayerModule* module = PlayerModule::shared()) {
+            m_player = module->audio(m_read->data, m_item.name, nullptr);
+            m_player->setColours(m_look.ink(0.8), m_look.ink(0.4));
+            return new ViewerState(m_look, ViewerState::Fields{{}, QStringLiteral("doc"), m_item.name, {}},
+                                   m_player->widget());
+        }
+        return statusView(QStringLiteral("doc"), unavailable, cannot, true);
     case FilePreview::Kind::docx:
-        return statusView(QStringLiteral("doc"), unavailable, cannot, true, m_kind == FilePreview::Kind::docx);
+        return statusView(QStringLiteral("doc"), unavailable, cannot, true, true);
     case FilePreview::Kind::pdf:
         if (m_pdfView) {
             m_pdfView->widget()->show();

@@ -19,6 +19,7 @@ class QTemporaryDir;
 namespace pelmar {
 
 class AppContext;
+class AudioPlayerView;
 class PDFView;
 class ToolButton;
 class ViewerKeys;
@@ -115,6 +116,7 @@ public:
     PDFControl& pdf() const { return *m_pdf; }
     PDFToolbar* pdfToolbar() const { return m_toolbar; }
     PDFView* pdfView() const { return m_pdfView.get(); }
+    AudioPlayerView* audioPlayer() const { return m_player.get(); }
     QWidget* body() const { return m_body; }
     QWidget* card() const { return m_card; }
     ToolButton* downloadButton() const { return m_download; }
@@ -176,6 +178,7 @@ private:
     bool m_cut = false;
     QString m_text;
     std::unique_ptr<PDFView> m_pdfView;
+    std::unique_ptr<AudioPlayerView> m_player;
     std::unique_ptr<TemporaryCopy> m_copy;
 
     QWidget* m_card = nullptr;

@@ -21,6 +21,7 @@ QList<Scene> allScenes()
     scenes += rowScenes();
     scenes += contentCardScenes();
     scenes += connectorScenes();
+    scenes += viewerScenes();
     return scenes;
 }
 

@@ -25,6 +25,7 @@ QList<Scene> connectorScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
+QList<Scene> viewerScenes();
 
 QList<Scene> allScenes();
 

@@ -3,6 +3,7 @@
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/PDFModule.h"
+#include "app/viewers/PlayerModule.h"
 #include "app/viewers/TableBody.h"
 #include "app/viewers/ViewerState.h"
 
@@ -127,6 +128,12 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     ASSERT_TRUE(tree);
     ASSERT_TRUE(test::waitUntil([&] { return tree->parsed(); }));
     EXPECT_TRUE(tree->treeView());
+
+    auto sound = open(QStringLiteral("song.weba"), "RIFF");
+    if (PlayerModule::shared()) {
+        EXPECT_TRUE(sound->audioPlayer()) << "sounds play in the viewer";
+        EXPECT_EQ(sound->statusTitle(), QStringLiteral("song.weba"));
+    }
 
     auto sheet = open(QStringLiteral("report.xlsx"), "PK");
     EXPECT_EQ(sheet->statusTitle(), QStringLiteral("Preview not available"));

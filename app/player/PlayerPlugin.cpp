@@ -1,0 +1,125 @@
+// The player module: QtMultimedia's media player behind the file viewer's
+// sound files, loaded on first use through HeavyModules.
+
+#include "app/viewers/PlayerModule.h"
+
+#include <QAudioOutput>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QUrl>
+
+namespace pelmar {
+
+namespace {
+
+QString playerPluginTime(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+class AudioPlayerImpl final : public AudioPlayerView {
+public:
+    AudioPlayerImpl(const QByteArray& bytes, const QString& name, QWidget* parent)
+    {
+        m_widget = new QWidget(parent);
+        m_widget->setObjectName(QStringLiteral("audioPlayer"));
+        auto* row = new QHBoxLayout(m_widget);
+        m_play = new QPushButton(m_widget);
+        m_play->setFlat(true);
+        m_play->setCursor(Qt::PointingHandCursor);
+        m_play->setFixedWidth(72);
+        m_slider = new QSlider(Qt::Horizontal, m_widget);
+        m_slider->setMinimumWidth(260);
+        m_time = new QLabel(m_widget);
+        row->addWidget(m_play);
+        row->addWidget(m_slider, 1);
+        row->addWidget(m_time);
+        m_player = new QMediaPlayer(m_widget);
+        m_output = new QAudioOutput(m_player);
+        m_player->setAudioOutput(m_output);
+        m_buffer = new QBuffer(m_player);
+        m_buffer->setData(bytes);
+        m_buffer->open(QIODevice::ReadOnly);
+        m_player->setSourceDevice(m_buffer, QUrl(QStringLiteral("file:///") + QUrl::toPercentEncoding(name)));
+        QObject::connect(m_play, &QPushButton::clicked, m_widget, [this] {
+            if (m_player->playbackState() == QMediaPlayer::PlayingState)
+                m_player->pause();
+            else
+                m_player->play();
+        });
+        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_widget, [this] { refresh(); });
+        QObject::connect(m_player, &QMediaPlayer::durationChanged, m_widget, [this](qint64 duration) {
+            m_slider->setRange(0, int(duration));
+            refresh();
+        });
+        QObject::connect(m_player, &QMediaPlayer::positionChanged, m_widget, [this](qint64 position) {
+            if (!m_slider->isSliderDown())
+                m_slider->setValue(int(position));
+            refresh();
+        });
+        QObject::connect(m_slider, &QSlider::sliderMoved, m_player, [this](int at) { m_player->setPosition(at); });
+        refresh();
+    }
+
+    ~AudioPlayerImpl() override
+    {
+        if (m_widget) {
+            m_player->stop();
+            QObject::disconnect(m_player, nullptr, m_widget, nullptr);
+            m_widget->hide();
+            m_widget->deleteLater();
+        }
+    }
+
+    QWidget* widget() const override { return m_widget; }
+
+    void setColours(const QColor& ink, const QColor& faint) override
+    {
+        QPalette palette = m_widget->palette();
+        palette.setColor(QPalette::WindowText, faint);
+        palette.setColor(QPalette::ButtonText, ink);
+        m_widget->setPalette(palette);
+    }
+
+    bool playing() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+
+private:
+    void refresh()
+    {
+        m_play->setText(playing() ? QObject::tr("Pause") : QObject::tr("Play"));
+        m_time->setText(playerPluginTime(m_player->position()) + QStringLiteral(" / ")
+                        + playerPluginTime(m_player->duration()));
+    }
+
+    QPointer<QWidget> m_widget;
+    QPushButton* m_play = nullptr;
+    QSlider* m_slider = nullptr;
+    QLabel* m_time = nullptr;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+    QBuffer* m_buffer = nullptr;
+};
+
+} // namespace
+
+class PlayerPlugin final : public QObject, public PlayerModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID PelmarPlayerModule_iid)
+    Q_INTERFACES(pelmar::PlayerModule)
+
+public:
+    std::unique_ptr<AudioPlayerView> audio(const QByteArray& bytes, const QString& name, QWidget* parent) override
+    {
+        return std::make_unique<AudioPlayerImpl>(bytes, name, parent);
+    }
+};
+
+} // namespace pelmar
+
+#include "PlayerPlugin.moc"
