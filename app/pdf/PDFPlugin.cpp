@@ -129,10 +129,6 @@ public:
                 report(0);
         });
         m_document->load(m_buffer);
-        if (m_document->status() == QPdfDocument::Status::Ready)
-            report(m_document->pageCount());
-        else if (m_document->status() == QPdfDocument::Status::Error)
-            report(0);
     }
 
     ~PDFViewImpl() override
@@ -179,8 +175,14 @@ private:
         if (pages > 0)
             m_view->setDocument(m_document);
         fit();
-        if (m_callbacks.loaded)
-            m_callbacks.loaded(pages);
+        // Told after `open` has returned, even when the load ended inside it.
+        QMetaObject::invokeMethod(
+            m_view,
+            [this, pages] {
+                if (m_callbacks.loaded)
+                    m_callbacks.loaded(pages);
+            },
+            Qt::QueuedConnection);
     }
 
     void fit()

@@ -16,8 +16,7 @@ namespace pelmar {
 namespace {
 
 // Lays every line out on a fixed pitch, whatever the font's own line
-// height, with the document margin above the first line and below the
-// last.
+// height.
 class CodeBodyLayout final : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
@@ -31,10 +30,7 @@ public:
         QTextLayout* layout = block.layout();
         if (!layout)
             return rect;
-        const qreal margin = document()->documentMargin();
-        const bool first = block.blockNumber() == 0;
-        const bool last = !block.next().isValid();
-        const qreal top = (first ? margin : 0) + base;
+        const qreal top = base;
         const int lines = std::max(1, layout->lineCount());
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextLine line = layout->lineAt(i);
@@ -42,7 +38,9 @@ public:
             if (line.y() != y)
                 line.setPosition(QPointF(line.x(), y));
         }
-        rect.setHeight(lines * pitch + (first ? margin : 0) + (last ? margin : 0));
+        // The text edit itself keeps the document margin above the first
+        // line and below the last.
+        rect.setHeight(lines * pitch);
         return rect;
     }
 };
@@ -257,7 +255,7 @@ void LineNumbers::paintEvent(QPaintEvent* event)
         if (number >= lines)
             break;
         if (top + height >= event->rect().top()) {
-            const qreal lineTop = top + (number == 0 ? m_body->document()->documentMargin() : 0) + layout->base;
+            const qreal lineTop = top + layout->base;
             const QString label = QString::number(number + 1);
             painter.drawText(QPointF(right - metrics.horizontalAdvance(label), lineTop + metrics.ascent()), label);
             m_painted.append(number + 1);

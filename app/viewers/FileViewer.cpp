@@ -200,6 +200,27 @@ protected:
     }
 };
 
+// The file's name on one line, cut at its end to the width it gets.
+class FileViewerName final : public QLabel {
+public:
+    explicit FileViewerName(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(1);
+    }
+    QString full;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 void fileViewerInk(QLabel* label, const QFont& font, const QColor& colour)
 {
     label->setFont(font);
@@ -336,7 +357,7 @@ FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
     auto* row = new QHBoxLayout(m_head);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    m_name = new QLabel(m_head);
+    m_name = new FileViewerName(m_head);
     m_name->setTextFormat(Qt::PlainText);
     m_subtitle = new QLabel(m_head);
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -450,12 +471,16 @@ void FileViewer::prepare(AppStore::PreviewRead read)
         PDFView::Callbacks callbacks;
         QPointer<FileViewer> self(this);
         callbacks.loaded = [self, read](int pages) {
-            if (!self)
+            // Dropping the PDF view below ends this very function object:
+            // nothing captured is touched after it.
+            const QPointer<FileViewer> viewer = self;
+            AppStore::PreviewRead outcome = read;
+            if (!viewer)
                 return;
-            self->m_pdf->setPages(pages);
+            viewer->m_pdf->setPages(pages);
             if (pages <= 0)
-                self->m_pdfView.reset();
-            self->finish(read);
+                viewer->m_pdfView.reset();
+            viewer->finish(std::move(outcome));
         };
         callbacks.pageChanged = [self](int page) {
             if (self)
@@ -573,6 +598,7 @@ void FileViewer::showBody()
         }
     }
     if (m_body && m_body != next) {
+        m_body->hide();
         if (!m_pdfView || m_body != m_pdfView->widget())
             m_body->deleteLater();
         m_bodyHolder->layout()->removeWidget(m_body);
@@ -608,8 +634,8 @@ QString FileViewer::subtitle() const
 
 void FileViewer::refreshHead()
 {
-    const QFontMetrics metrics(m_name->font());
-    m_name->setText(metrics.elidedText(m_item.name, Qt::ElideRight, std::max(m_name->width(), 40)));
+    static_cast<FileViewerName*>(m_name)->full = m_item.name;
+    m_name->setText(m_item.name);
     m_name->setToolTip(m_item.name);
     const QString line = subtitle();
     m_subtitle->setText(line);

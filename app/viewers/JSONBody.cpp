@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -202,7 +203,6 @@ public:
     explicit JSONBodyTree(QWidget* parent) : QTreeView(parent) {}
     Look look;
 
-    void pad(const Look& by) { setViewportMargins(by.px(24), by.px(16), by.px(24), by.px(28)); }
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
@@ -265,6 +265,11 @@ void JSONBody::showTree(std::optional<JSONTree> tree)
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->header()->setStretchLastSection(false);
     m_tree = view;
+    // The tree view sets its own viewport margins (for its header): the
+    // padding goes around it.
+    m_treeHolder = new QWidget(this);
+    auto* padding = new QVBoxLayout(m_treeHolder);
+    padding->addWidget(view);
     setLook(m_look);
     // The root and its children start open; deeper levels closed.
     const QModelIndex root = view->model()->index(0, 0);
@@ -272,8 +277,8 @@ void JSONBody::showTree(std::optional<JSONTree> tree)
     const int rows = view->model()->rowCount(root);
     for (int i = 0; i < rows; ++i)
         view->expand(view->model()->index(i, 0, root));
-    m_stack->addWidget(view);
-    m_stack->setCurrentWidget(view);
+    m_stack->addWidget(m_treeHolder);
+    m_stack->setCurrentWidget(m_treeHolder);
     Q_EMIT ready();
 }
 
@@ -287,7 +292,7 @@ void JSONBody::setLook(const Look& look)
         view->look = look;
         static_cast<JSONBodyDelegate*>(view->itemDelegate())->look = look;
         view->setIndentation(look.px(16));
-        view->pad(look);
+        m_treeHolder->layout()->setContentsMargins(look.px(24), look.px(16), look.px(24), look.px(28));
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Window, Qt::transparent);

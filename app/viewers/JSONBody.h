@@ -72,6 +72,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QTreeView* m_tree = nullptr;
+    QWidget* m_treeHolder = nullptr;
     CodeBody* m_code = nullptr;
 };
 

@@ -42,12 +42,12 @@ void viewerStateStyle(QLabel* label, const QFont& font, const QColor& colour)
     label->setPalette(palette);
 }
 
-QLabel* viewerStateLabel(const QString& text, QWidget* parent)
+QLabel* viewerStateLabel(const QString& text, QWidget* parent, bool wraps = false)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
+    label->setWordWrap(wraps);
     return label;
 }
 
@@ -75,7 +75,7 @@ ViewerState::ViewerState(const Look& look, Fields fields, QWidget* action, QWidg
             texts->addWidget(m_title, 0, Qt::AlignHCenter);
         }
         if (m_fields.detail) {
-            m_detail = viewerStateLabel(*m_fields.detail, this);
+            m_detail = viewerStateLabel(*m_fields.detail, this, true);
             texts->addWidget(m_detail, 0, Qt::AlignHCenter);
         }
         column->addLayout(texts);
@@ -101,7 +101,7 @@ void ViewerState::setLook(const Look& look)
     viewerStateStyle(m_title, look.font(13), look.ink(0.6));
     viewerStateStyle(m_detail, look.font(12), look.ink(0.4));
     if (m_detail)
-        m_detail->setMaximumWidth(look.px(420));
+        m_detail->setFixedWidth(look.px(420));
     if (m_symbol) {
         static_cast<ViewerStateSymbol*>(m_symbol)->look = look;
         m_symbol->setFixedSize(look.px(32), look.px(32));

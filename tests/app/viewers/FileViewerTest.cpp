@@ -169,6 +169,8 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
     auto pdf = open(QStringLiteral("Report.PDF"), bytes);
     ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
     EXPECT_EQ(pdf->subtitle(), QStringLiteral("2 pages"));
+    ASSERT_TRUE(pdf->pdfView());
+    EXPECT_EQ(pdf->body(), pdf->pdfView()->widget()) << "the pages show";
     EXPECT_TRUE(pdf->pdfToolbar()->isVisible());
     EXPECT_EQ(pdf->pdfToolbar()->pageText(), QStringLiteral("1 / 2"));
     ToolButton* out = pdf->pdfToolbar()->zoomOut();
