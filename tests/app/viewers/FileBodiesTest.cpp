@@ -6,7 +6,9 @@
 
 #include "support/EventLoop.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTest>
 #include <QTextBlock>
 

@@ -9,6 +9,7 @@
 
 #include "app/AppHarness.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,8 @@
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/ViewerKeys.h"
 #include "app/viewers/ViewerLayer.h"
+#include "app/viewers/ViewerState.h"
+#include "app/ui/Theme.h"
 #include "app/viewers/Viewers.h"
 
 #include "app/AppHarness.h"
