@@ -1,6 +1,7 @@
 #include "app/shell/DesktopServices.h"
 
 #include "app/connectors/PluginsState.h"
+#include "app/settings/GeneralSettingsModel.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
@@ -162,16 +163,7 @@ void DesktopServices::resetNotifications()
 
 bool DesktopServices::webauthnProxyEnabled(const QSettings& settings)
 {
-    const QVariant value = settings.value(QStringLiteral("pelmar.webauthnProxyEnabled"));
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    // Settings files keep booleans as words.
-    if (value.typeId() == QMetaType::QString) {
-        const QString word = value.toString();
-        if (word == u"false")
-            return false;
-    }
-    return true;
+    return GeneralSettingsModel::webauthnProxyEnabled(settings);
 }
 
 QCoro::Task<> DesktopServices::sendHostSettings(std::shared_ptr<AgentBackend> backend)

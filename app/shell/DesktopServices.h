@@ -132,8 +132,12 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+public:
+    // The local tool permission the services run with (the settings pages
+    // edit it).
     DesktopLocalPermission& permission();
+
+private:
     DesktopLocalHands& hands();
     void activate();
     void applyPendingAgentSoon();

@@ -19,6 +19,7 @@
 #include "desktop/DesktopEntry.h"
 #include "desktop/DesktopPaths.h"
 #include "desktop/ImageData.h"
+#include "desktop/ProcessEnd.h"
 #include "desktop/SingleInstance.h"
 
 #include <QApplication>
@@ -43,6 +44,11 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
             break;
         }
     }
+    // A relaunch lets the instance it replaces end first, else it would
+    // hand over to the one that is quitting.
+    const auto options = LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
+    if (options.relaunchAfter)
+        waitForProcessEnd(*options.relaunchAfter, std::chrono::seconds(10));
     SingleInstance instance;
     if (instance.handOver(link))
         return 0;
@@ -63,7 +69,6 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     };
     SiteIcons::configureShared(std::move(icons));
 
-    const auto options = LaunchOptions::parse(app.arguments(), QProcessEnvironment::systemEnvironment());
     AppContext::Setup setup;
     setup.demo = options.demo;
     setup.firstRun = options.firstRun;

@@ -23,6 +23,12 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments, const QProcessE
             options.demo = true;
         else if (arguments.at(i) == u"--first-run")
             options.firstRun = true;
+        else if (arguments.at(i).startsWith(u"--relaunch-after=")) {
+            bool ok = false;
+            const qint64 pid = arguments.at(i).mid(17).toLongLong(&ok);
+            if (ok && pid > 0)
+                options.relaunchAfter = pid;
+        }
     }
     if (environment.value(QStringLiteral("PELMAR_FIRST_RUN")) == u"1")
         options.firstRun = true;

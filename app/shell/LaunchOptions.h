@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace pelmar {
 
 // What the command line and the environment ask of this launch.
@@ -16,6 +18,9 @@ struct LaunchOptions {
     // The account API's base: the first "--api=" argument, else PELMAR_API,
     // else the built-in one.
     QUrl api;
+    // A relaunch: the process this one replaces, which it lets end first
+    // ("--relaunch-after=<pid>").
+    std::optional<qint64> relaunchAfter;
 
     static LaunchOptions parse(const QStringList& arguments, const QProcessEnvironment& environment);
 };

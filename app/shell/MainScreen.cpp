@@ -10,6 +10,7 @@
 #include "app/newchat/NewChatState.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PaneState.h"
+#include "app/settings/SettingsLayer.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/KeyWatcher.h"
@@ -106,6 +107,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setLayer(Layer::computer, new ComputerLayer(context, this));
     setLayer(Layer::plugins, new PluginsLayer(context, this));
     setLayer(Layer::viewer, new ViewerLayer(context, this));
+    setLayer(Layer::settings, new SettingsLayer(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -43,6 +43,8 @@ struct Look {
     QColor violet() const { return pick(qRgb(169, 126, 254), qRgb(110, 68, 193)); }
     QColor codeText() const { return pick(qRgb(255, 86, 103), qRgb(194, 29, 46)); }
     QColor toggleTint() const { return pick(qRgb(47, 109, 176), qRgb(37, 90, 147)); }
+    // Actionable text: action rows, pills, add links.
+    QColor action() const { return pick(qRgb(76, 155, 255), qRgb(10, 108, 223)); }
     // Warnings and attention (the hand-off card, the low-disk banner).
     QColor caution() const { return pick(qRgb(255, 175, 56), qRgb(194, 116, 0)); }
     // Failure lines under a computer's placeholder.

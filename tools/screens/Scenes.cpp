@@ -6,6 +6,7 @@ QList<Scene> allScenes()
 {
     QList<Scene> scenes;
     scenes += shellScenes();
+    scenes += settingsScenes();
     scenes += composerScenes();
     scenes += messageScenes();
     scenes += messageActionScenes();

@@ -9,6 +9,7 @@ namespace pelmar::screens {
 // Every area's scenes; each view issue adds its own function and one line
 // in Scenes.cpp.
 QList<Scene> shellScenes();
+QList<Scene> settingsScenes();
 QList<Scene> composerScenes();
 QList<Scene> messageScenes();
 QList<Scene> messageActionScenes();

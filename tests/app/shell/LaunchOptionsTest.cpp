@@ -48,3 +48,16 @@ TEST(LaunchOptions, TheFirstRunSwitchAndTheAccountAddress)
 }
 
 } // namespace LaunchOptionsTests
+
+namespace LaunchOptionsTests {
+
+TEST(LaunchOptions, ARelaunchNamesTheProcessItReplaces)
+{
+    const QProcessEnvironment none;
+    EXPECT_EQ(LaunchOptions::parse({"pelmar"}, none).relaunchAfter, std::nullopt);
+    EXPECT_EQ(LaunchOptions::parse({"pelmar", "--relaunch-after=4242"}, none).relaunchAfter, 4242);
+    for (const char* bad : {"--relaunch-after=", "--relaunch-after=x1", "--relaunch-after=-3", "--relaunch-after=0"})
+        EXPECT_EQ(LaunchOptions::parse({"pelmar", bad}, none).relaunchAfter, std::nullopt) << bad;
+}
+
+} // namespace LaunchOptionsTests

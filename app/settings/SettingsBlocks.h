@@ -1,0 +1,436 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPainter;
+class QVBoxLayout;
+
+namespace pelmar {
+
+class AppStore;
+class Spinner;
+class Theme;
+struct Look;
+
+// The four fonts of the settings pages and sheets, at the look's zoom.
+namespace SettingsFont {
+QFont heading(const Look& look);
+QFont sectionTitle(const Look& look);
+QFont body(const Look& look);
+QFont caption(const Look& look);
+} // namespace SettingsFont
+
+// The greys the blocks share.
+namespace SettingsColours {
+QColor text(const Look& look, double opacity = 1.0);
+QColor cardFill(const Look& look);
+QColor hoverFill(const Look& look);
+QColor faceFill(const Look& look);
+} // namespace SettingsColours
+
+// The hairline between rows: 0.5 pt in text grey at 10 %, inset 18 pt on
+// each side. Rows draw it over their top edge; the widget stands alone.
+class SettingsDivider : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsDivider(Theme& theme, QWidget* parent = nullptr);
+    static void paint(QPainter& painter, const QRect& row, const Look& look);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
+// One row: an optional symbol, the label with an optional detail under it,
+// and the caller's trailing widget at its own size; padded 18/14, at least
+// 56 pt high, with a divider over its top edge when divided.
+class SettingsLine : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsLine(Theme& theme, QString label, QWidget* parent = nullptr);
+
+    QString label() const;
+    void setLabel(const QString& label);
+    // An empty detail draws no line.
+    void setDetail(const std::optional<QString>& detail);
+    QString detail() const;
+    bool detailShown() const;
+    void setDivided(bool divided);
+    bool divided() const { return m_divided; }
+    void setLabelTint(const std::optional<QColor>& tint);
+    void setSymbol(const std::optional<QString>& symbol);
+    // Replaces the trailing content (the line takes it; none removes it).
+    void setTrailing(QWidget* trailing);
+    QWidget* trailing() const { return m_trailing; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Whether the hover fill lies behind the row now.
+    virtual bool showsHoverFill() const { return false; }
+    Theme& theme() const { return m_theme; }
+    QHBoxLayout* row() const { return m_row; }
+
+private:
+    void restyle();
+
+    Theme& m_theme;
+    QHBoxLayout* m_row = nullptr;
+    QWidget* m_symbolView = nullptr;
+    QLabel* m_label = nullptr;
+    QLabel* m_detail = nullptr;
+    QWidget* m_trailing = nullptr;
+    std::optional<QString> m_symbol;
+    std::optional<QColor> m_labelTint;
+    bool m_divided = false;
+};
+
+// The card of a group: rows stacked without spacing on a rounded fill that
+// also bounds the rows' hover fills.
+class SettingsCard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsCard(Theme& theme, QWidget* parent = nullptr);
+    void addRow(QWidget* row);
+    void insertRow(int index, QWidget* row);
+    QVBoxLayout* rows() const { return m_rows; }
+    // The card's rounded shape in `widget`'s coordinates.
+    QPainterPath shapeIn(const QWidget* widget) const;
+    // The card a row lies in, if any.
+    static const SettingsCard* of(const QWidget* row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+// A titled card of rows with an optional footer. An empty title keeps its
+// line; an empty footer draws none.
+class SettingsGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsGroup(Theme& theme, std::optional<QString> title = std::nullopt, QWidget* parent = nullptr);
+
+    void addRow(QWidget* row) { m_card->addRow(row); }
+    SettingsCard* card() const { return m_card; }
+    void setFooter(const std::optional<QString>& footer, const std::optional<QColor>& tint = std::nullopt);
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* footerLabel() const { return m_footer; }
+    bool footerShown() const;
+
+private:
+    void restyle();
+
+    Theme& m_theme;
+    QLabel* m_title = nullptr;
+    SettingsCard* m_card = nullptr;
+    QLabel* m_footer = nullptr;
+    std::optional<QColor> m_footerTint;
+};
+
+// The switch-style toggle, tinted with the look's toggle tint when on.
+class SettingsToggle : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SettingsToggle(Theme& theme, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
+// A line whose trailing content is a toggle. Flipping it reports the new
+// state through `flipped` and does nothing else; `disabled` dims only the
+// toggle.
+class SettingsSwitch : public SettingsLine {
+    Q_OBJECT
+
+public:
+    SettingsSwitch(Theme& theme, QString label, QWidget* parent = nullptr);
+
+    bool isOn() const;
+    void setOn(bool on);
+    void setDisabled(bool disabled);
+    bool isDisabled() const;
+    SettingsToggle* toggle() const { return m_toggle; }
+
+Q_SIGNALS:
+    void flipped(bool on);
+
+private:
+    SettingsToggle* m_toggle = nullptr;
+};
+
+// A clickable line with an optional value and a trailing mark: the given
+// symbol, else "arrow.up.right" when it opens something outside, else
+// "chevron.right".
+class SettingsLinkRow : public SettingsLine {
+    Q_OBJECT
+
+public:
+    SettingsLinkRow(Theme& theme, QString label, QWidget* parent = nullptr);
+
+    void setValue(const std::optional<QString>& value);
+    void setExternal(bool external);
+    void setTrailingSymbol(const std::optional<QString>& symbol);
+    // The symbol drawn at the end now.
+    QString markSymbol() const;
+    bool valueShown() const;
+    bool isHovering() const { return m_hovering; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    bool showsHoverFill() const override { return m_hovering; }
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void restyleMark();
+
+    QLabel* m_value = nullptr;
+    QWidget* m_mark = nullptr;
+    std::optional<QString> m_trailingSymbol;
+    bool m_external = false;
+    bool m_hovering = false;
+    bool m_pressed = false;
+};
+
+// A full-width action: its title in the action colour (danger when
+// destructive, 40 % when disabled) and a spinner while busy. Clicks act
+// only when neither busy nor disabled.
+class SettingsActionRow : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsActionRow(Theme& theme, QString title, QWidget* parent = nullptr);
+
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title);
+    void setDestructive(bool destructive);
+    void setDivided(bool divided);
+    void setBusy(bool busy);
+    void setDisabled(bool disabled);
+    bool isBusy() const { return m_busy; }
+    bool isDisabled() const { return m_disabled; }
+    bool isHovering() const { return m_hovering; }
+    // The title's colour now.
+    QColor titleColour() const;
+    bool showsHoverFill() const { return m_hovering && !m_disabled; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void follow();
+
+    Theme& m_theme;
+    QString m_title;
+    Spinner* m_spinner = nullptr;
+    bool m_destructive = false;
+    bool m_divided = false;
+    bool m_busy = false;
+    bool m_disabled = false;
+    bool m_hovering = false;
+    bool m_pressed = false;
+};
+
+// A text button in the action colour (80 % under the pointer, text grey at
+// 40 % when disabled); no padding, fill or border.
+class SettingsPill : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SettingsPill(Theme& theme, QString title, QWidget* parent = nullptr);
+    void setPrimary(bool primary) { m_primary = primary; }
+    bool isPrimary() const { return m_primary; }
+    QColor titleColour() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    bool m_primary = false;
+};
+
+// A pop-up menu's face: the text at 60 % and a small "chevron.down".
+class SettingsMenuLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsMenuLabel(Theme& theme, QString text, QWidget* parent = nullptr);
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    static QSize measure(const Look& look, const QString& text);
+    static void paint(QPainter& painter, const QRect& rect, const Look& look, const QString& text, double opacity);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    QString m_text;
+};
+
+// The borderless button that shows a menu label and pops a menu.
+class SettingsMenuButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SettingsMenuButton(Theme& theme, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
+// A line with a pop-up menu of options: the current value carries the
+// check mark, disabled values show but cannot be chosen, `shown` replaces
+// the face's text, and a pending change keeps the menu shut. Choosing
+// another value reports it through `picked`; the menu never changes its
+// own value.
+class SettingsMenu : public SettingsLine {
+    Q_OBJECT
+
+public:
+    using Options = QList<std::pair<QVariant, QString>>;
+
+    SettingsMenu(Theme& theme, QString label, Options options, QVariant value, QWidget* parent = nullptr);
+
+    void setOptions(Options options);
+    void setValue(const QVariant& value);
+    const QVariant& value() const { return m_value; }
+    void setDisabledValues(QList<QVariant> disabled);
+    void setShown(const std::optional<QString>& shown);
+    void setPending(bool pending);
+    // The face's text now.
+    QString faceText() const;
+    SettingsMenuButton* button() const { return m_button; }
+    // The menu as it opens now (the caller owns it).
+    QMenu* buildMenu(QWidget* parent) const;
+    // Pops the menu under the button; none while pending.
+    QMenu* popUp();
+
+Q_SIGNALS:
+    void picked(const QVariant& value);
+
+private:
+    void refresh();
+
+    SettingsMenuButton* m_button = nullptr;
+    Options m_options;
+    QVariant m_value;
+    QList<QVariant> m_disabled;
+    std::optional<QString> m_shown;
+    bool m_pending = false;
+};
+
+// A segmented row of symbols on a capsule; the selected one on a raised
+// capsule. A click on another cell reports its value.
+class SettingsSymbolPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Option {
+        QVariant value;
+        QString symbol;
+        QString label;
+    };
+
+    SettingsSymbolPicker(Theme& theme, QList<Option> options, QVariant value, QWidget* parent = nullptr);
+
+    void setValue(const QVariant& value);
+    const QVariant& value() const { return m_value; }
+    const QList<Option>& options() const { return m_options; }
+    // The cell under a point, or −1.
+    int cellAt(const QPoint& point) const;
+    QRect cellRect(int index) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void picked(const QVariant& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Theme& m_theme;
+    QList<Option> m_options;
+    QVariant m_value;
+};
+
+// The signed-in account's round face: its initials ("?" signed out) on the
+// face fill, under its picture once that has loaded (https only).
+class SettingsAccountFace : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsAccountFace(Theme& theme, AppStore& store, qreal size, QWidget* parent = nullptr);
+    // The letters drawn now.
+    QString initialsText() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    Theme& m_theme;
+    AppStore& m_store;
+    qreal m_size;
+    QUrl m_url;
+};
+
+} // namespace pelmar

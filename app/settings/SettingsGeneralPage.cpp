@@ -1,0 +1,393 @@
+#include "app/settings/SettingsGeneralPage.h"
+
+#include "app/settings/GeneralSettingsModel.h"
+#include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsState.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/DesktopServices.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/account/TimeZoneChoices.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/common/AppLanguage.h"
+#include "core/common/CoreBundle.h"
+#include "core/common/L10n.h"
+#include "core/store/AppStore.h"
+#include "desktop/DesktopLocalPermission.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QSvgRenderer>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace pelmar {
+
+DesktopLocalPermission& settingsLocalPermission(AppContext& context)
+{
+    return context.services() ? context.services()->permission() : DesktopLocalPermission::shared();
+}
+
+// ---- Account row ------------------------------------------------------------
+
+AccountRow::AccountRow(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
+{
+    setAccessibleName(tr("Pelmar Account"));
+    setHandCursor(this);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&theme, &Theme::lookChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QSize AccountRow::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    return {look.px(300), look.px(64)};
+}
+
+void AccountRow::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (underMouse()) {
+        if (const SettingsCard* card = SettingsCard::of(this))
+            painter.setClipPath(card->shapeIn(this));
+        painter.fillRect(rect(), SettingsColours::hoverFill(look));
+        painter.setClipping(false);
+    }
+    const qreal left = look.pt(18);
+    // The mark, tinted like secondary text, fitted into 16 × 16 in a 28 frame.
+    {
+        const qreal side = look.pt(16);
+        const QRectF frame(left, 0, look.pt(28), height());
+        const QRectF box(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        QSvgRenderer mark(QStringLiteral(":/app/SignIn/Mark.svg"));
+        if (mark.isValid()) {
+            QImage image(QSize(qCeil(side * devicePixelRatio()), qCeil(side * devicePixelRatio())),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter tint(&image);
+                tint.setRenderHint(QPainter::Antialiasing);
+                const QSizeF fitted = mark.defaultSize().scaled(image.size(), Qt::KeepAspectRatio);
+                mark.render(&tint, QRectF(QPointF((image.width() - fitted.width()) / 2,
+                                                  (image.height() - fitted.height()) / 2),
+                                          fitted));
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(image.rect(), SettingsColours::text(look, 0.6));
+            }
+            image.setDevicePixelRatio(devicePixelRatio());
+            painter.drawImage(box.topLeft(), image);
+        }
+    }
+    const qreal textLeft = left + look.pt(28 + 14);
+    const qreal chevron = look.pt(10);
+    const qreal textRight = width() - look.pt(18) - chevron - look.pt(8);
+    const QFont titleFont = look.font(13);
+    const QFont subFont = look.font(12);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF subMetrics(subFont);
+    const qreal block = titleMetrics.height() + look.pt(3) + subMetrics.height();
+    const qreal top = (height() - block) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(SettingsColours::text(look));
+    painter.drawText(QRectF(textLeft, top, textRight - textLeft, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("Pelmar Account"));
+    painter.setFont(subFont);
+    painter.setPen(SettingsColours::text(look, 0.6));
+    painter.drawText(QRectF(textLeft, top + titleMetrics.height() + look.pt(3), textRight - textLeft,
+                            subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("Name, email and password"));
+    Icons::paint(painter, QRectF(width() - look.pt(18) - chevron, (height() - chevron) / 2, chevron, chevron),
+                 u"chevron.right", SettingsColours::text(look, 0.4));
+}
+
+// ---- Language ---------------------------------------------------------------
+
+QString LanguageGroup::launchChoice(const QSettings& settings)
+{
+    static const QString choice = AppLanguage::storedChoice(settings);
+    return choice;
+}
+
+QStringList LanguageGroup::relaunchArguments(const QStringList& arguments, qint64 pid)
+{
+    QStringList next;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments.at(i).startsWith(u"--relaunch-after="))
+            next.append(arguments.at(i));
+    }
+    next.append(QStringLiteral("--relaunch-after=%1").arg(pid));
+    return next;
+}
+
+LanguageGroup::LanguageGroup(AppContext& context, Starter starter, std::function<void()> quit, QWidget* parent)
+    : QWidget(parent), m_context(context), m_starter(std::move(starter)), m_quit(std::move(quit))
+{
+    Theme& theme = context.theme();
+    launchChoice(context.settings());
+    m_chosen = AppLanguage::storedChoice(context.settings());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_group = new SettingsGroup(theme, std::nullopt, this);
+    column->addWidget(m_group);
+
+    SettingsMenu::Options options;
+    for (const auto& [code, label] : AppLanguage::choices(CoreBundle::shared().localizations()))
+        options.append({code, label});
+    m_menu = new SettingsMenu(theme, tr("Language"), options, m_chosen);
+    m_group->addRow(m_menu);
+    connect(m_menu, &SettingsMenu::picked, this, [this](const QVariant& value) { choose(value.toString()); });
+
+    m_relaunch = new SettingsActionRow(theme, tr("Relaunch"));
+    m_relaunch->setDivided(true);
+    m_group->addRow(m_relaunch);
+    connect(m_relaunch, &SettingsActionRow::clicked, this, &LanguageGroup::relaunch);
+    follow();
+}
+
+void LanguageGroup::choose(const QString& code)
+{
+    AppLanguage::store(code, m_context.settings());
+    m_chosen = code;
+    follow();
+}
+
+void LanguageGroup::follow()
+{
+    m_menu->setValue(m_chosen);
+    const bool note = m_chosen != launchChoice(m_context.settings());
+    m_relaunch->setVisible(note);
+    m_group->setFooter(note ? std::optional<QString>(tr("Relaunch Pelmar to use it.")) : std::nullopt);
+}
+
+void LanguageGroup::relaunch()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments = relaunchArguments(QCoreApplication::arguments(), QCoreApplication::applicationPid());
+    const bool started = m_starter ? m_starter(program, arguments) : QProcess::startDetached(program, arguments);
+    // Quitting without a new instance would leave the user with nothing.
+    if (!started) {
+        QApplication::beep();
+        return;
+    }
+    if (m_quit)
+        m_quit();
+    else
+        QCoreApplication::quit();
+}
+
+// ---- Appearance -------------------------------------------------------------
+
+QString AppearanceGroup::shownTheme(const QString& stored)
+{
+    if (stored == u"light" || stored == u"dark")
+        return stored;
+    return QStringLiteral("system");
+}
+
+AppearanceGroup::AppearanceGroup(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    Theme& theme = context.theme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* group = new SettingsGroup(theme, tr("Appearance"), this);
+    column->addWidget(group);
+    auto* mode = new SettingsLine(theme, tr("Mode"));
+    const QString stored = context.settings().value(Theme::themeKey).toString();
+    m_picker = new SettingsSymbolPicker(theme,
+                                        {{QStringLiteral("light"), QStringLiteral("sun.max"), tr("Light")},
+                                         {QStringLiteral("dark"), QStringLiteral("moon"), tr("Dark")},
+                                         {QStringLiteral("system"), QStringLiteral("display"), tr("System")}},
+                                        shownTheme(stored));
+    mode->setTrailing(m_picker);
+    group->addRow(mode);
+    connect(m_picker, &SettingsSymbolPicker::picked, this, [this](const QVariant& value) {
+        m_picker->setValue(value);
+        // Stores, fades the windows over (unless motion is reduced) and applies.
+        m_context.theme().setChoice(value.toString());
+    });
+
+    m_reduceMotion = new SettingsSwitch(theme, tr("Reduce Motion"));
+    m_reduceMotion->setDivided(true);
+    m_reduceMotion->setOn(theme.reduceMotion());
+    group->addRow(m_reduceMotion);
+    connect(m_reduceMotion, &SettingsSwitch::flipped, this,
+            [this](bool on) { m_context.settings().setValue(Theme::reduceMotionKey, on); });
+}
+
+// ---- Time zone --------------------------------------------------------------
+
+TimeZoneGroup::TimeZoneGroup(AppContext& context, GeneralSettingsModel& model, QWidget* parent)
+    : QWidget(parent), m_context(context), m_model(model)
+{
+    Theme& theme = context.theme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_group = new SettingsGroup(theme, tr("Time Zone"), this);
+    column->addWidget(m_group);
+    m_automatic = new SettingsSwitch(theme, tr("Set Time Zone Automatically"));
+    m_group->addRow(m_automatic);
+    connect(m_automatic, &SettingsSwitch::flipped, this, [this](bool on) {
+        // The switch shows the model, not the click.
+        m_automatic->setOn(!m_model.zoneOverride().has_value());
+        m_model.setZoneOverride(on ? std::nullopt : std::optional<QString>(m_model.detectedZone()),
+                                m_context.store());
+    });
+    m_line = new SettingsLine(theme, tr("Time Zone"));
+    m_line->setDivided(true);
+    auto* trailing = new QWidget;
+    auto* stack = new QHBoxLayout(trailing);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_zoneText = new QLabel(trailing);
+    m_zoneText->setTextFormat(Qt::PlainText);
+    m_zoneButton = new SettingsMenuButton(theme, trailing);
+    m_zoneButton->setAccessibleName(tr("Time Zone"));
+    stack->addWidget(m_zoneText);
+    stack->addWidget(m_zoneButton);
+    m_line->setTrailing(trailing);
+    m_group->addRow(m_line);
+    connect(m_zoneButton, &QAbstractButton::clicked, this, [this] { openZoneMenu(); });
+    followLook(theme, this, [this](const Look& look) {
+        m_zoneText->setFont(look.font(13));
+        setInk(m_zoneText, SettingsColours::text(look, 0.6));
+    });
+    connect(&model, &GeneralSettingsModel::zoneChanged, this, &TimeZoneGroup::follow);
+    connect(&model, &GeneralSettingsModel::hostReadChanged, this, &TimeZoneGroup::follow);
+    follow();
+}
+
+void TimeZoneGroup::follow()
+{
+    const bool automatic = !m_model.zoneOverride().has_value();
+    const bool locked = !m_model.hostRead().loaded || m_model.zonePending();
+    m_automatic->setOn(automatic);
+    m_automatic->setDisabled(locked);
+    const QString shown = TimeZoneChoices::displayName(m_model.zoneOverride().value_or(m_model.detectedZone()));
+    m_zoneText->setText(shown);
+    m_zoneText->setVisible(automatic);
+    m_zoneButton->setText(shown);
+    m_zoneButton->setVisible(!automatic);
+    m_zoneButton->setEnabled(!locked);
+    m_zoneButton->updateGeometry();
+    if (m_model.hostRead().failed)
+        m_group->setFooter(L10n::string("Couldn't load your settings"), m_context.theme().look().danger());
+    else
+        m_group->setFooter(tr("Your agents keep this time zone for routines and reminders."));
+}
+
+QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
+{
+    QStringList known;
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        known.append(QString::fromUtf8(id));
+    std::sort(known.begin(), known.end());
+    QStringList choices = TimeZoneChoices::list(m_model.zoneOverride(), known);
+    choices.removeAll(QString::fromUtf16(TimeZoneChoices::automatic));
+    const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
+    const QString locale = L10n::locale(QLocale(QLocale::English, QLocale::UnitedStates)).name();
+    const QList<std::optional<QString>> times =
+        TimeZoneChoices::clockTimes(choices, m_context.clock().now(), locale);
+
+    auto* menu = new QMenu(parent);
+    menu->setTitle(tr("Time Zone"));
+    menu->setMinimumWidth(m_context.theme().look().px(360));
+    QPointer<TimeZoneGroup> self(const_cast<TimeZoneGroup*>(this));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const QString& zone = choices.at(i);
+        QString title = TimeZoneChoices::displayName(zone);
+        // The zone's time now sits in the menu's second column.
+        if (const std::optional<QString>& time = times.value(i); time && !time->isEmpty())
+            title += u'\t' + *time;
+        QAction* action = menu->addAction(title);
+        action->setData(zone);
+        action->setCheckable(true);
+        action->setChecked(zone == current);
+        QObject::connect(action, &QAction::triggered, menu, [self, zone] {
+            if (self)
+                self->pickZone(zone);
+        });
+    }
+    return menu;
+}
+
+QMenu* TimeZoneGroup::openZoneMenu()
+{
+    if (!m_zoneButton->isVisible() || !m_zoneButton->isEnabled())
+        return nullptr;
+    QMenu* menu = buildZoneMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* marked = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isChecked())
+            marked = action;
+    }
+    // The marked zone opens over the button, as a pop-up button's menu does.
+    menu->popup(m_zoneButton->mapToGlobal(QPoint(0, 0)), marked);
+    return menu;
+}
+
+void TimeZoneGroup::pickZone(const QString& zone)
+{
+    const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
+    if (zone == current)
+        return;
+    m_model.setZoneOverride(zone, m_context.store());
+}
+
+// ---- Page -------------------------------------------------------------------
+
+SettingsGeneralPage::SettingsGeneralPage(AppContext& context, QWidget* parent)
+    : SettingsGeneralPage(context, Setup{}, parent)
+{
+}
+
+SettingsGeneralPage::SettingsGeneralPage(AppContext& context, Setup setup, QWidget* parent)
+    : QWidget(parent), m_context(context)
+{
+    Theme& theme = context.theme();
+    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(context);
+    m_model = new GeneralSettingsModel(local, setup.detectedZone, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* accountGroup = new SettingsGroup(theme, std::nullopt, this);
+    m_accountRow = new AccountRow(theme);
+    accountGroup->addRow(m_accountRow);
+    connect(m_accountRow, &QAbstractButton::clicked, this,
+            [this] { m_context.settingsState().setPage(SettingsState::Page::account); });
+    m_language = new LanguageGroup(context, setup.starter, setup.quit, this);
+    m_appearance = new AppearanceGroup(context, this);
+    m_timeZone = new TimeZoneGroup(context, *m_model, this);
+    column->addWidget(accountGroup);
+    column->addWidget(m_language);
+    column->addWidget(m_appearance);
+    column->addWidget(m_timeZone);
+    column->addStretch(1);
+    followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(22)); });
+
+    AppStore& store = context.store();
+    runDetached(m_model->load(store));
+    // A first read that failed or never ran is tried again once the
+    // connection is live.
+    connect(&store, &AppStore::isLiveChanged, this, [this] {
+        AppStore& store = m_context.store();
+        if (store.isLive() && !m_model->hostRead().loaded)
+            runDetached(m_model->load(store));
+    });
+}
+
+} // namespace pelmar

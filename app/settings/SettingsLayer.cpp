@@ -1,0 +1,414 @@
+#include "app/settings/SettingsLayer.h"
+
+#include "app/settings/SettingsAccountPage.h"
+#include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsGeneralPage.h"
+#include "app/shell/AppContext.h"
+#include "app/signin/AccountMenuPopup.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/account/UsageLoad.h"
+#include "core/store/AppStore.h"
+#include "desktop/DesktopUpdates.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace pelmar {
+
+// ---- Navigation -------------------------------------------------------------
+
+SettingsNavEntry::SettingsNavEntry(Theme& theme, QString title, QString symbol, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_symbol(std::move(symbol))
+{
+    setText(std::move(title));
+    setAccessibleName(text());
+    setHandCursor(this);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&theme, &Theme::lookChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void SettingsNavEntry::setCurrent(bool current)
+{
+    if (m_current == current)
+        return;
+    m_current = current;
+    setAccessibleDescription(current ? QStringLiteral("selected") : QString());
+    update();
+}
+
+void SettingsNavEntry::setDot(bool dot)
+{
+    if (m_dot == dot)
+        return;
+    m_dot = dot;
+    setAccessibleDescription(dot ? tr("Update available") : QString());
+    update();
+}
+
+QSize SettingsNavEntry::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    return {look.px(190), look.px(32)};
+}
+
+void SettingsNavEntry::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = look.byScheme(38, 244);
+    if (m_current || underMouse()) {
+        const qreal radius = look.pt(8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_current ? fill : Look::withAlpha(fill, 0.6));
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+    const QColor ink = look.ink();
+    const qreal pad = look.pt(10);
+    const qreal side = look.pt(14);
+    const QRectF symbolFrame(pad, 0, look.pt(20), height());
+    Icons::paint(painter, QRectF(symbolFrame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), m_symbol,
+                 ink);
+    painter.setFont(look.font(13));
+    painter.setPen(ink);
+    const qreal textLeft = symbolFrame.right() + look.pt(10);
+    const qreal dot = m_dot ? look.pt(7) : 0;
+    const QRectF textRect(textLeft, 0, width() - textLeft - pad - (dot ? dot + look.pt(6) : 0), height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    if (m_dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.unread);
+        painter.drawEllipse(QRectF(width() - pad - dot, (height() - dot) / 2, dot, dot));
+    }
+}
+
+SettingsNav::SettingsNav(AppContext& context, DesktopUpdates* updates, QWidget* parent)
+    : QWidget(parent), m_context(context), m_updates(updates)
+{
+    setAccessibleName(tr("Settings sections"));
+    m_column = new QVBoxLayout(this);
+    Theme& theme = context.theme();
+    m_logOut = new SettingsNavEntry(theme, tr("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"), this);
+    connect(m_logOut, &QAbstractButton::clicked, this,
+            [this] { AccountMenu::confirmSignOut(m_context, window()); });
+    followLook(theme, this, [this](const Look& look) {
+        m_column->setContentsMargins(look.px(10), look.px(18), look.px(10), look.px(14));
+        m_column->setSpacing(look.px(2));
+        setFixedWidth(look.px(210));
+        update();
+    });
+    rebuild();
+    connect(&context.store(), &AppStore::usageChanged, this, [this] {
+        if (pages(m_context.store().usage()) != m_listed)
+            rebuild();
+    });
+    connect(&context.settingsState(), &SettingsState::pageChanged, this, &SettingsNav::follow);
+    if (m_updates)
+        connect(m_updates, &DesktopUpdates::changed, this, &SettingsNav::follow);
+}
+
+QList<SettingsState::Page> SettingsNav::pages(const UsageLoad& usage)
+{
+    QList<SettingsState::Page> listed;
+    for (SettingsState::Page page : SettingsState::allPages) {
+        if (page == SettingsState::Page::account)
+            continue;
+        if (page == SettingsState::Page::usage && usage.summary() && !usage.showsUsage())
+            continue;
+        listed.append(page);
+    }
+    return listed;
+}
+
+void SettingsNav::rebuild()
+{
+    for (SettingsNavEntry* entry : std::as_const(m_entries))
+        entry->deleteLater();
+    m_entries.clear();
+    while (QLayoutItem* item = m_column->takeAt(0))
+        delete item;
+    m_listed = pages(m_context.store().usage());
+    for (SettingsState::Page page : std::as_const(m_listed)) {
+        auto* entry = new SettingsNavEntry(m_context.theme(), SettingsState::title(page), SettingsState::symbol(page),
+                                           this);
+        entry->setProperty("page", int(page));
+        connect(entry, &QAbstractButton::clicked, this, [this, page] { m_context.settingsState().setPage(page); });
+        m_column->addWidget(entry);
+        m_entries.append(entry);
+    }
+    m_column->addStretch(1);
+    m_column->addWidget(m_logOut);
+    follow();
+}
+
+SettingsNavEntry* SettingsNav::entry(SettingsState::Page page) const
+{
+    for (SettingsNavEntry* entry : m_entries) {
+        if (entry->property("page").toInt() == int(page))
+            return entry;
+    }
+    return nullptr;
+}
+
+void SettingsNav::follow()
+{
+    SettingsState::Page current = m_context.settingsState().page();
+    // The account page belongs to General.
+    if (current == SettingsState::Page::account)
+        current = SettingsState::Page::general;
+    const bool found = m_updates && m_updates->found().has_value();
+    for (SettingsNavEntry* entry : std::as_const(m_entries)) {
+        const auto page = SettingsState::Page(entry->property("page").toInt());
+        entry->setCurrent(page == current);
+        entry->setDot(page == SettingsState::Page::updates && found);
+    }
+}
+
+void SettingsNav::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(QRectF(width() - look.pt(0.5), 0, look.pt(0.5), height()), look.ink(0.08));
+}
+
+// ---- Panel ------------------------------------------------------------------
+
+QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
+{
+    using Page = SettingsState::Page;
+    switch (page) {
+    case Page::general:
+        return new SettingsGeneralPage(context);
+    case Page::account:
+        return new SettingsAccountPage(context);
+    // The other pages slot in here as they are built.
+    case Page::usage:
+    case Page::wallet:
+    case Page::credentials:
+    case Page::permissions:
+    case Page::computer:
+    case Page::updates:
+    case Page::help:
+    case Page::legal:
+        break;
+    }
+    return new QWidget;
+}
+
+SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidget* parent)
+    : QWidget(parent), m_context(context)
+{
+    setAccessibleName(tr("Pelmar settings"));
+    Theme& theme = context.theme();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_nav = new SettingsNav(context, updates, this);
+    row->addWidget(m_nav);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addLayout(column, 1);
+
+    m_header = new QWidget(this);
+    auto* header = new QHBoxLayout(m_header);
+    m_back = new GlassDiscButton(theme, QStringLiteral("chevron.left"), tr("Back"), 32, false, m_header);
+    connect(m_back, &QAbstractButton::clicked, this,
+            [this] { m_context.settingsState().setPage(SettingsState::Page::general); });
+    m_title = new QLabel(m_header);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, m_header);
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.settingsState().close(); });
+    header->addWidget(m_back);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    header->addWidget(m_close);
+    column->addWidget(m_header);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    followLook(theme, this, [this](const Look&) { restyle(); });
+    connect(&context.settingsState(), &SettingsState::pageChanged, this, &SettingsPanel::showPage);
+    showPage();
+}
+
+void SettingsPanel::restyle()
+{
+    const Look& look = m_context.theme().look();
+    auto* header = static_cast<QHBoxLayout*>(m_header->layout());
+    header->setContentsMargins(look.px(28), look.px(18), look.px(18), 0);
+    header->setSpacing(look.px(10));
+    m_header->setFixedHeight(look.px(18 + 32));
+    m_title->setFont(SettingsFont::heading(look));
+    setInk(m_title, look.ink());
+    if (m_pageView)
+        m_pageView->setContentsMargins(look.px(28), look.px(16), look.px(28), look.px(32));
+    update();
+}
+
+void SettingsPanel::showPage()
+{
+    const SettingsState::Page page = m_context.settingsState().page();
+    m_back->setVisible(page == SettingsState::Page::account);
+    m_title->setText(SettingsState::title(page));
+    // Every page starts fresh and at the top.
+    QWidget* view = makePage(page, m_context);
+    view->setObjectName(QStringLiteral("settingsPage"));
+    QWidget* old = m_scroll->takeWidget();
+    m_scroll->setWidget(view);
+    // The scroll area fills what it holds; the panel's ground shows here.
+    view->setAutoFillBackground(false);
+    m_pageView = view;
+    if (old)
+        old->deleteLater();
+    m_scroll->verticalScrollBar()->setValue(0);
+    restyle();
+}
+
+void SettingsPanel::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = look.pt(14);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.15), 1));
+    painter.setBrush(look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    painter.drawRoundedRect(box, radius, radius);
+}
+
+void SettingsPanel::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the panel never reaches the dimmed area.
+    event->accept();
+}
+
+// ---- Layer ------------------------------------------------------------------
+
+SettingsLayer::SettingsLayer(AppContext& context, QWidget* parent, DesktopUpdates* updates)
+    : QWidget(parent), m_context(context), m_updates(updates ? updates : &DesktopUpdates::shared())
+{
+    setObjectName(QStringLiteral("settingsLayer"));
+    SettingsState& settings = context.settingsState();
+    connect(&settings, &SettingsState::isOpenChanged, this, &SettingsLayer::follow);
+    connect(&settings, &SettingsState::openingChanged, this, &SettingsLayer::follow);
+    connect(&context.store(), &AppStore::usageChanged, this, &SettingsLayer::followUsage);
+    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+        place();
+        update();
+    });
+    follow();
+}
+
+QSizeF SettingsLayer::panelSize(const QSizeF& window)
+{
+    return {std::max(0.0, std::min(window.width() - 48, 960.0)), std::max(0.0, std::min(window.height() - 64, 720.0))};
+}
+
+void SettingsLayer::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && m_context.settingsState().isOpen());
+}
+
+void SettingsLayer::follow()
+{
+    SettingsState& settings = m_context.settingsState();
+    if (!settings.isOpen()) {
+        m_showsUsage.reset();
+        setVisible(false);
+        return;
+    }
+    // A new panel at every opening: hover, page state and scroll start over.
+    if (!m_panel || m_builtFor != settings.opening()) {
+        if (m_panel)
+            m_panel->deleteLater();
+        m_panel = new SettingsPanel(m_context, m_updates, this);
+        m_builtFor = settings.opening();
+        m_showsUsage = m_context.store().usage().showsUsage();
+    }
+    place();
+    setVisible(true);
+    raise();
+    m_panel->show();
+}
+
+void SettingsLayer::followUsage()
+{
+    if (!m_context.settingsState().isOpen())
+        return;
+    const bool shows = m_context.store().usage().showsUsage();
+    const std::optional<bool> before = m_showsUsage;
+    m_showsUsage = shows;
+    if (before == true && !shows && m_context.settingsState().page() == SettingsState::Page::usage)
+        m_context.settingsState().setPage(SettingsState::Page::general);
+}
+
+void SettingsLayer::place()
+{
+    if (!m_panel)
+        return;
+    const Look& look = m_context.theme().look();
+    const QSizeF points = panelSize(QSizeF(width() / look.scale, height() / look.scale));
+    const QSize size(look.px(points.width()), look.px(points.height()));
+    m_panel->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void SettingsLayer::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void SettingsLayer::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    if (!m_panel || look.dark)
+        return;
+    // The panel's soft shadow, 30 pt below it.
+    const QRectF box = QRectF(m_panel->geometry()).translated(0, look.pt(30));
+    const qreal radius = look.pt(14);
+    const int steps = 10;
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = look.pt(28) * i / steps;
+        QColor shade(20, 30, 60);
+        shade.setAlphaF(0.45 / steps * 0.6);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(box.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2,
+                                radius + grow / 2);
+    }
+}
+
+void SettingsLayer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && (!m_panel || !m_panel->geometry().contains(event->position().toPoint())))
+        m_context.settingsState().close();
+}
+
+} // namespace pelmar

@@ -1,0 +1,192 @@
+#include "app/settings/SettingsGeneralPage.h"
+
+#include "../AppHarness.h"
+#include "app/settings/GeneralSettingsModel.h"
+#include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsState.h"
+#include "app/ui/Theme.h"
+#include "core/common/AppLanguage.h"
+#include "core/localexec/LocalToolApprovals.h"
+#include "core/localexec/LocalToolSettings.h"
+#include "core/store/AppStore.h"
+#include "desktop/DesktopLocalPermission.h"
+#include "support/FakeBackend.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace pelmar::test {
+
+class SettingsGeneralPageTest : public ::testing::Test {
+protected:
+    AppHarness h{false};
+    std::shared_ptr<LocalToolApprovals> approvals = std::make_shared<LocalToolApprovals>(h.dir.filePath(".pelmar"));
+    DesktopLocalPermission local{LocalToolSettings(h.dir.filePath("local.conf")), approvals};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    QList<QStringList> started;
+    bool startWorks = true;
+    int quits = 0;
+
+    void SetUp() override
+    {
+        run(h.store().connect(backend));
+        h.store().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
+        backend->setFallback("rpc:getHostSettings", {JSON::object({{"userTimeZoneOverride", ""}})});
+        h.advance(0ms);
+    }
+    void TearDown() override { backend.reset(); }
+
+    std::unique_ptr<SettingsGeneralPage> page()
+    {
+        SettingsGeneralPage::Setup setup;
+        setup.local = &local;
+        setup.detectedZone = QStringLiteral("America/Argentina/Buenos_Aires");
+        setup.starter = [this](const QString&, const QStringList& arguments) {
+            started.append(arguments);
+            return startWorks;
+        };
+        setup.quit = [this] { ++quits; };
+        auto made = std::make_unique<SettingsGeneralPage>(*h.context, setup);
+        made->resize(700, 900);
+        made->show();
+        for (int i = 0; i < 3; ++i)
+            h.advance(1s);
+        return made;
+    }
+};
+
+TEST_F(SettingsGeneralPageTest, TheTimeZoneGroupFollowsTheModel)
+{
+    auto general = page();
+    TimeZoneGroup* zone = general->timeZoneGroup();
+    EXPECT_TRUE(zone->automatic()->isOn());
+    EXPECT_FALSE(zone->automatic()->isDisabled());
+    EXPECT_TRUE(zone->zoneText()->isVisible());
+    EXPECT_EQ(zone->zoneText()->text(), "America/Argentina/Buenos Aires");
+    EXPECT_FALSE(zone->zoneButton()->isVisible());
+
+    // Off: the detected zone becomes the override, and the menu marks it.
+    const auto write = backend->hold("rpc:setHostSettings");
+    QTest::mouseClick(zone->automatic()->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(zone->automatic()->isDisabled());
+    write->answer(JSON(JSON::Object()));
+    h.advance(0ms);
+    EXPECT_EQ(backend->lastArgs("rpc:setHostSettings"),
+              JSON::object({{"userTimeZone", "America/Argentina/Buenos_Aires"},
+                            {"userTimeZoneOverride", "America/Argentina/Buenos_Aires"}}));
+    EXPECT_FALSE(zone->automatic()->isOn());
+    EXPECT_TRUE(zone->zoneButton()->isVisible());
+    EXPECT_EQ(zone->zoneButton()->text(), "America/Argentina/Buenos Aires");
+
+    std::unique_ptr<QMenu> menu(zone->buildZoneMenu(nullptr));
+    QAction* marked = nullptr;
+    const QRegularExpression englishTime(QStringLiteral("^\\d{1,2}:\\d\\d [AP]M$"));
+    int timed = 0;
+    for (QAction* action : menu->actions()) {
+        EXPECT_NE(action->data().toString(), "auto");
+        if (action->isChecked())
+            marked = action;
+        const QString text = action->text();
+        if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0) {
+            ++timed;
+            EXPECT_TRUE(englishTime.match(text.mid(tab + 1)).hasMatch()) << text.toStdString();
+        }
+    }
+    EXPECT_GT(timed, 100);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->data().toString(), "America/Argentina/Buenos_Aires");
+    // The marked zone again writes nothing; another one does.
+    const int writes = backend->count("rpc:setHostSettings");
+    marked->trigger();
+    h.advance(0ms);
+    EXPECT_EQ(backend->count("rpc:setHostSettings"), writes);
+    zone->pickZone(QStringLiteral("Asia/Tokyo"));
+    h.advance(0ms);
+    EXPECT_EQ(backend->count("rpc:setHostSettings"), writes + 1);
+    EXPECT_EQ(general->model().zoneOverride(), QStringLiteral("Asia/Tokyo"));
+}
+
+TEST_F(SettingsGeneralPageTest, AFailedReadSaysSoAndKeepsTheControlsShut)
+{
+    backend->setFallback("rpc:getHostSettings",
+                         FakeBackend::Reply{JSON(), std::make_exception_ptr(std::runtime_error("down"))});
+    auto general = page();
+    TimeZoneGroup* zone = general->timeZoneGroup();
+    EXPECT_EQ(zone->group()->footerLabel()->text(), "Couldn't load your settings");
+    EXPECT_EQ(zone->group()->footerLabel()->palette().color(QPalette::WindowText),
+              h.context->theme().look().danger());
+    EXPECT_TRUE(zone->automatic()->isDisabled());
+}
+
+TEST_F(SettingsGeneralPageTest, AppearanceAndLanguageLiveInTheSettings)
+{
+    h.settings.setValue(Theme::themeKey, "sepia");
+    auto general = page();
+    AppearanceGroup* appearance = general->appearanceGroup();
+    EXPECT_EQ(appearance->picker()->value().toString(), "system");
+    QTest::mouseClick(appearance->picker(), Qt::LeftButton, {}, appearance->picker()->cellRect(1).center());
+    EXPECT_EQ(h.settings.value(Theme::themeKey).toString(), "dark");
+    EXPECT_TRUE(h.context->theme().isDark());
+
+    EXPECT_FALSE(appearance->reduceMotion()->isOn());
+    QTest::mouseClick(appearance->reduceMotion()->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(h.settings.value(Theme::reduceMotionKey).toBool());
+    EXPECT_TRUE(h.context->theme().reduceMotion());
+
+    // Another language than the running one asks for a relaunch; the
+    // running one again takes the note away.
+    LanguageGroup* language = general->languageGroup();
+    const QString running = LanguageGroup::launchChoice(h.settings);
+    std::unique_ptr<QMenu> menu(language->menu()->buildMenu(nullptr));
+    QAction* otherAction = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isChecked())
+            continue;
+        otherAction = action;
+    }
+    ASSERT_TRUE(otherAction);
+    otherAction->trigger();
+    EXPECT_NE(language->chosen(), running);
+    EXPECT_TRUE(language->group()->footerShown());
+    EXPECT_EQ(language->group()->footerLabel()->text(), "Relaunch Pelmar to use it.");
+    EXPECT_TRUE(language->relaunchRow()->isVisible());
+    EXPECT_EQ(language->relaunchRow()->title(), "Relaunch");
+
+    std::unique_ptr<QMenu> again(language->menu()->buildMenu(nullptr));
+    again->actions().first()->trigger();
+    EXPECT_EQ(language->chosen(), "system");
+    EXPECT_FALSE(h.settings.contains(QString::fromUtf16(AppLanguage::storageKey)));
+    EXPECT_EQ(language->relaunchRow()->isVisible(), running != "system");
+}
+
+TEST_F(SettingsGeneralPageTest, RelaunchQuitsOnlyOnceTheNewInstanceStarted)
+{
+    auto general = page();
+    LanguageGroup* language = general->languageGroup();
+    startWorks = false;
+    language->relaunch();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(started.first().last(), QStringLiteral("--relaunch-after=%1").arg(QCoreApplication::applicationPid()));
+    startWorks = true;
+    language->relaunch();
+    EXPECT_EQ(quits, 1);
+
+    EXPECT_EQ(LanguageGroup::relaunchArguments({"pelmar", "--demo", "--relaunch-after=5"}, 9),
+              (QStringList{"--demo", "--relaunch-after=9"}));
+}
+
+TEST_F(SettingsGeneralPageTest, TheAccountRowLeadsToTheAccountPage)
+{
+    auto general = page();
+    QTest::mouseClick(general->accountRow(), Qt::LeftButton);
+    EXPECT_EQ(h.context->settingsState().page(), SettingsState::Page::account);
+}
+
+} // namespace pelmar::test

@@ -1,0 +1,206 @@
+#include "app/settings/SettingsLayer.h"
+
+#include "../AppHarness.h"
+#include "app/connectors/PluginsState.h"
+#include "app/settings/PendingAlert.h"
+#include "app/settings/SettingsState.h"
+#include "app/shell/AppContext.h"
+#include "app/signin/DesktopSession.h"
+#include "app/ui/Controls.h"
+#include "core/account/UsageLoad.h"
+#include "desktop/DesktopUpdates.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace pelmar::test {
+
+using Page = SettingsState::Page;
+
+namespace {
+
+// The alert's actions: each waits a moment, as a service call would.
+QCoro::Task<std::optional<QString>> PendingAlertTestFail()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return QStringLiteral("Card declined.");
+}
+
+QCoro::Task<std::optional<QString>> PendingAlertTestPass()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return std::nullopt;
+}
+
+} // namespace
+
+class SettingsOverlayTest : public ::testing::Test {
+protected:
+    AppHarness h;
+    DesktopUpdates updates{QString(), {}, h.time};
+    QWidget window;
+    SettingsLayer* layer = nullptr;
+
+    void SetUp() override
+    {
+        h.start();
+        window.resize(1040, 760);
+        layer = new SettingsLayer(*h.context, &window, &updates);
+        layer->setGeometry(window.rect());
+        window.show();
+    }
+    SettingsState& settings() { return h.context->settingsState(); }
+};
+
+TEST_F(SettingsOverlayTest, OpeningFollowsThePageOnScreen)
+{
+    SettingsState& s = settings();
+    EXPECT_FALSE(layer->isVisible());
+    s.open(Page::usage);
+    EXPECT_TRUE(s.isOpen());
+    EXPECT_TRUE(h.context->flags().settingsOverlayIsOpen);
+    EXPECT_EQ(s.page(), Page::usage);
+    EXPECT_EQ(s.opening(), 1);
+    EXPECT_TRUE(layer->isVisible());
+    SettingsPanel* panel = layer->panel();
+    ASSERT_TRUE(panel);
+
+    // On General now through the column: asking for Usage again brings it
+    // back, since Usage is not on screen. The same panel stays.
+    QTest::mouseClick(panel->nav()->entry(Page::general), Qt::LeftButton);
+    EXPECT_EQ(s.page(), Page::general);
+    s.open(Page::usage);
+    EXPECT_EQ(s.page(), Page::usage);
+    s.open(Page::general);
+    EXPECT_EQ(s.page(), Page::general);
+    EXPECT_EQ(s.asked(), Page::general);
+    s.open(Page::general);
+    EXPECT_EQ(s.opening(), 1);
+    EXPECT_EQ(layer->panel(), panel);
+
+    // A click in the panel keeps the overlay; one on the dimmed area closes
+    // it, and the next opening builds a new panel.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, panel->height() - 4));
+    EXPECT_TRUE(s.isOpen());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_FALSE(h.context->flags().settingsOverlayIsOpen);
+    EXPECT_FALSE(layer->isVisible());
+    s.open(Page::permissions);
+    EXPECT_EQ(s.opening(), 2);
+    drainEvents();
+    EXPECT_NE(layer->panel(), panel);
+
+    // The connectors window closes before the settings open; the settings
+    // close when it opens.
+    s.close();
+    h.context->plugins().open();
+    s.open(Page::general);
+    EXPECT_FALSE(h.context->plugins().isOpen());
+    h.context->plugins().open();
+    EXPECT_FALSE(s.isOpen());
+}
+
+TEST_F(SettingsOverlayTest, ThePanelFitsTheWindow)
+{
+    const struct {
+        QSizeF window;
+        QSizeF panel;
+    } cases[] = {{{1040, 760}, {960, 696}}, {{600, 500}, {552, 436}}, {{40, 300}, {0, 236}}, {{2000, 2000}, {960, 720}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsLayer::panelSize(c.window), c.panel) << c.window.width();
+    settings().open(Page::general);
+    EXPECT_EQ(layer->panel()->geometry(), QRect(40, 32, 960, 696));
+}
+
+TEST_F(SettingsOverlayTest, TheColumnListsThePagesAndMarksTheCurrentOne)
+{
+    UsageSummary enterprise;
+    enterprise.isEnterprise = true;
+    const QList<Page> all = SettingsNav::pages(UsageLoad::empty());
+    EXPECT_EQ(all, (QList<Page>{Page::general, Page::usage, Page::wallet, Page::credentials, Page::permissions,
+                                Page::computer, Page::updates, Page::help, Page::legal}));
+    EXPECT_FALSE(SettingsNav::pages(UsageLoad::ready(enterprise)).contains(Page::usage));
+    EXPECT_FALSE(SettingsNav::pages(UsageLoad::failed(enterprise)).contains(Page::usage));
+    EXPECT_TRUE(SettingsNav::pages(UsageLoad::ready(UsageSummary())).contains(Page::usage));
+
+    settings().open(Page::general);
+    SettingsPanel* panel = layer->panel();
+    EXPECT_EQ(panel->titleLabel()->text(), "General");
+    EXPECT_FALSE(panel->backButton()->isVisible());
+
+    // The account page: its title, Back, and the General row marked.
+    settings().setPage(Page::account);
+    EXPECT_EQ(panel->titleLabel()->text(), "Account");
+    EXPECT_TRUE(panel->backButton()->isVisible());
+    EXPECT_TRUE(panel->nav()->entry(Page::general)->isCurrent());
+    QTest::mouseClick(panel->backButton(), Qt::LeftButton);
+    EXPECT_EQ(settings().page(), Page::general);
+
+    // The Updates row alone carries the dot once an update is found.
+    EXPECT_FALSE(panel->nav()->entry(Page::updates)->hasDot());
+    updates.foundValidUpdate("2.0");
+    drainEvents();
+    for (SettingsNavEntry* entry : panel->nav()->entries())
+        EXPECT_EQ(entry->hasDot(), entry == panel->nav()->entry(Page::updates));
+
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(settings().isOpen());
+}
+
+TEST_F(SettingsOverlayTest, LogOutAsksFirst)
+{
+    settings().open(Page::general);
+    QTest::mouseClick(layer->panel()->nav()->logOut(), Qt::LeftButton);
+    auto* box = window.findChild<QMessageBox*>("signOutQuestion");
+    ASSERT_TRUE(box);
+    box->buttons().at(1)->click();
+    drainEvents();
+    EXPECT_TRUE(settings().isOpen());
+    EXPECT_EQ(h.context->session().phase(), DesktopSession::Phase::signedIn);
+}
+
+TEST(PendingAlert, AFailureShowsTheErrorUnderTheMessageAndBringsTheButtonsBack)
+{
+    const struct {
+        QString message;
+        QString shown;
+    } cases[] = {{"", "Card declined."}, {"Your plan ends now.", "Your plan ends now.\n\nCard declined."}};
+    for (const auto& c : cases) {
+        auto* alert = new PendingAlert("Cancel trial?", c.message, "Cancel Trial", "Cancelling…", "Keep",
+                                       [] { return PendingAlertTestFail(); });
+        alert->present();
+        alert->confirmButton()->click();
+        EXPECT_EQ(alert->confirmButton()->text(), "Cancelling…");
+        EXPECT_FALSE(alert->confirmButton()->isEnabled());
+        EXPECT_FALSE(alert->cancelButton()->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->isRunning(); }, 5000));
+        EXPECT_EQ(alert->informativeText(), c.shown);
+        EXPECT_EQ(alert->confirmButton()->text(), "Cancel Trial");
+        EXPECT_TRUE(alert->confirmButton()->isEnabled());
+        EXPECT_TRUE(alert->cancelButton()->isEnabled());
+        EXPECT_TRUE(alert->isVisible());
+        alert->close();
+        drainEvents();
+    }
+
+    QPointer<PendingAlert> alert = new PendingAlert("Cancel trial?", "", "Go", "Going…", "Keep",
+                                                    [] { return PendingAlertTestPass(); });
+    bool confirmed = false;
+    QObject::connect(alert, &PendingAlert::confirmed, [&confirmed] { confirmed = true; });
+    alert->present();
+    alert->confirmButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed; }, 5000));
+    drainEvents();
+    EXPECT_TRUE(!alert || !alert->isVisible());
+}
+
+} // namespace pelmar::test
