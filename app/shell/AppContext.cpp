@@ -56,7 +56,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_layout = std::make_unique<SidebarLayout>(*m_settings);
     m_viewers = std::make_unique<Viewers>();
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
-    m_search = std::make_unique<SearchState>(m_flags);
+    m_search = std::make_unique<SearchState>(m_flags, *m_settings, *m_sleeper);
     m_newChat = std::make_unique<NewChatState>(*m_sleeper);
     m_pane = std::make_unique<PaneState>(*m_settings, *m_sleeper);
     m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));
@@ -76,23 +76,13 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_plugins->attach(&m_session->store(), m_window.get());
     m_plugins->model().setConnector(m_connector.get());
 
-    // The palette commands the window's models can already perform.
-    m_search->setCommandRunner([this](const QString& id) {
-        if (id.startsWith(u"theme:"))
-            m_theme->setChoice(id.mid(6));
-        else if (id == u"settings:general")
-            m_settingsState->open(SettingsState::Page::general);
-        else if (id == u"settings:usage")
-            m_settingsState->open(SettingsState::Page::usage);
-        else if (id == u"overlay:plugins")
-            m_plugins->openMarketplace();
-        else if (id.startsWith(u"info:")) {
-            const PaneState::Section section = id == u"info:channels" ? PaneState::Section::channels
-                : id == u"info:members"                              ? PaneState::Section::computer
-                                                                     : PaneState::Section::profile;
-            m_pane->open(section, *m_layout);
-        }
-    });
+    // The models the palette's commands and rows open.
+    m_search->setPane(m_pane.get());
+    m_search->setWindow(m_window.get());
+    m_search->setLayout(m_layout.get());
+    m_search->setSettings(m_settingsState.get());
+    m_search->setPlugins(m_plugins.get());
+    m_search->setTheme(m_theme.get());
 }
 
 AppContext::~AppContext()

@@ -11,6 +11,7 @@
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PaneState.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/search/SearchPanel.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/KeyWatcher.h"
@@ -108,6 +109,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setLayer(Layer::plugins, new PluginsLayer(context, this));
     setLayer(Layer::viewer, new ViewerLayer(context, this));
     setLayer(Layer::settings, new SettingsLayer(context, this));
+    setLayer(Layer::search, new SearchLayer(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -18,6 +18,7 @@ QList<Scene> allScenes()
     scenes += callScenes();
     scenes += newChatScenes();
     scenes += paneScenes();
+    scenes += searchScenes();
     scenes += cardScenes();
     scenes += rowScenes();
     scenes += contentCardScenes();

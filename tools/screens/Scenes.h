@@ -23,6 +23,7 @@ QList<Scene> newChatScenes();
 QList<Scene> rowScenes();
 QList<Scene> paneScenes();
 QList<Scene> connectorScenes();
+QList<Scene> searchScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();

@@ -1,0 +1,569 @@
+#include "app/search/SearchPanel.h"
+
+#include "app/search/ResultList.h"
+#include "app/search/ResultRow.h"
+#include "app/search/SearchPlaceholders.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace pelmar {
+
+namespace {
+
+QColor searchPanelFace(const Look& look)
+{
+    return look.dark ? QColor(24, 24, 24) : QColor(252, 252, 252);
+}
+
+QColor searchPanelTabFill(const Look& look)
+{
+    return Look::grey(119, look.dark ? 0.173 : 0.09);
+}
+
+// The magnifying glass at the head of the field.
+class SearchGlyph final : public QWidget {
+public:
+    SearchGlyph(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = look.pt(16);
+        Icons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                     u"magnifyingglass", look.ink(0.6));
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// Waits 30 ms, then gives the field the keyboard; a newer opening cancels
+// the wait, and the focus is still given at once.
+QCoro::Task<> searchPanelFocus(QPointer<QLineEdit> field, Sleeper* sleeper, CancelToken token)
+{
+    try {
+        auto wait = sleeper->sleep(std::chrono::milliseconds(30), token);
+        co_await std::move(wait);
+    } catch (...) {
+    }
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+// A soft shadow under the card: a rounded rectangle blurred by three box
+// passes on a quarter-size alpha image, kept for the last size asked.
+QImage searchPanelShadow(const QSize& card, qreal radius, qreal blur)
+{
+    static QSize keptSize;
+    static qreal keptRadius = -1;
+    static qreal keptBlur = -1;
+    static QImage kept;
+    if (keptSize == card && keptRadius == radius && keptBlur == blur)
+        return kept;
+    constexpr int factor = 4;
+    const int pad = int(std::ceil(blur / factor)) + 2;
+    const int w = card.width() / factor + 2 * pad;
+    const int h = card.height() / factor + 2 * pad;
+    QImage image(w, h, QImage::Format_Alpha8);
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(pad, pad, card.width() / qreal(factor), card.height() / qreal(factor)),
+                                radius / factor, radius / factor);
+    }
+    const int box = std::max(1, int(blur / factor / 3));
+    QList<int> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            const int outer = horizontal ? h : w;
+            const int inner = horizontal ? w : h;
+            line.resize(inner);
+            for (int o = 0; o < outer; ++o) {
+                const auto at = [&](int i) -> uchar& {
+                    return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
+                };
+                for (int i = 0; i < inner; ++i)
+                    line[i] = at(i);
+                int sum = 0;
+                for (int i = -box; i <= box; ++i)
+                    sum += (i >= 0 && i < inner) ? line[i] : 0;
+                for (int i = 0; i < inner; ++i) {
+                    at(i) = uchar(sum / (2 * box + 1));
+                    const int out = i - box;
+                    const int in = i + box + 1;
+                    sum -= (out >= 0) ? line[out] : 0;
+                    sum += (in < inner) ? line[in] : 0;
+                }
+            }
+        }
+    }
+    QImage scaled = image.scaled(w * factor, h * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    keptSize = card;
+    keptRadius = radius;
+    keptBlur = blur;
+    kept = scaled;
+    return kept;
+}
+
+} // namespace
+
+// --- TabButton -----------------------------------------------------------------
+
+TabButton::TabButton(Theme& theme, const QString& title, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
+{
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setHandCursor(this);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TabButton::setChosen(bool chosen)
+{
+    if (m_chosen == chosen)
+        return;
+    m_chosen = chosen;
+    setAccessibleDescription(chosen ? tr("Selected") : QString());
+    update();
+}
+
+QSize TabButton::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    const QFontMetricsF metrics(look.font(13));
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + look.pt(24))), look.px(30)};
+}
+
+void TabButton::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void TabButton::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+void TabButton::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = searchPanelTabFill(look);
+    if (!m_chosen)
+        fill = m_hovering ? Look::withAlpha(fill, fill.alphaF() * 0.6) : QColor(Qt::transparent);
+    const QRectF capsule = QRectF(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setFont(look.font(13));
+    painter.setPen(look.ink(m_chosen ? 1.0 : 0.6));
+    painter.drawText(capsule, Qt::AlignCenter, text());
+}
+
+// --- TabRow --------------------------------------------------------------------
+
+TabRow::TabRow(Theme& theme, std::function<void(SearchTab)> choose, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_choose(std::move(choose)), m_scroll(new QScrollArea(this)),
+      m_strip(new QWidget), m_row(new QHBoxLayout(m_strip))
+{
+    setObjectName(QStringLiteral("searchTabs"));
+    setAccessibleName(tr("Filter results"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_strip->setAutoFillBackground(false);
+    m_scroll->setWidget(m_strip);
+    m_row->addStretch(1);
+    connect(&theme, &Theme::lookChanged, this, &TabRow::restyle);
+    restyle();
+}
+
+void TabRow::present(const QList<SearchTab>& tabs, SearchTab current)
+{
+    if (tabs != m_tabs) {
+        for (TabButton* button : m_buttons)
+            delete button;
+        m_buttons.clear();
+        m_tabs = tabs;
+        for (const SearchTab tab : tabs) {
+            auto* button = new TabButton(m_theme, SearchTabs::title(tab), m_strip);
+            button->setObjectName(QStringLiteral("searchTab.") + SearchTabs::raw(tab));
+            connect(button, &QAbstractButton::clicked, this, [this, tab] { m_choose(tab); });
+            m_row->insertWidget(int(m_buttons.size()), button);
+            m_buttons.append(button);
+        }
+    }
+    for (qsizetype i = 0; i < m_tabs.size(); ++i)
+        m_buttons[i]->setChosen(m_tabs[i] == current);
+}
+
+TabButton* TabRow::button(SearchTab tab) const
+{
+    const qsizetype at = m_tabs.indexOf(tab);
+    return at < 0 ? nullptr : m_buttons[at];
+}
+
+void TabRow::restyle()
+{
+    const Look& look = m_theme.look();
+    m_row->setContentsMargins(look.px(14), look.px(12), look.px(14), look.px(10));
+    m_row->setSpacing(look.px(6));
+    setFixedHeight(look.px(12 + 30 + 10));
+    for (TabButton* button : m_buttons)
+        button->updateGeometry();
+}
+
+// --- SearchPanel -----------------------------------------------------------------
+
+SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_header(new QWidget(this)), m_note(new QLabel(m_header)),
+      m_field(new QLineEdit(m_header)),
+      m_tabs(new TabRow(context.theme(), [&context](SearchTab tab) { context.search().chooseTab(tab); }, this)),
+      m_area(new QStackedWidget(this)), m_results(new ResultList(context, m_area)),
+      m_skeleton(new Skeleton(context.theme(), context.sleeper(), m_area)), m_empty(new Empty(context.theme(), m_area))
+{
+    setObjectName(QStringLiteral("searchPanel"));
+    setAccessibleName(tr("Search"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_tabs);
+    column->addWidget(m_area);
+    m_area->addWidget(m_results);
+    m_area->addWidget(m_skeleton);
+    m_area->addWidget(m_empty);
+
+    auto* row = new QHBoxLayout(m_header);
+    row->setSpacing(10);
+    auto* glyph = new SearchGlyph(context.theme(), m_header);
+    glyph->setObjectName(QStringLiteral("searchGlyph"));
+    row->addWidget(glyph);
+    row->addWidget(m_field, 1);
+    row->addWidget(m_note);
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(tr("Search"));
+    m_field->setAccessibleName(tr("Search"));
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_note->setObjectName(QStringLiteral("searchNote"));
+    m_note->setText(tr("Search unavailable"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->hide();
+    glyph->setFixedSize(22, 22);
+
+    SearchState& search = context.search();
+    m_field->setText(search.query());
+    // The field and the state's query are one text.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_context.search().setQuery(text); });
+    connect(&search, &SearchState::queryTextChanged, this, [this] {
+        SearchState& state = m_context.search();
+        if (m_field->text() != state.query())
+            m_field->setText(state.query());
+        state.queryChanged(m_context.store());
+    });
+    for (auto signal : {&SearchState::tabChanged, &SearchState::globalSearchChanged, &SearchState::orgChartChanged,
+                        &SearchState::hasChannelsChanged, &SearchState::messagesChanged, &SearchState::filesChanged,
+                        &SearchState::routinesChanged, &SearchState::routinesStatusChanged})
+        connect(&search, signal, this, &SearchPanel::schedule);
+    connect(&search, &SearchState::keyMovesChanged, this, [this] {
+        m_scrollPending = true;
+        schedule();
+    });
+    connect(&search, &SearchState::highlightChanged, this, [this] { m_results->setLit(lit()); });
+    connect(&search, &SearchState::modifierHeldChanged, this, [this] { m_results->viewport()->update(); });
+    connect(&search, &SearchState::focusChanged, this, &SearchPanel::focusSoon);
+    connect(&context.store(), &AppStore::changed, this, &SearchPanel::schedule);
+    connect(&context.window(), &WindowState::selectedChanged, this, &SearchPanel::schedule);
+    connect(&LinkTitle::shared(), &LinkTitle::titlesChanged, m_results->viewport(), qOverload<>(&QWidget::update));
+    connect(&context.theme(), &Theme::lookChanged, this, &SearchPanel::restyle);
+    restyle();
+    refresh();
+    focusSoon();
+}
+
+SearchPanel::~SearchPanel()
+{
+    if (m_focusTask)
+        m_focusTask->cancel();
+}
+
+qreal SearchPanel::cardWidth(qreal windowWidth)
+{
+    return std::min<qreal>(std::max<qreal>(windowWidth - 32, 0), 640);
+}
+
+qreal SearchPanel::listHeight(qreal windowHeight)
+{
+    return std::min<qreal>(std::max<qreal>(windowHeight - 180, 240), 420);
+}
+
+void SearchPanel::setGeometryFor(const QSize& window)
+{
+    const Look& look = m_context.theme().look();
+    const int width = look.px(cardWidth(window.width() / look.scale));
+    m_listHeight = listHeight(window.height() / look.scale);
+    m_area->setFixedHeight(look.px(m_listHeight));
+    setFixedWidth(width);
+    const int height = layout()->sizeHint().height();
+    setFixedHeight(height);
+    setGeometry((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+}
+
+void SearchPanel::restyle()
+{
+    const Look& look = m_context.theme().look();
+    auto* row = static_cast<QHBoxLayout*>(m_header->layout());
+    row->setContentsMargins(look.px(20), look.px(16), look.px(20), look.px(16));
+    row->setSpacing(look.px(10));
+    m_header->setFixedHeight(look.px(24 + 32));
+    m_header->findChild<QWidget*>(QStringLiteral("searchGlyph"))->setFixedSize(look.px(22), look.px(22));
+    m_field->setFont(look.font(17));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::Text, look.ink());
+    palette.setColor(QPalette::PlaceholderText, look.ink(0.4));
+    palette.setColor(QPalette::Highlight, Look::withAlpha(look.accent(), 0.35));
+    palette.setColor(QPalette::HighlightedText, look.ink());
+    m_field->setPalette(palette);
+    m_note->setFont(look.font(12));
+    setInk(m_note, look.ink(0.4));
+    if (parentWidget())
+        setGeometryFor(parentWidget()->size());
+    update();
+}
+
+void SearchPanel::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_scheduled)
+            refresh();
+    }, Qt::QueuedConnection);
+}
+
+int SearchPanel::lit() const
+{
+    const qsizetype count = m_listing.rows.size();
+    if (count == 0)
+        return 0;
+    return int(std::min<qsizetype>(count - 1, std::max(m_context.search().highlight(), 0)));
+}
+
+void SearchPanel::refresh()
+{
+    m_scheduled = false;
+    SearchState& search = m_context.search();
+    m_listing = search.listing(m_context.store(), m_context.window());
+    m_tabs->present(m_listing.tabs, m_listing.tab);
+    const bool unavailable = m_listing.settled == Jump::Settled::Unavailable;
+    m_note->setVisible(unavailable && !m_listing.rows.isEmpty());
+    if (!m_listing.rows.isEmpty()) {
+        m_results->present(m_listing, lit());
+        m_area->setCurrentWidget(m_results);
+        if (m_scrollPending)
+            m_results->scrollToLit();
+    } else if (m_listing.settled == Jump::Settled::Pending) {
+        m_results->present(m_listing, 0);
+        m_area->setCurrentWidget(m_skeleton);
+    } else {
+        m_results->present(m_listing, 0);
+        m_empty->present(m_listing, m_listing.tab, unavailable);
+        m_area->setCurrentWidget(m_empty);
+    }
+    m_scrollPending = false;
+}
+
+QWidget* SearchPanel::area() const
+{
+    return m_area->currentWidget();
+}
+
+void SearchPanel::focusSoon()
+{
+    if (m_focusTask)
+        m_focusTask->cancel();
+    m_focusTask = CancelToken();
+    runDetached(searchPanelFocus(QPointer<QLineEdit>(m_field), &m_context.sleeper(), *m_focusTask));
+}
+
+void SearchPanel::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = look.pt(24);
+    const QRectF card = QRectF(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(searchPanelFace(look));
+    painter.drawRoundedRect(card, radius, radius);
+    if (!look.dark) {
+        const qreal stroke = look.pt(0.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(20, 20, 20, qRound(255 * 0.1)), stroke));
+        painter.drawRoundedRect(card.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), radius, radius);
+    }
+    // The hairline under the field.
+    const qreal hairline = look.pt(0.5);
+    painter.fillRect(QRectF(0, m_header->geometry().bottom() + 1 - hairline, width(), hairline), look.ink(0.08));
+}
+
+void SearchPanel::mousePressEvent(QMouseEvent* event)
+{
+    // A click inside the card outside any control keeps the palette open.
+    event->accept();
+}
+
+// --- SearchLayer -------------------------------------------------------------------
+
+SearchLayer::SearchLayer(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_fade(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("searchLayer"));
+    m_fade->setDuration(120);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toReal();
+        if (m_panel) {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect()))
+                effect->setOpacity(m_shown);
+        }
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (m_panel)
+            m_panel->setGraphicsEffect(nullptr);
+        if (!m_context.search().isOpen())
+            QWidget::setVisible(false);
+    });
+    connect(&context.search(), &SearchState::isOpenChanged, this, &SearchLayer::follow);
+    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    follow();
+}
+
+SearchLayer::~SearchLayer() = default;
+
+void SearchLayer::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && (m_context.search().isOpen() || m_fade->state() == QAbstractAnimation::Running));
+}
+
+void SearchLayer::follow()
+{
+    const bool open = m_context.search().isOpen();
+    const bool still = m_context.theme().reduceMotion();
+    m_fade->stop();
+    if (open) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        if (!m_panel) {
+            m_panel = new SearchPanel(m_context, this);
+            m_panel->setGeometryFor(size());
+        }
+        QWidget::setVisible(true);
+        raise();
+        m_panel->show();
+        if (still) {
+            m_shown = 1;
+        } else {
+            auto* effect = new QGraphicsOpacityEffect(m_panel);
+            effect->setOpacity(m_shown);
+            m_panel->setGraphicsEffect(effect);
+            m_fade->setStartValue(m_shown);
+            m_fade->setEndValue(1.0);
+            m_fade->start();
+        }
+        update();
+        return;
+    }
+    discardPanel();
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (still || !isVisible()) {
+        m_shown = 0;
+        QWidget::setVisible(false);
+        return;
+    }
+    m_fade->setStartValue(m_shown);
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}
+
+void SearchLayer::discardPanel()
+{
+    if (!m_panel)
+        return;
+    // Closing may come from a click inside the card.
+    m_panel->hide();
+    m_panel->deleteLater();
+    m_panel = nullptr;
+}
+
+void SearchLayer::resizeEvent(QResizeEvent*)
+{
+    if (m_panel)
+        m_panel->setGeometryFor(size());
+}
+
+void SearchLayer::paintEvent(QPaintEvent*)
+{
+    if (m_shown <= 0)
+        return;
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setOpacity(m_shown);
+    painter.fillRect(rect(), QColor(20, 20, 20, qRound(255 * (look.dark ? 0.698 : 0.5))));
+    if (m_panel && !look.dark) {
+        const QRect card = m_panel->geometry();
+        const qreal blur = look.pt(40);
+        const QImage shadow = searchPanelShadow(card.size(), look.pt(24), blur);
+        const qreal pad = (shadow.width() - card.width()) / 2.0;
+        painter.setOpacity(m_shown * 0.3);
+        painter.drawImage(QPointF(card.left() - pad, card.top() - pad + look.pt(20)), shadow);
+    }
+}
+
+void SearchLayer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_panel && m_panel->geometry().contains(event->position().toPoint()))
+        return;
+    if (m_context.search().isOpen())
+        m_context.search().close();
+}
+
+} // namespace pelmar
