@@ -129,6 +129,21 @@ void LinkTile::paint(QPainter& painter, const QRectF& rect, const QPixmap& icon,
                        QRectF(icon.rect()));
 }
 
+QString Leading::symbol(const Jump::Row& row, const SearchState::Listing& listing)
+{
+    if (std::holds_alternative<Jump::AgentRow>(row.value))
+        return {};
+    if (const MessageHit* message = row.asMessage())
+        return listing.agentsById.contains(message->agentId) ? QString() : QStringLiteral("bubble.left");
+    if (const Jump::Command* command = row.asCommand())
+        return SearchMarks::commandSymbol(command->icon);
+    if (const FileHit* file = row.asFile())
+        return SearchMarks::fileKindMark(file->kind).symbol;
+    if (std::holds_alternative<Jump::LinkRow>(row.value))
+        return QStringLiteral("link");
+    return QStringLiteral("clock");
+}
+
 void Leading::paint(QPainter& painter, const QRectF& rect, const Jump::Row& row, const SearchState::Listing& listing,
                     const Look& look)
 {
@@ -139,15 +154,15 @@ void Leading::paint(QPainter& painter, const QRectF& rect, const Jump::Row& row,
         if (const auto found = listing.agentsById.constFind(message->agentId); found != listing.agentsById.cend())
             AgentMark::paint(painter, rect, *found, listing.roster, look);
         else
-            resultRowSymbolTile(painter, rect, QStringLiteral("bubble.left"), look.ink(0.6), tileFill, look);
-    } else if (const Jump::Command* command = row.asCommand()) {
-        resultRowSymbolTile(painter, rect, SearchMarks::commandSymbol(command->icon), look.ink(0.6), tileFill, look);
+            resultRowSymbolTile(painter, rect, symbol(row, listing), look.ink(0.6), tileFill, look);
+    } else if (row.asCommand()) {
+        resultRowSymbolTile(painter, rect, symbol(row, listing), look.ink(0.6), tileFill, look);
     } else if (const FileHit* file = row.asFile()) {
         FileKindTile::paint(painter, rect, file->kind, look);
     } else if (std::holds_alternative<Jump::LinkRow>(row.value)) {
         LinkTile::paint(painter, rect, QPixmap(), look);
     } else {
-        resultRowSymbolTile(painter, rect, QStringLiteral("clock"), look.violet(),
+        resultRowSymbolTile(painter, rect, symbol(row, listing), look.violet(),
                             Look::withAlpha(QColor(145, 89, 254), look.dark ? 0.173 : 0.09), look);
     }
 }

@@ -64,6 +64,8 @@ void paint(QPainter& painter, const QRectF& rect, const QPixmap& icon, const Loo
 
 // The 36-point mark a row leads with, by the row's kind.
 namespace Leading {
+// The symbol the mark shows; empty where it is the agent's own mark.
+QString symbol(const Jump::Row& row, const SearchState::Listing& listing);
 void paint(QPainter& painter, const QRectF& rect, const Jump::Row& row, const SearchState::Listing& listing,
            const Look& look);
 }

@@ -68,8 +68,10 @@ QCoro::Task<> searchPanelFocus(QPointer<QLineEdit> field, Sleeper* sleeper, Canc
         co_await std::move(wait);
     } catch (...) {
     }
-    if (field)
+    if (field) {
+        field->setFocusPolicy(Qt::ClickFocus);
         field->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // A soft shadow under the card: a rounded rectangle blurred by three box
@@ -276,6 +278,9 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
     row->addWidget(m_note);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
+    // The field takes the keyboard when the opening gives it, 30 ms after
+    // the card shows, and from then on on a click; Tab belongs to the tabs.
+    m_field->setFocusPolicy(Qt::NoFocus);
     m_field->setPlaceholderText(tr("Search"));
     m_field->setAccessibleName(tr("Search"));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -312,7 +317,8 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
     connect(&context.theme(), &Theme::lookChanged, this, &SearchPanel::restyle);
     restyle();
     refresh();
-    focusSoon();
+    // The opening that makes the card bumps the focus counter next, which
+    // starts the focus wait.
 }
 
 SearchPanel::~SearchPanel()

@@ -1,0 +1,342 @@
+#include "app/search/ResultList.h"
+#include "app/search/ResultRow.h"
+#include "app/search/SearchMarks.h"
+#include "app/search/SearchPanel.h"
+#include "app/search/SearchPlaceholders.h"
+#include "app/search/SearchState.h"
+#include "app/shell/MainScreen.h"
+#include "app/shell/WindowState.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+
+#include "app/AppHarness.h"
+#include "support/FakeBackend.h"
+#include "core/gateway/GatewayError.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace SearchPanelTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+using test::FakeBackend;
+using test::run;
+
+JSON searchPanelAgent(const char* id, const char* name, bool hidden = false)
+{
+    JSON::Object agent{{"id", id}, {"name", name}};
+    if (hidden)
+        agent.insert("isHidden", true);
+    return JSON(std::move(agent));
+}
+
+// The main screen over a scripted service with three agents, still (no
+// animation), in a window of 1040 × 760.
+class SearchPanelStage : public ::testing::Test {
+public:
+    test::AppHarness h{false};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    std::unique_ptr<MainScreen> screen;
+
+    void SetUp() override
+    {
+        h.settings.setValue(Theme::reduceMotionKey, true);
+        backend->setFallback("listAgents",
+                             FakeBackend::Reply{JSON::object(
+                                 {{"agents", JSON::array({searchPanelAgent("a1", "Ada"), searchPanelAgent("a2", "Bo"),
+                                                          searchPanelAgent("a3", "Cy")})}})});
+        run(h.store().connect(backend));
+        h.advance(0ms);
+        screen = std::make_unique<MainScreen>(*h.context);
+        screen->resize(1040, 760);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        backend.reset();
+    }
+
+    SearchState& search() { return h.context->search(); }
+    SearchLayer* layer() { return static_cast<SearchLayer*>(screen->layer(MainScreen::Layer::search)); }
+    SearchPanel* panel() { return layer()->panel(); }
+    void open()
+    {
+        search().open(h.store(), h.context->window());
+        h.advance(0ms);
+        ASSERT_TRUE(panel());
+        panel()->refresh();
+    }
+};
+
+TEST(SearchPanelGeometry, CardAndListFollowTheWindow)
+{
+    struct Case {
+        qreal width, height, card, list;
+    };
+    for (const Case& c : {Case{600, 400, 568, 240}, Case{1400, 1000, 640, 420}, Case{20, 100, 0, 240},
+                          Case{900, 500, 640, 320}}) {
+        EXPECT_EQ(SearchPanel::cardWidth(c.width), c.card) << c.width;
+        EXPECT_EQ(SearchPanel::listHeight(c.height), c.list) << c.height;
+    }
+}
+
+TEST(SearchMarks, SymbolsOfCommandsAndFileKinds)
+{
+    EXPECT_EQ(SearchMarks::commandSymbol("organization-filled"), "person.3");
+    EXPECT_EQ(SearchMarks::commandSymbol("moon"), "moon");
+    EXPECT_EQ(SearchMarks::commandSymbol("unknown"), "circle");
+    EXPECT_EQ(SearchMarks::fileKindMark("archive"), (SearchMarks::FileKindMark{"archivebox", std::nullopt}));
+    EXPECT_EQ(SearchMarks::fileKindMark("weird"), (SearchMarks::FileKindMark{"doc", std::nullopt}));
+    EXPECT_EQ(SearchMarks::fileKindMark("markdown"), (SearchMarks::FileKindMark{"doc.text", QColor(16, 132, 254)}));
+}
+
+TEST_F(SearchPanelStage, OpensOverADimmedWindowAndADimClickCloses)
+{
+    EXPECT_TRUE(layer()->isHidden());
+    open();
+    EXPECT_TRUE(layer()->isVisible());
+    EXPECT_EQ(layer()->geometry(), screen->rect());
+    EXPECT_EQ(panel()->width(), 640);
+    EXPECT_EQ(panel()->results()->height() + 0, panel()->area()->height());
+    const QImage picture = layer()->grab().toImage();
+    const QColor dim = picture.pixelColor(4, 4);
+    EXPECT_GT(dim.alpha(), 0) << "the window behind is dimmed";
+
+    // Inside the card, outside any control: still open.
+    QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(panel()->width() - 4, panel()->height() / 2));
+    EXPECT_TRUE(search().isOpen());
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(search().isOpen());
+    h.advance(0ms);
+    EXPECT_TRUE(layer()->isHidden());
+    EXPECT_FALSE(panel());
+}
+
+TEST_F(SearchPanelStage, TheFieldTakesTheKeyboardAbout30msAfterOpening)
+{
+    open();
+    QLineEdit* field = panel()->field();
+    h.advance(29ms);
+    EXPECT_FALSE(field->hasFocus());
+    h.advance(1ms);
+    EXPECT_TRUE(field->hasFocus());
+
+    // Typing goes through the window's keys: the query, a search, the
+    // arrows, Return.
+    QTest::keyClicks(field, "bo");
+    EXPECT_EQ(search().query(), "bo");
+    h.advance(200ms);
+    EXPECT_EQ(backend->lastArgs("rpc:searchMedia"), JSON::object({{"query", "bo"}}));
+    panel()->refresh();
+    ASSERT_FALSE(panel()->listing().rows.isEmpty());
+    EXPECT_EQ(panel()->listing().rows.first().id(), "agent:a2");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(search().isOpen());
+    EXPECT_EQ(h.context->window().selected(), "a2");
+}
+
+TEST_F(SearchPanelStage, TheLitRowIsTheHighlightClamped)
+{
+    open();
+    search().setTab(SearchTab::Agents);
+    panel()->refresh();
+    ASSERT_EQ(panel()->listing().rows.size(), 3);
+    for (const auto& [highlight, lit] : {std::pair{7, 2}, std::pair{-2, 0}, std::pair{1, 1}}) {
+        search().setHighlight(highlight);
+        EXPECT_EQ(panel()->lit(), lit);
+        EXPECT_EQ(panel()->results()->delegate().lit(), lit);
+    }
+    // A tab not offered shows All as chosen and leaves the state alone.
+    search().setGlobalSearch(false);
+    search().setTab(SearchTab::Files);
+    panel()->refresh();
+    EXPECT_TRUE(panel()->tabRow()->button(SearchTab::All)->chosen());
+    EXPECT_EQ(search().tab(), SearchTab::Files);
+}
+
+TEST_F(SearchPanelStage, HoverLightsARowAndAClickOpensIt)
+{
+    open();
+    search().setTab(SearchTab::Agents);
+    panel()->refresh();
+    ResultList* list = panel()->results();
+    const QRect third = list->visualRect(list->model().index(2));
+    QTest::mouseMove(list->viewport(), third.center());
+    EXPECT_EQ(search().highlight(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(h.context->window().selected(), "a3");
+    EXPECT_FALSE(search().isOpen());
+}
+
+TEST_F(SearchPanelStage, TheResultAreaShowsRowsSkeletonOrEmpty)
+{
+    open();
+    h.advance(200ms);
+    auto held = backend->hold("rpc:searchAgents");
+    QTest::keyClicks(panel()->field(), "zz");
+    h.advance(150ms);
+    panel()->refresh();
+    EXPECT_EQ(panel()->listing().settled, Jump::Settled::Pending);
+    EXPECT_EQ(panel()->area(), panel()->skeleton());
+    EXPECT_EQ(panel()->skeleton()->opacity(), 0) << "not before 150 ms";
+    h.advance(150ms);
+    EXPECT_TRUE(panel()->skeleton()->shown());
+    held->answer(JSON(JSON::Array()));
+    h.advance(0ms);
+    panel()->refresh();
+    EXPECT_EQ(panel()->area(), panel()->empty());
+    EXPECT_EQ(panel()->empty()->title(), "No results");
+
+    // Unavailable with rows: the rows and the note.
+    backend->fail("rpc:searchAgents", GatewayError("down", true));
+    panel()->field()->setText("ada");
+    h.advance(150ms);
+    panel()->refresh();
+    EXPECT_EQ(panel()->listing().settled, Jump::Settled::Unavailable);
+    EXPECT_EQ(panel()->area(), panel()->results());
+    EXPECT_TRUE(panel()->note()->isVisibleTo(panel()));
+    EXPECT_EQ(panel()->note()->text(), "Search unavailable");
+
+    // Unavailable without rows: the unavailable texts even with letters.
+    backend->fail("rpc:searchAgents", GatewayError("down", true));
+    panel()->field()->setText("qqq");
+    h.advance(150ms);
+    panel()->refresh();
+    EXPECT_EQ(panel()->area(), panel()->empty());
+    EXPECT_EQ(panel()->empty()->title(), "Search unavailable");
+    EXPECT_EQ(panel()->empty()->symbol(), "magnifyingglass");
+}
+
+// --- Rows --------------------------------------------------------------------
+
+Agent searchPanelAgentValue(const QString& id, const QString& name)
+{
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    return agent;
+}
+
+struct RowFixture {
+    SearchState::Listing listing;
+    ResultRow layout;
+    Look look = Look::make(false);
+
+    explicit RowFixture(QList<Jump::Row> rows, QList<Agent> roster = {})
+    {
+        listing.rows = std::move(rows);
+        listing.roster = roster;
+        for (const Agent& agent : roster)
+            listing.agentsById.insert(agent.id, agent);
+    }
+    ResultRow::Input input(int index, const QString& query = {}, SearchTab tab = SearchTab::All,
+                           bool shortcuts = false)
+    {
+        ResultRow::Input in;
+        in.row = &listing.rows[index];
+        in.index = index;
+        in.listing = &listing;
+        in.query = query;
+        in.tab = tab;
+        in.shortcuts = shortcuts;
+        in.now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        return in;
+    }
+    QImage picture(const ResultRow::Input& in)
+    {
+        layout.prepare(in, 600, look);
+        QImage image(600, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.paint(painter, QRectF(0, 0, 600, 60), in, look);
+        return image;
+    }
+};
+
+TEST(ResultRows, OnlyTheMatchedWordIsSemibold)
+{
+    RowFixture f({Jump::Row(Jump::AgentRow(searchPanelAgentValue("a1", "Foo Bar")))});
+    const QImage plain = f.picture(f.input(0, ""));
+    const QImage matched = f.picture(f.input(0, "bar"));
+    EXPECT_EQ(f.layout.boldRuns(), QStringList{"Bar"});
+    // The grabbed rows differ over "Bar" only: "Foo " keeps its pixels.
+    const QFontMetricsF metrics(f.look.font(14));
+    const int left = 12 + 36 + 12;
+    const int fooEnd = left + int(metrics.horizontalAdvance("Foo ")) - 1;
+    bool fooSame = true;
+    bool barDiffers = false;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = left; x < fooEnd; ++x)
+            fooSame = fooSame && plain.pixel(x, y) == matched.pixel(x, y);
+        for (int x = fooEnd + 1; x < fooEnd + 40; ++x)
+            barDiffers = barDiffers || plain.pixel(x, y) != matched.pixel(x, y);
+    }
+    EXPECT_TRUE(fooSame);
+    EXPECT_TRUE(barDiffers);
+}
+
+TEST(ResultRows, TrailingCapsKindsAndBadges)
+{
+    QList<Jump::Row> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.append(Jump::Row(Jump::AgentRow(searchPanelAgentValue(QString("a%1").arg(i), "Agent"), i == 9)));
+    Routine routine;
+    routine.id = "r";
+    routine.name = "Daily";
+    rows.append(Jump::Row(RoutineHit{"a0", routine, 1'699'990'000'000.0}));
+    RowFixture f(rows);
+    f.layout.prepare(f.input(0, {}, SearchTab::All, true), 600, f.look);
+    EXPECT_EQ(f.layout.caps(), (QStringList{"Ctrl", "1"}));
+    f.layout.prepare(f.input(8, {}, SearchTab::All, true), 600, f.look);
+    EXPECT_EQ(f.layout.caps(), (QStringList{"Ctrl", "9"}));
+    f.layout.prepare(f.input(9, {}, SearchTab::All, true), 600, f.look);
+    EXPECT_TRUE(f.layout.caps().isEmpty());
+    EXPECT_EQ(f.layout.trailingText(), "Agent");
+    EXPECT_TRUE(f.layout.hiddenBadge());
+    f.layout.prepare(f.input(9, {}, SearchTab::Agents, true), 600, f.look);
+    EXPECT_TRUE(f.layout.trailingText().isEmpty());
+    f.layout.prepare(f.input(10, {}, SearchTab::Routines, true), 600, f.look);
+    EXPECT_FALSE(f.layout.trailingText().isEmpty()) << "a routine shows the date it was created";
+
+    // Key caps: one character is 20 × 20, "Ctrl" gets 4 points each side.
+    EXPECT_EQ(Keycap::size("3", f.look), QSizeF(20, 20));
+    const qreal text = QFontMetricsF(f.look.font(12)).horizontalAdvance("Ctrl");
+    EXPECT_EQ(Keycap::size("Ctrl", f.look).width(), std::max<qreal>(20, text + 8));
+}
+
+TEST(ResultRows, LeadingMarksAndLinkTitles)
+{
+    const Agent ada = searchPanelAgentValue("a1", "Ada");
+    const QString link = "https://example.org/guide/start";
+    RowFixture f({Jump::Row(MessageHit{"gone", "e1", true, "hello", std::nullopt}),
+                  Jump::Row(MessageHit{"a1", "e2", true, "hi", std::nullopt}), Jump::Row(Jump::LinkRow{link})},
+                 {ada});
+    EXPECT_EQ(Leading::symbol(f.listing.rows[0], f.listing), "bubble.left");
+    EXPECT_EQ(Leading::symbol(f.listing.rows[1], f.listing), "");
+    EXPECT_EQ(Leading::symbol(f.listing.rows[2], f.listing), "link");
+
+    f.layout.prepare(f.input(2), 600, f.look);
+    EXPECT_EQ(f.layout.title(), "example.org/guide/start");
+    EXPECT_TRUE(f.layout.subtitle().isEmpty());
+    // A blank title is not learnt; a real one is, once.
+    QSignalSpy learnt(&LinkTitle::shared(), &LinkTitle::titlesChanged);
+    LinkTitle::shared().learn(link, "  \n ");
+    LinkTitle::shared().learn(link, " Getting started ");
+    LinkTitle::shared().learn(link, "Getting started");
+    EXPECT_EQ(learnt.count(), 1);
+    f.layout.prepare(f.input(2), 600, f.look);
+    EXPECT_EQ(f.layout.title(), "Getting started");
+    EXPECT_EQ(f.layout.subtitle(), "example.org/guide/start");
+}
+
+} // namespace SearchPanelTests
