@@ -140,6 +140,23 @@ ResultList::ResultList(AppContext& context, QWidget* parent)
     followLook(context.theme(), this, [this](const Look& look) {
         setViewportMargins(0, 0, 0, look.px(resultListSide));
         verticalScrollBar()->setSingleStep(look.px(ResultRow::height / 2));
+        // A thin bar over the card: a rounded thumb, no arrows, no groove.
+        const QColor thumb = look.ink(0.2);
+        verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: %2px %3px %2px 0; }"
+                           "QScrollBar::handle:vertical { background: rgba(%4, %5, %6, %7); border-radius: %8px;"
+                           " min-height: %9px; }"
+                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }"
+                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                .arg(look.px(10))
+                .arg(look.px(6))
+                .arg(look.px(3))
+                .arg(thumb.red())
+                .arg(thumb.green())
+                .arg(thumb.blue())
+                .arg(thumb.alpha())
+                .arg(look.px(3.5))
+                .arg(look.px(24)));
         doItemsLayout();
     });
 }

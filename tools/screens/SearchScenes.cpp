@@ -52,25 +52,28 @@ void searchWithResults(Stage& s)
     const Agent first = agents.first();
     c.window().select(first.id, store);
     s.advance(500ms);
+    // A link in the open chat.
+    store.sendMessage(QStringLiteral("The setup notes are at https://docs.pelmar.example/setup"), first.id);
+    s.advance(3s);
     searchOpen(s);
-    searchType(s, QStringLiteral("la"));
+    searchType(s, QStringLiteral("set"));
     // The service's answers for the query, as the demo would give them.
     SearchState& search = c.search();
     SearchState::MessageAnswer messages = search.messages();
     if (messages.results.isEmpty()) {
-        messages.answered = QStringLiteral("la");
+        messages.answered = QStringLiteral("set");
         messages.status = Jump::Status::Ready;
         messages.results = Jump::MessageHits(
             {MessageHit{first.id, QStringLiteral("scene-m1"), true,
-                        QStringLiteral("Can we land the launch plan before Friday?"), c.clock().nowMs() - 3.6e6}});
+                        QStringLiteral("Can we set the launch date before Friday?"), c.clock().nowMs() - 3.6e6}});
         search.setMessages(messages);
     }
     SearchState::FileAnswer files = search.files();
-    files.answered = QStringLiteral("la");
+    files.answered = QStringLiteral("set");
     files.status = Jump::Status::Ready;
-    files.results = {FileHit{first.id, QStringLiteral("scene-f1"), QStringLiteral("launch-plan.pdf"),
+    files.results = {FileHit{first.id, QStringLiteral("scene-f1"), QStringLiteral("settlement.pdf"),
                              QStringLiteral("pdf"), c.clock().nowMs() - 8.6e7, std::nullopt, std::nullopt},
-                     FileHit{first.id, QStringLiteral("scene-f2"), QStringLiteral("layout-draft.png"),
+                     FileHit{first.id, QStringLiteral("scene-f2"), QStringLiteral("setup-screen.png"),
                              QStringLiteral("image"), c.clock().nowMs() - 2.6e8, 1280, 720}};
     search.setFiles(files);
     s.advance(100ms);
