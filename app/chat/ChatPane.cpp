@@ -9,6 +9,7 @@
 #include "app/message/ExchangeView.h"
 #include "app/message/FindBar.h"
 #include "app/message/RightClickMenu.h"
+#include "app/message/RowActions.h"
 #include "app/message/Threads.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
@@ -116,6 +117,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
 {
     setObjectName(QStringLiteral("chatPane"));
     setAcceptDrops(true);
+    RowActions::install();
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
@@ -143,11 +145,17 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
             onThreadChanged();
     });
     connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
-        if (id == m_agentId && m_control->findOpen())
+        if (id != m_agentId)
+            return;
+        m_searchedStale = true;
+        if (m_control->findOpen())
             refreshFind();
     });
     connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
-        if (id == m_agentId && m_control->findOpen())
+        if (id != m_agentId)
+            return;
+        m_searchedStale = true;
+        if (m_control->findOpen())
             refreshFind();
     });
     connect(m_control, &ChatControl::findOpenChanged, this, [this] {
@@ -301,7 +309,11 @@ void ChatPane::refreshFind()
         return;
     }
     const QString query = m_control->findQuery();
-    m_matches = ChatFind::matches(query, m_context.store().entriesWithOutbox(m_agentId));
+    if (m_searchedStale) {
+        m_searched.update(m_context.store().entriesWithOutbox(m_agentId));
+        m_searchedStale = false;
+    }
+    m_matches = m_searched.matches(query);
     m_findBar->setMatches(m_matches);
     m_findBar->show();
     m_findBar->raise();

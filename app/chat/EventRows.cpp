@@ -258,7 +258,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             return RowClick::handled;
         }
         if (const EventRows::ExchangeMenuHook& hook = eventRowsMenuHook()) {
-            hook(peers, at.host.context.store(), at.host.control, at.host.context.theme().look().dark);
+            hook(peers, at.host.context, at.host.control, at.host.context.theme().look().dark, at.viewport);
             return RowClick::handled;
         }
         EventRows::exchangeMenu(peers, at.host.control, at.viewport)->popup(QCursor::pos());

@@ -18,6 +18,7 @@ class QWidget;
 namespace pelmar {
 
 class AgentPictureSource;
+class AppContext;
 class AppStore;
 class ChatControl;
 
@@ -60,9 +61,11 @@ QMenu* exchangeMenu(const QList<Party>& peers, ChatControl& control, QWidget* pa
 QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, class AppContext& context,
                     QWidget* parent);
 
-// Replaces the exchange menu with the message actions' own (peers, store,
-// control, dark look); unset, the plain menu above shows.
-using ExchangeMenuHook = std::function<void(const QList<Party>&, AppStore&, ChatControl&, bool dark)>;
+// Replaces the exchange menu with the message actions' own (peers, the
+// app, the chat's control, dark look, the widget clicked); unset, the plain
+// menu above shows.
+using ExchangeMenuHook =
+    std::function<void(const QList<Party>&, AppContext&, ChatControl&, bool dark, QWidget* over)>;
 void setExchangeMenuHook(ExchangeMenuHook hook);
 
 } // namespace EventRows
