@@ -105,6 +105,10 @@ private:
     QWidget* m_dropOverlay = nullptr;
     bool m_dropping = false;
     QList<ChatFind::Match> m_matches;
+    // The chat's searched texts, brought up to date when its entries or
+    // outbox changed since the last search.
+    ChatFind::SearchedTexts m_searched;
+    bool m_searchedStale = true;
     quint64 m_revealRun = 0;
 };
 

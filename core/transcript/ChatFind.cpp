@@ -3,6 +3,7 @@
 #include "core/agents/Payload.h"
 #include "core/wire/JSONRead.h"
 
+#include <QHash>
 #include <QHashFunctions>
 
 namespace pelmar {
@@ -42,28 +43,68 @@ QString text(EntryKind kind, const JSON& payload)
     return QString();
 }
 
+// Appends the occurrences of `needle` in one lower-cased text.
+static void chatFindSearch(const QString& needle, const QString& id, const QString& haystack, QList<Match>& found)
+{
+    if (haystack.size() < needle.size())
+        return;
+    qsizetype occurrence = 0;
+    qsizetype from = 0;
+    while (true) {
+        // A literal, case-sensitive search of the lower-cased texts: no
+        // locale and no folding of accents or widths.
+        const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        found.append({id, occurrence++});
+        from = at + needle.size();
+    }
+}
+
 QList<Match> matches(const QString& query, const QList<Entry>& entries)
 {
     if (QStringView(query).trimmed().isEmpty() || entries.isEmpty())
         return {};
     const QString needle = query.toLower();
     QList<Match> found;
+    for (const Entry& entry : entries)
+        chatFindSearch(needle, entry.id, text(entry.knownKind(), entry.raw).toLower(), found);
+    return found;
+}
+
+void SearchedTexts::update(const QList<Entry>& entries)
+{
+    QHash<QString, qsizetype> old;
+    old.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        old.insert(m_items[i].id, i);
+    QList<Item> items;
+    items.reserve(entries.size());
     for (const Entry& entry : entries) {
-        const QString haystack = text(entry.knownKind(), entry.raw).toLower();
-        if (haystack.size() < needle.size())
-            continue;
-        qsizetype occurrence = 0;
-        qsizetype from = 0;
-        while (true) {
-            // A literal, case-sensitive search of the lower-cased texts: no
-            // locale and no folding of accents or widths.
-            const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
-            if (at < 0)
-                break;
-            found.append({entry.id, occurrence++});
-            from = at + needle.size();
+        // Payloads are shared until changed: an unchanged entry compares
+        // by its data at once.
+        const auto it = old.constFind(entry.id);
+        if (it != old.cend()) {
+            const Item& kept = m_items[*it];
+            if (kept.kind == entry.knownKind() && kept.raw == entry.raw) {
+                items.append(kept);
+                continue;
+            }
         }
+        ++m_reads;
+        items.append(Item{entry.id, entry.knownKind(), entry.raw, text(entry.knownKind(), entry.raw).toLower()});
     }
+    m_items = std::move(items);
+}
+
+QList<Match> SearchedTexts::matches(const QString& query) const
+{
+    if (QStringView(query).trimmed().isEmpty())
+        return {};
+    const QString needle = query.toLower();
+    QList<Match> found;
+    for (const Item& item : m_items)
+        chatFindSearch(needle, item.id, item.lower, found);
     return found;
 }
 

@@ -22,6 +22,30 @@ struct Match {
 
 // The occurrences of the query in the entries, in chat order.
 QList<Match> matches(const QString& query, const QList<Entry>& entries);
+
+// One chat's searched texts, each read and lower-cased once and kept while
+// its entry stays the same (same kind, same payload), so a change of the
+// query only searches.
+class SearchedTexts {
+public:
+    // Takes the chat's entries in order; unchanged ones keep their text.
+    void update(const QList<Entry>& entries);
+    // As `ChatFind::matches` over the entries last taken.
+    QList<Match> matches(const QString& query) const;
+    qsizetype size() const { return m_items.size(); }
+    // How many texts were read so far.
+    qsizetype reads() const { return m_reads; }
+
+private:
+    struct Item {
+        QString id;
+        EntryKind kind;
+        JSON raw;
+        QString lower;
+    };
+    QList<Item> m_items;
+    qsizetype m_reads = 0;
+};
 // The searchable text of an entry; empty when it has none.
 QString text(const QString& kind, const JSON& payload);
 QString text(EntryKind kind, const JSON& payload);

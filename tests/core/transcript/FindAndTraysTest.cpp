@@ -34,6 +34,30 @@ TEST(ChatFind, NumbersOccurrencesPerEntry)
     EXPECT_TRUE(ChatFind::matches(QString::fromUtf8("cafe\u0301"), {userText("c", "café")}).isEmpty());
 }
 
+TEST(ChatFind, SearchedTextsAreReadOnceAndAgainOnlyForChangedEntries)
+{
+    using M = ChatFind::Match;
+    QList<Entry> entries = {userText("u", "Aa aa"), agentText("a", "an AA"), agentText("b", "none")};
+    ChatFind::SearchedTexts texts;
+    texts.update(entries);
+    EXPECT_EQ(texts.reads(), 3);
+    EXPECT_EQ(texts.matches("aa"), ChatFind::matches("aa", entries));
+    EXPECT_TRUE(texts.matches("  ").isEmpty());
+
+    // The same entries (and copies of them) are not read again.
+    texts.update(QList<Entry>(entries));
+    EXPECT_EQ(texts.reads(), 3);
+
+    // A changed, an added and a removed entry.
+    entries[2] = agentText("b", "aa at last");
+    entries.removeAt(0);
+    entries.append(userText("n", "AA"));
+    texts.update(entries);
+    EXPECT_EQ(texts.reads(), 5);
+    EXPECT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts.matches("aa"), (QList<M>{{"a", 0}, {"b", 0}, {"n", 0}}));
+}
+
 TEST(ChatFind, SteppingWraps)
 {
     using M = ChatFind::Match;
