@@ -108,6 +108,24 @@ NewRows newRowsAfter(const QString& oldLastId, const QList<ChatRow>& rows)
     return result;
 }
 
+double toEndSpring(double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    if (seconds >= toEndSpringSeconds)
+        return 1;
+    constexpr double damping = 0.85;
+    const double omega = 2 * M_PI / 0.5;
+    const double decay = damping * omega;
+    const double ringing = omega * std::sqrt(1 - damping * damping);
+    return 1 - std::exp(-decay * seconds) * (std::cos(ringing * seconds) + decay / ringing * std::sin(ringing * seconds));
+}
+
+ToEndLook toEndLook(double progress)
+{
+    return {std::clamp(progress, 0.0, 1.0), 0.6 + 0.4 * progress};
+}
+
 QString unseenWords(int count)
 {
     if (count <= 0)

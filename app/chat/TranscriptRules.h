@@ -90,6 +90,19 @@ NewRows newRowsAfter(const QString& oldLastId, const QList<ChatRow>& rows);
 // The accessibility value of the jump-to-latest button.
 QString unseenWords(int count);
 
+// The jump-to-latest button comes and goes on a spring of response 0.5 s
+// and damping 0.85, from 0 to 1 over `seconds` (it overshoots a little);
+// it is taken as still within a thousandth of 1 after this long.
+constexpr double toEndSpringSeconds = 0.8;
+double toEndSpring(double seconds);
+// The button at a point of that spring: opacity, and scale from 0.6.
+struct ToEndLook {
+    double opacity = 1;
+    double scale = 1;
+    bool operator==(const ToEndLook&) const = default;
+};
+ToEndLook toEndLook(double progress);
+
 // The time a row shows during a peek: a bubble's own, else its entry's;
 // none for stamps, dividers, send-state rows and thread openers.
 std::optional<double> rowTime(const ChatRow& row, const QHash<QString, double>& entryTimes);

@@ -142,6 +142,14 @@ QString ToEndButton::accessibleValue() const
     return Transcript::unseenWords(m_count);
 }
 
+void ToEndButton::setLook(const Transcript::ToEndLook& look)
+{
+    if (m_look == look)
+        return;
+    m_look = look;
+    update();
+}
+
 QSize ToEndButton::sizeHint() const
 {
     const Look& look = m_context.theme().look();
@@ -152,9 +160,16 @@ QSize ToEndButton::sizeHint() const
 void ToEndButton::paintEvent(QPaintEvent*)
 {
     const Look& look = m_context.theme().look();
+    if (m_look.opacity <= 0)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(0, look.pt(8), look.pt(36), look.pt(36));
+    // Coming and going, it fades and grows from 0.6 about the disc's centre.
+    painter.setOpacity(m_look.opacity);
+    painter.translate(disc.center());
+    painter.scale(m_look.scale, m_look.scale);
+    painter.translate(-disc.center());
     QPainterPath circle;
     circle.addEllipse(disc);
     paintGlassSurface(painter, circle, look);
@@ -952,6 +967,19 @@ void TranscriptView::onJump(const std::optional<QString>& rowId)
     startScroll(*rowId, ScrollAnimation::Curve::easeInOut);
 }
 
+double TranscriptView::toEndProgress() const
+{
+    const double elapsed = secondsSince(m_toEndStart);
+    if (elapsed >= Transcript::toEndSpringSeconds)
+        return m_toEndTo;
+    return m_toEndFrom + (m_toEndTo - m_toEndFrom) * Transcript::toEndSpring(elapsed);
+}
+
+bool TranscriptView::toEndMoving() const
+{
+    return m_toEndFrom != m_toEndTo && secondsSince(m_toEndStart) < Transcript::toEndSpringSeconds;
+}
+
 void TranscriptView::scrollToEnd()
 {
     m_unseen = 0;
@@ -989,7 +1017,7 @@ void TranscriptView::tick()
     if (m_litFading && secondsSince(m_litFadeStart) >= ChatControl::litFadeMs / 1000.0)
         m_litFading.reset();
     relayout();
-    if (!m_animation && m_entranceStart.isEmpty() && !m_litFading)
+    if (!m_animation && m_entranceStart.isEmpty() && !m_litFading && !toEndMoving())
         m_frames->stop();
 }
 
@@ -1097,7 +1125,19 @@ void TranscriptView::placeOverlays()
     const double right = std::min<double>(columnWidthPx() - gutterPx() + look.pt(6), viewport()->width());
     const double bottom = viewport()->height() - look.pt(m_control.composerHeight() + 26);
     m_toEnd->setGeometry(int(right - button.width()), int(bottom - button.height()), button.width(), button.height());
-    m_toEnd->setVisible(!m_pinned);
+    // Every change of pinning springs it in or out from where it stands.
+    const double target = m_pinned ? 0 : 1;
+    if (target != m_toEndTo) {
+        m_toEndFrom = m_context.theme().reduceMotion() ? target : toEndProgress();
+        m_toEndTo = target;
+        m_toEndStart = m_context.clock().uptimeNs();
+        if (toEndMoving() && !m_frames->isActive())
+            m_frames->start();
+    }
+    m_toEnd->setLook(Transcript::toEndLook(toEndProgress()));
+    // On its way out it is still drawn but takes no clicks.
+    m_toEnd->setAttribute(Qt::WA_TransparentForMouseEvents, m_pinned);
+    m_toEnd->setVisible(!m_pinned || toEndMoving());
     m_toEnd->raise();
 }
 

@@ -45,6 +45,9 @@ public:
     void setCount(int count);
     QString accessibleValue() const;
     QSize sizeHint() const override;
+    // Where its coming or going stands.
+    void setLook(const Transcript::ToEndLook& look);
+    const Transcript::ToEndLook& look() const { return m_look; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +55,7 @@ protected:
 private:
     AppContext& m_context;
     int m_count = 0;
+    Transcript::ToEndLook m_look;
 };
 
 // The scrolling column of one chat: its main line, or the open reply
@@ -184,6 +188,9 @@ private:
     double secondsSince(qint64 ns) const;
     bool userScrolling() const;
     void onJump(const std::optional<QString>& rowId);
+    // The jump-to-latest button's spring, 0 gone to 1 shown.
+    double toEndProgress() const;
+    bool toEndMoving() const;
     void tick();
     // The pointer over painted rows: hover, cursor, tooltips and clicks.
     bool rowPointerEvent(QEvent* event);
@@ -228,6 +235,9 @@ private:
     Qt::ScrollPhase m_phase = Qt::NoScrollPhase;
     bool m_settingBar = false;
     int m_unseen = 0;
+    double m_toEndFrom = 0;
+    double m_toEndTo = 0;
+    qint64 m_toEndStart = 0;
 
     // Arrivals and entrances.
     Transcript::Arrivals m_arrivals;

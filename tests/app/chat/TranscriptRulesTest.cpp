@@ -116,6 +116,21 @@ TEST(TranscriptRules, UnseenCountsAgentMessagesAfterTheOldLastRow)
     EXPECT_EQ(unseenWords(2), "2 new messages");
 }
 
+TEST(TranscriptRules, TheJumpButtonSpringsInOvershootingAndSettles)
+{
+    EXPECT_EQ(toEndSpring(0), 0);
+    EXPECT_EQ(toEndSpring(toEndSpringSeconds), 1);
+    double peak = 0;
+    for (double t = 0; t < toEndSpringSeconds; t += 0.01)
+        peak = std::max(peak, toEndSpring(t));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LT(peak, 1.02);
+    EXPECT_NEAR(toEndSpring(toEndSpringSeconds - 0.001), 1, 0.001);
+    EXPECT_EQ(toEndLook(0), (ToEndLook{0, 0.6}));
+    EXPECT_EQ(toEndLook(1), (ToEndLook{1, 1}));
+    EXPECT_EQ(toEndLook(peak).opacity, 1);
+}
+
 TEST(TranscriptRules, RowTimes)
 {
     const QHash<QString, double> times{{"b1", 5}, {"card", 7}, {"s", 9}};

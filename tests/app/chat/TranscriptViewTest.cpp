@@ -173,6 +173,10 @@ TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
     view->scrollByUser(-px(300));
     EXPECT_FALSE(view->pinned());
     EXPECT_TRUE(view->toEndButton()->isVisible());
+    // It springs in from nothing at 0.6 of its size.
+    EXPECT_EQ(view->toEndButton()->look(), (Transcript::ToEndLook{0, 0.6}));
+    advance(800ms);
+    EXPECT_EQ(view->toEndButton()->look(), (Transcript::ToEndLook{1, 1}));
     EXPECT_EQ(view->toEndButton()->accessibleValue(), "");
     const double top = view->rowRect("m50")->top();
 
@@ -197,16 +201,26 @@ TEST_F(TranscriptFixture, JumpToLatestSpringsToTheEndAndJumpsUnderReduceMotion)
 {
     open(200);
     view->scrollByUser(-px(2000));
-    advance(300ms);
+    advance(800ms);
     const double from = view->scrollTop();
-    QTest::mouseClick(view->toEndButton(), Qt::LeftButton);
+    ToEndButton* button = view->toEndButton();
+    EXPECT_EQ(button->look(), (Transcript::ToEndLook{1, 1}));
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(view->pinned());
-    EXPECT_FALSE(view->toEndButton()->isVisible());
+    // It springs out, fading and shrinking toward 0.6, and takes no clicks
+    // on its way.
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
     advance(100ms);
     EXPECT_GT(view->scrollTop(), from + px(100));
     EXPECT_LT(view->scrollTop(), bottom() - px(20));
+    EXPECT_GT(button->look().opacity, 0.05);
+    EXPECT_LT(button->look().opacity, 0.95);
+    EXPECT_LT(button->look().scale, 0.98);
     advance(400ms);
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    advance(300ms);
+    EXPECT_FALSE(button->isVisible());
 
     app.context->settings().setValue(Theme::reduceMotionKey, true);
     view->scrollByUser(-px(2000));
@@ -222,6 +236,7 @@ TEST_F(TranscriptFixture, ScrollingBackWithinFourPointsPins)
     EXPECT_FALSE(view->pinned());
     view->scrollByUser(px(37));
     EXPECT_TRUE(view->pinned());
+    advance(800ms);
     EXPECT_FALSE(view->toEndButton()->isVisible());
 }
 
