@@ -233,7 +233,7 @@ bool ConnectorLinks::open(const QUrl& url)
 
 // --- Cards ---------------------------------------------------------------------------------------
 
-PageCard::PageCard(Theme& theme, const QString& heading, QWidget* parent) : SettingsGroup(theme, heading, parent)
+PageCard::PageCard(Theme& theme, const QString& heading, QWidget* parent) : PlateGroup(theme, heading, parent)
 {
 }
 
@@ -253,7 +253,7 @@ void CardRow::paintEvent(QPaintEvent*)
     if (!m_divided)
         return;
     QPainter painter(this);
-    SettingsDivider::paint(painter, rect(), m_theme.look());
+    PlateDivider::paint(painter, rect(), m_theme.look());
 }
 
 DetailPair::DetailPair(Theme& theme, const QString& term, const QString& value, QWidget* parent) : QWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 #include "core/connectors/ConnectorPage.h"
 #include "core/plugins/PluginEntry.h"
 #include "core/plugins/PluginTool.h"
@@ -40,7 +40,7 @@ bool open(const QUrl& url);
 } // namespace ConnectorLinks
 
 // A card with a heading: a settings group of the card's rows.
-class PageCard : public SettingsGroup {
+class PageCard : public PlateGroup {
     Q_OBJECT
 
 public:

@@ -153,8 +153,8 @@ RemoveGroup::RemoveGroup(Theme& theme, PluginsModel& model, const Plugins::PageA
         hide();
         return;
     }
-    auto* group = new SettingsGroup(theme, std::nullopt, this);
-    m_row = new SettingsActionRow(theme, *words, true, false, group);
+    auto* group = new PlateGroup(theme, std::nullopt, this);
+    m_row = new PlateActionRow(theme, *words, true, false, group);
     group->addRow(m_row);
     column->addWidget(group);
     connect(m_row, &QAbstractButton::clicked, this, &RemoveGroup::remove);

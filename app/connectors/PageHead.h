@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 #include "core/plugins/PluginWords.h"
 
 #include <QWidget>
@@ -17,7 +17,7 @@ class ConnectPill;
 class LineText;
 class PluginPill;
 class PluginsModel;
-class SettingsActionRow;
+class PlateActionRow;
 class Theme;
 
 // The head of a detail page: an icon, the title with a meta line under it,
@@ -81,13 +81,13 @@ public:
     static std::optional<QString> title(const Plugins::PageAction& action);
 
     RemoveGroup(Theme& theme, PluginsModel& model, const Plugins::PageAction& action, QWidget* parent = nullptr);
-    SettingsActionRow* row() const { return m_row; }
+    PlateActionRow* row() const { return m_row; }
 
 Q_SIGNALS:
     void remove();
 
 private:
-    SettingsActionRow* m_row = nullptr;
+    PlateActionRow* m_row = nullptr;
 };
 
 } // namespace pelmar

@@ -4,7 +4,7 @@
 #include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
 #include "app/connectors/PluginsState.h"
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Theme.h"
@@ -192,8 +192,8 @@ SkillPage::SkillPage(AppContext& context, AgentSkill skill, QWidget* parent)
         foot->addStretch(1);
         foot->addWidget(m_save);
         column->addLayout(foot);
-        auto* group = new SettingsGroup(theme, std::nullopt, this);
-        m_delete = new SettingsActionRow(theme, QStringLiteral("Delete skill"), true, false, group);
+        auto* group = new PlateGroup(theme, std::nullopt, this);
+        m_delete = new PlateActionRow(theme, QStringLiteral("Delete skill"), true, false, group);
         group->addRow(m_delete);
         connect(m_delete, &QAbstractButton::clicked, this, [this] {
             if (const std::optional<QString>& agent = m_context.window().selected())

@@ -12,7 +12,7 @@ namespace pelmar {
 class AppContext;
 class LineText;
 class PluginPill;
-class SettingsActionRow;
+class PlateActionRow;
 class Theme;
 
 // One labelled field of the skill page: a line, or a growing block of
@@ -58,7 +58,7 @@ public:
     SkillField* descriptionField() const { return m_description; }
     SkillField* instructionsField() const { return m_instructions; }
     PluginPill* saveButton() const { return m_save; }
-    SettingsActionRow* deleteRow() const { return m_delete; }
+    PlateActionRow* deleteRow() const { return m_delete; }
     LineText* hint() const { return m_hint; }
     bool canSave() const;
     void save();
@@ -78,7 +78,7 @@ private:
     LineText* m_hint;
     PluginPill* m_save = nullptr;
     QWidget* m_deleteGroup = nullptr;
-    SettingsActionRow* m_delete = nullptr;
+    PlateActionRow* m_delete = nullptr;
 };
 
 } // namespace pelmar

@@ -4,7 +4,7 @@
 #include "app/pane/ChannelsModel.h"
 #include "app/pane/PaneColours.h"
 #include "app/pane/PaneTopBar.h"
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"
@@ -85,7 +85,7 @@ ChannelRow::ChannelRow(AppContext& context, ChannelsModel& model, QString agentI
     m_plus = new ChannelPlusMark(theme, this);
     connect(m_plus, &QAbstractButton::clicked, this, [this] { showForm(true); });
     m_added = new QLabel(this);
-    m_reconnect = new SettingsPill(theme, tr("Reconnect"), false, this);
+    m_reconnect = new PlatePill(theme, tr("Reconnect"), false, this);
     connect(m_reconnect, &QAbstractButton::clicked, this, [this] { showForm(true); });
 
     auto* main = new QHBoxLayout;
@@ -106,8 +106,8 @@ ChannelRow::ChannelRow(AppContext& context, ChannelsModel& model, QString agentI
     m_token = new QLineEdit(m_form);
     m_token->setEchoMode(QLineEdit::Password);
     m_token->setFrame(false);
-    m_cancel = new SettingsPill(theme, tr("Cancel"), false, m_form);
-    m_save = new SettingsPill(theme, tr("Save"), true, m_form);
+    m_cancel = new PlatePill(theme, tr("Cancel"), false, m_form);
+    m_save = new PlatePill(theme, tr("Save"), true, m_form);
     form->addWidget(m_token, 1);
     form->addWidget(m_cancel);
     form->addWidget(m_save);
@@ -330,7 +330,7 @@ void ChannelRow::paintEvent(QPaintEvent*)
 
 ChannelsBody::ChannelsBody(AppContext& context, const QString& agentId, QWidget* parent)
     : QWidget(parent), m_context(context), m_agentId(agentId), m_model(new ChannelsModel(this)),
-      m_card(new SettingsGroup(context.theme(), std::nullopt, this)), m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
+      m_card(new PlateGroup(context.theme(), std::nullopt, this)), m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
       m_active([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
 {
     setObjectName(QStringLiteral("channelsBody"));

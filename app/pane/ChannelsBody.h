@@ -24,8 +24,8 @@ class AppLogoTile;
 class ChannelsModel;
 class ConnectorStore;
 class PaneIconButton;
-class SettingsGroup;
-class SettingsPill;
+class PlateGroup;
+class PlatePill;
 class Sleeper;
 class Spinner;
 
@@ -52,8 +52,8 @@ public:
     bool hasActions() const;
     bool isFormOpen() const { return m_formOpen; }
     QLineEdit* tokenField() const { return m_token; }
-    SettingsPill* saveButton() const { return m_save; }
-    SettingsPill* reconnectButton() const { return m_reconnect; }
+    PlatePill* saveButton() const { return m_save; }
+    PlatePill* reconnectButton() const { return m_reconnect; }
     QAbstractButton* plusButton() const { return m_plus; }
     PaneIconButton* actionsButton() const { return m_actions; }
 
@@ -93,11 +93,11 @@ private:
     Spinner* m_spinner;
     QAbstractButton* m_plus;
     QLabel* m_added;
-    SettingsPill* m_reconnect;
+    PlatePill* m_reconnect;
     QWidget* m_form;
     QLineEdit* m_token;
-    SettingsPill* m_cancel;
-    SettingsPill* m_save;
+    PlatePill* m_cancel;
+    PlatePill* m_save;
 };
 
 // The channels section: one card of platform rows as the service reports
@@ -130,7 +130,7 @@ private:
     AppContext& m_context;
     QString m_agentId;
     ChannelsModel* m_model;
-    SettingsGroup* m_card;
+    PlateGroup* m_card;
     QLabel* m_empty;
     QHash<QString, ChannelRow*> m_rows;
     CancelToken m_polling;

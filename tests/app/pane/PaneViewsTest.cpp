@@ -10,7 +10,7 @@
 #include "app/pane/PaneTabs.h"
 #include "app/pane/PaneTextArea.h"
 #include "app/pane/ProfileBody.h"
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 #include "app/shell/ColumnWidths.h"
 #include "app/shell/WindowState.h"
 #include "core/gateway/GatewayError.h"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsGroup.h"
+#include "app/settings/PlateGroup.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
@@ -14,9 +14,9 @@ namespace pelmar {
 namespace {
 
 // The plate behind a group's rows.
-class SettingsGroupPlate final : public QWidget {
+class PlateGroupPlate final : public QWidget {
 public:
-    SettingsGroupPlate(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
+    PlateGroupPlate(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,21 +35,21 @@ private:
 
 } // namespace
 
-void SettingsDivider::paint(QPainter& painter, const QRect& row, const Look& look)
+void PlateDivider::paint(QPainter& painter, const QRect& row, const Look& look)
 {
     const qreal inset = look.pt(18);
     painter.fillRect(QRectF(row.left() + inset, row.top(), row.width() - inset, std::max(1.0, look.pt(0.5))),
                      look.ink(look.dark ? 0.1 : 0.08));
 }
 
-SettingsGroup::SettingsGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent)
+PlateGroup::PlateGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent)
     : QWidget(parent), m_theme(theme)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_plate = new SettingsGroupPlate(theme, this);
+    m_plate = new PlateGroupPlate(theme, this);
     m_rows = new QVBoxLayout(m_plate);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
@@ -70,29 +70,29 @@ SettingsGroup::SettingsGroup(Theme& theme, const std::optional<QString>& title, 
     });
 }
 
-void SettingsGroup::addRow(QWidget* row)
+void PlateGroup::addRow(QWidget* row)
 {
     m_rows->addWidget(row);
 }
 
-void SettingsGroup::setTitle(const std::optional<QString>& title)
+void PlateGroup::setTitle(const std::optional<QString>& title)
 {
     m_title->setText(title.value_or(QString()));
     m_title->setVisible(title.has_value());
 }
 
-void SettingsGroup::setFooter(const std::optional<QString>& footer)
+void PlateGroup::setFooter(const std::optional<QString>& footer)
 {
     m_footer->setText(footer.value_or(QString()));
     m_footer->setVisible(footer.has_value());
 }
 
-QString SettingsGroup::title() const
+QString PlateGroup::title() const
 {
     return m_title->isVisible() ? m_title->text() : QString();
 }
 
-SettingsActionRow::SettingsActionRow(Theme& theme, const QString& title, bool destructive, bool divided,
+PlateActionRow::PlateActionRow(Theme& theme, const QString& title, bool destructive, bool divided,
                                      QWidget* parent)
     : QAbstractButton(parent), m_theme(theme), m_destructive(destructive), m_divided(divided)
 {
@@ -106,31 +106,31 @@ SettingsActionRow::SettingsActionRow(Theme& theme, const QString& title, bool de
     });
 }
 
-void SettingsActionRow::setDivided(bool divided)
+void PlateActionRow::setDivided(bool divided)
 {
     m_divided = divided;
     update();
 }
 
-QSize SettingsActionRow::sizeHint() const
+QSize PlateActionRow::sizeHint() const
 {
     const Look& look = m_theme.look();
     return {look.px(200), look.px(56)};
 }
 
-QSize SettingsActionRow::minimumSizeHint() const
+QSize PlateActionRow::minimumSizeHint() const
 {
     return {0, m_theme.look().px(56)};
 }
 
-bool SettingsActionRow::event(QEvent* event)
+bool PlateActionRow::event(QEvent* event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
     return QAbstractButton::event(event);
 }
 
-void SettingsActionRow::paintEvent(QPaintEvent*)
+void PlateActionRow::paintEvent(QPaintEvent*)
 {
     const Look& look = m_theme.look();
     QPainter painter(this);
@@ -138,7 +138,7 @@ void SettingsActionRow::paintEvent(QPaintEvent*)
     if (isEnabled() && underMouse())
         painter.fillRect(rect(), look.byScheme(47, 235));
     if (m_divided)
-        SettingsDivider::paint(painter, rect(), look);
+        PlateDivider::paint(painter, rect(), look);
     QColor colour = m_destructive ? look.danger() : look.info();
     if (!isEnabled())
         colour.setAlphaF(0.4);
@@ -149,7 +149,7 @@ void SettingsActionRow::paintEvent(QPaintEvent*)
                      painter.fontMetrics().elidedText(this->text(), Qt::ElideRight, int(text.width())));
 }
 
-SettingsPill::SettingsPill(Theme& theme, const QString& title, bool primary, QWidget* parent)
+PlatePill::PlatePill(Theme& theme, const QString& title, bool primary, QWidget* parent)
     : HandButton(parent), m_theme(theme), m_primary(primary)
 {
     setText(title);
@@ -162,13 +162,13 @@ SettingsPill::SettingsPill(Theme& theme, const QString& title, bool primary, QWi
     });
 }
 
-QSize SettingsPill::sizeHint() const
+QSize PlatePill::sizeHint() const
 {
     const Look& look = m_theme.look();
     return {fontMetrics().horizontalAdvance(text()) + look.px(28), look.px(28)};
 }
 
-void SettingsPill::paintEvent(QPaintEvent*)
+void PlatePill::paintEvent(QPaintEvent*)
 {
     const Look& look = m_theme.look();
     QPainter painter(this);

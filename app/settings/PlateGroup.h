@@ -18,18 +18,18 @@ struct Look;
 
 // The hairline between two rows of a settings card, drawn along a row's top
 // edge.
-namespace SettingsDivider {
+namespace PlateDivider {
 void paint(QPainter& painter, const QRect& row, const Look& look);
 }
 
 // A card of rows: an optional title above a rounded plate (16 pt corners,
 // grey 38 dark, 244 light) that holds the rows one under the other, and an
 // optional footer under it.
-class SettingsGroup : public QWidget {
+class PlateGroup : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent = nullptr);
+    PlateGroup(Theme& theme, const std::optional<QString>& title, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
     QVBoxLayout* rows() const { return m_rows; }
@@ -49,11 +49,11 @@ private:
 // A full-width button row of a settings card: its title in the danger
 // colour when destructive, else the action colour, faded when disabled; a
 // hover grey unless disabled; at least 56 pt high.
-class SettingsActionRow : public QAbstractButton {
+class PlateActionRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    SettingsActionRow(Theme& theme, const QString& title, bool destructive, bool divided, QWidget* parent = nullptr);
+    PlateActionRow(Theme& theme, const QString& title, bool destructive, bool divided, QWidget* parent = nullptr);
 
     void setDivided(bool divided);
     bool isDestructive() const { return m_destructive; }
@@ -73,11 +73,11 @@ private:
 // The capsule button of settings pages and sheets, its title at 13 points:
 // the main button of a group filled with the ink, the others with the wash;
 // dimmed and inert while disabled.
-class SettingsPill final : public HandButton {
+class PlatePill final : public HandButton {
     Q_OBJECT
 
 public:
-    SettingsPill(Theme& theme, const QString& title, bool primary, QWidget* parent = nullptr);
+    PlatePill(Theme& theme, const QString& title, bool primary, QWidget* parent = nullptr);
 
     bool isPrimary() const { return m_primary; }
     QSize sizeHint() const override;
