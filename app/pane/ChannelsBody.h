@@ -13,6 +13,7 @@
 
 #include <qcorotask.h>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
