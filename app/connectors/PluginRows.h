@@ -2,6 +2,7 @@
 
 #include "app/connectors/PluginsModel.h"
 #include "core/plugins/PluginItem.h"
+#include "core/plugins/PluginWords.h"
 
 #include <QAbstractButton>
 #include <QHash>

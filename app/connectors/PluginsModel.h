@@ -114,6 +114,9 @@ public:
 
     // What was loaded.
     const QList<PluginEntry>& catalog() const { return m_catalog; }
+    // Shows a catalogue as if it had just been read (the loads use it too).
+    void setCatalog(const QList<PluginEntry>& catalog);
+    void setCatalogLoaded(bool loaded);
     bool catalogLoaded() const { return m_catalogLoaded; }
     const QList<PluginServer>& servers() const { return m_servers; }
     const QList<EffectivePlugin>& plugins() const { return m_plugins; }
@@ -229,8 +232,6 @@ Q_SIGNALS:
 
 private:
     void setNotice(const std::optional<Plugins::Notice>& notice);
-    void setCatalog(const QList<PluginEntry>& catalog);
-    void setCatalogLoaded(bool loaded);
     void setServers(const QList<PluginServer>& servers);
     void setPlugins(const QList<EffectivePlugin>& plugins);
     void setTools(const QHash<QString, QList<PluginTool>>& tools);
