@@ -1,5 +1,9 @@
 #include "app/chat/BubbleRow.h"
 
+#include "app/cards/BubbleParts.h"
+#include "app/cards/ChatPictures.h"
+#include "app/cards/PictureStrip.h"
+
 #include "app/chat/ChatControl.h"
 #include "app/chat/RowText.h"
 #include "app/chat/TranscriptRules.h"
@@ -11,6 +15,8 @@
 #include "app/shell/AppContext.h"
 #include "app/avatar/AgentMark.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "app/viewers/Viewers.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
 #include "core/agents/Markdown.h"
@@ -220,9 +226,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     // The replied message's quote.
     if (BubbleRow::showsQuote(bubble, input.threadRoot)) {
         m_quoteLabel = BubbleRow::quoteLabel(bubble, input.visibleIds);
-        const QFontMetricsF metrics(look.font(12));
-        const qreal w = std::min(column, metrics.horizontalAdvance(*bubble.quote) + look.pt(10 + 12 + 6 + 12));
-        m_quote = QRectF(0, y, std::max(look.pt(60), w), look.pt(26));
+        const QSizeF quote = ReplyQuote::size(*bubble.quote, look, column);
+        m_quote = QRectF(0, y, quote.width(), quote.height());
         y = m_quote.bottom() + look.pt(4);
         const QString replyTo = *bubble.replyTo;
         const QString chatId = input.agentId;
@@ -265,6 +270,16 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             layAgentText(input, column);
             m_bubble.moveTop(y);
             m_text.translate(0, y);
+        }
+        if (bubble.channel && m_shape) {
+            // The channel's tag under the text, inside the bubble.
+            m_tagValue = *bubble.channel;
+            const QSizeF tag = ChannelTagView::size(*bubble.channel, look);
+            const qreal padX = m_text.left() - m_bubble.left();
+            const qreal top = m_toggle.isNull() ? m_text.bottom() : std::max(m_text.bottom(), m_toggle.bottom());
+            m_tag = QRectF(m_text.left(), top, tag.width(), tag.height());
+            m_bubble.setHeight(m_bubble.height() + tag.height());
+            m_bubble.setWidth(std::min<qreal>(column, std::max(m_bubble.width(), tag.width() + 2 * padX)));
         }
         y = m_bubble.bottom();
         if (m_chinAttached) {
@@ -322,35 +337,49 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (!m_chin.isNull())
         m_chinWords = ThreadChin::words(input.threadCount.value_or(0));
 
-    // The pictures' places until they land.
+    // The pictures: alone when the message has no text, else a row.
     if (!bubble.images.isEmpty()) {
         m_picturesAlone = trimmed.isEmpty();
         if (!m_picturesAlone)
             y += look.pt(8);
-        const qreal limit = look.pt(BubbleRow::pictureLimit(input.widthPt, avatarLayout));
-        const qreal gap = look.pt(4);
-        const qsizetype count = bubble.images.size();
-        if (count == 1) {
-            const double ratio = std::clamp(bubble.images.first().aspectRatio(), 0.4, 3.0);
-            qreal h = std::min(look.pt(280), limit / ratio);
-            qreal w = h * ratio;
-            m_pictures.append(QRectF(0, y, std::floor(w), std::floor(h)));
-            y += std::floor(h);
-        } else {
-            const int columns = count == 2 || count == 4 ? 2 : 3;
-            const qreal side = std::floor(std::min(look.pt(180), (limit - gap * (columns - 1)) / columns));
-            for (qsizetype i = 0; i < count; ++i) {
-                const qsizetype row = i / columns;
-                const qsizetype col = i % columns;
-                m_pictures.append(QRectF(col * (side + gap), y + row * (side + gap), side, side));
+        const double limit = BubbleRow::pictureLimit(input.widthPt, avatarLayout);
+        qreal bottom = y;
+        for (const QRectF& slot : PictureStrip::layout(bubble.images, limit, m_picturesAlone)) {
+            const QRectF rect(look.pt(slot.left()), y + look.pt(slot.top()), look.pt(slot.width()), look.pt(slot.height()));
+            m_pictures.append(rect);
+            bottom = std::max(bottom, rect.bottom());
+        }
+        y = bottom;
+        if (m_host) {
+            ChatPictures& pictures = ChatPictures::of(m_host->context);
+            QSet<QString> urls;
+            for (const ChatImage& image : bubble.images) {
+                pictures.request(image.url, input.agentId);
+                urls.insert(image.url);
             }
-            const qsizetype rows = (count + columns - 1) / columns;
-            y += rows * side + (rows - 1) * gap;
+            // A picture that arrives lays the row out again (its place is
+            // kept; only what it shows changes).
+            if (m_host->owner) {
+                RowHost* host = m_host;
+                const QString rowId = input.row.id();
+                m_picturesWatch = QObject::connect(&pictures, &ChatPictures::changed, m_host->owner,
+                                                   [host, rowId, urls](const QString& url) {
+                                                       if (urls.contains(url) && host->relayoutRow)
+                                                           host->relayoutRow(rowId);
+                                                   });
+            }
         }
     }
 
+    // A message that is one web address: its preview card under it.
+    if (bubble.loneLink && !m_callRecord) {
+        y += look.pt(6);
+        m_link = QRectF(0, y, std::min<qreal>(column, look.pt(360)), look.pt(LinkCardView::height));
+        y = m_link.bottom();
+    }
+
     // The column's content width, then the user's row aligned trailing.
-    qreal contentRight = std::max({m_bubble.right(), m_chin.right(), m_quote.right()});
+    qreal contentRight = std::max({m_bubble.right(), m_chin.right(), m_quote.right(), m_link.right()});
     for (const QRectF& rect : std::as_const(m_pillRects))
         contentRight = std::max(contentRight, rect.right());
     for (const QRectF& rect : std::as_const(m_pictures))
@@ -370,6 +399,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         align(m_bubble, bubbleWidth);
         align(m_chin, m_chin.width());
         align(m_quote, m_quote.width());
+        align(m_tag, bubbleWidth);
+        align(m_link, m_link.width());
         qreal pictures = 0;
         for (const QRectF& rect : std::as_const(m_pictures))
             pictures = std::max(pictures, rect.right());
@@ -378,7 +409,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     }
     // Move everything of the column right of the avatar.
     if (m_columnX > 0) {
-        for (QRectF* rect : {&m_quote, &m_bubble, &m_text, &m_toggle, &m_chin})
+        for (QRectF* rect : {&m_quote, &m_bubble, &m_text, &m_toggle, &m_chin, &m_tag, &m_link})
             if (!rect->isNull())
                 rect->translate(m_columnX, 0);
         for (QRectF& rect : m_pillRects)
@@ -395,6 +426,41 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         m_spots.append(RowSpot{m_pillRects[i],
                                ReactionPills::label(m_pills[i].emoji, m_mineReactions.contains(m_pills[i].emoji)),
                                pillActs[i]});
+    for (qsizetype i = 0; i < m_pictures.size() && i < bubble.images.size(); ++i) {
+        const QList<ChatImage> images = bubble.images;
+        const QString agentId = input.agentId;
+        m_spots.append(RowSpot{m_pictures[i], PictureStrip::buttonLabel(images[i].url),
+                               [images, agentId, i](const RowPointer& at) {
+                                   PictureStrip::open(at.host.context.viewers(), images, agentId, i);
+                                   return RowClick::handled;
+                               },
+                               true, PictureStrip::buttonLabel(images[i].url)});
+    }
+    if (!m_link.isNull()) {
+        const QUrl link = *bubble.loneLink;
+        m_spots.append(RowSpot{m_link, link.toString(QUrl::FullyEncoded), [link](const RowPointer& at) {
+                                   at.host.context.openLink(link);
+                                   return RowClick::handled;
+                               }});
+    }
+    if (!m_tag.isNull())
+        m_spots.append(RowSpot{m_tag, m_tagValue->text(), [](const RowPointer&) { return RowClick::ignored; }, false});
+    if (m_callRecord && m_callRecord->recap) {
+        const QString rowId = bubble.id;
+        m_spots.append(RowSpot{CallRecordView::headerRect(m_text, look),
+                               QString(),
+                               [rowId](const RowPointer& at) {
+                                   const bool open = !at.host.unfolded.contains(rowId);
+                                   if (open)
+                                       at.host.unfolded.insert(rowId);
+                                   else
+                                       at.host.unfolded.remove(rowId);
+                                   CallRecordView::startTurn(rowId, open, at.viewport,
+                                                             at.host.context.theme().reduceMotion());
+                                   return RowClick::relayout;
+                               },
+                               true, bubbleRowTr("Voice call")});
+    }
     if (!m_chin.isNull()) {
         const QString root = bubble.id;
         const QString chatId = input.agentId;
@@ -436,6 +502,9 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
 
 BubbleLayout::~BubbleLayout()
 {
+    QObject::disconnect(m_picturesWatch);
+    if (m_pictureHovered && m_control)
+        m_control->setPictureHovered(false);
     // A row that goes takes the shared hover with it, when it is its own.
     if (m_hovered && m_control && m_control->hovered() && m_control->hovered()->id == m_bubbleValue.id) {
         m_control->setHovered(std::nullopt);
@@ -492,6 +561,18 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
 {
     const Look& look = input.look;
     const Bubble& bubble = m_bubbleValue;
+    if (std::optional<CallRecord> record = CallRecordView::parse(bubble.text, bubble.fromPerson)) {
+        // A finished call's record stands in place of its text.
+        m_callRecord = std::move(record);
+        m_callOpen = m_host && m_host->unfolded.contains(bubble.id);
+        const qreal padX = look.pt(12);
+        const qreal padY = look.pt(8);
+        const QSizeF size =
+            CallRecordView::size(*m_callRecord, m_callOpen, look, std::max<qreal>(1, columnPx - 2 * padX));
+        m_bubble = QRectF(0, 0, std::ceil(size.width()) + 2 * padX, std::ceil(size.height()) + 2 * padY);
+        m_text = QRectF(padX, padY, size.width(), size.height());
+        return;
+    }
     MessageLine line = MessageLine::bubble(look, m_ink);
     if (m_host) {
         AppStore& store = m_host->context.store();
@@ -549,20 +630,8 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         painter.drawText(m_name.adjusted(look.pt(6), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(painter.font()).elidedText(m_nameText, Qt::ElideRight, m_name.width()));
     }
-    if (!m_quote.isNull()) {
-        QPainterPath shape;
-        shape.addRoundedRect(m_quote, look.pt(10), look.pt(10));
-        painter.fillPath(shape, look.ink(look.dark ? 0.08 : 0.05));
-        const qreal icon = look.pt(12);
-        Icons::paint(painter, QRectF(m_quote.left() + look.pt(10), m_quote.center().y() - icon / 2, icon, icon),
-                     u"arrowshape.turn.up.left", quiet);
-        painter.setFont(look.font(12));
-        painter.setPen(quiet);
-        const QRectF words = m_quote.adjusted(look.pt(10 + 12 + 6), 0, -look.pt(12), 0);
-        painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(painter.font()).elidedText(m_bubbleValue.quote.value_or(QString()).simplified(),
-                                                                  Qt::ElideRight, words.width()));
-    }
+    if (!m_quote.isNull())
+        ReplyQuote::paint(painter, m_quote, m_bubbleValue.quote.value_or(QString()), look);
 
     // The bubble and an attached chin share one shape.
     if (m_shape) {
@@ -617,6 +686,9 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
                                 chevron, chevron),
                          m_open ? u"chevron.up" : u"chevron.down", look.yoursText);
         }
+    } else if (m_callRecord) {
+        CallRecordView::paint(painter, m_text, *m_callRecord, m_callOpen,
+                              CallRecordView::turn(m_bubbleValue.id, m_callOpen), m_ink, look);
     } else if (m_blocks) {
         if (span) {
             MessageBlocks::PaintState paintState;
@@ -681,15 +753,24 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         }
     }
 
-    // Pictures: their places, until the picture strip draws them.
-    for (const QRectF& rect : m_pictures) {
-        QPainterPath tile;
-        tile.addRoundedRect(rect, look.pt(12), look.pt(12));
-        painter.fillPath(tile, look.ink(look.dark ? 0.1 : 0.06));
-        const qreal icon = std::min(look.pt(24), rect.height() / 3);
-        Icons::paint(painter, QRectF(rect.center().x() - icon / 2, rect.center().y() - icon / 2, icon, icon), u"photo",
-                     look.ink(0.3));
+    if (m_tagValue && !m_tag.isNull())
+        ChannelTagView::paint(painter, m_tag.topLeft(), *m_tagValue, m_ink, look);
+
+    // Pictures: the grey place until each one is loaded and decoded at the
+    // size shown (off this thread).
+    if (!m_pictures.isEmpty()) {
+        ChatPictures* pictures = m_host ? &ChatPictures::of(m_host->context) : nullptr;
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        for (qsizetype i = 0; i < m_pictures.size(); ++i) {
+            const QRectF& rect = m_pictures[i];
+            std::optional<QImage> picture;
+            if (pictures && i < m_bubbleValue.images.size())
+                picture = pictures->picture(m_bubbleValue.images[i].url, (rect.size() * ratio).toSize());
+            ChatPicture::paint(painter, rect, picture, look);
+        }
     }
+    if (!m_link.isNull() && m_bubbleValue.loneLink)
+        LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, std::nullopt, std::nullopt, look);
     painter.restore();
 }
 
@@ -708,6 +789,17 @@ bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& 
     const QRectF message = m_chinAttached ? m_bubble.united(m_chin) : m_bubble;
     const bool over = point && !message.isNull() && message.contains(*point);
     bool repaint = false;
+    // While the pointer is on a picture, the chat's message menu leaves the
+    // picture's own menu be.
+    bool onPicture = false;
+    if (point) {
+        for (const QRectF& rect : std::as_const(m_pictures))
+            onPicture = onPicture || rect.contains(*point);
+    }
+    if (onPicture != m_pictureHovered) {
+        m_pictureHovered = onPicture;
+        at.host.control.setPictureHovered(onPicture);
+    }
     if (m_blocks) {
         std::optional<QPointF> inText;
         if (point && m_text.contains(*point))

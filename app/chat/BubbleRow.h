@@ -3,10 +3,12 @@
 #include "app/chat/RowSpots.h"
 #include "core/transcript/Bubble.h"
 #include "core/transcript/RunFlags.h"
+#include "core/voice/CallBanner.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QList>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -122,6 +124,10 @@ public:
     const QList<QRectF>& pictureRects() const { return m_pictures; }
     bool picturesAlone() const { return m_picturesAlone; }
     const QRectF& quoteRect() const { return m_quote; }
+    const QRectF& tagRect() const { return m_tag; }
+    const QRectF& linkRect() const { return m_link; }
+    const std::optional<CallRecord>& callRecord() const { return m_callRecord; }
+    bool callRecordOpen() const { return m_callOpen; }
     const QRectF& nameRect() const { return m_name; }
     const BubbleRow::Corners& corners() const { return m_corners; }
     bool folds() const { return m_folds; }
@@ -173,6 +179,13 @@ private:
     QSet<QString> m_mineReactions;
     QList<QRectF> m_pictures;
     bool m_picturesAlone = false;
+    bool m_pictureHovered = false;
+    QMetaObject::Connection m_picturesWatch;
+    QRectF m_tag;
+    std::optional<ChannelTag> m_tagValue;
+    QRectF m_link;
+    std::optional<CallRecord> m_callRecord;
+    bool m_callOpen = false;
     BubbleRow::Corners m_corners;
     QColor m_fill;
     QColor m_hairline;

@@ -1,5 +1,7 @@
 #include "Scenes.h"
 
+#include <QSet>
+
 
 #include "app/chat/ChatPane.h"
 #include "app/shell/AppContext.h"
@@ -24,8 +26,9 @@ void contentScenesOpen(Stage& stage)
     stage.advance(std::chrono::milliseconds(800));
 }
 
-// Appends agent posts of `messages` to the open chat, newest last.
-void contentScenesArrive(Stage& stage, const QList<JSON>& messages)
+// Appends agent posts of `messages` to the open chat, newest last; a post
+// may answer the one before it.
+void contentScenesArrive(Stage& stage, const QList<JSON>& messages, const QSet<int>& replies = {})
 {
     auto* pane = stage.window().findChild<ChatPane*>();
     if (!pane)
@@ -41,7 +44,10 @@ void contentScenesArrive(Stage& stage, const QList<JSON>& messages)
                                        {"timestampMs", now},
                                        {"author", JSON::object({{"id", agentId}, {"name", "Agent"}})},
                                        {"message", message}});
-        if (std::optional<Entry> entry = Entry::fromJSON(raw))
+        JSON post = raw;
+        if (replies.contains(int(&message - messages.data())) && !entries.isEmpty())
+            post = post.setting(QStringLiteral("replyTo"), entries.last().id);
+        if (std::optional<Entry> entry = Entry::fromJSON(post))
             entries.append(*entry);
     }
     store.setTranscript(agentId, entries, false);
@@ -108,6 +114,24 @@ QList<Scene> contentCardScenes()
                                                    {"agentId", "someone-gone"},
                                                    {"name", "Zed"},
                                                    {"line", ""}})});
+         }, {}},
+        {"cards-bubble-parts", [](Stage& s) {
+             contentScenesOpen(s);
+             auto picture = [](int n, int w, int h) {
+                 return JSON::object({{"url", QStringLiteral("https://pictures.example.com/%1.png").arg(n)},
+                                      {"width", w},
+                                      {"height", h}});
+             };
+             contentScenesArrive(
+                 s,
+                 {JSON::object({{"type", "text"},
+                                {"content", "Here are the three mockups."},
+                                {"images", JSON::array({picture(1, 800, 600), picture(2, 600, 600), picture(3, 600, 800)})}}),
+                  JSON::object({{"type", "text"}, {"content", ""}, {"images", JSON::array({picture(4, 4000, 3000)})}}),
+                  contentScenesText("https://example.com/launch-notes"),
+                  JSON::object({{"type", "text"}, {"content", "Posted the summary to the team."}, {"channel", "slack:#launch"}}),
+                  contentScenesText("The notes above are the final ones.")},
+                 {4});
          }, {}},
         {"cards-call-record", [](Stage& s) {
              contentScenesOpen(s);

@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 
