@@ -16,6 +16,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginLists.h"
+#include "core/store/AppStore.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
