@@ -359,7 +359,7 @@ TEST_F(SearchOverFake, CommandsByIdTouchTheirModels)
 
     // A command whose model is gone does nothing.
     {
-        PaneState gone;
+        PaneState gone(h.settings, h.time);
         search().setPane(&gone);
     }
     search().runCommand("info:members", sidebar);
