@@ -3,6 +3,7 @@
 #include "app/message/DrawingView.h"
 #include "app/message/WebModule.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,7 +57,13 @@ int codeColoursRank(CodeColours::Token token)
 
 CodeColours& CodeColours::shared()
 {
-    static CodeColours* colours = new CodeColours;
+    static CodeColours* colours = [] {
+        auto* made = new CodeColours;
+        // Its page must go before the web engine's profile, which goes as
+        // the application object ends: a page left behind crashes the quit.
+        qAddPostRoutine([] { shared().m_engine.reset(); });
+        return made;
+    }();
     return *colours;
 }
 
