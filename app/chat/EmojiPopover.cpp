@@ -342,7 +342,10 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
         return;
     }
     const QFont titleFont = look.font(12);
-    const QFont emojiFont = look.font(20);
+    QFont emojiFont = look.font(20);
+    // Colour glyphs first: otherwise the text face's own black-and-white
+    // ones win, and sequences joined by zero-width joiners fall apart.
+    emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
     const QColor fill = Look::grey(119, look.dark ? 0.173 : 0.09);
     const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
     const qreal radius = look.pt(6);
