@@ -4,6 +4,7 @@
 #include "app/chat/ChatControl.h"
 #include "app/chat/ChatHeader.h"
 #include "app/chat/TranscriptView.h"
+#include "app/computer/ComputerPills.h"
 #include "app/composer/AttachmentStrip.h"
 #include "app/composer/Composer.h"
 #include "app/message/ExchangeView.h"
@@ -41,42 +42,6 @@ namespace {
 constexpr double paneBelowHeader = 124;
 constexpr double paneBelowThreadHeader = 52;
 constexpr double paneThreadHeader = 44;
-
-// The low-disk banner until the computer views bring theirs: shown while
-// the store reports disk pressure, else no height at all.
-class PaneDiskBanner final : public QWidget {
-public:
-    PaneDiskBanner(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
-    {
-        setObjectName(QStringLiteral("diskBanner"));
-        connect(&context.store(), qOverload<>(&AppStore::computerChanged), this, [this] { updateGeometry(); });
-    }
-    QSize sizeHint() const override
-    {
-        const Look& look = m_context.theme().look();
-        return {look.px(300), m_context.store().diskPressureLevel() ? look.px(40) : 0};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (height() <= 0)
-            return;
-        const Look& look = m_context.theme().look();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
-        painter.fillPath(shape, Look::withAlpha(look.warn, 0.22));
-        painter.setPen(look.ink());
-        painter.setFont(look.font(13, QFont::Medium));
-        painter.drawText(rect().adjusted(look.px(14), 0, -look.px(14), 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         tr("Low disk space"));
-    }
-
-private:
-    AppContext& m_context;
-};
 
 // A slot's height: its size hint, or its fixed height when it has no hint.
 int paneSlotHeight(const QWidget* widget)
@@ -121,7 +86,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
-        setBanner(new PaneDiskBanner(context, this));
+        setBanner(new DiskBanner(context, this));
     // Under the To line the composer is there, but does not take the keyboard.
     auto* composer = new Composer(context, *m_control, m_agentId, this);
     composer->setTakesKeys(!underToLine);

@@ -55,6 +55,11 @@ class ScreenSpinner final : public QWidget {
 public:
     ScreenSpinner(Theme& theme, QColor colour, qreal size, qreal period = 1.0, QWidget* parent = nullptr);
 
+    void setColour(const QColor& colour)
+    {
+        m_colour = colour;
+        update();
+    }
     // The turn in degrees at `seconds`.
     double angle(double seconds) const;
     bool animating() const;

@@ -1,13 +1,16 @@
 #include "app/computer/RosterNotice.h"
 
+#include "app/computer/ComputerBar.h"
 #include "app/shell/AppContext.h"
-#include "app/ui/Controls.h"
+#include "app/shell/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
+#include "core/computer/RebuildDriver.h"
 #include "core/store/AppStore.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -21,30 +24,16 @@ QString rosterNoticeText(const char* text)
     return QCoreApplication::translate("RosterNotice", text);
 }
 
-QPushButton* rosterNoticeButton(AppContext& context, QWidget* parent)
+QColor rosterNoticeInk(const Look& look, double opacity = 1.0)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("rosterRetry"));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    setHandCursor(button);
-    QObject::connect(button, &QPushButton::clicked, button, [&context] {
-        if (!context.store().rosterRetrying())
-            runDetached(context.store().retryRoster());
-    });
-    return button;
+    return look.byScheme(252, 20, opacity);
 }
 
-void rosterNoticeStyle(QPushButton* button, const Look& look, bool retrying)
+void rosterNoticeRetry(AppContext& context)
 {
-    button->setText(retrying ? rosterNoticeText("Retrying…") : rosterNoticeText("Retry"));
-    button->setEnabled(!retrying);
-    button->setFont(look.font(12, QFont::Medium));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, look.info());
-    button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
-    button->adjustSize();
+    // A retry never starts while one runs.
+    if (!context.store().rosterRetrying())
+        runDetached(context.store().retryRoster());
 }
 
 } // namespace
@@ -54,17 +43,86 @@ QString rosterNoticeTitle(bool accessBlocked)
     return accessBlocked ? rosterNoticeText("Your computer isn’t set up") : rosterNoticeText("Can’t reach your computer");
 }
 
+// --- Pill button -------------------------------------------------------------------
+
+SidebarPillButton::SidebarPillButton(Theme& theme, QString title, std::function<void()> action, QWidget* parent)
+    : HandButton(parent), m_theme(theme)
+{
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize SidebarPillButton::sizeHint() const
+{
+    const Look& look = m_theme.look();
+    const QFontMetrics metrics(look.font(12));
+    return {metrics.horizontalAdvance(text()) + look.px(20), look.px(26)};
+}
+
+void SidebarPillButton::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void SidebarPillButton::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+void SidebarPillButton::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_theme.look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    const QColor fill = m_hovering && isEnabled() ? Look::grey(119, look.dark ? 0.32 : 0.17)
+                        : look.dark               ? Look::grey(56, 0.32)
+                                                  : Look::grey(213, 0.25);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(capsule, fill);
+    painter.setPen(rosterNoticeInk(look));
+    painter.setFont(look.font(12));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// --- Line --------------------------------------------------------------------------
+
 RosterLine::RosterLine(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("rosterLine"));
-    m_retry = rosterNoticeButton(context, this);
+    m_retry = new QPushButton(this);
+    m_retry->setObjectName(QStringLiteral("rosterRetry"));
+    m_retry->setFlat(true);
+    m_retry->setFocusPolicy(Qt::NoFocus);
+    setHandCursor(m_retry);
+    connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_context); });
     connect(&context.store(), &AppStore::rosterRetryingChanged, this, &RosterLine::follow);
     followLook(context.theme(), this, [this](const Look&) { follow(); });
 }
 
 void RosterLine::follow()
 {
-    rosterNoticeStyle(m_retry, m_context.theme().look(), m_context.store().rosterRetrying());
+    const Look& look = m_context.theme().look();
+    const bool retrying = m_context.store().rosterRetrying();
+    m_retry->setText(retrying ? rosterNoticeText("Retrying…") : rosterNoticeText("Retry"));
+    m_retry->setEnabled(!retrying);
+    m_retry->setFont(look.font(12));
+    QPalette palette = m_retry->palette();
+    palette.setColor(QPalette::ButtonText, rosterNoticeInk(look, 0.6));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, rosterNoticeInk(look, 0.6));
+    m_retry->setPalette(palette);
+    m_retry->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 %1px; }")
+                               .arg(look.px(8)));
+    m_retry->setFixedHeight(look.px(22));
     resizeEvent(nullptr);
     update();
 }
@@ -77,55 +135,186 @@ QSize RosterLine::sizeHint() const
 void RosterLine::resizeEvent(QResizeEvent*)
 {
     const Look& look = m_context.theme().look();
-    const QSize button = m_retry->sizeHint();
-    m_retry->setGeometry(width() - look.px(12) - button.width(), (height() - button.height()) / 2, button.width(),
-                         button.height());
+    const QFontMetrics metrics(m_retry->font());
+    const int buttonWidth = metrics.horizontalAdvance(m_retry->text()) + look.px(16);
+    m_retry->setGeometry(width() - look.px(12) - buttonWidth, (height() - look.px(22)) / 2, buttonWidth, look.px(22));
+}
+
+QString RosterLine::shownText() const
+{
+    const Look& look = m_context.theme().look();
+    const QFontMetrics metrics(look.font(11));
+    const int room = std::max(0, m_retry->x() - look.px(6) - look.px(12));
+    return metrics.elidedText(rosterNoticeText("Reconnecting to your computer…"), Qt::ElideRight, room);
 }
 
 void RosterLine::paintEvent(QPaintEvent*)
 {
     const Look& look = m_context.theme().look();
     QPainter painter(this);
-    painter.setFont(look.font(12));
-    painter.setPen(look.ink(0.6));
-    const QRectF text(look.pt(12), 0, m_retry->x() - look.pt(20), height());
-    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(rosterNoticeText("Reconnecting to your computer…"), Qt::ElideRight,
-                                                      int(text.width())));
+    painter.setFont(look.font(11));
+    painter.setPen(rosterNoticeInk(look, 0.6));
+    const QRectF text(look.pt(12), 0, std::max(0, m_retry->x() - look.px(6) - look.px(12)), height());
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+// --- Card --------------------------------------------------------------------------
+
+RosterCard::Words RosterCard::words(const Facts& facts)
+{
+    Words words;
+    const bool blocked = facts.accessBlocked;
+    words.offerRecover = !blocked && facts.agentOpen && !facts.driverBlocked;
+    words.title = rosterNoticeTitle(blocked);
+    if (blocked) {
+        words.explanation = rosterNoticeText("Pelmar can’t set up a computer for this account yet. Setup starts "
+                                             "automatically once this account has access.");
+    } else {
+        words.explanation = rosterNoticeText("Your agents are safe — they just can’t be loaded right now.");
+        if (words.offerRecover)
+            words.explanation += rosterNoticeText(
+                " If it doesn’t come back on its own, recover it — your files and logins are kept.");
+    }
+    words.showsRetry = !facts.retrying;
+    words.recoverTitle = facts.recovering ? rosterNoticeText("Recovering…") : rosterNoticeText("Recover computer");
+    words.recoverEnabled = !facts.recovering;
+    return words;
 }
 
 RosterCard::RosterCard(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("rosterCard"));
-    m_retry = rosterNoticeButton(context, this);
-    connect(&context.store(), &AppStore::rosterRetryingChanged, this, &RosterCard::follow);
-    connect(&context.store(), &AppStore::accessBlockedChanged, this, &RosterCard::follow);
-    followLook(context.theme(), this, [this](const Look&) { follow(); });
+    Theme& theme = context.theme();
+    m_title = new QLabel(this);
+    m_text = new QLabel(this);
+    m_retrying = new QLabel(rosterNoticeText("Retrying…"), this);
+    for (QLabel* label : {m_title, m_text, m_retrying}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_text->setWordWrap(true);
+    m_retry = new SidebarPillButton(theme, rosterNoticeText("Retry"), [this] { rosterNoticeRetry(m_context); }, this);
+    m_retry->setObjectName(QStringLiteral("rosterRetry"));
+    m_recover = new SidebarPillButton(
+        theme, rosterNoticeText("Recover computer"),
+        [this] {
+            const ComputerAsk ask{ComputerAsk::Kind::recover, true};
+            if (m_context.window().computerAsk() != ask)
+                m_context.window().setComputerAsk(ask);
+        },
+        this);
+    m_recover->setObjectName(QStringLiteral("rosterRecover"));
+    m_spinner = new ScreenSpinner(theme, rosterNoticeInk(theme.look()), 12, 0.7, this);
+
+    AppStore& store = context.store();
+    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterCard::follow);
+    connect(&store, &AppStore::accessBlockedChanged, this, &RosterCard::follow);
+    RebuildDriver& driver = store.rebuild();
+    for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::pendingKindChanged,
+                        &RebuildDriver::isBlockedChanged, &RebuildDriver::inputsChanged})
+        connect(&driver, signal, this, &RosterCard::follow);
+    followLook(theme, this, [this](const Look&) { follow(); });
+}
+
+RosterCard::Facts RosterCard::facts() const
+{
+    const AppStore& store = m_context.store();
+    const RebuildDriver& driver = store.rebuild();
+    Facts facts;
+    facts.accessBlocked = store.accessBlocked();
+    facts.agentOpen = driver.isAgentOpen();
+    facts.driverBlocked = driver.isBlocked();
+    facts.retrying = store.rosterRetrying();
+    facts.recovering =
+        driver.pendingKind() == RebuildLock::Kind::reset || driver.lock().kind == RebuildLock::Kind::reset;
+    return facts;
 }
 
 QString RosterCard::title() const
 {
-    return rosterNoticeTitle(m_context.store().accessBlocked());
+    return m_words.title;
+}
+
+QString RosterCard::explanation() const
+{
+    return m_words.explanation;
+}
+
+bool RosterCard::retrying() const
+{
+    return !m_words.showsRetry;
 }
 
 void RosterCard::follow()
 {
-    rosterNoticeStyle(m_retry, m_context.theme().look(), m_context.store().rosterRetrying());
+    const Look& look = m_context.theme().look();
+    m_words = words(facts());
+    m_title->setText(m_words.title);
+    m_title->setFont(look.font(12, QFont::Medium));
+    setInk(m_title, rosterNoticeInk(look, 0.6));
+    m_text->setText(m_words.explanation);
+    m_text->setFont(look.font(12));
+    setInk(m_text, rosterNoticeInk(look, 0.6));
+    m_retrying->setFont(look.font(11));
+    setInk(m_retrying, rosterNoticeInk(look, 0.6));
+    m_spinner->setColour(rosterNoticeInk(look));
+    m_retry->setVisible(m_words.showsRetry);
+    m_spinner->setVisible(!m_words.showsRetry);
+    m_retrying->setVisible(!m_words.showsRetry);
+    m_recover->setVisible(m_words.offerRecover);
+    m_recover->setText(m_words.recoverTitle);
+    m_recover->setEnabled(m_words.recoverEnabled);
+    setAccessibleName(m_words.title);
+    updateGeometry();
+    // The sidebar places the card at its hinted height.
+    const int wanted = heightForWidth(width());
+    if (width() > 0 && wanted != height())
+        resize(width(), wanted);
     resizeEvent(nullptr);
     update();
 }
 
+int RosterCard::heightForWidth(int width) const
+{
+    const Look& look = m_context.theme().look();
+    const int textWidth = std::max(look.px(60), width - look.px(20));
+    return look.px(12) + look.px(16) + look.px(8) + m_text->heightForWidth(textWidth) + look.px(8) + look.px(2) +
+           look.px(26) + look.px(12);
+}
+
 QSize RosterCard::sizeHint() const
 {
-    return {0, m_context.theme().look().px(112)};
+    const Look& look = m_context.theme().look();
+    return {look.px(236), heightForWidth(width() > 0 ? width() : look.px(236))};
 }
 
 void RosterCard::resizeEvent(QResizeEvent*)
 {
     const Look& look = m_context.theme().look();
-    const QSize button = m_retry->sizeHint();
-    m_retry->setGeometry((width() - button.width()) / 2, height() - look.px(14) - button.height(), button.width(),
-                         button.height());
+    const int left = look.px(10);
+    const int textWidth = std::max(look.px(60), width() - look.px(20));
+    int y = look.px(12);
+    const int symbol = look.px(11);
+    m_title->setGeometry(left + symbol + look.px(8), y, std::max(0, textWidth - symbol - look.px(8)), look.px(16));
+    y += look.px(16) + look.px(8);
+    const int text = m_text->heightForWidth(textWidth);
+    m_text->setGeometry(left, y, textWidth, text);
+    y += text + look.px(8) + look.px(2);
+    int x = left;
+    if (m_words.showsRetry) {
+        const QSize retry = m_retry->sizeHint();
+        m_retry->setGeometry(x, y, retry.width(), retry.height());
+        x += retry.width() + look.px(8);
+    } else {
+        const QSize spinner = m_spinner->sizeHint();
+        m_spinner->setGeometry(x, y + (look.px(26) - spinner.height()) / 2, spinner.width(), spinner.height());
+        x += spinner.width() + look.px(6);
+        const int label = m_retrying->sizeHint().width();
+        m_retrying->setGeometry(x, y, label, look.px(26));
+        x += label + look.px(8);
+    }
+    const QSize recover = m_recover->sizeHint();
+    m_recover->setGeometry(x, y, recover.width(), recover.height());
 }
 
 void RosterCard::paintEvent(QPaintEvent*)
@@ -133,26 +322,9 @@ void RosterCard::paintEvent(QPaintEvent*)
     const Look& look = m_context.theme().look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
-    painter.fillPath(card, look.ink(0.05));
-    const double side = look.pt(22);
-    Icons::paint(painter, QRectF((width() - side) / 2, look.pt(16), side, side), u"display", look.ink(0.6));
-    painter.setFont(look.font(13, QFont::Medium));
-    painter.setPen(look.ink());
-    painter.drawText(QRectF(look.pt(12), look.pt(16) + side + look.pt(8), width() - look.pt(24), look.pt(18)),
-                     Qt::AlignCenter, title());
-}
-
-ComputerUpdatePill::ComputerUpdatePill(AppContext&, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("computerUpdatePill"));
-    hide();
-}
-
-QSize ComputerUpdatePill::sizeHint() const
-{
-    return {0, 0};
+    const double side = look.pt(11);
+    Icons::paint(painter, QRectF(look.pt(10), look.pt(12) + (look.pt(16) - side) / 2, side, side), u"display",
+                 rosterNoticeInk(look, 0.6));
 }
 
 } // namespace pelmar

@@ -1,19 +1,46 @@
 #pragma once
 
+#include "app/computer/ComputerPills.h"
+#include "app/ui/Controls.h"
+
 #include <QWidget>
 
+#include <functional>
+
+class QLabel;
 class QPushButton;
 
 namespace pelmar {
 
 class AppContext;
+class ScreenSpinner;
 
 // The notices about the agents' computer that stand in the sidebar while
-// the roster cannot be read. These are their least forms: the wording and a
-// way to retry; the computer view's own issue completes them.
+// the roster cannot be read.
+
+// The card's capsule button ("Retry", "Recover computer"): 26 pt high, its
+// fill lifting under the pointer.
+class SidebarPillButton final : public HandButton {
+    Q_OBJECT
+
+public:
+    SidebarPillButton(Theme& theme, QString title, std::function<void()> action, QWidget* parent = nullptr);
+    bool hovering() const { return m_hovering; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Theme& m_theme;
+    bool m_hovering = false;
+};
 
 // A line over the known agents: "Reconnecting to your computer…" and
-// "Retry" ("Retrying…" while the store retries).
+// "Retry" ("Retrying…", disabled, while the store retries).
 class RosterLine final : public QWidget {
     Q_OBJECT
 
@@ -21,6 +48,8 @@ public:
     explicit RosterLine(AppContext& context, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QPushButton* retryButton() const { return m_retry; }
+    // The line's text as drawn at the current width.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,17 +61,42 @@ private:
     QPushButton* m_retry;
 };
 
-// The card in place of the agent list when no agent is known: the
-// "display" symbol, "Your computer isn’t set up" while access is blocked,
-// else "Can’t reach your computer", and "Retry".
+// The card in place of the agent list when no agent is known: why (not
+// set up, or out of reach), what it means, "Retry" (a spinner while
+// retrying) and, where it can help, "Recover computer".
 class RosterCard final : public QWidget {
     Q_OBJECT
 
 public:
+    struct Facts {
+        bool accessBlocked = false;
+        bool agentOpen = false;     // the driver would take a reset
+        bool driverBlocked = false; // resets refused until restart
+        bool retrying = false;
+        bool recovering = false; // a reset pending or running
+    };
+    struct Words {
+        QString title;
+        QString explanation;
+        bool showsRetry = true; // else the spinner and "Retrying…"
+        bool offerRecover = false;
+        QString recoverTitle;
+        bool recoverEnabled = true;
+        bool operator==(const Words&) const = default;
+    };
+    static Words words(const Facts& facts);
+
     explicit RosterCard(AppContext& context, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+    const Words& shown() const { return m_words; }
     QString title() const;
-    QPushButton* retryButton() const { return m_retry; }
+    QString explanation() const;
+    SidebarPillButton* retryButton() const { return m_retry; }
+    SidebarPillButton* recoverButton() const { return m_recover; }
+    bool retrying() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,18 +104,15 @@ protected:
 
 private:
     void follow();
+    Facts facts() const;
     AppContext& m_context;
-    QPushButton* m_retry;
-};
-
-// The foot's offer of a new version of the agents' computer; hidden until
-// the computer view's issue gives it its states.
-class ComputerUpdatePill final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ComputerUpdatePill(AppContext& context, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
+    Words m_words;
+    QLabel* m_title;
+    QLabel* m_text;
+    SidebarPillButton* m_retry;
+    SidebarPillButton* m_recover;
+    ScreenSpinner* m_spinner;
+    QLabel* m_retrying;
 };
 
 // The rail's tooltips for the notice symbol.

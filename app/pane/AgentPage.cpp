@@ -1,5 +1,6 @@
 #include "app/pane/AgentPage.h"
 
+#include "app/computer/ComputerPreview.h"
 #include "app/pane/ChannelsBody.h"
 #include "app/pane/GroupMembersBody.h"
 #include "app/pane/PaneHead.h"
@@ -76,10 +77,12 @@ void AgentPage::rebuildBody()
             next = new ChannelsBody(m_context, m_agentId, this);
             break;
         case PaneState::Section::computer:
-            // A group's members; a remote or shared room shows nothing. An
-            // agent's computer preview takes this place once it exists.
+            // A group's members; a remote or shared room shows nothing; an
+            // agent its computer's preview.
             if (group && !agent->isRemoteRoom && !agent->isSharedRoom)
                 next = new GroupMembersBody(m_context, m_agentId, this);
+            else if (!group)
+                next = new ComputerPreview(m_context, m_agentId, this);
             break;
         case PaneState::Section::routines:
             // The routines section's body takes this place once it exists.

@@ -1,7 +1,9 @@
 #include "app/shell/MainScreen.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/computer/ComputerDialogs.h"
 #include "app/computer/ComputerFullView.h"
+#include "app/computer/ComputerPills.h"
 #include "app/connectors/PluginsPanel.h"
 #include "app/connectors/PluginsState.h"
 #include "app/newchat/CreatingScreen.h"
@@ -110,6 +112,8 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setLayer(Layer::viewer, new ViewerLayer(context, this));
     setLayer(Layer::settings, new SettingsLayer(context, this));
     setLayer(Layer::search, new SearchLayer(context, this));
+    setLayer(Layer::computerDialogs, new ComputerDialogLayer(context, this));
+    setLayer(Layer::computerPills, new ComputerPills(context, this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -58,6 +58,7 @@ constexpr IconRow rows[] = {
     {u"globe", u"globe", false},
     {u"hand.raised", u"hand", false},
     {u"hand.raised.fill", u"hand", true},
+    {u"icloud.and.arrow.down", u"cloud-download", false},
     {u"info.circle", u"info", false},
     {u"key", u"key", false},
     {u"ladybug", u"bug", false},

@@ -15,6 +15,7 @@ QList<Scene> allScenes()
     scenes += chatScenes();
     scenes += sidebarScenes();
     scenes += computerScenes();
+    scenes += computerAroundScenes();
     scenes += callScenes();
     scenes += newChatScenes();
     scenes += paneScenes();

@@ -18,6 +18,7 @@ QList<Scene> platformScenes();
 QList<Scene> chatScenes();
 QList<Scene> sidebarScenes();
 QList<Scene> computerScenes();
+QList<Scene> computerAroundScenes();
 QList<Scene> callScenes();
 QList<Scene> newChatScenes();
 QList<Scene> rowScenes();

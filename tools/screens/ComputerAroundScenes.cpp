@@ -1,0 +1,89 @@
+#include "Scenes.h"
+
+#include "app/computer/RosterNotice.h"
+#include "app/pane/PaneState.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowState.h"
+#include "app/signin/DesktopSession.h"
+#include "core/backend/BackendEvent.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+namespace pelmar::screens {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Signs into the demo and selects its first agent; its id.
+QString computerAroundStart(Stage& s)
+{
+    runDetached(s.context().session().start());
+    s.advance(500ms);
+    AppStore& store = s.context().store();
+    const QString id = store.agents().isEmpty() ? QStringLiteral("nobody") : store.agents().first().id;
+    s.context().window().select(id, store);
+    s.advance(300ms);
+    return id;
+}
+
+void computerAroundMigration(Stage& s, MigrationPhase phase)
+{
+    s.context().store().apply(BackendEvent::Migration{MigrationEvent{QStringLiteral("op-1"), phase, {}}});
+    s.advance(50ms);
+}
+
+} // namespace
+
+QList<Scene> computerAroundScenes()
+{
+    return {
+        {"computer-preview-pane", [](Stage& s) {
+             computerAroundStart(s);
+             s.context().pane().setOpen(true);
+             s.context().pane().setSection(PaneState::Section::computer);
+             s.advance(300ms);
+             s.settle();
+         }, {}},
+        {"computer-update-confirm", [](Stage& s) {
+             computerAroundStart(s);
+             s.context().window().setComputerAsk(ComputerAsk{ComputerAsk::Kind::update, false});
+             s.advance(100ms);
+             s.settle();
+         }, {}},
+        {"computer-update-progress", [](Stage& s) {
+             computerAroundStart(s);
+             computerAroundMigration(s, MigrationPhase::backingUp);
+             computerAroundMigration(s, MigrationPhase::creating);
+             s.context().store().rebuild().showProgress();
+             s.advance(100ms);
+             s.settle();
+         }, {}},
+        {"computer-reconnect-disk", [](Stage& s) {
+             const QString id = computerAroundStart(s);
+             AppStore& store = s.context().store();
+             store.apply(BackendEvent::Computer{JSON::object(
+                 {{"agentId", id}, {"state", "running"}, {"diskPressure", JSON::object({{"level", "soft"}})}})});
+             store.apply(BackendEvent::Connection{true});
+             s.advance(100ms);
+             store.apply(BackendEvent::Connection{false});
+             s.advance(3s);
+             store.sendMessage(QStringLiteral("Are you still there?"), id);
+             s.advance(100ms);
+             s.settle();
+         }, {}},
+        {"computer-roster-card", [](Stage& s) {
+             computerAroundStart(s);
+         }, [](Stage& s) -> QWidget* {
+             auto* card = new RosterCard(s.context(), &s.window());
+             card->setGeometry(12, 64, 296, card->sizeHint().height());
+             card->resize(296, card->heightForWidth(296));
+             card->show();
+             s.settle();
+             return card;
+         }},
+    };
+}
+
+} // namespace pelmar::screens
