@@ -2,6 +2,7 @@
 
 #include "app/avatar/AgentMark.h"
 #include "app/chat/ChatPane.h"
+#include "app/computer/ComputerPills.h"
 #include "app/composer/Composer.h"
 #include "app/newchat/NewChatState.h"
 #include "app/newchat/RecipientMenu.h"
@@ -267,6 +268,8 @@ NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent)
     NewChatState& state = context.newChat();
     m_toLine = new ToLine(context, this);
     m_menu = new RecipientMenu(context, this);
+    // The computer's low-disk banner, under the To line.
+    (new DiskBanner(context, this))->installEventFilter(this);
 
     connect(&state, &NewChatState::recipientsChanged, this, [this] {
         refreshDraftArea();
@@ -347,7 +350,7 @@ void NewChatPane::refreshMenu()
 
 bool NewChatPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_draftArea && event->type() == QEvent::LayoutRequest)
+    if ((watched == m_draftArea || qobject_cast<DiskBanner*>(watched)) && event->type() == QEvent::LayoutRequest)
         arrange();
     return QWidget::eventFilter(watched, event);
 }
@@ -369,6 +372,12 @@ void NewChatPane::arrange()
         } else {
             m_draftArea->setGeometry(0, bar, width(), std::max(0, height() - bar));
         }
+    }
+    if (auto* disk = findChild<DiskBanner*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int diskHeight = disk->heightForWidth(std::max(0, width() - look.px(32)));
+        disk->setGeometry(look.px(16), bar + look.px(8), std::max(0, width() - look.px(32)), diskHeight);
+        disk->setVisible(diskHeight > 0);
+        disk->raise();
     }
     const qreal w = width() / look.scale;
     const qreal h = height() / look.scale;
