@@ -6,6 +6,7 @@
 #include "app/pane/PaneHead.h"
 #include "app/pane/PaneTabs.h"
 #include "app/pane/ProfileBody.h"
+#include "app/routines/RoutinesBody.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -85,7 +86,7 @@ void AgentPage::rebuildBody()
                 next = new ComputerPreview(m_context, m_agentId, this);
             break;
         case PaneState::Section::routines:
-            // The routines section's body takes this place once it exists.
+            next = new RoutinesBody(m_context, m_agentId, this);
             break;
         }
     }

@@ -3,6 +3,8 @@
 #include "app/pane/AgentPage.h"
 #include "app/pane/FlightPage.h"
 #include "app/pane/PaneTopBar.h"
+#include "app/routines/PaneRoutineEditor.h"
+#include "app/routines/RoutineEditorPage.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Theme.h"
@@ -39,6 +41,9 @@ PanePage::PanePage(AppContext& context, QWidget* parent)
     connect(&context.window(), &WindowState::selectedChanged, this, &PanePage::refresh);
     connect(&context.pane(), &PaneState::flightChanged, this, &PanePage::refresh);
     connect(&context.store(), &AppStore::agentsChanged, this, &PanePage::refresh);
+    // Queued: the routine editor comes and goes from inside its own buttons.
+    connect(&context.pane(), &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
+    connect(&context.pane(), &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
     connect(&context.theme(), &Theme::lookChanged, this, [this] {
         m_shownKey.clear();
         refresh();
@@ -71,9 +76,16 @@ void PanePage::refresh()
     const std::optional<PaneState::OpenFlight>& flight = m_context.pane().flight();
     Kind kind = Kind::none;
     QString key;
+    PaneRoutineEditor* routineEditor =
+        selected && m_context.pane().section() == PaneState::Section::routines
+            ? PaneRoutineEditor::of(m_context.pane(), *selected)
+            : nullptr;
     if (selected && flight && flight->agentId == *selected) {
         kind = Kind::flight;
         key = QStringLiteral("flight\u001f") + *selected + u'\u001f' + flight->key;
+    } else if (routineEditor && m_context.store().agent(*selected)) {
+        kind = Kind::routine;
+        key = QStringLiteral("routine\u001f") + QString::number(routineEditor->serial());
     } else if (selected && m_context.store().agent(*selected)) {
         kind = Kind::agent;
         key = QStringLiteral("agent\u001f") + *selected;
@@ -100,6 +112,8 @@ void PanePage::refresh()
         setInk(empty, look.ink(0.4));
         empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
         m_content = empty;
+    } else if (kind == Kind::routine) {
+        m_content = new RoutineEditorPage(m_context, *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
         auto* inner = new QWidget;
@@ -128,8 +142,10 @@ void PanePage::refresh()
 
 void PanePage::layoutContent()
 {
-    const int top = m_bar->height();
-    m_bar->setGeometry(0, 0, width(), top);
+    // The routine editor brings its own bar.
+    m_bar->setVisible(m_kind != Kind::routine);
+    const int top = m_kind == Kind::routine ? 0 : m_bar->height();
+    m_bar->setGeometry(0, 0, width(), m_bar->height());
     if (m_scroll)
         m_scroll->setGeometry(0, top, width(), height() - top);
     else if (m_content)

@@ -22,7 +22,7 @@ class PanePage final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Kind { flight, agent, none };
+    enum class Kind { flight, agent, routine, none };
 
     PanePage(AppContext& context, QWidget* parent = nullptr);
 

@@ -324,4 +324,11 @@ size_t qHash(const TriggerRow& row, size_t seed)
         row.value);
 }
 
+QString TriggerRow::slackMatch(const QString& picked, const QString& keyword)
+{
+    if (picked == u"message")
+        return keyword.trimmed().isEmpty() ? picked : QStringLiteral("keyword");
+    return picked;
+}
+
 } // namespace pelmar

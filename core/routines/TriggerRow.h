@@ -108,6 +108,10 @@ struct TriggerRow {
     // Removes every copy of the id, or adds it keeping the canonical order.
     static QStringList toggleGitEvent(const QStringList& events, const QString& eventId);
     static QString slackPlace(const QString& channel, const QString& fallback);
+    // The match a Slack row stores for a picked event: "message" becomes
+    // "keyword" while the keyword holds more than white space; any other
+    // event stays as picked.
+    static QString slackMatch(const QString& picked, const QString& keyword);
     static QString quoted(const QString& text);
     // "A", "A or B", "A, B, or C".
     static QString orList(const QStringList& items);

@@ -20,6 +20,7 @@ QList<Scene> allScenes()
     scenes += newChatScenes();
     scenes += paneScenes();
     scenes += searchScenes();
+    scenes += routineScenes();
     scenes += cardScenes();
     scenes += rowScenes();
     scenes += contentCardScenes();

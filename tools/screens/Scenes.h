@@ -25,6 +25,7 @@ QList<Scene> rowScenes();
 QList<Scene> paneScenes();
 QList<Scene> connectorScenes();
 QList<Scene> searchScenes();
+QList<Scene> routineScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();

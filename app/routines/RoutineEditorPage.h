@@ -1,0 +1,221 @@
+#pragma once
+
+#include "core/routines/Routine.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace pelmar {
+
+class AppContext;
+class PaneIconButton;
+class PaneRoutineEditor;
+class PaneSwitch;
+class PaneTextArea;
+class RoutineButton;
+class RoutineEditing;
+class Theme;
+class TriggerCard;
+
+// The bar over the editor: back, the title "Routine", close.
+class RoutineTopBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoutineTopBar(Theme& theme, QWidget* parent = nullptr);
+    PaneIconButton* backButton() const { return m_back; }
+    PaneIconButton* closeButton() const { return m_close; }
+
+Q_SIGNALS:
+    void back();
+    void close();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Theme& m_theme;
+    PaneIconButton* m_back;
+    PaneIconButton* m_close;
+};
+
+// The Active switch, "Delete" and "Test run" ("Running…" while a run is
+// busy).
+class RoutineControlBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoutineControlBar(AppContext& context, RoutineEditing& model, QWidget* parent = nullptr);
+
+    PaneSwitch* activeSwitch() const { return m_switch; }
+    RoutineButton* deleteButton() const { return m_delete; }
+    RoutineButton* runButton() const { return m_run; }
+    void follow();
+    // The hairline under the bar, 0 (at rest) to 1.
+    void setHairline(qreal strength);
+    qreal hairline() const { return m_hairline; }
+
+Q_SIGNALS:
+    void deleteRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppContext& m_context;
+    QPointer<RoutineEditing> m_model;
+    PaneSwitch* m_switch;
+    QLabel* m_active;
+    RoutineButton* m_delete;
+    RoutineButton* m_run;
+    qreal m_hairline = 0;
+};
+
+// A section of the editor: its title over its content.
+class RoutineSection final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoutineSection(Theme& theme, const QString& title, QWidget* content, QWidget* parent = nullptr);
+    const QString& title() const { return m_title; }
+
+private:
+    QString m_title;
+};
+
+// The rounded field background with its thin border.
+class RoutineFieldBox final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RoutineFieldBox(Theme& theme, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+};
+
+// The routine's runs, newest first: when, and how it went; nothing yet
+// reads "No runs yet". Times are worded again every 30 s.
+class RunHistory final : public QWidget {
+    Q_OBJECT
+
+public:
+    RunHistory(AppContext& context, QWidget* parent = nullptr);
+
+    void setRuns(const QList<RoutineRun>& runs);
+    const QList<RoutineRun>& runs() const { return m_runs; }
+    // The time texts as shown, in order.
+    QStringList timeTexts() const;
+    void rebuild();
+
+private:
+    AppContext& m_context;
+    QList<RoutineRun> m_runs;
+    QVBoxLayout* m_column;
+    QTimer* m_timer;
+};
+
+// The name field: Escape commits and closes the side pane.
+class RoutineNameField final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+Q_SIGNALS:
+    void focusChangedTo(bool focused);
+    void escaped();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The scrolling body: the save-failure note, Name, Instruction, When to
+// run (the trigger card) and Run history.
+class RoutineEditorBody final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoutineEditorBody(AppContext& context, RoutineEditing& model, QWidget* parent = nullptr);
+    ~RoutineEditorBody() override;
+
+    RoutineNameField* nameField() const { return m_name; }
+    PaneTextArea* instruction() const { return m_prompt; }
+    TriggerCard* triggerCard() const { return m_card; }
+    RunHistory* runHistory() const { return m_history; }
+    QWidget* historySection() const { return m_historySection; }
+    QLabel* saveFailedNote() const { return m_failed; }
+    // The instruction area's height for a text height, in points.
+    static qreal instructionHeight(qreal textHeight);
+    // The room kept under the body for the popover, in pixels.
+    int bottomRoom() const { return m_room; }
+    void followRoutine();
+    // Commits a field that still has the focus.
+    void commitOpenFields();
+
+protected:
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void followRoom();
+
+    AppContext& m_context;
+    QPointer<RoutineEditing> m_model;
+    QVBoxLayout* m_column;
+    QLabel* m_failed;
+    RoutineNameField* m_name;
+    PaneTextArea* m_prompt;
+    RoutineFieldBox* m_promptBox;
+    TriggerCard* m_card = nullptr;
+    RunHistory* m_history = nullptr;
+    QWidget* m_historySection = nullptr;
+    bool m_nameEditing = false;
+    bool m_promptFocused = false;
+    int m_room = 0;
+};
+
+// A routine in the side pane: top bar, control bar, and the scrolling
+// body. It follows the store's copy of the routine and leaves the pane's
+// editor when the routine is gone from the store's list.
+class RoutineEditorPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoutineEditorPage(AppContext& context, PaneRoutineEditor& editor, QWidget* parent = nullptr);
+
+    RoutineTopBar* topBar() const { return m_top; }
+    RoutineControlBar* controlBar() const { return m_controls; }
+    RoutineEditorBody* body() const { return m_body; }
+    QScrollArea* scroller() const { return m_scroll; }
+    // The hairline's strength under the control bar, 0 to 1.
+    qreal hairline() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followStore(const QString& agentId);
+    void layoutParts();
+
+    AppContext& m_context;
+    QPointer<RoutineEditing> m_model;
+    RoutineTopBar* m_top;
+    RoutineControlBar* m_controls;
+    QScrollArea* m_scroll;
+    RoutineEditorBody* m_body;
+};
+
+} // namespace pelmar

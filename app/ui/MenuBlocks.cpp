@@ -1,0 +1,87 @@
+#include "app/ui/MenuBlocks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
+
+namespace pelmar {
+
+BlockMenuItem::BlockMenuItem(const QString& title, std::function<void()> run, QObject* parent)
+    : QAction(title, parent), m_run(std::move(run))
+{
+    connect(this, &QAction::triggered, this, &BlockMenuItem::fire);
+}
+
+void BlockMenuItem::fire()
+{
+    // A copy: the closure may drop the last hold on this item's menu.
+    if (std::function<void()> run = m_run)
+        run();
+}
+
+CheckMenuRow::CheckMenuRow(const QString& label, bool on, int width, std::function<void(bool)> onToggle,
+                           QObject* parent)
+    : QWidgetAction(parent), m_onToggle(std::move(onToggle))
+{
+    auto* row = new QWidget;
+    row->setFixedSize(width, 24);
+    m_box = new QCheckBox(label, row);
+    m_box->setChecked(on);
+    m_box->setGeometry(14, 2, width - 22, 20);
+    connect(m_box, &QCheckBox::clicked, this, &CheckMenuRow::flip);
+    setDefaultWidget(row);
+}
+
+void CheckMenuRow::flip()
+{
+    if (std::function<void(bool)> toggle = m_onToggle)
+        toggle(m_box->isChecked());
+}
+
+namespace RoutineMenus {
+
+namespace {
+
+Runner& menuBlocksRunner()
+{
+    static Runner runner;
+    return runner;
+}
+
+} // namespace
+
+QMenu* makeMenu(const QString& title, int minWidth, QWidget* parent)
+{
+    auto* menu = new QMenu(title, parent);
+    menu->setMinimumWidth(minWidth);
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    return menu;
+}
+
+QPoint popUpPoint(const QRect& rect, bool positioned)
+{
+    if (positioned)
+        return rect.topLeft();
+    return {rect.x(), rect.y() + rect.height() + 4};
+}
+
+bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!menu || !window)
+        return false;
+    const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
+    if (const Runner runner = menuBlocksRunner())
+        return runner(menu, positioned, global);
+    return menu->exec(global, positioned) != nullptr;
+}
+
+void setRunner(Runner runner)
+{
+    menuBlocksRunner() = std::move(runner);
+}
+
+} // namespace RoutineMenus
+
+} // namespace pelmar

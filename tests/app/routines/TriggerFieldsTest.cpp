@@ -1,0 +1,177 @@
+#include "RoutineViewsFixture.h"
+
+#include "app/routines/FlowLine.h"
+#include "app/routines/Pills.h"
+#include "app/routines/ScheduleFields.h"
+#include "app/routines/ServiceFields.h"
+#include "core/routines/RoutineEditing.h"
+#include "core/routines/RoutineWords.h"
+
+#include <QTest>
+
+namespace TriggerFieldsTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+using RoutineSchedule::Shape;
+
+class TriggerFields : public RoutineViews {
+public:
+    std::unique_ptr<RoutineEditing> model;
+
+    // A routine on the server whose one trigger is `row`.
+    RowEdit editOf(const TriggerRow& row)
+    {
+        const JSON trigger = *TriggerRow::triggerJSON({row});
+        loadRoutines({JSON::object({{"id", "r1"}, {"name", "Alpha"}, {"prompt", "Do it"}, {"isEnabled", true},
+                                    {"trigger", trigger}})});
+        model = std::make_unique<RoutineEditing>("a1", store().routine("a1", "r1"));
+        return RowEdit{model.get(), 0, &store()};
+    }
+
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainEvents();
+    }
+
+    QString scheduleText() const { return std::get<TriggerRow::Schedule>(model->rows()[0].value).expression; }
+
+    // The pills of a widget by accessibility label.
+    static PillButton* pill(QWidget* root, const QString& label)
+    {
+        for (PillButton* pill : root->findChildren<PillButton*>()) {
+            if (pill->label() == label && pill->isVisibleTo(root))
+                return pill;
+        }
+        return nullptr;
+    }
+    static QStringList words(QWidget* root)
+    {
+        QStringList out;
+        for (Word* word : root->findChildren<Word*>()) {
+            if (word->isVisibleTo(root))
+                out.append(word->text());
+        }
+        return out;
+    }
+    static PillField* field(QWidget* root, const QString& label)
+    {
+        for (PillField* field : root->findChildren<PillField*>()) {
+            if (field->accessibleName() == label && field->isVisibleTo(root))
+                return field;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TriggerFields, AnUnshapedScheduleOpensAsCustomAndSurvivesALook)
+{
+    const RowEdit edit = editOf(TriggerRow{TriggerRow::Schedule{"@every 30s"}});
+    ScheduleFields fields(theme(), edit, "@every 30s", 400, host.get());
+    EXPECT_EQ(fields.mode(), "custom");
+    ASSERT_TRUE(fields.findChild<CustomScheduleField*>());
+    EXPECT_EQ(fields.findChild<CustomScheduleField*>()->text(), "@every 30s");
+
+    fields.pickFrequency("daily");
+    EXPECT_EQ(fields.mode(), "daily");
+    EXPECT_EQ(fields.pending(), std::optional(Shape{Shape::Daily{{8, 0}}}));
+    EXPECT_EQ(scheduleText(), "@every 30s");
+    fields.save(Shape{Shape::Daily{{9, 15}}});
+    EXPECT_EQ(scheduleText(), "15 9 * * *");
+    EXPECT_FALSE(fields.pending());
+    EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 1);
+}
+
+TEST_F(TriggerFields, IntervalUnitsKeepOrResetTheirAmount)
+{
+    struct Case {
+        qint64 amount;
+        QString from;
+        QString to;
+        qint64 result;
+    };
+    const QList<Case> cases{{45, "minutes", "hours", 1}, {12, "hours", "minutes", 30}, {2, "hours", "days", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(QString::number(c.amount) + ' ' + c.from + " to " + c.to).toStdString());
+        EXPECT_EQ(ScheduleFields::amountFor(c.to, c.amount), c.result);
+    }
+    // Through the unit pill of the sentence.
+    const RowEdit edit = editOf(TriggerRow{TriggerRow::Schedule{"@every 45m"}});
+    ScheduleFields fields(theme(), edit, "@every 45m", 400, host.get());
+    fields.show();
+    settle();
+    menuSteps.push_back(choose({RoutineWords::unitLabel("hours")}));
+    pill(&fields, "Interval unit")->press();
+    EXPECT_EQ(scheduleText(), "@every 1h");
+}
+
+TEST_F(TriggerFields, FromHourLaterThanToHourMovesItUp)
+{
+    Shape::Advanced shape{std::nullopt, {}, {RoutineSchedule::TimeOfDay::Interval{"minutes", 30, 0, 9}}};
+    std::optional<Shape> saved;
+    AdvancedGrid grid(theme(), shape, [&](Shape next) { saved = next; }, host.get());
+    grid.show();
+    settle();
+    menuSteps.push_back(choose({RoutineWords::timeText(18, 0)}));
+    pill(&grid, "From hour")->press();
+    ASSERT_TRUE(saved);
+    const auto& interval =
+        std::get<RoutineSchedule::TimeOfDay::Interval>(std::get<Shape::Advanced>(saved->value).time.value);
+    EXPECT_EQ(interval.fromHour, 18);
+    EXPECT_EQ(interval.toHour, 18);
+}
+
+TEST_F(TriggerFields, GitClausesFollowTheEvents)
+{
+    struct Case {
+        QStringList events;
+        QString pill;
+        QStringList words;
+    };
+    const QList<Case> cases{
+        {{"pr-opened", "ci-passed"}, "Opened +1", {"in", "from", "on branch"}},
+        {{"ci-failed"}, "CI failed", {"in", "on branch"}},
+        {{}, "Pick events", {"in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events.join(',').toStdString());
+        const TriggerRow::GitHub git{"o/r", c.events, "", "main"};
+        const RowEdit edit = editOf(TriggerRow{git});
+        GitFields fields(theme(), edit, git, 400, host.get());
+        fields.show();
+        settle();
+        EXPECT_EQ(pill(&fields, "Git events")->pillText(), c.pill);
+        EXPECT_EQ(words(&fields), c.words);
+    }
+}
+
+TEST_F(TriggerFields, SlackMatchFollowsTheKeyword)
+{
+    const TriggerRow::Slack slack{"#ops", "reaction", "deploy", "", false};
+    const RowEdit edit = editOf(TriggerRow{slack});
+    SlackFields fields(theme(), edit, slack, 400, host.get());
+    fields.show();
+    settle();
+    // The service keeps no keyword for reactions: the typed one is staged.
+    edit.stage(TriggerRow{slack});
+    // "message" with a word stores "keyword".
+    fields.pickEvent("message");
+    EXPECT_EQ(std::get<TriggerRow::Slack>(model->rows()[0].value).match, "keyword");
+    // Emptying the keyword while typing turns it back into "message",
+    // staged only.
+    const int updates = backend->count("rpc:updateAgentAutomation");
+    fields.follow(model->rows()[0]);
+    settle();
+    PillField* keyword = field(&fields, "Message contains");
+    ASSERT_TRUE(keyword);
+    keyword->setFocus();
+    keyword->selectAll();
+    QTest::keyClicks(keyword, "  ");
+    EXPECT_EQ(std::get<TriggerRow::Slack>(model->rows()[0].value).match, "message");
+    EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), updates);
+    EXPECT_EQ(TriggerRow::slackMatch("message", " \n"), "message");
+    EXPECT_EQ(TriggerRow::slackMatch("mention", "word"), "mention");
+}
+
+} // namespace TriggerFieldsTests

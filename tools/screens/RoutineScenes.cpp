@@ -1,0 +1,110 @@
+#include "Scenes.h"
+
+#include "app/pane/PaneState.h"
+#include "app/routines/PaneRoutineEditor.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowState.h"
+#include "app/sidebar/SidebarLayout.h"
+#include "app/signin/DesktopSession.h"
+#include "core/backend/BackendEvent.h"
+#include "core/base/Clock.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace pelmar::screens {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+JSON routineScenesRun(const QString& id, const QString& status, const QString& trigger, double at)
+{
+    return JSON::object({{"id", id}, {"status", status}, {"trigger", trigger}, {"startedAt", at}});
+}
+
+JSON routineScenesRoutine(const QString& id, const QString& name, bool enabled, const JSON& trigger,
+                          const QString& wording, JSON::Array runs)
+{
+    return JSON::object({{"id", id},
+                         {"name", name},
+                         {"prompt", QString("Gather what changed overnight and " + name.toLower() + ".")},
+                         {"isEnabled", enabled},
+                         {"trigger", trigger},
+                         {"triggerDescription", wording},
+                         {"runs", JSON(std::move(runs))}});
+}
+
+JSON routineScenesCron(const QString& cron)
+{
+    return JSON::object({{"type", "cron"}, {"schedule", cron}});
+}
+
+// Signs in, selects the first single agent, opens the pane on its routines
+// and gives it the scene's routines. Returns the agent's id.
+QString routineScenesOpen(Stage& s)
+{
+    runDetached(s.context().session().start());
+    s.advance(500ms);
+    AppStore& store = s.context().store();
+    QString agentId;
+    for (const Agent& agent : store.agents()) {
+        if (!agent.isGroup) {
+            agentId = agent.id;
+            break;
+        }
+    }
+    s.context().window().select(agentId, store);
+    s.advance(300ms);
+    s.context().pane().open(PaneState::Section::routines, s.context().layout());
+    s.advance(2s);
+    QElapsedTimer folding;
+    folding.start();
+    while (folding.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const double now = s.context().clock().nowMs();
+    const JSON three = JSON::object(
+        {{"type", "group"},
+         {"listeners",
+          JSON::array({routineScenesCron("30 9,17 * 1-6 1-5"),
+                       JSON::object({{"type", "slack"}, {"channel", "#releases"}, {"match", JSON::object({{"kind", "mention"}})}}),
+                       JSON::object({{"type", "github"}, {"repo", "pelmar/desktop"},
+                                     {"events", JSON::array({"pr-opened", "ci-failed"})}, {"ciBranch", "main"}})})}});
+    store.apply(BackendEvent::Automations{
+        agentId,
+        {routineScenesRoutine("scene-1", "Inbox sweep", true, routineScenesCron("0 9 * * 1-5"),
+                              "Weekdays at 9:00 AM", {routineScenesRun("s1", "running", "schedule", now - 20'000)}),
+         routineScenesRoutine("scene-2", "Release notes", true, three, "Weekdays at 9:30 AM and 5:30 PM",
+                              {routineScenesRun("s2", "error", "manual", now - 3'600'000),
+                               routineScenesRun("s3", "ok", "schedule", now - 86'400'000)}),
+         routineScenesRoutine("scene-3", "Weekly metrics", false, routineScenesCron("0 8 * * 1"),
+                              "Every Monday at 8:00 AM", {routineScenesRun("s4", "running", "manual", now - 5'000)}),
+         routineScenesRoutine("scene-4", "Expense check", true, routineScenesCron("0 18 1 * *"),
+                              "Monthly on the 1st at 6:00 PM", {routineScenesRun("s5", "error", "schedule", now - 7'200'000)})}});
+    s.settle();
+    return agentId;
+}
+
+} // namespace
+
+QList<Scene> routineScenes()
+{
+    return {
+        {"routines-list", [](Stage& s) { routineScenesOpen(s); }, {}},
+        {"routine-editor-advanced", [](Stage& s) {
+             const QString agentId = routineScenesOpen(s);
+             AppStore& store = s.context().store();
+             auto* editor = PaneRoutineEditor::open(s.context().pane(), agentId, store.routine(agentId, "scene-2"));
+             s.settle();
+             editor->model().setOpenRow(0);
+             s.advance(100ms);
+             s.settle();
+         }, {}},
+    };
+}
+
+} // namespace pelmar::screens
