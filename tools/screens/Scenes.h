@@ -27,6 +27,7 @@ QList<Scene> searchScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
+QList<Scene> processCardScenes();
 QList<Scene> viewerScenes();
 
 QList<Scene> allScenes();
