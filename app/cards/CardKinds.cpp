@@ -3,11 +3,14 @@
 #include "app/cards/ApprovalCardView.h"
 #include "app/cards/CardShell.h"
 #include "app/cards/CloudAgentCardView.h"
+#include "app/cards/ComputerHandoffCard.h"
 #include "app/cards/ConnectorCards.h"
 #include "app/cards/DraftCardView.h"
 #include "app/cards/FlightsCardView.h"
 #include "app/cards/JoinedCardView.h"
 #include "app/cards/ListenerConnectCardView.h"
+#include "app/cards/ProductsCardView.h"
+#include "app/cards/PurchaseCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
@@ -174,6 +177,7 @@ void addCardKinds(TranscriptRows& rows)
     RequestCards& requests = requestCardKinds();
     requests.set<RequestCard::Approval, ApprovalCardView>();
     requests.set<RequestCard::Secret, SecretCardView>();
+    requests.set<RequestCard::Computer, ComputerHandoffCard>();
     requests.set<UserFormCard, UserFormCardView>();
 
     cardRow<ChatRow::Question, QuestionCardView>(rows);
@@ -184,6 +188,8 @@ void addCardKinds(TranscriptRows& rows)
     cardRow<ChatRow::Flights, FlightsCardView>(rows);
     cardRow<ChatRow::CloudAgent, CloudAgentCardView>(rows);
     cardRow<ChatRow::Joined, JoinedCardView>(rows);
+    cardRow<ChatRow::Purchase, PurchaseCardView>(rows);
+    cardRow<ChatRow::Products, ProductsCardView>(rows);
 }
 
 } // namespace pelmar

@@ -20,6 +20,8 @@ inline const RequestCard& cardValue(const ChatRow::Request& row) { return row.ca
 inline const ChatRow::Flights& cardValue(const ChatRow::Flights& row) { return row; }
 inline const ChatRow::CloudAgent& cardValue(const ChatRow::CloudAgent& row) { return row; }
 inline const ChatRow::Joined& cardValue(const ChatRow::Joined& row) { return row; }
+inline const ChatRow::Purchase& cardValue(const ChatRow::Purchase& row) { return row; }
+inline const ChatRow::Products& cardValue(const ChatRow::Products& row) { return row; }
 
 // How the transcript draws a row with a card: measured by a hidden bound
 // instance, placed at the card's column width with 12 pt above it at the

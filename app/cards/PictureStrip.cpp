@@ -40,7 +40,8 @@ namespace PictureStrip {
 
 QSizeF singleSize(std::optional<double> width, std::optional<double> height, double limit)
 {
-    const double w0 = std::max(0.0, std::min(limit, 320.0));
+    // An unknown width (not a number) counts as the full 320.
+    const double w0 = std::max(0.0, std::isnan(limit) ? 320.0 : std::min(limit, 320.0));
     if (!width || !height || *width <= 0 || *height <= 0)
         return {w0, std::min(w0, 200.0)};
     const double w = std::min(w0, *width);

@@ -24,6 +24,8 @@ struct OverlayFlags {
     // The hidden agents sheet (`SidebarState.showsHidden`); it keeps the
     // keys while up.
     bool hiddenAgentsShown = false;
+    // A products card's product sheet; it keeps the keys while up.
+    bool productSheetShown = false;
 
     // The settings overlay, the connectors window, the About card, a
     // computer view or a computer dialog covers the window.

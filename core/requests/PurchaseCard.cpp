@@ -5,10 +5,7 @@
 #include "core/requests/CardText.h"
 #include "core/wire/JSONRead.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHashFunctions>
-#include <QStandardPaths>
 
 namespace pelmar {
 
@@ -16,29 +13,17 @@ namespace {
 
 using CardText::trimmedText;
 
-bool isInside(const QString& path, const QString& folder)
-{
-    return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
-}
-
-// A picture of the card: https, or a local file that lies, once every link
-// is resolved, inside the application's own data or cache folders (the
-// places DesktopPaths names). Any other local path is outside input that
-// would have the client read whatever file it names, so it is dropped.
+// A picture of the card: an https address, or a "file://" address or an
+// absolute path that names a file on the agent's computer. The path is kept
+// as text only: the card reads it there through the service, and nothing an
+// agent names is ever opened on this computer's disk.
 std::optional<ChatImage> picture(const JSON& value)
 {
     auto image = ChatImage::fromJSON(value);
-    if (!image || image->url.startsWith(u"https://"))
-        return image;
-    const QString path = image->url.startsWith(u"file://") ? QUrl(image->url).toLocalFile() : image->url;
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty())
+    if (!image)
         return std::nullopt;
-    for (auto location : {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation}) {
-        const QString folder = QFileInfo(QStandardPaths::writableLocation(location)).canonicalFilePath();
-        if (isInside(real, folder))
-            return image;
-    }
+    if (image->url.startsWith(u"https://") || image->url.startsWith(u"file://") || image->url.startsWith(u'/'))
+        return image;
     return std::nullopt;
 }
 

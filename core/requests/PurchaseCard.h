@@ -69,8 +69,9 @@ struct PurchaseCard {
     std::optional<QString> cardName;
     std::optional<QString> cardId;
     QList<Choice> cards;
-    // Pictures: https, or a file inside the application's own data or cache
-    // folders (read through LocalPicture, never another local file).
+    // Pictures: https, or a "file://" address or an absolute path naming a
+    // file on the agent's computer (read there through the store, never on
+    // this computer's disk).
     std::optional<ChatImage> preview;
     std::optional<ChatImage> icon;
     bool isTest = false;

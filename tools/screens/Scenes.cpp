@@ -24,6 +24,7 @@ QList<Scene> allScenes()
     scenes += cardScenes();
     scenes += rowScenes();
     scenes += contentCardScenes();
+    scenes += processCardScenes();
     scenes += connectorScenes();
     scenes += viewerScenes();
     return scenes;

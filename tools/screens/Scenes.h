@@ -29,6 +29,7 @@ QList<Scene> routineScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
+QList<Scene> processCardScenes();
 QList<Scene> viewerScenes();
 
 QList<Scene> allScenes();

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <chrono>
 
 namespace ChatPicturesTests {
@@ -85,6 +87,14 @@ TEST(PictureStripRules, SizesOfALonePictureAndARow)
         {std::nullopt, std::nullopt, 150, {150, 150}},
         {0, 50, 500, {320, 200}},
         {300, 100, -10, {0, 0}},
+        {1000, 500, 500, {320, 160}},
+        {300, 600, 500, {100, 200}},
+        {333, 1000, 500, {67, 200}},
+        {std::nullopt, 100, 250, {250, 200}},
+        {100, std::nullopt, 250.5, {250.5, 200}},
+        {-5, 100, 500, {320, 200}},
+        {100, 50, std::numeric_limits<double>::quiet_NaN(), {100, 50}},
+        {std::nullopt, std::nullopt, std::numeric_limits<double>::quiet_NaN(), {320, 200}},
     };
     for (const auto& c : lone)
         EXPECT_EQ(PictureStrip::singleSize(c.width, c.height, c.limit), c.size) << c.limit;

@@ -78,41 +78,22 @@ TEST(PurchaseCard, Wording)
     EXPECT_EQ(unknown->state, PurchaseCard::State::Review);
 }
 
-TEST(PurchaseCard, LocalPicturesOnlyFromTheAppsOwnFolders)
+TEST(PurchaseCard, PicturesAreHttpsOrPathsOnTheAgentsComputerKeptAsText)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    ASSERT_TRUE(QDir().mkpath(cache));
-    const QString inside = cache + QStringLiteral("/shot.png");
-    {
-        QFile file(inside);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("png");
-    }
-    TempDir elsewhere;
-    const QString outside = elsewhere.filePath("shot.png");
-    QFile::copy(inside, outside);
-    // A link from the cache to a file outside it is judged by where it leads.
-    const QString sneaky = cache + QStringLiteral("/sneaky.png");
-    QFile::remove(sneaky);
-    ASSERT_TRUE(QFile::link(outside, sneaky));
-
     auto previewOf = [](const QString& url) {
         const auto card = PurchaseCard::fromJSON(purchaseMessage(basicPurchase().setting("preview", url)), purchaseEntry());
         return card ? card->preview : std::nullopt;
     };
-    EXPECT_FALSE(previewOf("/etc/passwd"));
-    EXPECT_FALSE(previewOf("file:///etc/passwd"));
-    EXPECT_FALSE(previewOf(outside));
-    EXPECT_FALSE(previewOf(sneaky));
-    EXPECT_FALSE(previewOf(cache + QStringLiteral("/../../etc/passwd")));
+    // A path names a file on the agent's computer, whether or not one of that
+    // name exists here; it is kept exactly as sent.
+    for (const QString url : {QStringLiteral("/home/agent/checkout.png"), QStringLiteral("file:///tmp/shot.png"),
+                              QStringLiteral("/etc/passwd"), QStringLiteral("https://shop.example/a.png")}) {
+        const auto preview = previewOf(url);
+        ASSERT_TRUE(preview) << url.toStdString();
+        EXPECT_EQ(preview->url, url);
+    }
     EXPECT_FALSE(previewOf("http://shop.example/a.png"));
-    EXPECT_TRUE(previewOf(inside));
-    EXPECT_TRUE(previewOf(QStringLiteral("file://") + inside));
-    EXPECT_TRUE(previewOf("https://shop.example/a.png"));
-    QFile::remove(sneaky);
-    QFile::remove(inside);
-    QStandardPaths::setTestModeEnabled(false);
+    EXPECT_FALSE(previewOf("shot.png"));
 }
 
 // An owner check that answers from a script, one outcome per evaluation.

@@ -1,0 +1,905 @@
+#include "app/cards/DesktopProductSheet.h"
+
+#include "app/cards/CardParts.h"
+#include "app/cards/ProcessCardParts.h"
+#include "app/cards/ProductsCardView.h"
+#include "app/message/InlineMarkdown.h"
+#include "app/shell/AppContext.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/SheetOutsideClicks.h"
+#include "app/ui/Theme.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QCoreApplication>
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+QString productSheetWords(const char* text)
+{
+    return QCoreApplication::translate("DesktopProductSheet", text);
+}
+
+struct ProductSheetColours {
+    QColor ground;
+    QColor ink;
+    QColor grey;
+    QColor hairline;
+    static ProductSheetColours of(const Look& look)
+    {
+        return {look.pick(qRgb(30, 30, 30), qRgb(255, 255, 255)), ProcessColours::ink(look),
+                ProcessColours::grey(look), ProcessColours::hairline(look, 0.10, 0.08)};
+    }
+};
+
+QFont productSheetFont(const Look& look, qreal points, QFont::Weight weight = QFont::Normal, bool digits = false)
+{
+    QFont font = cardFont(look, points, weight);
+    // The system font's digits are tabular already.
+    Q_UNUSED(digits);
+    return font;
+}
+
+qreal productSheetLine(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+// A spring of response 0.5 s and damping 0.85 over the 0.7 s it takes to
+// settle, as an easing curve.
+qreal productSheetSpring(qreal progress)
+{
+    if (progress >= 1)
+        return 1;
+    constexpr double response = 0.5;
+    constexpr double damping = 0.85;
+    constexpr double duration = 0.7;
+    const double omega = 2 * M_PI / response;
+    const double damped = omega * std::sqrt(1 - damping * damping);
+    const double t = progress * duration;
+    return 1 - std::exp(-damping * omega * t) * (std::cos(damped * t) + damping * omega / damped * std::sin(damped * t));
+}
+
+// A block with space above it; hidden with its content.
+QWidget* productSheetSpaced(QWidget* content, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    content->setParent(box);
+    column->addWidget(content);
+    return box;
+}
+
+void productSheetSpace(QWidget* box, int above)
+{
+    box->layout()->setContentsMargins(0, above, 0, 0);
+}
+
+// The price line of the sheet.
+class ProductSheetPrice final : public QWidget {
+public:
+    explicit ProductSheetPrice(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void set(const QString& price, const std::optional<QString>& listPrice, const QColor& ink, const QColor& grey,
+             const Look& look)
+    {
+        m_price = price;
+        m_list = listPrice;
+        m_ink = ink;
+        m_grey = grey;
+        m_look = look;
+        setFixedHeight(int(std::ceil(DesktopProductPrice::height(16, look))));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        DesktopProductPrice::paint(painter, QPointF(0, 0), m_price, m_list, m_ink, m_grey, 16, m_look);
+    }
+
+private:
+    QString m_price;
+    std::optional<QString> m_list;
+    QColor m_ink;
+    QColor m_grey;
+    Look m_look;
+};
+
+// A text button whose whole box takes clicks: "View website", "See more".
+class ProductSheetTextButton final : public QAbstractButton {
+public:
+    explicit ProductSheetTextButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setHandCursor(this);
+    }
+    void set(const QString& title, const QFont& font, const QColor& colour, Qt::Alignment align, int height)
+    {
+        setText(title);
+        setAccessibleName(title);
+        m_font = font;
+        m_colour = colour;
+        m_align = align;
+        setFixedHeight(height);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        return {int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(text()))) + 2, height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(isDown() ? 0.7 : 1.0);
+        painter.setFont(m_font);
+        painter.setPen(m_colour);
+        painter.drawText(QRectF(rect()), int(m_align | Qt::AlignVCenter) | Qt::TextSingleLine, text());
+    }
+
+private:
+    QFont m_font;
+    QColor m_colour;
+    Qt::Alignment m_align = Qt::AlignCenter;
+};
+
+// The reviews row: a button over the picture, the title and the stars.
+class ProductSheetReviewsRow final : public QAbstractButton {
+public:
+    explicit ProductSheetReviewsRow(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setHandCursor(this);
+        setToolTip(productSheetWords("Opens the reviews on the shop's page"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The description's laid-out text: inline Markdown runs as formats.
+std::unique_ptr<QTextLayout> productDescriptionLayout(const QString& text, const QFont& font, const Look& look,
+                                                      qreal width, const QColor& ink)
+{
+    const QList<InlineMarkdown::Run> runs = InlineMarkdown::runs(text);
+    QString plain;
+    QList<QTextLayout::FormatRange> formats;
+    for (const InlineMarkdown::Run& run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(plain.size());
+        range.length = int(run.text.size());
+        if (run.strong)
+            range.format.setFontWeight(QFont::DemiBold);
+        if (run.emphasised)
+            range.format.setFontItalic(true);
+        if (run.struck)
+            range.format.setFontStrikeOut(true);
+        if (run.code)
+            range.format.setFont(look.monoFont(13));
+        range.format.setForeground(run.link ? look.accent() : ink);
+        formats.append(range);
+        plain += run.text;
+    }
+    auto layout = std::make_unique<QTextLayout>(plain, font);
+    layout->setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+} // namespace
+
+// --- DesktopProductBuyButton ---------------------------------------------------------------
+
+DesktopProductBuyButton::DesktopProductBuyButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setHandCursor(this);
+}
+
+void DesktopProductBuyButton::set(const QString& label, std::optional<ProductsCard::Status> status, const Look& look)
+{
+    setText(label);
+    setAccessibleName(label);
+    m_status = status;
+    m_look = look;
+    setEnabled(!status);
+    setFixedHeight(look.px(38));
+    update();
+}
+
+QColor DesktopProductBuyButton::fill() const
+{
+    if (m_status == ProductsCard::Status::Bought)
+        return QColor(0, 201, 114, qRound(255 * (m_look.dark ? 0.173 : 0.09)));
+    QColor buy = m_look.toggleTint();
+    if (m_status == ProductsCard::Status::Buying)
+        buy.setAlphaF(0.55f);
+    return buy;
+}
+
+QSize DesktopProductBuyButton::sizeHint() const
+{
+    return {m_look.px(200), m_look.px(38)};
+}
+
+bool DesktopProductBuyButton::hitButton(const QPoint& pos) const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    return shape.contains(QPointF(pos));
+}
+
+void DesktopProductBuyButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.75);
+    const QRectF box(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(shape, fill());
+    painter.setFont(cardFont(m_look, 15, QFont::Medium));
+    painter.setPen(m_status == ProductsCard::Status::Bought ? m_look.success() : QColor(252, 252, 252));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+// --- DesktopProductDescription -------------------------------------------------------------
+
+DesktopProductDescription::DesktopProductDescription(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* more = new ProductSheetTextButton(this);
+    m_more = more;
+    connect(m_more, &QAbstractButton::clicked, this, &DesktopProductDescription::toggle);
+}
+
+void DesktopProductDescription::set(const QString& text, const QColor& ink, const QColor& grey, const Look& look)
+{
+    if (text != m_text)
+        m_open = false;
+    m_text = text;
+    m_ink = ink;
+    m_grey = grey;
+    m_look = look;
+    resizeEvent(nullptr);
+    updateGeometry();
+    update();
+}
+
+void DesktopProductDescription::toggle()
+{
+    m_open = !m_open;
+    resizeEvent(nullptr);
+    updateGeometry();
+    update();
+}
+
+qreal DesktopProductDescription::textHeight(qreal width, int maxLines) const
+{
+    if (m_text.isEmpty())
+        return 0;
+    const auto layout = productDescriptionLayout(m_text, cardFont(m_look, 14), m_look, width, m_ink);
+    const int lines = maxLines > 0 ? std::min(maxLines, layout->lineCount()) : layout->lineCount();
+    if (lines == 0)
+        return 0;
+    const QTextLine last = layout->lineAt(lines - 1);
+    return std::ceil(last.y() + last.height());
+}
+
+qreal DesktopProductDescription::wholeHeight(qreal width) const
+{
+    return textHeight(width, 0);
+}
+
+qreal DesktopProductDescription::shownHeight(qreal width) const
+{
+    return textHeight(width, m_open ? 0 : 3);
+}
+
+bool DesktopProductDescription::foldsAway(qreal width) const
+{
+    return wholeHeight(width) > textHeight(width, 3) + 1;
+}
+
+int DesktopProductDescription::heightForWidth(int width) const
+{
+    qreal height = shownHeight(width);
+    if (m_open || foldsAway(width))
+        height += m_look.pt(4) + productSheetLine(cardFont(m_look, 14));
+    return int(std::ceil(height));
+}
+
+QSize DesktopProductDescription::sizeHint() const
+{
+    const int width = std::max(this->width(), m_look.px(360));
+    return {width, heightForWidth(width)};
+}
+
+void DesktopProductDescription::resizeEvent(QResizeEvent*)
+{
+    const bool showsButton = m_open || foldsAway(width());
+    auto* more = static_cast<ProductSheetTextButton*>(m_more);
+    more->set(m_open ? ProductsCard::seeLess() : ProductsCard::seeMore(), cardFont(m_look, 14), m_grey,
+              Qt::AlignLeft, int(productSheetLine(cardFont(m_look, 14))));
+    more->setVisible(showsButton);
+    const int top = int(std::ceil(shownHeight(width()) + m_look.pt(4)));
+    more->setGeometry(0, top, more->sizeHint().width(), more->height());
+}
+
+void DesktopProductDescription::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto layout = productDescriptionLayout(m_text, cardFont(m_look, 14), m_look, width(), m_ink);
+    const int lines = m_open ? layout->lineCount() : std::min(3, layout->lineCount());
+    painter.setPen(m_ink);
+    for (int i = 0; i < lines; ++i)
+        layout->lineAt(i).draw(&painter, QPointF(0, 0));
+}
+
+// --- DesktopProductStars ---------------------------------------------------------------------
+
+DesktopProductStars::DesktopProductStars(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DesktopProductStars::set(const ProductsCard::Product& product, const QColor& ink, const QColor& grey,
+                              const Look& look)
+{
+    m_product = product;
+    m_ink = ink;
+    m_grey = grey;
+    m_look = look;
+    updateGeometry();
+    update();
+}
+
+QStringList DesktopProductStars::symbols() const
+{
+    QStringList marks;
+    for (const ProductsCard::Product::Star star : m_product.stars())
+        marks.append(star == ProductsCard::Product::Star::Full   ? QStringLiteral("star.fill")
+                     : star == ProductsCard::Product::Star::Half ? QStringLiteral("star.leadinghalf.filled")
+                                                                 : QStringLiteral("star"));
+    return marks;
+}
+
+QSize DesktopProductStars::sizeHint() const
+{
+    const QFont font = productSheetFont(m_look, 13, QFont::Normal, true);
+    const QFontMetricsF metrics(font);
+    qreal width = 5 * m_look.pt(12) + 4 * m_look.pt(1);
+    if (const auto rating = m_product.ratingText())
+        width += m_look.pt(5) + metrics.horizontalAdvance(*rating);
+    if (const auto count = m_product.reviewCountText())
+        width += m_look.pt(5) + metrics.horizontalAdvance(*count);
+    return {int(std::ceil(width)) + 1, int(productSheetLine(font))};
+}
+
+void DesktopProductStars::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = productSheetFont(m_look, 13, QFont::Normal, true);
+    const QFontMetricsF metrics(font);
+    const qreal glyph = m_look.pt(12);
+    qreal x = 0;
+    const QColor star(245, 165, 36);
+    for (const QString& symbol : symbols()) {
+        Icons::paint(painter, QRectF(x, (height() - glyph) / 2, glyph, glyph), symbol, star);
+        x += glyph + m_look.pt(1);
+    }
+    x += m_look.pt(5) - m_look.pt(1);
+    painter.setFont(font);
+    if (const auto rating = m_product.ratingText()) {
+        painter.setPen(Look::withAlpha(m_ink, 0.7));
+        const qreal w = metrics.horizontalAdvance(*rating);
+        painter.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, *rating);
+        x += w + m_look.pt(5);
+    }
+    if (const auto count = m_product.reviewCountText()) {
+        painter.setPen(m_grey);
+        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(*count) + 1, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, *count);
+    }
+}
+
+// --- DesktopProductTile ----------------------------------------------------------------------
+
+DesktopProductTile::DesktopProductTile(AppContext& context, QWidget* parent) : QAbstractButton(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setHandCursor(this);
+    m_picture = new DesktopProductPicture(context, this);
+}
+
+void DesktopProductTile::set(const ProductsCard::Product& product, const QString& agentId, const Look& look)
+{
+    m_product = product;
+    m_look = look;
+    const ProductSheetColours colours = ProductSheetColours::of(look);
+    m_picture->setGeometry(0, 0, look.px(120), look.px(120));
+    m_picture->set(product.imageURL, agentId, look, true, 10, DesktopProductPicture::Border::Centred,
+                   colours.hairline);
+    setAccessibleName(product.title);
+    updateGeometry();
+    update();
+}
+
+QSize DesktopProductTile::sizeHint() const
+{
+    qreal height = m_look.pt(120 + 6) + productSheetLine(productSheetFont(m_look, 13, QFont::DemiBold)) + m_look.pt(2)
+        + productSheetLine(productSheetFont(m_look, 13));
+    if (m_product.price)
+        height += m_look.pt(2) + DesktopProductPrice::height(13, m_look);
+    return {m_look.px(120), int(std::ceil(height))};
+}
+
+void DesktopProductTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ProductSheetColours colours = ProductSheetColours::of(m_look);
+    const qreal width = this->width();
+    qreal y = m_look.pt(120 + 6);
+    const QFont titleFont = productSheetFont(m_look, 13, QFont::DemiBold);
+    const QFont shopFont = productSheetFont(m_look, 13);
+    const qreal titleLine = productSheetLine(titleFont);
+    painter.setFont(titleFont);
+    painter.setPen(colours.ink);
+    painter.drawText(QRectF(0, y, width, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(titleFont).elidedText(m_product.title, Qt::ElideRight, width));
+    y += titleLine + m_look.pt(2);
+    const qreal shopLine = productSheetLine(shopFont);
+    painter.setFont(shopFont);
+    painter.setPen(colours.grey);
+    painter.drawText(QRectF(0, y, width, shopLine), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(shopFont).elidedText(m_product.sellerName(), Qt::ElideRight, width));
+    y += shopLine + m_look.pt(2);
+    if (m_product.price)
+        DesktopProductPrice::paint(painter, QPointF(0, y), *m_product.price, m_product.listPrice, colours.ink,
+                                   colours.grey, 13, m_look);
+}
+
+// --- DesktopProductSheet -------------------------------------------------------------------
+
+DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, QString agentId, QString agentName,
+                                         ProductsCard card, ProductsCard::Product current, QWidget* parent)
+    : QWidget(parent), m_context(context), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
+      m_agentName(std::move(agentName)), m_card(std::move(card)), m_current(std::move(current))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_look = context.theme().look();
+
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setWidgetResizable(true);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_page = new QWidget;
+    m_page->setAutoFillBackground(false);
+    m_area->setWidget(m_page);
+    auto* page = new QVBoxLayout(m_page);
+    page->setSpacing(0);
+
+    // The top section: the picture and the detail column.
+    auto* top = new QHBoxLayout;
+    top->setAlignment(Qt::AlignTop);
+    m_picture = new DesktopProductPicture(context, m_page);
+    top->addWidget(m_picture, 0, Qt::AlignTop);
+    auto* detail = new QVBoxLayout;
+    detail->setSpacing(0);
+    m_soldBy = new CardText(m_page);
+    m_soldBy->setOneLine();
+    detail->addWidget(m_soldBy);
+    m_title = new CardText;
+    detail->addWidget(productSheetSpaced(m_title, m_page));
+    m_price = new ProductSheetPrice(nullptr);
+    detail->addWidget(productSheetSpaced(m_price, m_page));
+    m_buy = new DesktopProductBuyButton;
+    connect(m_buy, &QAbstractButton::clicked, this, &DesktopProductSheet::buy);
+    detail->addWidget(productSheetSpaced(m_buy, m_page));
+    auto* website = new ProductSheetTextButton(nullptr);
+    m_website = website;
+    connect(m_website, &QAbstractButton::clicked, this, &DesktopProductSheet::openPage);
+    detail->addWidget(productSheetSpaced(m_website, m_page));
+    m_description = new DesktopProductDescription;
+    detail->addWidget(productSheetSpaced(m_description, m_page));
+
+    m_reviewsBox = new QWidget(m_page);
+    auto* reviews = new QVBoxLayout(m_reviewsBox);
+    reviews->setSpacing(0);
+    m_reviewsTitle = new CardText(m_reviewsBox);
+    m_reviewsTitle->setOneLine();
+    reviews->addWidget(m_reviewsTitle);
+    auto* row = new ProductSheetReviewsRow(m_reviewsBox);
+    m_reviewsRow = row;
+    connect(m_reviewsRow, &QAbstractButton::clicked, this, &DesktopProductSheet::openPage);
+    auto* rowLayout = new QHBoxLayout(m_reviewsRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_reviewsPicture = new DesktopProductPicture(context, m_reviewsRow);
+    rowLayout->addWidget(m_reviewsPicture, 0, Qt::AlignVCenter);
+    auto* rowWords = new QVBoxLayout;
+    m_reviewsName = new CardText(m_reviewsRow);
+    m_reviewsName->setOneLine();
+    rowWords->addWidget(m_reviewsName);
+    m_stars = new DesktopProductStars(m_reviewsRow);
+    rowWords->addWidget(m_stars, 0, Qt::AlignLeft);
+    rowLayout->addLayout(rowWords, 1);
+    reviews->addWidget(m_reviewsRow);
+    detail->addWidget(m_reviewsBox);
+    detail->addStretch(1);
+    top->addLayout(detail, 1);
+    page->addLayout(top);
+
+    // More like this.
+    m_moreBox = new QWidget(m_page);
+    auto* more = new QVBoxLayout(m_moreBox);
+    more->setSpacing(0);
+    m_moreTitle = new CardText(m_moreBox);
+    m_moreTitle->setOneLine();
+    auto* moreTitleBox = new QVBoxLayout;
+    moreTitleBox->addWidget(m_moreTitle);
+    more->addLayout(moreTitleBox);
+    m_stripArea = new QScrollArea(m_moreBox);
+    m_stripArea->setFrameShape(QFrame::NoFrame);
+    m_stripArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripArea->setWidgetResizable(false);
+    m_stripArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_stripArea->viewport()->setAutoFillBackground(false);
+    auto* stripPage = new QWidget;
+    stripPage->setAutoFillBackground(false);
+    m_stripRow = new QHBoxLayout(stripPage);
+    m_stripRow->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_stripArea->setWidget(stripPage);
+    more->addWidget(m_stripArea);
+    page->addWidget(m_moreBox);
+    page->addStretch(1);
+
+    m_close = new GlassDiscButton(context.theme(), QStringLiteral("xmark"), productSheetWords("Close"), 32, false, this);
+    connect(m_close, &QAbstractButton::clicked, this, &DesktopProductSheet::dismiss);
+
+    apply();
+}
+
+DesktopProductSheet::~DesktopProductSheet() = default;
+
+QSize DesktopProductSheet::sizeHint() const
+{
+    return {m_look.px(780), m_look.px(600)};
+}
+
+void DesktopProductSheet::setActions(std::function<void(const ProductsCard::Product&)> buy,
+                                     std::function<void()> dismiss)
+{
+    m_buyAction = std::move(buy);
+    m_dismiss = std::move(dismiss);
+}
+
+void DesktopProductSheet::setCard(const ProductsCard& card)
+{
+    if (card == m_card)
+        return;
+    m_card = card;
+    apply();
+}
+
+void DesktopProductSheet::refresh()
+{
+    apply();
+}
+
+void DesktopProductSheet::setCurrent(const ProductsCard::Product& product)
+{
+    const bool moved = product.index != m_current.index;
+    m_current = product;
+    apply();
+    if (moved)
+        scrollToTop();
+}
+
+ProductsCard DesktopProductSheet::effectiveCard() const
+{
+    return m_card.startBuying(m_context.store().pressedProduct(m_entryId));
+}
+
+ProductsCard::Product DesktopProductSheet::shownProduct() const
+{
+    const ProductsCard card = effectiveCard();
+    for (const ProductsCard::Product& product : card.products)
+        if (product.index == m_current.index)
+            return product;
+    return m_current;
+}
+
+std::optional<ProductsCard::Status> DesktopProductSheet::status() const
+{
+    return effectiveCard().status(shownProduct());
+}
+
+void DesktopProductSheet::buy()
+{
+    if (status() || !m_buyAction)
+        return;
+    m_buyAction(shownProduct());
+}
+
+void DesktopProductSheet::dismiss()
+{
+    if (m_dismiss)
+        m_dismiss();
+}
+
+void DesktopProductSheet::openPage()
+{
+    openSecureAddress(shownProduct().url);
+}
+
+void DesktopProductSheet::scrollToTop()
+{
+    QScrollBar* bar = m_area->verticalScrollBar();
+    ++m_resets;
+    if (m_scroll)
+        m_scroll->stop();
+    if (m_context.theme().reduceMotion() || bar->value() == bar->minimum()) {
+        bar->setValue(bar->minimum());
+        return;
+    }
+    if (!m_scroll) {
+        m_scroll = new QVariantAnimation(this);
+        m_scroll->setDuration(700);
+        QEasingCurve spring;
+        spring.setCustomType(productSheetSpring);
+        m_scroll->setEasingCurve(spring);
+        connect(m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_area->verticalScrollBar()->setValue(int(std::round(value.toDouble())));
+        });
+    }
+    m_scroll->setStartValue(double(bar->value()));
+    m_scroll->setEndValue(double(bar->minimum()));
+    m_scroll->start();
+}
+
+void DesktopProductSheet::apply()
+{
+    const Look& look = m_look;
+    const ProductSheetColours colours = ProductSheetColours::of(look);
+    const ProductsCard card = effectiveCard();
+    const ProductsCard::Product product = shownProduct();
+    const std::optional<ProductsCard::Status> status = card.status(product);
+
+    auto* page = static_cast<QVBoxLayout*>(m_page->layout());
+    page->setContentsMargins(0, 0, 0, look.px(28));
+    auto* top = static_cast<QHBoxLayout*>(page->itemAt(0)->layout());
+    top->setContentsMargins(look.px(28), look.px(28), look.px(28), 0);
+    top->setSpacing(look.px(28));
+    static_cast<QVBoxLayout*>(top->itemAt(1)->layout())->setContentsMargins(0, look.px(8), 0, 0);
+
+    m_picture->setFixedSize(look.px(340), look.px(340));
+    m_picture->set(product.imageURL, m_agentId, look, true, 16, DesktopProductPicture::Border::Inside,
+                   colours.hairline);
+    m_soldBy->set(product.soldByLine(), cardFont(look, 13), colours.grey);
+    m_title->set(product.title, cardFont(look, 22), colours.ink);
+    productSheetSpace(m_title->parentWidget(), look.px(4));
+    m_price->parentWidget()->setVisible(product.price.has_value());
+    if (product.price)
+        static_cast<ProductSheetPrice*>(m_price)->set(*product.price, product.listPrice, colours.ink, colours.grey,
+                                                      look);
+    productSheetSpace(m_price->parentWidget(), look.px(6));
+    m_buy->set(status ? ProductsCard::label(*status) : ProductsCard::buyLabel(m_agentName), status, look);
+    productSheetSpace(m_buy->parentWidget(), look.px(18));
+    static_cast<ProductSheetTextButton*>(m_website)
+        ->set(ProductsCard::viewWebsite(), cardFont(look, 15), colours.ink, Qt::AlignHCenter, look.px(36));
+    productSheetSpace(m_website->parentWidget(), look.px(4));
+    m_description->parentWidget()->setVisible(product.detail.has_value());
+    if (product.detail)
+        m_description->set(*product.detail, colours.ink, colours.grey, look);
+    productSheetSpace(m_description->parentWidget(), look.px(20));
+
+    const bool rated = !product.stars().isEmpty();
+    m_reviewsBox->setVisible(rated);
+    m_reviewsBox->layout()->setContentsMargins(0, look.px(26), 0, 0);
+    static_cast<QVBoxLayout*>(m_reviewsBox->layout())->setSpacing(look.px(10));
+    m_reviewsTitle->set(ProductsCard::reviews(), cardFont(look, 16, QFont::Medium), colours.ink);
+    m_reviewsRow->layout()->setSpacing(look.px(12));
+    static_cast<QHBoxLayout*>(m_reviewsRow->layout())->itemAt(1)->layout()->setSpacing(look.px(3));
+    m_reviewsPicture->setFixedSize(look.px(48), look.px(48));
+    m_reviewsPicture->set(product.imageURL, m_agentId, look, true, 8, DesktopProductPicture::Border::Centred,
+                          colours.hairline);
+    m_reviewsName->set(product.title, cardFont(look, 14), colours.ink);
+    m_stars->set(product, colours.ink, colours.grey, look);
+
+    const QList<ProductsCard::Product> others = card.others(product);
+    m_moreBox->setVisible(!others.isEmpty());
+    static_cast<QVBoxLayout*>(m_moreBox->layout())->setContentsMargins(0, 0, 0, 0);
+    static_cast<QVBoxLayout*>(m_moreBox->layout())->itemAt(0)->layout()->setContentsMargins(look.px(28), look.px(30),
+                                                                                           look.px(28), look.px(10));
+    m_moreTitle->set(ProductsCard::moreLikeThis(), cardFont(look, 16, QFont::Medium), colours.ink);
+    m_stripRow->setContentsMargins(look.px(28), 0, look.px(28), 0);
+    m_stripRow->setSpacing(look.px(14));
+    while (m_strip.size() > others.size())
+        delete m_strip.takeLast();
+    while (m_strip.size() < others.size()) {
+        auto* tile = new DesktopProductTile(m_context, m_stripArea->widget());
+        connect(tile, &QAbstractButton::clicked, this, [this, tile] { setCurrent(tile->product()); });
+        m_stripRow->addWidget(tile, 0, Qt::AlignTop);
+        m_strip.append(tile);
+    }
+    int stripHeight = 0;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        m_strip[i]->set(others[i], m_agentId, look);
+        stripHeight = std::max(stripHeight, m_strip[i]->sizeHint().height());
+    }
+    m_stripArea->widget()->adjustSize();
+    m_stripArea->setFixedHeight(stripHeight);
+
+    setAccessibleName(product.title);
+    update();
+}
+
+void DesktopProductSheet::resizeEvent(QResizeEvent*)
+{
+    m_area->setGeometry(rect());
+    const int side = m_look.px(32);
+    m_close->setGeometry(width() - m_look.px(12) - side, m_look.px(12), side, side);
+    m_close->raise();
+}
+
+void DesktopProductSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_buy->isEnabled()) {
+        event->accept();
+        buy();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DesktopProductSheet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_look.pt(12), m_look.pt(12));
+    painter.fillPath(shape, ProductSheetColours::of(m_look).ground);
+    painter.setPen(QPen(m_look.ink(m_look.dark ? 0.12 : 0.1), 1));
+    painter.drawPath(shape);
+}
+
+// --- ProductSheetLayer ----------------------------------------------------------------------
+
+ProductSheetLayer* ProductSheetLayer::show(AppContext& context, QWidget* window, const QString& entryId,
+                                           const QString& agentId, const QString& agentName, const ProductsCard& card,
+                                           const ProductsCard::Product& product)
+{
+    const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(old);
+    auto* layer = new ProductSheetLayer(context, window, entryId, agentId, agentName, card, product);
+    layer->QWidget::show();
+    layer->m_sheet->setFocus(Qt::OtherFocusReason);
+    return layer;
+}
+
+ProductSheetLayer::ProductSheetLayer(AppContext& context, QWidget* window, const QString& entryId,
+                                     const QString& agentId, const QString& agentName, const ProductsCard& card,
+                                     const ProductsCard::Product& product)
+    : QWidget(window), m_context(context), m_entryId(entryId), m_agentId(agentId)
+{
+    setObjectName(QStringLiteral("productSheetLayer"));
+    m_sheet = new DesktopProductSheet(context, entryId, agentId, agentName, card, product, this);
+    QPointer<ProductSheetLayer> self(this);
+    const std::function<void()> close = [self] {
+        if (self)
+            self->close();
+    };
+    AppStore* store = &context.store();
+    m_sheet->setActions(
+        [self, store, entryId, agentId](const ProductsCard::Product& chosen) {
+            // The sheet closes at once; the card shows "Buying" meanwhile.
+            if (self)
+                self->close();
+            runDetached(store->buyProduct(agentId, entryId, chosen.index));
+        },
+        close);
+    m_outside = new SheetOutsideClicks(m_sheet, close);
+    connect(&context.store(), &AppStore::cardStateChanged, this, [this](const QString& entry) {
+        if (entry == m_entryId)
+            m_sheet->refresh();
+    });
+    window->installEventFilter(this);
+    context.flags().productSheetShown = true;
+    place();
+    raise();
+}
+
+ProductSheetLayer::~ProductSheetLayer()
+{
+    m_context.flags().productSheetShown = false;
+}
+
+void ProductSheetLayer::close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    hide();
+    m_context.flags().productSheetShown = false;
+    deleteLater();
+}
+
+void ProductSheetLayer::place()
+{
+    QWidget* window = parentWidget();
+    setGeometry(window->rect());
+    const QSize wanted = m_sheet->sizeHint();
+    const QSize size(std::min(wanted.width(), std::max(0, width() - 40)),
+                     std::min(wanted.height(), std::max(0, height() - 40)));
+    m_sheet->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    update();
+}
+
+bool ProductSheetLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductSheetLayer::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, look.dark ? 110 : 56));
+}
+
+} // namespace pelmar
