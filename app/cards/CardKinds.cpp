@@ -11,6 +11,7 @@
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
+#include "app/flights/FlightPassengersCardView.h"
 #include "app/message/UserFormCardView.h"
 #include "app/ui/Theme.h"
 
@@ -184,6 +185,7 @@ void addCardKinds(TranscriptRows& rows)
     cardRow<ChatRow::Flights, FlightsCardView>(rows);
     cardRow<ChatRow::CloudAgent, CloudAgentCardView>(rows);
     cardRow<ChatRow::Joined, JoinedCardView>(rows);
+    cardRow<ChatRow::FlightPassengers, FlightPassengersCardView>(rows);
 }
 
 } // namespace pelmar

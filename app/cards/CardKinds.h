@@ -20,6 +20,7 @@ inline const RequestCard& cardValue(const ChatRow::Request& row) { return row.ca
 inline const ChatRow::Flights& cardValue(const ChatRow::Flights& row) { return row; }
 inline const ChatRow::CloudAgent& cardValue(const ChatRow::CloudAgent& row) { return row; }
 inline const ChatRow::Joined& cardValue(const ChatRow::Joined& row) { return row; }
+inline const FlightPassengersCard& cardValue(const ChatRow::FlightPassengers& row) { return *row.card; }
 
 // How the transcript draws a row with a card: measured by a hidden bound
 // instance, placed at the card's column width with 12 pt above it at the

@@ -24,6 +24,8 @@ struct OverlayFlags {
     // The hidden agents sheet (`SidebarState.showsHidden`); it keeps the
     // keys while up.
     bool hiddenAgentsShown = false;
+    // The traveller sheet of a flight booking; it keeps the keys while up.
+    bool travellersSheetShown = false;
 
     // The settings overlay, the connectors window, the About card, a
     // computer view or a computer dialog covers the window.
