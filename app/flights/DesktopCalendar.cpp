@@ -361,10 +361,11 @@ DesktopCalendarList::DesktopCalendarList(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
-    m_rows->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_rows);
     column->setContentsMargins(0, 0, 0, 0);
     setWidget(m_rows);
+    // The popup's ground shows through (setWidget made the rows opaque).
+    m_rows->setAutoFillBackground(false);
 }
 
 void DesktopCalendarList::set(const QList<Entry>& entries, int chosen, const Look& look)

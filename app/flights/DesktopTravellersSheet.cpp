@@ -244,6 +244,8 @@ DesktopTravellersSheet::DesktopTravellersSheet(AppContext& context, QString entr
     stack->addWidget(m_looseProblem);
     stack->addStretch(1);
     m_scroll->setWidget(body);
+    // The sheet's ground shows through (setWidget made the body opaque).
+    body->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     // The footer: "Continue" across the whole width.
