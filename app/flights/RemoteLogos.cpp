@@ -27,6 +27,7 @@
 
 #include <QCoroFuture>
 
+#include <array>
 #include <atomic>
 #include <coroutine>
 #include <cmath>
@@ -226,6 +227,14 @@ QImage RemoteLogos::darkVariant(const QImage& picture)
     // The relative luminance of the dark disc (35, 35, 37) plus 0.05.
     constexpr double discTerm = 0.06692959911679794;
     auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    // Opaque pixels (most of a logo) un-premultiply to exactly byte / 255:
+    // their linear values come from a table made once.
+    static const std::array<double, 256> opaqueLinear = [&linear] {
+        std::array<double, 256> table{};
+        for (int i = 0; i < 256; ++i)
+            table[i] = linear(i / 255.0);
+        return table;
+    }();
     auto channel = [](double p, double q, double t) {
         if (t < 0)
             t += 1;
@@ -251,7 +260,9 @@ QImage RemoteLogos::darkVariant(const QImage& picture)
             double c[3];
             for (int i = 0; i < 3; ++i)
                 c[i] = std::min(pixel[i] * 255.0 / a, 255.0) / 255.0;
-            const double luminance = 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+            const double luminance = a == 255
+                ? 0.2126 * opaqueLinear[pixel[0]] + 0.7152 * opaqueLinear[pixel[1]] + 0.0722 * opaqueLinear[pixel[2]]
+                : 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
             if ((luminance + 0.05) / discTerm >= 2)
                 continue;
             const double mx = std::max({c[0], c[1], c[2]});
