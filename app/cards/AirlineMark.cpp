@@ -10,35 +10,6 @@
 
 namespace pelmar {
 
-namespace {
-
-RemoteLogos*& airlineMarkSharedLogos()
-{
-    static RemoteLogos* logos = nullptr;
-    return logos;
-}
-
-} // namespace
-
-RemoteLogos::~RemoteLogos() = default;
-
-QCoro::Task<std::optional<QImage>> RemoteLogos::image(QUrl, bool)
-{
-    co_return std::nullopt;
-}
-
-RemoteLogos& RemoteLogos::shared()
-{
-    static RemoteLogos builtIn;
-    RemoteLogos* set = airlineMarkSharedLogos();
-    return set ? *set : builtIn;
-}
-
-void RemoteLogos::setShared(RemoteLogos* logos)
-{
-    airlineMarkSharedLogos() = logos;
-}
-
 AirlineMark::AirlineMark(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

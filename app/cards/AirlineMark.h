@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/flights/RemoteLogos.h"
 #include "app/ui/Look.h"
 
 #include <QImage>
@@ -11,21 +12,6 @@
 #include <qcorotask.h>
 
 namespace pelmar {
-
-// The airline-logo fetcher the flight views share. This form has no
-// fetcher of its own: it answers none, so marks show their initials.
-class RemoteLogos {
-public:
-    virtual ~RemoteLogos();
-    // The logo at `url` drawn for the dark or the light scheme; none when
-    // there is none.
-    virtual QCoro::Task<std::optional<QImage>> image(QUrl url, bool dark);
-
-    static RemoteLogos& shared();
-    // Puts another fetcher in its place (none: the built-in one); the
-    // caller keeps it alive while it is set.
-    static void setShared(RemoteLogos* logos);
-};
 
 // The round mark of an airline: its logo, fetched only from an "https://"
 // or "data:image/" address, else its initials, on a white (light) or

@@ -14,6 +14,7 @@
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
+#include "app/flights/FlightPassengersCardView.h"
 #include "app/message/UserFormCardView.h"
 #include "app/ui/Theme.h"
 
@@ -190,6 +191,7 @@ void addCardKinds(TranscriptRows& rows)
     cardRow<ChatRow::Joined, JoinedCardView>(rows);
     cardRow<ChatRow::Purchase, PurchaseCardView>(rows);
     cardRow<ChatRow::Products, ProductsCardView>(rows);
+    cardRow<ChatRow::FlightPassengers, FlightPassengersCardView>(rows);
 }
 
 } // namespace pelmar

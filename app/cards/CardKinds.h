@@ -22,6 +22,7 @@ inline const ChatRow::CloudAgent& cardValue(const ChatRow::CloudAgent& row) { re
 inline const ChatRow::Joined& cardValue(const ChatRow::Joined& row) { return row; }
 inline const ChatRow::Purchase& cardValue(const ChatRow::Purchase& row) { return row; }
 inline const ChatRow::Products& cardValue(const ChatRow::Products& row) { return row; }
+inline const FlightPassengersCard& cardValue(const ChatRow::FlightPassengers& row) { return *row.card; }
 
 // How the transcript draws a row with a card: measured by a hidden bound
 // instance, placed at the card's column width with 12 pt above it at the

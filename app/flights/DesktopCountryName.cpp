@@ -68,8 +68,13 @@ const QList<DesktopCountryName>& DesktopCountryName::all()
 {
     // A function-local static: built once, safely against a concurrent
     // first use.
-    static const QList<DesktopCountryName> list = desktopCountryNameBuild();
+    static const QList<DesktopCountryName> list = make();
     return list;
+}
+
+QList<DesktopCountryName> DesktopCountryName::make()
+{
+    return desktopCountryNameBuild();
 }
 
 QString DesktopCountryName::nameOf(const QString& code)

@@ -17,6 +17,8 @@ struct DesktopCountryName {
     // rules, no case folding: "Åland Islands" comes after "Zimbabwe"). Built
     // once, on first use from any thread, and never changed.
     static const QList<DesktopCountryName>& all();
+    // The list made afresh from ICU (what `all` keeps; the benchmark times it).
+    static QList<DesktopCountryName> make();
 
     // The name to show for a stored code: the first entry whose code equals
     // it exactly, else an empty text. The caller shows its own prompt for an

@@ -1,5 +1,6 @@
 #include "app/pane/PanePage.h"
 
+#include "app/flights/BookFlightButton.h"
 #include "app/pane/AgentPage.h"
 #include "app/pane/FlightPage.h"
 #include "app/pane/PaneTopBar.h"
@@ -127,7 +128,13 @@ void PanePage::refresh()
             column->setSpacing(look.px(24));
             column->addWidget(m_content = new FlightPage(m_context.theme(), flight->offer, inner));
             // The booking button stands under the page where an offer can be
-            // booked (`bookingTarget`).
+            // booked (`bookingTarget`); a started booking closes the pane.
+            if (const auto target = bookingTarget(*flight)) {
+                AppContext& context = m_context;
+                column->addWidget(new BookFlightButton(
+                    context, flight->agentId, target->first, target->second,
+                    [&context] { context.pane().close(context.layout()); }, inner));
+            }
         }
         column->addStretch(1);
         m_scroll->setWidget(inner);

@@ -100,7 +100,7 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
     KeyRules::Snapshot now;
     now.aboutOpen = flags.aboutIsOpen;
     now.computerDialogShown = flags.computerDialogShown;
-    now.sheetShown = flags.hiddenAgentsShown || flags.productSheetShown;
+    now.sheetShown = flags.hiddenAgentsShown || flags.productSheetShown || flags.travellersSheetShown;
     now.consentAsking = hooks.consentAsking && hooks.consentAsking();
     now.computerOpen = flags.computerIsOpen;
     now.webViewFocused = focus && insideWebView(focus);

@@ -26,6 +26,8 @@ struct OverlayFlags {
     bool hiddenAgentsShown = false;
     // A products card's product sheet; it keeps the keys while up.
     bool productSheetShown = false;
+    // The traveller sheet of a flight booking; it keeps the keys while up.
+    bool travellersSheetShown = false;
 
     // The settings overlay, the connectors window, the About card, a
     // computer view or a computer dialog covers the window.

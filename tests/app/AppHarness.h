@@ -8,6 +8,8 @@
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QSettings>
 
 #include <chrono>
@@ -43,6 +45,9 @@ public:
             time.advance(std::chrono::hours(1));
         }
         drainEvents();
+        // A dark look sets the application's palette; the next harness
+        // starts from the platform's again, as a fresh launch does.
+        QApplication::setPalette(QPalette());
     }
 
     void start()

@@ -27,6 +27,7 @@ QList<Scene> allScenes()
     scenes += processCardScenes();
     scenes += connectorScenes();
     scenes += viewerScenes();
+    scenes += flightScenes();
     return scenes;
 }
 

@@ -31,6 +31,7 @@ QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
 QList<Scene> processCardScenes();
 QList<Scene> viewerScenes();
+QList<Scene> flightScenes();
 
 QList<Scene> allScenes();
 

@@ -1,0 +1,169 @@
+#include "app/flights/DesktopDayRow.h"
+
+#include "app/ui/Controls.h"
+#include "app/ui/Theme.h"
+#include "core/requests/FlightPassengersCard.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// The date button: the text inset 12 pt on a 30 pt rounded wash.
+class DesktopDayButton final : public QAbstractButton {
+public:
+    DesktopDayButton(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
+    {
+        setHandCursor(this);
+        followLook(theme, this, [this](const Look&) {
+            updateGeometry();
+            update();
+        });
+    }
+    void setLabel(const QString& label)
+    {
+        setText(label);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_theme.look();
+        const QFontMetricsF metrics(look.font(13));
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + look.pt(24))), look.px(30)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), look.pt(8), look.pt(8));
+        painter.fillPath(shape, look.ink(look.dark ? 0.10 : 0.06));
+        painter.setFont(look.font(13));
+        painter.setPen(look.ink());
+        painter.drawText(QRectF(rect()).adjusted(look.pt(12), 0, -look.pt(12), 0), Qt::AlignCenter, text());
+    }
+
+private:
+    Theme& m_theme;
+};
+
+// The popup that holds the calendar, padded 14 pt at the sides and 16 pt
+// above and below, on the sheet's ground with a hairline edge.
+class DesktopDayPopup final : public QWidget {
+public:
+    DesktopDayPopup(Theme& theme, QWidget* parent) : QWidget(parent, Qt::Popup), m_theme(theme)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
+        painter.fillPath(shape, look.dark ? QColor(38, 38, 38) : QColor(Qt::white));
+        painter.setPen(QPen(look.ink(0.12), 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace
+
+DesktopDayRow::DesktopDayRow(Theme& theme, QString label, std::function<QString()> read,
+                             std::function<void(const QString&)> write, QWidget* parent)
+    : SettingsLine(theme, label, parent), m_theme(theme), m_read(std::move(read)), m_write(std::move(write))
+{
+    setDivided(true);
+    m_button = new DesktopDayButton(theme, this);
+    m_button->setAccessibleName(label);
+    connect(m_button, &QAbstractButton::clicked, this, &DesktopDayRow::open);
+    setTrailing(m_button);
+    refresh();
+}
+
+void DesktopDayRow::setRange(const DayRange& range, const QDateTime& start, QDate today)
+{
+    m_range = range;
+    m_start = start;
+    m_today = today;
+}
+
+QString DesktopDayRow::buttonText() const
+{
+    return m_button->text();
+}
+
+void DesktopDayRow::refresh()
+{
+    const std::optional<QDate> date = FlightPassengersCard::parseDate(m_read());
+    const std::optional<QDateTime> at = date ? DesktopCalendarModel::dayDate(*date, date->day()) : std::nullopt;
+    static_cast<DesktopDayButton*>(m_button)->setLabel(
+        at ? DesktopCalendarModel::dateText(*at, QStringLiteral("yMMMd"))
+           : QCoreApplication::translate("DesktopDayRow", "Choose"));
+    if (m_calendar)
+        m_calendar->refresh();
+}
+
+QDateTime DesktopDayRow::chosen() const
+{
+    if (const std::optional<QDate> date = FlightPassengersCard::parseDate(m_read())) {
+        if (const std::optional<QDateTime> at = DesktopCalendarModel::dayDate(*date, date->day()))
+            return *at;
+    }
+    return m_start;
+}
+
+void DesktopDayRow::open()
+{
+    if (m_popup)
+        return;
+    // The popup writes the start date at once when the text holds none.
+    if (!FlightPassengersCard::parseDate(m_read()))
+        m_write(FlightPassengersCard::dayString(m_start.date()));
+    refresh();
+    auto* popup = new DesktopDayPopup(m_theme, this);
+    const Look& look = m_theme.look();
+    auto* column = new QVBoxLayout(popup);
+    column->setContentsMargins(look.px(14), look.px(16), look.px(14), look.px(16));
+    m_calendar = new DesktopCalendar(
+        m_theme, m_range, [this] { return chosen(); },
+        [this](const QDateTime& date) {
+            m_write(FlightPassengersCard::dayString(date.date()));
+            refresh();
+        },
+        popup);
+    column->addWidget(m_calendar);
+    m_calendar->setToday(m_today);
+    m_calendar->refresh();
+    m_popup = popup;
+    popup->adjustSize();
+    // Under the button, its right edge on the button's, kept on screen.
+    QPoint at = m_button->mapToGlobal(QPoint(m_button->width() - popup->width(), m_button->height() + look.px(4)));
+    if (QScreen* screen = m_button->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+        if (at.y() + popup->height() > room.bottom())
+            at.setY(std::max(room.top(), m_button->mapToGlobal(QPoint(0, 0)).y() - popup->height() - look.px(4)));
+    }
+    popup->move(at);
+    popup->show();
+}
+
+} // namespace pelmar

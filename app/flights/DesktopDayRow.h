@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/flights/DesktopCalendar.h"
+#include "app/settings/SettingsBlocks.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <functional>
+
+namespace pelmar {
+
+// A settings row for a date kept as text ("1990-04-30"): its trailing
+// button shows the date ("Mar 3, 2026") or "Choose", and opens the month
+// calendar in a popup under itself. Opening on a text that holds no date
+// writes the start date at once; picks write the text and leave the popup
+// open until the user clicks elsewhere. Always divided from the row above.
+class DesktopDayRow final : public SettingsLine {
+    Q_OBJECT
+
+public:
+    DesktopDayRow(Theme& theme, QString label, std::function<QString()> read,
+                  std::function<void(const QString&)> write, QWidget* parent = nullptr);
+
+    // The dates that may be picked, and the one offered while the text
+    // holds none.
+    void setRange(const DayRange& range, const QDateTime& start, QDate today);
+    const DayRange& range() const { return m_range; }
+    // Shows the text again (after it changed elsewhere).
+    void refresh();
+
+    QAbstractButton* button() const { return m_button; }
+    QString buttonText() const;
+    // Opens the calendar (as a click on the button does).
+    void open();
+    bool isOpen() const { return m_popup != nullptr; }
+    DesktopCalendar* calendar() const { return m_calendar; }
+    QWidget* popup() const { return m_popup; }
+
+private:
+    // The date the text holds at 12:00, else the start date.
+    QDateTime chosen() const;
+
+    Theme& m_theme;
+    std::function<QString()> m_read;
+    std::function<void(const QString&)> m_write;
+    DayRange m_range;
+    QDateTime m_start;
+    QDate m_today;
+    QAbstractButton* m_button = nullptr;
+    QPointer<QWidget> m_popup;
+    QPointer<DesktopCalendar> m_calendar;
+};
+
+} // namespace pelmar
