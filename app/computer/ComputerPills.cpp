@@ -299,7 +299,6 @@ void ComputerPills::refresh()
     setAttribute(Qt::WA_TransparentForMouseEvents, !next->opensProgress);
     place();
     show();
-    raise();
 }
 
 void ComputerPills::resizeEvent(QResizeEvent*)
