@@ -192,7 +192,6 @@ void ComputerDialogLayer::refresh()
     }
     m_context.flags().computerDialogShown = true;
     show();
-    raise();
     if (!wasShown) {
         // No field keeps the keyboard under a dialog.
         if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == QWidget::window())

@@ -299,7 +299,6 @@ void ComputerPills::refresh()
     setAttribute(Qt::WA_TransparentForMouseEvents, !next->opensProgress);
     place();
     show();
-    raise();
 }
 
 void ComputerPills::resizeEvent(QResizeEvent*)
@@ -392,6 +391,8 @@ void DiskBanner::refresh()
     m_button->setEnabled(!m_launching);
     resizeEvent(nullptr);
     update();
+    // Over the transcript that scrolls under it.
+    raise();
     // The pane sizes its banner slot from the hint.
     QApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     updateGeometry();
@@ -446,6 +447,8 @@ void DiskBanner::paintEvent(QPaintEvent*)
     const QRectF area = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(area, radius, radius);
+    // On the pane's ground, so the lines scrolling under it stay out of it.
+    painter.fillPath(shape, look.ground());
     painter.fillPath(shape, QColor::fromRgbF(1.0, 152 / 255.0, 0, look.dark ? 0.173 : 0.09));
     const double line = look.pt(0.5);
     painter.setPen(QPen(computerPillsInk(look, 0.1), line));

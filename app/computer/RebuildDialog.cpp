@@ -168,14 +168,16 @@ RebuildDialog::RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setText(RebuildWords::title(kind));
     setAccessibleName(m_title->text());
-    column->addWidget(m_title);
+    // Padded by its layout: a label's own margins may be styled away.
+    auto* titleBox = new QVBoxLayout;
+    titleBox->addWidget(m_title);
+    column->addLayout(titleBox);
 
     for (QWidget*& rule : m_rules) {
         rule = new QWidget(this);
@@ -197,6 +199,9 @@ RebuildDialog::RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidge
     m_progress = new RebuildProgressRow(context, m_content);
     inner->addWidget(m_progress);
     m_area->setWidget(m_content);
+    // The list lies on the dialog's surface.
+    m_content->setAutoFillBackground(false);
+    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_area);
 
     column->addWidget(m_rules[1]);
@@ -231,10 +236,9 @@ void RebuildDialog::restyle()
     title.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * look.scale);
     m_title->setFont(title);
     setInk(m_title, DialogSurface::text(look));
-    DialogSurface::setLineHeight(m_title, look, 22);
-    const QMargins titleMargins = m_title->contentsMargins();
-    m_title->setContentsMargins(look.px(16), titleMargins.top() + look.px(16), look.px(16),
-                                titleMargins.bottom() + look.px(16));
+    m_title->setFixedWidth(look.px(rebuildDialogWidth - 32));
+    static_cast<QVBoxLayout*>(layout()->itemAt(0)->layout())
+        ->setContentsMargins(look.px(16), look.px(16), look.px(16), look.px(16));
     for (QWidget* rule : m_rules) {
         rule->setFixedHeight(std::max(1, look.px(1)));
         QPalette palette = rule->palette();

@@ -10,6 +10,9 @@
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace pelmar::screens {
 
 namespace {
@@ -41,9 +44,13 @@ QList<Scene> computerAroundScenes()
     return {
         {"computer-preview-pane", [](Stage& s) {
              computerAroundStart(s);
-             s.context().pane().setOpen(true);
-             s.context().pane().setSection(PaneState::Section::computer);
-             s.advance(300ms);
+             s.context().pane().open(PaneState::Section::computer, s.context().layout());
+             s.advance(2s);
+             // The sidebar folds to its rail on the animation clock.
+             QElapsedTimer folding;
+             folding.start();
+             while (folding.elapsed() < 400)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
              s.settle();
          }, {}},
         {"computer-update-confirm", [](Stage& s) {

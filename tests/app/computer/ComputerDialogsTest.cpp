@@ -158,6 +158,8 @@ TEST_F(ComputerDialogsView, AnUpdateWithNoAgentOpenIsRefusedAndStays)
     EXPECT_TRUE(h.context->flags().computerDialogShown);
     EXPECT_FALSE(layer->isHidden());
     EXPECT_FALSE(field->hasFocus()) << "no field keeps the keyboard under a dialog";
+    const QImage shot = host.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(5, 5)), 160) << "the window is dimmed";
     ASSERT_TRUE(simple());
     EXPECT_EQ(simple()->title(), "Update Pelmar's Computer?");
     EXPECT_TRUE(simple()->refusal().isEmpty());
