@@ -204,6 +204,33 @@ TEST_F(RoutinesPage, ABlankNameSnapsBackAndAnUnfinishedRowIsPutBack)
     EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 0);
 }
 
+TEST_F(RoutinesPage, EscapeInAFieldCommitsItAndClosesThePane)
+{
+    loadRoutines({routineJSON("r1", "Alpha", true, "0 9 * * *")});
+    pane().open(PaneState::Section::routines, h.context->layout());
+    auto* editor = openOnServer();
+    auto view = page(editor);
+    RoutineEditorBody* body = view->body();
+    typeInto(body->nameField(), " two");
+    QTest::keyClick(body->nameField(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(pane().isOpen());
+    ASSERT_EQ(backend->count("rpc:updateAgentAutomation"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgentAutomation").value(u"spec").value_or(JSON()).value(u"name"),
+              std::optional(JSON("Alpha two")));
+    // The pane keeps the editor for its next opening.
+    EXPECT_EQ(pane().routineEditor(), editor);
+
+    pane().open(PaneState::Section::routines, h.context->layout());
+    typeInto(body->instruction(), " now");
+    QTest::keyClick(body->instruction(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(pane().isOpen());
+    ASSERT_EQ(backend->count("rpc:updateAgentAutomation"), 2);
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgentAutomation").value(u"spec").value_or(JSON()).value(u"prompt"),
+              std::optional(JSON("Do Alpha now")));
+}
+
 TEST_F(RoutinesPage, TestRunScrollsToTheHistoryAndWaitsForTheRun)
 {
     loadRoutines({routineJSON("r1", "Alpha", true, "0 9 * * *", {runJSON("old", "ok")})});
