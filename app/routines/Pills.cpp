@@ -49,7 +49,8 @@ void pillsPaintFace(QPainter& p, const QRectF& rect, const Look& look, bool hove
 
 // --- Word ---------------------------------------------------------------
 
-Word::Word(Theme& theme, QString text, QWidget* parent) : QWidget(parent), m_theme(theme), m_text(std::move(text))
+Word::Word(Theme& theme, QString text, QWidget* parent, qreal points)
+    : QWidget(parent), m_theme(theme), m_text(std::move(text)), m_points(points)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -62,7 +63,7 @@ Word::Word(Theme& theme, QString text, QWidget* parent) : QWidget(parent), m_the
 QSize Word::sizeHint() const
 {
     const Look& look = m_theme.look();
-    const QFontMetricsF metrics(look.font(13));
+    const QFontMetricsF metrics(look.font(m_points));
     return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height())));
 }
 
@@ -70,7 +71,7 @@ void Word::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const Look& look = m_theme.look();
-    p.setFont(look.font(13));
+    p.setFont(look.font(m_points));
     p.setPen(look.ink(0.6));
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

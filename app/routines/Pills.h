@@ -29,12 +29,13 @@ QColor fill(const Look& look, bool hovering);
 QColor wash(const Look& look);
 } // namespace PillColours
 
-// A plain word of a trigger sentence: 13 points, ink at 0.6, never cut.
+// A plain word of a trigger sentence: 13 points (the grid's labels 12),
+// ink at 0.6, never cut.
 class Word final : public QWidget {
     Q_OBJECT
 
 public:
-    Word(Theme& theme, QString text, QWidget* parent = nullptr);
+    Word(Theme& theme, QString text, QWidget* parent = nullptr, qreal points = 13);
     const QString& text() const { return m_text; }
     QSize sizeHint() const override;
 
@@ -44,6 +45,7 @@ protected:
 private:
     Theme& m_theme;
     QString m_text;
+    qreal m_points;
 };
 
 // The pill that shows a value and opens a menu at its own place: the text

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -497,7 +498,22 @@ RoutineEditorPage::RoutineEditorPage(AppContext& context, PaneRoutineEditor& edi
     });
     connect(&model, &RoutineEditing::historyRequested, this, [this] {
         // After the layout has caught up with the run button's change.
-        QTimer::singleShot(0, this, [this] { m_scroll->ensureWidgetVisible(m_body->historySection(), 0, 0); });
+        QTimer::singleShot(0, this, [this] {
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            const int from = bar->value();
+            m_scroll->ensureWidgetVisible(m_body->historySection(), 0, 0);
+            const int to = bar->value();
+            if (from == to || m_context.theme().reduceMotion())
+                return;
+            // The least scrolling that shows the history, eased over 0.25 s.
+            bar->setValue(from);
+            auto* glide = new QPropertyAnimation(bar, "value", this);
+            glide->setDuration(250);
+            glide->setEasingCurve(QEasingCurve::InOutQuad);
+            glide->setStartValue(from);
+            glide->setEndValue(to);
+            glide->start(QAbstractAnimation::DeleteWhenStopped);
+        });
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_controls->setHairline(hairline()); });

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -64,6 +65,62 @@ protected:
 
 private:
     Theme& m_theme;
+};
+
+// The empty state's introduction: centred lines 21 points apart, never
+// cut, at most 256 points wide.
+class RoutinesBodyIntro final : public QWidget {
+public:
+    RoutinesBodyIntro(Theme& theme, QString text, QWidget* parent) : QWidget(parent), m_theme(theme), m_text(std::move(text))
+    {
+        setAccessibleName(m_text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(lines(width).size() * lineStep())); }
+    QSize sizeHint() const override
+    {
+        const int width = m_theme.look().px(256);
+        return QSize(width, heightForWidth(width));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const Look& look = m_theme.look();
+        p.setPen(look.dark ? QColor(152, 152, 157) : QColor(134, 134, 139));
+        p.setFont(look.font(15));
+        qreal y = 0;
+        for (const QString& line : lines(width())) {
+            p.drawText(QRectF(0, y, width(), lineStep()), Qt::AlignHCenter | Qt::AlignVCenter, line);
+            y += lineStep();
+        }
+    }
+
+private:
+    qreal lineStep() const { return m_theme.look().pt(21); }
+    QStringList lines(int width) const
+    {
+        QStringList out;
+        QTextLayout layout(m_text, m_theme.look().font(15));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qreal limit = std::min<qreal>(width, m_theme.look().pt(256));
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(limit, 1));
+            out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    Theme& m_theme;
+    QString m_text;
 };
 
 } // namespace
@@ -188,13 +245,9 @@ RoutinesEmpty::RoutinesEmpty(Theme& theme, QWidget* parent) : QWidget(parent), m
     tile->setObjectName(QStringLiteral("routinesTile"));
     tile->setFixedSize(look.px(56), look.px(56));
     column->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* intro = new QLabel(Routine::introText(), this);
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
-    intro->setAlignment(Qt::AlignHCenter);
-    intro->setFont(look.font(15));
+    auto* intro = new RoutinesBodyIntro(theme, Routine::introText(), this);
+    intro->setObjectName(QStringLiteral("routinesIntro"));
     intro->setMaximumWidth(look.px(256));
-    setInk(intro, look.dark ? QColor(152, 152, 157) : QColor(134, 134, 139));
     column->addWidget(intro, 0, Qt::AlignHCenter);
     m_create = new RoutinesBodyCapsule(theme, tr("Create Routine"), this);
     connect(m_create, &QAbstractButton::clicked, this, &RoutinesEmpty::create);

@@ -80,7 +80,7 @@ GridLine::GridLine(Theme& theme, const QString& label, QWidget* parent) : QWidge
     auto* title = new QWidget(this);
     title->setFixedWidth(look.px(44));
     title->setMinimumHeight(look.px(26));
-    auto* text = new Word(theme, label, title);
+    auto* text = new Word(theme, label, title, 12);
     text->setGeometry(0, (look.px(26) - text->sizeHint().height()) / 2, look.px(44), text->sizeHint().height());
     row->addWidget(title, 0, Qt::AlignTop);
     auto* pills = new QWidget(this);

@@ -12,6 +12,7 @@
 #include "core/routines/RoutineWords.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -185,6 +186,18 @@ TriggerPopover::TriggerPopover(Theme& theme, RowEdit edit, qreal width, QWidget*
     m_column->setContentsMargins(look.px(8), look.px(8), look.px(8), look.px(8));
     m_column->setSpacing(look.px(8));
     setFixedWidth(int(std::max(width, 0.0)));
+    // A soft shadow lifts it off the page in the light scheme only.
+    followLook(theme, this, [this](const Look& look) {
+        if (look.dark) {
+            setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(look.pt(16));
+        shadow->setOffset(0, look.pt(10));
+        shadow->setColor(QColor(0, 0, 0, 26));
+        setGraphicsEffect(shadow);
+    });
     RoutineEditing* model = m_edit.model;
     RoutineStore* store = m_edit.store;
     QPointer<RoutineEditing> guard(model);

@@ -45,7 +45,7 @@ JSON routineScenesCron(const QString& cron)
 
 // Signs in, selects the first single agent, opens the pane on its routines
 // and gives it the scene's routines. Returns the agent's id.
-QString routineScenesOpen(Stage& s)
+QString routineScenesOpen(Stage& s, bool empty = false)
 {
     runDetached(s.context().session().start());
     s.advance(500ms);
@@ -66,6 +66,11 @@ QString routineScenesOpen(Stage& s)
     while (folding.elapsed() < 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
+    if (empty) {
+        store.apply(BackendEvent::Automations{agentId, {}});
+        s.settle();
+        return agentId;
+    }
     const double now = s.context().clock().nowMs();
     const JSON three = JSON::object(
         {{"type", "group"},
@@ -95,6 +100,7 @@ QList<Scene> routineScenes()
 {
     return {
         {"routines-list", [](Stage& s) { routineScenesOpen(s); }, {}},
+        {"routines-empty", [](Stage& s) { routineScenesOpen(s, true); }, {}},
         {"routine-editor-advanced", [](Stage& s) {
              const QString agentId = routineScenesOpen(s);
              AppStore& store = s.context().store();

@@ -2,6 +2,7 @@
 
 #include "app/routines/FlowLine.h"
 #include "app/routines/Pills.h"
+#include "app/routines/TriggerGlyph.h"
 #include "core/routines/RoutineWords.h"
 
 #include <QCheckBox>
@@ -74,6 +75,19 @@ TEST(FlowLine, PlacesCentredLinesAndAnswersRepaintsFromItsMemo)
     flow->setGeometry(QRect(0, 0, 100, 52));
     EXPECT_EQ(flow->heightForWidth(100), 52);
     EXPECT_GE(flow->memoHits(), hits + 2);
+}
+
+TEST(TriggerGlyph, FindsBrandMarksAndKeepsTheDrawnOnesInShape)
+{
+    EXPECT_EQ(TriggerGlyph::brandFile("microsoftTeams"), ":/core/brands/microsoft-teams.svg");
+    EXPECT_EQ(TriggerGlyph::brandFile("slack"), ":/core/brands/slack.svg");
+    EXPECT_EQ(TriggerGlyph::side("schedule", 40), 18);
+    EXPECT_EQ(TriggerGlyph::side("slack", 16), 16);
+    // A 24-point mark in the left half of a 48 × 24 rect.
+    const QRectF bounds = PagerDutyMark::path(QRectF(0, 0, 48, 24)).boundingRect();
+    EXPECT_LE(bounds.right(), 24);
+    EXPECT_GE(bounds.left(), 0);
+    EXPECT_NEAR(bounds.bottom(), 24, 0.01);
 }
 
 class RoutinePills : public RoutineViews {};

@@ -9,6 +9,7 @@
 #include "app/routines/RoutinesBody.h"
 #include "app/routines/RowEdit.h"
 #include "app/routines/TriggerCard.h"
+#include "core/backend/BackendEvent.h"
 #include "core/routines/RoutineEditing.h"
 
 #include <QLabel>
@@ -122,6 +123,20 @@ TEST_F(RoutinesPage, AnEmptyListOffersToCreateOne)
     EXPECT_TRUE(editor->model().isNew());
 }
 
+TEST_F(RoutinesPage, ComingBackOnlineReadsTheListAgain)
+{
+    auto body = list();
+    ASSERT_EQ(body->state(), RoutinesBody::State::empty);
+    store().apply(BackendEvent::Connection{false});
+    drainEvents();
+    const int reads = backend->count("rpc:getAgentAutomations");
+    setRoutines({routineJSON("r1", "One", true, "0 9 * * *")});
+    store().apply(BackendEvent::Connection{true});
+    drainEvents();
+    EXPECT_GT(backend->count("rpc:getAgentAutomations"), reads);
+    EXPECT_EQ(names(*body), QStringList{"One"});
+}
+
 TEST_F(RoutinesPage, RunMarksNameTheirOutcome)
 {
     struct Case {
@@ -137,6 +152,19 @@ TEST_F(RoutinesPage, RunMarksNameTheirOutcome)
         EXPECT_EQ(icon.symbol(), c.symbol) << c.status.toStdString();
         EXPECT_EQ(icon.accessibleName(), c.label) << c.status.toStdString();
     }
+    // The service's run details are text, never markup.
+    RunHistory history(*h.context);
+    RoutineRun run;
+    run.id = "x";
+    run.status = "error";
+    run.detail = QString("<b>disk</b> full");
+    history.setRuns({run});
+    const QList<QWidget*> rows = history.findChildren<QWidget*>();
+    const auto tipped = std::find_if(rows.begin(), rows.end(), [](QWidget* w) { return !w->toolTip().isEmpty(); });
+    ASSERT_NE(tipped, rows.end());
+    EXPECT_TRUE((*tipped)->toolTip().contains("&lt;b&gt;disk&lt;/b&gt; full"));
+    EXPECT_EQ(history.timeTexts(), QStringList{QString()});
+
     // Under Reduce Motion every spinner stands still.
     RoutineSpinner spinner(theme(), Qt::blue, 14);
     EXPECT_EQ(spinner.angle(), 0);
@@ -202,6 +230,33 @@ TEST_F(RoutinesPage, ABlankNameSnapsBackAndAnUnfinishedRowIsPutBack)
     EXPECT_FALSE(editor->model().openRow());
     EXPECT_EQ(editor->model().rows(), before);
     EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 0);
+}
+
+TEST_F(RoutinesPage, EscapeInAFieldCommitsItAndClosesThePane)
+{
+    loadRoutines({routineJSON("r1", "Alpha", true, "0 9 * * *")});
+    pane().open(PaneState::Section::routines, h.context->layout());
+    auto* editor = openOnServer();
+    auto view = page(editor);
+    RoutineEditorBody* body = view->body();
+    typeInto(body->nameField(), " two");
+    QTest::keyClick(body->nameField(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(pane().isOpen());
+    ASSERT_EQ(backend->count("rpc:updateAgentAutomation"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgentAutomation").value(u"spec").value_or(JSON()).value(u"name"),
+              std::optional(JSON("Alpha two")));
+    // The pane keeps the editor for its next opening.
+    EXPECT_EQ(pane().routineEditor(), editor);
+
+    pane().open(PaneState::Section::routines, h.context->layout());
+    typeInto(body->instruction(), " now");
+    QTest::keyClick(body->instruction(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(pane().isOpen());
+    ASSERT_EQ(backend->count("rpc:updateAgentAutomation"), 2);
+    EXPECT_EQ(backend->lastArgs("rpc:updateAgentAutomation").value(u"spec").value_or(JSON()).value(u"prompt"),
+              std::optional(JSON("Do Alpha now")));
 }
 
 TEST_F(RoutinesPage, TestRunScrollsToTheHistoryAndWaitsForTheRun)

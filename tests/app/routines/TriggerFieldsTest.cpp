@@ -83,6 +83,28 @@ TEST_F(TriggerFields, AnUnshapedScheduleOpensAsCustomAndSurvivesALook)
     EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 1);
 }
 
+TEST_F(TriggerFields, AdvancedShowsTheGridAndSavesOnlyOnItsFirstChange)
+{
+    const RowEdit edit = editOf(TriggerRow{TriggerRow::Schedule{"15 9 * * *"}});
+    ScheduleFields fields(theme(), edit, "15 9 * * *", 400, host.get());
+    fields.show();
+    fields.pickFrequency("daily");
+    EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 0);
+    fields.pickFrequency("advanced");
+    settle();
+    EXPECT_EQ(fields.mode(), "advanced");
+    ASSERT_TRUE(pill(&fields, "Months"));
+    EXPECT_EQ(pill(&fields, "Months")->pillText(), "Any month");
+    EXPECT_EQ(pill(&fields, "Days")->pillText(), "Every day");
+    EXPECT_EQ(pill(&fields, "Time")->pillText(), RoutineWords::timeText(9, 15));
+    EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 0);
+
+    menuSteps.push_back(choose({"Days of the week"}));
+    pill(&fields, "Days")->press();
+    EXPECT_EQ(scheduleText(), "15 9 * * 1");
+    EXPECT_EQ(backend->count("rpc:updateAgentAutomation"), 1);
+}
+
 TEST_F(TriggerFields, IntervalUnitsKeepOrResetTheirAmount)
 {
     struct Case {
