@@ -85,16 +85,16 @@ ExchangeCard::ExchangeCard(AppContext& context, AgentNetwork::Edge edge, QWidget
     m_area->setWidgetResizable(true);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_area->viewport()->setAutoFillBackground(false);
-    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(look.px(2), look.px(2), look.px(2), look.px(2));
     m_rows->setSpacing(look.px(10));
     m_rows->setAlignment(Qt::AlignTop);
     m_list->setMinimumHeight(look.px(80));
     m_area->setWidget(m_list);
+    clearChartBackground(m_area);
+    clearChartBackground(m_area->viewport());
+    clearChartBackground(m_list);
     column->addWidget(m_area, 1);
 
     // The footer stays under the list.

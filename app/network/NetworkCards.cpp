@@ -147,6 +147,15 @@ private:
 
 } // namespace
 
+void clearChartBackground(QWidget* widget)
+{
+    widget->setAutoFillBackground(false);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+}
+
 QColor chartCardFill(const Look& look)
 {
     return look.byScheme(24, 252);
@@ -621,11 +630,10 @@ NetworkCard::NetworkCard(AppContext& context, bool scrolls, std::function<void()
         m_area->setFrameShape(QFrame::NoFrame);
         m_area->setWidgetResizable(true);
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_area->viewport()->setAutoFillBackground(false);
-        m_area->setAutoFillBackground(false);
-        m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         m_area->setWidget(m_body);
-        m_body->setAutoFillBackground(false);
+        clearChartBackground(m_area);
+        clearChartBackground(m_area->viewport());
+        clearChartBackground(m_body);
     } else {
         m_body->setParent(this);
     }
@@ -663,12 +671,14 @@ void NetworkCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(panel()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = look.pt(networkCardRadius);
-    // A soft shadow 8 points down: rings of black fading out over 14.
+    // A soft shadow 8 points down: rings of black fading out over its
+    // 14-point radius.
     painter.setPen(Qt::NoPen);
-    const int rings = 7;
+    const int rings = 14;
     for (int i = rings; i >= 1; --i) {
         const double spread = look.pt(14) * i / rings;
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.18 / rings * 0.9)));
+        const double alpha = 0.18 * 2.0 / rings * (1.0 - double(i) / (rings + 1));
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha)));
         painter.drawRoundedRect(box.translated(0, look.pt(8)).adjusted(-spread / 2, -spread / 2, spread / 2,
                                                                        spread / 2),
                                 radius + spread / 2, radius + spread / 2);

@@ -22,6 +22,9 @@ class SidebarState;
 class Theme;
 class WindowState;
 
+// Lets the card show through a scroll area or list.
+void clearChartBackground(QWidget* widget);
+
 // The card fill and the ring behind pictures on it: 24 dark, 252 light.
 QColor chartCardFill(const Look& look);
 

@@ -8,6 +8,9 @@
 #include "app/signin/DesktopSession.h"
 #include "core/base/Detach.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace pelmar::screens {
 
 namespace {
@@ -30,6 +33,11 @@ void networkSceneChart(Stage& s, const std::function<std::optional<NetworkPick>(
             chart->stage()->setPick(chosen);
     }
     s.advance(1s);
+    // The card slides in on the animation clock.
+    QElapsedTimer sliding;
+    sliding.start();
+    while (sliding.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     s.settle();
 }
 
