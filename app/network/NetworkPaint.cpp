@@ -5,7 +5,9 @@
 #include "core/agents/Agent.h"
 #include "core/common/L10n.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -73,8 +75,41 @@ QRectF NodeMark::dotRect(const QRectF& rect)
 void NodeMark::paint(QPainter& painter, const QRectF& rect, const Agent& agent, const QList<Agent>& roster,
                      const Look& look, std::optional<QColor> ring)
 {
-    networkPaintInDevice(painter, rect,
-                         [&](const QRectF& box) { AgentMark::paint(painter, box, agent, roster, look); });
+    networkPaintInDevice(painter, rect, [&](const QRectF& box) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const int side = qRound(box.width() * ratio);
+        if (side <= 0 || side > 1024) {
+            AgentMark::paint(painter, box, agent, roster, look);
+            return;
+        }
+        // A chart paints hundreds of pictures a frame: each is drawn once
+        // at its pixel size and kept.
+        size_t seed = qHashMulti(0, agent.id, agent.avatarDataURL.value_or(QString()),
+                                 agent.avatarVersion.value_or(QString()), agent.colour.value_or(QString()),
+                                 agent.avatarShape.value_or(QString()), agent.isGroup, look.dark);
+        if (agent.isGroup) {
+            for (const QString& member : agent.memberIds)
+                for (const Agent& other : roster)
+                    if (other.id == member)
+                        seed = qHashMulti(seed, other.id, other.avatarDataURL.value_or(QString()),
+                                          other.avatarVersion.value_or(QString()), other.colour.value_or(QString()));
+        }
+        const QString key = QString::number(seed) + u'@' + QString::number(side);
+        static QCache<QString, QPixmap> pictures(1000);
+        QPixmap* picture = pictures.object(key);
+        if (!picture) {
+            picture = new QPixmap(side, side);
+            picture->fill(Qt::transparent);
+            QPainter own(picture);
+            own.setRenderHint(QPainter::Antialiasing);
+            own.setRenderHint(QPainter::SmoothPixmapTransform);
+            AgentMark::paint(own, QRectF(0, 0, side, side), agent, roster, look);
+            own.end();
+            pictures.insert(key, picture);
+        }
+        picture->setDevicePixelRatio(ratio);
+        painter.drawPixmap(box.topLeft(), *picture);
+    });
     const bool busy = working(agent);
     if (!agent.hasUnread && !busy)
         return;
