@@ -274,7 +274,13 @@ void NetworkLine::paint(QPainter& painter, QPointF from, QPointF to, AgentNetwor
 {
     QColor stroke = colour(look, kind, activity, selected, hover);
     stroke.setAlphaF(float(stroke.alphaF() * strokeOpacity(kind, activity, selected)));
-    QPen pen(stroke, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // One point wide at the drawing's scale, stroked as a cosmetic pen of
+    // that many device pixels: the raster engine's fast path for hundreds
+    // of long lines (dashes count in pen widths, so they scale alike).
+    const qreal device = std::max<qreal>(0.01, std::abs(painter.worldTransform().m11()));
+    // Up to one pixel, the one-pixel hairline.
+    QPen pen(stroke, device <= 1.0 ? 0.0 : device, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
     pen.setMiterLimit(10);
     if (kind == AgentNetwork::EdgeKind::membership)
         pen.setDashPattern({3.5, 1.5});
