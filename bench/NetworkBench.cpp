@@ -1,10 +1,24 @@
 // The agent network's force layout as the chart runs it: 300 ticks over all
 // pairs, on a 1200 x 800 canvas, for a team of 50 and one of 200 agents
 // with a sparse web of conversations and a few groups.
+#include "BenchMain.h"
+
+#include "app/network/NetworkStage.h"
+#include "app/shell/AppContext.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
+#include "core/backend/BackendEvent.h"
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -50,3 +64,114 @@ void NetworkLayout(benchmark::State& state)
 BENCHMARK(NetworkLayout)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The chart's stage with 200 agents and 400 message lines, laid out in a
+// 1200 x 800 stage: one whole frame painted offscreen, and a pointer move
+// over it (the line under the pointer found; a repaint only on a change).
+namespace networkStageBench {
+
+using namespace pelmar;
+
+struct World {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
+    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
+    VirtualTime time;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<NetworkStage> stage;
+
+    World()
+    {
+        AppContext::Setup setup;
+        setup.settings = &settings;
+        setup.demoDrafts = &drafts;
+        setup.clock = &time;
+        setup.sleeper = &time;
+        setup.followDesktopScheme = false;
+        context = std::make_unique<AppContext>(setup);
+        QList<Agent> roster;
+        for (int i = 0; i < 200; ++i) {
+            Agent agent;
+            agent.id = QStringLiteral("agent-%1").arg(i, 3, 10, QLatin1Char('0'));
+            agent.name = QStringLiteral("Agent number %1").arg(i);
+            agent.createdAt = 1.765e12 + i * 60000.0;
+            agent.hasUnread = i % 7 == 0;
+            agent.isRunning = i % 5 == 0;
+            agent.updatedAt = time.nowMs() - (i % 3) * 100000.0;
+            roster.append(agent);
+        }
+        // Each agent talks with the next one and the seventh after it.
+        for (int i = 0; i < 200; ++i)
+            roster[i].conversationPartnerIds = {roster[(i + 1) % 200].id, roster[(i + 7) % 200].id};
+        context->store().apply(BackendEvent(BackendEvent::Agents{roster}));
+        stage = std::make_unique<NetworkStage>(*context);
+        stage->resize(1200, 800);
+        stage->setNetwork(context->store().agents(), AgentNetwork::edges(context->store().agents()));
+        for (int i = 0; i < 2000 && stage->memo().pending(); ++i) {
+            QThread::msleep(2);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    bool whole(benchmark::State& state) const
+    {
+        state.counters["nodes"] = double(stage->agents().size());
+        state.counters["lines"] = double(stage->edges().size());
+        if (stage->agents().size() != 200 || stage->edges().size() != 400 || stage->memo().cached().size() != 200) {
+            state.SkipWithError("the stage's world is not 200 laid-out agents and 400 lines");
+            return false;
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<World>& slot()
+{
+    static std::unique_ptr<World> world;
+    return world;
+}
+
+World& world()
+{
+    std::unique_ptr<World>& world = slot();
+    if (!world) {
+        world = std::make_unique<World>();
+        bench::atExit([] { slot().reset(); });
+    }
+    return *world;
+}
+
+void NetworkStageFrame(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.whole(state))
+        return;
+    // The chart's own drawing: the window's background fill (Qt spreads a
+    // fill this large over its thread pool) is the same for every view.
+    QImage image(w.stage->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (auto _ : state)
+        w.stage->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+BENCHMARK(NetworkStageFrame)->Unit(benchmark::kMillisecond);
+
+void NetworkStageHover(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.whole(state))
+        return;
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF at(100 + (step * 37) % 1000, 100 + (step * 53) % 600);
+        ++step;
+        QMouseEvent move(QEvent::MouseMove, at, w.stage->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(w.stage.get(), &move);
+    }
+    state.counters["hovered"] = w.stage->hoveredLine() ? 1 : 0;
+}
+BENCHMARK(NetworkStageHover)->Unit(benchmark::kMicrosecond);
+
+} // namespace networkStageBench

@@ -10,6 +10,7 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/NewChatState.h"
+#include "app/network/OrgChartView.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PaneState.h"
 #include "app/search/SearchPanel.h"
@@ -356,9 +357,9 @@ void MainScreen::refreshCentre()
         return;
     m_centreKind = kind;
     m_centreAgent = agent;
-    // The new-chat pane closes from inside its own handlers (a key, a click,
-    // a send): it goes once they have returned.
-    if (qobject_cast<NewChatPane*>(m_centreContent)) {
+    // The new-chat pane and the chart close from inside their own handlers
+    // (a key, a click, a send): they go once those have returned.
+    if (qobject_cast<NewChatPane*>(m_centreContent) || qobject_cast<OrgChartView*>(m_centreContent)) {
         m_centreContent->hide();
         m_centreContent->deleteLater();
     } else {
@@ -370,6 +371,8 @@ void MainScreen::refreshCentre()
         m_centreContent = new NewChatPane(m_context, m_centre);
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
+    else if (kind == Centre::orgChart)
+        m_centreContent = new OrgChartView(m_context, m_centre);
     else
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());

@@ -88,6 +88,7 @@ constexpr IconRow rows[] = {
     {u"person.2.fill", u"users", true},
     {u"person.3", u"users", false},
     {u"person.crop.circle", u"circle-user", false},
+    {u"person.crop.circle.fill", u"circle-user", false},
     {u"person.fill", u"user", true},
     {u"phone.down.fill", u"phone-off", false},
     {u"phone.fill", u"phone", true},

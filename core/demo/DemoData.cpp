@@ -2,6 +2,7 @@
 
 #include "core/agents/Preview.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <cmath>
@@ -290,6 +291,33 @@ Seed seed(bool gallery, double nowMs)
         auto chat = result.transcripts.constFind(agent.id);
         agent.lastMessagePreview = chat == result.transcripts.cend() ? std::nullopt : newestPreview(*chat);
     }
+    // The service lists, for each agent, the agents it has exchanged
+    // messages with: both sides of every agent-to-agent line.
+    QSet<QString> rosterIds;
+    for (const Agent& agent : result.agents)
+        rosterIds.insert(agent.id);
+    auto partner = [&](const QString& agentId, const QString& otherId) {
+        if (agentId == otherId || !rosterIds.contains(otherId))
+            return;
+        for (Agent& agent : result.agents)
+            if (agent.id == agentId && !agent.conversationPartnerIds.contains(otherId))
+                agent.conversationPartnerIds.append(otherId);
+    };
+    for (auto it = result.transcripts.cbegin(); it != result.transcripts.cend(); ++it) {
+        for (const Entry& entry : it.value()) {
+            for (const char16_t* side : {u"toAgent", u"fromAgent"}) {
+                const JSON* party = entry.raw.find(QStringView(side));
+                const JSON* idValue = party ? party->find(u"id") : nullptr;
+                const std::optional<QString> id = idValue ? idValue->nonEmptyString() : std::nullopt;
+                if (!id)
+                    continue;
+                partner(it.key(), *id);
+                partner(*id, it.key());
+            }
+        }
+    }
+    for (Agent& agent : result.agents)
+        agent.conversationPartnerIds.sort();
     return result;
 }
 

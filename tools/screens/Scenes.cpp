@@ -28,6 +28,7 @@ QList<Scene> allScenes()
     scenes += connectorScenes();
     scenes += viewerScenes();
     scenes += flightScenes();
+    scenes += networkScenes();
     return scenes;
 }
 

@@ -32,6 +32,7 @@ QList<Scene> contentCardScenes();
 QList<Scene> processCardScenes();
 QList<Scene> viewerScenes();
 QList<Scene> flightScenes();
+QList<Scene> networkScenes();
 
 QList<Scene> allScenes();
 

@@ -62,6 +62,20 @@ TEST(DemoData, ActivityTimesCountBackFromNow)
     }
 }
 
+TEST(DemoData, AgentsWhoExchangedMessagesListEachOther)
+{
+    const QList<Agent> agents = DemoData::seed(false, 0).agents;
+    EXPECT_TRUE(find(agents, "pelmar").conversationPartnerIds.contains("researcher"));
+    EXPECT_TRUE(find(agents, "researcher").conversationPartnerIds.contains("pelmar"));
+    // Both sides list each other; parties outside the roster (a voice
+    // call's caller) are never partners.
+    for (const Agent& agent : agents)
+        for (const QString& partner : agent.conversationPartnerIds) {
+            EXPECT_TRUE(ids(agents).contains(partner)) << partner.toStdString();
+            EXPECT_TRUE(find(agents, partner).conversationPartnerIds.contains(agent.id)) << partner.toStdString();
+        }
+}
+
 TEST(DemoData, PreviewsComeFromTheNewestEntryThatHasOne)
 {
     const DemoData::Seed seed = DemoData::seed(false, 1'000'000);

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "app/network/LayoutMemo.h"
+#include "app/network/NetworkCards.h"
+#include "app/network/NetworkPaint.h"
+#include "app/network/NetworkPick.h"
+#include "app/ui/Look.h"
+#include "core/agents/Agent.h"
+#include "core/agents/AgentNetwork.h"
+#include "core/base/CancelToken.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+class QVariantAnimation;
+class QWheelEvent;
+
+namespace pelmar {
+
+class AppContext;
+class Sleeper;
+struct OverlayFlags;
+
+// Where the pointer last was over the stage (stage points); none while it
+// is away. Writing it never repaints.
+struct PointerBox {
+    std::optional<QPointF> point;
+};
+
+// The wheel rules that come before the stage's own: an overlay in front of
+// the chart (palette, settings, connectors, About, a computer view or
+// dialog) keeps the wheel for itself.
+namespace WheelZoom {
+bool overlayInFront(const OverlayFlags& flags);
+// The wheel's delta in pixels: the precise delta, or 16 a notch line.
+double delta(const QWheelEvent& event);
+// e^(0.002 × delta): positive deltas zoom in.
+double factor(double delta);
+} // namespace WheelZoom
+
+// The chart's drawing: one painted widget that lays the agents out (see
+// `LayoutMemo`), draws lines under nodes, pans on a drag, zooms 1× to 3×
+// on the wheel or a pinch, resets on a double click, lights the line under
+// the pointer, turns clicks into picks and shows the pick's side card over
+// its trailing 324 points. Lengths are points; `Look.scale` is applied on
+// top.
+class NetworkStage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double cardColumn = 324;
+    static constexpr double hitReach = 8;
+
+    NetworkStage(AppContext& context, QWidget* parent = nullptr);
+    ~NetworkStage() override;
+
+    // The roster in the store's order and its edges.
+    void setNetwork(QList<Agent> agents, QList<AgentNetwork::Edge> edges);
+    const QList<Agent>& agents() const { return m_agents; }
+    const QList<AgentNetwork::Edge>& edges() const { return m_edges; }
+
+    const std::optional<NetworkPick>& pick() const { return m_pick; }
+    void setPick(const std::optional<NetworkPick>& pick);
+    // A click on a node or a line: toggles the pick, except for the second
+    // click of a double click on the same target.
+    void choose(const NetworkPick& target);
+    // Back to scale 1 and no offset (animated unless Reduce Motion).
+    void resetView();
+    // The wheel: whether the stage zoomed with it.
+    bool zoomByWheel(const QWheelEvent& event);
+    std::optional<QString> lineUnderPointer() const;
+    // The nearest edge within 8 content points of `content`, the earlier
+    // on a tie.
+    static std::optional<QString> nearestLine(QPointF content, const QList<AgentNetwork::Edge>& edges,
+                                              const QHash<QString, AgentNetwork::Point>& positions);
+
+    const AgentNetwork::View& view() const { return m_view; }
+    void setView(const AgentNetwork::View& view);
+    const std::optional<QString>& hoveredLine() const { return m_hoveredLine; }
+    const PointerBox& pointer() const { return m_pointer; }
+    LayoutMemo& memo() { return m_memo; }
+    NetworkCard* card() const { return m_card; }
+    // The stage's size in points.
+    QSizeF stageSize() const;
+    // The clock time lines are drawn at (ms since 1970), taken every 15 s.
+    double clockMs() const { return m_clockMs; }
+    AgentNetwork::Activity activity(const QString& edgeKey) const;
+    // A node's centre in stage points as drawn now; none without a position.
+    std::optional<QPointF> nodePoint(const QString& id) const;
+    QPointF stagePoint(QPointF content) const;
+    QPointF contentPoint(QPointF stage) const;
+    // Talking lines whose dot runs now.
+    bool flowing() const { return m_flow.isActive(); }
+    bool gliding() const;
+
+Q_SIGNALS:
+    void pickChanged();
+    void viewChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Hit {
+        std::optional<NetworkPick> target;
+    };
+
+    static QCoro::Task<> tick(QPointer<NetworkStage> stage, Sleeper& sleeper, CancelToken token);
+    void takeClock();
+    void relook();
+    void relayout();
+    void glideTo(const QHash<QString, AgentNetwork::Point>& target);
+    void refreshCard();
+    void placeCard();
+    void refreshActivity();
+    void updateFlow();
+    void flowStep();
+    void hover(std::optional<QPointF> point);
+    void animateHover();
+    void refreshCursor();
+    Hit hitAt(QPointF stage) const;
+    std::optional<QString> nodeAt(QPointF content) const;
+    QPointF toStage(const QPointF& widgetPixels) const;
+    QRectF widgetRect(const QRectF& content) const;
+    const AgentNetwork::Point* shownPosition(const QString& id) const;
+    bool reduceMotion() const;
+
+    AppContext& m_context;
+    Look m_look;     // the window's, for sizes
+    Look m_unitLook; // the same at scale 1, for painting in points
+    QList<Agent> m_agents;
+    QList<AgentNetwork::Edge> m_edges;
+    QHash<QString, qsizetype> m_index;
+    QHash<QString, Agent> m_byId;
+    QHash<QString, NetworkNode::Text> m_texts;
+    QHash<QString, AgentNetwork::Activity> m_activity;
+    std::optional<NetworkPick> m_pick;
+    AgentNetwork::View m_view;
+    std::optional<AgentNetwork::View> m_dragStart;
+    std::optional<AgentNetwork::View> m_pinchStart;
+    double m_pinchMagnification = 1;
+    QPointF m_pinchAnchor;
+    PointerBox m_pointer;
+    std::optional<QString> m_hoveredLine;
+    std::optional<QString> m_hoveredNode;
+    struct LastPick {
+        NetworkPick pick;
+        double at = 0;
+    };
+    std::optional<LastPick> m_lastPick;
+    LayoutMemo m_memo;
+    QString m_drawnKey;
+
+    // Positions as drawn: the memo's, or on the way to them.
+    QHash<QString, AgentNetwork::Point> m_shown;
+    QHash<QString, AgentNetwork::Point> m_glideFrom;
+    QHash<QString, AgentNetwork::Point> m_glideTo;
+    QVariantAnimation* m_glide = nullptr;
+    QVariantAnimation* m_reset = nullptr;
+    AgentNetwork::View m_resetFrom;
+
+    // Hover and selection effects, 0 to 1, animated towards their targets.
+    QHash<QString, double> m_lineHover;
+    QHash<QString, double> m_nodeHover;
+    QHash<QString, double> m_lineHoverFrom;
+    QHash<QString, double> m_nodeHoverFrom;
+    QVariantAnimation* m_lineHoverAnimation = nullptr;
+    QVariantAnimation* m_nodeHoverAnimation = nullptr;
+    double m_ring = 1;
+    QVariantAnimation* m_ringAnimation = nullptr;
+
+    // Press and drag.
+    std::optional<QPointF> m_press;
+    bool m_dragging = false;
+    bool m_pressUsed = false;
+
+    QPointer<NetworkCard> m_card;
+    std::optional<NetworkPick> m_cardPick;
+    QVariantAnimation* m_cardSlide = nullptr;
+
+    double m_clockMs = 0;
+    CancelToken m_ticking;
+    QTimer m_flow;
+    double m_flowPhase = 0;
+};
+
+} // namespace pelmar

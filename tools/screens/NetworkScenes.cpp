@@ -1,0 +1,68 @@
+#include "Scenes.h"
+
+#include "app/network/NetworkStage.h"
+#include "app/network/OrgChartView.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowState.h"
+#include "app/signin/DesktopSession.h"
+#include "core/base/Detach.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace pelmar::screens {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Signs into the demo and opens the chart, with `pick` chosen on it.
+void networkSceneChart(Stage& s, const std::function<std::optional<NetworkPick>(NetworkStage&)>& pick)
+{
+    runDetached(s.context().session().start());
+    s.advance(500ms);
+    s.context().window().setOrgChart(true);
+    s.advance(300ms);
+    s.settle();
+    auto* chart = s.window().findChild<OrgChartView*>();
+    if (!chart)
+        return;
+    if (pick) {
+        if (const std::optional<NetworkPick> chosen = pick(*chart->stage()))
+            chart->stage()->setPick(chosen);
+    }
+    s.advance(1s);
+    // The card slides in on the animation clock.
+    QElapsedTimer sliding;
+    sliding.start();
+    while (sliding.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    s.settle();
+}
+
+} // namespace
+
+QList<Scene> networkScenes()
+{
+    return {
+        {QStringLiteral("network-chart"), [](Stage& s) { networkSceneChart(s, {}); }, {}},
+        {QStringLiteral("network-agent-card"),
+         [](Stage& s) {
+             networkSceneChart(s, [](NetworkStage&) { return NetworkPick::agent(QStringLiteral("launch-squad")); });
+         },
+         {}},
+        {QStringLiteral("network-exchange-card"),
+         [](Stage& s) {
+             networkSceneChart(s, [](NetworkStage& stage) -> std::optional<NetworkPick> {
+                 for (const AgentNetwork::Edge& edge : stage.edges())
+                     if (edge.kind == AgentNetwork::EdgeKind::message)
+                         return NetworkPick::line(edge);
+                 return std::nullopt;
+             });
+         },
+         {}},
+    };
+}
+
+} // namespace pelmar::screens
