@@ -11,6 +11,8 @@
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
+#include "app/credentials/CredentialCardView.h"
+#include "app/credentials/OnePasswordConnectCardView.h"
 #include "app/message/UserFormCardView.h"
 #include "app/ui/Theme.h"
 
@@ -175,6 +177,8 @@ void addCardKinds(TranscriptRows& rows)
     requests.set<RequestCard::Approval, ApprovalCardView>();
     requests.set<RequestCard::Secret, SecretCardView>();
     requests.set<UserFormCard, UserFormCardView>();
+    requests.set<CredentialRequestCard, CredentialCardView>();
+    requests.set<OnePasswordConnectCard, OnePasswordConnectCardView>();
 
     cardRow<ChatRow::Question, QuestionCardView>(rows);
     cardRow<ChatRow::Draft, DraftCardView>(rows);
