@@ -244,7 +244,15 @@ void DesktopStoreAddRow::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal symbol = look.pt(16);
     const qreal left = look.pt(18);
-    Icons::paint(painter, QRectF(left, (height() - symbol) / 2, symbol, symbol), u"plus.circle.fill", look.action());
+    // The filled circle with its plus cut out of it, in the card's fill.
+    const QRectF disc(left, (height() - symbol) / 2, symbol, symbol);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.action());
+    painter.drawEllipse(disc);
+    const qreal arm = symbol * 0.25;
+    painter.setPen(QPen(SettingsColours::cardFill(look), look.pt(1.6), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(disc.center().x() - arm, disc.center().y()), QPointF(disc.center().x() + arm, disc.center().y()));
+    painter.drawLine(QPointF(disc.center().x(), disc.center().y() - arm), QPointF(disc.center().x(), disc.center().y() + arm));
     painter.setFont(look.font(13));
     painter.setPen(look.action());
     const qreal textLeft = left + symbol + look.pt(10);

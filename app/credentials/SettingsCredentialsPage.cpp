@@ -159,13 +159,20 @@ void SettingsCredentialsPage::showEvent(QShowEvent* event)
         return;
     if (!m_model) {
         AppContext* context = &m_context;
-        m_model = CredentialsStoreModel::forStore([context] { return context->store().backend(); });
-        connect(m_model.get(), &CredentialsStoreModel::entriesChanged, this, &SettingsCredentialsPage::syncRows);
-        connect(m_model.get(), &CredentialsStoreModel::loadedChanged, this, &SettingsCredentialsPage::follow);
-        connect(m_model.get(), &CredentialsStoreModel::problemChanged, this, &SettingsCredentialsPage::follow);
+        useModel(CredentialsStoreModel::forStore([context] { return context->store().backend(); }));
     }
     runDetached(credentialsPageLoad(m_model));
     follow();
+}
+
+void SettingsCredentialsPage::useModel(std::shared_ptr<CredentialsStoreModel> model)
+{
+    if (m_model)
+        return;
+    m_model = std::move(model);
+    connect(m_model.get(), &CredentialsStoreModel::entriesChanged, this, &SettingsCredentialsPage::syncRows);
+    connect(m_model.get(), &CredentialsStoreModel::loadedChanged, this, &SettingsCredentialsPage::follow);
+    connect(m_model.get(), &CredentialsStoreModel::problemChanged, this, &SettingsCredentialsPage::follow);
 }
 
 void SettingsCredentialsPage::retry()

@@ -38,6 +38,9 @@ public:
 
     Phase phase() const;
     CredentialsStoreModel* model() const { return m_model.get(); }
+    // Gives the page its model before it first shows (benchmarks); the
+    // store's otherwise.
+    void useModel(std::shared_ptr<CredentialsStoreModel> model);
     // Where the tiles' site pictures come from (the site-icon cache unless
     // set); applies to rows made afterwards too.
     void setIconLookup(SiteIconLookup lookup);

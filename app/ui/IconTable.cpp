@@ -87,7 +87,6 @@ constexpr IconRow rows[] = {
     {u"pin", u"pin", false},
     {u"pin.slash", u"pin-off", false},
     {u"plus", u"plus", false},
-    {u"plus.circle.fill", u"circle-plus", true},
     {u"plus.magnifyingglass", u"zoom-in", false},
     {u"plus.square.on.square", u"copy-plus", false},
     {u"powerplug", u"plug", false},
