@@ -15,6 +15,8 @@
 #include "app/cards/SecretCardView.h"
 #include "app/chat/TranscriptRules.h"
 #include "app/flights/FlightPassengersCardView.h"
+#include "app/credentials/CredentialCardView.h"
+#include "app/credentials/OnePasswordConnectCardView.h"
 #include "app/message/UserFormCardView.h"
 #include "app/ui/Theme.h"
 
@@ -180,6 +182,8 @@ void addCardKinds(TranscriptRows& rows)
     requests.set<RequestCard::Secret, SecretCardView>();
     requests.set<RequestCard::Computer, ComputerHandoffCard>();
     requests.set<UserFormCard, UserFormCardView>();
+    requests.set<CredentialRequestCard, CredentialCardView>();
+    requests.set<OnePasswordConnectCard, OnePasswordConnectCardView>();
 
     cardRow<ChatRow::Question, QuestionCardView>(rows);
     cardRow<ChatRow::Draft, DraftCardView>(rows);

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsLayer.h"
 
+#include "app/credentials/SettingsCredentialsPage.h"
 #include "app/settings/SettingsAccountPage.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
@@ -197,10 +198,11 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsGeneralPage(context);
     case Page::account:
         return new SettingsAccountPage(context);
+    case Page::credentials:
+        return new SettingsCredentialsPage(context);
     // The other pages slot in here as they are built.
     case Page::usage:
     case Page::wallet:
-    case Page::credentials:
     case Page::permissions:
     case Page::computer:
     case Page::updates:

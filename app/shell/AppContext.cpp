@@ -2,10 +2,12 @@
 
 #include "app/composer/LocalAskDock.h"
 #include "app/connectors/PluginsState.h"
+#include "app/credentials/DesktopOnePassword.h"
 #include "app/call/CallBannerWindow.h"
 #include "app/feedback/FeedbackSheets.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
+#include "app/requests/OwnerPasswordDialog.h"
 #include "app/search/SearchState.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/WindowState.h"
@@ -21,7 +23,9 @@
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "desktop/ColorSchemePortal.h"
+#include "desktop/DesktopOwnerAuthenticator.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
@@ -69,6 +73,9 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_feedback = std::make_unique<FeedbackSheets>();
     m_callBanner = std::make_unique<CallBannerWindow>(*m_theme, *m_clock, *m_sleeper);
     m_callBanner->follow(store());
+    m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(
+        [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); });
+    m_onePassword = std::make_unique<DesktopOnePassword>();
 
     // The settings overlay and the connectors window close each other.
     m_settingsState->setPlugins(m_plugins.get());
@@ -83,6 +90,11 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_search->setSettings(m_settingsState.get());
     m_search->setPlugins(m_plugins.get());
     m_search->setTheme(m_theme.get());
+}
+
+void AppContext::setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authenticator)
+{
+    m_ownerAuthenticator = std::move(authenticator);
 }
 
 AppContext::~AppContext()

@@ -20,10 +20,12 @@ class Clock;
 class ColorSchemePortal;
 class DesktopBillingPage;
 class DesktopConnector;
+class DesktopOnePassword;
 class DesktopServices;
 class DesktopSession;
 class FeedbackSheets;
 class NewChatState;
+class OwnerAuthenticator;
 class PaneState;
 class PluginsState;
 class SearchState;
@@ -95,6 +97,12 @@ public:
     // The desktop's platform services, when the application made them.
     DesktopServices* services() const { return m_services; }
     void setServices(DesktopServices* services) { m_services = services; }
+    // The check that the person at the computer is its owner (credential
+    // fills, stored passwords), and the bridge to 1Password's tool; tests
+    // put their own in.
+    std::shared_ptr<OwnerAuthenticator> ownerAuthenticator() const { return m_ownerAuthenticator; }
+    void setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authenticator);
+    DesktopOnePassword& onePassword() const { return *m_onePassword; }
 
     // Opens a link with the desktop's handler when its scheme is http,
     // https, mailto, obsidian or tel (any case); drops anything else.
@@ -134,6 +142,8 @@ private:
     std::unique_ptr<FeedbackSheets> m_feedback;
     std::unique_ptr<CallBannerWindow> m_callBanner;
     DesktopServices* m_services = nullptr;
+    std::shared_ptr<OwnerAuthenticator> m_ownerAuthenticator;
+    std::unique_ptr<DesktopOnePassword> m_onePassword;
 };
 
 } // namespace pelmar

@@ -56,6 +56,7 @@ constexpr IconRow rows[] = {
     {u"doc.richtext", u"file-type", false},
     {u"doc.text", u"file-text", false},
     {u"ellipsis", u"ellipsis", false},
+    {u"eye", u"eye", false},
     {u"eye.slash", u"eye-off", false},
     {u"face.smiling", u"smile", false},
     {u"folder", u"folder", false},

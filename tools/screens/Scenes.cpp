@@ -29,6 +29,7 @@ QList<Scene> allScenes()
     scenes += viewerScenes();
     scenes += flightScenes();
     scenes += networkScenes();
+    scenes += credentialScenes();
     return scenes;
 }
 

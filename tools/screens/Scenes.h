@@ -33,6 +33,7 @@ QList<Scene> processCardScenes();
 QList<Scene> viewerScenes();
 QList<Scene> flightScenes();
 QList<Scene> networkScenes();
+QList<Scene> credentialScenes();
 
 QList<Scene> allScenes();
 
