@@ -373,6 +373,31 @@ TEST_F(LinkFetch, PreviewsAreReadOncePerAddressAndRemembered)
     EXPECT_EQ(hitsOf("/article"), 1);
 }
 
+TEST_F(LinkFetch, RememberedPicturesStayWithinTheirBudget)
+{
+    trustServer();
+    LinkMetadataReader::Options options = readerOptions(std::nullopt);
+    // Every picture comes out at 12 MiB: three previews are more than the
+    // 32 MiB kept.
+    options.downscale = [](const QByteArray&, int edge, bool) -> std::optional<QByteArray> {
+        return QByteArray(edge == LinkPreviewPolicy::imageEdge ? 12 * 1024 * 1024 : 16, 'p');
+    };
+    LinkMetadataReader reader(&manager, loopbackVetting(), options);
+    EXPECT_EQ(run(reader.metadata(base() + "/flaky")), std::nullopt);
+    const QStringList articles{base() + "/article?1", base() + "/article?2", base() + "/article?3"};
+    for (const QString& article : articles)
+        ASSERT_TRUE(run(reader.metadata(article)));
+    // The oldest went; the disk (here: the page) brings it back when asked.
+    EXPECT_EQ(reader.cachedMetadata(articles[0]), std::nullopt);
+    EXPECT_TRUE(reader.cachedMetadata(articles[1]));
+    EXPECT_TRUE(reader.cachedMetadata(articles[2]));
+    EXPECT_EQ(reader.cachedMetadata(base() + "/flaky"),
+              std::optional<std::optional<LinkMetadata>>(std::optional<LinkMetadata>()));
+    const int before = hitsOf("/article");
+    EXPECT_TRUE(run(reader.metadata(articles[0])));
+    EXPECT_EQ(hitsOf("/article"), before + 1);
+}
+
 TEST_F(LinkFetch, PreviewsNeedAWebPageReachedWithoutSigningIn)
 {
     trustServer();
