@@ -128,7 +128,7 @@ bool isTagSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool isWordChar(QChar c)
+bool linkPolicyIsWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
 }
@@ -145,7 +145,7 @@ QList<QStringView> linkPolicyTags(QStringView text, QStringView name)
         if (start < 0)
             break;
         const qsizetype afterName = start + open.size();
-        if (afterName < text.size() && isWordChar(text[afterName])) {
+        if (afterName < text.size() && linkPolicyIsWordChar(text[afterName])) {
             at = afterName;
             continue;
         }
