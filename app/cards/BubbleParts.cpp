@@ -1,6 +1,8 @@
 #include "app/cards/BubbleParts.h"
 
 #include "app/ui/Icons.h"
+#include "core/base/Detach.h"
+#include "core/requests/LinkMetadataReader.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -305,7 +307,7 @@ std::optional<QImage> icon(const std::optional<QByteArray>& favicon)
 }
 
 void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::optional<QString>& pageTitle,
-           const std::optional<QImage>& icon, const Look& look)
+           const std::optional<QImage>& icon, const Look& look, const std::optional<QImage>& picture)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -323,7 +325,18 @@ void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::opt
     painter.strokePath(border, QPen(bubblePartsGrey(look, 0.1), line));
 
     const QRectF square(box.left(), box.top(), look.pt(60), look.pt(60));
-    if (icon && !icon->isNull()) {
+    const bool pictured = picture && !picture->isNull();
+    if (pictured) {
+        painter.save();
+        painter.setClipPath(shape.intersected([&] {
+            QPainterPath left;
+            left.addRect(square);
+            return left;
+        }()));
+        const QSizeF cover = QSizeF(picture->size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(square.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), *picture);
+        painter.restore();
+    } else if (icon && !icon->isNull()) {
         const QRectF at(square.center() - QPointF(look.pt(10), look.pt(10)), QSizeF(look.pt(20), look.pt(20)));
         QPainterPath clip;
         clip.addRoundedRect(at, look.pt(4), look.pt(4));
@@ -348,11 +361,90 @@ void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::opt
                      QFontMetricsF(titleFont).elidedText(title(url, pageTitle), Qt::ElideRight, words.width()));
     painter.setFont(addressFont);
     painter.setPen(bubblePartsGrey(look, 0.6));
-    painter.drawText(QRectF(words.left(), top + titleH + look.pt(2), words.width(), addressH),
-                     Qt::AlignLeft | Qt::AlignVCenter,
+    QRectF addressBox(words.left(), top + titleH + look.pt(2), words.width(), addressH);
+    if (pictured && icon && !icon->isNull()) {
+        const qreal side = look.pt(12);
+        const QRectF at(addressBox.left(), addressBox.center().y() - side / 2, side, side);
+        QPainterPath clip;
+        clip.addRoundedRect(at, look.pt(3), look.pt(3));
+        painter.save();
+        painter.setClipPath(clip);
+        painter.drawImage(at, *icon);
+        painter.restore();
+        addressBox.setLeft(at.right() + look.pt(5));
+    }
+    painter.drawText(addressBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(addressFont).elidedText(url.toString(QUrl::FullyEncoded), Qt::ElideRight,
-                                                           words.width()));
+                                                           addressBox.width()));
     painter.restore();
+}
+
+Previews& Previews::shared()
+{
+    static Previews* previews = new Previews;
+    return *previews;
+}
+
+namespace {
+
+QCoro::Task<> linkCardRead(QPointer<Previews> previews, QString address)
+{
+    auto reading = LinkMetadataReader::shared().metadata(address);
+    const std::optional<LinkMetadata> metadata = co_await std::move(reading);
+    if (previews && metadata)
+        previews->put(address, *metadata);
+}
+
+// The page's picture decoded no larger than the card's square needs.
+std::optional<QImage> linkCardPicture(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > 4096LL * 4096)
+        return std::nullopt;
+    if (std::min(size.width(), size.height()) > 240)
+        reader.setScaledSize(size.scaled(QSize(240, 240), Qt::KeepAspectRatioByExpanding));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+std::optional<Preview> Previews::preview(const QUrl& url)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (const auto found = m_previews.constFind(address); found != m_previews.cend())
+        return *found;
+    if (!m_asked.contains(address)) {
+        m_asked.insert(address);
+        // Read earlier in the run (or by another view): no need to wait.
+        if (const auto known = LinkMetadataReader::shared().cachedMetadata(address)) {
+            if (*known)
+                put(address, **known);
+        } else {
+            runDetached(linkCardRead(QPointer<Previews>(this), address));
+        }
+        if (const auto found = m_previews.constFind(address); found != m_previews.cend())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+void Previews::put(const QString& address, const LinkMetadata& metadata)
+{
+    m_asked.insert(address);
+    // Pictures are decoded small; a few hundred cards stay light.
+    if (m_previews.size() > 256)
+        m_previews.clear();
+    m_previews.insert(address, Preview{metadata.title, icon(metadata.favicon), linkCardPicture(metadata.image)});
+    Q_EMIT changed(address);
 }
 
 } // namespace LinkCardView

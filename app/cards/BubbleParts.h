@@ -5,6 +5,9 @@
 #include "core/voice/CallBanner.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -16,6 +19,8 @@ class QPainter;
 class QWidget;
 
 namespace pelmar {
+
+struct LinkMetadata;
 
 // The small marks a message bubble paints in its slots (no widget each):
 // the row lays them out, paints them and hit-tests their rectangles. All
@@ -83,8 +88,39 @@ inline constexpr double height = 60;
 QString title(const QUrl& url, const std::optional<QString>& pageTitle);
 // The favicon when the bytes are a picture.
 std::optional<QImage> icon(const std::optional<QByteArray>& favicon);
+// With a page picture, the picture fills the leading square and the icon
+// stands before the address.
 void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::optional<QString>& pageTitle,
-           const std::optional<QImage>& icon, const Look& look);
+           const std::optional<QImage>& icon, const Look& look, const std::optional<QImage>& picture = std::nullopt);
+
+// What a card shows of a page once its preview is read.
+struct Preview {
+    QString title;
+    std::optional<QImage> icon;
+    std::optional<QImage> picture;
+};
+
+// The previews of the cards' links, read through the shared link-preview
+// reader (once per address for the run) and kept decoded. GUI thread.
+class Previews final : public QObject {
+    Q_OBJECT
+
+public:
+    static Previews& shared();
+    // The preview of an address; none until it is read (the first ask
+    // starts the read) and for a page without one.
+    std::optional<Preview> preview(const QUrl& url);
+    // Keeps a read preview as if it just arrived.
+    void put(const QString& address, const LinkMetadata& metadata);
+
+Q_SIGNALS:
+    // The preview of an address arrived.
+    void changed(const QString& address);
+
+private:
+    QHash<QString, Preview> m_previews;
+    QSet<QString> m_asked;
+};
 
 } // namespace LinkCardView
 

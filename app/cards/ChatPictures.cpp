@@ -58,6 +58,8 @@ ChatPictures::ChatPictures(AppContext& context, Options options, QObject* parent
       m_reader(std::make_unique<LinkMetadataReader>(m_manager.get(), std::move(options.vetting)))
 {
     setObjectName(QStringLiteral("chatPictures"));
+    // Pictures may be large: each fetch gets as long as the media viewer's.
+    m_reader->setRequestLimit(std::chrono::seconds(30));
     // What one account loaded is not kept for the next.
     connect(&context.session(), &DesktopSession::phaseChanged, this, [this] {
         if (m_context.session().phase() == DesktopSession::Phase::signedOut)

@@ -1,7 +1,7 @@
 #include "app/cards/PictureStrip.h"
 
-#include "app/composer/AttachmentLimits.h"
 #include "app/viewers/Viewers.h"
+#include "core/viewers/FilePreview.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -105,7 +105,7 @@ QString saveName(const QString& url)
 
 bool isVideo(const QString& url)
 {
-    return AttachmentLimits::isVideo(pictureStripFileName(url));
+    return FilePreview::kind(pictureStripFileName(url)) == FilePreview::Kind::video;
 }
 
 QString buttonLabel(const QString& url)
@@ -122,11 +122,13 @@ void open(Viewers& viewers, const QList<ChatImage>& images, const QString& agent
 {
     if (index < 0 || index >= images.size())
         return;
-    Q_UNUSED(agentId);
-    Viewers::Shown shown;
-    shown.kind = Viewers::Shown::Kind::media;
-    shown.url = QUrl(images[index].url);
-    viewers.setShown(shown);
+    // The whole strip goes to the media viewer, from the picture clicked.
+    QList<MediaItem> items;
+    items.reserve(images.size());
+    for (const ChatImage& image : images)
+        items.append(MediaItem{image.url, agentId,
+                               image.alt.isEmpty() ? std::nullopt : std::optional<QString>(image.alt), std::nullopt});
+    viewers.setShown(Viewers::Shown::mediaFrom(std::move(items), index));
 }
 
 } // namespace PictureStrip

@@ -24,6 +24,9 @@
 #include "core/transcript/Emoji.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -376,6 +379,17 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         y += look.pt(6);
         m_link = QRectF(0, y, std::min<qreal>(column, look.pt(360)), look.pt(LinkCardView::height));
         y = m_link.bottom();
+        // The page's preview arriving paints the card again.
+        if (m_host && m_host->owner) {
+            RowHost* host = m_host;
+            const QString rowId = input.row.id();
+            const QString address = bubble.loneLink->toString(QUrl::FullyEncoded);
+            m_linkWatch = QObject::connect(&LinkCardView::Previews::shared(), &LinkCardView::Previews::changed,
+                                           m_host->owner, [host, rowId, address](const QString& changed) {
+                                               if (changed == address && host->relayoutRow)
+                                                   host->relayoutRow(rowId);
+                                           });
+        }
     }
 
     // The column's content width, then the user's row aligned trailing.
@@ -503,6 +517,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
 BubbleLayout::~BubbleLayout()
 {
     QObject::disconnect(m_picturesWatch);
+    QObject::disconnect(m_linkWatch);
     if (m_pictureHovered && m_control)
         m_control->setPictureHovered(false);
     // A row that goes takes the shared hover with it, when it is its own.
@@ -769,9 +784,70 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
             ChatPicture::paint(painter, rect, picture, look);
         }
     }
-    if (!m_link.isNull() && m_bubbleValue.loneLink)
-        LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, std::nullopt, std::nullopt, look);
+    if (!m_link.isNull() && m_bubbleValue.loneLink) {
+        const std::optional<LinkCardView::Preview> preview =
+            LinkCardView::Previews::shared().preview(*m_bubbleValue.loneLink);
+        if (preview)
+            LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, preview->title, preview->icon, look,
+                                preview->picture);
+        else
+            LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, std::nullopt, std::nullopt, look);
+    }
     painter.restore();
+}
+
+QStringList BubbleLayout::pictureMenu(qsizetype index) const
+{
+    QStringList entries;
+    if (!m_host || index < 0 || index >= m_bubbleValue.images.size())
+        return entries;
+    const QString url = m_bubbleValue.images[index].url;
+    if (ChatPictures::of(m_host->context).decodes(url))
+        entries << bubbleRowTr("Copy image") << bubbleRowTr("Save image\u2026");
+    if (url.startsWith(u"https://"))
+        entries << bubbleRowTr("Copy image address");
+    return entries;
+}
+
+bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint global)
+{
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_pictures.size(); ++i)
+        if (m_pictures[i].contains(point))
+            index = i;
+    const QStringList entries = pictureMenu(index);
+    if (entries.isEmpty())
+        return false;
+    const QString url = m_bubbleValue.images[index].url;
+    ChatPictures* pictures = &ChatPictures::of(at.host.context);
+    QWidget* window = at.viewport ? at.viewport->window() : nullptr;
+    QMenu menu(at.viewport);
+    for (const QString& entry : entries) {
+        QAction* action = menu.addAction(entry);
+        if (entry == bubbleRowTr("Copy image")) {
+            QObject::connect(action, &QAction::triggered, pictures, [pictures, url] {
+                pictures->fullPicture(url, [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); });
+            });
+        } else if (entry == bubbleRowTr("Copy image address")) {
+            QObject::connect(action, &QAction::triggered, pictures,
+                             [url] { QGuiApplication::clipboard()->setText(url); });
+        } else {
+            QObject::connect(action, &QAction::triggered, pictures, [pictures, url, window] {
+                const std::optional<QByteArray> bytes = pictures->bytes(url);
+                if (!bytes)
+                    return;
+                const QString path = QFileDialog::getSaveFileName(window, QString(), PictureStrip::saveName(url));
+                if (path.isEmpty())
+                    return;
+                // The bytes as they came, whole or not at all.
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size())
+                    file.commit();
+            });
+        }
+    }
+    menu.exec(global);
+    return true;
 }
 
 QString BubbleLayout::accessibleText() const

@@ -111,6 +111,11 @@ public:
     QString accessibleText() const override;
     bool hover(const std::optional<QPointF>& point, const RowPointer& at) override;
     Qt::CursorShape cursor(QPointF point) const override;
+    bool contextMenu(QPointF point, const RowPointer& at, QPoint global) override;
+    // The picture menu's entries for the picture at `index`: "Copy image"
+    // and "Save image…" once its bytes decoded, "Copy image address" for a
+    // web address.
+    QStringList pictureMenu(qsizetype index) const;
     RowClick click(QPointF point, const RowPointer& at) override;
     bool takesPress(QPointF point) const override;
 
@@ -181,6 +186,7 @@ private:
     bool m_picturesAlone = false;
     bool m_pictureHovered = false;
     QMetaObject::Connection m_picturesWatch;
+    QMetaObject::Connection m_linkWatch;
     QRectF m_tag;
     std::optional<ChannelTag> m_tagValue;
     QRectF m_link;

@@ -67,6 +67,11 @@ bool RowLayout::takesPress(QPointF) const
     return false;
 }
 
+bool RowLayout::contextMenu(QPointF, const RowPointer&, QPoint)
+{
+    return false;
+}
+
 namespace TranscriptRow {
 
 Placement placement(const ChatRow& row)

@@ -114,6 +114,9 @@ public:
     // A press there belongs to the row's own control (not to a text
     // selection drag).
     virtual bool takesPress(QPointF point) const;
+    // A right click at a point (`global` on the screen): whether the row
+    // showed a menu of its own.
+    virtual bool contextMenu(QPointF point, const RowPointer& at, QPoint global);
 };
 
 // What a row with controls is given to act: the window's models and the

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -1465,6 +1466,15 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
             break;
         }
         return true;
+    }
+    case QEvent::ContextMenu: {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        const auto at = paintedRowAt(menu->pos());
+        if (!at)
+            return false;
+        RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get();
+        return layout && layout->contextMenu(menu->pos() - at->second.topLeft(),
+                                             RowPointer{*m_host, viewport(), at->second}, menu->globalPos());
     }
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);

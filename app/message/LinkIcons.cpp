@@ -1,7 +1,5 @@
 #include "app/message/LinkIcons.h"
 
-#include "core/base/Detach.h"
-#include "core/requests/SiteIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,64 +7,6 @@
 #include <QSvgRenderer>
 
 namespace pelmar {
-
-LinkIcons& LinkIcons::shared()
-{
-    static LinkIcons* icons = new LinkIcons;
-    return *icons;
-}
-
-std::optional<QString> LinkIcons::siteKey(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    QString host = url.host().toLower();
-    if (host.startsWith(QLatin1String("www.")))
-        host = host.mid(4);
-    if (host.isEmpty())
-        return std::nullopt;
-    return host;
-}
-
-namespace {
-
-QCoro::Task<> linkIconsFetch(QPointer<LinkIcons> icons, QString key)
-{
-    // The icon store keys and fetches by host; it only ever reaches the
-    // site over https.
-    std::optional<QByteArray> data = co_await SiteIcons::shared().icon(key);
-    if (icons)
-        icons->store(key, std::move(data));
-}
-
-} // namespace
-
-std::optional<LinkIcons::Icon> LinkIcons::icon(const QUrl& url)
-{
-    const std::optional<QString> key = siteKey(url);
-    if (!key)
-        return std::nullopt;
-    const auto it = m_icons.constFind(*key);
-    if (it != m_icons.cend()) {
-        if (*it)
-            return Icon{*key, **it};
-        return std::nullopt;
-    }
-    if (!m_asked.contains(*key)) {
-        m_asked.insert(*key);
-        runDetached(linkIconsFetch(QPointer<LinkIcons>(this), *key));
-    }
-    return std::nullopt;
-}
-
-void LinkIcons::store(const QString& key, std::optional<QByteArray> data)
-{
-    m_asked.insert(key);
-    m_icons.insert(key, std::move(data));
-    ++m_generation;
-    Q_EMIT changed();
-}
 
 namespace {
 

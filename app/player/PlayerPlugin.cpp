@@ -1,5 +1,6 @@
 // The player module: QtMultimedia's media player behind the file viewer's
-// sound files, loaded on first use through HeavyModules.
+// sound files and the media viewer's films, loaded on first use through
+// HeavyModules.
 
 #include "app/viewers/PlayerModule.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
 
 namespace pelmar {
 
@@ -106,6 +109,97 @@ private:
     QBuffer* m_buffer = nullptr;
 };
 
+// A film in a video widget over a row of controls; nothing plays until
+// the user asks.
+class FilmPlayerImpl final : public FilmPlayerView {
+public:
+    FilmPlayerImpl(const QUrl& url, QWidget* parent) : m_url(url)
+    {
+        m_widget = new QWidget(parent);
+        m_widget->setObjectName(QStringLiteral("filmPlayer"));
+        m_widget->setAutoFillBackground(true);
+        QPalette palette = m_widget->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        m_widget->setPalette(palette);
+        auto* column = new QVBoxLayout(m_widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_video = new QVideoWidget(m_widget);
+        column->addWidget(m_video, 1);
+        auto* controls = new QWidget(m_widget);
+        auto* row = new QHBoxLayout(controls);
+        row->setContentsMargins(10, 4, 10, 6);
+        m_play = new QPushButton(controls);
+        m_play->setFlat(true);
+        m_play->setCursor(Qt::PointingHandCursor);
+        m_play->setFixedWidth(64);
+        m_slider = new QSlider(Qt::Horizontal, controls);
+        m_time = new QLabel(controls);
+        row->addWidget(m_play);
+        row->addWidget(m_slider, 1);
+        row->addWidget(m_time);
+        column->addWidget(controls);
+        m_player = new QMediaPlayer(m_widget);
+        m_output = new QAudioOutput(m_player);
+        m_player->setAudioOutput(m_output);
+        m_player->setVideoOutput(m_video);
+        m_player->setSource(url);
+        QObject::connect(m_play, &QPushButton::clicked, m_widget, [this] {
+            if (playing())
+                m_player->pause();
+            else
+                m_player->play();
+        });
+        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_widget, [this] { refresh(); });
+        QObject::connect(m_player, &QMediaPlayer::durationChanged, m_widget, [this](qint64 duration) {
+            m_slider->setRange(0, int(duration));
+            refresh();
+        });
+        QObject::connect(m_player, &QMediaPlayer::positionChanged, m_widget, [this](qint64 position) {
+            if (!m_slider->isSliderDown())
+                m_slider->setValue(int(position));
+            refresh();
+        });
+        QObject::connect(m_slider, &QSlider::sliderMoved, m_player, [this](int at) { m_player->setPosition(at); });
+        refresh();
+    }
+
+    ~FilmPlayerImpl() override
+    {
+        if (m_widget) {
+            m_player->pause();
+            m_player->stop();
+            QObject::disconnect(m_player, nullptr, m_widget, nullptr);
+            m_widget->hide();
+            m_widget->deleteLater();
+        }
+    }
+
+    QWidget* widget() const override { return m_widget; }
+    QUrl url() const override { return m_url; }
+    bool playing() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+    void pause() override { m_player->pause(); }
+
+private:
+    void refresh()
+    {
+        m_play->setText(playing() ? QObject::tr("Pause") : QObject::tr("Play"));
+        m_time->setText(playerPluginTime(m_player->position()) + QStringLiteral(" / ")
+                        + playerPluginTime(m_player->duration()));
+    }
+
+    QUrl m_url;
+    QPointer<QWidget> m_widget;
+    QVideoWidget* m_video = nullptr;
+    QPushButton* m_play = nullptr;
+    QSlider* m_slider = nullptr;
+    QLabel* m_time = nullptr;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+};
+
 } // namespace
 
 class PlayerPlugin final : public QObject, public PlayerModule {
@@ -117,6 +211,11 @@ public:
     std::unique_ptr<AudioPlayerView> audio(const QByteArray& bytes, const QString& name, QWidget* parent) override
     {
         return std::make_unique<AudioPlayerImpl>(bytes, name, parent);
+    }
+
+    std::unique_ptr<FilmPlayerView> film(const QUrl& url, QWidget* parent) override
+    {
+        return std::make_unique<FilmPlayerImpl>(url, parent);
     }
 };
 

@@ -7,8 +7,12 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
 #include "core/common/L10n.h"
+#include "core/base/Detach.h"
+#include "core/requests/LinkMetadataReader.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -129,6 +133,47 @@ void LinkTile::paint(QPainter& painter, const QRectF& rect, const QPixmap& icon,
                        QRectF(icon.rect()));
 }
 
+namespace {
+
+struct LinkTileIcons {
+    QHash<QString, QPixmap> icons;
+    QSet<QString> asked;
+};
+
+LinkTileIcons& linkTileIcons()
+{
+    static LinkTileIcons icons;
+    return icons;
+}
+
+QCoro::Task<> linkTileRead(QString link)
+{
+    auto reading = LinkMetadataReader::shared().metadata(link);
+    const std::optional<LinkMetadata> metadata = co_await std::move(reading);
+    if (!metadata)
+        co_return;
+    QPixmap favicon;
+    if (metadata->favicon && favicon.loadFromData(*metadata->favicon)) {
+        linkTileIcons().icons.insert(link, favicon);
+        Q_EMIT LinkTitle::shared().iconsChanged();
+    }
+    LinkTitle::shared().learn(link, metadata->title);
+}
+
+} // namespace
+
+QPixmap LinkTile::icon(const QString& link)
+{
+    LinkTileIcons& state = linkTileIcons();
+    if (const auto found = state.icons.constFind(link); found != state.icons.cend())
+        return *found;
+    if (!state.asked.contains(link)) {
+        state.asked.insert(link);
+        runDetached(linkTileRead(link));
+    }
+    return {};
+}
+
 QString Leading::symbol(const Jump::Row& row, const SearchState::Listing& listing)
 {
     if (std::holds_alternative<Jump::AgentRow>(row.value))
@@ -160,7 +205,7 @@ void Leading::paint(QPainter& painter, const QRectF& rect, const Jump::Row& row,
     } else if (const FileHit* file = row.asFile()) {
         FileKindTile::paint(painter, rect, file->kind, look);
     } else if (std::holds_alternative<Jump::LinkRow>(row.value)) {
-        LinkTile::paint(painter, rect, QPixmap(), look);
+        LinkTile::paint(painter, rect, LinkTile::icon(std::get<Jump::LinkRow>(row.value).link), look);
     } else {
         resultRowSymbolTile(painter, rect, symbol(row, listing), look.violet(),
                             Look::withAlpha(QColor(145, 89, 254), look.dark ? 0.173 : 0.09), look);

@@ -38,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void titlesChanged();
+    // A link's site icon arrived (see `LinkTile::icon`).
+    void iconsChanged();
 
 private:
     QHash<QString, QString> m_titles;
@@ -60,6 +62,10 @@ void paint(QPainter& painter, const QRectF& rect, const QString& kind, const Loo
 // symbol, on the card face.
 namespace LinkTile {
 void paint(QPainter& painter, const QRectF& rect, const QPixmap& icon, const Look& look);
+// The site icon of a link, once its preview is read: the first ask starts
+// the read through the shared link-preview reader, which also teaches
+// `LinkTitle` the page's title.
+QPixmap icon(const QString& link);
 }
 
 // The 36-point mark a row leads with, by the row's kind.

@@ -314,6 +314,7 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
     connect(&context.store(), &AppStore::changed, this, &SearchPanel::schedule);
     connect(&context.window(), &WindowState::selectedChanged, this, &SearchPanel::schedule);
     connect(&LinkTitle::shared(), &LinkTitle::titlesChanged, m_results->viewport(), qOverload<>(&QWidget::update));
+    connect(&LinkTitle::shared(), &LinkTitle::iconsChanged, m_results->viewport(), qOverload<>(&QWidget::update));
     connect(&context.theme(), &Theme::lookChanged, this, &SearchPanel::restyle);
     restyle();
     refresh();

@@ -14,6 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
+#include "core/requests/LinkMetadataReader.h"
 #include "core/requests/SiteIcons.h"
 #include "desktop/DBusNotifications.h"
 #include "desktop/DesktopEntry.h"
@@ -68,6 +69,14 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
         return downscaledImageData(image, edge, ImageFormat::PNG);
     };
     SiteIcons::configureShared(std::move(icons));
+    // Link previews keep a day of what they read, likewise.
+    LinkMetadataReader::Options previews;
+    if (const QString cache = DesktopPaths::cache(); !cache.isEmpty())
+        previews.cacheDir = cache + QStringLiteral("/link-preview-cache/link-cache");
+    previews.downscale = [](const QByteArray& image, int edge, bool jpeg) {
+        return downscaledImageData(image, edge, jpeg ? ImageFormat::JPEG : ImageFormat::PNG);
+    };
+    LinkMetadataReader::configureShared(std::move(previews));
 
     AppContext::Setup setup;
     setup.demo = options.demo;

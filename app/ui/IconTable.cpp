@@ -97,6 +97,7 @@ constexpr IconRow rows[] = {
     {u"photo.on.rectangle", u"images", false},
     {u"pin", u"pin", false},
     {u"pin.slash", u"pin-off", false},
+    {u"play.fill", u"play", true},
     {u"plus", u"plus", false},
     {u"plus.circle.fill", u"circle-plus", false},
     {u"plus.magnifyingglass", u"zoom-in", false},

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QUrl>
 #include <QtPlugin>
 
 #include <memory>
@@ -20,6 +21,17 @@ public:
     virtual bool playing() const = 0;
 };
 
+// A film player with its own inline controls (play and pause, where it
+// is), paused at the start until the user plays it.
+class FilmPlayerView {
+public:
+    virtual ~FilmPlayerView() = default;
+    virtual QWidget* widget() const = 0;
+    virtual QUrl url() const = 0;
+    virtual bool playing() const = 0;
+    virtual void pause() = 0;
+};
+
 // QtMultimedia's player for the file viewer, in a module of its own (see
 // HeavyModules): nothing of it loads until a sound file is opened.
 class PlayerModule {
@@ -27,11 +39,13 @@ public:
     virtual ~PlayerModule() = default;
     // `name` tells the decoder the file's type by its extension.
     virtual std::unique_ptr<AudioPlayerView> audio(const QByteArray& bytes, const QString& name, QWidget* parent) = 0;
+    // A film from a local file.
+    virtual std::unique_ptr<FilmPlayerView> film(const QUrl& url, QWidget* parent) = 0;
 
     static PlayerModule* shared();
 };
 
 } // namespace pelmar
 
-#define PelmarPlayerModule_iid "ai.pelmar.desktop.PlayerModule/1"
+#define PelmarPlayerModule_iid "ai.pelmar.desktop.PlayerModule/2"
 Q_DECLARE_INTERFACE(pelmar::PlayerModule, PelmarPlayerModule_iid)

@@ -4,6 +4,7 @@
 #include "app/ui/Theme.h"
 #include "app/viewers/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
+#include "app/viewers/MediaViewer.h"
 #include "app/viewers/Viewers.h"
 
 namespace pelmar {
@@ -43,10 +44,14 @@ void ViewerLayer::follow()
         replace(new DiagramViewer(m_context, shown->text, this));
         return;
     }
-    case Viewers::Shown::Kind::media:
-        // The media viewer lives elsewhere; nothing of this layer shows.
-        replace(nullptr);
+    case Viewers::Shown::Kind::media: {
+        auto* media = qobject_cast<MediaViewer*>(m_viewer.data());
+        if (media && m_media == *shown)
+            return;
+        m_media = *shown;
+        replace(new MediaViewer(m_context, shown->media, shown->start, this));
         return;
+    }
     }
 }
 

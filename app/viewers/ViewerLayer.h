@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/viewers/Viewers.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,6 +36,8 @@ private:
     AppContext& m_context;
     QPointer<QWidget> m_viewer;
     QString m_address;
+    // The run the media viewer on screen shows.
+    Viewers::Shown m_media;
 };
 
 } // namespace pelmar

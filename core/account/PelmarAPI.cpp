@@ -27,6 +27,7 @@ QString kindName(TransportError::Kind kind)
     case Kind::BadAddress: return QStringLiteral("BadAddress");
     case Kind::InsecureAddress: return QStringLiteral("InsecureAddress");
     case Kind::TooLarge: return QStringLiteral("TooLarge");
+    case Kind::TooManyRedirects: return QStringLiteral("TooManyRedirects");
     case Kind::Other: break;
     }
     return QStringLiteral("Other");

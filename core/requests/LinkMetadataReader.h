@@ -4,12 +4,19 @@
 #include "core/requests/LinkPreviewPolicy.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 
 #include <qcorotask.h>
@@ -18,11 +25,44 @@ class QNetworkAccessManager;
 
 namespace pelmar {
 
+class Clock;
+
+// The preview of one link: what its page says of itself, its picture as
+// JPEG (longest edge at most 1280 pixels) and its favicon as PNG (at most
+// 128), and when it was read.
+struct LinkMetadata {
+    // The vetted address asked for (not the one redirects led to).
+    QString url;
+    QString canonicalUrl;
+    QString title;
+    QString description;
+    QString siteName;
+    // The host of the address after redirects.
+    QString hostname;
+    std::optional<QByteArray> image;
+    std::optional<QByteArray> favicon;
+    // Milliseconds since 1970.
+    double fetchedAt = 0;
+    bool operator==(const LinkMetadata&) const = default;
+
+    // Pictures as Base64, left out when none.
+    QJsonObject toJson() const;
+    // None when a field is missing or of the wrong type (the pictures may
+    // be missing or null).
+    static std::optional<LinkMetadata> fromJson(const QJsonObject& object);
+};
+
 // Fetches pages and images from public websites for link previews and site
 // icons, on the thread of its network manager. Every request, redirects
 // included, is vetted first: the address by the policy, then every address
-// its host resolves to. TLS errors are never ignored, so a name that
-// re-resolves to an inside address when connecting fails its certificate.
+// its host resolves to (within 3 seconds). TLS errors are never ignored, so
+// a name that re-resolves to an inside address when connecting fails its
+// certificate. No cookies are sent or kept and nothing is cached by the
+// network layer.
+//
+// It also reads link previews: one read per address text at a time, every
+// answer (no preview too) kept for the process, fresh previews kept on disk
+// for a day.
 class LinkMetadataReader {
 public:
     // One fetched page: any HTTP status is a page.
@@ -34,38 +74,116 @@ public:
         QList<QUrl> redirects;
     };
 
-    static constexpr qint64 imageCap = 2 * 1024 * 1024;
+    static constexpr qint64 imageCap = LinkPreviewPolicy::maxImageBytes;
+    static constexpr qint64 pageCap = LinkPreviewPolicy::maxPageBytes;
     static constexpr int requestSeconds = 8;
-    // Redirects followed before the next one fails the fetch.
-    static constexpr int redirectLimit = 6;
+    // Redirects followed; the next redirect fails the fetch.
+    static constexpr int redirectLimit = 5;
+    static constexpr int cacheVersion = 3;
+    static constexpr qint64 cacheFreshMs = 86400000;
+    // Pictures held by remembered previews, at most.
+    static constexpr qint64 memoryPictureBytes = 32LL * 1024 * 1024;
+    static constexpr char pageAccept[] = "text/html,application/xhtml+xml,application/xml;q=0.9";
 
-    // The image types asked for and accepted, in the Accept order.
+    // The image types asked for and accepted.
     static const QStringList& imageTypes();
 
-    // `manager` is not owned and must live on the calling thread.
+    // Re-encodes a picture with its longer edge at most `edge` pixels, as
+    // JPEG or PNG; none when it can't (the core has no image codecs, so the
+    // application hands this in).
+    using Downscale = std::function<std::optional<QByteArray>(const QByteArray& image, int edge, bool jpeg)>;
+
+    struct Options {
+        // The disk cache's folder; none keeps previews in memory only.
+        std::optional<QString> cacheDir;
+        Downscale downscale;
+        // Where "now" comes from for the cache; default: the system's.
+        const Clock* clock = nullptr;
+    };
+
+    // `manager` is not owned and must live on the calling thread, which is
+    // the reader's own.
     explicit LinkMetadataReader(QNetworkAccessManager* manager,
                                 LinkPreviewPolicy::Vetting vetting = LinkPreviewPolicy::Vetting());
+    LinkMetadataReader(QNetworkAccessManager* manager, LinkPreviewPolicy::Vetting vetting, Options options);
     virtual ~LinkMetadataReader();
 
-    // GETs `url` with the Accept list, following redirects itself. Fails on
-    // network errors, a refused address (as the host not found), the
-    // seventh redirect, and a body over `cap` unless `cutAtCap` keeps its
-    // first `cap` bytes instead. Cancelling `token` abandons it.
+    // The longest a request may take as a whole (default 8 seconds): a
+    // server dripping a byte now and then does not keep it alive.
+    void setRequestLimit(std::chrono::milliseconds limit) { m_requestLimit = limit; }
+
+    // GETs `url` with the Accept list, following at most 5 redirects
+    // itself. Fails with a `TransportError`: HostNotFound for a host that is
+    // not public, BadAddress for a redirect to an address that may not be
+    // fetched, TooManyRedirects, TooLarge for a body over `cap` unless
+    // `cutAtCap` keeps its first `cap` bytes, TimedOut, and the network's
+    // own failures. Cancelling `token` abandons it.
     virtual QCoro::Task<Page> fetchPage(QUrl url, qint64 cap, QString accept, bool cutAtCap, CancelToken token = {});
     // The body of an allowed image address that answers 2xx with an
     // accepted image type, non-empty and within the image cap; none for
     // everything else, failures included. Never fails.
     virtual QCoro::Task<std::optional<QByteArray>> fetchImage(QString address, CancelToken token = {});
 
+    // Whether the URL's host is public: an IP literal by the rules, a name
+    // by every address it resolves to within 3 seconds (a slow lookup is
+    // not public). Never fails.
+    static QCoro::Task<bool> resolvesPublicly(QUrl url, LinkPreviewPolicy::Vetting vetting, CancelToken token = {});
+
     // The checks this reader applies; its users vet their own addresses
     // with the same rules.
     const LinkPreviewPolicy::Vetting& vetting() const { return m_vetting; }
 
+    // The preview of an address as a chat message gives it; none when it
+    // may not be fetched or has none. Answers from memory, joins a read in
+    // flight, reads a fresh disk entry, or reads the page. Never fails; may
+    // be awaited from any thread with an event loop.
+    QCoro::Task<std::optional<LinkMetadata>> metadata(QString address);
+
+    // What is known of an address without reading anything: not asked yet
+    // (none), asked and found nothing (a none inside), or the preview.
+    // Any thread.
+    std::optional<std::optional<LinkMetadata>> cachedMetadata(const QString& address) const;
+
+    // The process-wide reader on a thread of its own, made on first use with
+    // the options given here (the application gives its cache folder and
+    // image codec at start). It goes with the application object.
+    static void configureShared(Options options);
+    static LinkMetadataReader& shared();
+
+    // The cache file of a vetted address: its SHA-256 in hexadecimal, ".json".
+    static QString cacheFileName(const QString& key);
+
+protected:
+    // One read of an address (memory bookkeeping aside).
+    virtual QCoro::Task<std::optional<LinkMetadata>> readMetadata(QString address);
+    std::optional<LinkMetadata> loadCacheEntry(const QString& key) const;
+    void storeCacheEntry(const LinkMetadata& metadata, const QString& key) const;
+
 private:
-    QCoro::Task<Page> fetchOnce(QUrl url, qint64 cap, QString accept, bool cutAtCap, CancelToken token);
+    struct Hop;
+    QCoro::Task<Hop> fetchOnce(QUrl url, qint64 cap, QString accept, bool cutAtCap, CancelToken token);
+    QCoro::Task<std::optional<LinkMetadata>> metadataHere(QString address);
+    void remember(const QString& address, const std::optional<LinkMetadata>& answer);
+    void touch(const QString& address);
 
     QPointer<QNetworkAccessManager> m_manager;
     LinkPreviewPolicy::Vetting m_vetting;
+    Options m_options;
+    std::chrono::milliseconds m_requestLimit{requestSeconds * 1000};
+    // The reader's own thread, where its reads run.
+    QPointer<QObject> m_home;
+    // Reads in flight end when the reader goes.
+    std::shared_ptr<bool> m_alive;
+    CancelToken m_stop;
+
+    struct Reading;
+    mutable QMutex m_lock;
+    QHash<QString, std::optional<LinkMetadata>> m_answered;
+    QHash<QString, std::shared_ptr<Reading>> m_reading;
+    // Answers holding pictures, least recently used first.
+    std::list<QString> m_pictureOrder;
+    QHash<QString, std::list<QString>::iterator> m_pictureAt;
+    qint64 m_pictureBytes = 0;
 };
 
 } // namespace pelmar

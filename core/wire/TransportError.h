@@ -19,6 +19,7 @@ public:
         BadAddress,      // the address does not form a usable URL
         InsecureAddress, // credentials would travel unencrypted to another host
         TooLarge,        // the answer was longer than the request allows
+        TooManyRedirects, // the server kept sending the request elsewhere
         Other,
     };
 

@@ -30,6 +30,7 @@ QList<Scene> allScenes()
     scenes += flightScenes();
     scenes += networkScenes();
     scenes += credentialScenes();
+    scenes += mediaScenes();
     return scenes;
 }
 

@@ -34,6 +34,7 @@ QList<Scene> viewerScenes();
 QList<Scene> flightScenes();
 QList<Scene> networkScenes();
 QList<Scene> credentialScenes();
+QList<Scene> mediaScenes();
 
 QList<Scene> allScenes();
 

@@ -1,4 +1,5 @@
 #include "app/cards/BubbleParts.h"
+#include "app/cards/ChatPictures.h"
 #include "app/chat/BubbleRow.h"
 #include "app/chat/ChatControl.h"
 #include "app/shell/AppContext.h"
@@ -7,6 +8,8 @@
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -113,6 +116,29 @@ TEST_F(BubbleSlots, TagLinkAndPicturesTakeTheirSlots)
     EXPECT_TRUE(control->pictureHovered());
     alone->hover(std::nullopt, pointer());
     EXPECT_FALSE(control->pictureHovered());
+}
+
+TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
+{
+    Bubble bubble = agentBubble("m1", "");
+    bubble.images = {ChatImage{"https://pics.example/a.png", "", 40, 30}, ChatImage{"/home/agent/b.png", "", 40, 30}};
+    const auto layout = lay(bubble);
+    EXPECT_EQ(layout->pictureMenu(0), QStringList{"Copy image address"});
+    EXPECT_TRUE(layout->pictureMenu(1).isEmpty()) << "nothing to copy before the picture decodes";
+    EXPECT_FALSE(layout->contextMenu(QPointF(-5, -5), pointer(), QPoint()));
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    image.save(&buffer, "PNG");
+    ChatPictures& pictures = ChatPictures::of(*app.context);
+    pictures.put("/home/agent/b.png", png);
+    ASSERT_TRUE(waitUntil([&] {
+        pictures.picture("/home/agent/b.png", QSize(40, 30));
+        return pictures.decodes("/home/agent/b.png");
+    }));
+    EXPECT_EQ(layout->pictureMenu(1), QStringList({"Copy image", QString::fromUtf8("Save image\u2026")}));
 }
 
 } // namespace BubbleSlotsTests

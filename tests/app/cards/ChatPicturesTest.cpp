@@ -324,6 +324,13 @@ TEST(ChatPictureOpen, TheViewerOpensOnThePicture)
     PictureStrip::open(viewers, images, "a1", 1);
     ASSERT_TRUE(viewers.shown());
     EXPECT_EQ(viewers.shown()->kind, Viewers::Shown::Kind::media);
+    // The whole strip, from the one clicked, captioned by its words.
+    ASSERT_EQ(viewers.shown()->media.size(), 2);
+    EXPECT_EQ(viewers.shown()->start, 1);
+    EXPECT_EQ(viewers.shown()->media[1].caption, "Two");
+    EXPECT_EQ(viewers.shown()->media[0].caption, std::nullopt);
+    EXPECT_EQ(viewers.shown()->media[0].agentId, "a1");
+    EXPECT_TRUE(PictureStrip::isVideo("https://a.com/clip.MOV?x=1"));
     PictureStrip::open(viewers, images, "a1", 5);
     EXPECT_EQ(viewers.shown()->url, QUrl("https://a.com/2.png"));
 }

@@ -244,7 +244,7 @@ TEST(MessageBlocks, CacheRebuildsOnlyWhatChanged)
     LinkIcons::shared().store("late.example", std::nullopt);
     const auto linked = cache.get("l", "see https://late.example/a", line, {});
     EXPECT_EQ(cache.get("l", "see https://late.example/a", line, {}), linked);
-    LinkIcons::shared().store("late.example", std::nullopt);
+    LinkIcons::shared().store("late.example", QByteArray("icon"));
     EXPECT_NE(cache.get("l", "see https://late.example/a", line, {}), linked);
 
     // A diagram Mermaid refused stays code in the next layout.

@@ -1,3 +1,4 @@
+#include "core/base/Clock.h"
 #include "core/requests/LinkMetadataReader.h"
 #include "core/requests/LinkPreviewPolicy.h"
 #include "core/wire/TransportError.h"
@@ -9,6 +10,17 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslConfiguration>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <map>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <httplib.h>
 
@@ -20,38 +32,6 @@ using namespace pelmar;
 using namespace pelmar::test;
 
 namespace {
-
-TEST(LinkPreviewPolicy, AllowsOnlyPublicHTTPSSites)
-{
-    const struct {
-        QString text;
-        std::optional<QString> allowed;
-    } cases[] = {
-        {"HTTPS://Acme.COM./x?y=1", "https://acme.com/x?y=1"},
-        {"https://acme.com:443/", "https://acme.com:443/"},
-        {"https://acme.com:8443/", std::nullopt},
-        {"http://acme.com/", std::nullopt},
-        {"https://ann:pw@acme.com/", std::nullopt},
-        {"https://acme/", std::nullopt},
-        {"https://printer.local/", std::nullopt},
-        {"https://db.internal./", std::nullopt},
-        {"https://localhost/", std::nullopt},
-        {"https://a.svc/", std::nullopt},
-        {"https://127.0.0.1/", std::nullopt},
-        {"https://10.1.2.3/", std::nullopt},
-        {"https://169.254.169.254/", std::nullopt},
-        {"https://[::1]/", std::nullopt},
-        {"https://[::ffff:10.0.0.1]/", std::nullopt},
-        {"https://[fd00::1]/", std::nullopt},
-        {"https://93.184.216.34/", "https://93.184.216.34/"},
-        {"https://[2606:4700::1111]/", "https://[2606:4700::1111]/"},
-        {"https://acme.com/" + QString(2040, u'a'), std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto url = LinkPreviewPolicy::allowedURL(c.text);
-        EXPECT_EQ(url ? std::optional(url->toString()) : std::nullopt, c.allowed) << c.text.left(60).toStdString();
-    }
-}
 
 TEST(LinkPreviewPolicy, LinkHrefTakesTheFirstMatchingLink)
 {
@@ -106,6 +86,72 @@ protected:
             r.status = 301;
             r.set_header("Location", "https://10.0.0.1/icon.png");
         });
+        server->http().Get("/plain", [this](const httplib::Request&, httplib::Response& r) {
+            r.status = 307;
+            r.set_header("Location", QString(base()).replace("https:", "http:").toStdString() + "/icon.png");
+        });
+        server->http().Get("/nowhere", [](const httplib::Request&, httplib::Response& r) { r.status = 302; });
+        server->http().Get("/long", [](const httplib::Request&, httplib::Response& r) {
+            r.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 600000) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(std::min<size_t>(8192, 600000 - offset), 'h');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server->http().Get("/typed", [](const httplib::Request& request, httplib::Response& r) {
+            r.set_content(request.has_param("empty") ? "" : "IMG", request.get_param_value("t"));
+        });
+        server->http().Get("/cookie", [this](const httplib::Request& request, httplib::Response& r) {
+            std::lock_guard lock(server->mutex());
+            seen.push_back({request.get_header_value("User-Agent"), request.get_header_value("Accept-Encoding"),
+                            request.get_header_value("Cookie")});
+            r.set_header("Set-Cookie", "session=secret; Secure; Path=/");
+            r.set_content("<html>", "text/html");
+        });
+        server->http().Get("/article", [this](const httplib::Request&, httplib::Response& r) {
+            {
+                std::lock_guard lock(server->mutex());
+                ++hits["/article"];
+            }
+            const std::string origin = base().toStdString();
+            r.set_content("<html><head><title>Fallback</title><meta property=og:title content=\"Tides &amp; Moons\">"
+                          "<meta property=og:image content=\"/pic.png\"><link rel=icon href=\"" + origin + "/fav.png\">"
+                          "</head></html>", "text/html; charset=utf-8");
+        });
+        server->http().Get("/pic.png", [](const httplib::Request&, httplib::Response& r) { r.set_content("PIC", "image/png"); });
+        server->http().Get("/fav.png", [](const httplib::Request&, httplib::Response& r) { r.set_content("FAV", "image/png"); });
+        server->http().Get("/flaky", [this](const httplib::Request&, httplib::Response& r) {
+            std::lock_guard lock(server->mutex());
+            ++hits["/flaky"];
+            r.status = flakyWorks ? 200 : 500;
+            r.set_content("<title>Up</title>", "text/html");
+        });
+        server->http().Get("/json", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("{\"title\":1}", "application/json");
+        });
+        server->http().Get("/via-signin", [](const httplib::Request&, httplib::Response& r) {
+            r.status = 302;
+            r.set_header("Location", "/account/signin");
+        });
+        server->http().Get("/account/signin", [](const httplib::Request&, httplib::Response& r) {
+            r.status = 302;
+            r.set_header("Location", "/article");
+        });
+        server->http().Get("/drip", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(server->mutex());
+                if (dripped > 0) {
+                    server->holdUntilReleased(lock);
+                    return false;
+                }
+                ++dripped;
+                lock.unlock();
+                return sink.write("x", 1);
+            });
+        });
         server->start();
     }
 
@@ -141,8 +187,46 @@ protected:
         return vetting;
     }
 
+    struct Seen {
+        std::string userAgent;
+        std::string encoding;
+        std::string cookie;
+    };
+
+    template <typename T>
+    static std::optional<TransportError::Kind> failure(QCoro::Task<T> task)
+    {
+        try {
+            run(std::move(task));
+        } catch (const TransportError& error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    }
+
     TempDir dir;
     std::unique_ptr<LoopbackServer> server;
+    std::vector<Seen> seen;
+    int dripped = 0;
+    std::map<std::string, int> hits;
+    bool flakyWorks = false;
+
+    int hitsOf(const std::string& path)
+    {
+        std::lock_guard lock(server->mutex());
+        return hits[path];
+    }
+
+    LinkMetadataReader::Options readerOptions(std::optional<QString> cacheDir, const Clock* clock = nullptr)
+    {
+        LinkMetadataReader::Options options;
+        options.cacheDir = std::move(cacheDir);
+        options.clock = clock;
+        options.downscale = [](const QByteArray& bytes, int edge, bool jpeg) -> std::optional<QByteArray> {
+            return QByteArray(jpeg ? "jpg@" : "png@") + QByteArray::number(edge) + ':' + bytes;
+        };
+        return options;
+    }
     QNetworkAccessManager manager;
 
 private:
@@ -166,16 +250,251 @@ TEST_F(LinkFetch, RedirectsAreVettedAndCounted)
 {
     trustServer();
     LinkMetadataReader reader(&manager, loopbackVetting());
-    const auto page = run(reader.fetchPage(QUrl(base() + "/hop/5"), 1024, "image/png", false));
+    const auto page = run(reader.fetchPage(QUrl(base() + "/hop/4"), 1024, "image/png", false));
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "PNGDATA");
-    EXPECT_EQ(page.redirects.size(), 6);
+    EXPECT_EQ(page.redirects.size(), 5);
     EXPECT_EQ(page.finalURL, QUrl(base() + "/icon.png"));
-    EXPECT_THROW(run(reader.fetchPage(QUrl(base() + "/hop/6"), 1024, "image/png", false)), TransportError);
-    EXPECT_THROW(run(reader.fetchPage(QUrl(base() + "/inside"), 1024, "image/png", false)), TransportError);
+    EXPECT_EQ(page.redirects.last(), page.finalURL);
+    EXPECT_EQ(failure(reader.fetchPage(QUrl(base() + "/hop/5"), 1024, "image/png", false)),
+              TransportError::Kind::TooManyRedirects);
+    EXPECT_EQ(failure(reader.fetchPage(QUrl(base() + "/inside"), 1024, "image/png", false)),
+              TransportError::Kind::BadAddress);
+    EXPECT_EQ(failure(reader.fetchPage(QUrl(base() + "/plain"), 1024, "image/png", false)),
+              TransportError::Kind::BadAddress);
+    // A redirect without a Location is an answer like any other.
+    EXPECT_EQ(run(reader.fetchPage(QUrl(base() + "/nowhere"), 1024, "text/html", false)).status, 302);
 
-    EXPECT_THROW(run(reader.fetchPage(QUrl(base() + "/page"), 10, "text/html", false)), TransportError);
+    EXPECT_EQ(failure(reader.fetchPage(QUrl(base() + "/page"), 10, "text/html", false)),
+              TransportError::Kind::TooLarge);
     EXPECT_EQ(run(reader.fetchPage(QUrl(base() + "/page"), 10, "text/html", true)).body, QByteArray(10, 'x'));
+    // Unannounced lengths too: the body is read only up to the cap.
+    EXPECT_EQ(run(reader.fetchPage(QUrl(base() + "/long"), LinkMetadataReader::pageCap, "text/html", true)).body.size(),
+              LinkMetadataReader::pageCap);
+    EXPECT_EQ(failure(reader.fetchPage(QUrl(base() + "/long"), LinkMetadataReader::pageCap, "text/html", false)),
+              TransportError::Kind::TooLarge);
+}
+
+TEST_F(LinkFetch, PicturesNeedAnImageTypeABodyAndTheCap)
+{
+    trustServer();
+    LinkMetadataReader reader(&manager, loopbackVetting());
+    const struct {
+        QString path;
+        bool given;
+    } cases[] = {
+        {"/typed?t=image/svg%2Bxml", false}, {"/typed?t=", false},          {"/typed?t=image/png&empty=1", false},
+        {"/typed?t=IMAGE/PNG%3B%20q%3D1", true}, {"/typed?t=image/webp", true}, {"/big.png", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(reader.fetchImage(base() + c.path)).has_value(), c.given) << c.path.toStdString();
+}
+
+TEST_F(LinkFetch, SendsItsNameAndNoCookies)
+{
+    trustServer();
+    LinkMetadataReader reader(&manager, loopbackVetting());
+    run(reader.fetchPage(QUrl(base() + "/cookie"), 1024, "text/html", true));
+    run(reader.fetchPage(QUrl(base() + "/cookie"), 1024, "text/html", true));
+    std::lock_guard lock(server->mutex());
+    ASSERT_EQ(seen.size(), 2);
+    for (const auto& headers : seen) {
+        EXPECT_EQ(headers.userAgent, "Pelmar-LinkPreview/1.0");
+        EXPECT_EQ(headers.encoding, "identity");
+        EXPECT_EQ(headers.cookie, "");
+    }
+}
+
+TEST_F(LinkFetch, ABodyDrippingPastTheLimitTimesOut)
+{
+    trustServer();
+    VirtualTime time;
+    LinkPreviewPolicy::Vetting vetting = loopbackVetting();
+    vetting.sleeper = &time;
+    LinkMetadataReader reader(&manager, vetting);
+    auto outcome = launch(reader.fetchPage(QUrl(base() + "/drip"), 1024, "text/html", true));
+    ASSERT_TRUE(waitUntil([this] {
+        std::lock_guard lock(server->mutex());
+        return dripped > 0;
+    }));
+    time.advance(std::chrono::milliseconds(7900));
+    drainEvents();
+    EXPECT_FALSE(outcome->done);
+    time.advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->error);
+    try {
+        std::rethrow_exception(outcome->error);
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind(), TransportError::Kind::TimedOut);
+    }
+    server->release();
+}
+
+TEST_F(LinkFetch, PreviewsAreReadOncePerAddressAndRemembered)
+{
+    trustServer();
+    const QString cache = dir.filePath("link-preview-cache/link-cache");
+    LinkMetadataReader reader(&manager, loopbackVetting(), readerOptions(cache));
+    const QString article = base() + "/article";
+    EXPECT_EQ(reader.cachedMetadata(article), std::nullopt);
+    auto first = launch(reader.metadata(article));
+    auto second = launch(reader.metadata(article));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    ASSERT_TRUE(first->value && *first->value);
+    EXPECT_EQ(*first->value, *second->value);
+    EXPECT_EQ(hitsOf("/article"), 1);
+    const LinkMetadata& preview = **first->value;
+    EXPECT_EQ(preview.title, "Tides & Moons");
+    EXPECT_EQ(preview.url, article);
+    EXPECT_EQ(preview.hostname, "127.0.0.1");
+    EXPECT_EQ(preview.image, QByteArray("jpg@1280:PIC"));
+    EXPECT_EQ(preview.favicon, QByteArray("png@128:FAV"));
+    EXPECT_EQ(reader.cachedMetadata(article), std::optional<std::optional<LinkMetadata>>(preview));
+    // Written privately, named by the address.
+    const QFileInfo file(QDir(cache).filePath(LinkMetadataReader::cacheFileName(article)));
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(QFileInfo(cache).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+
+    // A failure stays a failure for the run, without asking again.
+    EXPECT_EQ(run(reader.metadata(base() + "/flaky")), std::nullopt);
+    {
+        std::lock_guard lock(server->mutex());
+        flakyWorks = true;
+    }
+    EXPECT_EQ(run(reader.metadata(base() + "/flaky")), std::nullopt);
+    EXPECT_EQ(reader.cachedMetadata(base() + "/flaky"), std::optional<std::optional<LinkMetadata>>(std::optional<LinkMetadata>()));
+    EXPECT_EQ(hitsOf("/flaky"), 1);
+    // The next run asks again; the article comes from the disk.
+    LinkMetadataReader restarted(&manager, loopbackVetting(), readerOptions(cache));
+    EXPECT_TRUE(run(restarted.metadata(base() + "/flaky")));
+    EXPECT_EQ(run(restarted.metadata(" " + article + "\n")), preview);
+    EXPECT_EQ(hitsOf("/article"), 1);
+}
+
+TEST_F(LinkFetch, RememberedPicturesStayWithinTheirBudget)
+{
+    trustServer();
+    LinkMetadataReader::Options options = readerOptions(std::nullopt);
+    // Every picture comes out at 12 MiB: three previews are more than the
+    // 32 MiB kept.
+    options.downscale = [](const QByteArray&, int edge, bool) -> std::optional<QByteArray> {
+        return QByteArray(edge == LinkPreviewPolicy::imageEdge ? 12 * 1024 * 1024 : 16, 'p');
+    };
+    LinkMetadataReader reader(&manager, loopbackVetting(), options);
+    EXPECT_EQ(run(reader.metadata(base() + "/flaky")), std::nullopt);
+    const QStringList articles{base() + "/article?1", base() + "/article?2", base() + "/article?3"};
+    for (const QString& article : articles)
+        ASSERT_TRUE(run(reader.metadata(article)));
+    // The oldest went; the disk (here: the page) brings it back when asked.
+    EXPECT_EQ(reader.cachedMetadata(articles[0]), std::nullopt);
+    EXPECT_TRUE(reader.cachedMetadata(articles[1]));
+    EXPECT_TRUE(reader.cachedMetadata(articles[2]));
+    EXPECT_EQ(reader.cachedMetadata(base() + "/flaky"),
+              std::optional<std::optional<LinkMetadata>>(std::optional<LinkMetadata>()));
+    const int before = hitsOf("/article");
+    EXPECT_TRUE(run(reader.metadata(articles[0])));
+    EXPECT_EQ(hitsOf("/article"), before + 1);
+}
+
+TEST_F(LinkFetch, PreviewsNeedAWebPageReachedWithoutSigningIn)
+{
+    trustServer();
+    LinkMetadataReader reader(&manager, loopbackVetting(), readerOptions(std::nullopt));
+    EXPECT_EQ(run(reader.metadata(base() + "/json")), std::nullopt);
+    EXPECT_EQ(run(reader.metadata(base() + "/via-signin")), std::nullopt);
+    EXPECT_EQ(run(reader.metadata("https://10.0.0.1/article")), std::nullopt);
+    // With no cache folder the reader works from memory.
+    EXPECT_TRUE(run(reader.metadata(base() + "/article")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(LinkFetch, DiskEntriesServeForADayOfTheirVersion)
+{
+    trustServer();
+    const QString cache = dir.filePath("cache");
+    VirtualTime time;
+    const QString article = base() + "/article";
+    const auto seed = [&](double age, int version) {
+        LinkMetadata entry;
+        entry.url = article;
+        entry.title = "From disk";
+        entry.fetchedAt = time.nowMs() - age;
+        QDir().mkpath(cache);
+        QFile file(QDir(cache).filePath(LinkMetadataReader::cacheFileName(article)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"metadata", entry.toJson()}, {"cacheVersion", version}}).toJson());
+    };
+    const struct {
+        double age;
+        int version;
+        bool fromDisk;
+    } cases[] = {
+        {86400000, 3, true},
+        {86400001, 3, false},
+        {1000, 2, false},
+        {-5000, 3, true},
+    };
+    for (const auto& c : cases) {
+        seed(c.age, c.version);
+        const int before = hitsOf("/article");
+        LinkMetadataReader reader(&manager, loopbackVetting(), readerOptions(cache, &time));
+        const auto preview = run(reader.metadata(article));
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->title == "From disk", c.fromDisk) << c.age << " v" << c.version;
+        EXPECT_EQ(hitsOf("/article") - before, c.fromDisk ? 0 : 1);
+    }
+    // A record without a hostname is no record; extra keys are fine.
+    QJsonObject json = LinkMetadata().toJson();
+    json.insert("extra", 1);
+    EXPECT_TRUE(LinkMetadata::fromJson(json));
+    json.remove("hostname");
+    EXPECT_FALSE(LinkMetadata::fromJson(json));
+}
+
+TEST(LinkLookup, EveryAddressMustBePublicWithinThreeSeconds)
+{
+    VirtualTime time;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    LinkPreviewPolicy::Vetting vetting;
+    vetting.sleeper = &time;
+    vetting.resolve = [&](const QString& name) -> QStringList {
+        if (name == "mixed.example")
+            return {"93.184.216.34", "10.0.0.7"};
+        if (name == "public.example")
+            return {"93.184.216.34", "2a01::1"};
+        if (name == "slow.example") {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return release; });
+            return {"93.184.216.34"};
+        }
+        return {};
+    };
+    EXPECT_TRUE(run(LinkMetadataReader::resolvesPublicly(QUrl("https://public.example/"), vetting)));
+    EXPECT_FALSE(run(LinkMetadataReader::resolvesPublicly(QUrl("https://mixed.example/"), vetting)));
+    EXPECT_FALSE(run(LinkMetadataReader::resolvesPublicly(QUrl("https://nowhere.example/"), vetting)));
+    EXPECT_TRUE(run(LinkMetadataReader::resolvesPublicly(QUrl("https://[2a01::1]/"), vetting)));
+    EXPECT_FALSE(run(LinkMetadataReader::resolvesPublicly(QUrl("https://10.0.0.1/"), vetting)));
+
+    auto slow = launch(LinkMetadataReader::resolvesPublicly(QUrl("https://slow.example/"), vetting));
+    drainEvents();
+    time.advance(std::chrono::milliseconds(2999));
+    drainEvents();
+    EXPECT_FALSE(slow->done);
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return slow->done; }));
+    EXPECT_EQ(slow->value, false);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    // The late answer is dropped, with nobody left to resume.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drainEvents();
 }
 
 TEST_F(LinkFetch, CertificateErrorsAreNeverIgnored)

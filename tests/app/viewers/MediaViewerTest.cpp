@@ -1,0 +1,288 @@
+#include "app/shell/OverlayFlags.h"
+#include "app/viewers/FilmPlayer.h"
+#include "app/viewers/PlayerModule.h"
+#include "app/viewers/MediaViewer.h"
+#include "app/viewers/PointerZoom.h"
+#include "app/viewers/ViewerLayer.h"
+#include "app/viewers/Viewers.h"
+
+#include "app/AppHarness.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace MediaViewerTests {
+
+using namespace pelmar;
+
+class MediaViewerOverDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.start();
+        // The multimedia module's video window outlives the test process's
+        // leak check; the player's own behaviour is not what is tested here.
+        source = FilmPlayer::moduleSource();
+        FilmPlayer::moduleSource() = [] { return static_cast<PlayerModule*>(nullptr); };
+    }
+    void TearDown() override { FilmPlayer::moduleSource() = source; }
+    std::function<PlayerModule*()> source;
+
+    // A picture the user sent, of a size.
+    MediaItem picture(int width, int height, std::optional<QString> caption = std::nullopt)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        image.save(&buffer, "PNG");
+        return sent(QStringLiteral("p%1.png").arg(++files), bytes, std::move(caption));
+    }
+
+    MediaItem sent(const QString& name, const QByteArray& bytes, std::optional<QString> caption = std::nullopt)
+    {
+        const QString url = QStringLiteral("file:///sent/%1/%2").arg(++files).arg(name);
+        app.store().keepSentFile({url}, bytes);
+        return MediaItem{url, QStringLiteral("agent"), std::move(caption), name};
+    }
+
+    // A viewer shown through the window's viewers, its stage `stage` big.
+    std::unique_ptr<MediaViewer> open(QList<MediaItem> items, qsizetype start = 0, QSize stage = QSize(800, 600))
+    {
+        app.context->viewers().setShown(Viewers::Shown::mediaFrom(items, start));
+        auto viewer = std::make_unique<MediaViewer>(*app.context, items, start);
+        const int strip = items.size() >= 2 ? 12 + 64 : 0;
+        viewer->resize(stage.width() + 64, stage.height() + 64 + 18 + 12 + strip);
+        viewer->show();
+        test::drainEvents();
+        return viewer;
+    }
+
+    bool loaded(MediaViewer& viewer)
+    {
+        return until([&] { return viewer.placeholderText().isEmpty() || viewer.hasFailed(viewer.currentItem().url); });
+    }
+
+    // Waits in real time (decoding off the GUI thread) and virtual time (the
+    // demo's replies) together.
+    bool until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (done())
+                return true;
+            app.advance(std::chrono::milliseconds(50));
+            test::waitUntil(done, 20);
+        }
+        return done();
+    }
+
+    bool wheel(MediaViewer& viewer, QPoint angle, QPointF at)
+    {
+        QWidget* target = viewer.stage();
+        const QPointF global = target->mapToGlobal(at);
+        QWheelEvent event(at, global, QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.setAccepted(false);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+
+    test::AppHarness app;
+    int files = 0;
+};
+
+TEST_F(MediaViewerOverDemo, StartsWrapsAndNamesItsItems)
+{
+    QList<MediaItem> five;
+    for (int i = 0; i < 5; ++i)
+        five.append(picture(40, 30));
+    EXPECT_EQ(open(five, -1)->index(), 4);
+    EXPECT_EQ(open(five, 7)->index(), 2);
+    auto viewer = open(five, 4);
+    viewer->step(1);
+    EXPECT_EQ(viewer->index(), 0);
+    viewer->step(-1);
+    EXPECT_EQ(viewer->index(), 4);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_TRUE(viewer->handleKey(right));
+    EXPECT_EQ(viewer->index(), 0);
+    EXPECT_EQ(viewer->accessibleName(), "Media 1 of 5");
+
+    const QList<MediaItem> three{picture(40, 30), picture(40, 30, QStringLiteral("Harbour")), picture(40, 30)};
+    auto captioned = open(three, 1);
+    EXPECT_EQ(captioned->headerText(), QString::fromUtf8("Harbour \u00b7 2 / 3"));
+    ASSERT_TRUE(captioned->strip());
+
+    // One item: no strip, no buttons, the arrows travel on.
+    auto single = open({picture(40, 30, QStringLiteral("Alone"))});
+    EXPECT_FALSE(single->strip());
+    EXPECT_FALSE(single->nextButton());
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    EXPECT_FALSE(single->handleKey(left));
+    EXPECT_EQ(single->headerText(), "Alone");
+    EXPECT_EQ(single->accessibleName(), "Media preview");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(single->handleKey(escape));
+    EXPECT_FALSE(app.context->viewers().shown());
+}
+
+TEST_F(MediaViewerOverDemo, FitsPicturesNeverLargerAndFilmsToTheStage)
+{
+    auto wide = open({picture(4000, 2000)}, 0, QSize(2000, 1000));
+    ASSERT_TRUE(loaded(*wide));
+    EXPECT_EQ(wide->fittedSize(QSizeF(2000, 1000)), QSizeF(1400, 700));
+    auto small = open({picture(600, 400)}, 0, QSize(2000, 1000));
+    ASSERT_TRUE(loaded(*small));
+    EXPECT_EQ(small->fittedSize(QSizeF(2000, 1000)), QSizeF(600, 400));
+    auto film = open({MediaItem{"file:///c/clip.mp4", "agent", std::nullopt, std::nullopt}});
+    EXPECT_TRUE(film->currentIsFilm());
+    EXPECT_EQ(film->fittedSize(QSizeF(800, 900)), QSizeF(800, 450));
+}
+
+TEST_F(MediaViewerOverDemo, ZoomsAboutThePointerWithinLimits)
+{
+    // Films do not zoom: the wheel travels on.
+    auto film = open({MediaItem{"file:///c/clip.mp4", "agent", std::nullopt, std::nullopt}});
+    EXPECT_FALSE(film->zoomBy(2, std::nullopt));
+    film.reset();
+    auto viewer = open({picture(600, 400)});
+    ASSERT_TRUE(loaded(*viewer));
+    ASSERT_EQ(viewer->cell(), QSizeF(800, 600));
+    const QSizeF stage(800, 600);
+    const QPointF centre(400, 300);
+
+    // Three notches of a wheel: e^0.06 each.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(wheel(*viewer, QPoint(0, 120), centre));
+    EXPECT_NEAR(viewer->scale(), std::exp(0.18), 1e-9);
+    EXPECT_EQ(viewer->offset(), QPointF(0, 0));
+    // A horizontal scroll travels on.
+    EXPECT_FALSE(wheel(*viewer, QPoint(120, 0), centre));
+
+    // Out to 1 recentres; a pinch of 0.5 gives 1.5; past 4 it stops.
+    viewer->zoomTo(1, centre, stage);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, centre,
+                              centre, viewer->stage()->mapToGlobal(centre), 0.5, QPointF(), 0);
+    QApplication::sendEvent(viewer->stage(), &pinch);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 1.5);
+    viewer->zoomTo(6, centre, stage);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 4);
+    viewer->zoomTo(0.2, QPointF(700, 100), stage);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 1);
+    EXPECT_EQ(viewer->offset(), QPointF(0, 0));
+
+    // 100 points right of the centre, 1 to 2 moves the picture 100 left;
+    // at 2 it pans at most 200 across and 100 up and down.
+    viewer->zoomTo(2, QPointF(500, 300), stage);
+    EXPECT_EQ(viewer->offset(), QPointF(-100, 0));
+    const auto drag = [&](QPoint by) {
+        QTest::mousePress(viewer->stage(), Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseMove(viewer->stage(), QPoint(400, 300) + by);
+        QTest::mouseRelease(viewer->stage(), Qt::LeftButton, {}, QPoint(400, 300) + by);
+    };
+    drag(QPoint(1000, 1000));
+    EXPECT_EQ(viewer->offset(), QPointF(200, 100));
+    drag(QPoint(-2000, -2000));
+    EXPECT_EQ(viewer->offset(), QPointF(-200, -100));
+
+    // While settings are open the wheel is left alone; the palette does not
+    // stop it.
+    const qreal before = viewer->scale();
+    app.context->flags().settingsOverlayIsOpen = true;
+    EXPECT_FALSE(wheel(*viewer, QPoint(0, -120), centre));
+    EXPECT_EQ(viewer->scale(), before);
+    app.context->flags().settingsOverlayIsOpen = false;
+    app.context->flags().paletteShown = true;
+    EXPECT_TRUE(wheel(*viewer, QPoint(0, -120), centre));
+    EXPECT_LT(viewer->scale(), before);
+    app.context->flags().paletteShown = false;
+}
+
+TEST_F(MediaViewerOverDemo, ClicksZoomAndClose)
+{
+    auto viewer = open({picture(600, 400)});
+    ASSERT_TRUE(loaded(*viewer));
+    const QSizeF stage(800, 600);
+    // Double click: 2.5 at the point, then back to rest; beside the picture
+    // nothing.
+    viewer->toggleZoom(QPointF(400, 300), stage);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 2.5);
+    viewer->singleClick(QPointF(400, 300));
+    EXPECT_TRUE(app.context->viewers().shown()) << "a click on a zoomed picture keeps it";
+    viewer->toggleZoom(QPointF(400, 300), stage);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 1);
+    viewer->toggleZoom(QPointF(20, 20), stage);
+    EXPECT_DOUBLE_EQ(viewer->scale(), 1);
+    // A drag at rest moves nothing.
+    QTest::mousePress(viewer->stage(), Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(viewer->stage(), QPoint(450, 320));
+    QTest::mouseRelease(viewer->stage(), Qt::LeftButton, {}, QPoint(450, 320));
+    EXPECT_EQ(viewer->offset(), QPointF(0, 0));
+    // A real single click on the picture at rest closes, once the double
+    // click's time has passed.
+    QTest::mouseClick(viewer->stage(), Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_TRUE(app.context->viewers().shown());
+    EXPECT_TRUE(test::waitUntil([&] { return !app.context->viewers().shown(); }, 2000));
+}
+
+TEST_F(MediaViewerOverDemo, FilmsPlayFromAPrivateCopyThatGoesWithTheViewer)
+{
+    const MediaItem clip = sent(QStringLiteral("clip.mp4"), QByteArray(2048, 'm'));
+    auto viewer = open({clip, picture(40, 30)});
+    ASSERT_TRUE(until([&] { return !viewer->filmPath(clip.url).isEmpty(); }));
+    const QStringList folders = viewer->temporaryFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(QDir(folders[0]).exists());
+    EXPECT_TRUE(QDir(folders[0]).dirName().startsWith("Preview-"));
+    EXPECT_EQ(QFileInfo(viewer->filmPath(clip.url)).fileName(), "clip.mp4");
+    EXPECT_EQ(QFile::permissions(viewer->filmPath(clip.url)) & (QFile::ReadOther | QFile::ReadGroup), 0);
+    ASSERT_TRUE(viewer->filmPlayer());
+    EXPECT_TRUE(viewer->filmPlayer()->isVisible());
+    EXPECT_EQ(viewer->filmPlayer()->url(), QUrl::fromLocalFile(viewer->filmPath(clip.url)));
+    // A click on a film changes nothing.
+    viewer->singleClick(QPointF(400, 300));
+    EXPECT_TRUE(app.context->viewers().shown());
+    viewer.reset();
+    EXPECT_FALSE(QDir(folders[0]).exists());
+
+    const MediaItem huge = sent(QStringLiteral("huge.mov"), QByteArray(MediaViewer::filmCap + 1, 'm'));
+    auto tooLarge = open({huge});
+    ASSERT_TRUE(until([&] { return tooLarge->hasFailed(huge.url); }));
+    EXPECT_EQ(tooLarge->placeholderText(), "Couldn't load media");
+    EXPECT_TRUE(tooLarge->temporaryFolders().isEmpty());
+}
+
+TEST_F(MediaViewerOverDemo, WebMediaOnlyThroughTheVettedFetch)
+{
+    // A private host is never asked: the item fails at once.
+    auto inside = open({MediaItem{"https://10.0.0.1/cat.png", "agent", std::nullopt, std::nullopt},
+                        MediaItem{"https://printer.local/clip.mp4", "agent", std::nullopt, std::nullopt}});
+    ASSERT_TRUE(until([&] { return inside->hasFailed("https://10.0.0.1/cat.png"); }));
+    EXPECT_EQ(inside->placeholderText(), "Couldn't load media");
+    inside->step(1);
+    ASSERT_TRUE(until([&] { return inside->hasFailed("https://printer.local/clip.mp4"); }));
+    EXPECT_TRUE(inside->temporaryFolders().isEmpty());
+}
+
+TEST_F(MediaViewerOverDemo, TheViewerLayerShowsMediaRuns)
+{
+    ViewerLayer layer(*app.context);
+    layer.resize(900, 700);
+    const QList<MediaItem> two{picture(40, 30), picture(40, 30)};
+    app.context->viewers().setShown(Viewers::Shown::mediaFrom(two, 1));
+    auto* viewer = qobject_cast<MediaViewer*>(layer.viewer());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->index(), 1);
+    viewer->close();
+    EXPECT_FALSE(layer.viewer());
+}
+
+} // namespace MediaViewerTests
