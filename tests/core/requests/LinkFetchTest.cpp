@@ -157,6 +157,10 @@ protected:
 
     void TearDown() override
     {
+        // A finished fetch cancels its deadline's sleep; the wake-up that
+        // ends it is posted, so it runs before the test is over.
+        for (int i = 0; i < 3; ++i)
+            drainEvents();
         if (server)
             QSslConfiguration::setDefaultConfiguration(m_savedTLS);
         server.reset();
