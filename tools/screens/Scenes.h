@@ -28,6 +28,7 @@ QList<Scene> searchScenes();
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
 QList<Scene> viewerScenes();
+QList<Scene> feedbackScenes();
 
 QList<Scene> allScenes();
 
