@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcorotask.h>
+
 #include <optional>
 
 class QKeyEvent;

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QSettings;
 
 namespace pelmar {
 
