@@ -7,7 +7,8 @@
 
 namespace pelmar {
 
-std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format)
+std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format,
+                                              int jpegQuality)
 {
     if (image.isEmpty() || largestEdge <= 0)
         return std::nullopt;
@@ -34,7 +35,7 @@ std::optional<QByteArray> downscaledImageData(const QByteArray& image, int large
         return std::nullopt;
     QImageWriter writer(&target, format == ImageFormat::PNG ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
     if (format == ImageFormat::JPEG) {
-        writer.setQuality(82);
+        writer.setQuality(jpegQuality);
         if (decoded.hasAlphaChannel())
             decoded = decoded.convertToFormat(QImage::Format_RGB32);
     }

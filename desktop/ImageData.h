@@ -13,10 +13,12 @@ enum class ImageFormat { PNG, JPEG };
 constexpr qint64 maxImagePixels = 24'000'000;
 
 // The image re-encoded with its longer edge at most `largestEdge` pixels
-// (never enlarged): PNG, or JPEG at quality 82. None when the bytes are no
+// (never enlarged), its stored orientation applied: PNG, or JPEG at
+// `jpegQuality`. None when the bytes are no
 // readable image, announce more than `maxImagePixels` pixels (checked before
 // decoding), or can't be encoded. Pictures re-encoded small for the disk
 // caches (site icons, logos).
-std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format);
+std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format,
+                                              int jpegQuality = 82);
 
 } // namespace pelmar

@@ -88,8 +88,14 @@ int Card::heightForWidth(int width) const
         // Each widget's item keeps its own size cache, which only its
         // widget's updateGeometry clears.
         const QList<QWidget*> widgets = findChildren<QWidget*>();
-        for (QWidget* inner : widgets)
+        for (QWidget* inner : widgets) {
+            // A card that is only measured is never shown, so parts added to
+            // its layouts stay hidden until told otherwise and would count
+            // for nothing: they show as a shown card's would.
+            if (m_measuring && inner->isHidden() && !inner->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                inner->setVisible(true);
             inner->updateGeometry();
+        }
         const QList<QLayout*> layouts = findChildren<QLayout*>();
         for (QLayout* inner : layouts)
             inner->invalidate();

@@ -284,20 +284,26 @@ Description::Description(Theme& theme, const QString& text, QWidget* parent) : Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(text);
+    m_label->setTextFormat(Qt::RichText);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_label);
+    m_text = text;
     followLook(theme, this, [this](const Look& look) {
         m_label->setFont(look.font(13));
         setInk(m_label, look.ink(0.6));
+        // The text stays plain (escaped, its own line breaks kept); the
+        // markup only adds 3 pt between lines, which a plain label can't.
+        m_label->setText(QStringLiteral("<div style=\"white-space:pre-wrap; line-height:%1px; "
+                                        "-qt-line-height-type:line-distance\">%2</div>")
+                             .arg(look.px(3))
+                             .arg(m_text.toHtmlEscaped()));
     });
 }
 
 QString Description::text() const
 {
-    return m_label->text();
+    return m_text;
 }
 
 FoldShell::FoldShell(Theme& theme, const QString& heading, QWidget* parent) : PageCard(theme, heading, parent)

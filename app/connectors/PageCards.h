@@ -93,6 +93,7 @@ public:
 
 private:
     QLabel* m_label;
+    QString m_text;
 };
 
 // A card folded behind its summary line: a click on the line shows the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/feedback/FeedbackReport.h"
+
 #include <QObject>
 
 #include <optional>
@@ -12,7 +14,8 @@ class FeedbackSheets final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { feedback, issue };
+    // The sheet's kind is the report's: "feedback" or "issue".
+    using Kind = FeedbackReport::Kind;
 
     using QObject::QObject;
 

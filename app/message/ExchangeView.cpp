@@ -6,9 +6,12 @@
 #include "app/message/HoverBar.h"
 #include "app/message/MessageActions.h"
 #include "app/message/MessageMenu.h"
+#include "app/message/MentionClicks.h"
+#include "app/message/TranscriptSelection.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/KeyHooks.h"
 #include "app/shell/OverlayFlags.h"
+#include "app/shell/WindowState.h"
 #include "app/shell/WindowDragArea.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -16,6 +19,7 @@
 #include "app/viewers/Viewers.h"
 #include "core/agents/Entry.h"
 #include "core/agents/Markdown.h"
+#include "core/transcript/Bubble.h"
 #include "core/common/ChatCalendar.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
@@ -245,6 +249,20 @@ public:
         m_button->installEventFilter(this);
         connect(m_button, &BarButton::triggered, this, [this](const QRect& at) { showActions(at); });
         connect(&control, &ChatControl::menuForChanged, this, [this] { placeButton(); });
+        // The bubbles' text can be chosen by dragging, across messages too,
+        // and copied with the window's Ctrl+C.
+        m_selection = new TranscriptSelection(this);
+        connect(m_selection, &TranscriptSelection::changed, this, [this] {
+            // Texts mark their words only while a selection is made.
+            if (m_selection->active() != m_selecting) {
+                m_selecting = m_selection->active();
+                for (Laid& laid : m_laid)
+                    laid.measured = false;
+                relayout();
+                return;
+            }
+            viewport()->update();
+        });
     }
     ~ExchangeList() override { clearHovered(); }
 
@@ -252,6 +270,7 @@ public:
     bool topFade() const { return m_topFade; }
     bool bottomFade() const { return m_bottomFade; }
     BarButton* button() const { return m_button->isVisible() ? m_button : nullptr; }
+    TranscriptSelection* selection() const { return m_selection; }
 
     void setRows(QList<ExchangeRow> rows)
     {
@@ -261,6 +280,15 @@ public:
             old.insert(m_rows[i].id(), m_laid[size_t(i)]);
         const QList<ExchangeRow> before = m_rows;
         m_rows = std::move(rows);
+        m_selection->rows.clear();
+        for (const ExchangeRow& row : m_rows) {
+            if (const ExchangeRow::Message* message = row.message()) {
+                Bubble bubble;
+                bubble.id = message->id;
+                bubble.text = message->text;
+                m_selection->rows.append(ChatRow(std::move(bubble)));
+            }
+        }
         m_laid.assign(size_t(m_rows.size()), Laid{});
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             const auto found = old.constFind(m_rows[i].id());
@@ -332,6 +360,7 @@ public:
         m_settingBar = false;
         m_topFade = m_top > 1;
         m_bottomFade = m_top + view < contentHeight() - 1;
+        reportFrames();
         placeButton();
         viewport()->update();
     }
@@ -360,17 +389,43 @@ protected:
     bool viewportEvent(QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::MouseMove:
-            track(static_cast<QMouseEvent*>(event)->position());
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_press = wordsPoint(mouse->position());
+                m_dragging = false;
+            }
             break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            track(mouse->position());
+            if (m_press && (mouse->buttons() & Qt::LeftButton)) {
+                const QPointF now = wordsPoint(mouse->position());
+                if (m_dragging || QLineF(*m_press, now).length() >= m_context.theme().look().pt(3)) {
+                    m_dragging = true;
+                    m_selection->drag(*m_press, now);
+                }
+            }
+            break;
+        }
         case QEvent::Leave:
             if (!m_barHovered)
                 track(std::nullopt);
             break;
         case QEvent::MouseButtonRelease: {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                click(at);
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                // A drag chose text; a plain click ends any selection and
+                // acts on what it hit.
+                const bool dragged = m_dragging;
+                m_press.reset();
+                m_dragging = false;
+                if (!dragged) {
+                    m_selection->clear();
+                    click(at);
+                }
+            }
             break;
         }
         default:
@@ -440,6 +495,7 @@ private:
         if (store.account())
             line.personName = store.account()->name;
         line.marksNames = true;
+        line.marksWords = m_selection && m_selection->active();
         line.speaker = message.sender.id;
         return line;
     }
@@ -541,8 +597,21 @@ private:
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(exchangeBubbleShape(bubble.adjusted(-grow, -grow, grow, grow), look, message->first));
         }
-        laid.blocks->paint(painter,
-                           bubble.topLeft() + QPointF(look.pt(exchangeBubblePadX), look.pt(exchangeBubblePadY)));
+        const QPointF textAt = bubble.topLeft() + QPointF(look.pt(exchangeBubblePadX), look.pt(exchangeBubblePadY));
+        const std::optional<WordSpan> whole = m_selection->active() ? m_selection->span() : std::nullopt;
+        if (whole) {
+            // The span and the recorded pieces are in the list's content,
+            // which moves with the scroll.
+            const QPointF origin(textAt.x(), textAt.y() + m_top);
+            MessageBlocks::PaintState state;
+            state.span = WordSpan{whole->start - origin, whole->end - origin};
+            state.chosen = &m_selection->chosen();
+            state.row = message->id;
+            state.origin = origin;
+            laid.blocks->paint(painter, textAt, state);
+        } else {
+            laid.blocks->paint(painter, textAt);
+        }
     }
 
     // The message whose bubble is under a point (viewport coordinates).
@@ -560,8 +629,52 @@ private:
         return std::nullopt;
     }
 
+    // A viewport point in the scrolled content.
+    QPointF wordsPoint(QPointF at) const { return {at.x(), at.y() + m_top}; }
+
+    // Where each message near the view stands, in the content.
+    void reportFrames()
+    {
+        m_selection->clearFrames();
+        const qreal left = m_context.theme().look().pt(exchangeSidePad);
+        const qreal view = viewport()->height();
+        for (qsizetype i = rowAt(std::max<qreal>(0, m_top - view)); i < m_rows.size() && rowTop(i) < m_top + 2 * view;
+             ++i) {
+            if (m_rows[i].message() && m_laid[size_t(i)].measured)
+                m_selection->setFrame(m_rows[i].id(), QRectF(left, rowTop(i), m_width, m_laid[size_t(i)].height));
+        }
+    }
+
+    // Links and pills take the pointing hand, text the I-beam.
+    void followCursor(std::optional<QPointF> at)
+    {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (at) {
+            if (const std::optional<qsizetype> under = bubbleAt(*at)) {
+                const MessageBlocks::Hit hit = hitAt(*under, *at);
+                if (hit.kind == MessageBlocks::Hit::Kind::link || hit.kind == MessageBlocks::Hit::Kind::mention
+                    || hit.kind == MessageBlocks::Hit::Kind::copyCode)
+                    shape = Qt::PointingHandCursor;
+                else if (hit.kind == MessageBlocks::Hit::Kind::text)
+                    shape = Qt::IBeamCursor;
+            }
+        }
+        if (viewport()->cursor().shape() != shape)
+            viewport()->setCursor(shape);
+    }
+
+    MessageBlocks::Hit hitAt(qsizetype i, QPointF at) const
+    {
+        const Look& look = m_context.theme().look();
+        const Laid& laid = m_laid[size_t(i)];
+        const QPointF origin = laid.bubble.topLeft()
+            + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - m_top + look.pt(exchangeBubblePadY));
+        return laid.blocks ? laid.blocks->hitTest(at - origin) : MessageBlocks::Hit{};
+    }
+
     void track(std::optional<QPointF> at)
     {
+        followCursor(at);
         const std::optional<qsizetype> under = at ? bubbleAt(*at) : std::nullopt;
         const std::optional<QString> id = under ? std::optional<QString>(m_rows[*under].id()) : std::nullopt;
         if (id == m_hovered)
@@ -591,13 +704,11 @@ private:
         const std::optional<qsizetype> under = bubbleAt(at);
         if (!under)
             return;
-        const Look& look = m_context.theme().look();
-        const Laid& laid = m_laid[size_t(*under)];
-        const QPointF origin = laid.bubble.topLeft()
-            + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(*under) - m_top + look.pt(exchangeBubblePadY));
-        const MessageBlocks::Hit hit = laid.blocks->hitTest(at - origin);
+        const MessageBlocks::Hit hit = hitAt(*under, at);
         if (hit.kind == MessageBlocks::Hit::Kind::link && hit.url)
             m_context.openLink(*hit.url);
+        else if (hit.kind == MessageBlocks::Hit::Kind::mention)
+            openMention(hit.agentId, m_context.window(), m_context.store());
         else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)
             MessageMenu::copyText(hit.text);
     }
@@ -658,6 +769,10 @@ private:
     std::optional<QString> m_buttonFor;
     bool m_barHovered = false;
     BarButton* m_button = nullptr;
+    TranscriptSelection* m_selection = nullptr;
+    bool m_selecting = false;
+    std::optional<QPointF> m_press;
+    bool m_dragging = false;
 };
 
 // --- Header -----------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace pelmar {
 
@@ -85,7 +87,49 @@ AgentPaneColumn::AgentPaneColumn(AppContext& context, QWidget* parent)
         update();
         layoutChildren();
     });
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(fadeMs);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        applyOpacity();
+    });
     followContent();
+}
+
+void AgentPaneColumn::setShown(bool shown, bool animated)
+{
+    if (shown == m_shown && (animated || m_fade->state() != QAbstractAnimation::Running))
+        return;
+    m_shown = shown;
+    m_fade->stop();
+    const double target = shown ? 1.0 : 0.0;
+    if (!animated) {
+        m_opacity = target;
+        applyOpacity();
+        return;
+    }
+    m_fade->setStartValue(m_opacity);
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+// A fully opaque page draws straight to the window; the effect, which paints
+// the page through an offscreen picture, lives only while it fades.
+void AgentPaneColumn::applyOpacity()
+{
+    if (!m_page)
+        return;
+    if (m_opacity >= 1.0) {
+        m_page->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_page->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_page);
+        m_page->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(m_opacity);
 }
 
 void AgentPaneColumn::place(double pageWidth, double windowWidth, double sidebarWidth)
@@ -100,6 +144,7 @@ void AgentPaneColumn::followContent()
     const bool alive = m_context.pane().contentAlive();
     if (alive && !m_page) {
         m_page = new PanePage(m_context, this);
+        applyOpacity();
         m_page->show();
         m_edge->raise();
         layoutChildren();

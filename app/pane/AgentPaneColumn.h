@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace pelmar {
 
 class AppContext;
@@ -48,9 +50,15 @@ class AgentPaneColumn final : public QWidget {
 public:
     explicit AgentPaneColumn(AppContext& context, QWidget* parent = nullptr);
 
+    static constexpr int fadeMs = 160;
+
     // Widths in points: the page's, the window's and the drawn sidebar's.
     void place(double pageWidth, double windowWidth, double sidebarWidth);
     PanePage* page() const { return m_page; }
+    // Whether the column is (or is turning) open: the page fades in or out
+    // with it, at once when not animated.
+    void setShown(bool shown, bool animated);
+    double pageOpacity() const { return m_opacity; }
     PaneEdge* edge() const { return m_edge; }
 
 protected:
@@ -64,7 +72,12 @@ private:
     AppContext& m_context;
     PanePage* m_page = nullptr;
     PaneEdge* m_edge = nullptr;
+    void applyOpacity();
+
     double m_pageWidth = 0;
+    bool m_shown = false;
+    double m_opacity = 0;
+    QVariantAnimation* m_fade = nullptr;
 };
 
 } // namespace pelmar

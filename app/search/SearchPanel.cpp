@@ -12,7 +12,7 @@
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -459,6 +459,40 @@ void SearchPanel::mousePressEvent(QMouseEvent* event)
 
 // --- SearchLayer -------------------------------------------------------------------
 
+// The card's entrance and exit: it fades while growing from 0.98 of its size
+// about its centre. Drawn from the card's own offscreen picture, so the card
+// keeps its layout through the animation.
+class SearchCardEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setProgress(qreal shown)
+    {
+        m_shown = shown;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QPointF centre = QRectF(offset, picture.deviceIndependentSize()).center();
+        const qreal scale = 0.98 + 0.02 * m_shown;
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_shown);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    qreal m_shown = 0;
+};
+
 SearchLayer::SearchLayer(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_fade(new QVariantAnimation(this))
 {
@@ -468,16 +502,18 @@ SearchLayer::SearchLayer(AppContext& context, QWidget* parent)
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toReal();
         if (m_panel) {
-            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect()))
-                effect->setOpacity(m_shown);
+            if (auto* effect = dynamic_cast<SearchCardEffect*>(m_panel->graphicsEffect()))
+                effect->setProgress(m_shown);
         }
         update();
     });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        if (m_panel)
-            m_panel->setGraphicsEffect(nullptr);
-        if (!m_context.search().isOpen())
+        if (!m_context.search().isOpen()) {
+            discardPanel();
             QWidget::setVisible(false);
+        } else if (m_panel) {
+            m_panel->setGraphicsEffect(nullptr);
+        }
     });
     connect(&context.search(), &SearchState::isOpenChanged, this, &SearchLayer::follow);
     connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
@@ -498,6 +534,9 @@ void SearchLayer::follow()
     m_fade->stop();
     if (open) {
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // A card still leaving belongs to the last opening.
+        if (m_leaving)
+            discardPanel();
         if (!m_panel) {
             m_panel = new SearchPanel(m_context, this);
             m_panel->setGeometryFor(size());
@@ -508,8 +547,8 @@ void SearchLayer::follow()
         if (still) {
             m_shown = 1;
         } else {
-            auto* effect = new QGraphicsOpacityEffect(m_panel);
-            effect->setOpacity(m_shown);
+            auto* effect = new SearchCardEffect(m_panel);
+            effect->setProgress(m_shown);
             m_panel->setGraphicsEffect(effect);
             m_fade->setStartValue(m_shown);
             m_fade->setEndValue(1.0);
@@ -518,13 +557,23 @@ void SearchLayer::follow()
         update();
         return;
     }
-    discardPanel();
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    if (still || !isVisible()) {
+    if (still || !isVisible() || !m_panel) {
+        discardPanel();
         m_shown = 0;
         QWidget::setVisible(false);
         return;
     }
+    // The card leaves with the dim; it takes no more input meanwhile.
+    m_leaving = true;
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_panel->clearFocus();
+    auto* effect = dynamic_cast<SearchCardEffect*>(m_panel->graphicsEffect());
+    if (!effect) {
+        effect = new SearchCardEffect(m_panel);
+        m_panel->setGraphicsEffect(effect);
+    }
+    effect->setProgress(m_shown);
     m_fade->setStartValue(m_shown);
     m_fade->setEndValue(0.0);
     m_fade->start();
@@ -532,6 +581,7 @@ void SearchLayer::follow()
 
 void SearchLayer::discardPanel()
 {
+    m_leaving = false;
     if (!m_panel)
         return;
     // Closing may come from a click inside the card.

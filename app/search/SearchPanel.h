@@ -154,6 +154,7 @@ private:
     QPointer<SearchPanel> m_panel;
     QVariantAnimation* m_fade;
     qreal m_shown = 0;
+    bool m_leaving = false;
 };
 
 } // namespace pelmar

@@ -5,6 +5,7 @@
 #include "app/computer/ComputerFullView.h"
 #include "app/computer/ComputerPills.h"
 #include "app/connectors/PluginsPanel.h"
+#include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/connectors/PluginsState.h"
 #include "app/newchat/CreatingScreen.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
@@ -123,9 +124,19 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
         m_shownSidebar = value.toDouble();
         layoutColumns();
     });
+    // One curve and duration for every opening and closing of the pane; the
+    // sidebar's rail moves with it on its own animation.
+    m_paneAnimation = new QVariantAnimation(this);
+    m_paneAnimation->setDuration(paneAnimationMs);
+    m_paneAnimation->setEasingCurve(SidebarLayout::curve());
+    connect(m_paneAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shownPane = value.toDouble();
+        layoutColumns();
+    });
 
     m_keys = new KeyWatcher(context, this, this);
     presentNewAgentSheets(context, this);
+    presentFeedbackSheets(context, this);
 
     AppStore& store = context.store();
     WindowState& window = context.window();
@@ -308,11 +319,38 @@ void MainScreen::followWidths()
         m_railAnimation->start();
         return;
     }
+    followPaneWidth(now);
     if (m_railAnimation->state() == QAbstractAnimation::Running)
         m_railAnimation->setEndValue(now.sidebarWidth);
     else
         m_shownSidebar = now.sidebarWidth;
     layoutColumns();
+}
+
+// The column slides open or shut when the pane turns shown or hidden; a drag
+// or a new width while it stays shown follows at once.
+void MainScreen::followPaneWidth(const ColumnWidths& now)
+{
+    auto* column = static_cast<AgentPaneColumn*>(m_pane);
+    const bool shown = now.paneWidth > 0;
+    const bool wasShown = m_shownPane > 0 && (m_paneAnimation->state() != QAbstractAnimation::Running
+                                                 || m_paneAnimation->endValue().toDouble() > 0);
+    const bool animate = m_shownOnce && isVisible() && m_shownPane >= 0 && shown != wasShown
+        && !m_context.theme().reduceMotion();
+    column->setShown(shown, animate);
+    if (animate) {
+        m_paneAnimation->stop();
+        m_paneAnimation->setStartValue(m_shownPane);
+        m_paneAnimation->setEndValue(now.paneWidth);
+        m_paneAnimation->start();
+        return;
+    }
+    if (m_paneAnimation->state() == QAbstractAnimation::Running && shown == wasShown)
+        m_paneAnimation->setEndValue(now.paneWidth);
+    else {
+        m_paneAnimation->stop();
+        m_shownPane = now.paneWidth;
+    }
 }
 
 void MainScreen::layoutColumns()
@@ -322,12 +360,13 @@ void MainScreen::layoutColumns()
     const double sidebar = m_shownSidebar >= 0 ? m_shownSidebar : now.sidebarWidth;
     const int h = height();
     const int sidebarPx = look.px(sidebar);
-    const int panePx = look.px(now.paneWidth);
+    const double pane = m_shownPane >= 0 ? m_shownPane : now.paneWidth;
+    const int panePx = look.px(pane);
     const int centrePx = std::max(0, width() - sidebarPx - panePx);
     m_sidebar->setGeometry(0, 0, sidebarPx, h);
     m_centre->setGeometry(sidebarPx, 0, centrePx, h);
     m_pane->setGeometry(sidebarPx + centrePx, 0, panePx, h);
-    m_pane->setVisible(now.paneShown);
+    m_pane->setVisible(panePx > 0);
     static_cast<AgentPaneColumn*>(m_pane)->place(now.pageWidth, width() / look.scale, sidebar);
     if (m_centreContent)
         m_centreContent->setGeometry(m_centre->rect());

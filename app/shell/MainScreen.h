@@ -38,6 +38,8 @@ public:
         computerPills,
     };
     static constexpr int layerCount = 8;
+    // How long the side pane takes to open or close.
+    static constexpr int paneAnimationMs = 240;
 
     explicit MainScreen(AppContext& context, QWidget* parent = nullptr);
     ~MainScreen() override;
@@ -70,6 +72,7 @@ protected:
 private:
     void layoutColumns();
     void followWidths();
+    void followPaneWidth(const ColumnWidths& now);
     void refreshCentre();
     void refreshCover();
     void closeTransientEditors(bool closeComputer);
@@ -93,6 +96,9 @@ private:
     double m_shownSidebar = -1;
     bool m_rail = false;
     QVariantAnimation* m_railAnimation = nullptr;
+    // The pane column's width while it opens or closes.
+    double m_shownPane = -1;
+    QVariantAnimation* m_paneAnimation = nullptr;
 };
 
 } // namespace pelmar

@@ -24,17 +24,19 @@ struct Connector {
     const char* id;
     const char* name;
     const char* description;
+    const char* category;
 };
 
 constexpr Connector catalogue[] = {
-    {"gmail", "Gmail", "Search, read, draft, and send email."},
-    {"google-calendar", "Google Calendar", "See and plan your days."},
-    {"google-drive", "Google Drive", "Find and read your files."},
-    {"notion", "Notion", "Search, read, and write pages."},
-    {"linear", "Linear", "Read and update issues."},
-    {"slack", "Slack", "Read channels and post messages."},
-    {"stripe", "Stripe", "Payments, customers and invoices."},
-    {"hubspot", "HubSpot", "Contacts, deals and companies."},
+    {"gmail", "Gmail", "Search, read, draft, and send email.", "Communication"},
+    {"google-calendar", "Google Calendar", "See and plan your days.", "Productivity"},
+    {"google-drive", "Google Drive", "Find and read your files.", "Productivity"},
+    {"notion", "Notion", "Search, read, and write pages.", "Productivity"},
+    {"linear", "Linear", "Read and update issues.", "Developer Tools"},
+    {"slack", "Slack", "Read channels and post messages.", "Communication"},
+    {"stripe", "Stripe", "Payments, customers and invoices.", "Finance"},
+    {"hubspot", "HubSpot", "Contacts, deals and companies.", "Sales"},
+    {"shopify", "Shopify", "Orders, products and stores.", "Sales"},
 };
 
 struct Tool {
@@ -268,7 +270,8 @@ JSON DemoBackend::pluginCall(const QString& action, const JSON::Array& args)
             entries.append(JSON::object({{"id", connector.id},
                                          {"name", connector.name},
                                          {"displayName", connector.name},
-                                         {"description", connector.description}}));
+                                         {"description", connector.description},
+                                         {"category", connector.category}}));
         }
         return JSON(entries);
     }

@@ -206,7 +206,23 @@ JSON DemoBackend::worldCall(const QString& method, const JSON& args)
         return channels(agentId, JSONRead::stringOr(args, u"platform"), QStringLiteral("connect"));
     if (method == u"disconnectChannel")
         return channels(agentId, JSONRead::stringOr(args, u"platform"), QStringLiteral("disconnect"));
-    if (method == u"getAgentWorkflows" || method == u"getSubagents")
+    if (method == u"getAgentWorkflows") {
+        // Every demo agent knows two skills of its own making.
+        return JSON::array(
+            {JSON::object({{"id", "demo-skill-weekly"},
+                           {"name", "Weekly summary"},
+                           {"description", "When asked what happened this week."},
+                           {"body", "Read the week's messages and files.\nWrite five short points, newest first."},
+                           {"source", "workflow"},
+                           {"isEnabledForAgent", true}}),
+             JSON::object({{"id", "demo-skill-invoices"},
+                           {"name", "Invoice check"},
+                           {"description", "When an invoice arrives by email."},
+                           {"body", "Compare the invoice with the order and flag any difference."},
+                           {"source", "workflow"},
+                           {"isEnabledForAgent", false}})});
+    }
+    if (method == u"getSubagents")
         return JSON(JSON::Array());
     if (method == u"getCloudAgentInfo")
         return cloudAgent(args);

@@ -6,6 +6,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/signin/DesktopSession.h"
 #include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+#include "app/shell/WindowState.h"
 
 namespace pelmar::screens {
 
@@ -19,6 +21,24 @@ void connectorScenesOpen(Stage& stage)
     stage.advance(std::chrono::milliseconds(1500));
 }
 
+// The window opened on one of its detail pages, with an agent chosen so
+// skills have an owner.
+void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QString& value)
+{
+    runDetached(stage.context().session().start());
+    stage.advance(std::chrono::milliseconds(500));
+    AppStore& store = stage.context().store();
+    for (const Agent& agent : store.agents()) {
+        if (!agent.isGroup) {
+            stage.context().window().select(agent.id, store);
+            break;
+        }
+    }
+    stage.advance(std::chrono::milliseconds(300));
+    stage.context().plugins().open(PluginsState::Target{kind, value});
+    stage.advance(std::chrono::milliseconds(1500));
+}
+
 } // namespace
 
 QList<Scene> connectorScenes()
@@ -29,6 +49,36 @@ QList<Scene> connectorScenes()
              connectorScenesOpen(s);
              s.context().plugins().model().setTab(PluginsModel::Tab::yours);
              s.advance(std::chrono::milliseconds(600));
+         }, {}},
+        // A connected app's page: its account and its tools.
+        {"connectors-installed-page", [](Stage& s) {
+             connectorScenesPage(s, PluginsState::Target::Kind::installed, QStringLiteral("demo-gmail"));
+         }, {}},
+        // An app the service does not connect yet.
+        {"connectors-coming-soon-page", [](Stage& s) {
+             connectorScenesPage(s, PluginsState::Target::Kind::plugin, QStringLiteral("shopify"));
+         }, {}},
+        {"connectors-skill-page", [](Stage& s) {
+             connectorScenesPage(s, PluginsState::Target::Kind::skill, QStringLiteral("demo-skill-weekly"));
+         }, {}},
+        // The turning ring of an app being added.
+        {"connectors-adding", [](Stage& s) {
+             connectorScenesOpen(s);
+             PluginsModel& model = s.context().plugins().model();
+             for (const PluginEntry& entry : model.marketplaceEntries()) {
+                 if (entry.id == QLatin1String("slack")) {
+                     model.connectEntry(entry, s.context().window().selected());
+                     break;
+                 }
+             }
+             s.advance(std::chrono::milliseconds(0));
+         }, {}},
+        // A failed read shows its notice over the list.
+        {"connectors-error-notice", [](Stage& s) {
+             connectorScenesOpen(s);
+             s.context().plugins().model().showNotice(
+                 Plugins::Notice{true, QStringLiteral("Couldn't connect Slack. Try again in a moment.")});
+             s.advance(std::chrono::milliseconds(100));
          }, {}},
     };
 }

@@ -1,9 +1,13 @@
 #include "Scenes.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSet>
 
 
 #include "app/chat/ChatPane.h"
+#include "app/chat/RowSpots.h"
+#include "app/chat/TranscriptView.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WindowState.h"
 #include "app/signin/DesktopSession.h"
@@ -138,6 +142,30 @@ QList<Scene> contentCardScenes()
              contentScenesArrive(s, {contentScenesText("Voice call \u00b7 3:07"),
                                      contentScenesText("Voice call \u00b7 1:02:33\n\nWe moved the design review to "
                                                        "Thursday and agreed to ship the beta on the 20th.")});
+         }, {}},
+        // The record with a recap, unfolded by a click on its header.
+        {"cards-call-record-open", [](Stage& s) {
+             contentScenesOpen(s);
+             contentScenesArrive(s, {contentScenesText("Voice call \u00b7 1:02:33\n\nWe moved the design review to "
+                                                       "Thursday and agreed to ship the beta on the 20th.")});
+             auto* pane = s.window().findChild<ChatPane*>();
+             TranscriptView* transcript = pane ? pane->transcript() : nullptr;
+             if (!transcript || transcript->rows().isEmpty())
+                 return;
+             const QString id = transcript->rows().last().id();
+             const auto* layout = dynamic_cast<const SpottedLayout*>(transcript->rowLayout(id));
+             const std::optional<QRectF> content = transcript->rowContentRect(id);
+             const RowSpot* header = layout ? layout->spotNamed(QStringLiteral("Voice call")) : nullptr;
+             if (!header || !content)
+                 return;
+             const QPointF at = content->topLeft() + header->rect.center();
+             QWidget* viewport = transcript->viewport();
+             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(viewport, &click);
+             }
+             s.advance(std::chrono::milliseconds(600));
          }, {}},
     };
 }

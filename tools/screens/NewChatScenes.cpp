@@ -1,4 +1,5 @@
 #include "Scenes.h"
+#include "SheetShot.h"
 
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatState.h"
@@ -25,29 +26,9 @@ void newChatSignIn(Stage& stage)
     stage.advance(500ms);
 }
 
-// The sheet is a window of its own: its picture is painted into a label
-// over the window, where the sheet would stand.
 QWidget* newChatSheetShot(Stage& s)
 {
-    auto* sheet = s.window().findChild<DesktopNewAgentSheet*>();
-    if (!sheet)
-        return &s.window();
-    s.settle();
-    QPixmap under = s.window().grab();
-    {
-        QPainter painter(&under);
-        painter.fillRect(under.rect(), QColor(0, 0, 0, 60));
-        const QPixmap picture = sheet->grab();
-        painter.drawPixmap((under.width() - picture.width()) / 2, 40, picture);
-    }
-    auto* shot = new QWidget(&s.window());
-    shot->hide();
-    shot->resize(under.size());
-    shot->setAutoFillBackground(true);
-    QPalette palette;
-    palette.setBrush(QPalette::Window, QBrush(under));
-    shot->setPalette(palette);
-    return shot;
+    return sheetShot(s, s.window().findChild<DesktopNewAgentSheet*>());
 }
 
 } // namespace

@@ -31,6 +31,7 @@ QList<Scene> allScenes()
     scenes += networkScenes();
     scenes += credentialScenes();
     scenes += mediaScenes();
+    scenes += feedbackScenes();
     return scenes;
 }
 

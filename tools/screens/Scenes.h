@@ -35,6 +35,7 @@ QList<Scene> flightScenes();
 QList<Scene> networkScenes();
 QList<Scene> credentialScenes();
 QList<Scene> mediaScenes();
+QList<Scene> feedbackScenes();
 
 QList<Scene> allScenes();
 

@@ -47,6 +47,19 @@ TEST_F(ConnectorCardsFixture, MarkedConnectedShowsConnectedOnEveryCard)
     EXPECT_GE(view->heightForWidth(520), look().px(2 * 64 + 8) - 2);
 }
 
+// The transcript measures rows on a card that is never shown: its parts
+// count all the same.
+TEST_F(ConnectorCardsFixture, TheMeasuringCardIsAsTallAsTheShownOne)
+{
+    auto shown = make<ConnectorCards>("c1", request({"Notion", "Linear"}));
+    ConnectorCards measurer(*host, nullptr);
+    measurer.setMeasuring(true);
+    measurer.setAttribute(Qt::WA_DontShowOnScreen);
+    bind(measurer, "c1", request({"Notion", "Linear"}));
+    EXPECT_EQ(measurer.heightForWidth(520), shown->heightForWidth(520));
+    EXPECT_GE(measurer.heightForWidth(520), look().px(2 * 64 + 8) - 2);
+}
+
 TEST_F(ConnectorCardsFixture, WhileOneConnectsTheOthersWaitAndARefusalReadsRetry)
 {
     auto view = make<ConnectorCards>("c1", request({"Alpha Tool", "Beta Tool"}));

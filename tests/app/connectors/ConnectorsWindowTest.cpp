@@ -3,6 +3,8 @@
 #include "app/connectors/AccountCards.h"
 #include "app/connectors/DetailPages.h"
 #include "app/connectors/LineText.h"
+#include "app/connectors/NoticeBars.h"
+#include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
 #include "app/connectors/PluginsList.h"
 #include "app/connectors/PluginsPanel.h"
@@ -11,12 +13,19 @@
 #include "app/connectors/SkillPage.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Controls.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
 #include "app/signin/DesktopConnector.h"
 #include "core/base/Detach.h"
+#include "core/plugins/PluginCalls.h"
 #include "core/wire/JSON.h"
 #include "support/FakeBackend.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -201,6 +210,87 @@ TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
     QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(state.isOpen());
     EXPECT_TRUE(model.path().isEmpty());
+}
+
+TEST_F(ConnectorsWindowTest, SearchFocusSelectsTheQueryAndTheCategoryMenuFollowsTheCatalogue)
+{
+    load(3);
+    PluginsLayer layer(*h.context);
+    layer.resize(1040, 760);
+    layer.show();
+    QApplication::setActiveWindow(&layer);
+    state.open();
+    h.advance(0ms);
+    ASSERT_TRUE(layer.panel());
+    QLineEdit* field = layer.panel()->bar()->search()->field();
+    field->setText(QStringLiteral("gma"));
+    field->deselect();
+    state.focusSearch();
+    test::drainEvents();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("gma")) << "a focus request selects the query";
+    // A click puts the cursor in without choosing the text.
+    field->deselect();
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    test::drainEvents();
+    EXPECT_TRUE(field->selectedText().isEmpty());
+
+    CategoryButton* button = layer.panel()->bar()->category();
+    ASSERT_TRUE(button);
+    button->openMenu();
+    ASSERT_TRUE(button->menu());
+    EXPECT_GE(button->menu()->minimumWidth(), h.context->theme().look().px(180));
+    const QList<QAction*> actions = button->menu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("All Categories"));
+    EXPECT_TRUE(actions.first()->isChecked());
+    button->menu()->close();
+
+    model.setCategory(QStringLiteral("category:Tools"));
+    EXPECT_EQ(CategoryButton::label(model), (std::pair<QString, bool>{QStringLiteral("Tools"), true}));
+    // The catalogue comes back without that section.
+    answer("getCatalog", JSON::array({windowEntry("e9", "Finance")}));
+    runDetached(model.refresh(std::nullopt));
+    h.advance(1s);
+    EXPECT_EQ(CategoryButton::label(model), (std::pair<QString, bool>{QStringLiteral("All Categories"), false}));
+}
+
+TEST_F(ConnectorsWindowTest, DescriptionsStayPlainTextWithRoomBetweenLines)
+{
+    const QString text = QStringLiteral("Reads <b>mail</b> & more\nSecond line");
+    Description description(h.context->theme(), text);
+    description.resize(400, 200);
+    EXPECT_EQ(description.text(), text);
+    const Look& look = h.context->theme().look();
+    const int twoLines = 2 * QFontMetrics(look.font(13)).lineSpacing();
+    const int height = description.label()->heightForWidth(400);
+    EXPECT_GE(height, twoLines + look.px(3)) << "3 pt between the lines";
+    EXPECT_LT(height, twoLines + look.px(3) * 3);
+    EXPECT_TRUE(description.label()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
+// The banner's fix opens the set-up agent's chat whether or not the
+// window is still open, and closes the window only when it is.
+TEST_F(ConnectorsWindowTest, TheGitHubFixOpensTheSetUpAgentWithTheWindowOpenOrClosed)
+{
+    backend->setFallback("listAgents",
+                         {JSON::object({{"agents", JSON::array({JSON::object({{"id", "fixer"},
+                                                                              {"name", "Fixer"},
+                                                                              {"purpose", PluginCalls::setupAgentPurpose()}})})}}),
+                          nullptr, 0ms, nullptr});
+    signIn();
+    GitHubBanner banner(*h.context);
+    WindowState& window = h.context->window();
+    for (const bool open : {false, true}) {
+        if (open)
+            state.open();
+        const qint64 opened = window.opened();
+        banner.fixWithAgent();
+        h.advance(0ms);
+        EXPECT_EQ(window.selected(), QStringLiteral("fixer")) << open;
+        EXPECT_EQ(window.opened(), opened + 1) << open;
+        EXPECT_FALSE(state.isOpen()) << open;
+        EXPECT_FALSE(model.launchingFix());
+    }
 }
 
 TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself)

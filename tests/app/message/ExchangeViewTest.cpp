@@ -2,6 +2,8 @@
 #include "app/message/ExchangeView.h"
 #include "app/message/FindBar.h"
 #include "app/message/HoverBar.h"
+#include "app/message/TranscriptSelection.h"
+#include "app/shell/WindowState.h"
 #include "app/shell/OverlayFlags.h"
 #include "app/viewers/Viewers.h"
 #include "core/common/ChatCalendar.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -175,6 +178,46 @@ TEST_F(ExchangeFixture, HoverShowsTheCopyButtonAndRightClickCopiesTheLine)
     QTest::mouseClick(viewport, Qt::RightButton, {}, viewport->mapFrom(view(), bubble->center()));
     EXPECT_EQ(menus.last(), QStringList({"Copy"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Page two.");
+}
+
+TEST_F(ExchangeFixture, DraggingChoosesTextAndAMentionOpensItsAgent)
+{
+    lines.entries.append(exchangeEntry("x5", "Ask alice about it", localMs(9, 4, 0), true));
+    lines.store(h.store());
+    pane->control().setExchangePeer(Party{"bob", "Bob"});
+    test::drainEvents();
+    const std::optional<QRect> from = view()->bubbleRect("x2");
+    const std::optional<QRect> to = view()->bubbleRect("x3");
+    ASSERT_TRUE(from && to);
+    QWidget* viewport = view()->area()->viewport();
+    const QPoint start = viewport->mapFrom(view(), QPoint(from->left() + 2, from->center().y()));
+    const QPoint end = viewport->mapFrom(view(), QPoint(to->right() - 2, to->center().y()));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    viewport->repaint();
+    ASSERT_TRUE(TranscriptSelection::currentIsActive());
+    const std::optional<QString> chosen = TranscriptSelection::current()->copyText();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->contains("Here it is.")) << chosen->toStdString();
+    EXPECT_TRUE(chosen->contains("Page two")) << chosen->toStdString();
+    EXPECT_FALSE(chosen->contains("the end")) << chosen->toStdString();
+
+    // A plain click ends the selection; one on the pill opens the agent.
+    const std::optional<QRect> ask = view()->bubbleRect("x5");
+    ASSERT_TRUE(ask);
+    std::optional<QPoint> pill;
+    for (int x = ask->left(); x < ask->right() && !pill; x += 2) {
+        const QPoint at = viewport->mapFrom(view(), QPoint(x, ask->center().y()));
+        QTest::mouseMove(viewport, at);
+        if (viewport->cursor().shape() == Qt::PointingHandCursor)
+            pill = at;
+    }
+    ASSERT_TRUE(pill) << "the mention takes the pointing hand";
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, *pill);
+    EXPECT_FALSE(TranscriptSelection::currentIsActive());
+    EXPECT_EQ(context().window().selected(), "alice");
 }
 
 TEST_F(ExchangeFixture, EscapeStaysWithAViewerOrTheFindField)

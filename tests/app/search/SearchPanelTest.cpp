@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +121,33 @@ TEST_F(SearchPanelStage, OpensOverADimmedWindowAndADimClickCloses)
     h.advance(0ms);
     EXPECT_TRUE(layer()->isHidden());
     EXPECT_FALSE(panel());
+}
+
+// With motion the card grows into place while it fades in, and leaves the
+// same way, taking no clicks while it goes.
+TEST_F(SearchPanelStage, TheCardScalesAndFadesInAndOut)
+{
+    h.settings.setValue(Theme::reduceMotionKey, false);
+    search().open(h.store(), h.context->window());
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(panel()->graphicsEffect()) << "entering";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel() && !panel()->graphicsEffect(); }, 2000));
+    const QImage still = screen->grab().toImage();
+
+    search().close();
+    QPointer<SearchPanel> leaving = panel();
+    ASSERT_TRUE(leaving) << "the card stays while it leaves";
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving && layer()->isHidden(); }, 2000));
+
+    // Reopening at once builds a fresh card.
+    search().open(h.store(), h.context->window());
+    QPointer<SearchPanel> first = panel();
+    search().close();
+    search().open(h.store(), h.context->window());
+    EXPECT_NE(panel(), first.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel() && !panel()->graphicsEffect(); }, 2000));
+    EXPECT_EQ(screen->grab().toImage().size(), still.size());
 }
 
 TEST_F(SearchPanelStage, TheFieldTakesTheKeyboardAbout30msAfterOpening)

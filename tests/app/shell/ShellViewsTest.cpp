@@ -1,4 +1,7 @@
 #include "app/newchat/NewChatState.h"
+#include "app/pane/AgentPaneColumn.h"
+#include "app/pane/PanePage.h"
+#include "app/pane/PaneState.h"
 #include "app/search/SearchState.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/MainScreen.h"
@@ -325,6 +328,46 @@ TEST_F(ShellOverDemo, TheMarkLightsUpOnTheSessionsTime)
         for (int x = 0; x < shot.width(); ++x)
             most = std::max(most, qAlpha(shot.pixel(x, y)));
     EXPECT_GE(most, 250) << "solid at once under Reduce Motion";
+}
+
+TEST_F(ShellOverDemo, ThePaneSlidesOpenAndShutWithItsPageFading)
+{
+    app.start();
+    MainScreen screen(*app.context);
+    screen.resize(1400, 800);
+    screen.show();
+    AppStore& store = app.store();
+    for (const Agent& agent : store.agents()) {
+        if (!agent.isGroup) {
+            app.context->window().select(agent.id, store);
+            break;
+        }
+    }
+    auto* column = static_cast<AgentPaneColumn*>(screen.paneColumn());
+    PaneState& pane = app.context->pane();
+    const int full = app.context->theme().look().px(pane.width());
+    for (const bool still : {false, true}) {
+        app.settings.setValue(Theme::reduceMotionKey, still);
+        pane.open(PaneState::Section::profile, app.context->layout());
+        if (still) {
+            EXPECT_EQ(column->width(), full) << "at once under Reduce Motion";
+            EXPECT_EQ(column->pageOpacity(), 1.0);
+        } else {
+            EXPECT_LT(column->width(), full) << "the column opens over time";
+            EXPECT_LT(column->pageOpacity(), 1.0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return column->width() == full && column->pageOpacity() == 1.0; }, 2000));
+        }
+        ASSERT_TRUE(column->page());
+        EXPECT_FALSE(column->page()->graphicsEffect()) << "an opaque page paints straight";
+
+        pane.close(app.context->layout());
+        if (still) {
+            EXPECT_TRUE(column->isHidden());
+        } else {
+            EXPECT_TRUE(column->isVisible()) << "the column narrows before it goes";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return column->isHidden() && column->pageOpacity() == 0.0; }, 2000));
+        }
+    }
 }
 
 } // namespace ShellViewsTests

@@ -43,11 +43,12 @@ protected:
 TEST_F(DemoServices, CatalogueAndServers)
 {
     const JSON catalogue = mcp("getCatalog");
-    ASSERT_EQ(catalogue.arrayValue()->size(), 8);
+    ASSERT_EQ(catalogue.arrayValue()->size(), 9);
     EXPECT_EQ(catalogue.element(0), JSON::object({{"id", "gmail"},
                                                   {"name", "Gmail"},
                                                   {"displayName", "Gmail"},
-                                                  {"description", "Search, read, draft, and send email."}}));
+                                                  {"description", "Search, read, draft, and send email."},
+                                                  {"category", "Communication"}}));
 
     const JSON fresh = mcp("listServers");
     EXPECT_EQ(serverIds(fresh), QStringList({"demo-gmail", "demo-notion"}));

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Stage.h"
+
+namespace pelmar::screens {
+
+// A sheet is a window of its own: its picture is painted into a widget over
+// the dimmed window, where the sheet would stand, for the gallery to grab.
+QWidget* sheetShot(Stage& stage, QWidget* sheet);
+
+} // namespace pelmar::screens
