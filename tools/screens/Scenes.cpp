@@ -24,6 +24,7 @@ QList<Scene> allScenes()
     scenes += contentCardScenes();
     scenes += connectorScenes();
     scenes += viewerScenes();
+    scenes += avatarScenes();
     return scenes;
 }
 

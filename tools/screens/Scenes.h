@@ -24,6 +24,7 @@ QList<Scene> rowScenes();
 QList<Scene> paneScenes();
 QList<Scene> connectorScenes();
 QList<Scene> searchScenes();
+QList<Scene> avatarScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();

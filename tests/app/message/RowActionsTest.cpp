@@ -9,6 +9,7 @@
 #include "app/message/ActionsFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
