@@ -1,6 +1,7 @@
 #include "app/avatar/AgentPictureCache.h"
 
 #include "core/agents/Agent.h"
+#include "core/agents/AgentFaces.h"
 #include "core/agents/AgentPictureSource.h"
 
 #include <QBuffer>
@@ -156,6 +157,15 @@ QPixmap circle(const QString& key, const QImage& image, int side)
         round.addEllipse(QRectF(0, 0, side, side));
         p.setClipPath(round);
         const QRectF target(0, 0, side, side);
+        // Stock faces are line drawings on a clear ground: they stand on
+        // their own backdrop (a light one when they name none) so that they
+        // read on dark grounds too.
+        if (const std::optional<AgentFace> face = AgentFaces::faceWithId(key)) {
+            QColor backdrop(233, 233, 236);
+            if (face->backdrop)
+                backdrop = QColor::fromRgbF(float(face->backdrop->r), float(face->backdrop->g), float(face->backdrop->b));
+            p.fillRect(target, backdrop);
+        }
         if (image.width() <= 0 || image.height() <= 0) {
             p.drawImage(target, image);
         } else {

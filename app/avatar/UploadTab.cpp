@@ -253,6 +253,12 @@ void CropView::setZoom(double zoom)
     m_model->setCrop(candidate->crop.zoomed(steppedZoom(zoom, 0)));
 }
 
+void CropView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
 void CropView::refresh()
 {
     const auto& candidate = m_model->candidate();
@@ -262,7 +268,7 @@ void CropView::refresh()
     m_fileLine->setVisible(candidate->fileLine.has_value());
     m_fileLine->setToolTip(line);
     m_fileLine->setText(
-        m_fileLine->fontMetrics().elidedText(line, Qt::ElideMiddle, std::max(40, width() > 0 ? width() : 260)));
+        m_fileLine->fontMetrics().elidedText(line, Qt::ElideMiddle, std::max(40, width())));
     m_settingSlider = true;
     m_slider->setValue(int(std::lround(candidate->crop.effectiveZoom() * uploadTabSliderScale)));
     m_settingSlider = false;

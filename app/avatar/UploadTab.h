@@ -69,6 +69,9 @@ public:
     EditorButton* restartButton() const { return m_restart; }
     EditorButton* saveButton() const { return m_save; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
 

@@ -68,7 +68,7 @@ AvatarEditorPopover* avatarScenesEditor(Stage& s)
 // five, and a row.
 class AvatarScenesStrip final : public QWidget {
 public:
-    explicit AvatarScenesStrip(Theme& theme) : m_theme(theme)
+    AvatarScenesStrip(Theme& theme, QWidget* owner) : QWidget(owner, Qt::Window), m_theme(theme)
     {
         const QList<AgentFace>& faces = AgentFaces::pickable();
         for (qsizetype i = 0; i < 5 && i < faces.size(); ++i) {
@@ -148,9 +148,8 @@ QList<Scene> avatarScenes()
          {}},
         {"avatar-marks", [](Stage& s) { s.settle(); },
          [](Stage& s) -> QWidget* {
-             static AvatarScenesStrip* strip = nullptr;
-             delete strip;
-             strip = new AvatarScenesStrip(s.context().theme());
+             // A window of its own, gone with the stage's window.
+             auto* strip = new AvatarScenesStrip(s.context().theme(), &s.window());
              strip->show();
              return strip;
          }},
