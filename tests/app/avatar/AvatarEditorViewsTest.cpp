@@ -1,5 +1,6 @@
 #include "AvatarFixture.h"
 
+#include "app/avatar/AvatarEditorHosts.h"
 #include "app/avatar/AvatarEditorPopover.h"
 #include "app/avatar/EditorButtons.h"
 #include "app/avatar/FacesTab.h"
@@ -7,6 +8,8 @@
 #include "app/avatar/SamplePlayer.h"
 #include "app/avatar/UploadTab.h"
 #include "app/avatar/VoicePicker.h"
+#include "app/newchat/DesktopNewAgentSheet.h"
+#include "app/pane/PaneState.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
@@ -16,6 +19,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFrame>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -398,6 +402,72 @@ TEST_F(AvatarEditorViewsTest, ButtonsDimWhenDisabledAndLightOnHover)
     tab.show();
     QTest::mouseClick(&tab, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(clicks, 1) << "the padding is part of the button";
+}
+
+} // namespace AvatarEditorViewsTests
+
+namespace AvatarEditorViewsTests {
+
+TEST_F(AvatarEditorViewsTest, TheSheetsEditorEditsTheSheetsDraft)
+{
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    DesktopNewAgentSheet sheet(*h.context, &window);
+    sheet.setEditorMaker(AvatarEditorHosts::sheetEditorMaker(*h.context));
+    sheet.show();
+    sheet.nameField()->setText(QStringLiteral("Zoe"));
+    sheet.openAvatarEditor();
+    auto* card = sheet.popover()->findChild<AvatarEditorPopover*>();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->chrome());
+    ASSERT_TRUE(card->model()->draft());
+    EXPECT_EQ(card->model()->draft()->name, QStringLiteral("Zoe"));
+    EXPECT_TRUE(card->facesTab());
+
+    const AgentFace face = firstFace(QStringLiteral("male"));
+    card->model()->pickFace(face, store());
+    settle([&] { return sheet.draft().face == face; });
+    EXPECT_EQ(backend->count("rpc:setAgentAvatarBytes"), 0);
+    sheet.popover()->hide();
+    EXPECT_TRUE(card->model()->closed());
+}
+
+TEST_F(AvatarEditorViewsTest, ThePanesEditorFloatsOverTheWindowUntilClosed)
+{
+    QWidget host;
+    host.resize(1000, 700);
+    AvatarEditorHosts::installPaneEditor(*h.context, &host);
+    host.show();
+    PaneState& pane = h.context->pane();
+
+    pane.toggleAvatarEditor(agent(QStringLiteral("a1")));
+    AvatarEditorHandle* first = pane.avatarEditor();
+    ASSERT_TRUE(first);
+    auto* card = host.findChild<AvatarEditorPopover*>();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->chrome());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->width(), 294);
+    const std::shared_ptr<AvatarEditorModel> firstModel = card->model();
+
+    // Another agent's editor takes its place; the first is not marked closed.
+    pane.toggleAvatarEditor(agent(QStringLiteral("team")));
+    h.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(firstModel->closed());
+    QList<AvatarEditorPopover*> cards;
+    for (AvatarEditorPopover* each : host.findChildren<AvatarEditorPopover*>()) {
+        if (each->isVisible())
+            cards.append(each);
+    }
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards.first()->model()->isGroup());
+    const std::shared_ptr<AvatarEditorModel> groupModel = cards.first()->model();
+
+    pane.closeAvatarEditor();
+    EXPECT_TRUE(groupModel->closed());
+    EXPECT_FALSE(cards.first()->isVisible());
+    EXPECT_FALSE(pane.avatarEditor());
 }
 
 } // namespace AvatarEditorViewsTests
