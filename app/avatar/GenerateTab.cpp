@@ -182,7 +182,10 @@ GenerateTab::GenerateTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEd
     m_line->setObjectName(QStringLiteral("descriptionLine"));
     progressColumn->addWidget(m_line);
     m_disc = new GeneratingDisc(theme, m_progress);
+    // 16 points above and below the disc.
+    progressColumn->addSpacing(theme.look().px(16));
     progressColumn->addWidget(m_disc, 0, Qt::AlignHCenter);
+    progressColumn->addSpacing(theme.look().px(16));
     m_generatingButton = new EditorButton(theme, tr("Generating…"), false, true, m_progress);
     m_generatingButton->setEnabled(false);
     progressColumn->addWidget(m_generatingButton);
@@ -215,8 +218,6 @@ GenerateTab::GenerateTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEd
                    m_placeholder->move(look.px(10), look.px(8) + look.px(4));
                    m_placeholder->adjustSize();
                    m_line->setFixedHeight(look.px(36));
-                   m_disc->setContentsMargins(0, 0, 0, 0);
-                   progressColumn->setSpacing(look.px(12));
                });
     refresh();
 }
