@@ -1,6 +1,7 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 
 #include "app/avatar/AgentMark.h"
+#include "app/avatar/AvatarEditorHosts.h"
 #include "app/shell/AppContext.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/PaneState.h"
@@ -542,6 +543,7 @@ void presentNewAgentSheets(AppContext& context, QWidget* host)
         if (*sheet || !host->window())
             return;
         auto* made = new DesktopNewAgentSheet(context, host->window());
+        made->setEditorMaker(AvatarEditorHosts::sheetEditorMaker(context));
         *sheet = made;
         QObject::connect(made, &QDialog::finished, host, [&context, made] {
             made->deleteLater();

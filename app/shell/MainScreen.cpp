@@ -1,5 +1,6 @@
 #include "app/shell/MainScreen.h"
 
+#include "app/avatar/AvatarEditorHosts.h"
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerDialogs.h"
 #include "app/computer/ComputerFullView.h"
@@ -106,6 +107,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
     m_pane = new AgentPaneColumn(context, this);
+    AvatarEditorHosts::installPaneEditor(context, this);
 
     m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));

@@ -32,6 +32,7 @@ QList<Scene> allScenes()
     scenes += credentialScenes();
     scenes += mediaScenes();
     scenes += feedbackScenes();
+    scenes += avatarScenes();
     return scenes;
 }
 

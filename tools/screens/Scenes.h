@@ -26,6 +26,7 @@ QList<Scene> paneScenes();
 QList<Scene> connectorScenes();
 QList<Scene> searchScenes();
 QList<Scene> routineScenes();
+QList<Scene> avatarScenes();
 
 QList<Scene> cardScenes();
 QList<Scene> contentCardScenes();
