@@ -5,6 +5,7 @@
 #include "app/newchat/NewChatState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
+#include "app/signin/DesktopSession.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
