@@ -1,5 +1,7 @@
 #include "app/cards/PurchaseCardView.h"
 
+#include "app/flights/DesktopFlightCheckoutBlock.h"
+
 #include "app/cards/CardParts.h"
 #include "app/cards/CardPictureLoader.h"
 #include "app/cards/ContentParts.h"
@@ -475,13 +477,7 @@ PurchaseCardView::PurchaseCardView(RowHost& host, QWidget* parent) : CardOf(host
     column->addWidget(m_hint);
 
     // 3. What is bought.
-    m_flight = new QWidget(m_panel);
-    auto* flight = new QVBoxLayout(m_flight);
-    flight->setContentsMargins(0, 0, 0, 0);
-    m_route = new CardText(m_flight);
-    flight->addWidget(m_route);
-    m_times = new CardText(m_flight);
-    flight->addWidget(m_times);
+    m_flight = new DesktopFlightCheckoutBlock(m_panel);
     column->addWidget(m_flight);
 
     m_preview = new CheckoutPreview(m_panel);
@@ -706,13 +702,8 @@ void PurchaseCardView::apply()
     const QString itemsLine = shown.itemsLine();
     const bool hasItems = !hasFlight && !hasPreview && !itemsLine.isEmpty();
     m_flight->setVisible(hasFlight);
-    if (hasFlight) {
-        m_flight->layout()->setSpacing(look.px(2));
-        m_route->set(shown.flight->route, cardFont(look, 14, QFont::Medium), ink);
-        const QString times = shown.flight->timesLine();
-        m_times->set(times, cardFont(look, 13), grey);
-        m_times->setVisible(!times.isEmpty());
-    }
+    if (hasFlight)
+        m_flight->set(*shown.flight, look);
     m_preview->setVisible(hasPreview);
     const std::optional<QImage> icon = m_state ? m_state->shopIcon : std::nullopt;
     if (hasPreview) {

@@ -18,6 +18,7 @@ namespace pelmar {
 
 class CapsuleButton;
 class CardText;
+class DesktopFlightCheckoutBlock;
 class DesktopCardChooser;
 class DesktopLinkByStripe;
 class DesktopPaymentMark;
@@ -168,7 +169,7 @@ public:
     StatusPill* testPill() const { return m_testPill; }
     CardText* subtitle() const { return m_subtitle; }
     CardText* reviewHint() const { return m_hint; }
-    QWidget* flightBlock() const { return m_flight; }
+    DesktopFlightCheckoutBlock* flightBlock() const { return m_flight; }
     CheckoutPreview* preview() const { return m_preview; }
     QWidget* itemsRow() const { return m_items; }
     CardText* itemsLine() const { return m_itemsLine; }
@@ -210,9 +211,7 @@ private:
     StatusPill* m_testPill = nullptr;
     CardText* m_subtitle = nullptr;
     CardText* m_hint = nullptr;
-    QWidget* m_flight = nullptr;
-    CardText* m_route = nullptr;
-    CardText* m_times = nullptr;
+    DesktopFlightCheckoutBlock* m_flight = nullptr;
     CheckoutPreview* m_preview = nullptr;
     QWidget* m_items = nullptr;
     CardText* m_itemsLine = nullptr;

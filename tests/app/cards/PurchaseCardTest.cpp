@@ -2,6 +2,7 @@
 #include "app/cards/PaymentMarks.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/PurchaseCardView.h"
+#include "app/flights/DesktopFlightCheckoutBlock.h"
 #include "app/cards/StatusPill.h"
 #include "app/shell/WindowState.h"
 #include "core/requests/OwnerAuthenticator.h"
@@ -320,6 +321,8 @@ TEST_F(PurchaseCardFixture, WalletButtonsWhileApprovingAndTheBankCheckOfAFlight)
     EXPECT_EQ(booking->icon()->symbol(), "airplane");
     EXPECT_EQ(booking->title()->text(), "Flight");
     EXPECT_TRUE(booking->flightBlock()->isVisibleTo(booking.get()));
+    // The flight shows in the booking's own checkout block.
+    EXPECT_EQ(booking->flightBlock()->routeText()->text(), QStringLiteral("SFO \u2192 JFK"));
     EXPECT_EQ(booking->statusWords()->text(), "Your bank wants to confirm it's you");
     ASSERT_TRUE(booking->computerButton()->isVisibleTo(booking.get()));
     EXPECT_EQ(booking->computerButton()->text(), "Open the computer");
