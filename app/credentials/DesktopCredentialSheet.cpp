@@ -7,6 +7,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowBlock.h"
 #include "core/base/Detach.h"
 #include "core/requests/CredentialsStoreModel.h"
 #include "core/requests/PurchaseApproval.h"
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace pelmar {
 
@@ -256,10 +256,10 @@ DesktopCredentialSheet::DesktopCredentialSheet(AppContext& context, std::shared_
 
     setObjectName(QStringLiteral("credentialSheet"));
     setWindowTitle(title());
-    // The sheet blocks its window itself (see `eventFilter`): Qt's window
-    // modality would drop the presses there unseen, and a press there is
-    // what closes an unchanged sheet.
+    // The sheet blocks its window itself: a press there closes an unchanged
+    // sheet.
     setWindowModality(Qt::NonModal);
+    new WindowBlock(this, [this] { closeIfUnchanged(); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     Theme& theme = context.theme();
 
@@ -306,7 +306,6 @@ DesktopCredentialSheet::DesktopCredentialSheet(AppContext& context, std::shared_
 
 DesktopCredentialSheet::~DesktopCredentialSheet()
 {
-    watchParent(false);
     wipePasswords();
 }
 
@@ -567,55 +566,8 @@ void DesktopCredentialSheet::paintEvent(QPaintEvent*)
 void DesktopCredentialSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    watchParent(true);
     if (QLineEdit* first = field(QStringLiteral("name")))
         first->setFocus(Qt::OtherFocusReason);
-}
-
-void DesktopCredentialSheet::hideEvent(QHideEvent* event)
-{
-    watchParent(false);
-    QDialog::hideEvent(event);
-}
-
-void DesktopCredentialSheet::watchParent(bool on)
-{
-    if (m_watched) {
-        m_watched->removeEventFilter(this);
-        m_watched = nullptr;
-    }
-    if (!on || !parentWidget())
-        return;
-    QWidget* top = parentWidget()->window();
-    if (!top->windowHandle())
-        top->winId();
-    m_watched = top->windowHandle();
-    if (m_watched)
-        m_watched->installEventFilter(this);
-}
-
-bool DesktopCredentialSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_watched) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)
-                closeIfUnchanged();
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            // The window under the sheet takes no input while it shows.
-            return true;
-        default:
-            return false;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void DesktopCredentialSheet::keyPressEvent(QKeyEvent* event)

@@ -16,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
-class QWindow;
 
 namespace pelmar {
 
@@ -97,10 +96,8 @@ public:
     void reject() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -114,7 +111,6 @@ private:
     void setProblem(const std::optional<QString>& problem);
     void refresh();
     void applyLook();
-    void watchParent(bool on);
     void dismiss();
     void wipePasswords();
     void beep();
@@ -146,7 +142,6 @@ private:
     QWidget* m_footer = nullptr;
     ProminentButton* m_save = nullptr;
     QPointer<QMessageBox> m_alert;
-    QPointer<QWindow> m_watched;
 };
 
 } // namespace pelmar

@@ -7,6 +7,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowBlock.h"
 #include "app/viewers/ViewerWork.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/base/Detach.h"
@@ -23,6 +24,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -31,7 +33,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <QWindow>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace pelmar {
 
@@ -140,10 +144,9 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     : QDialog(parent), m_context(context), m_kind(kind), m_report(kind), m_asked(kind == Kind::feedback)
 {
     setObjectName(QStringLiteral("feedbackSheet"));
-    // The sheet blocks its window itself (see `eventFilter`): Qt's window
-    // modality would drop the presses there unseen, and a press there is
-    // what closes the sheet.
+    // The sheet blocks its window itself: a press there closes the sheet.
     setWindowModality(Qt::NonModal);
+    new WindowBlock(this, [this] { closeUnlessSending(); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(kind == Kind::issue ? tr("Report an Issue") : tr("Send Feedback"));
     Theme& theme = context.theme();
@@ -151,7 +154,6 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
@@ -174,6 +176,25 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     m_title->setParent(header);
     header->installEventFilter(this);
 
+    // A page change eases the sheet's height over the new page fading in.
+    m_ease = new QVariantAnimation(this);
+    m_ease->setDuration(180);
+    m_ease->setEasingCurve(QEasingCurve::OutCubic);
+    m_ease->setStartValue(0.0);
+    m_ease->setEndValue(1.0);
+    connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        setFixedHeight(m_easeFrom + int(std::lround((m_easeTo - m_easeFrom) * t)));
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_page ? m_page->graphicsEffect() : nullptr))
+            effect->setOpacity(t);
+    });
+    connect(m_ease, &QAbstractAnimation::finished, this, [this] {
+        if (m_page)
+            m_page->setGraphicsEffect(nullptr);
+        layout()->setEnabled(true);
+        fitHeight();
+    });
+
     followLook(theme, this, [this, headerRow](const Look& look) {
         setFixedWidth(look.px(sheetWidth));
         headerRow->setContentsMargins(look.px(16), look.px(16), look.px(16), look.px(8));
@@ -189,10 +210,7 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     });
 }
 
-DesktopFeedbackSheet::~DesktopFeedbackSheet()
-{
-    watchParent(false);
-}
+DesktopFeedbackSheet::~DesktopFeedbackSheet() = default;
 
 DesktopFeedbackSheet::Page DesktopFeedbackSheet::page() const
 {
@@ -215,9 +233,11 @@ QStringList DesktopFeedbackSheet::pageTexts() const
     return texts;
 }
 
-void DesktopFeedbackSheet::rebuild()
+void DesktopFeedbackSheet::rebuild(bool eased)
 {
     const Look& look = m_context.theme().look();
+    settle();
+    const int before = height();
     auto* root = static_cast<QVBoxLayout*>(layout());
     if (m_page) {
         m_page->hide();
@@ -271,12 +291,51 @@ void DesktopFeedbackSheet::rebuild()
     }
     root->addWidget(m_page);
     m_page->show();
+    placeHeaderDiscs();
     refreshPrimary();
     if (m_editor) {
         m_editor->setText(m_report.message);
         m_editor->field()->setFocus(Qt::OtherFocusReason);
     }
-    adjustSize();
+    fitHeight();
+    if (eased && isVisible() && !m_context.theme().reduceMotion() && before != height()) {
+        // The new page is laid out at its full height, then uncovered.
+        m_easeFrom = before;
+        m_easeTo = height();
+        layout()->setEnabled(false);
+        auto* effect = new QGraphicsOpacityEffect(m_page);
+        effect->setOpacity(0);
+        m_page->setGraphicsEffect(effect);
+        setFixedHeight(before);
+        m_ease->start();
+    }
+}
+
+void DesktopFeedbackSheet::settle()
+{
+    if (m_ease->state() == QAbstractAnimation::Running)
+        m_ease->setCurrentTime(m_ease->duration());
+}
+
+void DesktopFeedbackSheet::fitHeight()
+{
+    if (m_ease->state() == QAbstractAnimation::Running)
+        return;
+    // The sheet keeps its width; the pages' wrapped texts and topics decide
+    // the height for it.
+    const int width = m_context.theme().look().px(sheetWidth);
+    layout()->activate();
+    const QSize fitted(width, layout()->totalHeightForWidth(width));
+    if (minimumSize() != fitted || maximumSize() != fitted)
+        setFixedSize(fitted);
+}
+
+bool DesktopFeedbackSheet::event(QEvent* event)
+{
+    const bool done = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return done;
 }
 
 void DesktopFeedbackSheet::buildQuestion(QVBoxLayout* column)
@@ -465,6 +524,10 @@ void DesktopFeedbackSheet::refreshPrimary()
     m_primary->setBusy(m_sending);
     m_close->setEnabled(!m_sending);
     m_back->setEnabled(!m_sending);
+}
+
+void DesktopFeedbackSheet::placeHeaderDiscs()
+{
     m_back->setVisible(showsBack());
     // With Back shown, Close moves to the far end.
     auto* headerRow = static_cast<QHBoxLayout*>(m_close->parentWidget()->layout());
@@ -504,7 +567,7 @@ void DesktopFeedbackSheet::chooseDiagnostics(bool include)
 {
     m_report.includesDiagnostics = include;
     m_asked = true;
-    rebuild();
+    rebuild(true);
 }
 
 void DesktopFeedbackSheet::goBack()
@@ -572,7 +635,7 @@ void DesktopFeedbackSheet::finishSend(std::exception_ptr failure)
     m_sending = false;
     if (!failure) {
         m_sent = true;
-        rebuild();
+        rebuild(true);
         return;
     }
     QString text = tr("Couldn\u2019t send it. Check your connection and try again.");
@@ -612,7 +675,7 @@ void DesktopFeedbackSheet::addScreenshots(const QStringList& paths)
             // The room is measured again: another addition may have come first.
             m_report.screenshots.append(pictures.mid(0, m_report.screenshotsLeft()));
             rebuildShots();
-            adjustSize();
+            fitHeight();
             Q_EMIT screenshotsChanged();
         });
 }
@@ -637,7 +700,7 @@ void DesktopFeedbackSheet::removeScreenshot(qsizetype index)
         return;
     m_report.screenshots.removeAt(index);
     rebuildShots();
-    adjustSize();
+    fitHeight();
     Q_EMIT screenshotsChanged();
 }
 
@@ -704,58 +767,16 @@ bool DesktopFeedbackSheet::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == m_watched) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton)
-                closeUnlessSending();
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            // The window under the sheet takes no input while it shows.
-            return true;
-        default:
-            return false;
-        }
-    }
     return QDialog::eventFilter(watched, event);
 }
 
 void DesktopFeedbackSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    watchParent(true);
     if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect frame = host->geometry();
         move(frame.center().x() - width() / 2, frame.top() + std::max(0, (frame.height() - height()) / 3));
     }
-}
-
-void DesktopFeedbackSheet::hideEvent(QHideEvent* event)
-{
-    watchParent(false);
-    QDialog::hideEvent(event);
-}
-
-void DesktopFeedbackSheet::watchParent(bool on)
-{
-    if (m_watched) {
-        m_watched->removeEventFilter(this);
-        m_watched = nullptr;
-    }
-    if (!on || !parentWidget())
-        return;
-    QWidget* top = parentWidget()->window();
-    if (!top->windowHandle())
-        top->winId();
-    m_watched = top->windowHandle();
-    if (m_watched)
-        m_watched->installEventFilter(this);
 }
 
 void presentFeedbackSheets(AppContext& context, QWidget* host)

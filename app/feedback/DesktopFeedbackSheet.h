@@ -11,8 +11,8 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
-class QWindow;
 
 namespace pelmar {
 
@@ -75,20 +75,24 @@ public:
     int readingScreenshots() const { return m_reading; }
 
     void reject() override;
+    // Ends a running page change at once (tests and the gallery).
+    void settle();
 
 Q_SIGNALS:
     void screenshotsChanged();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     friend struct DesktopFeedbackSheetSend;
 
-    void rebuild();
+    void rebuild(bool eased = false);
+    void fitHeight();
+    void placeHeaderDiscs();
     void buildQuestion(QVBoxLayout* column);
     void buildFeedback(QVBoxLayout* column);
     void buildIssue(QVBoxLayout* column);
@@ -98,7 +102,6 @@ private:
     void primaryPressed();
     void startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics);
     void finishSend(std::exception_ptr failure);
-    void watchParent(bool on);
 
     AppContext& m_context;
     Kind m_kind;
@@ -119,7 +122,9 @@ private:
     QWidget* m_agentMenu = nullptr;
     QWidget* m_shotsRow = nullptr;
     DesktopFeedbackAddTile* m_addTile = nullptr;
-    QPointer<QWindow> m_watched;
+    QVariantAnimation* m_ease = nullptr;
+    int m_easeFrom = 0;
+    int m_easeTo = 0;
 };
 
 // Shows the sheet of the kind `FeedbackSheets` holds over `host`'s window,

@@ -9,6 +9,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowBlock.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
 #include "core/base/Graphemes.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace pelmar {
 
@@ -215,10 +215,13 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("newAgentSheet"));
     setWindowTitle(tr("New Agent"));
-    // The sheet blocks its window itself (see `eventFilter`): Qt's window
-    // modality would drop the presses in that window unseen, and a press
-    // there is what closes the sheet.
+    // The sheet blocks its window itself: a press there closes the sheet,
+    // unless it is busy or the avatar editor is open.
     setWindowModality(Qt::NonModal);
+    new WindowBlock(this, [this] {
+        if (!m_busy && !editingAvatar())
+            reject();
+    });
     setAttribute(Qt::WA_DeleteOnClose, false);
     Theme& theme = context.theme();
 
@@ -300,10 +303,7 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
     m_edit->setVisible(false);
 }
 
-DesktopNewAgentSheet::~DesktopNewAgentSheet()
-{
-    watchParent(false);
-}
+DesktopNewAgentSheet::~DesktopNewAgentSheet() = default;
 
 void DesktopNewAgentSheet::setEditorMaker(EditorMaker maker)
 {
@@ -376,30 +376,7 @@ void DesktopNewAgentSheet::paintEvent(QPaintEvent*)
 void DesktopNewAgentSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    watchParent(true);
     m_name->setFocus(Qt::OtherFocusReason);
-}
-
-void DesktopNewAgentSheet::hideEvent(QHideEvent* event)
-{
-    watchParent(false);
-    QDialog::hideEvent(event);
-}
-
-void DesktopNewAgentSheet::watchParent(bool on)
-{
-    if (m_watched) {
-        m_watched->removeEventFilter(this);
-        m_watched = nullptr;
-    }
-    if (!on || !parentWidget())
-        return;
-    QWidget* top = parentWidget()->window();
-    if (!top->windowHandle())
-        top->winId();
-    m_watched = top->windowHandle();
-    if (m_watched)
-        m_watched->installEventFilter(this);
 }
 
 void DesktopNewAgentSheet::nameChanged(const QString& text)
@@ -506,26 +483,6 @@ bool DesktopNewAgentSheet::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
-    }
-    if (watched == m_watched) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* press = static_cast<QMouseEvent*>(event);
-            const bool closing = press->button() == Qt::LeftButton || press->button() == Qt::RightButton;
-            if (closing && !m_busy && !editingAvatar())
-                reject();
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            // The window under the sheet takes no input while it shows.
-            return true;
-        default:
-            return false;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

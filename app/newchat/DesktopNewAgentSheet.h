@@ -68,7 +68,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     friend struct NewAgentSheetTasks;
@@ -77,7 +76,6 @@ private:
     void finishCreate(const std::optional<QString>& id);
     void refreshCreate();
     void applyLook();
-    void watchParent(bool on);
 
     AppContext& m_context;
     AgentDraft m_draft;
@@ -95,7 +93,6 @@ private:
     ProminentButton* m_create = nullptr;
     QFrame* m_popover = nullptr;
     QPointer<QWidget> m_editor;
-    QPointer<QWindow> m_watched;
 };
 
 // Shows the sheet over `host`'s window while the window's new-chat state

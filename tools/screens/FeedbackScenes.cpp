@@ -87,6 +87,7 @@ QList<Scene> feedbackScenes()
              // Chips are made with the page: show the chosen topics on them.
              sheet->goBack();
              sheet->chooseDiagnostics(true);
+             sheet->settle();
          }, feedbackSheetShot},
         {"feedback-sent", [](Stage& s) {
              DesktopFeedbackSheet* sheet = feedbackScenesOpen(s, FeedbackSheets::Kind::feedback);
@@ -97,6 +98,7 @@ QList<Scene> feedbackScenes()
              s.advance(500ms);
              s.settle();
              s.advance(500ms);
+             sheet->settle();
          }, feedbackSheetShot},
     };
 }

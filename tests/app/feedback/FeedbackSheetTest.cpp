@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -229,6 +230,28 @@ TEST_F(FeedbackSheetTest, ScreenshotsTakeOnlyWhatFits)
     sheet->addScreenshots({picture("1.png"), text.fileName(), picture("2.png"), picture("3.png"), picture("4.png")});
     ASSERT_TRUE(settle(*sheet));
     EXPECT_EQ(sheet->report().screenshots.size(), 3);
+}
+
+TEST_F(FeedbackSheetTest, PagesKeepTheSheetsWidthAndEaseToTheirHeight)
+{
+    signIn(JSON::array({}));
+    auto sheet = open(Kind::issue);
+    const int width = h.context->theme().look().px(DesktopFeedbackSheet::sheetWidth);
+    EXPECT_EQ(sheet->width(), width);
+    const int asking = sheet->height();
+
+    sheet->chooseDiagnostics(true);
+    // The topic chips wrap inside the sheet instead of widening it.
+    EXPECT_EQ(sheet->width(), width);
+    EXPECT_EQ(sheet->height(), asking) << "the change starts from the old height";
+    sheet->settle();
+    EXPECT_EQ(sheet->width(), width);
+    EXPECT_GT(sheet->height(), asking);
+    EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(width));
+    for (const QAbstractButton* chip : sheet->findChildren<DesktopFeedbackChip*>()) {
+        const QRect at(chip->mapTo(sheet.get(), QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(sheet->rect().contains(at)) << chip->text().toStdString();
+    }
 }
 
 } // namespace FeedbackSheetTests
