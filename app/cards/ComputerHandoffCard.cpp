@@ -204,7 +204,7 @@ void HandoffSnapshot::set(const QImage& image, const Look& look, bool still)
 {
     m_image = image;
     m_look = look;
-    m_still = still;
+    m_zoom.setStill(still);
     update();
 }
 
@@ -221,36 +221,13 @@ QSize HandoffSnapshot::sizeHint() const
 void HandoffSnapshot::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
-    scaleTo(1.02);
+    m_zoom.scaleTo(1.02);
 }
 
 void HandoffSnapshot::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
-    scaleTo(1.0);
-}
-
-void HandoffSnapshot::scaleTo(qreal target)
-{
-    if (m_grow)
-        m_grow->stop();
-    if (m_still) {
-        m_scale = target;
-        update();
-        return;
-    }
-    if (!m_grow) {
-        m_grow = new QVariantAnimation(this);
-        m_grow->setDuration(300);
-        m_grow->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_scale = value.toDouble();
-            update();
-        });
-    }
-    m_grow->setStartValue(m_scale);
-    m_grow->setEndValue(target);
-    m_grow->start();
+    m_zoom.scaleTo(1.0);
 }
 
 void HandoffSnapshot::paintEvent(QPaintEvent*)
@@ -266,7 +243,7 @@ void HandoffSnapshot::paintEvent(QPaintEvent*)
     if (!m_image.isNull()) {
         painter.save();
         painter.setClipPath(shape);
-        const QSizeF filled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding) * m_scale;
+        const QSizeF filled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding) * m_zoom.scale();
         const QRectF target(box.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
         painter.drawImage(target, m_image);
         painter.restore();

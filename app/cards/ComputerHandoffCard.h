@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cards/Card.h"
+#include "app/cards/ProcessCardParts.h"
 #include "core/computer/HandoffCardState.h"
 #include "core/transcript/RequestCard.h"
 
@@ -62,7 +63,7 @@ public:
     explicit HandoffSnapshot(QWidget* parent = nullptr);
     void set(const QImage& image, const Look& look, bool still);
     const QImage& image() const { return m_image; }
-    qreal scale() const { return m_scale; }
+    qreal scale() const { return m_zoom.scale(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -74,13 +75,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void scaleTo(qreal target);
-
     QImage m_image;
     Look m_look;
-    bool m_still = false;
-    qreal m_scale = 1.0;
-    QVariantAnimation* m_grow = nullptr;
+    HoverZoom m_zoom{this};
 };
 
 // A step on the agent's cloud computer handed to the user. While it waits

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -228,6 +229,29 @@ void ProcessIconTile::paintEvent(QPaintEvent*)
     const qreal glyph = m_look.pt(18);
     Icons::paint(painter, QRectF(QRectF(rect()).center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
                  m_symbol, ProcessColours::ink(m_look));
+}
+
+void HoverZoom::scaleTo(qreal target)
+{
+    if (m_grow)
+        m_grow->stop();
+    if (m_still) {
+        m_scale = target;
+        m_owner->update();
+        return;
+    }
+    if (!m_grow) {
+        m_grow = new QVariantAnimation(m_owner);
+        m_grow->setDuration(300);
+        m_grow->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(m_grow, &QVariantAnimation::valueChanged, m_owner, [this](const QVariant& value) {
+            m_scale = value.toDouble();
+            m_owner->update();
+        });
+    }
+    m_grow->setStartValue(m_scale);
+    m_grow->setEndValue(target);
+    m_grow->start();
 }
 
 } // namespace pelmar

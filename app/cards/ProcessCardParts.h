@@ -9,6 +9,7 @@
 #include <optional>
 
 class QPainter;
+class QVariantAnimation;
 
 namespace pelmar {
 
@@ -42,6 +43,23 @@ bool openSecureAddress(const std::optional<QUrl>& url);
 // height used; with no painter it only measures.
 qreal paintCardLines(QPainter* painter, const QRectF& box, const QString& text, const QFont& font,
                      const QColor& colour, int maxLines);
+
+// A picture tile's gentle zoom under the pointer: its scale eases to the
+// target over 0.3 s, or jumps there when motion is still. The owner is
+// repainted at every step.
+class HoverZoom final {
+public:
+    explicit HoverZoom(QWidget* owner) : m_owner(owner) {}
+    qreal scale() const { return m_scale; }
+    void setStill(bool still) { m_still = still; }
+    void scaleTo(qreal target);
+
+private:
+    QWidget* m_owner;
+    bool m_still = false;
+    qreal m_scale = 1.0;
+    QVariantAnimation* m_grow = nullptr;
+};
 
 // The panel the process cards stand in: filled, radius 20, never wider
 // than `maxWidth` points; its children go into its own layout.

@@ -28,7 +28,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -275,7 +274,7 @@ void CheckoutPreview::set(const std::optional<QImage>& picture, bool missing, co
     m_picture = picture;
     m_missing = missing;
     m_look = look;
-    m_still = still;
+    m_zoom.setStill(still);
     resizeEvent(nullptr);
     update();
 }
@@ -300,13 +299,13 @@ void CheckoutPreview::resizeEvent(QResizeEvent*)
 void CheckoutPreview::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    scaleTo(1.02);
+    m_zoom.scaleTo(1.02);
 }
 
 void CheckoutPreview::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    scaleTo(1.0);
+    m_zoom.scaleTo(1.0);
 }
 
 void CheckoutPreview::mousePressEvent(QMouseEvent* event)
@@ -324,29 +323,6 @@ void CheckoutPreview::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT clicked();
 }
 
-void CheckoutPreview::scaleTo(qreal target)
-{
-    if (m_grow)
-        m_grow->stop();
-    if (m_still) {
-        m_scale = target;
-        update();
-        return;
-    }
-    if (!m_grow) {
-        m_grow = new QVariantAnimation(this);
-        m_grow->setDuration(300);
-        m_grow->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_scale = value.toDouble();
-            update();
-        });
-    }
-    m_grow->setStartValue(m_scale);
-    m_grow->setEndValue(target);
-    m_grow->start();
-}
-
 void CheckoutPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -361,7 +337,7 @@ void CheckoutPreview::paintEvent(QPaintEvent*)
         painter.save();
         painter.setClipPath(shape);
         // Filled across the width from the top; grown from the top edge.
-        const QSizeF size = QSizeF(m_picture->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding) * m_scale;
+        const QSizeF size = QSizeF(m_picture->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding) * m_zoom.scale();
         painter.drawImage(QRectF(box.center().x() - size.width() / 2, box.top(), size.width(), size.height()),
                           *m_picture);
         painter.restore();

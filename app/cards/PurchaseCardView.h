@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cards/Card.h"
+#include "app/cards/ProcessCardParts.h"
 #include "core/requests/PurchaseCard.h"
 #include "core/transcript/ChatRow.h"
 
@@ -12,7 +13,6 @@
 #include <optional>
 
 class QHBoxLayout;
-class QVariantAnimation;
 
 namespace pelmar {
 
@@ -60,7 +60,7 @@ public:
     ReviewOrderButton* reviewOrder() const { return m_review; }
     bool showsPicture() const { return m_picture.has_value(); }
     bool showsMissing() const { return !m_picture && m_missing; }
-    qreal scale() const { return m_scale; }
+    qreal scale() const { return m_zoom.scale(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -78,14 +78,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void scaleTo(qreal target);
-
     std::optional<QImage> m_picture;
     bool m_missing = false;
-    bool m_still = false;
     Look m_look;
-    qreal m_scale = 1.0;
-    QVariantAnimation* m_grow = nullptr;
+    HoverZoom m_zoom{this};
     ReviewOrderButton* m_review = nullptr;
 };
 

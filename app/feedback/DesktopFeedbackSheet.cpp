@@ -240,6 +240,9 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     const int before = height();
     auto* root = static_cast<QVBoxLayout*>(layout());
     if (m_page) {
+        // Taken out now: a layout held still by a page change would miss
+        // the page's going.
+        root->removeWidget(m_page);
         m_page->hide();
         m_page->deleteLater();
     }

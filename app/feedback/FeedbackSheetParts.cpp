@@ -26,7 +26,7 @@ QColor FeedbackParts::tileFill(const Look& look)
 // --- DesktopFeedbackEditor -------------------------------------------------------------------------
 
 DesktopFeedbackEditor::DesktopFeedbackEditor(Theme& theme, const QString& placeholder, QWidget* parent)
-    : QWidget(parent), m_field(new QPlainTextEdit(this)), m_placeholder(new QLabel(placeholder, this))
+    : QWidget(parent), m_theme(theme), m_field(new QPlainTextEdit(this)), m_placeholder(new QLabel(placeholder, this))
 {
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
@@ -41,8 +41,6 @@ DesktopFeedbackEditor::DesktopFeedbackEditor(Theme& theme, const QString& placeh
         setFixedHeight(look.px(140));
         m_field->setFont(look.font(13));
         m_field->document()->setDocumentMargin(0);
-        // The scroll area's margins inset its viewport: the text's padding.
-        m_field->setContentsMargins(look.px(13), look.px(12), look.px(13), look.px(12));
         QPalette palette = m_field->palette();
         palette.setColor(QPalette::Text, look.ink());
         palette.setColor(QPalette::Base, Qt::transparent);
@@ -51,10 +49,24 @@ DesktopFeedbackEditor::DesktopFeedbackEditor(Theme& theme, const QString& placeh
         QPalette quiet = m_placeholder->palette();
         quiet.setColor(QPalette::WindowText, look.ink(0.3));
         m_placeholder->setPalette(quiet);
-        m_field->setGeometry(rect());
-        m_placeholder->setGeometry(look.px(18), look.px(12), std::max(0, width() - look.px(36)),
-                                   m_placeholder->heightForWidth(std::max(1, width() - look.px(36))));
+        place();
     });
+}
+
+void DesktopFeedbackEditor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+// The field is inset by the text's padding; the placeholder stands where
+// the first line's text begins.
+void DesktopFeedbackEditor::place()
+{
+    const Look& look = m_theme.look();
+    m_field->setGeometry(rect().adjusted(look.px(13), look.px(12), -look.px(13), -look.px(12)));
+    const int wide = std::max(1, width() - look.px(26));
+    m_placeholder->setGeometry(look.px(13), look.px(12), wide, m_placeholder->heightForWidth(wide));
 }
 
 QString DesktopFeedbackEditor::text() const

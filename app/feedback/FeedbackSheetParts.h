@@ -39,9 +39,14 @@ public:
 Q_SIGNALS:
     void textChanged(const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void follow();
+    void place();
 
+    Theme& m_theme;
     QPlainTextEdit* m_field;
     QLabel* m_placeholder;
     bool m_clamping = false;

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <functional>
+
 namespace pelmar {
 
 namespace {
@@ -24,6 +26,31 @@ QString playerPluginTime(qint64 ms)
 {
     const qint64 seconds = ms / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The play button, the position slider and the label's refresh follow the
+// player; the slider seeks.
+void playerPluginWire(QMediaPlayer* player, QPushButton* play, QSlider* slider, QWidget* owner,
+                      const std::function<void()>& refresh)
+{
+    QObject::connect(play, &QPushButton::clicked, owner, [player] {
+        if (player->playbackState() == QMediaPlayer::PlayingState)
+            player->pause();
+        else
+            player->play();
+    });
+    QObject::connect(player, &QMediaPlayer::playbackStateChanged, owner, refresh);
+    QObject::connect(player, &QMediaPlayer::durationChanged, owner, [slider, refresh](qint64 duration) {
+        slider->setRange(0, int(duration));
+        refresh();
+    });
+    QObject::connect(player, &QMediaPlayer::positionChanged, owner, [slider, refresh](qint64 position) {
+        if (!slider->isSliderDown())
+            slider->setValue(int(position));
+        refresh();
+    });
+    QObject::connect(slider, &QSlider::sliderMoved, player, [player](int at) { player->setPosition(at); });
+    refresh();
 }
 
 class AudioPlayerImpl final : public AudioPlayerView {
@@ -50,24 +77,7 @@ public:
         m_buffer->setData(bytes);
         m_buffer->open(QIODevice::ReadOnly);
         m_player->setSourceDevice(m_buffer, QUrl(QStringLiteral("file:///") + QUrl::toPercentEncoding(name)));
-        QObject::connect(m_play, &QPushButton::clicked, m_widget, [this] {
-            if (m_player->playbackState() == QMediaPlayer::PlayingState)
-                m_player->pause();
-            else
-                m_player->play();
-        });
-        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_widget, [this] { refresh(); });
-        QObject::connect(m_player, &QMediaPlayer::durationChanged, m_widget, [this](qint64 duration) {
-            m_slider->setRange(0, int(duration));
-            refresh();
-        });
-        QObject::connect(m_player, &QMediaPlayer::positionChanged, m_widget, [this](qint64 position) {
-            if (!m_slider->isSliderDown())
-                m_slider->setValue(int(position));
-            refresh();
-        });
-        QObject::connect(m_slider, &QSlider::sliderMoved, m_player, [this](int at) { m_player->setPosition(at); });
-        refresh();
+        playerPluginWire(m_player, m_play, m_slider, m_widget, [this] { refresh(); });
     }
 
     ~AudioPlayerImpl() override
@@ -146,24 +156,7 @@ public:
         m_player->setAudioOutput(m_output);
         m_player->setVideoOutput(m_video);
         m_player->setSource(url);
-        QObject::connect(m_play, &QPushButton::clicked, m_widget, [this] {
-            if (playing())
-                m_player->pause();
-            else
-                m_player->play();
-        });
-        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_widget, [this] { refresh(); });
-        QObject::connect(m_player, &QMediaPlayer::durationChanged, m_widget, [this](qint64 duration) {
-            m_slider->setRange(0, int(duration));
-            refresh();
-        });
-        QObject::connect(m_player, &QMediaPlayer::positionChanged, m_widget, [this](qint64 position) {
-            if (!m_slider->isSliderDown())
-                m_slider->setValue(int(position));
-            refresh();
-        });
-        QObject::connect(m_slider, &QSlider::sliderMoved, m_player, [this](int at) { m_player->setPosition(at); });
-        refresh();
+        playerPluginWire(m_player, m_play, m_slider, m_widget, [this] { refresh(); });
     }
 
     ~FilmPlayerImpl() override

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -53,6 +54,16 @@ QByteArray iconSvgTinted(const IconRow& row, const QColor& colour)
     return svg;
 }
 
+// A filled "…circle.fill" symbol shows its mark cut out of the disc, as
+// the ground behind it: the mark's strokes alone, to erase with.
+QByteArray iconSvgCutMarks(const IconRow& row)
+{
+    const IconRow outlined{row.symbol, row.file, false};
+    const QByteArray svg = iconSvgTinted(outlined, QColor(0, 0, 0));
+    static const QRegularExpression discs(QStringLiteral("<circle[^>]*/>"));
+    return QString::fromUtf8(svg).remove(discs).toUtf8();
+}
+
 struct IconCacheKey {
     QString symbol;
     int pixels;
@@ -97,6 +108,11 @@ QPixmap pixmap(QStringView symbol, qreal points, const QColor& colour, qreal dev
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        if (row->filled && QStringView(row->symbol).endsWith(u".circle.fill")) {
+            QSvgRenderer marks(iconSvgCutMarks(*row));
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            marks.render(&painter, QRectF(0, 0, pixels, pixels));
+        }
     }
     image.setDevicePixelRatio(devicePixelRatio);
     // Views ask for a handful of sizes and colours; a bound keeps a theme

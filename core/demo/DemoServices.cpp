@@ -365,6 +365,9 @@ JSON DemoBackend::answerAPI(const QString& path, const std::optional<QString>& g
         return d->locked([&](State& state) { return credentialsCall(state.credentials, path, method, body); });
     if (path == u"proxy/v1/voice/voices")
         return voices();
+    // A report sent from the demo is taken and kept nowhere.
+    if (path == u"feedback" && method == u"POST")
+        return JSON::object({{"ok", true}});
     throw GatewayError(QStringLiteral("The demo has no %1.").arg(path), true);
 }
 

@@ -244,6 +244,8 @@ TEST_F(FeedbackSheetTest, PagesKeepTheSheetsWidthAndEaseToTheirHeight)
     // The topic chips wrap inside the sheet instead of widening it.
     EXPECT_EQ(sheet->width(), width);
     EXPECT_EQ(sheet->height(), asking) << "the change starts from the old height";
+    // The old page goes while the change runs; the layout must not keep it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     sheet->settle();
     EXPECT_EQ(sheet->width(), width);
     EXPECT_GT(sheet->height(), asking);

@@ -143,6 +143,7 @@ TEST_F(DemoServices, OtherPaths)
     EXPECT_EQ(pack.value(u"agents")->element(4)->value(u"description"),
               JSON("Closes out the day and keeps the books tidy. Starts by asking to connect its apps."));
     EXPECT_TRUE(api("billing/portal").value(u"portalUrl")->stringValue()->startsWith("https://"));
+    EXPECT_EQ(api("feedback", "POST", JSON::object({{"message", "Hi"}})).value(u"ok"), JSON(true));
 
     for (const char* path : {"proxy/v1/voice/calls/x", "chats/send", "USER/QUOTA"}) {
         try {
