@@ -4,6 +4,8 @@
 #include "app/settings/SettingsAccountPage.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/SettingsPermissionsPage.h"
 #include "app/shell/AppContext.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/ui/Controls.h"
@@ -200,14 +202,17 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsAccountPage(context);
     case Page::credentials:
         return new SettingsCredentialsPage(context);
+    case Page::permissions:
+        return new SettingsPermissionsPage(context);
+    case Page::help:
+        return new SettingsHelpPage(context);
+    case Page::legal:
+        return new SettingsLegalPage(context);
     // The other pages slot in here as they are built.
     case Page::usage:
     case Page::wallet:
-    case Page::permissions:
     case Page::computer:
     case Page::updates:
-    case Page::help:
-    case Page::legal:
         break;
     }
     return new QWidget;
