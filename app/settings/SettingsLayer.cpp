@@ -4,6 +4,8 @@
 #include "app/settings/SettingsAccountPage.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/SettingsUsagePage.h"
+#include "app/settings/SettingsWalletPage.h"
 #include "app/shell/AppContext.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/ui/Controls.h"
@@ -202,7 +204,9 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsCredentialsPage(context);
     // The other pages slot in here as they are built.
     case Page::usage:
+        return new SettingsUsagePage(context);
     case Page::wallet:
+        return new SettingsWalletPage(context);
     case Page::permissions:
     case Page::computer:
     case Page::updates:
