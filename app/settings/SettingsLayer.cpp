@@ -6,6 +6,8 @@
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/settings/SettingsHelpPage.h"
 #include "app/settings/SettingsPermissionsPage.h"
+#include "app/settings/SettingsUsagePage.h"
+#include "app/settings/SettingsWalletPage.h"
 #include "app/shell/AppContext.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/ui/Controls.h"
@@ -210,7 +212,9 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsLegalPage(context);
     // The other pages slot in here as they are built.
     case Page::usage:
+        return new SettingsUsagePage(context);
     case Page::wallet:
+        return new SettingsWalletPage(context);
     case Page::computer:
     case Page::updates:
         break;
