@@ -3,7 +3,9 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/settings/SettingsAccountPage.h"
 #include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/SettingsUpdatesPage.h"
 #include "app/shell/AppContext.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/ui/Controls.h"
@@ -190,7 +192,7 @@ void SettingsNav::paintEvent(QPaintEvent*)
 
 // ---- Panel ------------------------------------------------------------------
 
-QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
+QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates)
 {
     using Page = SettingsState::Page;
     switch (page) {
@@ -200,12 +202,14 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsAccountPage(context);
     case Page::credentials:
         return new SettingsCredentialsPage(context);
+    case Page::computer:
+        return new SettingsComputerPage(context);
+    case Page::updates:
+        return new SettingsUpdatesPage(context, updates);
     // The other pages slot in here as they are built.
     case Page::usage:
     case Page::wallet:
     case Page::permissions:
-    case Page::computer:
-    case Page::updates:
     case Page::help:
     case Page::legal:
         break;
@@ -214,7 +218,7 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
 }
 
 SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidget* parent)
-    : QWidget(parent), m_context(context)
+    : QWidget(parent), m_context(context), m_updates(updates)
 {
     setAccessibleName(tr("Pelmar settings"));
     Theme& theme = context.theme();
@@ -277,7 +281,7 @@ void SettingsPanel::showPage()
     m_back->setVisible(page == SettingsState::Page::account);
     m_title->setText(SettingsState::title(page));
     // Every page starts fresh and at the top.
-    QWidget* view = makePage(page, m_context);
+    QWidget* view = makePage(page, m_context, m_updates);
     view->setObjectName(QStringLiteral("settingsPage"));
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(view);
