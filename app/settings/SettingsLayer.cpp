@@ -3,9 +3,11 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/settings/SettingsAccountPage.h"
 #include "app/settings/SettingsBlocks.h"
+#include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/settings/SettingsHelpPage.h"
 #include "app/settings/SettingsPermissionsPage.h"
+#include "app/settings/SettingsUpdatesPage.h"
 #include "app/settings/SettingsUsagePage.h"
 #include "app/settings/SettingsWalletPage.h"
 #include "app/shell/AppContext.h"
@@ -194,7 +196,7 @@ void SettingsNav::paintEvent(QPaintEvent*)
 
 // ---- Panel ------------------------------------------------------------------
 
-QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
+QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates)
 {
     using Page = SettingsState::Page;
     switch (page) {
@@ -210,20 +212,20 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context)
         return new SettingsHelpPage(context);
     case Page::legal:
         return new SettingsLegalPage(context);
-    // The other pages slot in here as they are built.
+    case Page::computer:
+        return new SettingsComputerPage(context);
+    case Page::updates:
+        return new SettingsUpdatesPage(context, updates);
     case Page::usage:
         return new SettingsUsagePage(context);
     case Page::wallet:
         return new SettingsWalletPage(context);
-    case Page::computer:
-    case Page::updates:
-        break;
     }
     return new QWidget;
 }
 
 SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidget* parent)
-    : QWidget(parent), m_context(context)
+    : QWidget(parent), m_context(context), m_updates(updates)
 {
     setAccessibleName(tr("Pelmar settings"));
     Theme& theme = context.theme();
@@ -286,7 +288,7 @@ void SettingsPanel::showPage()
     m_back->setVisible(page == SettingsState::Page::account);
     m_title->setText(SettingsState::title(page));
     // Every page starts fresh and at the top.
-    QWidget* view = makePage(page, m_context);
+    QWidget* view = makePage(page, m_context, m_updates);
     view->setObjectName(QStringLiteral("settingsPage"));
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(view);

@@ -92,8 +92,9 @@ public:
     // The page on screen.
     QWidget* pageView() const { return m_pageView; }
 
-    // The view of a page; an empty one for pages still to come.
-    static QWidget* makePage(SettingsState::Page page, AppContext& context);
+    // The view of a page; an empty one for pages still to come. The updates
+    // page shows `updates` (the application's checker when none).
+    static QWidget* makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +105,7 @@ private:
     void restyle();
 
     AppContext& m_context;
+    QPointer<DesktopUpdates> m_updates;
     SettingsNav* m_nav = nullptr;
     QWidget* m_header = nullptr;
     GlassDiscButton* m_back = nullptr;
