@@ -37,8 +37,9 @@ protected:
     {
         loop.cancel();
         server.release();
-        if (running)
+        if (running) {
             EXPECT_TRUE(waitUntil([&] { return running->done; }, 8000)) << "the loop did not shut down";
+        }
         LocalHandsFixture::TearDown();
     }
 

@@ -52,8 +52,9 @@ TEST(HandoffSnapshot, ReadsLowerCaseDataAddressesWhateverTheirMediaType)
     for (const auto& c : cases) {
         const std::optional<QImage> image = ComputerHandoffCard::snapshotImage(c.address);
         EXPECT_EQ(image.has_value(), c.picture) << c.address.left(40).toStdString();
-        if (image)
+        if (image) {
             EXPECT_EQ(image->size(), QSize(16, 10));
+        }
     }
 }
 

@@ -347,8 +347,9 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
         ASSERT_TRUE(row) << r.platform.toStdString();
         EXPECT_EQ(row->control(), r.control) << r.platform.toStdString();
         EXPECT_EQ(row->hasActions(), r.actions) << r.platform.toStdString();
-        if (!r.detail.isEmpty())
+        if (!r.detail.isEmpty()) {
             EXPECT_EQ(row->detailText(), r.detail);
+        }
         EXPECT_EQ(row->tokenField()->placeholderText(), r.prompt) << r.platform.toStdString();
         if (r.actions) {
             std::unique_ptr<QMenu> menu(row->makeMenu(nullptr));

@@ -138,8 +138,9 @@ TEST(EmojiCatalog, OffersOnlyFullyQualifiedEmojiOfThePlatformsUnicode)
         pelmar::Bubble bubble;
         bubble.text = emoji.character;
         EXPECT_TRUE(bubble.isEmojiOnly()) << emoji.id.toStdString();
-        if (!qualified.isEmpty())
+        if (!qualified.isEmpty()) {
             EXPECT_TRUE(qualified.contains(emoji.character)) << emoji.id.toStdString() << " is not fully qualified";
+        }
     }
 }
 

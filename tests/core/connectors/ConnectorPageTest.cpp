@@ -133,7 +133,7 @@ TEST(ConnectorCatalogue, EveryRowLinksToItsVendorOverHttps)
         }
     }
     // A maker's rows share its policy pages.
-    for (const QString maker : {QStringLiteral("Microsoft"), QStringLiteral("Atlassian")}) {
+    for (const QString& maker : {QStringLiteral("Microsoft"), QStringLiteral("Atlassian")}) {
         QSet<QUrl> privacy;
         QSet<QUrl> terms;
         int rows = 0;

@@ -122,8 +122,9 @@ TEST_F(DemoWorldCalls, EveryMethodTheStoreSendsIsAnswered)
         const QString method = QString::fromLatin1(call.method);
         EXPECT_TRUE(DemoBackend::answers(method)) << call.method;
         const JSON answer = rpc(method, call.args);
-        if (!answersEmptyObject(method))
+        if (!answersEmptyObject(method)) {
             EXPECT_NE(answer, emptyObject) << call.method;
+        }
         settle();
     }
 }

@@ -86,7 +86,7 @@ TEST(PurchaseCard, PicturesAreHttpsOrPathsOnTheAgentsComputerKeptAsText)
     };
     // A path names a file on the agent's computer, whether or not one of that
     // name exists here; it is kept exactly as sent.
-    for (const QString url : {QStringLiteral("/home/agent/checkout.png"), QStringLiteral("file:///tmp/shot.png"),
+    for (const QString& url : {QStringLiteral("/home/agent/checkout.png"), QStringLiteral("file:///tmp/shot.png"),
                               QStringLiteral("/etc/passwd"), QStringLiteral("https://shop.example/a.png")}) {
         const auto preview = previewOf(url);
         ASSERT_TRUE(preview) << url.toStdString();

@@ -197,10 +197,10 @@ TEST_F(AppStoreApps, TheThreeQuestions)
     EXPECT_TRUE(store->isAppConnected("Gmail")) << "through the row's plugin id";
     EXPECT_FALSE(store->isAppConnected("Calendar")) << "needs-auth is not connected";
 
-    for (const QString& key : {"Microsoft To Do", "TikTok", "microsoft_todo", "Toolkit", "soon"})
-        EXPECT_TRUE(store->isAppComingSoon(key)) << key.toStdString();
-    for (const QString& key : {"!!!", "", "Gmail", "unknown"})
-        EXPECT_FALSE(store->isAppComingSoon(key)) << key.toStdString();
+    for (const char* key : {"Microsoft To Do", "TikTok", "microsoft_todo", "Toolkit", "soon"})
+        EXPECT_TRUE(store->isAppComingSoon(key)) << key;
+    for (const char* key : {"!!!", "", "Gmail", "unknown"})
+        EXPECT_FALSE(store->isAppComingSoon(key)) << key;
 }
 
 TEST_F(AppStoreApps, AnOfferedAppIsInstalledThenSignedIn)

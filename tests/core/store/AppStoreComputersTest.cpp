@@ -70,8 +70,8 @@ TEST_F(AppStoreComputers, ALateStatusCountsUnlessSomethingNewerCame)
     store->readComputerStatus("a3");
     settle();
     advance(15s);
-    for (const QString& id : {"a1", "a2", "a3"})
-        EXPECT_EQ(store->computer().readState(id), ComputerReadState::error) << id.toStdString();
+    for (const char* id : {"a1", "a2", "a3"})
+        EXPECT_EQ(store->computer().readState(id), ComputerReadState::error) << id;
 
     emit(BackendEvent::Computer{status("a2", "hibernated")});
     auto newer = backend->hold("rpc:getZezidudBoxStatus");

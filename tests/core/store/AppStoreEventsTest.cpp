@@ -152,8 +152,9 @@ TEST_F(AppStoreEvents, RosterFailures)
         EXPECT_EQ(store->rosterFailed(), c.failed) << c.name;
         EXPECT_EQ(store->accessBlocked(), c.blocked) << c.name;
         EXPECT_EQ(store->problem().has_value(), c.banner) << c.name;
-        if (c.banner)
+        if (c.banner) {
             EXPECT_TRUE(store->problem()->startsWith(u"Couldn't reach your agents: ")) << c.name;
+        }
     }
     // A later failure of another kind clears the blocked state.
     backend->fail("listAgents", PelmarAPIError("Forbidden", 403));

@@ -156,8 +156,9 @@ TEST_F(LiveCallTest, FailuresWhileConnectingShowTheirWords)
         EXPECT_EQ(state()->phase, Phase::ended);
         EXPECT_EQ(state()->status, c.status);
         EXPECT_TRUE(state()->endedAt.has_value());
-        if (!c.logLine.isEmpty())
+        if (!c.logLine.isEmpty()) {
             EXPECT_TRUE(logs().contains(c.logLine)) << logs().join(" | ").toStdString();
+        }
         EXPECT_EQ(logs().last(), "call failed: " + c.status);
         // A failed call stays until it is dismissed.
         advance(60s);

@@ -85,8 +85,9 @@ TEST(JSON, ObjectsWhoseKeysDifferOnlyInNormalFormAreEqual)
         const JSON b = JSON::parseText(QString::fromUtf8(c.b));
         EXPECT_EQ(a == b, c.equal) << c.a << " " << c.b;
         EXPECT_EQ(b == a, c.equal) << c.a << " " << c.b;
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(qHash(a, 3), qHash(b, 3)) << c.a;
+        }
     }
 }
 
