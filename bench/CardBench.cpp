@@ -3,6 +3,7 @@
 // 5,000-row chat of which 300 rows are cards (questions, drafts, approvals,
 // secrets), offscreen at 1040 × 760.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "BenchText.h"
 
 #include "app/cards/QuestionCardView.h"
@@ -83,23 +84,11 @@ QList<Entry> cardBenchLines()
     return list;
 }
 
-struct CardBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct CardBenchWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
 
     CardBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().setLayoutWorkerThreshold(1'000'000);
         context->store().setTranscript(cardBenchChat, cardBenchLines(), false);
         QCoreApplication::processEvents();

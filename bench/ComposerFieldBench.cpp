@@ -3,6 +3,7 @@
 // text and chips, looks for a trigger before the caret, the pick state
 // builds its rows, and the draft is saved. Alternates typing "@j", "o" and
 // deleting them, so half the keystrokes open a mention list.
+#include "BenchWorld.h"
 #include "app/chat/ChatControl.h"
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
@@ -24,24 +25,12 @@ namespace {
 
 using namespace pelmar;
 
-struct ComposerFieldWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct ComposerFieldWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
     std::unique_ptr<Composer> composer;
 
     ComposerFieldWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         control = std::make_unique<ChatControl>(time, &context->flags());
         composer = std::make_unique<Composer>(*context, *control, QStringLiteral("bench-agent"));
         composer->resize(1040, 300);

@@ -1,6 +1,7 @@
 // One animated frame of the agent's pointer over the computer preview: the
 // repaint of the arrow's old and new rectangles only (a 320 × 200 preview
 // and a 1040 × 650 one), and the share of the overlay that frame repaints.
+#include "BenchWorld.h"
 #include "app/computer/AgentPointerOverlay.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
@@ -20,22 +21,10 @@ namespace {
 
 using namespace pelmar;
 
-struct PointerBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct PointerBenchWorld : bench::AppWorld {
 
     PointerBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         // Frames jump: each one is a new place, not a real-time glide.
         settings.setValue(Theme::reduceMotionKey, true);
     }

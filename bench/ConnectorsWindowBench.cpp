@@ -2,6 +2,7 @@
 // search over a generated 500-entry catalogue, the list rebuilt and its
 // visible rows relaid and painted; and one frame of scrolling through a
 // category of 200 entries, the rows that come into view bound and painted.
+#include "BenchWorld.h"
 #include "app/connectors/PluginsList.h"
 #include "app/connectors/PluginsState.h"
 #include "app/shell/AppContext.h"
@@ -50,22 +51,12 @@ QList<PluginEntry> connectorsWindowBenchCatalog(int size, bool oneCategory)
 
 // One window's models on virtual time with settings of their own, and a
 // list of the panel's size, shown offscreen.
-struct ConnectorsWindowBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct ConnectorsWindowBenchWorld : bench::AppWorld {
     std::unique_ptr<PluginsList> list;
     QImage frame{920, 560, QImage::Format_ARGB32_Premultiplied};
 
     ConnectorsWindowBenchWorld(int size, bool oneCategory, PluginsList::Source source, const QString& key = {})
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         PluginsModel& model = context->plugins().model();
         model.setCatalog(connectorsWindowBenchCatalog(size, oneCategory));
         model.setCatalogLoaded(true);

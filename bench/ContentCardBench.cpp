@@ -3,6 +3,7 @@
 // bytes to the picture shown in a 320 × 200 slot: the GUI thread only asks,
 // the decode runs on the pool at the slot's size.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "BenchText.h"
 
 #include "app/cards/ChatPictures.h"
@@ -58,24 +59,12 @@ void BM_CallRecordParse5000Bubbles(benchmark::State& state)
 }
 BENCHMARK(BM_CallRecordParse5000Bubbles)->Unit(benchmark::kMicrosecond);
 
-struct ContentBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct ContentBenchWorld : bench::AppWorld {
     std::unique_ptr<ChatPictures> pictures;
     QByteArray jpeg;
 
     ContentBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         pictures = std::make_unique<ChatPictures>(*context, ChatPictures::Options{});
         QImage image(4000, 3000, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)

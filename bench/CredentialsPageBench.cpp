@@ -1,6 +1,7 @@
 // Scrolling the Credentials Store page with 500 logins: one step of the
 // scroll area and a paint of its viewport, within half a 16 ms frame.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/shell/AppContext.h"
 #include "core/base/Clock.h"
@@ -45,24 +46,12 @@ QCoro::Task<std::optional<QByteArray>> credentialsBenchNoIcon(QString)
     co_return std::nullopt;
 }
 
-struct CredentialsBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct CredentialsBenchWorld : bench::AppWorld {
     std::unique_ptr<QScrollArea> scroll;
     SettingsCredentialsPage* page = nullptr;
 
     CredentialsBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         scroll = std::make_unique<QScrollArea>();
         scroll->setWidgetResizable(true);
         scroll->resize(760, 640);

@@ -2,6 +2,7 @@
 // of the query, from the keystroke to the painted viewport (the matches
 // over every entry, the counter, and the marks of the rows in view).
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "BenchText.h"
 
 #include "app/chat/ChatControl.h"
@@ -49,22 +50,10 @@ QList<Entry> findBenchLines()
     return list;
 }
 
-struct FindBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct FindBenchWorld : bench::AppWorld {
 
     FindBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().setLayoutWorkerThreshold(1'000'000);
         context->store().setTranscript(findBenchChat, findBenchLines(), false);
         QCoreApplication::processEvents();

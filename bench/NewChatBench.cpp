@@ -3,6 +3,7 @@
 // highlight chosen, the visible rows painted offscreen). The target is one
 // 16 ms frame.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/NewChatState.h"
@@ -40,23 +41,11 @@ QList<Agent> newChatBenchRoster()
     return agents;
 }
 
-struct NewChatBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct NewChatBenchWorld : bench::AppWorld {
     std::unique_ptr<NewChatPane> pane;
 
     NewChatBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().apply(BackendEvent(BackendEvent::Agents{newChatBenchRoster()}));
         QCoreApplication::processEvents();
         context->newChat().setOpen(true);

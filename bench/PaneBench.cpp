@@ -3,6 +3,7 @@
 // frame, and one step of a drag on its edge (the new width laid out and
 // painted) within 8 ms.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PaneState.h"
@@ -24,22 +25,10 @@ namespace {
 
 using namespace pelmar;
 
-struct PaneBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct PaneBenchWorld : bench::AppWorld {
 
     PaneBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         QList<Agent> agents;
         for (int i = 0; i < 40; ++i) {
             Agent agent;

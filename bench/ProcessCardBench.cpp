@@ -3,6 +3,7 @@
 // height for the width, the placement of its tiles or rows, and a paint of
 // the whole card. It must stay inside one 8 ms frame.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/cards/ProductsCardView.h"
 #include "app/chat/ChatControl.h"
@@ -23,23 +24,11 @@ namespace {
 
 using namespace pelmar;
 
-struct ProcessCardBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct ProcessCardBenchWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
 
     ProcessCardBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         control = std::make_unique<ChatControl>(time, &context->flags());
     }
 };

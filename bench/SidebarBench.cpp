@@ -3,6 +3,7 @@
 // painted offscreen, one agent's change (a single row repainted), and a
 // drag moving over the list (its target found, nothing repainted).
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/shell/AppContext.h"
 #include "app/sidebar/AgentList.h"
@@ -63,24 +64,12 @@ QList<SidebarSection> sidebarBenchSections(const QList<Agent>& agents)
 
 // One window's models with the big roster and its sections in the store.
 // No session runs: nothing scripted can replace the roster afterwards.
-struct SidebarBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct SidebarBenchWorld : bench::AppWorld {
     std::unique_ptr<AgentList> list;
     QList<Agent> agents = sidebarBenchRoster();
 
     SidebarBenchWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         AppStore& store = context->store();
         store.apply(BackendEvent(BackendEvent::Agents{agents}));
         store.applyHostSettings(

@@ -4,6 +4,7 @@
 // scroll step. And one keystroke of the emoji picker's search over the
 // whole catalogue, with its grid laid out and painted.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "BenchText.h"
 
 #include "app/chat/ChatControl.h"
@@ -90,23 +91,11 @@ QList<Entry> transcriptRowsLines()
     return list;
 }
 
-struct TranscriptRowsWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct TranscriptRowsWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
 
     TranscriptRowsWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().setLayoutWorkerThreshold(1'000'000);
         context->store().setTranscript(transcriptRowsChat, transcriptRowsLines(), false);
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 // after a jump into rows never laid out, opening the chat, and a width
 // change.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "BenchText.h"
 
 #include "app/chat/ChatControl.h"
@@ -60,23 +61,11 @@ QList<Entry> transcriptViewLines()
     return list;
 }
 
-struct TranscriptViewWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("drafts.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct TranscriptViewWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
 
     TranscriptViewWorld()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().setLayoutWorkerThreshold(1'000'000);
         context->store().setTranscript(transcriptViewChat, transcriptViewLines(), false);
         QCoreApplication::processEvents();

@@ -1,0 +1,20 @@
+#include "BenchWorld.h"
+
+#include "app/shell/AppContext.h"
+
+namespace pelmar::bench {
+
+AppWorld::AppWorld()
+{
+    AppContext::Setup setup;
+    setup.settings = &settings;
+    setup.demoDrafts = &drafts;
+    setup.clock = &time;
+    setup.sleeper = &time;
+    setup.followDesktopScheme = false;
+    context = std::make_unique<AppContext>(setup);
+}
+
+AppWorld::~AppWorld() = default;
+
+} // namespace pelmar::bench

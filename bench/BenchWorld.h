@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/base/Clock.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pelmar {
+class AppContext;
+}
+
+namespace pelmar::bench {
+
+// The application context the view benchmarks run on: offline, on virtual
+// time, its settings and demo drafts in a folder of its own that goes with
+// it, and a fixed colour scheme so the desktop's choice can't change a
+// figure. A benchmark's world derives from it and builds its views in its
+// own constructor, after this one.
+struct AppWorld {
+    AppWorld();
+    ~AppWorld();
+    AppWorld(const AppWorld&) = delete;
+    AppWorld& operator=(const AppWorld&) = delete;
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    QSettings drafts{dir.filePath(QStringLiteral("drafts.ini")), QSettings::IniFormat};
+    VirtualTime time;
+    std::unique_ptr<AppContext> context;
+};
+
+} // namespace pelmar::bench
