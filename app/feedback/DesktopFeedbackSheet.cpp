@@ -368,7 +368,7 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     m_editor = new DesktopFeedbackEditor(theme, feedbackSheetTr("What\u2019s on your mind?"), message);
     connect(m_editor, &DesktopFeedbackEditor::textChanged, this, [this](const QString& text) {
         m_report.message = text;
-        refreshPrimary();
+        refreshSendable();
     });
     message->addRow(m_editor);
     m_editor->field()->installEventFilter(this);
@@ -412,7 +412,7 @@ void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
     m_editor = new DesktopFeedbackEditor(theme, feedbackSheetTr("What happened, and what did you expect?"), message);
     connect(m_editor, &DesktopFeedbackEditor::textChanged, this, [this](const QString& text) {
         m_report.message = text;
-        refreshPrimary();
+        refreshSendable();
     });
     message->addRow(m_editor);
     m_editor->field()->installEventFilter(this);
@@ -521,16 +521,30 @@ void DesktopFeedbackSheet::refreshPrimary()
 {
     if (!m_primary)
         return;
-    const Page now = page();
-    const bool enabled = now == Page::question || now == Page::done || m_report.isReady();
-    m_primary->setEnabled(enabled && !m_sending);
+    refreshSendable();
     m_primary->setBusy(m_sending);
     m_close->setEnabled(!m_sending);
     m_back->setEnabled(!m_sending);
 }
 
+// A keystroke changes only whether the report may go: the header and the
+// rest of the page stay as they are.
+void DesktopFeedbackSheet::refreshSendable()
+{
+    if (!m_primary)
+        return;
+    const Page now = page();
+    const bool enabled = now == Page::question || now == Page::done || m_report.isReady();
+    m_primary->setEnabled(enabled && !m_sending);
+}
+
 void DesktopFeedbackSheet::placeHeaderDiscs()
 {
+    // The discs move only when Back comes or goes, not at every rebuild of
+    // the same page (a failed send shows its text on a fresh page).
+    if (m_discsWithBack == showsBack())
+        return;
+    m_discsWithBack = showsBack();
     m_back->setVisible(showsBack());
     // With Back shown, Close moves to the far end.
     auto* headerRow = static_cast<QHBoxLayout*>(m_close->parentWidget()->layout());

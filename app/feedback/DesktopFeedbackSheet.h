@@ -99,6 +99,7 @@ private:
     void buildDone(QVBoxLayout* column);
     void rebuildShots();
     void refreshPrimary();
+    void refreshSendable();
     void primaryPressed();
     void startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics);
     void finishSend(std::exception_ptr failure);
@@ -122,6 +123,8 @@ private:
     QWidget* m_agentMenu = nullptr;
     QWidget* m_shotsRow = nullptr;
     DesktopFeedbackAddTile* m_addTile = nullptr;
+    // How the header's discs stand: with Back or without; none before the first page.
+    std::optional<bool> m_discsWithBack;
     QVariantAnimation* m_ease = nullptr;
     int m_easeFrom = 0;
     int m_easeTo = 0;
