@@ -19,7 +19,6 @@
 #include "desktop/DesktopPaths.h"
 #include "desktop/FeedbackPictures.h"
 
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -35,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -298,6 +298,8 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     refreshPrimary();
     if (m_editor) {
         m_editor->setText(m_report.message);
+        // Back on the page, writing goes on where it stopped.
+        m_editor->field()->moveCursor(QTextCursor::End);
         m_editor->field()->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
@@ -377,24 +379,21 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     const QList<FeedbackAgent> choices = FeedbackAgent::choices(m_context.store().agents());
     if (!choices.isEmpty()) {
         auto* about = new SettingsGroup(theme, feedbackSheetTr("Was it about one of your agents?"), m_page);
-        auto* line = new SettingsLine(theme, feedbackSheetTr("Agent"), about);
+        // The settings pages' menu picker: its face is the chosen agent's
+        // label, the menu "None" and then every choice.
+        SettingsMenu::Options options{{QVariant(), feedbackSheetTr("None")}};
+        for (const FeedbackAgent& choice : choices)
+            options.append({choice.id, choice.label()});
+        const QVariant current = m_report.agent ? QVariant(m_report.agent->id) : QVariant();
+        auto* line = new SettingsMenu(theme, feedbackSheetTr("Agent"), options, current, about);
         line->setDivided(false);
-        auto* menu = new QComboBox(line);
-        menu->setAccessibleName(feedbackSheetTr("Agent"));
-        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        menu->addItem(feedbackSheetTr("None"));
-        int current = 0;
-        for (const FeedbackAgent& choice : choices) {
-            menu->addItem(choice.label(), choice.id);
-            if (m_report.agent && m_report.agent->id == choice.id)
-                current = menu->count() - 1;
-        }
-        menu->setCurrentIndex(current);
-        connect(menu, &QComboBox::activated, this, [this, choices](int index) {
-            setAgent(index <= 0 || index > choices.size() ? std::nullopt : std::optional(choices[index - 1]));
+        connect(line, &SettingsMenu::picked, this, [this, line, choices](const QVariant& value) {
+            const auto chosen = std::find_if(choices.begin(), choices.end(),
+                                             [&](const FeedbackAgent& choice) { return choice.id == value.toString(); });
+            setAgent(value.isNull() || chosen == choices.end() ? std::nullopt : std::optional(*chosen));
+            line->setValue(m_report.agent ? QVariant(m_report.agent->id) : QVariant());
         });
-        line->setTrailing(menu);
-        m_agentMenu = menu;
+        m_agentMenu = line;
         about->addRow(line);
         column->addWidget(about);
     }

@@ -89,6 +89,11 @@ QList<Scene> feedbackScenes()
              sheet->chooseDiagnostics(true);
              sheet->settle();
          }, feedbackSheetShot},
+        {"feedback-page", [](Stage& s) {
+             DesktopFeedbackSheet* sheet = feedbackScenesOpen(s, FeedbackSheets::Kind::feedback);
+             if (sheet && sheet->editor())
+                 sheet->editor()->setText(QStringLiteral("A way to pin a routine to the sidebar would help."));
+         }, feedbackSheetShot},
         {"feedback-sent", [](Stage& s) {
              DesktopFeedbackSheet* sheet = feedbackScenesOpen(s, FeedbackSheets::Kind::feedback);
              if (!sheet)

@@ -1,5 +1,6 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/FeedbackSheetParts.h"
+#include "app/settings/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -175,7 +177,20 @@ TEST_F(FeedbackSheetTest, SendingOnceAndTheOutcomes)
 {
     signIn(JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}})}));
     auto sheet = open(Kind::feedback);
-    ASSERT_TRUE(sheet->agentMenu());
+    SettingsMenu* agents = sheet->agentMenu();
+    ASSERT_TRUE(agents);
+    EXPECT_EQ(agents->faceText(), "None");
+    auto pick = [agents](int index) {
+        std::unique_ptr<QMenu> menu(agents->buildMenu(nullptr));
+        menu->actions().at(index)->trigger();
+    };
+    pick(1);
+    ASSERT_TRUE(sheet->report().agent);
+    EXPECT_EQ(sheet->report().agent->id, "a1");
+    EXPECT_EQ(agents->faceText(), "Ada");
+    pick(0);
+    EXPECT_FALSE(sheet->report().agent) << "None clears the agent";
+    pick(1);
     sheet->editor()->setText(QStringLiteral("Hello"));
 
     backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Too <b>long</b>"), 400));
@@ -219,6 +234,8 @@ TEST_F(FeedbackSheetTest, SendingOnceAndTheOutcomes)
     ASSERT_TRUE(settle(*sheet));
     EXPECT_EQ(sheet->page(), Page::done);
     EXPECT_EQ(backend->lastArgs("api:feedback").value(u"body")->value(u"message"), JSON("Hello"));
+    EXPECT_EQ(backend->lastArgs("api:feedback").value(u"body")->value(u"agent"),
+              JSON::object({{"id", "a1"}, {"name", "Ada"}, {"title", nullptr}}));
     EXPECT_TRUE(sheet->pageTexts().contains("Feedback sent"));
     key(sheet.get(), Qt::Key_Return);
     EXPECT_EQ(closed.size(), 1);
