@@ -442,10 +442,7 @@ void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
     for (const FeedbackTopic& topic : FeedbackTopic::all()) {
         auto* chip = new DesktopFeedbackChip(theme, topic, chips);
         chip->setOn(m_report.topics.contains(topic.id));
-        connect(chip, &QAbstractButton::clicked, this, [this, chip, id = topic.id] {
-            toggleTopic(id);
-            chip->setOn(m_report.topics.contains(id));
-        });
+        connect(chip, &QAbstractButton::clicked, this, [this, id = topic.id] { toggleTopic(id); });
         flow->addWidget(chip);
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -597,6 +594,11 @@ void DesktopFeedbackSheet::goBack()
 void DesktopFeedbackSheet::toggleTopic(const QString& id)
 {
     m_report.toggleTopic(id);
+    // The chip shows the report's choice, however the topic was toggled.
+    if (m_page) {
+        for (DesktopFeedbackChip* chip : m_page->findChildren<DesktopFeedbackChip*>())
+            chip->setOn(m_report.topics.contains(chip->topic().id));
+    }
 }
 
 void DesktopFeedbackSheet::setAgent(const std::optional<FeedbackAgent>& agent)

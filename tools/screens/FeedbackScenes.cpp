@@ -84,9 +84,6 @@ QList<Scene> feedbackScenes()
                  QThread::msleep(10);
                  QCoreApplication::processEvents();
              }
-             // Chips are made with the page: show the chosen topics on them.
-             sheet->goBack();
-             sheet->chooseDiagnostics(true);
              sheet->settle();
          }, feedbackSheetShot},
         {"feedback-page", [](Stage& s) {

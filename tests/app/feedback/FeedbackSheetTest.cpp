@@ -153,7 +153,14 @@ TEST_F(FeedbackSheetTest, TheIssueKindAsksFirstAndBackKeepsWhatWasWritten)
     EXPECT_TRUE(sheet->showsBack());
     EXPECT_FALSE(sheet->backButton()->isHidden());
     sheet->editor()->setText(QStringLiteral("It froze"));
-    sheet->toggleTopic(QStringLiteral("Chats"));
+    const QList<DesktopFeedbackChip*> chips = sheet->findChildren<DesktopFeedbackChip*>();
+    const auto chats = std::find_if(chips.begin(), chips.end(),
+                                    [](const DesktopFeedbackChip* chip) { return chip->topic().id == "Chats"; });
+    ASSERT_NE(chats, chips.end());
+    QTest::mouseClick(*chats, Qt::LeftButton);
+    EXPECT_TRUE((*chats)->isOn());
+    sheet->toggleTopic(QStringLiteral("Agents"));
+    sheet->toggleTopic(QStringLiteral("Agents"));
     sheet->addScreenshots({picture("a.png")});
     ASSERT_TRUE(settle(*sheet));
 
@@ -166,6 +173,8 @@ TEST_F(FeedbackSheetTest, TheIssueKindAsksFirstAndBackKeepsWhatWasWritten)
     EXPECT_EQ(sheet->editor()->text(), "It froze");
     EXPECT_EQ(sheet->report().topics, QStringList({"Chats"}));
     EXPECT_EQ(sheet->report().screenshots.size(), 1);
+    for (const DesktopFeedbackChip* chip : sheet->findChildren<DesktopFeedbackChip*>())
+        EXPECT_EQ(chip->isOn(), chip->topic().id == "Chats") << chip->text().toStdString();
 
     sheet->goBack();
     QSignalSpy closed(sheet.get(), &QDialog::finished);
