@@ -106,7 +106,7 @@ protected:
     bool settle(DesktopFeedbackSheet& sheet)
     {
         return QTest::qWaitFor([&] {
-            h.advance(0ms);
+            h.advance(100ms);
             return !sheet.sending() && sheet.readingScreenshots() == 0;
         }, 5000);
     }
@@ -202,7 +202,9 @@ TEST_F(FeedbackSheetTest, SendingOnceAndTheOutcomes)
     pick(1);
     sheet->editor()->setText(QStringLiteral("Hello"));
 
-    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Too <b>long</b>"), 400));
+    // The answer takes a second of the test's time: the send stays in flight
+    // until the clock moves, whatever the events handled meanwhile.
+    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Too <b>long</b>"), 400), 1s);
     key(sheet->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
     key(sheet->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(sheet->sending());
