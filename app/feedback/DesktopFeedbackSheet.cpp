@@ -19,7 +19,6 @@
 #include "desktop/DesktopPaths.h"
 #include "desktop/FeedbackPictures.h"
 
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -35,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -298,6 +298,8 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     refreshPrimary();
     if (m_editor) {
         m_editor->setText(m_report.message);
+        // Back on the page, writing goes on where it stopped.
+        m_editor->field()->moveCursor(QTextCursor::End);
         m_editor->field()->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
@@ -368,7 +370,7 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     m_editor = new DesktopFeedbackEditor(theme, feedbackSheetTr("What\u2019s on your mind?"), message);
     connect(m_editor, &DesktopFeedbackEditor::textChanged, this, [this](const QString& text) {
         m_report.message = text;
-        refreshPrimary();
+        refreshSendable();
     });
     message->addRow(m_editor);
     m_editor->field()->installEventFilter(this);
@@ -377,24 +379,21 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     const QList<FeedbackAgent> choices = FeedbackAgent::choices(m_context.store().agents());
     if (!choices.isEmpty()) {
         auto* about = new SettingsGroup(theme, feedbackSheetTr("Was it about one of your agents?"), m_page);
-        auto* line = new SettingsLine(theme, feedbackSheetTr("Agent"), about);
+        // The settings pages' menu picker: its face is the chosen agent's
+        // label, the menu "None" and then every choice.
+        SettingsMenu::Options options{{QVariant(), feedbackSheetTr("None")}};
+        for (const FeedbackAgent& choice : choices)
+            options.append({choice.id, choice.label()});
+        const QVariant current = m_report.agent ? QVariant(m_report.agent->id) : QVariant();
+        auto* line = new SettingsMenu(theme, feedbackSheetTr("Agent"), options, current, about);
         line->setDivided(false);
-        auto* menu = new QComboBox(line);
-        menu->setAccessibleName(feedbackSheetTr("Agent"));
-        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        menu->addItem(feedbackSheetTr("None"));
-        int current = 0;
-        for (const FeedbackAgent& choice : choices) {
-            menu->addItem(choice.label(), choice.id);
-            if (m_report.agent && m_report.agent->id == choice.id)
-                current = menu->count() - 1;
-        }
-        menu->setCurrentIndex(current);
-        connect(menu, &QComboBox::activated, this, [this, choices](int index) {
-            setAgent(index <= 0 || index > choices.size() ? std::nullopt : std::optional(choices[index - 1]));
+        connect(line, &SettingsMenu::picked, this, [this, line, choices](const QVariant& value) {
+            const auto chosen = std::find_if(choices.begin(), choices.end(),
+                                             [&](const FeedbackAgent& choice) { return choice.id == value.toString(); });
+            setAgent(value.isNull() || chosen == choices.end() ? std::nullopt : std::optional(*chosen));
+            line->setValue(m_report.agent ? QVariant(m_report.agent->id) : QVariant());
         });
-        line->setTrailing(menu);
-        m_agentMenu = menu;
+        m_agentMenu = line;
         about->addRow(line);
         column->addWidget(about);
     }
@@ -412,7 +411,7 @@ void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
     m_editor = new DesktopFeedbackEditor(theme, feedbackSheetTr("What happened, and what did you expect?"), message);
     connect(m_editor, &DesktopFeedbackEditor::textChanged, this, [this](const QString& text) {
         m_report.message = text;
-        refreshPrimary();
+        refreshSendable();
     });
     message->addRow(m_editor);
     m_editor->field()->installEventFilter(this);
@@ -443,10 +442,7 @@ void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
     for (const FeedbackTopic& topic : FeedbackTopic::all()) {
         auto* chip = new DesktopFeedbackChip(theme, topic, chips);
         chip->setOn(m_report.topics.contains(topic.id));
-        connect(chip, &QAbstractButton::clicked, this, [this, chip, id = topic.id] {
-            toggleTopic(id);
-            chip->setOn(m_report.topics.contains(id));
-        });
+        connect(chip, &QAbstractButton::clicked, this, [this, id = topic.id] { toggleTopic(id); });
         flow->addWidget(chip);
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -521,16 +517,30 @@ void DesktopFeedbackSheet::refreshPrimary()
 {
     if (!m_primary)
         return;
-    const Page now = page();
-    const bool enabled = now == Page::question || now == Page::done || m_report.isReady();
-    m_primary->setEnabled(enabled && !m_sending);
+    refreshSendable();
     m_primary->setBusy(m_sending);
     m_close->setEnabled(!m_sending);
     m_back->setEnabled(!m_sending);
 }
 
+// A keystroke changes only whether the report may go: the header and the
+// rest of the page stay as they are.
+void DesktopFeedbackSheet::refreshSendable()
+{
+    if (!m_primary)
+        return;
+    const Page now = page();
+    const bool enabled = now == Page::question || now == Page::done || m_report.isReady();
+    m_primary->setEnabled(enabled && !m_sending);
+}
+
 void DesktopFeedbackSheet::placeHeaderDiscs()
 {
+    // The discs move only when Back comes or goes, not at every rebuild of
+    // the same page (a failed send shows its text on a fresh page).
+    if (m_discsWithBack == showsBack())
+        return;
+    m_discsWithBack = showsBack();
     m_back->setVisible(showsBack());
     // With Back shown, Close moves to the far end.
     auto* headerRow = static_cast<QHBoxLayout*>(m_close->parentWidget()->layout());
@@ -584,6 +594,11 @@ void DesktopFeedbackSheet::goBack()
 void DesktopFeedbackSheet::toggleTopic(const QString& id)
 {
     m_report.toggleTopic(id);
+    // The chip shows the report's choice, however the topic was toggled.
+    if (m_page) {
+        for (DesktopFeedbackChip* chip : m_page->findChildren<DesktopFeedbackChip*>())
+            chip->setOn(m_report.topics.contains(chip->topic().id));
+    }
 }
 
 void DesktopFeedbackSheet::setAgent(const std::optional<FeedbackAgent>& agent)

@@ -21,6 +21,7 @@ class DesktopFeedbackEditor;
 class DesktopFeedbackAddTile;
 class GlassDiscButton;
 class ProminentButton;
+class SettingsMenu;
 struct DeviceFacts;
 
 // The sheet through which the user sends feedback or reports an issue. The
@@ -66,7 +67,7 @@ public:
     ProminentButton* primaryButton() const { return m_primary; }
     QWidget* secondaryButton() const { return m_secondary; }
     DesktopFeedbackEditor* editor() const { return m_editor; }
-    QWidget* agentMenu() const { return m_agentMenu; }
+    SettingsMenu* agentMenu() const { return m_agentMenu; }
     QWidget* screenshotsRow() const { return m_shotsRow; }
     DesktopFeedbackAddTile* addTile() const { return m_addTile; }
     QLabel* titleLabel() const { return m_title; }
@@ -99,6 +100,7 @@ private:
     void buildDone(QVBoxLayout* column);
     void rebuildShots();
     void refreshPrimary();
+    void refreshSendable();
     void primaryPressed();
     void startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics);
     void finishSend(std::exception_ptr failure);
@@ -119,9 +121,11 @@ private:
     ProminentButton* m_primary = nullptr;
     QWidget* m_secondary = nullptr;
     DesktopFeedbackEditor* m_editor = nullptr;
-    QWidget* m_agentMenu = nullptr;
+    SettingsMenu* m_agentMenu = nullptr;
     QWidget* m_shotsRow = nullptr;
     DesktopFeedbackAddTile* m_addTile = nullptr;
+    // How the header's discs stand: with Back or without; none before the first page.
+    std::optional<bool> m_discsWithBack;
     QVariantAnimation* m_ease = nullptr;
     int m_easeFrom = 0;
     int m_easeTo = 0;

@@ -84,10 +84,12 @@ QList<Scene> feedbackScenes()
                  QThread::msleep(10);
                  QCoreApplication::processEvents();
              }
-             // Chips are made with the page: show the chosen topics on them.
-             sheet->goBack();
-             sheet->chooseDiagnostics(true);
              sheet->settle();
+         }, feedbackSheetShot},
+        {"feedback-page", [](Stage& s) {
+             DesktopFeedbackSheet* sheet = feedbackScenesOpen(s, FeedbackSheets::Kind::feedback);
+             if (sheet && sheet->editor())
+                 sheet->editor()->setText(QStringLiteral("A way to pin a routine to the sidebar would help."));
          }, feedbackSheetShot},
         {"feedback-sent", [](Stage& s) {
              DesktopFeedbackSheet* sheet = feedbackScenesOpen(s, FeedbackSheets::Kind::feedback);

@@ -1,21 +1,28 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/FeedbackSheetParts.h"
+#include "app/settings/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
+#include "app/ui/Theme.h"
 #include "core/account/PelmarAPIError.h"
+#include "core/gateway/GatewayError.h"
 #include "core/store/AppStore.h"
 
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +106,7 @@ protected:
     bool settle(DesktopFeedbackSheet& sheet)
     {
         return QTest::qWaitFor([&] {
-            h.advance(0ms);
+            h.advance(100ms);
             return !sheet.sending() && sheet.readingScreenshots() == 0;
         }, 5000);
     }
@@ -122,11 +129,16 @@ TEST_F(FeedbackSheetTest, TheFeedbackKindOpensOnItsPageWithoutAnAgentQuestionFor
     sheet->editor()->setText(QStringLiteral("Nice"));
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
 
-    // Text beyond 5000 characters is cut.
+    // Text beyond 5000 characters is cut, set or pasted.
     sheet->editor()->setText(QString(6000, u'x'));
     EXPECT_EQ(sheet->editor()->text().size(), 5000);
     EXPECT_EQ(sheet->report().message.size(), 5000);
     EXPECT_FALSE(sheet->editor()->placeholderShown());
+    sheet->editor()->setText(QString());
+    EXPECT_TRUE(sheet->editor()->placeholderShown());
+    QGuiApplication::clipboard()->setText(QString(3000, u'a') + QString(3000, u'b'));
+    key(sheet->editor()->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(sheet->report().message, QString(3000, u'a') + QString(2000, u'b'));
 }
 
 TEST_F(FeedbackSheetTest, TheIssueKindAsksFirstAndBackKeepsWhatWasWritten)
@@ -141,7 +153,14 @@ TEST_F(FeedbackSheetTest, TheIssueKindAsksFirstAndBackKeepsWhatWasWritten)
     EXPECT_TRUE(sheet->showsBack());
     EXPECT_FALSE(sheet->backButton()->isHidden());
     sheet->editor()->setText(QStringLiteral("It froze"));
-    sheet->toggleTopic(QStringLiteral("Chats"));
+    const QList<DesktopFeedbackChip*> chips = sheet->findChildren<DesktopFeedbackChip*>();
+    const auto chats = std::find_if(chips.begin(), chips.end(),
+                                    [](const DesktopFeedbackChip* chip) { return chip->topic().id == "Chats"; });
+    ASSERT_NE(chats, chips.end());
+    QTest::mouseClick(*chats, Qt::LeftButton);
+    EXPECT_TRUE((*chats)->isOn());
+    sheet->toggleTopic(QStringLiteral("Agents"));
+    sheet->toggleTopic(QStringLiteral("Agents"));
     sheet->addScreenshots({picture("a.png")});
     ASSERT_TRUE(settle(*sheet));
 
@@ -154,40 +173,168 @@ TEST_F(FeedbackSheetTest, TheIssueKindAsksFirstAndBackKeepsWhatWasWritten)
     EXPECT_EQ(sheet->editor()->text(), "It froze");
     EXPECT_EQ(sheet->report().topics, QStringList({"Chats"}));
     EXPECT_EQ(sheet->report().screenshots.size(), 1);
+    for (const DesktopFeedbackChip* chip : sheet->findChildren<DesktopFeedbackChip*>())
+        EXPECT_EQ(chip->isOn(), chip->topic().id == "Chats") << chip->text().toStdString();
+
+    sheet->goBack();
+    QSignalSpy closed(sheet.get(), &QDialog::finished);
+    key(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed.size(), 1) << "Escape closes while nothing is being sent";
 }
 
 TEST_F(FeedbackSheetTest, SendingOnceAndTheOutcomes)
 {
     signIn(JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}})}));
     auto sheet = open(Kind::feedback);
-    ASSERT_TRUE(sheet->agentMenu());
+    SettingsMenu* agents = sheet->agentMenu();
+    ASSERT_TRUE(agents);
+    EXPECT_EQ(agents->faceText(), "None");
+    auto pick = [agents](int index) {
+        std::unique_ptr<QMenu> menu(agents->buildMenu(nullptr));
+        menu->actions().at(index)->trigger();
+    };
+    pick(1);
+    ASSERT_TRUE(sheet->report().agent);
+    EXPECT_EQ(sheet->report().agent->id, "a1");
+    EXPECT_EQ(agents->faceText(), "Ada");
+    pick(0);
+    EXPECT_FALSE(sheet->report().agent) << "None clears the agent";
+    pick(1);
     sheet->editor()->setText(QStringLiteral("Hello"));
 
-    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Too <b>long</b>"), 400));
+    // The answer takes a second of the test's time: the send stays in flight
+    // until the clock moves, whatever the events handled meanwhile.
+    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Too <b>long</b>"), 400), 1s);
     key(sheet->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
     key(sheet->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(sheet->sending());
+    EXPECT_TRUE(sheet->primaryButton()->busy());
+    EXPECT_FALSE(sheet->closeButton()->isEnabled());
+    // Nothing closes the sheet during a send: not its disc, Escape, a press
+    // in the window under it, nor the window system's close.
     QSignalSpy closed(sheet.get(), &QDialog::finished);
-    sheet->closeUnlessSending();
-    EXPECT_TRUE(closed.isEmpty()) << "nothing closes the sheet during a send";
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    key(sheet.get(), Qt::Key_Escape);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    sheet->reject();
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_TRUE(sheet->isVisible());
     ASSERT_TRUE(settle(*sheet));
     EXPECT_EQ(backend->count("api:feedback"), 1);
     EXPECT_EQ(sheet->failure(), "Too <b>long</b>");
-    EXPECT_TRUE(sheet->pageTexts().contains("Too <b>long</b>"));
+    // The server's words show as they are, never as markup.
+    const QList<QLabel*> shown = sheet->findChildren<QLabel*>();
+    const auto said = std::find_if(shown.begin(), shown.end(), [](const QLabel* label) {
+        return label->text() == "Too <b>long</b>" && !label->isHidden();
+    });
+    ASSERT_NE(said, shown.end());
+    EXPECT_EQ((*said)->textFormat(), Qt::PlainText);
 
+    const QString generic = QStringLiteral("Couldn\u2019t send it. Check your connection and try again.");
     backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Server down"), 503));
     sheet->submit();
     ASSERT_TRUE(settle(*sheet));
-    EXPECT_EQ(sheet->failure(), QStringLiteral("Couldn\u2019t send it. Check your connection and try again."));
+    EXPECT_EQ(sheet->failure(), generic);
+    backend->fail("api:feedback", GatewayError(QStringLiteral("offline"), false));
+    sheet->submit();
+    ASSERT_TRUE(settle(*sheet));
+    EXPECT_EQ(sheet->failure(), generic) << "no network";
 
     backend->answer("api:feedback", JSON::object({}));
     sheet->submit();
     ASSERT_TRUE(settle(*sheet));
     EXPECT_EQ(sheet->page(), Page::done);
     EXPECT_EQ(backend->lastArgs("api:feedback").value(u"body")->value(u"message"), JSON("Hello"));
+    EXPECT_EQ(backend->lastArgs("api:feedback").value(u"body")->value(u"agent"),
+              JSON::object({{"id", "a1"}, {"name", "Ada"}, {"title", nullptr}}));
     EXPECT_TRUE(sheet->pageTexts().contains("Feedback sent"));
     key(sheet.get(), Qt::Key_Return);
     EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(FeedbackSheetTest, SignedOutASendFailsInPlainWords)
+{
+    auto sheet = open(Kind::feedback);
+    sheet->editor()->setText(QStringLiteral("Hello"));
+    sheet->submit();
+    ASSERT_TRUE(settle(*sheet));
+    EXPECT_EQ(sheet->failure(), QStringLiteral("Couldn\u2019t send it. Check your connection and try again."));
+    EXPECT_EQ(sheet->page(), Page::feedback);
+    EXPECT_EQ(sheet->report().message, "Hello") << "the report stays for another try";
+}
+
+TEST_F(FeedbackSheetTest, AnIssueCarriesDiagnosticsOnlyWhenTheUserSaidSo)
+{
+    signIn(JSON::array({}));
+    backend->answer("api:feedback", JSON::object({}));
+    for (const bool include : {false, true}) {
+        auto sheet = open(Kind::issue);
+        if (include)
+            key(sheet.get(), Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet->secondaryButton(), Qt::LeftButton);
+        sheet->editor()->setText(QStringLiteral("It froze"));
+        key(sheet->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(settle(*sheet));
+        ASSERT_EQ(sheet->page(), Page::done) << include;
+        const JSON body = *backend->lastArgs("api:feedback").value(u"body");
+        EXPECT_EQ(body.value(u"kind"), JSON("issue"));
+        EXPECT_EQ(body.value(u"platform"), JSON("Linux"));
+        const std::optional<JSON> diagnostics = body.value(u"diagnostics");
+        EXPECT_EQ(bool(diagnostics), include);
+        if (diagnostics) {
+            const QString text = diagnostics->stringValue().value_or(QString());
+            EXPECT_TRUE(text.startsWith("Pelmar Linux ")) << text.toStdString();
+            EXPECT_TRUE(text.contains("\nSigned in: ")) << text.toStdString();
+            EXPECT_TRUE(text.contains("\n\nRecent activity (oldest first):\n")) << text.toStdString();
+        }
+        const QStringList texts = sheet->pageTexts();
+        EXPECT_TRUE(texts.contains("Report sent"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Thank you. We\u2019ll look into it.")));
+    }
+    EXPECT_EQ(backend->count("api:feedback"), 2);
+}
+
+TEST_F(FeedbackSheetTest, TypingOnlyTurnsTheSendButton)
+{
+    signIn(JSON::array({}));
+    auto sheet = open(Kind::issue);
+    sheet->chooseDiagnostics(true);
+    sheet->settle();
+    QCoreApplication::sendPostedEvents();
+    QWidget* header = sheet->closeButton()->parentWidget();
+    const QRect back = sheet->backButton()->geometry();
+    const QRect close = sheet->closeButton()->geometry();
+    struct Count final : QObject {
+        int relayouts = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            relayouts += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } count;
+    header->installEventFilter(&count);
+
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    QTest::keyClicks(sheet->editor()->field(), QStringLiteral("It froze"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(sheet->primaryButton()->isEnabled());
+    key(sheet->editor()->field(), Qt::Key_A, Qt::ControlModifier);
+    key(sheet->editor()->field(), Qt::Key_Backspace);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    EXPECT_EQ(count.relayouts, 0) << "the header is laid out with the page, not with each key";
+
+    // A failed send shows its text on the same page: the discs stay put.
+    sheet->editor()->setText(QStringLiteral("It froze"));
+    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("No"), 400));
+    sheet->submit();
+    ASSERT_TRUE(settle(*sheet));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(count.relayouts, 0);
+    EXPECT_EQ(sheet->backButton()->geometry(), back);
+    EXPECT_EQ(sheet->closeButton()->geometry(), close);
+    header->removeEventFilter(&count);
 }
 
 TEST_F(FeedbackSheetTest, ScreenshotsTakeOnlyWhatFits)
@@ -195,14 +342,23 @@ TEST_F(FeedbackSheetTest, ScreenshotsTakeOnlyWhatFits)
     signIn(JSON::array({}));
     auto sheet = open(Kind::issue);
     sheet->chooseDiagnostics(false);
+    // Six pictures dropped on the row, told apart by their widths.
     QList<QUrl> six;
     for (int i = 0; i < 6; ++i)
-        six.append(QUrl::fromLocalFile(picture(QStringLiteral("p%1.png").arg(i))));
+        six.append(QUrl::fromLocalFile(picture(QStringLiteral("p%1.png").arg(i), QSize(40 + i, 30))));
     ASSERT_TRUE(sheet->screenshotsRow());
-    EXPECT_TRUE(sheet->screenshotsRow()->acceptDrops());
-    EXPECT_TRUE(sheet->takeDrop(six));
+    QMimeData dropped;
+    dropped.setUrls(six);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet->screenshotsRow(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet->screenshotsRow(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
     ASSERT_TRUE(settle(*sheet));
-    EXPECT_EQ(sheet->report().screenshots.size(), 4);
+    ASSERT_EQ(sheet->report().screenshots.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QImage::fromData(sheet->report().screenshots[i]).width(), 40 + i) << "in the order dropped";
     EXPECT_EQ(sheet->addTile(), nullptr) << "no room, no add tile";
 
     // With four, a drop still counts as taken and adds nothing; one of no
@@ -250,10 +406,52 @@ TEST_F(FeedbackSheetTest, PagesKeepTheSheetsWidthAndEaseToTheirHeight)
     EXPECT_EQ(sheet->width(), width);
     EXPECT_GT(sheet->height(), asking);
     EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(width));
+    // All eleven chips wrap inside the page's margins, as many rows as the
+    // flow makes for that width.
+    const Look& look = h.context->theme().look();
+    const int column = width - 2 * look.px(32);
+    QList<QSize> sizes;
+    QSet<int> tops;
     for (const QAbstractButton* chip : sheet->findChildren<DesktopFeedbackChip*>()) {
         const QRect at(chip->mapTo(sheet.get(), QPoint(0, 0)), chip->size());
+        EXPECT_GE(at.left(), look.px(32)) << chip->text().toStdString();
+        EXPECT_LE(at.right(), width - look.px(32)) << chip->text().toStdString();
         EXPECT_TRUE(sheet->rect().contains(at)) << chip->text().toStdString();
+        sizes.append(chip->sizeHint());
+        tops.insert(at.top());
     }
+    ASSERT_EQ(sizes.size(), 11);
+    const qsizetype rows = DesktopFeedbackFlow::rows(sizes, column, look.px(8)).size();
+    EXPECT_GE(rows, 3);
+    EXPECT_EQ(tops.size(), rows);
+}
+
+TEST_F(FeedbackSheetTest, PageChangesEaseUnlessMotionIsReduced)
+{
+    signIn(JSON::array({}));
+    auto sheet = open(Kind::issue);
+    auto running = [&] {
+        for (const QVariantAnimation* ease : sheet->findChildren<QVariantAnimation*>()) {
+            if (ease->state() == QAbstractAnimation::Running)
+                return ease->duration();
+        }
+        return 0;
+    };
+    const int width = h.context->theme().look().px(DesktopFeedbackSheet::sheetWidth);
+    sheet->chooseDiagnostics(true);
+    EXPECT_EQ(running(), 180);
+    sheet->settle();
+    EXPECT_EQ(running(), 0);
+    sheet->goBack();
+    EXPECT_EQ(running(), 0) << "Back returns at once";
+    EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(width));
+
+    h.settings.setValue(Theme::reduceMotionKey, true);
+    sheet->chooseDiagnostics(false);
+    EXPECT_EQ(running(), 0);
+    EXPECT_EQ(sheet->page(), Page::issue);
+    EXPECT_EQ(sheet->width(), width);
+    EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(width)) << "the new page stands at once";
 }
 
 } // namespace FeedbackSheetTests

@@ -144,10 +144,13 @@ TEST(Diagnostics, TheTextHasTheFactsTheActivityAndRedactedLogTails)
     const QList<Diagnostics::LogTail> tails = Diagnostics::logTails(dir.path());
     ASSERT_EQ(tails.size(), 1) << "a missing log is left out";
 
-    const QString none = Diagnostics::text(feedbackFacts(), {"Signed in: no"}, {}, {});
+    const QString none = Diagnostics::text(
+        feedbackFacts(), {"Signed in: no", "Last problem shown: Bearer abc at " + QDir::homePath() + "/x"}, {}, {});
     EXPECT_TRUE(none.endsWith("Recent activity (oldest first):\nNothing yet.")) << none.toStdString();
     EXPECT_TRUE(none.startsWith("Pelmar Linux 0.1.0 (7)\nDevice: ThinkPad X1, Debian GNU/Linux 12 (bookworm)\n"
-                                "Language: en, time zone: Europe/Berlin\nSigned in: no\n\n"));
+                                "Language: en, time zone: Europe/Berlin\nSigned in: no\n"
+                                "Last problem shown: Bearer *** at ~/x\n\n"))
+        << "store lines are redacted";
 
     const QString text = Diagnostics::text(feedbackFacts(), {}, {"2026 one"}, tails);
     const QStringList lines = text.split(u'\n');
