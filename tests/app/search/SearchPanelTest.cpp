@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -192,6 +193,28 @@ TEST_F(SearchPanelStage, TheLitRowIsTheHighlightClamped)
     EXPECT_EQ(search().tab(), SearchTab::Files);
 }
 
+TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
+{
+    screen->resize(600, 400);
+    open();
+    TabRow* tabs = panel()->tabRow();
+    TabButton* actions = tabs->button(SearchTab::Actions);
+    ASSERT_TRUE(actions);
+    const auto inSight = [&](TabButton* button) {
+        const QRect shown(button->mapTo(tabs, QPoint(0, 0)), button->size());
+        return tabs->rect().contains(shown);
+    };
+    ASSERT_FALSE(inSight(actions)) << "the strip runs past a 568 card";
+    EXPECT_TRUE(search().handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier), h.store(),
+                                   h.context->window(), h.context->sidebar()));
+    panel()->refresh();
+    EXPECT_TRUE(actions->chosen());
+    EXPECT_TRUE(inSight(actions));
+    search().chooseTab(SearchTab::All);
+    panel()->refresh();
+    EXPECT_TRUE(inSight(tabs->button(SearchTab::All)));
+}
+
 TEST_F(SearchPanelStage, HoverLightsARowAndAClickOpensIt)
 {
     open();
@@ -243,6 +266,23 @@ TEST_F(SearchPanelStage, TheResultAreaShowsRowsSkeletonOrEmpty)
     EXPECT_EQ(panel()->area(), panel()->empty());
     EXPECT_EQ(panel()->empty()->title(), "Search unavailable");
     EXPECT_EQ(panel()->empty()->symbol(), "magnifyingglass");
+}
+
+TEST_F(SearchPanelStage, AnEmptyTabShowsItsWholeDetail)
+{
+    open();
+    h.advance(200ms);
+    search().chooseTab(SearchTab::Messages);
+    panel()->refresh();
+    ASSERT_EQ(panel()->area(), panel()->empty());
+    EXPECT_EQ(panel()->empty()->title(), "Search messages");
+    const auto* detail = panel()->empty()->findChild<QLabel*>("searchEmptyDetail");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->text(), "Type to find messages across your chats.");
+    // The detail has the card's width and its one line all shown.
+    const QFontMetrics metrics(detail->font());
+    EXPECT_GE(detail->width(), metrics.horizontalAdvance(detail->text()));
+    EXPECT_GE(detail->height(), metrics.height());
 }
 
 // --- Rows --------------------------------------------------------------------
