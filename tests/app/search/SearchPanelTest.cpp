@@ -11,6 +11,7 @@
 
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
+#include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
 
 #include <QApplication>
@@ -213,6 +214,36 @@ TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
     search().chooseTab(SearchTab::All);
     panel()->refresh();
     EXPECT_TRUE(inSight(tabs->button(SearchTab::All)));
+}
+
+// Rows keep their layouts by id; a row whose agent changes under the same
+// id, place and query is laid out again.
+TEST_F(SearchPanelStage, ARowRedrawsWhenItsAgentChangesUnderTheSameId)
+{
+    open();
+    search().setTab(SearchTab::Agents);
+    search().setQuery("cy");
+    h.advance(200ms);
+    panel()->refresh();
+    ResultList* list = panel()->results();
+    // The width the rows are painted at, so the check meets the kept layout.
+    const qreal width = list->viewport()->width() - 2 * 10;
+    const auto first = [&]() -> const ResultRow& {
+        EXPECT_EQ(panel()->listing().rows.size(), 1);
+        EXPECT_EQ(panel()->listing().rows.first().id(), "agent:a3");
+        return list->delegate().layoutFor(0, width);
+    };
+    EXPECT_EQ(first().title(), "Cy");
+    EXPECT_FALSE(first().hiddenBadge());
+
+    QList<Agent> roster = h.store().agents();
+    roster[2].name = "Cyrus";
+    roster[2].isHidden = true;
+    h.store().apply(BackendEvent(BackendEvent::Agents{roster}));
+    h.advance(0ms);
+    panel()->refresh();
+    EXPECT_EQ(first().title(), "Cyrus");
+    EXPECT_TRUE(first().hiddenBadge());
 }
 
 TEST_F(SearchPanelStage, HoverLightsARowAndAClickOpensIt)
