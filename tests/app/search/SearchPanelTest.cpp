@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -244,6 +245,32 @@ TEST_F(SearchPanelStage, ARowRedrawsWhenItsAgentChangesUnderTheSameId)
     panel()->refresh();
     EXPECT_EQ(first().title(), "Cyrus");
     EXPECT_TRUE(first().hiddenBadge());
+}
+
+TEST_F(SearchPanelStage, HoverNeverScrollsButTheArrowsDo)
+{
+    open();
+    panel()->refresh();
+    ResultList* list = panel()->results();
+    const int rows = int(panel()->listing().rows.size());
+    ASSERT_GE(rows, 8) << "three agents and the commands overflow the list";
+    // The last row that shows at least in part.
+    int partial = 0;
+    while (partial + 1 < rows && list->visualRect(list->model().index(partial + 1)).top() < list->viewport()->height())
+        ++partial;
+    const QRect under = list->visualRect(list->model().index(partial));
+    ASSERT_GT(under.bottom(), list->viewport()->height()) << "that row is cut by the list's foot";
+    QTest::mouseMove(list->viewport(), QPoint(under.center().x(), list->viewport()->height() - 2));
+    panel()->refresh();
+    EXPECT_EQ(search().highlight(), partial);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+
+    EXPECT_TRUE(search().handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier), h.store(),
+                                   h.context->window(), h.context->sidebar()));
+    h.advance(0ms);
+    EXPECT_EQ(search().highlight(), partial + 1);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model().index(partial + 1))));
 }
 
 TEST_F(SearchPanelStage, HoverLightsARowAndAClickOpensIt)
