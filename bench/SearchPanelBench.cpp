@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace pelmar;
@@ -75,6 +77,9 @@ struct SearchBenchWorld {
         QCoreApplication::processEvents();
         panel()->field()->setText(QStringLiteral("plan"));
         QCoreApplication::processEvents();
+        // The search for "plan" waits out its pause and answers.
+        time.advance(std::chrono::milliseconds(150));
+        QCoreApplication::processEvents();
     }
 
     SearchPanel* panel() const { return layer->panel(); }
@@ -108,28 +113,41 @@ SearchBenchWorld& searchBenchWorld()
     return *world;
 }
 
-// "plan" → "plann" → "plan" …: every press changes the query and keeps the
-// 300 planners listed.
+// "plan" ⇄ "plann": every press changes the query and keeps the 300
+// planners listed. Which key comes next is read from the field, not kept in
+// the loop: the library calls this function several times over the same
+// world, and a parity kept per call left an odd press behind ("plannn",
+// which lists nothing) for the next call to measure.
 void BM_SearchKeyToRepaintedList(benchmark::State& state)
 {
+    using namespace std::chrono_literals;
     SearchBenchWorld& world = searchBenchWorld();
     if (!world.whole(state))
         return;
     QLineEdit* field = world.panel()->field();
     ResultList* list = world.panel()->results();
     QImage image(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    bool grow = true;
+    qint64 unlisted = 0;
     for (auto _ : state) {
+        const bool grow = field->text() == u"plan";
         const int key = grow ? Qt::Key_N : Qt::Key_Backspace;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, grow ? QStringLiteral("n") : QString());
         QCoreApplication::sendEvent(field, &press);
-        grow = !grow;
         // The rebuild waits for the event loop's turn; then one frame.
         QCoreApplication::processEvents();
         image.fill(Qt::transparent);
         list->viewport()->render(&image);
+        unlisted += world.panel()->listing().rows.size() != 300 ? 1 : 0;
+        // Between presses the search's 150 ms wait ends and its answers
+        // land, as they do when the typist pauses; no wait is left asleep.
+        state.PauseTiming();
+        world.time.advance(150ms);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     state.counters["listed"] = double(world.panel()->listing().rows.size());
+    if (unlisted > 0)
+        state.SkipWithError("a press left the list without its 300 rows");
 }
 BENCHMARK(BM_SearchKeyToRepaintedList)->Unit(benchmark::kMillisecond);
 

@@ -238,6 +238,12 @@ void ResultRow::prepare(const Input& input, qreal width, const Look& look)
 {
     const Jump::Row& row = *input.row;
     const auto* link = std::get_if<Jump::LinkRow>(&row.value);
+    const std::optional<QString> linkTitle = link ? LinkTitle::shared().title(link->link) : std::nullopt;
+    QString subtitle;
+    if (link)
+        subtitle = linkTitle ? Jump::linkDisplay(link->link) : QString();
+    else
+        subtitle = Jump::subtitle(row, input.listing->agentsById, input.now);
     Key key{width,
             look.generation,
             look.scale,
@@ -246,23 +252,17 @@ void ResultRow::prepare(const Input& input, qreal width, const Look& look)
             input.tab,
             input.shortcuts,
             input.index,
-            link ? LinkTitle::shared().title(link->link).value_or(QString()) : QString(),
+            row,
+            subtitle,
+            linkTitle.value_or(QString()),
             input.now.toSecsSinceEpoch() / 60};
     if (m_key == key && m_title)
         return;
     m_key = key;
 
     // Texts by kind.
-    QString titleText;
-    std::optional<QString> linkTitle;
-    if (link) {
-        linkTitle = LinkTitle::shared().title(link->link);
-        titleText = linkTitle ? *linkTitle : Jump::linkDisplay(link->link);
-        m_subtitle = linkTitle ? Jump::linkDisplay(link->link) : QString();
-    } else {
-        titleText = row.title();
-        m_subtitle = Jump::subtitle(row, input.listing->agentsById, input.now);
-    }
+    const QString titleText = link ? linkTitle.value_or(Jump::linkDisplay(link->link)) : row.title();
+    m_subtitle = std::move(subtitle);
     const auto* agentRow = std::get_if<Jump::AgentRow>(&row.value);
     m_hidden = agentRow && agentRow->hidden;
     const Jump::Command* command = row.asCommand();

@@ -124,6 +124,11 @@ private:
         SearchTab tab = SearchTab::All;
         bool shortcuts = false;
         int index = 0;
+        // What the row shows, so a row whose content changes under the
+        // same id (an agent renamed or hidden, a member renamed in a
+        // group's line) is laid out again.
+        Jump::Row row;
+        QString subtitle;
         QString linkTitle;
         qint64 minute = 0;
         bool operator==(const Key&) const = default;

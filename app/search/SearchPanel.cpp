@@ -230,6 +230,12 @@ void TabRow::present(const QList<SearchTab>& tabs, SearchTab current)
     }
     for (qsizetype i = 0; i < m_tabs.size(); ++i)
         m_buttons[i]->setChosen(m_tabs[i] == current);
+    // On a narrow card the strip runs past its edge; the chosen tab (picked
+    // with Tab or the arrows, too) is scrolled into sight.
+    if (TabButton* chosen = button(current)) {
+        m_row->activate();
+        m_scroll->ensureWidgetVisible(chosen, m_theme.look().px(14), 0);
+    }
 }
 
 TabButton* TabRow::button(SearchTab tab) const

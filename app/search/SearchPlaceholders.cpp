@@ -167,8 +167,11 @@ Empty::Empty(Theme& theme, QWidget* parent)
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(m_mark, 0, Qt::AlignHCenter);
-    column->addWidget(m_title, 0, Qt::AlignHCenter);
-    column->addWidget(m_detail, 0, Qt::AlignHCenter);
+    // The texts take the whole width and centre themselves: a wrapping
+    // label held at its hinted width breaks a short detail in two and
+    // loses the second line.
+    column->addWidget(m_title);
+    column->addWidget(m_detail);
     column->addStretch(1);
     for (QLabel* label : {m_title, m_detail}) {
         label->setTextFormat(Qt::PlainText);

@@ -39,8 +39,9 @@ void searchType(Stage& s, const QString& text)
     s.advance(400ms);
 }
 
-// The palette over a chat, with a query that finds agents, a message, a
-// file, a link of the chat and a command.
+// The palette over Pelmar's chat with one query that finds a row of every
+// kind the All tab lists: the agent, a file, a link written in the open chat,
+// the message that carries it and a command ("Update Pelmar's Computer").
 void searchWithResults(Stage& s)
 {
     searchSignIn(s);
@@ -52,29 +53,31 @@ void searchWithResults(Stage& s)
     const Agent first = agents.first();
     c.window().select(first.id, store);
     s.advance(500ms);
-    // A link in the open chat.
-    store.sendMessage(QStringLiteral("The setup notes are at https://docs.pelmar.example/setup"), first.id);
+    // Only a link written as a Markdown link (or alone) counts as the chat's.
+    store.sendMessage(QStringLiteral("The setup notes are [in the handbook](https://docs.pelmar.example/handbook/setup)."),
+                      first.id);
     s.advance(3s);
     searchOpen(s);
-    searchType(s, QStringLiteral("set"));
-    // The service's answers for the query, as the demo would give them.
+    const QString query = first.name.toLower();
+    searchType(s, query);
     SearchState& search = c.search();
+    // The demo's answer also holds the card gallery's samples, which name
+    // Pelmar too; the picture keeps the open chat's hits so that every kind
+    // fits in the list's height.
     SearchState::MessageAnswer messages = search.messages();
-    if (messages.results.isEmpty()) {
-        messages.answered = QStringLiteral("set");
-        messages.status = Jump::Status::Ready;
-        messages.results = Jump::MessageHits(
-            {MessageHit{first.id, QStringLiteral("scene-m1"), true,
-                        QStringLiteral("Can we set the launch date before Friday?"), c.clock().nowMs() - 3.6e6}});
-        search.setMessages(messages);
+    QList<MessageHit> kept;
+    for (const MessageHit& hit : messages.results) {
+        if (hit.agentId == first.id)
+            kept.append(hit);
     }
+    messages.results = Jump::MessageHits(std::move(kept));
+    search.setMessages(messages);
+    // A file the service finds for the query, as it would answer.
     SearchState::FileAnswer files = search.files();
-    files.answered = QStringLiteral("set");
+    files.answered = query;
     files.status = Jump::Status::Ready;
-    files.results = {FileHit{first.id, QStringLiteral("scene-f1"), QStringLiteral("settlement.pdf"),
-                             QStringLiteral("pdf"), c.clock().nowMs() - 8.6e7, std::nullopt, std::nullopt},
-                     FileHit{first.id, QStringLiteral("scene-f2"), QStringLiteral("setup-screen.png"),
-                             QStringLiteral("image"), c.clock().nowMs() - 2.6e8, 1280, 720}};
+    files.results = {FileHit{first.id, QStringLiteral("scene-f1"), QStringLiteral("pelmar-handbook.pdf"),
+                             QStringLiteral("pdf"), c.clock().nowMs() - 8.6e7, std::nullopt, std::nullopt}};
     search.setFiles(files);
     s.advance(100ms);
 }
@@ -84,9 +87,17 @@ void searchWithResults(Stage& s)
 QList<Scene> searchScenes()
 {
     return {
-        {"search-empty", [](Stage& s) {
+        {"search-open", [](Stage& s) {
              searchSignIn(s);
              searchOpen(s);
+         }, {}},
+        // The empty state with its symbol and detail: the messages tab
+        // before anything is typed.
+        {"search-empty-messages", [](Stage& s) {
+             searchSignIn(s);
+             searchOpen(s);
+             s.context().search().chooseTab(SearchTab::Messages);
+             s.advance(100ms);
          }, {}},
         {"search-results", [](Stage& s) { searchWithResults(s); }, {}},
         {"search-results-shortcuts", [](Stage& s) {

@@ -11,14 +11,17 @@
 
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
+#include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -192,6 +195,84 @@ TEST_F(SearchPanelStage, TheLitRowIsTheHighlightClamped)
     EXPECT_EQ(search().tab(), SearchTab::Files);
 }
 
+TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
+{
+    screen->resize(600, 400);
+    open();
+    TabRow* tabs = panel()->tabRow();
+    TabButton* actions = tabs->button(SearchTab::Actions);
+    ASSERT_TRUE(actions);
+    const auto inSight = [&](TabButton* button) {
+        const QRect shown(button->mapTo(tabs, QPoint(0, 0)), button->size());
+        return tabs->rect().contains(shown);
+    };
+    ASSERT_FALSE(inSight(actions)) << "the strip runs past a 568 card";
+    EXPECT_TRUE(search().handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier), h.store(),
+                                   h.context->window(), h.context->sidebar()));
+    panel()->refresh();
+    EXPECT_TRUE(actions->chosen());
+    EXPECT_TRUE(inSight(actions));
+    search().chooseTab(SearchTab::All);
+    panel()->refresh();
+    EXPECT_TRUE(inSight(tabs->button(SearchTab::All)));
+}
+
+// Rows keep their layouts by id; a row whose agent changes under the same
+// id, place and query is laid out again.
+TEST_F(SearchPanelStage, ARowRedrawsWhenItsAgentChangesUnderTheSameId)
+{
+    open();
+    search().setTab(SearchTab::Agents);
+    search().setQuery("cy");
+    h.advance(200ms);
+    panel()->refresh();
+    ResultList* list = panel()->results();
+    // The width the rows are painted at, so the check meets the kept layout.
+    const qreal width = list->viewport()->width() - 2 * 10;
+    const auto first = [&]() -> const ResultRow& {
+        EXPECT_EQ(panel()->listing().rows.size(), 1);
+        EXPECT_EQ(panel()->listing().rows.first().id(), "agent:a3");
+        return list->delegate().layoutFor(0, width);
+    };
+    EXPECT_EQ(first().title(), "Cy");
+    EXPECT_FALSE(first().hiddenBadge());
+
+    QList<Agent> roster = h.store().agents();
+    roster[2].name = "Cyrus";
+    roster[2].isHidden = true;
+    h.store().apply(BackendEvent(BackendEvent::Agents{roster}));
+    h.advance(0ms);
+    panel()->refresh();
+    EXPECT_EQ(first().title(), "Cyrus");
+    EXPECT_TRUE(first().hiddenBadge());
+}
+
+TEST_F(SearchPanelStage, HoverNeverScrollsButTheArrowsDo)
+{
+    open();
+    panel()->refresh();
+    ResultList* list = panel()->results();
+    const int rows = int(panel()->listing().rows.size());
+    ASSERT_GE(rows, 8) << "three agents and the commands overflow the list";
+    // The last row that shows at least in part.
+    int partial = 0;
+    while (partial + 1 < rows && list->visualRect(list->model().index(partial + 1)).top() < list->viewport()->height())
+        ++partial;
+    const QRect under = list->visualRect(list->model().index(partial));
+    ASSERT_GT(under.bottom(), list->viewport()->height()) << "that row is cut by the list's foot";
+    QTest::mouseMove(list->viewport(), QPoint(under.center().x(), list->viewport()->height() - 2));
+    panel()->refresh();
+    EXPECT_EQ(search().highlight(), partial);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+
+    EXPECT_TRUE(search().handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier), h.store(),
+                                   h.context->window(), h.context->sidebar()));
+    h.advance(0ms);
+    EXPECT_EQ(search().highlight(), partial + 1);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model().index(partial + 1))));
+}
+
 TEST_F(SearchPanelStage, HoverLightsARowAndAClickOpensIt)
 {
     open();
@@ -243,6 +324,23 @@ TEST_F(SearchPanelStage, TheResultAreaShowsRowsSkeletonOrEmpty)
     EXPECT_EQ(panel()->area(), panel()->empty());
     EXPECT_EQ(panel()->empty()->title(), "Search unavailable");
     EXPECT_EQ(panel()->empty()->symbol(), "magnifyingglass");
+}
+
+TEST_F(SearchPanelStage, AnEmptyTabShowsItsWholeDetail)
+{
+    open();
+    h.advance(200ms);
+    search().chooseTab(SearchTab::Messages);
+    panel()->refresh();
+    ASSERT_EQ(panel()->area(), panel()->empty());
+    EXPECT_EQ(panel()->empty()->title(), "Search messages");
+    const auto* detail = panel()->empty()->findChild<QLabel*>("searchEmptyDetail");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->text(), "Type to find messages across your chats.");
+    // The detail has the card's width and its one line all shown.
+    const QFontMetrics metrics(detail->font());
+    EXPECT_GE(detail->width(), metrics.horizontalAdvance(detail->text()));
+    EXPECT_GE(detail->height(), metrics.height());
 }
 
 // --- Rows --------------------------------------------------------------------

@@ -451,6 +451,35 @@ TEST(SearchOverDemo, TheDemoServiceAnswersAQuery)
     search.close();
 }
 
+// The open chat's links are read once and read again when its transcript
+// changes.
+TEST(SearchOverDemo, ALinkWrittenWhileOpenJoinsTheLinks)
+{
+    test::AppHarness h;
+    h.start();
+    SearchState& search = h.context->search();
+    WindowState& window = h.context->window();
+    const QString chat = h.store().agents().first().id;
+    window.select(chat, h.store());
+    search.open(h.store(), window);
+    h.advance(300ms);
+    search.setTab(SearchTab::Links);
+    const auto links = [&] {
+        QStringList found;
+        for (const Jump::Row& row : search.listing(h.store(), window).rows) {
+            if (const auto* link = std::get_if<Jump::LinkRow>(&row.value))
+                found.append(link->link);
+        }
+        return found;
+    };
+    const QString link = "https://docs.pelmar.example/handbook";
+    ASSERT_FALSE(links().contains(link));
+    h.store().sendMessage("See [the handbook](" + link + ")", chat);
+    h.advance(3s);
+    EXPECT_TRUE(links().contains(link));
+    search.close();
+}
+
 } // namespace SearchStateTests
 
 #include "SearchStateTest.moc"
