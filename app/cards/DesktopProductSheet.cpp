@@ -521,8 +521,9 @@ DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, Q
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_page = new QWidget;
-    m_page->setAutoFillBackground(false);
     m_area->setWidget(m_page);
+    // setWidget turns the page's fill on; the sheet's own ground shows.
+    m_page->setAutoFillBackground(false);
     auto* page = new QVBoxLayout(m_page);
     page->setSpacing(0);
 
@@ -593,10 +594,10 @@ DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, Q
     m_stripArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stripArea->viewport()->setAutoFillBackground(false);
     auto* stripPage = new QWidget;
-    stripPage->setAutoFillBackground(false);
     m_stripRow = new QHBoxLayout(stripPage);
     m_stripRow->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_stripArea->setWidget(stripPage);
+    stripPage->setAutoFillBackground(false);
     more->addWidget(m_stripArea);
     page->addWidget(m_moreBox);
     page->addStretch(1);

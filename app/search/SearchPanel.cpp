@@ -206,8 +206,10 @@ TabRow::TabRow(Theme& theme, std::function<void(SearchTab)> choose, QWidget* par
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_strip->setAutoFillBackground(false);
     m_scroll->setWidget(m_strip);
+    // setWidget turns the strip's own fill on, which would paint the
+    // window colour over the card behind the tabs.
+    m_strip->setAutoFillBackground(false);
     m_row->addStretch(1);
     connect(&theme, &Theme::lookChanged, this, &TabRow::restyle);
     restyle();

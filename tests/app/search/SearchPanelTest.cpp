@@ -217,6 +217,21 @@ TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
     EXPECT_TRUE(inSight(tabs->button(SearchTab::All)));
 }
 
+// The tabs lie on the card's own ground: in the dark look no band of the
+// window's colour shows behind them.
+TEST_F(SearchPanelStage, TheTabsLieOnTheCardsGround)
+{
+    h.settings.setValue(Theme::themeKey, QStringLiteral("dark"));
+    h.context->theme().applyTheme();
+    open();
+    const QImage shot = screen->grab().toImage();
+    TabRow* tabs = panel()->tabRow();
+    QLineEdit* field = panel()->field();
+    const QColor card = shot.pixelColor(field->mapTo(screen.get(), QPoint(field->width() - 4, field->height() / 2)));
+    const QColor besideTabs = shot.pixelColor(tabs->mapTo(screen.get(), QPoint(tabs->width() - 4, tabs->height() / 2)));
+    EXPECT_EQ(besideTabs.name().toStdString(), card.name().toStdString());
+}
+
 // Rows keep their layouts by id; a row whose agent changes under the same
 // id, place and query is laid out again.
 TEST_F(SearchPanelStage, ARowRedrawsWhenItsAgentChangesUnderTheSameId)
