@@ -571,6 +571,27 @@ TEST_F(PluginsModelTest, TheWindowOpensRetargetsAndCloses)
     EXPECT_EQ(changes, 0);
 }
 
+// The opening's load takes the selected agent as it is then, and hands
+// that copy back whole: the id the window keeps reads the same afterwards.
+TEST_F(PluginsModelTest, TheWindowTaskLoadsTheSelectedAgentsSkills)
+{
+    signIn();
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({JSON::object({{"id", "w"}, {"name", "Weekly"}, {"source", "workflow"}})}),
+                          nullptr, 0ms, nullptr});
+    // Built at run time, so it is counted, not a literal's static text.
+    const QString agent = QStringLiteral("agent-%1").arg(7);
+    h.context->window().setSelected(agent);
+    state.open();
+    h.advance(1s);
+    EXPECT_EQ(backend->count(QStringLiteral("rpc:getAgentWorkflows")), 1);
+    ASSERT_EQ(model.skills().size(), 1);
+    state.close();
+    h.context->window().setSelected(std::nullopt);
+    h.advance(1s);
+    EXPECT_EQ(agent, QStringLiteral("agent-7"));
+}
+
 TEST_F(PluginsModelTest, AClosedWindowsTaskAppliesNoServerList)
 {
     signIn();
