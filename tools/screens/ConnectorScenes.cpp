@@ -1,7 +1,9 @@
 #include "Scenes.h"
 
+#include "app/connectors/DetailPages.h"
 #include "app/connectors/PluginsPanel.h"
 #include "app/connectors/PluginsState.h"
+#include "app/connectors/SetupPage.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
 #include "app/signin/DesktopSession.h"
@@ -22,7 +24,9 @@ void connectorScenesOpen(Stage& stage)
 }
 
 // The window opened on one of its detail pages, with an agent chosen so
-// skills have an owner.
+// skills have an owner. The window is opened on its list first and loads,
+// then retargeted, as a click in the list would: an opening from closed
+// drops a page whose server or skill hasn't been read yet.
 void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QString& value)
 {
     runDetached(stage.context().session().start());
@@ -35,8 +39,34 @@ void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QS
         }
     }
     stage.advance(std::chrono::milliseconds(300));
-    stage.context().plugins().open(PluginsState::Target{kind, value});
+    stage.context().plugins().open();
     stage.advance(std::chrono::milliseconds(1500));
+    stage.context().plugins().open(PluginsState::Target{kind, value});
+    stage.advance(std::chrono::milliseconds(600));
+}
+
+// Adding an app that asks for its keys first, and pressing its pill with
+// the required ones left blank.
+void connectorScenesSetupError(Stage& stage)
+{
+    connectorScenesOpen(stage);
+    PluginsModel& model = stage.context().plugins().model();
+    for (const PluginEntry& entry : model.catalog()) {
+        if (entry.id == QLatin1String("stripe"))
+            runDetached(model.addEntry(entry, stage.context().window().selected()));
+    }
+    stage.advance(std::chrono::milliseconds(300));
+    auto* panel = stage.window().findChild<PluginsPanel*>();
+    auto* page = panel && panel->pages() ? panel->pages()->findChild<SetupPage*>() : nullptr;
+    if (!page)
+        return;
+    for (SetupField* field : page->fields()) {
+        if (field->field().key == QLatin1String("nickname")) {
+            field->insert(QStringLiteral("Shop payments"));
+        }
+    }
+    page->submit();
+    stage.advance(std::chrono::milliseconds(100));
 }
 
 } // namespace
@@ -73,6 +103,7 @@ QList<Scene> connectorScenes()
              }
              s.advance(std::chrono::milliseconds(0));
          }, {}},
+        {"connectors-setup-error", connectorScenesSetupError, {}},
         // A failed read shows its notice over the list.
         {"connectors-error-notice", [](Stage& s) {
              connectorScenesOpen(s);

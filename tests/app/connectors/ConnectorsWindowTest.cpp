@@ -194,6 +194,13 @@ TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
     h.advance(0ms);
     ASSERT_TRUE(layer.panel());
     EXPECT_EQ(layer.panel()->geometry().size(), QSize(960, 696));
+    // What scrolls inside stays within the rounded corners.
+    const QRegion shown = layer.panel()->mask();
+    EXPECT_EQ(shown.boundingRect(), QRect(0, 0, 960, 696));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(959, 0), QPoint(0, 695), QPoint(959, 695)})
+        EXPECT_FALSE(shown.contains(corner));
+    for (const QPoint inside : {QPoint(480, 0), QPoint(0, 348), QPoint(959, 348), QPoint(480, 695)})
+        EXPECT_TRUE(shown.contains(inside));
     EXPECT_EQ(layer.panel()->head()->titleText()->text(), QStringLiteral("Connectors"));
     EXPECT_TRUE(layer.panel()->head()->backButton()->isHidden());
     EXPECT_FALSE(layer.panel()->bar()->isHidden());
