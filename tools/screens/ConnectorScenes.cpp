@@ -6,6 +6,7 @@
 #include "app/connectors/SetupPage.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
+#include "app/signin/DesktopConnector.h"
 #include "app/signin/DesktopSession.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -43,6 +44,20 @@ void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QS
     stage.advance(std::chrono::milliseconds(1500));
     stage.context().plugins().open(PluginsState::Target{kind, value});
     stage.advance(std::chrono::milliseconds(600));
+}
+
+// Slack's plus mark: the consent sheet, and when `confirmed` the add past it.
+void connectorScenesConnect(Stage& stage, bool confirmed)
+{
+    connectorScenesOpen(stage);
+    PluginsModel& model = stage.context().plugins().model();
+    for (const PluginEntry& entry : model.marketplaceEntries()) {
+        if (entry.id == QLatin1String("slack"))
+            model.connectEntry(entry, stage.context().window().selected());
+    }
+    if (confirmed)
+        stage.context().connector().confirm();
+    stage.advance(std::chrono::milliseconds(100));
 }
 
 // Adding an app that asks for its keys first, and pressing its pill with
@@ -91,18 +106,10 @@ QList<Scene> connectorScenes()
         {"connectors-skill-page", [](Stage& s) {
              connectorScenesPage(s, PluginsState::Target::Kind::skill, QStringLiteral("demo-skill-weekly"));
          }, {}},
-        // The turning ring of an app being added.
-        {"connectors-adding", [](Stage& s) {
-             connectorScenesOpen(s);
-             PluginsModel& model = s.context().plugins().model();
-             for (const PluginEntry& entry : model.marketplaceEntries()) {
-                 if (entry.id == QLatin1String("slack")) {
-                     model.connectEntry(entry, s.context().window().selected());
-                     break;
-                 }
-             }
-             s.advance(std::chrono::milliseconds(0));
-         }, {}},
+        // Slack's plus mark asks first.
+        {"connectors-consent", [](Stage& s) { connectorScenesConnect(s, false); }, {}},
+        // Past the consent: added, its check and the green notice.
+        {"connectors-added", [](Stage& s) { connectorScenesConnect(s, true); }, {}},
         {"connectors-setup-error", connectorScenesSetupError, {}},
         // A failed read shows its notice over the list.
         {"connectors-error-notice", [](Stage& s) {
