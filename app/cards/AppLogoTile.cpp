@@ -27,6 +27,32 @@ std::optional<QString> appLogoMark(const QString& name)
     return std::nullopt;
 }
 
+// Many bundled marks are drawn in black alone, which vanishes on a dark
+// tile: those are drawn in the dark scheme's ink instead. Marks with any
+// colour of their own keep it.
+QPixmap appLogoTileLitForDark(const QPixmap& picture)
+{
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bool any = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            if (qRed(line[x]) > 24 || qGreen(line[x]) > 24 || qBlue(line[x]) > 24)
+                return picture;
+            any = true;
+        }
+    }
+    if (!any)
+        return picture;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), Look::grey(252));
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 std::optional<QString> brandLogo(const QString& name)
@@ -68,6 +94,8 @@ QPixmap logoPixmap(const QString& file, QSize pixels, bool dark)
         const QRectF area(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2), size);
         mark.render(&painter, area);
     }
+    if (dark)
+        picture = appLogoTileLitForDark(picture);
     if (cache.size() > 512)
         cache.clear();
     cache.insert(key, picture);

@@ -72,6 +72,9 @@ public:
         const Look& look = theme.look();
         line->setContentsMargins(look.px(24), look.px(16), look.px(24), look.px(32));
         setWidget(holder);
+        // The scroll area fills what it holds with the window colour; the
+        // panel's own fill shows through instead.
+        holder->setAutoFillBackground(false);
     }
 };
 

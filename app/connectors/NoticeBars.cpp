@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -153,12 +154,17 @@ NoticeBar::NoticeBar(AppContext& context, QWidget* parent) : QWidget(parent), m_
     auto* close = new NoticeBarsClose(theme, tint, this);
     m_close = close;
     connect(close, &QAbstractButton::clicked, this, &NoticeBar::dismiss);
-    line->addSpacing(theme.look().px(13));
+    // Room for the painted mark; a layout puts no spacing beside a spacer,
+    // so the gap after the mark is part of it.
+    auto* mark = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    line->addSpacerItem(mark);
     line->addWidget(m_text, 1);
     line->addWidget(close, 0, Qt::AlignVCenter);
-    followLook(theme, this, [line](const Look& look) {
+    followLook(theme, this, [line, mark](const Look& look) {
         line->setContentsMargins(look.px(12 + 20), look.px(9), look.px(12 + 20), look.px(9 + 16));
         line->setSpacing(look.px(8));
+        mark->changeSize(look.px(13 + 8), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        line->invalidate();
     });
     connect(&context.plugins().model(), &PluginsModel::noticeChanged, this, &NoticeBar::refresh);
     refresh();

@@ -500,9 +500,21 @@ void PluginsPanel::layoutNotice()
     m_notice->raise();
 }
 
+QRegion PluginsPanel::cornerMask(QSize size, qreal radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
 void PluginsPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The lists and pages scroll flush to the edges: a mask cuts their
+    // corners with the panel's once per size, where a clip in every paint
+    // would cost each scrolled frame. The layer under it draws the smooth
+    // edge the mask leaves out.
+    setMask(cornerMask(size(), m_context.theme().look().pt(14)));
     layoutNotice();
 }
 
@@ -604,8 +616,25 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(0, 0, 0, 128));
-    if (!m_panel || look.dark)
+    if (!m_panel)
         return;
+    // The panel's edge, smooth where its mask cuts the corners.
+    const auto plate = [&] {
+        const QRectF box = QRectF(m_panel->geometry());
+        const qreal radius = look.pt(14);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        painter.fillPath(shape, look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+        if (!look.dark) {
+            const qreal line = look.pt(1);
+            painter.setPen(QPen(look.ink(0.15), line));
+            painter.drawRoundedRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
+        }
+    };
+    if (look.dark) {
+        plate();
+        return;
+    }
     // The panel's two shadows, (20, 30, 60): a hairline and a deep soft one
     // 30 pt below.
     const QRectF panel = QRectF(m_panel->geometry());
@@ -620,6 +649,7 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     QPainterPath hairline;
     hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
     painter.fillPath(hairline, QColor(20, 30, 60, int(255 * 0.1)));
+    plate();
 }
 
 } // namespace pelmar

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -149,6 +150,9 @@ class PluginsPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // What of a panel of `size` shows: its rounded shape.
+    static QRegion cornerMask(QSize size, qreal radius);
+
     explicit PluginsPanel(AppContext& context, QWidget* parent = nullptr);
     PanelHead* head() const { return m_head; }
     PluginsBar* bar() const { return m_bar; }

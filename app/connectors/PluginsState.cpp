@@ -152,7 +152,10 @@ QCoro::Task<> PluginsState::windowTask(CancelToken token)
     m_model.setStore(store);
     // The coming-soon list is read beside the full load.
     auto comingSoon = comingSoonFor(store);
-    co_await m_model.refresh(m_window ? m_window->selected() : std::nullopt);
+    // Named first: g++ 12 destroys a conditional's temporary twice when it
+    // stands inside a co_await, which frees the agent id under its owners.
+    const std::optional<QString> selected = m_window ? m_window->selected() : std::nullopt;
+    co_await m_model.refresh(selected);
     co_await std::move(comingSoon);
     if (!self || token.isCancelled())
         co_return;

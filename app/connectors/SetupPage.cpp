@@ -136,13 +136,16 @@ SetupPage::SetupPage(AppContext& context, PluginEntry entry, bool editing, QWidg
         group->setSpacing(look.px(4));
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::RichText);
-        const QString ink = look.ink().name(QColor::HexArgb);
-        const QString faint = look.ink(0.4).name(QColor::HexArgb);
-        label->setText(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(ink, field.label.toHtmlEscaped()) +
-                       (field.isRequired ? QString()
-                                         : QStringLiteral("<span style=\"color:%1\">%2</span>")
-                                               .arg(faint, QStringLiteral(" (optional)"))));
-        label->setFont(look.font(13, QFont::Medium));
+        followLook(theme, label, [label, field](const Look& now) {
+            const QString ink = now.ink().name(QColor::HexArgb);
+            const QString faint = now.ink(0.4).name(QColor::HexArgb);
+            label->setText(
+                QStringLiteral("<span style=\"color:%1\">%2</span>").arg(ink, field.label.toHtmlEscaped()) +
+                (field.isRequired ? QString()
+                                  : QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                        .arg(faint, QStringLiteral(" (optional)"))));
+            label->setFont(now.font(13, QFont::Medium));
+        });
         auto* input = new SetupField(theme, field, this);
         input->setText(m_form.values.value(field.key));
         const QString key = field.key;

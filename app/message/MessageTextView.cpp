@@ -178,8 +178,9 @@ qreal MessageTextView::layout(qreal width)
                 close();
                 continue;
             }
-            const qreal x1 = line.x() + line.cursorToX(int(std::max(span.start, from)));
-            const qreal x2 = line.x() + line.cursorToX(int(std::min(span.start + span.length, to)));
+            // cursorToX counts the line's own x (a centred line's offset).
+            const qreal x1 = line.cursorToX(int(std::max(span.start, from)));
+            const qreal x2 = line.cursorToX(int(std::min(span.start + span.length, to)));
             const QRectF rect(std::min(x1, x2), top, std::abs(x2 - x1), h);
             if (span.linkRun)
                 m_spots.links.append(rect);
@@ -254,8 +255,8 @@ MessageTextView::Choice MessageTextView::choose(const WordSpan& span) const
                 qsizetype next = graphemes.toNextBoundary();
                 if (next < 0 || next > end)
                     next = end;
-                const qreal x0 = line.x() + line.cursorToX(int(p));
-                const qreal x1 = line.x() + line.cursorToX(int(next));
+                const qreal x0 = line.cursorToX(int(p));
+                const qreal x1 = line.cursorToX(int(next));
                 const qreal mx = (x0 + x1) / 2;
                 bool chosen = false;
                 switch (rule) {
@@ -360,7 +361,7 @@ void MessageTextView::paintObjects(QPainter& painter) const
         if (!line.isValid())
             continue;
         const qreal baseline = m_baselines.value(line.lineNumber());
-        const qreal x = line.x() + line.cursorToX(int(span.start));
+        const qreal x = line.cursorToX(int(span.start));
         const qreal bottom = baseline - m_look.pt(object.baselineOffset);
         const QRectF box(x, bottom - m_look.pt(object.height), m_look.pt(object.width), m_look.pt(object.height));
         switch (object.kind) {

@@ -80,6 +80,20 @@ JSON toolsJSON(const QSet<QString>& disabled, const QString& serverId)
     return JSON(list);
 }
 
+JSON stripeFields()
+{
+    return JSON::array({
+        JSON::object({{"key", "secretKey"},
+                      {"label", "Secret key"},
+                      {"isRequired", true},
+                      {"isSecret", true},
+                      {"placeholder", "sk_live_…"},
+                      {"hint", "In Stripe, under Developers → API keys."}}),
+        JSON::object({{"key", "account"}, {"label", "Account"}, {"isRequired", true}, {"placeholder", "acct_…"}}),
+        JSON::object({{"key", "nickname"}, {"label", "Nickname"}, {"placeholder", "Shop payments"}}),
+    });
+}
+
 // The server a tool call names: the argument itself when it is a string,
 // else its "serverId".
 QString serverIdOf(const std::optional<JSON>& argument)
@@ -267,11 +281,16 @@ JSON DemoBackend::pluginCall(const QString& action, const JSON::Array& args)
     if (action == u"getCatalog") {
         JSON::Array entries;
         for (const Connector& connector : catalogue) {
-            entries.append(JSON::object({{"id", connector.id},
-                                         {"name", connector.name},
-                                         {"displayName", connector.name},
-                                         {"description", connector.description},
-                                         {"category", connector.category}}));
+            JSON entry = JSON::object({{"id", connector.id},
+                                       {"name", connector.name},
+                                       {"displayName", connector.name},
+                                       {"description", connector.description},
+                                       {"category", connector.category}});
+            // One app asks for its keys before it is added, so the demo
+            // shows the setup form.
+            if (QLatin1StringView(connector.id) == u"stripe")
+                entry = entry.setting(QStringLiteral("fields"), stripeFields());
+            entries.append(std::move(entry));
         }
         return JSON(entries);
     }

@@ -1,9 +1,12 @@
 #include "Scenes.h"
 
+#include "app/connectors/DetailPages.h"
 #include "app/connectors/PluginsPanel.h"
 #include "app/connectors/PluginsState.h"
+#include "app/connectors/SetupPage.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
+#include "app/signin/DesktopConnector.h"
 #include "app/signin/DesktopSession.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -22,7 +25,9 @@ void connectorScenesOpen(Stage& stage)
 }
 
 // The window opened on one of its detail pages, with an agent chosen so
-// skills have an owner.
+// skills have an owner. The window is opened on its list first and loads,
+// then retargeted, as a click in the list would: an opening from closed
+// drops a page whose server or skill hasn't been read yet.
 void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QString& value)
 {
     runDetached(stage.context().session().start());
@@ -35,8 +40,48 @@ void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QS
         }
     }
     stage.advance(std::chrono::milliseconds(300));
-    stage.context().plugins().open(PluginsState::Target{kind, value});
+    stage.context().plugins().open();
     stage.advance(std::chrono::milliseconds(1500));
+    stage.context().plugins().open(PluginsState::Target{kind, value});
+    stage.advance(std::chrono::milliseconds(600));
+}
+
+// Slack's plus mark: the consent sheet, and when `confirmed` the add past it.
+void connectorScenesConnect(Stage& stage, bool confirmed)
+{
+    connectorScenesOpen(stage);
+    PluginsModel& model = stage.context().plugins().model();
+    for (const PluginEntry& entry : model.marketplaceEntries()) {
+        if (entry.id == QLatin1String("slack"))
+            model.connectEntry(entry, stage.context().window().selected());
+    }
+    if (confirmed)
+        stage.context().connector().confirm();
+    stage.advance(std::chrono::milliseconds(100));
+}
+
+// Adding an app that asks for its keys first, and pressing its pill with
+// the required ones left blank.
+void connectorScenesSetupError(Stage& stage)
+{
+    connectorScenesOpen(stage);
+    PluginsModel& model = stage.context().plugins().model();
+    for (const PluginEntry& entry : model.catalog()) {
+        if (entry.id == QLatin1String("stripe"))
+            runDetached(model.addEntry(entry, stage.context().window().selected()));
+    }
+    stage.advance(std::chrono::milliseconds(300));
+    auto* panel = stage.window().findChild<PluginsPanel*>();
+    auto* page = panel && panel->pages() ? panel->pages()->findChild<SetupPage*>() : nullptr;
+    if (!page)
+        return;
+    for (SetupField* field : page->fields()) {
+        if (field->field().key == QLatin1String("nickname")) {
+            field->insert(QStringLiteral("Shop payments"));
+        }
+    }
+    page->submit();
+    stage.advance(std::chrono::milliseconds(100));
 }
 
 } // namespace
@@ -61,18 +106,11 @@ QList<Scene> connectorScenes()
         {"connectors-skill-page", [](Stage& s) {
              connectorScenesPage(s, PluginsState::Target::Kind::skill, QStringLiteral("demo-skill-weekly"));
          }, {}},
-        // The turning ring of an app being added.
-        {"connectors-adding", [](Stage& s) {
-             connectorScenesOpen(s);
-             PluginsModel& model = s.context().plugins().model();
-             for (const PluginEntry& entry : model.marketplaceEntries()) {
-                 if (entry.id == QLatin1String("slack")) {
-                     model.connectEntry(entry, s.context().window().selected());
-                     break;
-                 }
-             }
-             s.advance(std::chrono::milliseconds(0));
-         }, {}},
+        // Slack's plus mark asks first.
+        {"connectors-consent", [](Stage& s) { connectorScenesConnect(s, false); }, {}},
+        // Past the consent: added, its check and the green notice.
+        {"connectors-added", [](Stage& s) { connectorScenesConnect(s, true); }, {}},
+        {"connectors-setup-error", connectorScenesSetupError, {}},
         // A failed read shows its notice over the list.
         {"connectors-error-notice", [](Stage& s) {
              connectorScenesOpen(s);

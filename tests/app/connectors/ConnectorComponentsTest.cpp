@@ -1,5 +1,7 @@
 #include "app/AppHarness.h"
 
+#include "app/cards/AppLogoTile.h"
+
 #include "app/connectors/AccountCards.h"
 #include "app/connectors/LineText.h"
 #include "app/connectors/PageCards.h"
@@ -255,6 +257,38 @@ protected:
     Theme& theme = h.context->theme();
     PluginsModel& model = h.context->plugins().model();
 };
+
+// The lightest opaque pixel of a drawn mark, as a grey level.
+int connectorMarkLightest(const QPixmap& mark)
+{
+    const QImage image = mark.toImage().convertToFormat(QImage::Format_ARGB32);
+    int lightest = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 255)
+                lightest = std::max(lightest, qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))));
+        }
+    }
+    return lightest;
+}
+
+// Black marks read on a dark tile; marks with colours keep them.
+TEST_F(ConnectorWidgetsTest, BlackMarksTurnLightInTheDark)
+{
+    const QString stripe = QStringLiteral(":/core/brands/stripe.svg");
+    EXPECT_LT(connectorMarkLightest(logoPixmap(stripe, QSize(32, 32), false)), 30);
+    EXPECT_GT(connectorMarkLightest(logoPixmap(stripe, QSize(32, 32), true)), 240);
+    const QImage gmail = logoPixmap(QStringLiteral(":/core/brands/gmail.svg"), QSize(32, 32), true).toImage();
+    bool red = false;
+    for (int y = 0; y < gmail.height() && !red; ++y) {
+        for (int x = 0; x < gmail.width() && !red; ++x) {
+            const QColor c = gmail.pixelColor(x, y);
+            red = c.alpha() == 255 && c.red() > 180 && c.green() < 120;
+        }
+    }
+    EXPECT_TRUE(red);
+}
 
 TEST_F(ConnectorWidgetsTest, LabelPillsIgnoreClicksAndSwitchesOnlyAsk)
 {

@@ -11,6 +11,7 @@
 #include "app/connectors/PluginsState.h"
 #include "app/connectors/SetupPage.h"
 #include "app/connectors/SkillPage.h"
+#include "app/settings/PlateGroup.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
@@ -194,6 +195,13 @@ TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
     h.advance(0ms);
     ASSERT_TRUE(layer.panel());
     EXPECT_EQ(layer.panel()->geometry().size(), QSize(960, 696));
+    // What scrolls inside stays within the rounded corners.
+    const QRegion shown = layer.panel()->mask();
+    EXPECT_EQ(shown.boundingRect(), QRect(0, 0, 960, 696));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(959, 0), QPoint(0, 695), QPoint(959, 695)})
+        EXPECT_FALSE(shown.contains(corner));
+    for (const QPoint inside : {QPoint(480, 0), QPoint(0, 348), QPoint(959, 348), QPoint(480, 695)})
+        EXPECT_TRUE(shown.contains(inside));
     EXPECT_EQ(layer.panel()->head()->titleText()->text(), QStringLiteral("Connectors"));
     EXPECT_TRUE(layer.panel()->head()->backButton()->isHidden());
     EXPECT_FALSE(layer.panel()->bar()->isHidden());
@@ -308,6 +316,30 @@ TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself
     EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}}));
 }
 
+// How the plugin is installed decides its page's badge and its last row.
+TEST_F(ConnectorsWindowTest, APluginPageOffersWhatItsInstallAllows)
+{
+    struct Case {
+        const char* mode;
+        std::optional<QString> badge;
+        std::optional<QString> removeRow;
+    };
+    load(2);
+    for (const Case& c : {Case{"user", std::nullopt, QStringLiteral("Uninstall")},
+                          Case{"team-default", QStringLiteral("Added by your team"), QStringLiteral("Remove")},
+                          Case{"team-required", QStringLiteral("Managed by your team"), std::nullopt}}) {
+        answer("listEffectivePlugins", JSON::array({JSON::object(
+            {{"pluginId", "e1"}, {"installMode", c.mode}, {"isEnabled", true}})}));
+        run(model.reloadPlugins());
+        PluginPage page(*h.context, model.catalog().at(1));
+        EXPECT_EQ(PageActionView::labelOf(page.pageAction()), c.badge) << c.mode;
+        ASSERT_TRUE(page.removeGroup()) << c.mode;
+        EXPECT_EQ(page.removeGroup()->row() ? std::optional<QString>(page.removeGroup()->row()->text()) : std::nullopt,
+                  c.removeRow)
+            << c.mode;
+    }
+}
+
 TEST_F(ConnectorsWindowTest, TheRenameDialogSendsOnlyARealChange)
 {
     const QString url = QStringLiteral("https://api.example/desktop/api/apps/mcp/gmail");
@@ -364,6 +396,29 @@ TEST_F(ConnectorsWindowTest, SetupMarksMissingFieldsOnlyAfterAPressAndSendsTrimm
     EXPECT_TRUE(page.fields()[1]->isInvalid());
     EXPECT_EQ(page.noteOf(1), QStringLiteral("Host is required"));
     EXPECT_EQ(page.missingLine()->text(), QStringLiteral("Fill in the required fields to continue"));
+
+    // Filled in: the install carries the values trimmed, without the blank
+    // optional one, and the secret leaves its field with them.
+    signIn();
+    answer("installEntry", JSON::object({{"servers", JSON::array({})}}));
+    model.setSetup(PluginsModel::Setup{QStringLiteral("acme"), false});
+    QTest::keyClicks(page.fields()[0], QStringLiteral("  sk-1  "));
+    QTest::keyClicks(page.fields()[1], QStringLiteral(" h.example "));
+    QTest::keyClicks(page.fields()[2], QStringLiteral("   "));
+    QTest::keyClick(page.fields()[1], Qt::Key_Return);
+    h.advance(1s);
+    JSON::Array installs;
+    for (const FakeBackend::Call& call : backend->calls) {
+        const JSON* named = call.args.find(u"action");
+        if (named && named->stringValue() == u"installEntry")
+            installs.append(call.args);
+    }
+    ASSERT_EQ(installs.size(), 1);
+    EXPECT_EQ(*installs.first().find(u"args"),
+              JSON::array({JSON::object({{"entryId", "acme"},
+                                         {"values", JSON::object({{"key", "sk-1"}, {"host", "h.example"}})}})}));
+    EXPECT_TRUE(page.fields()[0]->text().isEmpty());
+    EXPECT_EQ(page.fields()[1]->text(), QStringLiteral(" h.example "));
 }
 
 TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
@@ -392,6 +447,28 @@ TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
     page.setSkill(reloaded);
     EXPECT_EQ(page.nameField()->text(), QStringLiteral("Notebook"));
     EXPECT_EQ(page.instructionsField()->text(), QStringLiteral("Write it all down"));
+
+    // Two quick presses send one update of exactly the three texts.
+    signIn();
+    h.context->window().select(QStringLiteral("agent"), h.store());
+    auto held = backend->hold(QStringLiteral("rpc:updateAgentWorkflow"));
+    SkillPage editing(*h.context, skill);
+    editing.nameField()->line()->setText(QStringLiteral(" Notebook "));
+    Q_EMIT editing.nameField()->edited();
+    QTest::mouseClick(editing.saveButton(), Qt::LeftButton);
+    QTest::mouseClick(editing.saveButton(), Qt::LeftButton);
+    h.advance(0ms);
+    EXPECT_FALSE(editing.saveButton()->isEnabled());
+    ASSERT_TRUE(held->reached());
+    held->answer(JSON::array({}));
+    h.advance(1s);
+    EXPECT_EQ(backend->count(QStringLiteral("rpc:updateAgentWorkflow")), 1);
+    EXPECT_EQ(backend->lastArgs(QStringLiteral("rpc:updateAgentWorkflow")),
+              JSON::object({{"id", "agent"},
+                            {"workflowId", "k"},
+                            {"spec", JSON::object({{"name", "Notebook"},
+                                                   {"description", "Use when noting"},
+                                                   {"body", "Write it down"}})}}));
 
     AgentSkill managed = skill;
     managed.source = QStringLiteral("managed");

@@ -1,5 +1,6 @@
 #include "app/AppHarness.h"
 
+#include "app/connectors/PluginIcon.h"
 #include "app/connectors/PluginsState.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/WindowState.h"
@@ -245,7 +246,11 @@ TEST_F(PluginsModelTest, LogosAreAskedOnceAndDecodedFromDataAddresses)
     signIn();
     answer("resolvePluginLogo", JSON(pngAddress), 100ms);
     answer("resolvePluginLogo", JSON(QStringLiteral("no comma")));
-    start(model.loadLogo("a"));
+    // A tile without a picture shows the letter until its logo lands, in
+    // the same widget.
+    PluginIcon icon(h.context->theme(), &model, 40);
+    icon.set(QStringLiteral("zzq tool"), QStringLiteral("a"), std::nullopt);
+    EXPECT_EQ(icon.picture().letter, QStringLiteral("Z"));
     start(model.loadLogo("a"));
     start(model.loadLogo("b"));
     h.advance(200ms);
@@ -253,6 +258,7 @@ TEST_F(PluginsModelTest, LogosAreAskedOnceAndDecodedFromDataAddresses)
         QThread::msleep(10);
         h.advance(0ms);
     }
+    EXPECT_EQ(icon.picture().kind, PluginIcon::Picture::Kind::logo);
     EXPECT_EQ(calls("resolvePluginLogo"), 2);
     ASSERT_TRUE(model.logos().contains("a"));
     EXPECT_EQ(model.logos().value("a").size(), QSize(3, 2));
@@ -569,6 +575,27 @@ TEST_F(PluginsModelTest, TheWindowOpensRetargetsAndCloses)
     QObject::connect(&state, &PluginsState::isOpenChanged, [&] { ++changes; });
     state.close();
     EXPECT_EQ(changes, 0);
+}
+
+// The opening's load takes the selected agent as it is then, and hands
+// that copy back whole: the id the window keeps reads the same afterwards.
+TEST_F(PluginsModelTest, TheWindowTaskLoadsTheSelectedAgentsSkills)
+{
+    signIn();
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({JSON::object({{"id", "w"}, {"name", "Weekly"}, {"source", "workflow"}})}),
+                          nullptr, 0ms, nullptr});
+    // Built at run time, so it is counted, not a literal's static text.
+    const QString agent = QStringLiteral("agent-%1").arg(7);
+    h.context->window().setSelected(agent);
+    state.open();
+    h.advance(1s);
+    EXPECT_EQ(backend->count(QStringLiteral("rpc:getAgentWorkflows")), 1);
+    ASSERT_EQ(model.skills().size(), 1);
+    state.close();
+    h.context->window().setSelected(std::nullopt);
+    h.advance(1s);
+    EXPECT_EQ(agent, QStringLiteral("agent-7"));
 }
 
 TEST_F(PluginsModelTest, AClosedWindowsTaskAppliesNoServerList)

@@ -2,6 +2,7 @@
 #include "app/message/LinkIcons.h"
 #include "app/message/MentionClicks.h"
 #include "app/message/MessageBlocks.h"
+#include "app/message/MessageTextView.h"
 #include "app/shell/WindowState.h"
 #include "app/viewers/Viewers.h"
 #include "core/agents/Brands.h"
@@ -229,6 +230,26 @@ TEST(MessageBlocks, LinksBrandsAndSiteIcons)
     EXPECT_TRUE(code.text.spans[1].background.has_value());
     // Struck text is ink at 0.4.
     EXPECT_EQ(prose("~~old~~", lineOf()).text.spans[0].colour, lineOf().ink(0.4));
+}
+
+// A centred line starts at its own x; what sits on it (links, pills,
+// marks) stays within the text as drawn.
+TEST(MessageBlocks, CentredTextKeepsItsLinksOnTheLine)
+{
+    test::AppHarness h;
+    MessageLine line = lineOf();
+    LinkIcons::shared().store("no-icon.example", std::nullopt);
+    MessageTextView::Style style;
+    style.colour = line.ink();
+    style.alignment = Qt::AlignHCenter;
+    MessageTextView view(prose("see https://no-icon.example/x", line).text, style, Look::make(false));
+    const qreal width = 600;
+    view.layout(width);
+    ASSERT_EQ(view.spots().links.size(), 1);
+    const QRectF link = view.spots().links.first();
+    const qreal left = (width - view.naturalWidth()) / 2;
+    EXPECT_GT(link.left(), left);
+    EXPECT_NEAR(link.right(), left + view.naturalWidth(), 1);
 }
 
 TEST(MessageBlocks, CacheRebuildsOnlyWhatChanged)

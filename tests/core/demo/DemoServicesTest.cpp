@@ -50,6 +50,12 @@ TEST_F(DemoServices, CatalogueAndServers)
                                                   {"description", "Search, read, draft, and send email."},
                                                   {"category", "Communication"}}));
 
+    // Stripe asks for its keys before it is added.
+    const JSON stripe = *catalogue.element(6);
+    EXPECT_EQ(stripe.value(u"id"), JSON("stripe"));
+    ASSERT_TRUE(stripe.value(u"fields"));
+    EXPECT_EQ(stripe.value(u"fields")->element(0)->value(u"isSecret"), JSON(true));
+
     const JSON fresh = mcp("listServers");
     EXPECT_EQ(serverIds(fresh), QStringList({"demo-gmail", "demo-notion"}));
     const JSON gmail = *fresh.value(u"servers")->element(0);
