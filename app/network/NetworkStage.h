@@ -10,6 +10,7 @@
 #include "core/base/CancelToken.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -99,6 +100,8 @@ public:
     // Talking lines whose dot runs now.
     bool flowing() const { return m_flow.isActive(); }
     bool gliding() const;
+    // How often the still lines have been drawn afresh (see `StillKey`).
+    int stillDrawn() const { return m_stillDrawn; }
 
 Q_SIGNALS:
     void pickChanged();
@@ -120,6 +123,27 @@ private:
         std::optional<NetworkPick> target;
     };
 
+    // What the picture of the still lines depends on. Lines are most of a
+    // frame (hundreds of long antialiased strokes), while a frame mostly
+    // changes a flowing dot, a hovered line or a node; so the lines that
+    // are not hovered are kept drawn in `m_still` and drawn again only when
+    // one of these changes.
+    struct StillKey {
+        QSize pixels;
+        qreal ratio = 1;
+        quint64 look = 0;
+        bool dark = false;
+        AgentNetwork::View view;
+        quint64 positions = 0;
+        quint64 edges = 0;
+        quint64 activity = 0;
+        std::optional<QString> pickedEdge;
+        // Hovered and fading lines, drawn over the rest each frame.
+        QStringList live;
+
+        bool operator==(const StillKey&) const = default;
+    };
+
     static QCoro::Task<> tick(QPointer<NetworkStage> stage, Sleeper& sleeper, CancelToken token);
     void takeClock();
     void relook();
@@ -128,6 +152,9 @@ private:
     void refreshCard();
     void placeCard();
     void refreshActivity();
+    void showPositions(QHash<QString, AgentNetwork::Point> positions);
+    StillKey stillKey() const;
+    void drawStill();
     void updateFlow();
     void flowStep();
     void hover(std::optional<QPointF> point);
@@ -170,6 +197,12 @@ private:
     QHash<QString, AgentNetwork::Point> m_shown;
     QHash<QString, AgentNetwork::Point> m_glideFrom;
     QHash<QString, AgentNetwork::Point> m_glideTo;
+    quint64 m_positionsGeneration = 0;
+    quint64 m_edgesGeneration = 0;
+    quint64 m_activityGeneration = 0;
+    QImage m_still;
+    std::optional<StillKey> m_stillKey;
+    int m_stillDrawn = 0;
     QVariantAnimation* m_glide = nullptr;
     QVariantAnimation* m_reset = nullptr;
     AgentNetwork::View m_resetFrom;
