@@ -1,5 +1,6 @@
 #include "app/network/NetworkStage.h"
 
+#include "app/network/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OverlayFlags.h"
@@ -9,6 +10,7 @@
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -107,6 +109,7 @@ double WheelZoom::factor(double delta)
 
 NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
+    NetworkStageAccessible::install();
     setObjectName(QStringLiteral("networkStage"));
     setAccessibleName(L10n::string("Agent network"));
     setMouseTracking(true);
@@ -238,9 +241,11 @@ void NetworkStage::setNetwork(QList<Agent> agents, QList<AgentNetwork::Edge> edg
         m_texts.insert(agent.id, NetworkNode::text(agent, m_unitLook));
     }
     refreshActivity();
+    ++m_drawnGeneration;
     relayout();
     refreshCard();
     updateFlow();
+    tellAccessibility(QAccessible::ObjectReorder);
     update();
 }
 
@@ -258,9 +263,66 @@ void NetworkStage::refreshActivity()
 
 void NetworkStage::showPositions(QHash<QString, AgentNetwork::Point> positions)
 {
+    const bool sameNodes = positions.size() == m_shown.size();
     m_shown = std::move(positions);
     ++m_positionsGeneration;
+    ++m_drawnGeneration;
+    // A glide moves nodes; only nodes that appear or go change the tree.
+    if (!sameNodes)
+        tellAccessibility(QAccessible::ObjectReorder);
     update();
+}
+
+void NetworkStage::tellAccessibility(int event)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent told(this, QAccessible::Event(event));
+    QAccessible::updateAccessibility(&told);
+}
+
+QList<NetworkPick> NetworkStage::drawnElements() const
+{
+    QList<NetworkPick> drawn;
+    for (const AgentNetwork::Edge& edge : m_edges)
+        if (shownPosition(edge.sourceId) && shownPosition(edge.targetId))
+            drawn.append(NetworkPick::line(edge));
+    for (const Agent& agent : m_agents)
+        if (shownPosition(agent.id) && m_texts.contains(agent.id))
+            drawn.append(NetworkPick::agent(agent.id));
+    return drawn;
+}
+
+std::optional<QRectF> NetworkStage::drawnRect(const NetworkPick& element) const
+{
+    if (element.kind == NetworkPick::Kind::agent) {
+        const AgentNetwork::Point* point = shownPosition(element.id);
+        const auto text = m_texts.constFind(element.id);
+        if (!point || text == m_texts.cend())
+            return std::nullopt;
+        return widgetRect(NetworkNode::cell(QPointF(point->x, point->y), *text));
+    }
+    if (!m_edges.contains(element.edge))
+        return std::nullopt;
+    const AgentNetwork::Point* a = shownPosition(element.edge.sourceId);
+    const AgentNetwork::Point* b = shownPosition(element.edge.targetId);
+    if (!a || !b)
+        return std::nullopt;
+    // The line's reach for clicks on either side.
+    return widgetRect(QRectF(QPointF(a->x, a->y), QPointF(b->x, b->y))
+                          .normalized()
+                          .adjusted(-hitReach, -hitReach, hitReach, hitReach));
+}
+
+std::optional<NetworkPick> NetworkStage::elementAt(QPoint widgetPixels) const
+{
+    return hitAt(toStage(QPointF(widgetPixels))).target;
+}
+
+const Agent* NetworkStage::agentById(const QString& id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.cend() ? nullptr : &*it;
 }
 
 AgentNetwork::Activity NetworkStage::activity(const QString& edgeKey) const
@@ -396,6 +458,7 @@ void NetworkStage::setPick(const std::optional<NetworkPick>& pick)
         m_cardSlide->start();
         placeCard();
     }
+    tellAccessibility(QAccessible::SelectionWithin);
     update();
     Q_EMIT pickChanged();
 }

@@ -103,6 +103,17 @@ public:
     // How often the still lines have been drawn afresh (see `StillKey`).
     int stillDrawn() const { return m_stillDrawn; }
 
+    // For assistive technology: the lines then the nodes drawn now, and
+    // a number that changes whenever that list may have.
+    QList<NetworkPick> drawnElements() const;
+    quint64 drawnGeneration() const { return m_drawnGeneration; }
+    // Where a line or a node is drawn, in widget pixels; none when it is
+    // not drawn.
+    std::optional<QRectF> drawnRect(const NetworkPick& element) const;
+    // The node or line under a point in widget pixels.
+    std::optional<NetworkPick> elementAt(QPoint widgetPixels) const;
+    const Agent* agentById(const QString& id) const;
+
 Q_SIGNALS:
     void pickChanged();
     void viewChanged();
@@ -153,6 +164,8 @@ private:
     void placeCard();
     void refreshActivity();
     void showPositions(QHash<QString, AgentNetwork::Point> positions);
+    // Tells assistive technology what changed, when one listens.
+    void tellAccessibility(int event);
     StillKey stillKey() const;
     void drawStill();
     void updateFlow();
@@ -203,6 +216,7 @@ private:
     QImage m_still;
     std::optional<StillKey> m_stillKey;
     int m_stillDrawn = 0;
+    quint64 m_drawnGeneration = 0;
     QVariantAnimation* m_glide = nullptr;
     QVariantAnimation* m_reset = nullptr;
     AgentNetwork::View m_resetFrom;
