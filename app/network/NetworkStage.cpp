@@ -514,6 +514,35 @@ void NetworkStage::placeCard()
             fade->setOpacity(t);
     }
     m_card->setGeometry(width() - column + int(slide), 0, column, height());
+    // Its shadow lies on the stage, beside it.
+    const int reach = NetworkCard::shadowReach(m_look);
+    update(width() - column - reach, 0, column + reach, height());
+}
+
+void NetworkStage::paintCardShadow(QPainter& painter)
+{
+    if (!m_card || !m_card->isVisible())
+        return;
+    const QRect panel = m_card->panel().translated(m_card->pos());
+    const qreal ratio = devicePixelRatioF();
+    const auto key = std::make_tuple(panel.size(), m_look.generation, m_look.dark, ratio);
+    if (m_cardShadow.isNull() || key != m_cardShadowKey) {
+        m_cardShadow = NetworkCard::shadow(panel.size(), m_look, ratio);
+        m_cardShadowKey = key;
+    }
+    const int reach = NetworkCard::shadowReach(m_look);
+    const int corner = NetworkCard::cornerRadius(m_look);
+    painter.save();
+    painter.resetTransform();
+    // The panel covers the shadow but at its rounded corners.
+    QRegion around(panel.adjusted(-reach, -reach, reach, reach));
+    around -= QRegion(panel.adjusted(corner, 0, -corner, 0));
+    around -= QRegion(panel.adjusted(0, corner, 0, -corner));
+    painter.setClipRegion(around, Qt::IntersectClip);
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect()))
+        painter.setOpacity(fade->opacity());
+    painter.drawImage(QPoint(panel.left() - reach, panel.top() - reach), m_cardShadow);
+    painter.restore();
 }
 
 void NetworkStage::updateFlow()
@@ -940,6 +969,7 @@ void NetworkStage::paintEvent(QPaintEvent* event)
         NetworkNode::paint(painter, centre, agent, *text, m_agents, selected, m_nodeHover.value(agent.id, 0.0),
                            selected ? m_ring : 0.0, m_unitLook);
     }
+    paintCardShadow(painter);
 }
 
 } // namespace pelmar

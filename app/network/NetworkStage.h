@@ -19,7 +19,9 @@
 #include <qcorotask.h>
 
 #include <optional>
+#include <tuple>
 
+class QPainter;
 class QVariantAnimation;
 class QWheelEvent;
 
@@ -162,6 +164,7 @@ private:
     void glideTo(const QHash<QString, AgentNetwork::Point>& target);
     void refreshCard();
     void placeCard();
+    void paintCardShadow(QPainter& painter);
     void refreshActivity();
     void showPositions(QHash<QString, AgentNetwork::Point> positions);
     // Tells assistive technology what changed, when one listens.
@@ -239,6 +242,8 @@ private:
     QPointer<NetworkCard> m_card;
     std::optional<NetworkPick> m_cardPick;
     QVariantAnimation* m_cardSlide = nullptr;
+    QImage m_cardShadow;
+    std::tuple<QSize, quint64, bool, qreal> m_cardShadowKey;
 
     double m_clockMs = 0;
     CancelToken m_ticking;

@@ -658,6 +658,21 @@ TEST_F(OrgChart, CardKeepsClicksAndItsCloseButtonClearsThePick)
     EXPECT_FALSE(stage().pick().has_value());
 }
 
+TEST_F(OrgChart, TheCardsShadowFallsOnTheChartAndIsGoneByItsBottomEdge)
+{
+    open();
+    stage().setPick(NetworkPick::agent("cy"));
+    NetworkCard* card = stage().card();
+    ASSERT_NE(card, nullptr);
+    const QImage image = stage().grab().toImage();
+    const QRect panel = card->panel().translated(card->pos());
+    const int ground = qRed(h.context->theme().look().ground().rgb());
+    auto grey = [&](int x, int y) { return qRed(image.pixel(x, y)); };
+    EXPECT_LT(grey(panel.left() - 2, panel.center().y()), ground) << "beside the card, over the chart";
+    EXPECT_LT(grey(panel.center().x(), panel.bottom() + 2), ground) << "under the card";
+    EXPECT_EQ(grey(panel.center().x(), stage().height() - 1), ground) << "not cut off at the chart's edge";
+}
+
 TEST(AgentCardTime, LastActivityAtWinsEvenAtZero)
 {
     Agent agent;
