@@ -66,8 +66,10 @@ BENCHMARK(NetworkLayout)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The chart's stage with 200 agents and 400 message lines, laid out in a
-// 1200 x 800 stage: one whole frame painted offscreen, and a pointer move
-// over it (the line under the pointer found; a repaint only on a change).
+// 1200 x 800 stage: one whole frame painted offscreen (its still lines
+// kept from the frame before), one while a drag moves the view, and a
+// pointer move over it (the line under the pointer found; a repaint only
+// on a change).
 namespace networkStageBench {
 
 using namespace pelmar;
@@ -152,10 +154,34 @@ void NetworkStageFrame(benchmark::State& state)
     QImage image(w.stage->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    const int before = w.stage->stillDrawn();
     for (auto _ : state)
         w.stage->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    state.counters["redrawn"] = double(w.stage->stillDrawn() - before) / double(state.iterations());
 }
 BENCHMARK(NetworkStageFrame)->Unit(benchmark::kMillisecond);
+
+// A frame of a drag: the view moves between frames, so the still lines are
+// drawn again each time.
+void NetworkStageDragFrame(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.whole(state))
+        return;
+    QImage image(w.stage->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const int before = w.stage->stillDrawn();
+    int step = 0;
+    for (auto _ : state) {
+        w.stage->setView({1, double(step % 40), double(step % 30)});
+        ++step;
+        w.stage->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    w.stage->setView(AgentNetwork::View::identity);
+    state.counters["redrawn"] = double(w.stage->stillDrawn() - before) / double(state.iterations());
+}
+BENCHMARK(NetworkStageDragFrame)->Unit(benchmark::kMillisecond);
 
 void NetworkStageHover(benchmark::State& state)
 {

@@ -20,6 +20,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +39,10 @@ constexpr double networkCardWidth = 312;
 constexpr double networkCardTop = 8;
 constexpr double networkCardTrailing = 12;
 constexpr double networkCardRadius = 14;
+// The shadow falls 8 points down and fades out over 7 points either side
+// of that offset outline.
+constexpr double networkCardShadowDrop = 8;
+constexpr double networkCardShadowFade = 7;
 
 QLabel* networkCardText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
@@ -671,23 +676,57 @@ void NetworkCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(panel()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = look.pt(networkCardRadius);
-    // A soft shadow 8 points down: rings of black fading out over its
-    // 14-point radius.
+    // The shadow lies on the stage, which draws it (see `shadow`).
     painter.setPen(Qt::NoPen);
-    const int rings = 14;
-    for (int i = rings; i >= 1; --i) {
-        const double spread = look.pt(14) * i / rings;
-        const double alpha = 0.18 * 2.0 / rings * (1.0 - double(i) / (rings + 1));
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha)));
-        painter.drawRoundedRect(box.translated(0, look.pt(8)).adjusted(-spread / 2, -spread / 2, spread / 2,
-                                                                       spread / 2),
-                                radius + spread / 2, radius + spread / 2);
-    }
     painter.setBrush(chartCardFill(look));
     painter.drawRoundedRect(box, radius, radius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(look.ink(0.1), 1));
     painter.drawRoundedRect(box, radius, radius);
+}
+
+int NetworkCard::shadowReach(const Look& look)
+{
+    return look.px(networkCardShadowDrop + networkCardShadowFade);
+}
+
+int NetworkCard::cornerRadius(const Look& look)
+{
+    return look.px(networkCardRadius);
+}
+
+QImage NetworkCard::shadow(QSize panel, const Look& look, qreal ratio)
+{
+    const int reach = shadowReach(look);
+    QImage image((QSizeF(panel + QSize(2 * reach, 2 * reach)) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // Black at 0.18 under the panel moved down, ramping to nothing over
+    // the fade either side of its outline: rings of equal strength, from
+    // the widest in.
+    const QRectF dropped = QRectF(QPointF(reach, reach), QSizeF(panel)).translated(0, look.pt(networkCardShadowDrop));
+    const double radius = look.pt(networkCardRadius);
+    const double fade = look.pt(networkCardShadowFade);
+    const int rings = 14;
+    const double each = 1.0 - std::pow(1.0 - 0.18, 1.0 / rings);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, float(each)));
+    for (int i = 0; i < rings; ++i) {
+        const double grow = fade - 2 * fade * (i + 0.5) / rings;
+        painter.drawRoundedRect(dropped.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow),
+                                std::max(0.0, radius + grow));
+    }
+    // The chart ends 8 points under the panel: the shadow is gone by its
+    // last row rather than cut there.
+    const double below = reach + panel.height();
+    QLinearGradient out(0, below, 0, below + std::max(1.0, look.pt(networkCardTop) - 1));
+    out.setColorAt(0, Qt::black);
+    out.setColorAt(1, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(QRectF(0, 0, image.width() / ratio, image.height() / ratio), out);
+    return image;
 }
 
 // Clicks on the card, margins included, never reach the chart.

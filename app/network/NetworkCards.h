@@ -5,6 +5,7 @@
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 
@@ -231,6 +232,14 @@ public:
     QScrollArea* scrollArea() const { return m_area; }
     // The panel inside the outer margins.
     QRect panel() const;
+    // The panel's shadow, for the stage to draw beside and under it (it
+    // falls over the chart, beyond the card): black at 0.18, 8 points down,
+    // fading out over 7 points either side of that outline, and gone by the
+    // chart's bottom edge. The image is `shadowReach` pixels larger than
+    // the panel on every side.
+    static QImage shadow(QSize panel, const Look& look, qreal ratio);
+    static int shadowReach(const Look& look);
+    static int cornerRadius(const Look& look);
     bool refresh(double clockMs) { return m_content->refresh(clockMs); }
 
 protected:

@@ -146,6 +146,16 @@ NetworkNode::Text NetworkNode::text(const Agent& agent, const Look& look)
         height += 5 + status.height();
     }
     text.height = height;
+    auto line = [](const QString& words, const QFont& font) {
+        QStaticText laid(words);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        return laid;
+    };
+    text.nameLine = line(text.name, networkNameFont(look, false));
+    text.nameSelectedLine = line(text.nameSelected, networkNameFont(look, true));
+    if (!text.status.text.isEmpty())
+        text.statusLine = line(text.status.text, networkStatusFont(look));
     return text;
 }
 
@@ -183,20 +193,19 @@ void NetworkNode::paint(QPainter& painter, QPointF centre, const Agent& agent, c
         // Stroked inside a circle 4 points beyond the picture.
         painter.drawEllipse(mark.adjusted(-3, -3, 3, 3));
     }
+    // Each line centred under the picture, its top `y` down.
+    auto centred = [&](const QStaticText& line, const QFont& font, double y) {
+        painter.setFont(font);
+        painter.drawStaticText(QPointF(centre.x() - line.size().width() / 2, y), line);
+    };
     const QFont nameFont = networkNameFont(look, selected);
-    const double nameHeight = QFontMetricsF(nameFont).height();
     double y = mark.bottom() + 5;
-    painter.setFont(nameFont);
     painter.setPen(look.ink(selected ? 1.0 : 0.6));
-    painter.drawText(QRectF(centre.x() - width / 2, y, width, nameHeight), Qt::AlignHCenter | Qt::AlignTop,
-                     selected ? text.nameSelected : text.name);
+    centred(selected ? text.nameSelectedLine : text.nameLine, nameFont, y);
     if (!text.status.text.isEmpty()) {
-        y += nameHeight + 5;
-        const QFont statusFont = networkStatusFont(look);
-        painter.setFont(statusFont);
+        y += QFontMetricsF(nameFont).height() + 5;
         painter.setPen(text.status.busy ? look.success() : look.ink(0.4));
-        painter.drawText(QRectF(centre.x() - width / 2, y, width, QFontMetricsF(statusFont).height()),
-                         Qt::AlignHCenter | Qt::AlignTop, text.status.text);
+        centred(text.statusLine, networkStatusFont(look), y);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 #include <optional>
@@ -40,12 +41,16 @@ constexpr double width = 120;
 constexpr double picture = 36;
 constexpr double textWidth = 104;
 
-// What a node shows besides its picture, worked out once per agent.
+// What a node shows besides its picture, worked out once per agent (and
+// laid out once: a chart draws hundreds of names a frame).
 struct Text {
     QString name;         // elided, regular weight
     QString nameSelected; // elided, medium weight
     AgentNetwork::Label status;
     double height = 0;    // of the whole cell
+    QStaticText nameLine;
+    QStaticText nameSelectedLine;
+    QStaticText statusLine;
 };
 Text text(const Agent& agent, const Look& look);
 // The cell's rectangle for a node centred at `centre`.

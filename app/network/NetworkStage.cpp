@@ -1,5 +1,6 @@
 #include "app/network/NetworkStage.h"
 
+#include "app/network/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OverlayFlags.h"
@@ -9,6 +10,7 @@
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -16,6 +18,8 @@
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -34,6 +38,26 @@ QEasingCurve networkStageCurve()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
     return curve;
+}
+
+// Runs `draw` on a thread of the global pool and waits for it. The raster
+// engine hands each batch of a long stroke's spans (and each row of a big
+// fill) to that pool and waits, unless it already runs on one of the
+// pool's threads: on the GUI thread hundreds of antialiased lines cost
+// several times their drawing in hand-offs, on a pool thread they draw
+// straight through. (Drawing in bands on several threads would be quicker
+// still, but a dashed line cut at a band's edge restarts its dashes.)
+void networkStageDrawPooled(const std::function<void()>& draw)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    // A reserved thread starts at once, whatever else the pool is busy with.
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        draw();
+        done.release();
+    });
+    done.acquire();
 }
 
 QVariantAnimation* networkStageAnimation(QObject* owner, int ms)
@@ -85,10 +109,13 @@ double WheelZoom::factor(double delta)
 
 NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
+    NetworkStageAccessible::install();
     setObjectName(QStringLiteral("networkStage"));
     setAccessibleName(L10n::string("Agent network"));
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
+    // The stage paints the chart's ground under everything it draws.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_clockMs = context.clock().nowMs();
 
     m_memo.landed = [this] {
@@ -99,21 +126,19 @@ NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(paren
     m_glide = networkStageAnimation(this, 480);
     connect(m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double t = value.toDouble();
-        m_shown.clear();
+        QHash<QString, AgentNetwork::Point> shown;
+        shown.reserve(m_glideTo.size());
         for (auto it = m_glideTo.cbegin(); it != m_glideTo.cend(); ++it) {
             const auto from = m_glideFrom.constFind(it.key());
             if (from == m_glideFrom.cend()) {
-                m_shown.insert(it.key(), it.value());
+                shown.insert(it.key(), it.value());
                 continue;
             }
-            m_shown.insert(it.key(), {from->x + (it->x - from->x) * t, from->y + (it->y - from->y) * t});
+            shown.insert(it.key(), {from->x + (it->x - from->x) * t, from->y + (it->y - from->y) * t});
         }
-        update();
+        showPositions(std::move(shown));
     });
-    connect(m_glide, &QVariantAnimation::finished, this, [this] {
-        m_shown = m_glideTo;
-        update();
-    });
+    connect(m_glide, &QVariantAnimation::finished, this, [this] { showPositions(m_glideTo); });
 
     m_reset = networkStageAnimation(this, 240);
     connect(m_reset, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -201,7 +226,11 @@ void NetworkStage::relook()
 void NetworkStage::setNetwork(QList<Agent> agents, QList<AgentNetwork::Edge> edges)
 {
     m_agents = std::move(agents);
-    m_edges = std::move(edges);
+    // Most roster changes (a rename, a status) keep every edge.
+    if (edges != m_edges) {
+        m_edges = std::move(edges);
+        ++m_edgesGeneration;
+    }
     m_index.clear();
     m_byId.clear();
     m_texts.clear();
@@ -212,17 +241,88 @@ void NetworkStage::setNetwork(QList<Agent> agents, QList<AgentNetwork::Edge> edg
         m_texts.insert(agent.id, NetworkNode::text(agent, m_unitLook));
     }
     refreshActivity();
+    ++m_drawnGeneration;
     relayout();
     refreshCard();
     updateFlow();
+    tellAccessibility(QAccessible::ObjectReorder);
     update();
 }
 
 void NetworkStage::refreshActivity()
 {
-    m_activity.clear();
+    QHash<QString, AgentNetwork::Activity> activity;
+    activity.reserve(m_edges.size());
     for (const AgentNetwork::Edge& edge : m_edges)
-        m_activity.insert(edge.key, AgentNetwork::edgeActivity(edge, m_byId, m_clockMs));
+        activity.insert(edge.key, AgentNetwork::edgeActivity(edge, m_byId, m_clockMs));
+    if (activity != m_activity) {
+        m_activity = std::move(activity);
+        ++m_activityGeneration;
+    }
+}
+
+void NetworkStage::showPositions(QHash<QString, AgentNetwork::Point> positions)
+{
+    const bool sameNodes = positions.size() == m_shown.size();
+    m_shown = std::move(positions);
+    ++m_positionsGeneration;
+    ++m_drawnGeneration;
+    // A glide moves nodes; only nodes that appear or go change the tree.
+    if (!sameNodes)
+        tellAccessibility(QAccessible::ObjectReorder);
+    update();
+}
+
+void NetworkStage::tellAccessibility(int event)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent told(this, QAccessible::Event(event));
+    QAccessible::updateAccessibility(&told);
+}
+
+QList<NetworkPick> NetworkStage::drawnElements() const
+{
+    QList<NetworkPick> drawn;
+    for (const AgentNetwork::Edge& edge : m_edges)
+        if (shownPosition(edge.sourceId) && shownPosition(edge.targetId))
+            drawn.append(NetworkPick::line(edge));
+    for (const Agent& agent : m_agents)
+        if (shownPosition(agent.id) && m_texts.contains(agent.id))
+            drawn.append(NetworkPick::agent(agent.id));
+    return drawn;
+}
+
+std::optional<QRectF> NetworkStage::drawnRect(const NetworkPick& element) const
+{
+    if (element.kind == NetworkPick::Kind::agent) {
+        const AgentNetwork::Point* point = shownPosition(element.id);
+        const auto text = m_texts.constFind(element.id);
+        if (!point || text == m_texts.cend())
+            return std::nullopt;
+        return widgetRect(NetworkNode::cell(QPointF(point->x, point->y), *text));
+    }
+    if (!m_edges.contains(element.edge))
+        return std::nullopt;
+    const AgentNetwork::Point* a = shownPosition(element.edge.sourceId);
+    const AgentNetwork::Point* b = shownPosition(element.edge.targetId);
+    if (!a || !b)
+        return std::nullopt;
+    // The line's reach for clicks on either side.
+    return widgetRect(QRectF(QPointF(a->x, a->y), QPointF(b->x, b->y))
+                          .normalized()
+                          .adjusted(-hitReach, -hitReach, hitReach, hitReach));
+}
+
+std::optional<NetworkPick> NetworkStage::elementAt(QPoint widgetPixels) const
+{
+    return hitAt(toStage(QPointF(widgetPixels))).target;
+}
+
+const Agent* NetworkStage::agentById(const QString& id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.cend() ? nullptr : &*it;
 }
 
 AgentNetwork::Activity NetworkStage::activity(const QString& edgeKey) const
@@ -295,8 +395,7 @@ void NetworkStage::glideTo(const QHash<QString, AgentNetwork::Point>& target)
 {
     m_glide->stop();
     if (m_shown.isEmpty() || reduceMotion()) {
-        m_shown = target;
-        update();
+        showPositions(target);
         return;
     }
     m_glideFrom = m_shown;
@@ -359,6 +458,7 @@ void NetworkStage::setPick(const std::optional<NetworkPick>& pick)
         m_cardSlide->start();
         placeCard();
     }
+    tellAccessibility(QAccessible::SelectionWithin);
     update();
     Q_EMIT pickChanged();
 }
@@ -414,6 +514,35 @@ void NetworkStage::placeCard()
             fade->setOpacity(t);
     }
     m_card->setGeometry(width() - column + int(slide), 0, column, height());
+    // Its shadow lies on the stage, beside it.
+    const int reach = NetworkCard::shadowReach(m_look);
+    update(width() - column - reach, 0, column + reach, height());
+}
+
+void NetworkStage::paintCardShadow(QPainter& painter)
+{
+    if (!m_card || !m_card->isVisible())
+        return;
+    const QRect panel = m_card->panel().translated(m_card->pos());
+    const qreal ratio = devicePixelRatioF();
+    const auto key = std::make_tuple(panel.size(), m_look.generation, m_look.dark, ratio);
+    if (m_cardShadow.isNull() || key != m_cardShadowKey) {
+        m_cardShadow = NetworkCard::shadow(panel.size(), m_look, ratio);
+        m_cardShadowKey = key;
+    }
+    const int reach = NetworkCard::shadowReach(m_look);
+    const int corner = NetworkCard::cornerRadius(m_look);
+    painter.save();
+    painter.resetTransform();
+    // The panel covers the shadow but at its rounded corners.
+    QRegion around(panel.adjusted(-reach, -reach, reach, reach));
+    around -= QRegion(panel.adjusted(corner, 0, -corner, 0));
+    around -= QRegion(panel.adjusted(0, corner, 0, -corner));
+    painter.setClipRegion(around, Qt::IntersectClip);
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect()))
+        painter.setOpacity(fade->opacity());
+    painter.drawImage(QPoint(panel.left() - reach, panel.top() - reach), m_cardShadow);
+    painter.restore();
 }
 
 void NetworkStage::updateFlow()
@@ -697,22 +826,98 @@ void NetworkStage::leaveEvent(QEvent* event)
     hover(std::nullopt);
 }
 
+NetworkStage::StillKey NetworkStage::stillKey() const
+{
+    StillKey key;
+    key.ratio = devicePixelRatioF();
+    key.pixels = QSize(int(std::ceil(width() * key.ratio)), int(std::ceil(height() * key.ratio)));
+    key.look = m_look.generation;
+    key.dark = m_look.dark;
+    key.view = m_view;
+    key.positions = m_positionsGeneration;
+    key.edges = m_edgesGeneration;
+    key.activity = m_activityGeneration;
+    if (m_pick && m_pick->kind == NetworkPick::Kind::edge)
+        key.pickedEdge = m_pick->edge.key;
+    key.live = m_lineHover.keys();
+    key.live.sort();
+    return key;
+}
+
+void NetworkStage::drawStill()
+{
+    StillKey key = stillKey();
+    if (m_stillKey == key)
+        return;
+    struct Stroke {
+        QPointF from, to;
+        AgentNetwork::EdgeKind kind;
+        AgentNetwork::Activity activity;
+        bool selected;
+    };
+    // The whole stage, in content points, with room for the pen.
+    const QSizeF size = stageSize();
+    const QRectF shown = QRectF(contentPoint(QPointF(0, 0)), contentPoint(QPointF(size.width(), size.height())))
+                             .normalized()
+                             .adjusted(-4, -4, 4, 4);
+    std::vector<Stroke> strokes;
+    strokes.reserve(size_t(m_edges.size()));
+    for (const AgentNetwork::Edge& edge : m_edges) {
+        if (m_lineHover.contains(edge.key))
+            continue;
+        const AgentNetwork::Point* a = shownPosition(edge.sourceId);
+        const AgentNetwork::Point* b = shownPosition(edge.targetId);
+        if (!a || !b)
+            continue;
+        const QPointF from(a->x, a->y), to(b->x, b->y);
+        if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(shown))
+            continue;
+        strokes.push_back({from, to, edge.kind, activity(edge.key), key.pickedEdge == edge.key});
+    }
+    // On the chart's ground, so that the picture is opaque and a frame
+    // copies it rather than blending it.
+    if (m_still.size() != key.pixels)
+        m_still = QImage(key.pixels, QImage::Format_RGB32);
+    m_still.setDevicePixelRatio(key.ratio);
+    const Look look = m_unitLook;
+    const double zoom = m_look.scale;
+    const AgentNetwork::View view = m_view;
+    networkStageDrawPooled([&] {
+        m_still.fill(look.ground());
+        QPainter painter(&m_still);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(zoom, zoom);
+        painter.translate(view.x, view.y);
+        painter.scale(view.scale, view.scale);
+        for (const Stroke& stroke : strokes)
+            NetworkLine::paint(painter, stroke.from, stroke.to, stroke.kind, stroke.activity, stroke.selected, 0,
+                               look);
+    });
+    m_stillKey = std::move(key);
+    ++m_stillDrawn;
+}
+
 void NetworkStage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(m_look.scale, m_look.scale);
     const QSizeF size = stageSize();
-    if (m_agents.isEmpty()) {
+    if (m_agents.isEmpty() || size.width() <= 0 || size.height() <= 0) {
+        painter.fillRect(event->rect(), m_look.ground());
+        if (!m_agents.isEmpty())
+            return;
+        painter.scale(m_look.scale, m_look.scale);
         painter.setFont(m_unitLook.font(13));
         painter.setPen(m_unitLook.ink(0.6));
         painter.drawText(QRectF(24, 0, std::max(0.0, size.width() - 48), size.height()),
                          Qt::AlignCenter | Qt::TextWordWrap, AgentNetwork::emptyText());
         return;
     }
-    if (size.width() <= 0 || size.height() <= 0)
-        return;
+    drawStill();
+    painter.drawImage(QPointF(0, 0), m_still);
+
+    painter.scale(m_look.scale, m_look.scale);
     painter.translate(m_view.x, m_view.y);
     painter.scale(m_view.scale, m_view.scale);
 
@@ -724,23 +929,31 @@ void NetworkStage::paintEvent(QPaintEvent* event)
                                .normalized()
                                .adjusted(-4, -4, 4, 4);
 
+    // Over the still lines: the hovered (and fading) lines, then the
+    // flowing dots, then the nodes.
     const bool still = reduceMotion();
-    for (const AgentNetwork::Edge& edge : m_edges) {
-        const AgentNetwork::Point* a = shownPosition(edge.sourceId);
-        const AgentNetwork::Point* b = shownPosition(edge.targetId);
-        if (!a || !b)
-            continue;
-        const QPointF from(a->x, a->y), to(b->x, b->y);
-        if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(visible))
-            continue;
-        const AgentNetwork::Activity lineActivity = activity(edge.key);
-        const bool selected = m_pick && m_pick->kind == NetworkPick::Kind::edge && m_pick->edge == edge;
-        const double hovered = m_lineHover.value(edge.key, 0.0);
-        NetworkLine::paint(painter, from, to, edge.kind, lineActivity, selected, hovered, m_unitLook);
-        if (NetworkLine::flows(lineActivity, still))
-            NetworkLine::paintDot(painter, from, to,
-                                  NetworkLine::colour(m_unitLook, edge.kind, lineActivity, selected, hovered),
-                                  m_flowPhase);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const AgentNetwork::Edge& edge : m_edges) {
+            const double hovered = m_lineHover.value(edge.key, 0.0);
+            const bool live = m_lineHover.contains(edge.key);
+            const AgentNetwork::Activity lineActivity = activity(edge.key);
+            if (pass == 0 ? !live : !NetworkLine::flows(lineActivity, still))
+                continue;
+            const AgentNetwork::Point* a = shownPosition(edge.sourceId);
+            const AgentNetwork::Point* b = shownPosition(edge.targetId);
+            if (!a || !b)
+                continue;
+            const QPointF from(a->x, a->y), to(b->x, b->y);
+            if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(visible))
+                continue;
+            const bool selected = m_pick && m_pick->kind == NetworkPick::Kind::edge && m_pick->edge == edge;
+            if (pass == 0)
+                NetworkLine::paint(painter, from, to, edge.kind, lineActivity, selected, hovered, m_unitLook);
+            else
+                NetworkLine::paintDot(painter, from, to,
+                                      NetworkLine::colour(m_unitLook, edge.kind, lineActivity, selected, hovered),
+                                      m_flowPhase);
+        }
     }
     const QString picked = m_pick && m_pick->kind == NetworkPick::Kind::agent ? m_pick->id : QString();
     for (const Agent& agent : m_agents) {
@@ -756,6 +969,7 @@ void NetworkStage::paintEvent(QPaintEvent* event)
         NetworkNode::paint(painter, centre, agent, *text, m_agents, selected, m_nodeHover.value(agent.id, 0.0),
                            selected ? m_ring : 0.0, m_unitLook);
     }
+    paintCardShadow(painter);
 }
 
 } // namespace pelmar

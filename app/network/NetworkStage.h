@@ -10,6 +10,7 @@
 #include "core/base/CancelToken.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +19,9 @@
 #include <qcorotask.h>
 
 #include <optional>
+#include <tuple>
 
+class QPainter;
 class QVariantAnimation;
 class QWheelEvent;
 
@@ -99,6 +102,19 @@ public:
     // Talking lines whose dot runs now.
     bool flowing() const { return m_flow.isActive(); }
     bool gliding() const;
+    // How often the still lines have been drawn afresh (see `StillKey`).
+    int stillDrawn() const { return m_stillDrawn; }
+
+    // For assistive technology: the lines then the nodes drawn now, and
+    // a number that changes whenever that list may have.
+    QList<NetworkPick> drawnElements() const;
+    quint64 drawnGeneration() const { return m_drawnGeneration; }
+    // Where a line or a node is drawn, in widget pixels; none when it is
+    // not drawn.
+    std::optional<QRectF> drawnRect(const NetworkPick& element) const;
+    // The node or line under a point in widget pixels.
+    std::optional<NetworkPick> elementAt(QPoint widgetPixels) const;
+    const Agent* agentById(const QString& id) const;
 
 Q_SIGNALS:
     void pickChanged();
@@ -120,6 +136,27 @@ private:
         std::optional<NetworkPick> target;
     };
 
+    // What the picture of the still lines depends on. Lines are most of a
+    // frame (hundreds of long antialiased strokes), while a frame mostly
+    // changes a flowing dot, a hovered line or a node; so the lines that
+    // are not hovered are kept drawn in `m_still` and drawn again only when
+    // one of these changes.
+    struct StillKey {
+        QSize pixels;
+        qreal ratio = 1;
+        quint64 look = 0;
+        bool dark = false;
+        AgentNetwork::View view;
+        quint64 positions = 0;
+        quint64 edges = 0;
+        quint64 activity = 0;
+        std::optional<QString> pickedEdge;
+        // Hovered and fading lines, drawn over the rest each frame.
+        QStringList live;
+
+        bool operator==(const StillKey&) const = default;
+    };
+
     static QCoro::Task<> tick(QPointer<NetworkStage> stage, Sleeper& sleeper, CancelToken token);
     void takeClock();
     void relook();
@@ -127,7 +164,13 @@ private:
     void glideTo(const QHash<QString, AgentNetwork::Point>& target);
     void refreshCard();
     void placeCard();
+    void paintCardShadow(QPainter& painter);
     void refreshActivity();
+    void showPositions(QHash<QString, AgentNetwork::Point> positions);
+    // Tells assistive technology what changed, when one listens.
+    void tellAccessibility(int event);
+    StillKey stillKey() const;
+    void drawStill();
     void updateFlow();
     void flowStep();
     void hover(std::optional<QPointF> point);
@@ -170,6 +213,13 @@ private:
     QHash<QString, AgentNetwork::Point> m_shown;
     QHash<QString, AgentNetwork::Point> m_glideFrom;
     QHash<QString, AgentNetwork::Point> m_glideTo;
+    quint64 m_positionsGeneration = 0;
+    quint64 m_edgesGeneration = 0;
+    quint64 m_activityGeneration = 0;
+    QImage m_still;
+    std::optional<StillKey> m_stillKey;
+    int m_stillDrawn = 0;
+    quint64 m_drawnGeneration = 0;
     QVariantAnimation* m_glide = nullptr;
     QVariantAnimation* m_reset = nullptr;
     AgentNetwork::View m_resetFrom;
@@ -192,6 +242,8 @@ private:
     QPointer<NetworkCard> m_card;
     std::optional<NetworkPick> m_cardPick;
     QVariantAnimation* m_cardSlide = nullptr;
+    QImage m_cardShadow;
+    std::tuple<QSize, quint64, bool, qreal> m_cardShadowKey;
 
     double m_clockMs = 0;
     CancelToken m_ticking;

@@ -378,6 +378,10 @@ void MainScreen::layoutColumns()
 
 void MainScreen::refreshCentre()
 {
+    // Tearing down closes the chart; nothing new is built in a window
+    // being taken apart.
+    if (m_tornDown)
+        return;
     const NewChatState& newChat = m_context.newChat();
     const WindowState& window = m_context.window();
     Centre kind = Centre::empty;

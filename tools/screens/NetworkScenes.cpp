@@ -54,11 +54,19 @@ QList<Scene> networkScenes()
          {}},
         {QStringLiteral("network-exchange-card"),
          [](Stage& s) {
+             // The card reads the first agent's transcript: the demo's
+             // exchanges are in Pelmar's.
              networkSceneChart(s, [](NetworkStage& stage) -> std::optional<NetworkPick> {
-                 for (const AgentNetwork::Edge& edge : stage.edges())
-                     if (edge.kind == AgentNetwork::EdgeKind::message)
+                 std::optional<NetworkPick> any;
+                 for (const AgentNetwork::Edge& edge : stage.edges()) {
+                     if (edge.kind != AgentNetwork::EdgeKind::message)
+                         continue;
+                     if (edge.sourceId == u"pelmar")
                          return NetworkPick::line(edge);
-                 return std::nullopt;
+                     if (!any)
+                         any = NetworkPick::line(edge);
+                 }
+                 return any;
              });
          },
          {}},

@@ -14,6 +14,7 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace OrgChartTests {
@@ -424,6 +426,136 @@ TEST_F(OrgChart, TalkingLinesFlowOnlyWithoutReduceMotion)
     EXPECT_FALSE(stage().flowing());
 }
 
+// --- The still picture and what assistive technology reads -------------------
+
+TEST_F(OrgChart, TheStillLinesAreDrawnAgainWhenWhatTheyShowChangesAndOnlyThen)
+{
+    open();
+    // The stage's own drawing, without the card over it.
+    auto picture = [](NetworkStage& of) {
+        QImage image(of.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        of.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const QImage base = picture(stage());
+    const int drawn = stage().stillDrawn();
+    EXPECT_TRUE(picture(stage()) == base);
+    // A rename changes a node, not the lines.
+    QList<JSON> renamed = team();
+    renamed[2] = orgChartAgent("cy", "Cyrus");
+    roster(renamed);
+    EXPECT_FALSE(picture(stage()) == base);
+    EXPECT_EQ(stage().stillDrawn(), drawn);
+    roster(team());
+    EXPECT_TRUE(picture(stage()) == base);
+
+    // Each detour lights, recolours or moves lines. There the stage draws
+    // what a chart opened afresh draws, and back again what it drew
+    // before: lines kept from an earlier picture would show in either.
+    QList<JSON> busy = team();
+    busy[0] = orgChartAgent("ada", "Ada", {{"conversationPartnerIds", orgChartPartners({"bo"})}, {"isRunning", true}});
+    busy[1] = orgChartAgent("bo", "Bo", {{"conversationPartnerIds", orgChartPartners({"ada"})}, {"isRunning", true}});
+    QList<JSON> apart = team();
+    apart[0] = orgChartAgent("ada", "Ada");
+    apart[1] = orgChartAgent("bo", "Bo");
+    auto scheme = [&](const QString& choice) {
+        h.settings.setValue(Theme::themeKey, choice);
+        h.context->theme().applyTheme();
+        h.advance(0ms);
+    };
+    auto size = [&](QSize to) {
+        chart->resize(to);
+        h.advance(0ms);
+    };
+    const AgentNetwork::Edge talk{"msg::ada::bo", "ada", "bo", AgentNetwork::EdgeKind::message};
+    struct Detour {
+        const char* name;
+        // Given the stage to set it on, for what the stage keeps itself.
+        std::function<void(NetworkStage&)> there;
+        std::function<void()> back;
+    };
+    const QList<Detour> detours{
+        {"a picked line", [&](NetworkStage& on) { on.setPick(NetworkPick::line(talk)); },
+         [&] { stage().setPick(std::nullopt); }},
+        {"a zoom", [&](NetworkStage& on) { on.setView({2, -100, -50}); },
+         [&] { stage().setView(AgentNetwork::View::identity); }},
+        {"a talking pair", [&](NetworkStage&) { roster(busy); }, [&] { roster(team()); }},
+        {"a link fewer", [&](NetworkStage&) { roster(apart); }, [&] { roster(team()); }},
+        {"the dark scheme", [&](NetworkStage&) { scheme("dark"); }, [&] { scheme("light"); }},
+        {"another size", [&](NetworkStage&) { size({900, 640}); }, [&] { size({1000, 700}); }},
+    };
+    for (const Detour& detour : detours) {
+        detour.there(stage());
+        const QImage there = picture(stage());
+        EXPECT_FALSE(there == base) << detour.name;
+        {
+            OrgChartView fresh(*h.context, &top);
+            fresh.setGeometry(chart->geometry());
+            detour.there(*fresh.stage());
+            fresh.show();
+            h.advance(0ms);
+            EXPECT_TRUE(picture(*fresh.stage()) == there) << detour.name;
+        }
+        detour.back();
+        EXPECT_TRUE(picture(stage()) == base) << detour.name;
+    }
+}
+
+TEST_F(OrgChart, NodesAndLinesAreAccessibleButtons)
+{
+    QList<JSON> busy = team();
+    busy[0] = orgChartAgent("ada", "Ada", {{"conversationPartnerIds", orgChartPartners({"bo"})}, {"isRunning", true}});
+    busy[1] = orgChartAgent("bo", "Bo", {{"conversationPartnerIds", orgChartPartners({"ada"})}, {"isRunning", true}});
+    roster(busy);
+    open();
+    QAccessibleInterface* network = QAccessible::queryAccessibleInterface(&stage());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->text(QAccessible::Name), "Agent network");
+    auto named = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < network->childCount(); ++i)
+            if (QAccessibleInterface* child = network->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    // Four lines, then four nodes.
+    ASSERT_EQ(network->childCount(), 8);
+    QAccessibleInterface* ada = named("Ada details");
+    ASSERT_NE(ada, nullptr);
+    EXPECT_EQ(ada->role(), QAccessible::Button);
+    EXPECT_EQ(ada->text(QAccessible::Value), "Working…");
+    ASSERT_NE(named("Cy details"), nullptr);
+    EXPECT_EQ(named("Cy details")->text(QAccessible::Value), "");
+    ASSERT_NE(named("Crew details"), nullptr);
+    EXPECT_EQ(named("Crew details")->text(QAccessible::Value), "3 members");
+    // Under Reduce Motion the talking line runs no dot but keeps its hint.
+    QAccessibleInterface* talk = named("Conversation between Ada and Bo");
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(stage().activity("msg::ada::bo"), AgentNetwork::Activity::talking);
+    EXPECT_FALSE(stage().flowing());
+    EXPECT_EQ(talk->text(QAccessible::Description), "Agents are talking now");
+    ASSERT_NE(named("Cy is a member of Crew"), nullptr);
+    EXPECT_EQ(named("Cy is a member of Crew")->text(QAccessible::Description), "");
+
+    // Where the node is drawn, and what pressing it does.
+    const QRect at = ada->rect();
+    EXPECT_TRUE(at.contains(stage().mapToGlobal(pixel("ada"))));
+    EXPECT_EQ(network->childAt(at.center().x(), at.center().y()), ada);
+    EXPECT_FALSE(ada->state().selected);
+    ada->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(stage().pick(), NetworkPick::agent("ada"));
+    EXPECT_TRUE(ada->state().selected);
+    EXPECT_EQ(network->childCount(), 9) << "the card follows the drawing";
+
+    // An agent that leaves takes its node and its line along.
+    QList<JSON> rest = busy;
+    rest.removeAt(2);
+    roster(rest);
+    EXPECT_EQ(named("Cy details"), nullptr);
+    EXPECT_EQ(named("Cy is a member of Crew"), nullptr);
+    EXPECT_EQ(network->childCount(), 3 + 3 + 1);
+}
+
 // --- Cards -------------------------------------------------------------------
 
 TEST_F(OrgChart, MemberMarksShowTwelveThenACount)
@@ -524,6 +656,21 @@ TEST_F(OrgChart, CardKeepsClicksAndItsCloseButtonClearsThePick)
     QTest::mouseClick(card->closeButton(), Qt::LeftButton);
     h.advance(0ms);
     EXPECT_FALSE(stage().pick().has_value());
+}
+
+TEST_F(OrgChart, TheCardsShadowFallsOnTheChartAndIsGoneByItsBottomEdge)
+{
+    open();
+    stage().setPick(NetworkPick::agent("cy"));
+    NetworkCard* card = stage().card();
+    ASSERT_NE(card, nullptr);
+    const QImage image = stage().grab().toImage();
+    const QRect panel = card->panel().translated(card->pos());
+    const int ground = qRed(h.context->theme().look().ground().rgb());
+    auto grey = [&](int x, int y) { return qRed(image.pixel(x, y)); };
+    EXPECT_LT(grey(panel.left() - 2, panel.center().y()), ground) << "beside the card, over the chart";
+    EXPECT_LT(grey(panel.center().x(), panel.bottom() + 2), ground) << "under the card";
+    EXPECT_EQ(grey(panel.center().x(), stage().height() - 1), ground) << "not cut off at the chart's edge";
 }
 
 TEST(AgentCardTime, LastActivityAtWinsEvenAtZero)

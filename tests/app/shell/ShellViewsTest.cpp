@@ -1,3 +1,4 @@
+#include "app/network/OrgChartView.h"
 #include "app/newchat/NewChatState.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PanePage.h"
@@ -245,6 +246,22 @@ TEST_F(ShellOverDemo, TheAgentMenuCallsTheSelectedAgent)
             EXPECT_TRUE(window.callAction()->isEnabled());
         }
     }
+}
+
+TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
+{
+    app.start();
+    auto window = std::make_unique<MainWindow>(*app.context);
+    window->show();
+    WindowState& state = app.context->window();
+    state.select(app.store().agents().first().id, app.store());
+    state.setOrgChart(true);
+    app.advance(std::chrono::milliseconds(0));
+    ASSERT_NE(window->findChild<OrgChartView*>(), nullptr);
+    // Closing clears the chart's flag; the centre must not answer it with a
+    // chat pane in a window half taken apart.
+    window.reset();
+    EXPECT_FALSE(state.orgChart());
 }
 
 TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
