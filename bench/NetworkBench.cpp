@@ -2,6 +2,7 @@
 // pairs, on a 1200 x 800 canvas, for a team of 50 and one of 200 agents
 // with a sparse web of conversations and a few groups.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/network/NetworkStage.h"
 #include "app/shell/AppContext.h"
@@ -74,23 +75,11 @@ namespace networkStageBench {
 
 using namespace pelmar;
 
-struct World {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct World : bench::AppWorld {
     std::unique_ptr<NetworkStage> stage;
 
     World()
     {
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         QList<Agent> roster;
         for (int i = 0; i < 200; ++i) {
             Agent agent;

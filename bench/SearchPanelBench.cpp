@@ -3,6 +3,7 @@
 // the list rebuilt and its viewport repainted (the target is one 60 Hz
 // frame, 16 ms); and the listing alone.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 
 #include "app/search/ResultList.h"
 #include "app/search/SearchPanel.h"
@@ -46,25 +47,13 @@ QList<Agent> searchBenchRoster()
 // The window's models with the roster in the store and the palette open
 // over a window of 1040 × 760. No session runs, so the service's calls
 // answer at once with nothing.
-struct SearchBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct SearchBenchWorld : bench::AppWorld {
     std::unique_ptr<QWidget> window;
     SearchLayer* layer = nullptr;
 
     SearchBenchWorld()
     {
         settings.setValue(QStringLiteral("pelmar.reduceMotion"), true);
-        AppContext::Setup setup;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         context->store().apply(BackendEvent(BackendEvent::Agents{searchBenchRoster()}));
         QCoreApplication::processEvents();
         window = std::make_unique<QWidget>();
