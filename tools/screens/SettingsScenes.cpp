@@ -19,6 +19,17 @@ void settingsScenesOpen(Stage& stage, SettingsState::Page page)
     stage.advance(std::chrono::milliseconds(500));
 }
 
+// A page that reads from the service when shown, given the time to.
+Scene settingsScenesPage(const char* name, SettingsState::Page page)
+{
+    return {name,
+            [page](Stage& s) {
+                settingsScenesOpen(s, page);
+                s.advance(std::chrono::milliseconds(1500));
+            },
+            {}};
+}
+
 } // namespace
 
 QList<Scene> settingsScenes()
@@ -33,6 +44,11 @@ QList<Scene> settingsScenes()
                  page->setChangingPassword(true);
              s.advance(std::chrono::milliseconds(500));
          }, {}},
+        settingsScenesPage("settings-permissions", SettingsState::Page::permissions),
+        settingsScenesPage("settings-usage", SettingsState::Page::usage),
+        settingsScenesPage("settings-wallet", SettingsState::Page::wallet),
+        settingsScenesPage("settings-computer", SettingsState::Page::computer),
+        settingsScenesPage("settings-updates", SettingsState::Page::updates),
     };
 }
 
