@@ -60,7 +60,11 @@ struct SettingsBenchWorld {
             for (int i = 0; i < 4; ++i)
                 QCoreApplication::processEvents();
         }
+        release();
     }
+    // Outside an event loop nothing deletes what was let go of later: the
+    // panels and pages replaced would pile up and slow every frame after.
+    static void release() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     ~SettingsBenchWorld()
     {
         window.reset();
@@ -93,6 +97,7 @@ void BM_SettingsOpenOnGeneral(benchmark::State& state)
         state.PauseTiming();
         settings.close();
         QCoreApplication::processEvents();
+        SettingsBenchWorld::release();
         state.ResumeTiming();
     }
 }

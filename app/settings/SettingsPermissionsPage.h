@@ -141,6 +141,7 @@ public:
     SettingsLine* line() const { return m_line; }
     RuleIcon* editIcon() const { return m_edit; }
     RuleIcon* deleteIcon() const { return m_delete; }
+    // The inline editor and its parts: none until the rule is first edited.
     QWidget* editorView() const { return m_editor; }
     RuleField* field() const { return m_field; }
     BehaviorMenu* behaviorMenu() const { return m_menu; }
@@ -156,6 +157,8 @@ protected:
 private:
     void follow();
     void restyle();
+    void buildEditor();
+    void restyleEditor();
     void setHovering(bool hovering);
 
     Theme& m_theme;
