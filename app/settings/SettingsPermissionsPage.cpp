@@ -658,11 +658,7 @@ SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, Setup setu
         next.isEnabled = on;
         m_model->saveRules(next, m_context.store());
     });
-    m_allow = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Allow, this);
-    m_ask = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Ask, this);
     column->addWidget(m_switchGroup);
-    column->addWidget(m_allow);
-    column->addWidget(m_ask);
     column->addStretch(1);
     followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(24)); });
 
@@ -703,8 +699,22 @@ void SettingsPermissionsPage::follow()
     else
         m_switchGroup->setFooter(std::nullopt);
     const bool lists = read.loaded && rules.isEnabled;
-    m_allow->setVisible(lists);
-    m_ask->setVisible(lists);
+    if (lists && !m_allow) {
+        // Made once there are rules to show: the page's first frame after a
+        // switch carries only the switch, and its text fields are not
+        // polished for a list that may never show.
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        Theme& theme = m_context.theme();
+        AppStore& store = m_context.store();
+        m_allow = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Allow, this);
+        m_ask = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Ask, this);
+        column->insertWidget(1, m_allow);
+        column->insertWidget(2, m_ask);
+    }
+    if (m_allow) {
+        m_allow->setVisible(lists);
+        m_ask->setVisible(lists);
+    }
 }
 
 } // namespace pelmar

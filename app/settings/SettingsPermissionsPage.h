@@ -267,6 +267,7 @@ public:
     GeneralSettingsModel& model() const { return *m_model; }
     SettingsGroup* switchGroup() const { return m_switchGroup; }
     SettingsSwitch* autoReview() const { return m_switch; }
+    // The two lists: none until the rules were read with auto-review on.
     RuleList* allowList() const { return m_allow; }
     RuleList* askList() const { return m_ask; }
 

@@ -379,7 +379,7 @@ TEST_F(SettingsPermissionsPageTest, AFailedReadIsTriedAgainWhenTheConnectionCome
     EXPECT_EQ(permissions->switchGroup()->footerLabel()->palette().color(QPalette::WindowText),
               h.context->theme().look().danger());
     EXPECT_TRUE(permissions->autoReview()->isDisabled());
-    EXPECT_FALSE(permissions->allowList()->isVisible());
+    EXPECT_FALSE(permissions->allowList() && permissions->allowList()->isVisible());
 
     serve({"read my calendar"}, {});
     h.store().apply(BackendEvent::Connection{true});
