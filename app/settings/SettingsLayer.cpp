@@ -25,8 +25,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -398,22 +400,38 @@ void SettingsLayer::paintEvent(QPaintEvent*)
 {
     const Look& look = m_context.theme().look();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, 128));
-    if (!m_panel || look.dark)
+    const QColor dim(0, 0, 0, 128);
+    if (!m_panel) {
+        painter.fillRect(rect(), dim);
+        return;
+    }
+    // The panel is opaque: under it, all but its rounded corners, neither
+    // the dim nor the shadow shows. Blending them there in software would
+    // take most of a frame at every change of page, so they leave a hole.
+    const int corner = qCeil(look.pt(14));
+    const QRect hidden = m_panel->geometry().adjusted(corner, corner, -corner, -corner);
+    for (const QRect& band : QRegion(rect()) - QRegion(hidden))
+        painter.fillRect(band, dim);
+    if (look.dark)
         return;
     // The panel's soft shadow, 30 pt below it.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     const QRectF box = QRectF(m_panel->geometry()).translated(0, look.pt(30));
     const qreal radius = look.pt(14);
     const int steps = 10;
+    QColor shade(20, 30, 60);
+    shade.setAlphaF(0.45 / steps * 0.6);
+    painter.setBrush(shade);
     for (int i = steps; i >= 1; --i) {
         const qreal grow = look.pt(28) * i / steps;
-        QColor shade(20, 30, 60);
-        shade.setAlphaF(0.45 / steps * 0.6);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shade);
-        painter.drawRoundedRect(box.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2,
-                                radius + grow / 2);
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(box.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2,
+                            radius + grow / 2);
+        // What falls in the hole lies under the panel either way.
+        ring.addRect(QRectF(hidden).intersected(box.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2)));
+        painter.drawPath(ring);
     }
 }
 

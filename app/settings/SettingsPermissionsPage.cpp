@@ -346,16 +346,26 @@ RuleLine::RuleLine(Theme& theme, GeneralSettingsModel& model, AppStore& store, R
     });
     connect(m_delete, &QAbstractButton::clicked, this, [this] { m_model.deleteRule(m_rule, m_store); });
 
+    connect(&model, &GeneralSettingsModel::editingChanged, this, &RuleLine::follow);
+    connect(&model, &GeneralSettingsModel::rulesChanged, this, &RuleLine::follow);
+    followLook(theme, this, [this](const Look&) { restyle(); });
+    setHovering(false);
+    follow();
+}
+
+void RuleLine::buildEditor()
+{
+    // Most rules are never edited: their editor is made the first time.
     m_editor = new QWidget(this);
     auto* editorColumn = new QVBoxLayout(m_editor);
-    m_field = new RuleField(theme, tr("Action"), true, m_editor);
+    m_field = new RuleField(m_theme, tr("Action"), true, m_editor);
     editorColumn->addWidget(m_field);
     auto* controls = new QHBoxLayout;
-    m_menu = new BehaviorMenu(theme, m_rule.behavior, m_editor);
+    m_menu = new BehaviorMenu(m_theme, m_rule.behavior, m_editor);
     m_note = new QLabel(AutoReviewInstructions::maxRulesText(), m_editor);
     m_note->setTextFormat(Qt::PlainText);
-    m_cancel = new SettingsPill(theme, tr("Cancel"), m_editor);
-    m_save = new SettingsPill(theme, tr("Save Rule"), m_editor);
+    m_cancel = new SettingsPill(m_theme, tr("Cancel"), m_editor);
+    m_save = new SettingsPill(m_theme, tr("Save Rule"), m_editor);
     m_save->setPrimary(true);
     controls->addWidget(m_menu);
     controls->addStretch(1);
@@ -363,7 +373,7 @@ RuleLine::RuleLine(Theme& theme, GeneralSettingsModel& model, AppStore& store, R
     controls->addWidget(m_cancel);
     controls->addWidget(m_save);
     editorColumn->addLayout(controls);
-    column->addWidget(m_editor);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_editor);
 
     connect(m_field, &RuleField::edited, this, [this](const QString& text) {
         if (std::optional<GeneralSettingsModel::Editing> editing = m_model.editing(); editing && isEditing()) {
@@ -383,11 +393,7 @@ RuleLine::RuleLine(Theme& theme, GeneralSettingsModel& model, AppStore& store, R
     });
     connect(m_save, &QAbstractButton::clicked, this, [this] { m_model.saveEdit(m_store); });
 
-    connect(&model, &GeneralSettingsModel::editingChanged, this, &RuleLine::follow);
-    connect(&model, &GeneralSettingsModel::rulesChanged, this, &RuleLine::follow);
-    followLook(theme, this, [this](const Look&) { restyle(); });
-    setHovering(false);
-    follow();
+    restyleEditor();
 }
 
 bool RuleLine::isEditing() const
@@ -406,25 +412,36 @@ void RuleLine::setDivided(bool divided)
 void RuleLine::restyle()
 {
     const Look& look = m_theme.look();
+    if (auto* iconRow = qobject_cast<QHBoxLayout*>(m_edit->parentWidget()->layout()))
+        iconRow->setSpacing(look.px(4));
+    restyleEditor();
+    update();
+}
+
+void RuleLine::restyleEditor()
+{
+    if (!m_editor)
+        return;
+    const Look& look = m_theme.look();
     if (auto* editorColumn = qobject_cast<QVBoxLayout*>(m_editor->layout())) {
         editorColumn->setContentsMargins(look.px(18), look.px(14), look.px(18), look.px(14));
         editorColumn->setSpacing(look.px(10));
         if (auto* controls = qobject_cast<QHBoxLayout*>(editorColumn->itemAt(1)->layout()))
             controls->setSpacing(look.px(8));
     }
-    if (auto* iconRow = qobject_cast<QHBoxLayout*>(m_edit->parentWidget()->layout()))
-        iconRow->setSpacing(look.px(4));
     m_note->setFont(look.font(11));
     settingsPermissionsInk(m_note, look.info());
-    update();
 }
 
 void RuleLine::follow()
 {
     const bool editing = isEditing();
     const bool pending = m_model.rulesPending();
+    if (editing && !m_editor)
+        buildEditor();
     m_line->setVisible(!editing);
-    m_editor->setVisible(editing);
+    if (m_editor)
+        m_editor->setVisible(editing);
     m_edit->setEnabled(!m_model.editing() && !pending);
     m_delete->setEnabled(!pending);
     if (editing) {
@@ -641,11 +658,7 @@ SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, Setup setu
         next.isEnabled = on;
         m_model->saveRules(next, m_context.store());
     });
-    m_allow = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Allow, this);
-    m_ask = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Ask, this);
     column->addWidget(m_switchGroup);
-    column->addWidget(m_allow);
-    column->addWidget(m_ask);
     column->addStretch(1);
     followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(24)); });
 
@@ -686,8 +699,22 @@ void SettingsPermissionsPage::follow()
     else
         m_switchGroup->setFooter(std::nullopt);
     const bool lists = read.loaded && rules.isEnabled;
-    m_allow->setVisible(lists);
-    m_ask->setVisible(lists);
+    if (lists && !m_allow) {
+        // Made once there are rules to show: the page's first frame after a
+        // switch carries only the switch, and its text fields are not
+        // polished for a list that may never show.
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        Theme& theme = m_context.theme();
+        AppStore& store = m_context.store();
+        m_allow = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Allow, this);
+        m_ask = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Ask, this);
+        column->insertWidget(1, m_allow);
+        column->insertWidget(2, m_ask);
+    }
+    if (m_allow) {
+        m_allow->setVisible(lists);
+        m_ask->setVisible(lists);
+    }
 }
 
 } // namespace pelmar

@@ -141,6 +141,7 @@ public:
     SettingsLine* line() const { return m_line; }
     RuleIcon* editIcon() const { return m_edit; }
     RuleIcon* deleteIcon() const { return m_delete; }
+    // The inline editor and its parts: none until the rule is first edited.
     QWidget* editorView() const { return m_editor; }
     RuleField* field() const { return m_field; }
     BehaviorMenu* behaviorMenu() const { return m_menu; }
@@ -156,6 +157,8 @@ protected:
 private:
     void follow();
     void restyle();
+    void buildEditor();
+    void restyleEditor();
     void setHovering(bool hovering);
 
     Theme& m_theme;
@@ -264,6 +267,7 @@ public:
     GeneralSettingsModel& model() const { return *m_model; }
     SettingsGroup* switchGroup() const { return m_switchGroup; }
     SettingsSwitch* autoReview() const { return m_switch; }
+    // The two lists: none until the rules were read with auto-review on.
     RuleList* allowList() const { return m_allow; }
     RuleList* askList() const { return m_ask; }
 

@@ -227,6 +227,17 @@ JSON seededRoutine()
     });
 }
 
+JSON seededAutoReview()
+{
+    return JSON::object({
+        {"isEnabled", true},
+        {"allowInstructions", JSON::array({"Read my calendar and email", "Search the web",
+                                           "Draft documents and spreadsheets"})},
+        {"blockInstructions", JSON::array({"Send emails or messages for me", "Make purchases or pay for anything",
+                                           "Delete files or calendar events"})},
+    });
+}
+
 QList<JSON> seededCredentials()
 {
     return {

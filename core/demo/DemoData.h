@@ -98,6 +98,9 @@ QList<JSON> cardsTranscript(double nowMs);
 JSON seededRoutine();
 // The stored login and contact card the demo account starts with.
 QList<JSON> seededCredentials();
+// The auto-review rules the demo account starts with, as the service keeps
+// them: a few everyday things agents do unasked, a few they ask about.
+JSON seededAutoReview();
 
 // The chats of the seed as entry objects, keyed by agent id (the gallery
 // is not among them).

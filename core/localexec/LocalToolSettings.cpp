@@ -44,6 +44,21 @@ std::optional<QString> stringValue(const QSettings& settings, const QString& key
     return value.toString();
 }
 
+// Writes `value` (none: removes the key) unless it is stored already. Every
+// write ends in the file being synced to disk on the GUI thread; the pages
+// read and bind these settings each time they show, mostly to no change.
+void localToolSettingsStore(QSettings& settings, const QString& key, const std::optional<QString>& value)
+{
+    const QVariant stored = settings.value(key);
+    if (value) {
+        if (stored.typeId() == QMetaType::QString && stored.toString() == *value)
+            return;
+        settings.setValue(key, *value);
+    } else if (settings.contains(key)) {
+        settings.remove(key);
+    }
+}
+
 } // namespace
 
 LocalToolPermission LocalToolSettings::choice() const
@@ -65,10 +80,8 @@ std::optional<LocalToolPermission> LocalToolSettings::ceiling() const
 void LocalToolSettings::setCeiling(std::optional<LocalToolPermission> ceiling)
 {
     auto settings = open();
-    if (ceiling)
-        settings->setValue(key("ceiling"), LocalToolPermissions::rawValue(*ceiling));
-    else
-        settings->remove(key("ceiling"));
+    localToolSettingsStore(*settings, key("ceiling"),
+                   ceiling ? std::optional<QString>(LocalToolPermissions::rawValue(*ceiling)) : std::nullopt);
 }
 
 std::optional<QString> LocalToolSettings::account() const
@@ -96,7 +109,9 @@ void LocalToolSettings::bindAccount(const QString& accountKey)
 {
     auto settings = open();
     const auto stored = stringValue(*settings, key("account"));
-    if (stored && *stored != accountKey) {
+    if (stored == accountKey)
+        return;
+    if (stored) {
         settings->remove(key("choice"));
         settings->remove(key("ceiling"));
         settings->remove(key("ceilingRead"));
@@ -111,7 +126,7 @@ void LocalToolSettings::applyTeamSettings(const std::optional<JSON>& teamSetting
     setCeiling(LocalToolPermissions::teamCeiling(teamSettings));
     auto settings = open();
     if (const auto account = stringValue(*settings, key("account")))
-        settings->setValue(key("ceilingRead"), *account);
+        localToolSettingsStore(*settings, key("ceilingRead"), *account);
 }
 
 void LocalToolSettings::reset()

@@ -1,11 +1,19 @@
 #include "Scenes.h"
 
+#include "app/settings/GeneralSettingsModel.h"
 #include "app/settings/SettingsAccountPage.h"
+#include "app/settings/SettingsLayer.h"
+#include "app/settings/SettingsPermissionsPage.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
 #include "app/signin/DesktopSession.h"
+#include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "desktop/DesktopUpdates.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
 
 namespace pelmar::screens {
 
@@ -13,10 +21,44 @@ namespace {
 
 void settingsScenesOpen(Stage& stage, SettingsState::Page page)
 {
+    // The version the application itself carries; the gallery has none.
+    if (QCoreApplication::applicationVersion().isEmpty())
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
     stage.context().settingsState().open(page);
     stage.advance(std::chrono::milliseconds(500));
+}
+
+// The update framework of a released build, as the gallery plays it: it
+// checks on its own and downloads too.
+class SettingsScenesUpdater final : public Updater {
+public:
+    explicit SettingsScenesUpdater(const Clock& clock) : m_clock(clock) {}
+    bool canCheckForUpdates() const override { return true; }
+    void checkForUpdates() override {}
+    void checkForUpdateInformation() override {}
+    bool automaticallyChecksForUpdates() const override { return m_checks; }
+    void setAutomaticallyChecksForUpdates(bool on) override { m_checks = on; }
+    bool automaticallyDownloadsUpdates() const override { return m_downloads; }
+    void setAutomaticallyDownloadsUpdates(bool on) override { m_downloads = on; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return m_clock.now().addSecs(-3 * 3600); }
+
+private:
+    const Clock& m_clock;
+    bool m_checks = true;
+    bool m_downloads = true;
+};
+
+// A page that reads from the service when shown, given the time to.
+Scene settingsScenesPage(const char* name, SettingsState::Page page)
+{
+    return {name,
+            [page](Stage& s) {
+                settingsScenesOpen(s, page);
+                s.advance(std::chrono::milliseconds(1500));
+            },
+            {}};
 }
 
 } // namespace
@@ -32,6 +74,59 @@ QList<Scene> settingsScenes()
              if (auto* page = s.window().findChild<SettingsAccountPage*>())
                  page->setChangingPassword(true);
              s.advance(std::chrono::milliseconds(500));
+         }, {}},
+        settingsScenesPage("settings-permissions", SettingsState::Page::permissions),
+        settingsScenesPage("settings-usage", SettingsState::Page::usage),
+        settingsScenesPage("settings-wallet", SettingsState::Page::wallet),
+        settingsScenesPage("settings-computer", SettingsState::Page::computer),
+        settingsScenesPage("settings-updates", SettingsState::Page::updates),
+        settingsScenesPage("settings-help", SettingsState::Page::help),
+        settingsScenesPage("settings-legal", SettingsState::Page::legal),
+        // A released build that found a newer version: its own overlay over
+        // the window, with an updater that checks by itself.
+        {"settings-updates-found", [](Stage& s) {
+             if (QCoreApplication::applicationVersion().isEmpty())
+                 QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+             runDetached(s.context().session().start());
+             s.advance(std::chrono::milliseconds(500));
+             auto* updates = new DesktopUpdates(
+                 QStringLiteral("gallery-key"),
+                 [&s](const QString&, DesktopUpdates&) { return std::make_unique<SettingsScenesUpdater>(s.time()); },
+                 s.time(), &s.window());
+             // In the window's own layer's place, which stands aside.
+             auto* own = s.window().findChild<SettingsLayer*>();
+             if (!own)
+                 return;
+             auto* layer = new SettingsLayer(s.context(), own->parentWidget(), updates);
+             layer->setGeometry(own->geometry());
+             layer->raise();
+             s.context().settingsState().open(SettingsState::Page::updates);
+             s.advance(std::chrono::milliseconds(300));
+             own->hide();
+             updates->foundValidUpdate(QStringLiteral("0.2.0"));
+             s.advance(std::chrono::milliseconds(300));
+         }, {}},
+        // A rule being edited and moved to the other list, another under
+        // the pointer.
+        {"settings-permissions-edit", [](Stage& s) {
+             settingsScenesOpen(s, SettingsState::Page::permissions);
+             s.advance(std::chrono::milliseconds(1500));
+             auto* page = s.window().findChild<SettingsPermissionsPage*>();
+             if (!page || page->allowList()->lines().size() < 3)
+                 return;
+             RuleLine* edited = page->allowList()->lines().at(1);
+             GeneralSettingsModel& model = page->model();
+             model.beginEditing(edited->rule());
+             std::optional<GeneralSettingsModel::Editing> editing = model.editing();
+             if (editing) {
+                 editing->text = QStringLiteral("Search the web and read the pages it finds");
+                 editing->behavior = AutoReviewInstructions::Behavior::Ask;
+                 model.setEditing(editing);
+             }
+             RuleLine* hovered = page->allowList()->lines().at(0);
+             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+             QCoreApplication::sendEvent(hovered, &enter);
+             s.advance(std::chrono::milliseconds(300));
          }, {}},
     };
 }

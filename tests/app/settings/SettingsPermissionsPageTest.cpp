@@ -209,6 +209,21 @@ TEST_F(SettingsPermissionsPageTest, DraftsAddOnlyWhatTheListCanTake)
     settle();
     EXPECT_EQ(permissions->askList()->lines().size(), 3);
     EXPECT_TRUE(askAdd->field()->text().isEmpty());
+
+    // An open edit in one list holds the other list's "Add" too, until it
+    // closes.
+    backend->setFallback("rpc:setHostSettings", {JSON(JSON::Object())});
+    QTest::keyClicks(askAdd->field()->editor(), "pay invoices");
+    ASSERT_TRUE(askAdd->addPill()->isEnabled());
+    RuleLine* allowRule = permissions->allowList()->lines().first();
+    QTest::mouseClick(allowRule->editIcon(), Qt::LeftButton);
+    ASSERT_TRUE(allowRule->isEditing());
+    EXPECT_FALSE(askAdd->addPill()->isEnabled());
+    QTest::keyClick(askAdd->field()->editor(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(permissions->askList()->lines().size(), 3);
+    QTest::mouseClick(allowRule->cancelPill(), Qt::LeftButton);
+    EXPECT_TRUE(askAdd->addPill()->isEnabled());
 }
 
 TEST_F(SettingsPermissionsPageTest, PastedTextKeepsTheFirstThousandCharacters)
@@ -364,7 +379,7 @@ TEST_F(SettingsPermissionsPageTest, AFailedReadIsTriedAgainWhenTheConnectionCome
     EXPECT_EQ(permissions->switchGroup()->footerLabel()->palette().color(QPalette::WindowText),
               h.context->theme().look().danger());
     EXPECT_TRUE(permissions->autoReview()->isDisabled());
-    EXPECT_FALSE(permissions->allowList()->isVisible());
+    EXPECT_FALSE(permissions->allowList() && permissions->allowList()->isVisible());
 
     serve({"read my calendar"}, {});
     h.store().apply(BackendEvent::Connection{true});

@@ -1,3 +1,4 @@
+#include "core/account/AutoReviewInstructions.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/gateway/GatewayError.h"
 
@@ -129,6 +130,25 @@ TEST_F(DemoServices, PlanProfileAndPassword)
                  PelmarAPIError);
     EXPECT_EQ(api("account/password", "PUT", JSON::object({{"password", "eight888"}})), JSON::object({{"set", true}}));
     EXPECT_EQ(api("account/password"), JSON::object({{"set", true}}));
+}
+
+TEST_F(DemoServices, TheAccountStartsWithRulesBothWaysAndKeepsWhatIsWritten)
+{
+    const std::optional<JSON> stored = rpc("getHostSettings").value(u"autoReviewInstructions");
+    const AutoReviewInstructions rules = AutoReviewInstructions::decode(stored);
+    EXPECT_TRUE(rules.isEnabled);
+    EXPECT_EQ(rules.allow.size(), 3);
+    EXPECT_EQ(rules.ask.size(), 3);
+    // Stored clean: reading them changes nothing, and no rule is in both lists.
+    EXPECT_EQ(rules.json(), stored);
+    for (const QString& rule : rules.allow)
+        EXPECT_FALSE(rules.ask.contains(rule, Qt::CaseInsensitive)) << rule.toStdString();
+
+    AutoReviewInstructions next = rules;
+    next.isEnabled = false;
+    next.allow.append(QStringLiteral("Book meeting rooms"));
+    rpc("setHostSettings", JSON::object({{"autoReviewInstructions", next.json()}}));
+    EXPECT_EQ(rpc("getHostSettings").value(u"autoReviewInstructions"), next.json());
 }
 
 TEST_F(DemoServices, OtherPaths)

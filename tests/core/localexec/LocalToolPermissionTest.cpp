@@ -2,7 +2,10 @@
 #include "core/localexec/LocalToolSettings.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,28 @@ TEST_F(LocalToolSettingsTest, AlwaysNeedsASuccessfulTeamReadForTheBoundAccount)
     settings.reset();
     EXPECT_EQ(settings.account(), std::nullopt);
     EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains("pelmar.localToolPermission.ceilingRead"));
+}
+
+TEST_F(LocalToolSettingsTest, WhatIsStoredAlreadyIsNotWrittenAgain)
+{
+    // Each write replaces the file by a new one: its inode tells.
+    const auto inode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    settings.bindAccount("a@x.io");
+    settings.applyTeamSettings(team(2));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    settings.bindAccount("a@x.io");
+    settings.applyTeamSettings(team(2));
+    settings.setCeiling(Ask);
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(settings.effective(), Ask);
+    // A change is written.
+    settings.applyTeamSettings(JSON::object({}));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(settings.ceiling(), std::nullopt);
 }
 
 } // namespace LocalToolPermissionTests
