@@ -4,9 +4,10 @@
 
 namespace pelmar::bench {
 
-AppWorld::AppWorld()
+AppWorld::AppWorld(bool demo)
 {
     AppContext::Setup setup;
+    setup.demo = demo;
     setup.settings = &settings;
     setup.demoDrafts = &drafts;
     setup.clock = &time;

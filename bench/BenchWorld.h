@@ -17,9 +17,10 @@ namespace pelmar::bench {
 // time, its settings and demo drafts in a folder of its own that goes with
 // it, and a fixed colour scheme so the desktop's choice can't change a
 // figure. A benchmark's world derives from it and builds its views in its
-// own constructor, after this one.
+// own constructor, after this one. With `demo` the context signs into the
+// scripted demo world when its session starts.
 struct AppWorld {
-    AppWorld();
+    explicit AppWorld(bool demo = false);
     ~AppWorld();
     AppWorld(const AppWorld&) = delete;
     AppWorld& operator=(const AppWorld&) = delete;

@@ -3,6 +3,7 @@
 // does switching from one page to another, over the demo's figures, rules
 // and computers: the new page is made, laid out and the layer painted.
 #include "BenchMain.h"
+#include "BenchWorld.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/settings/SettingsState.h"
 #include "app/shell/AppContext.h"
@@ -22,25 +23,12 @@ namespace {
 
 using namespace pelmar;
 
-struct SettingsBenchWorld {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QSettings drafts{dir.filePath("d.ini"), QSettings::IniFormat};
-    VirtualTime time;
-    std::unique_ptr<AppContext> context;
+struct SettingsBenchWorld : bench::AppWorld {
     std::unique_ptr<QWidget> window;
     SettingsLayer* layer = nullptr;
 
-    explicit SettingsBenchWorld(bool demo = false)
+    explicit SettingsBenchWorld(bool demo = false) : bench::AppWorld(demo)
     {
-        AppContext::Setup setup;
-        setup.demo = demo;
-        setup.settings = &settings;
-        setup.demoDrafts = &drafts;
-        setup.clock = &time;
-        setup.sleeper = &time;
-        setup.followDesktopScheme = false;
-        context = std::make_unique<AppContext>(setup);
         window = std::make_unique<QWidget>();
         window->resize(1040, 760);
         layer = new SettingsLayer(*context, window.get());
