@@ -826,6 +826,18 @@ void NetworkStage::leaveEvent(QEvent* event)
     hover(std::nullopt);
 }
 
+std::optional<QLineF> NetworkStage::lineNear(const AgentNetwork::Edge& edge, const QRectF& area) const
+{
+    const AgentNetwork::Point* a = shownPosition(edge.sourceId);
+    const AgentNetwork::Point* b = shownPosition(edge.targetId);
+    if (!a || !b)
+        return std::nullopt;
+    const QPointF from(a->x, a->y), to(b->x, b->y);
+    if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(area))
+        return std::nullopt;
+    return QLineF(from, to);
+}
+
 NetworkStage::StillKey NetworkStage::stillKey() const
 {
     StillKey key;
@@ -865,14 +877,10 @@ void NetworkStage::drawStill()
     for (const AgentNetwork::Edge& edge : m_edges) {
         if (m_lineHover.contains(edge.key))
             continue;
-        const AgentNetwork::Point* a = shownPosition(edge.sourceId);
-        const AgentNetwork::Point* b = shownPosition(edge.targetId);
-        if (!a || !b)
+        const std::optional<QLineF> line = lineNear(edge, shown);
+        if (!line)
             continue;
-        const QPointF from(a->x, a->y), to(b->x, b->y);
-        if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(shown))
-            continue;
-        strokes.push_back({from, to, edge.kind, activity(edge.key), key.pickedEdge == edge.key});
+        strokes.push_back({line->p1(), line->p2(), edge.kind, activity(edge.key), key.pickedEdge == edge.key});
     }
     // On the chart's ground, so that the picture is opaque and a frame
     // copies it rather than blending it.
@@ -939,13 +947,10 @@ void NetworkStage::paintEvent(QPaintEvent* event)
             const AgentNetwork::Activity lineActivity = activity(edge.key);
             if (pass == 0 ? !live : !NetworkLine::flows(lineActivity, still))
                 continue;
-            const AgentNetwork::Point* a = shownPosition(edge.sourceId);
-            const AgentNetwork::Point* b = shownPosition(edge.targetId);
-            if (!a || !b)
+            const std::optional<QLineF> line = lineNear(edge, visible);
+            if (!line)
                 continue;
-            const QPointF from(a->x, a->y), to(b->x, b->y);
-            if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(visible))
-                continue;
+            const QPointF from = line->p1(), to = line->p2();
             const bool selected = m_pick && m_pick->kind == NetworkPick::Kind::edge && m_pick->edge == edge;
             if (pass == 0)
                 NetworkLine::paint(painter, from, to, edge.kind, lineActivity, selected, hovered, m_unitLook);

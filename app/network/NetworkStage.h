@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -181,6 +182,9 @@ private:
     QPointF toStage(const QPointF& widgetPixels) const;
     QRectF widgetRect(const QRectF& content) const;
     const AgentNetwork::Point* shownPosition(const QString& id) const;
+    // The edge's line in content points, when both its nodes show and it
+    // comes near `area`.
+    std::optional<QLineF> lineNear(const AgentNetwork::Edge& edge, const QRectF& area) const;
     bool reduceMotion() const;
 
     AppContext& m_context;
