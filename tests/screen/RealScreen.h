@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -108,15 +110,21 @@ public:
         return env;
     }
 
-    // The display's clipboard text, read with xclip.
+    // The display's clipboard text, read with xclip. The application's
+    // events keep running meanwhile: when the page owns the clipboard, the
+    // text comes from it, through the web view this thread drives.
     QString clipboard() const
     {
         QProcess read;
         read.setProcessEnvironment(displayEnvironment());
         read.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        if (!read.waitForFinished(5000)) {
-            end(read);
-            return {};
+        QDeadlineTimer deadline(5000);
+        while (!read.waitForFinished(10)) {
+            if (deadline.hasExpired() || read.state() == QProcess::NotRunning) {
+                end(read);
+                return {};
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return QString::fromUtf8(read.readAllStandardOutput());
     }
