@@ -81,7 +81,7 @@ void LocalToolSettings::setCeiling(std::optional<LocalToolPermission> ceiling)
 {
     auto settings = open();
     localToolSettingsStore(*settings, key("ceiling"),
-                   ceiling ? std::optional<QString>(LocalToolPermissions::rawValue(*ceiling)) : std::nullopt);
+                           ceiling ? std::optional<QString>(LocalToolPermissions::rawValue(*ceiling)) : std::nullopt);
 }
 
 std::optional<QString> LocalToolSettings::account() const

@@ -119,8 +119,9 @@ TEST(ConnectorComponents, ServerMarksFollowStatusAndSignIn)
                           Case{"Connected", SignIn::none, false, RowTrailing::Kind::status, "Connected"}}) {
         const RowTrailing mark = PluginRows::serverMark(row(c.status), QStringLiteral("GitHub"), c.signIn, c.busy);
         EXPECT_EQ(mark.kind, c.kind) << c.status.toStdString() << int(c.signIn);
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(mark.text, c.text) << c.status.toStdString();
+        }
         if (c.status == u"needsAuth") {
             EXPECT_EQ(mark.disabled, c.busy);
             EXPECT_EQ(mark.label, QStringLiteral("Connect GitHub"));

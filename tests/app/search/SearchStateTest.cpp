@@ -275,8 +275,9 @@ TEST_F(SearchOverFake, KeysOverThreeRows)
         search().setHighlight(c.highlight);
         search().setGlobalSearch(c.globalSearch);
         window().setSelected(std::nullopt);
-        if (c.tab == SearchTab::Agents)
+        if (c.tab == SearchTab::Agents) {
             ASSERT_EQ(listing().rows.size(), 3);
+        }
         const qint64 keyMoves = search().keyMoves();
         const qint64 opened = window().opened();
         EXPECT_EQ(key(c.key, c.modifiers), c.consumed);

@@ -272,8 +272,9 @@ TEST_F(SettingsUsagePageTest, TheRowsFollowTheSummary)
             EXPECT_EQ(usage->onDemandLine()->meter().valueLabel, *c.onDemand);
         }
         EXPECT_EQ(usage->extraCreditsLine()->isVisible(), c.extra.has_value());
-        if (c.extra)
+        if (c.extra) {
             EXPECT_EQ(usage->extraCreditsValue()->text(), *c.extra);
+        }
         EXPECT_EQ(usage->upgradeRow()->isVisible(), c.upgrade.has_value());
         if (c.upgrade) {
             EXPECT_EQ(usage->upgradeRow()->title(), *c.upgrade);
@@ -313,8 +314,9 @@ TEST(UsageMeterBarTest, TheFillFollowsThePercent)
         const QColor middle = image.pixelColor(image.width() * c.width / 400, image.height() / 2);
         EXPECT_EQ(middle.rgb(), (c.danger ? look.danger() : look.action()).rgb());
         // Past the fill the track shows.
-        if (c.width < 200)
+        if (c.width < 200) {
             EXPECT_NE(image.pixelColor(195, image.height() / 2).rgb(), bar.fillColour().rgb());
+        }
     }
 }
 
@@ -367,8 +369,9 @@ TEST_F(SettingsUsagePageTest, ThePlanRowsFollowTheBillingAndTheTrial)
         EXPECT_EQ(plan->currentLine()->label(), "Current plan: Team Plus");
         EXPECT_EQ(plan->startRow()->isVisible(), c.start);
         EXPECT_EQ(plan->upgradeRow()->isVisible(), c.upgrade.has_value());
-        if (c.upgrade)
+        if (c.upgrade) {
             EXPECT_EQ(plan->upgradeRow()->title(), *c.upgrade);
+        }
         EXPECT_EQ(plan->creditsRow()->isVisible(), c.credits);
         EXPECT_TRUE(plan->billingRow()->isVisible());
         EXPECT_EQ(plan->billingRow()->markSymbol(), "arrow.up.right");
