@@ -24,6 +24,22 @@ if(PELMAR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Takes the sanitizers off one target, compiling and linking: code that
+# shares its process with the web engine (AddressSanitizer aborts when a web
+# page closes) is built without them, whatever the build.
+function(pelmar_unsanitize target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options ${PELMAR_SANITIZER_OPTIONS})
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+  get_target_property(links ${target} LINK_OPTIONS)
+  if(links)
+    list(REMOVE_ITEM links "-fsanitize=address,undefined")
+    set_target_properties(${target} PROPERTIES LINK_OPTIONS "${links}")
+  endif()
+endfunction()
+
 # lld links the large sanitizer-instrumented test executables in about a
 # third of the time GNU ld takes (scripts/bootstrap installs it); where it is
 # missing the default linker does the job.

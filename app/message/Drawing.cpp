@@ -42,14 +42,21 @@ const char* const drawingMathsFunctions =
     "el.textContent='';var s=document.createElement('span');s.className='katex-error';"
     "s.style.color='#cc0000';s.title=String(e2);s.textContent=tex;el.appendChild(s)}}}";
 
-QString drawingHead(bool dark)
+// KaTeX's style sheet, linked before the page's own rules: those come
+// later and win, so KaTeX's display margins (which the reported height of
+// "d" leaves out) are zeroed and the page is as tall as it says.
+const char* const drawingKatexStyle =
+    "<link rel=\"stylesheet\" href=\"pelmar-drawing://drawing/assets/katex.min.css\">\n";
+
+QString drawingHead(bool dark, bool maths)
 {
     return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\">\n"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                           "script-src pelmar-drawing: 'unsafe-inline'; style-src pelmar-drawing: 'unsafe-inline'; "
                           "font-src pelmar-drawing:; img-src data:\">\n"
-                          "<script src=\"pelmar-drawing://drawing/assets/qwebchannel.js\"></script>\n"
-                          "<style>html,body{margin:0;padding:0;background:transparent;color:")
+                          "<script src=\"pelmar-drawing://drawing/assets/qwebchannel.js\"></script>\n")
+        + (maths ? QLatin1String(drawingKatexStyle) : QLatin1String())
+        + QStringLiteral("<style>html,body{margin:0;padding:0;background:transparent;color:")
         + Drawing::textColour(dark)
         + QStringLiteral(";font:14px/20px system-ui,sans-serif;letter-spacing:-0.042px;overflow:hidden}\n"
                          "#d{display:block}.katex-display{margin:0}");
@@ -107,7 +114,7 @@ QString Drawing::inlineMathsHtml(const QString& text)
 
 QString Drawing::page(bool dark) const
 {
-    QString html = drawingHead(dark);
+    QString html = drawingHead(dark, kind != Kind::diagram);
     switch (kind) {
     case Kind::diagram:
         html += QStringLiteral("#d{padding:4px 0}#d svg{display:block;width:100%;height:auto}</style></head>"
@@ -128,8 +135,7 @@ QString Drawing::page(bool dark) const
     case Kind::mathsInLine:
         if (kind == Kind::mathsInLine)
             html += QStringLiteral("#d{white-space:normal}");
-        html += QStringLiteral("</style><link rel=\"stylesheet\" href=\"pelmar-drawing://drawing/assets/katex.min.css\">"
-                               "</head><body><div id=\"d\">");
+        html += QStringLiteral("</style></head><body><div id=\"d\">");
         if (kind == Kind::mathsInLine)
             html += inlineMathsHtml(text);
         html += QStringLiteral("</div>\n<script src=\"pelmar-drawing://drawing/assets/katex.min.js\"></script>\n<script>");

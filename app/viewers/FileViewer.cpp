@@ -4,6 +4,7 @@
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/CodeBody.h"
+#include "app/viewers/DocumentPage.h"
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/MarkdownPage.h"
 #include "app/viewers/PDFModule.h"
@@ -12,8 +13,11 @@
 #include "app/viewers/ViewerKeys.h"
 #include "app/viewers/ViewerState.h"
 #include "app/viewers/ViewerWork.h"
+#include "app/viewers/WorkbookBody.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
+#include "core/viewers/Workbook.h"
+#include "core/viewers/WordDocument.h"
 #include "desktop/HeavyModules.h"
 
 #include <QDesktopServices>
@@ -428,6 +432,10 @@ void FileViewer::applyLook(const Look& look)
         table->setLook(look);
     else if (auto* page = qobject_cast<MarkdownPage*>(m_body))
         page->setLook(look);
+    else if (auto* document = qobject_cast<DocumentPage*>(m_body))
+        document->setLook(look);
+    else if (auto* book = qobject_cast<WorkbookBody*>(m_body))
+        book->setLook(look);
     refreshHead();
     resizeEvent(nullptr);
     update();
@@ -451,8 +459,29 @@ void FileViewer::prepare(AppStore::PreviewRead read)
                 finish(read);
             });
         return;
+    case FilePreview::Kind::docx:
+        runOffThread(
+            this, [bytes = read.data] { return WordDocument::read(bytes); },
+            [this, read](std::optional<WordDocument> document) {
+                m_document = std::move(document);
+                finish(read);
+            });
+        return;
     case FilePreview::Kind::table: {
         const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);
+        if (ext == u"xlsx") {
+            runOffThread(
+                this, [bytes = read.data] { return Workbook::read(bytes); },
+                [this, read](std::optional<Workbook> book) {
+                    if (book) {
+                        m_sheet = book->sheets.first();
+                        m_sheets = std::move(book->sheets);
+                    }
+                    finish(read);
+                });
+            return;
+        }
+        // The old binary workbooks (.xls) have no reader.
         if (ext != u"csv" && ext != u"tsv")
             break;
         runOffThread(
@@ -547,6 +576,8 @@ QWidget* FileViewer::readyBody()
         }
         return statusView(QStringLiteral("doc"), unavailable, cannot, true);
     case FilePreview::Kind::docx:
+        if (m_document)
+            return new DocumentPage(*m_document, m_look);
         return statusView(QStringLiteral("doc"), unavailable, cannot, true, true);
     case FilePreview::Kind::pdf:
         if (m_pdfView) {
@@ -555,6 +586,14 @@ QWidget* FileViewer::readyBody()
         }
         return statusView(QStringLiteral("doc.richtext"), L10n::string("Couldn't render this PDF"), std::nullopt, true);
     case FilePreview::Kind::table: {
+        if (!m_sheets.isEmpty()) {
+            auto* book = new WorkbookBody(m_sheets, m_look);
+            connect(book, &WorkbookBody::sheetChanged, this, [this](int index) {
+                m_sheet = m_sheets.value(index);
+                refreshHead();
+            });
+            return book;
+        }
         if (m_sheet)
             return new TableBody(*m_sheet, m_look);
         const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);

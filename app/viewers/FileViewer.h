@@ -4,6 +4,7 @@
 #include "app/viewers/Viewers.h"
 #include "core/store/AppStore.h"
 #include "core/viewers/FilePreview.h"
+#include "core/viewers/WordDocument.h"
 
 #include <QObject>
 #include <QWidget>
@@ -113,6 +114,7 @@ public:
     // The text handed to a text, Markdown or JSON body.
     const QString& previewText() const { return m_text; }
     const std::optional<FilePreview::Sheet>& sheet() const { return m_sheet; }
+    const QList<FilePreview::Sheet>& sheets() const { return m_sheets; }
     PDFControl& pdf() const { return *m_pdf; }
     PDFToolbar* pdfToolbar() const { return m_toolbar; }
     PDFView* pdfView() const { return m_pdfView.get(); }
@@ -175,6 +177,9 @@ private:
     std::optional<AppStore::PreviewRead> m_read;
     std::unique_ptr<PDFControl> m_pdf;
     std::optional<FilePreview::Sheet> m_sheet;
+    // A workbook's sheets (m_sheet is the one shown) and a document's text.
+    QList<FilePreview::Sheet> m_sheets;
+    std::optional<WordDocument> m_document;
     bool m_cut = false;
     QString m_text;
     std::unique_ptr<PDFView> m_pdfView;

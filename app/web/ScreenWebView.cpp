@@ -2,6 +2,7 @@
 // its own profile, talking back over a QWebChannel.
 
 #include "app/web/ScreenWebView.h"
+#include "app/web/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -60,6 +61,7 @@ public:
 QWebEngineProfile* screenProfile()
 {
     static QWebEngineProfile* profile = [] {
+        prepareWebEngine();
         // Off the record: nothing of a screen is kept on disk.
         auto* made = new QWebEngineProfile(QCoreApplication::instance());
         made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -4,6 +4,7 @@
 
 #include "app/message/WebModule.h"
 #include "app/web/ScreenWebView.h"
+#include "app/web/WebEngineSetup.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -386,6 +387,7 @@ class WebPlugin final : public QObject, public WebModule, public ScreenModule {
 public:
     WebPlugin()
     {
+        prepareWebEngine();
         registerDrawingScheme();
         // The web engine composes through a context shared with the
         // application's. Qt makes one at start only when asked before the

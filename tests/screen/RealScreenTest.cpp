@@ -63,7 +63,7 @@ TEST(RealScreen, ConnectsRecoversAndCarriesTheClipboard)
     ASSERT_EQ(grab.size(), QSize(1280, 800));
     grab.save(QDir::temp().filePath("pelmar-real-screen.png"));
     // xmessage's window lies at +200+150 on the black root.
-    EXPECT_NE(grab.pixel(260, 170) & 0xffffff, 0u);
+    EXPECT_NE(grab.pixel(600, 205) & 0xffffff, 0u) << "the window's white ground, clear of its text";
     EXPECT_EQ(grab.pixel(1200, 750) & 0xffffff, 0u);
 
     // websockify goes away and comes back: a clean close, a failed 1 s

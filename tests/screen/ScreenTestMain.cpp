@@ -7,6 +7,12 @@
 
 int main(int argc, char** argv)
 {
+#ifdef PELMAR_BUILD_MODULES_DIR
+    // The web module built for this executable (without the sanitizers)
+    // comes first, before the modules beside the sanitized build's.
+    if (qEnvironmentVariableIsEmpty("PELMAR_MODULES_DIR"))
+        qputenv("PELMAR_MODULES_DIR", PELMAR_BUILD_MODULES_DIR);
+#endif
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setApplicationName(QStringLiteral("PelmarScreenTests"));

@@ -1,20 +1,8 @@
 #include "app/message/Drawing.h"
-#include "app/message/DrawingView.h"
-
-#include "support/EventLoop.h"
 
 #include <QJsonValue>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAWING_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAWING_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace DrawingTests {
 
@@ -53,42 +41,5 @@ TEST(Drawing, SizeReports)
     EXPECT_FALSE(Drawing::acceptSize(QJsonValue(20.4), 20));
     EXPECT_EQ(Drawing::acceptSize(QJsonValue(20.6), 20), 20.6);
 }
-
-#ifndef DRAWING_TEST_SANITIZED
-// A real web view offscreen: the page reports its size, a broken diagram
-// fails, and agent text never runs as script.
-TEST(DrawingView, DrawsInARealWebView)
-{
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    auto waitFor = [](const std::function<bool()>& done) { return pelmar::test::waitUntil(done, 30000); };
-    QWidget host;
-    host.resize(400, 300);
-    DrawingView maths(&host);
-    maths.resize(400, 100);
-    QSignalSpy sized(&maths, &DrawingView::heightChanged);
-    maths.showDrawing(Drawing{Drawing::Kind::maths, "x^2 + y^2"}, false);
-    host.show();
-    ASSERT_TRUE(waitFor([&] { return sized.count() > 0; }));
-    EXPECT_GT(maths.reportedHeight(), 0);
-
-    DrawingView broken(&host);
-    QSignalSpy failed(&broken, &DrawingView::drawingFailed);
-    broken.showDrawing(Drawing{Drawing::Kind::diagram, "graph TD\nA-->\n%%%"}, true);
-    ASSERT_TRUE(waitFor([&] { return failed.count() > 0; }));
-
-    DrawingView hostile(&host);
-    QSignalSpy loaded(&hostile, &DrawingView::loaded);
-    hostile.showDrawing(Drawing{Drawing::Kind::diagram, "</script><script>window.x=1</script>"}, false);
-    ASSERT_TRUE(waitFor([&] { return loaded.count() > 0; }));
-    QString type;
-    bool answered = false;
-    hostile.runScript(QStringLiteral("typeof window.x"), [&](const QVariant& v) {
-        type = v.toString();
-        answered = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
-    EXPECT_EQ(type, "undefined");
-}
-#endif
 
 } // namespace DrawingTests

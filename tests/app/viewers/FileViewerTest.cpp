@@ -1,11 +1,13 @@
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/CodeColours.h"
+#include "app/viewers/DocumentPage.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/PDFModule.h"
 #include "app/viewers/PlayerModule.h"
 #include "app/viewers/TableBody.h"
 #include "app/viewers/ViewerState.h"
+#include "app/viewers/WorkbookBody.h"
 
 #include "app/AppHarness.h"
 
@@ -17,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +154,49 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     ASSERT_TRUE(until([&] { return missing.read().has_value(); }));
     test::drainEvents();
     EXPECT_EQ(missing.statusTitle(), QStringLiteral("File unavailable"));
+}
+
+// The office fixtures of the core's reader tests (made by python3-docx and
+// python3-openpyxl).
+QByteArray fileViewerOffice(const char* name)
+{
+    QFile file(QStringLiteral(PELMAR_SOURCE_DIR "/tests/core/viewers/office/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(FileViewerOverDemo, DocumentsAndWorkbooksShowTheirTextAndCells)
+{
+    auto doc = open(QStringLiteral("report.docx"), fileViewerOffice("headings-lists-and-table.docx"));
+    auto* page = qobject_cast<DocumentPage*>(doc->body());
+    ASSERT_TRUE(page);
+    const QString text = page->plainText();
+    for (const char* shown : {"Quarterly report", "the <north> grew most & fastest", "Fewer returns", "Export the figures",
+                              "Region", "South", "*not emphasis*"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_TRUE(page->isReadOnly());
+
+    auto book = open(QStringLiteral("figures.xlsx"), fileViewerOffice("two-sheets.xlsx"));
+    auto* sheets = qobject_cast<WorkbookBody*>(book->body());
+    ASSERT_TRUE(sheets);
+    ASSERT_TRUE(sheets->tabs());
+    EXPECT_EQ(sheets->tabs()->count(), 2);
+    EXPECT_EQ(sheets->tabs()->tabText(1), QStringLiteral("Notes"));
+    EXPECT_EQ(book->subtitle(), QStringLiteral("5 rows"));
+    EXPECT_EQ(sheets->table()->grid()->model()->index(0, 1).data().toString(), QStringLiteral("120"));
+    sheets->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(sheets->sheet().name, QStringLiteral("Notes"));
+    EXPECT_EQ(book->subtitle(), QStringLiteral("1 row"));
+
+    // The old binary workbooks have no reader; a document cut short is no
+    // document: both offer the download.
+    const QByteArray docx = fileViewerOffice("headings-lists-and-table.docx");
+    for (auto [name, bytes] : {std::pair{"old.xls", QByteArray("\xd0\xcf\x11\xe0")}, std::pair{"cut.docx", docx.left(2000)}}) {
+        auto viewer = open(QString::fromLatin1(name), bytes);
+        EXPECT_EQ(viewer->statusTitle(), QStringLiteral("Preview not available")) << name;
+        const QList<QAbstractButton*> buttons = viewer->body()->findChildren<QAbstractButton*>();
+        EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(), [](QAbstractButton* b) { return b->text() == "Download"; }))
+            << name;
+    }
 }
 
 TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)

@@ -1,0 +1,213 @@
+#include "core/viewers/Workbook.h"
+
+#include "core/viewers/OfficeXml.h"
+#include "core/viewers/ZipArchive.h"
+
+namespace pelmar {
+
+namespace {
+
+using OfficeXml::Reader;
+
+// The text of a string item (a shared string or an inline one) whose start
+// was just read: its text pieces, without the phonetic guides.
+QString workbookStringItem(Reader& reader)
+{
+    QString text;
+    const int depth = reader.depth();
+    bool inText = false;
+    while (reader.next()) {
+        if (reader.isEnd()) {
+            if (reader.depth() < depth)
+                break;
+            if (reader.name() == u"t")
+                inText = false;
+        } else if (reader.isStart()) {
+            if (reader.name() == u"t")
+                inText = true;
+            else if (reader.name() == u"rPh" || reader.name() == u"rPr")
+                reader.skipElement();
+        } else if (inText) {
+            text += reader.text();
+        }
+    }
+    return text;
+}
+
+std::optional<QStringList> workbookSharedStrings(ZipArchive& archive, const QString& part)
+{
+    QStringList strings;
+    if (part.isEmpty() || !archive.contains(part))
+        return strings;
+    const std::optional<QByteArray> xml = archive.read(part);
+    if (!xml)
+        return std::nullopt;
+    Reader reader(*xml);
+    while (reader.next()) {
+        if (reader.isStart() && reader.name() == u"si") {
+            if (strings.size() >= Workbook::maxStrings)
+                break;
+            strings.append(workbookStringItem(reader));
+        }
+    }
+    if (reader.failed())
+        return std::nullopt;
+    return strings;
+}
+
+std::optional<FilePreview::Sheet> workbookSheet(const QByteArray& xml, const QString& name, const QStringList& strings)
+{
+    FilePreview::Sheet sheet;
+    sheet.name = name;
+    Reader reader(xml);
+    qsizetype row = -1;
+    qsizetype column = -1;
+    QString type;
+    QString value;
+    bool inValue = false;
+    bool inCell = false;
+    const auto store = [&] {
+        if (value.isEmpty())
+            return;
+        QString text;
+        if (type == u"s") {
+            bool ok = false;
+            const qsizetype index = value.toLongLong(&ok);
+            if (!ok || index < 0 || index >= strings.size())
+                return;
+            text = strings.at(index);
+        } else if (type == u"b") {
+            text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else {
+            text = value;
+        }
+        if (text.isEmpty() || row < 0)
+            return;
+        sheet.totalRows = std::max(sheet.totalRows, row + 1);
+        if (row >= FilePreview::maxRows || column < 0 || column >= FilePreview::maxColumns)
+            return;
+        while (sheet.rows.size() <= row)
+            sheet.rows.append(QStringList());
+        QStringList& cells = sheet.rows[row];
+        while (cells.size() <= column)
+            cells.append(QString());
+        cells[column] = text;
+    };
+    while (reader.next()) {
+        if (reader.isStart()) {
+            const QStringView element = reader.name();
+            if (element == u"row") {
+                bool ok = false;
+                const qsizetype at = reader.attribute(u"r").toLongLong(&ok);
+                row = ok && at >= 1 ? at - 1 : row + 1;
+                column = -1;
+            } else if (element == u"c") {
+                const std::optional<qsizetype> at = Workbook::column(reader.attribute(u"r"));
+                column = at ? *at : column + 1;
+                type = reader.attribute(u"t");
+                value.clear();
+                inCell = true;
+            } else if (inCell && element == u"v") {
+                inValue = true;
+            } else if (inCell && element == u"is") {
+                value = workbookStringItem(reader);
+                type = QStringLiteral("inlineStr");
+            } else if (element == u"f" || element == u"extLst") {
+                reader.skipElement();
+            }
+        } else if (reader.isEnd()) {
+            const QStringView element = reader.name();
+            if (element == u"v") {
+                inValue = false;
+            } else if (element == u"c" && inCell) {
+                store();
+                inCell = false;
+            }
+        } else if (inValue) {
+            value += reader.text();
+        }
+    }
+    if (reader.failed())
+        return std::nullopt;
+    return sheet;
+}
+
+} // namespace
+
+std::optional<qsizetype> Workbook::column(QStringView reference)
+{
+    qsizetype value = 0;
+    qsizetype letters = 0;
+    for (const QChar c : reference) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            break;
+        value = value * 26 + (u - u'A' + 1);
+        // XFD, the last column a workbook may have.
+        if (++letters > 3 || value > 16384)
+            return std::nullopt;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    return value - 1;
+}
+
+std::optional<Workbook> Workbook::read(const QByteArray& bytes)
+{
+    std::optional<ZipArchive> archive = ZipArchive::open(bytes);
+    if (!archive)
+        return std::nullopt;
+    const QString main = OfficeXml::mainPart(*archive, QStringLiteral("xl/workbook.xml"));
+    const std::optional<QByteArray> xml = archive->read(main);
+    if (!xml)
+        return std::nullopt;
+    const std::optional<OfficeXml::Relationships> related = OfficeXml::relationships(*archive, main);
+    if (!related)
+        return std::nullopt;
+    const std::optional<QStringList> strings =
+        workbookSharedStrings(*archive, related->byType.value(QStringLiteral("sharedStrings")));
+    if (!strings)
+        return std::nullopt;
+
+    struct Listed {
+        QString name;
+        QString part;
+        bool hidden = false;
+    };
+    QList<Listed> listed;
+    bool isWorkbook = false;
+    Reader reader(*xml);
+    while (reader.next()) {
+        if (!reader.isStart())
+            continue;
+        if (reader.depth() == 1)
+            isWorkbook = reader.name() == u"workbook";
+        if (reader.name() == u"sheet" && listed.size() < maxSheets) {
+            const QString part = related->byId.value(reader.attribute(u"id"));
+            if (!part.isEmpty())
+                listed.append(Listed{reader.attribute(u"name"), part, !reader.attribute(u"state").isEmpty()
+                                                                         && reader.attribute(u"state") != u"visible"});
+        }
+    }
+    if (reader.failed() || !isWorkbook)
+        return std::nullopt;
+    const bool anyVisible = std::any_of(listed.cbegin(), listed.cend(), [](const Listed& l) { return !l.hidden; });
+
+    Workbook out;
+    for (const Listed& entry : std::as_const(listed)) {
+        if (entry.hidden && anyVisible)
+            continue;
+        const std::optional<QByteArray> sheetXml = archive->read(entry.part);
+        if (!sheetXml)
+            return std::nullopt;
+        std::optional<FilePreview::Sheet> sheet = workbookSheet(*sheetXml, entry.name, *strings);
+        if (!sheet)
+            return std::nullopt;
+        out.sheets.append(std::move(*sheet));
+    }
+    if (out.sheets.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace pelmar
