@@ -4,10 +4,10 @@
 #include "app/message/MessageActions.h"
 #include "app/pane/PaneState.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/WindowDragArea.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 #include "core/store/AppStore.h"
 
 #include <QCoreApplication>

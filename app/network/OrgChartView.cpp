@@ -2,10 +2,10 @@
 
 #include "app/network/NetworkStage.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/WindowDragArea.h"
 #include "app/shell/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 #include "app/viewers/ViewerKeys.h"
 #include "app/viewers/Viewers.h"
 #include "core/agents/AgentNetwork.h"

@@ -1,9 +1,9 @@
 #include "app/pane/PaneTopBar.h"
 
 #include "app/pane/PaneColours.h"
-#include "app/shell/WindowDragArea.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,6 @@
 
 #include "app/computer/RosterNotice.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/WindowDragArea.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/HiddenAgentsSheet.h"
 #include "app/sidebar/SelectionBar.h"
@@ -13,6 +12,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/base/Error.h"

@@ -1,7 +1,6 @@
 #include "app/signin/FirstRunScreen.h"
 
 #include "app/shell/AppContext.h"
-#include "app/shell/WindowDragArea.h"
 #include "app/shell/WindowState.h"
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Controls.h"
@@ -9,6 +8,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/ShimmerText.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 #include "core/agents/PlainWords.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -1,4 +1,4 @@
-#include "app/shell/WindowDragArea.h"
+#include "app/ui/WindowDragArea.h"
 
 #include <QMouseEvent>
 #include <QWindow>
