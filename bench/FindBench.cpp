@@ -5,11 +5,11 @@
 #include "BenchWorld.h"
 #include "BenchText.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/message/FindBar.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"

@@ -6,7 +6,7 @@
 #include "BenchMain.h"
 
 #include "app/flights/DesktopCountryName.h"
-#include "app/flights/RemoteLogos.h"
+#include "app/state/RemoteLogos.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/AvatarEditorPopover.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/flights/RemoteLogos.h"
+#include "app/state/RemoteLogos.h"
 #include "app/ui/Look.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "app/cards/Card.h"
 
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "core/store/AppStore.h"
 
 #include <QLayout>

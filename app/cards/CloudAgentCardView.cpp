@@ -5,7 +5,7 @@
 #include "app/cards/CardShell.h"
 #include "app/cards/ContentParts.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "core/base/CancelToken.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -1,10 +1,10 @@
 #include "app/cards/ComputerHandoffCard.h"
 
 #include "app/cards/CardParts.h"
-#include "app/cards/ChatPictures.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatPictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

@@ -4,7 +4,7 @@
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/ProductsCardView.h"
 #include "app/message/InlineMarkdown.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/SheetOutsideClicks.h"

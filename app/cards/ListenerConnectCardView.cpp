@@ -3,7 +3,7 @@
 #include "app/cards/AppLogoTile.h"
 #include "app/cards/CardParts.h"
 #include "app/cards/CardShell.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"

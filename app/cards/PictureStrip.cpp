@@ -1,6 +1,6 @@
 #include "app/cards/PictureStrip.h"
 
-#include "app/viewers/Viewers.h"
+#include "app/state/Viewers.h"
 #include "core/viewers/FilePreview.h"
 
 #include <QCoreApplication>

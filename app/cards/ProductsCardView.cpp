@@ -1,11 +1,11 @@
 #include "app/cards/ProductsCardView.h"
 
 #include "app/cards/CardParts.h"
-#include "app/cards/CardPictureLoader.h"
 #include "app/cards/DesktopProductSheet.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"

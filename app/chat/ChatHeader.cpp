@@ -1,8 +1,8 @@
 #include "app/chat/ChatHeader.h"
 
 #include "app/call/CallBannerWindow.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -2,9 +2,9 @@
 
 #include "app/avatar/AgentMark.h"
 #include "app/chat/BubbleRow.h"
-#include "app/chat/ChatControl.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"

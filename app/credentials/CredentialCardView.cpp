@@ -4,7 +4,7 @@
 #include "app/cards/CardParts.h"
 #include "app/cards/CardShell.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "core/base/Detach.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/store/AppStore.h"

@@ -1,7 +1,7 @@
 #include "app/message/DrawingView.h"
 
 #include "app/message/WebModule.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/Viewers.h"
 #include "desktop/HeavyModules.h"
 
 #include <QChildEvent>

@@ -1,7 +1,7 @@
 #include "app/message/FindBar.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/message/MessageActions.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -1,9 +1,9 @@
 #include "app/message/HoverBar.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/message/MessageMenu.h"
 #include "app/message/Tapback.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

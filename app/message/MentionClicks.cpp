@@ -1,6 +1,6 @@
 #include "app/message/MentionClicks.h"
 
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/store/AppStore.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/message/MessageMenu.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/message/Tapback.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"

@@ -1,11 +1,11 @@
 #include "app/message/RightClickMenu.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/message/MessageActions.h"
 #include "app/message/MessageMenu.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/OverlayFlags.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/Viewers.h"
 #include "core/store/AppStore.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/avatar/AgentMark.h"
 #include "app/message/MessageActions.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -5,7 +5,7 @@
 #include "app/pane/PaneColours.h"
 #include "app/pane/PaneTopBar.h"
 #include "app/settings/PlateGroup.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

@@ -2,8 +2,8 @@
 
 #include "app/avatar/AgentMark.h"
 #include "app/pane/PaneColours.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

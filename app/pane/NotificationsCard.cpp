@@ -2,7 +2,7 @@
 
 #include "app/pane/PaneColours.h"
 #include "app/pane/PaneGlyphs.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

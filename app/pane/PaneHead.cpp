@@ -4,8 +4,8 @@
 #include "app/pane/PaneColours.h"
 #include "app/pane/PaneGlyphs.h"
 #include "app/pane/PaneLine.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 

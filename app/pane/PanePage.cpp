@@ -6,8 +6,8 @@
 #include "app/pane/PaneTopBar.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 

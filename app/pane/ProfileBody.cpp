@@ -3,7 +3,7 @@
 #include "app/pane/NotificationsCard.h"
 #include "app/pane/PaneColours.h"
 #include "app/pane/PaneTextArea.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"

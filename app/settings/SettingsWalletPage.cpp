@@ -1,10 +1,10 @@
 #include "app/settings/SettingsWalletPage.h"
 
 #include "app/cards/AppLogoTile.h"
-#include "app/connectors/PluginsState.h"
 #include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PluginsState.h"
+#include "app/state/SettingsState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

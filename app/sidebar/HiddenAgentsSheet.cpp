@@ -1,10 +1,10 @@
 #include "app/sidebar/HiddenAgentsSheet.h"
 
 #include "app/avatar/AgentMark.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
 #include "app/sidebar/SidebarPalette.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/AppContext.h"
+#include "app/state/SidebarState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

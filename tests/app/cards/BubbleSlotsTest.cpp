@@ -1,9 +1,9 @@
 #include "app/cards/BubbleParts.h"
-#include "app/cards/ChatPictures.h"
 #include "app/chat/BubbleRow.h"
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/state/ChatPictures.h"
+#include "app/state/Viewers.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"

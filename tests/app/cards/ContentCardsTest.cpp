@@ -6,8 +6,8 @@
 #include "app/cards/FlightsCardView.h"
 #include "app/cards/JoinedCardView.h"
 #include "app/cards/StatusPill.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/WindowState.h"
+#include "app/state/PaneState.h"
+#include "app/state/WindowState.h"
 #include "core/search/FlightPane.h"
 
 #include "app/cards/CardTestData.h"

@@ -2,7 +2,7 @@
 #include "app/cards/ComputerHandoffCard.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 
 #include "app/cards/CardTestData.h"

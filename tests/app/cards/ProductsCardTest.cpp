@@ -1,7 +1,7 @@
 #include "app/cards/CardParts.h"
-#include "app/cards/CardPictureLoader.h"
 #include "app/cards/DesktopProductSheet.h"
 #include "app/cards/ProductsCardView.h"
+#include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"
 #include "app/ui/SheetOutsideClicks.h"
 #include "app/ui/Theme.h"

@@ -4,7 +4,7 @@
 #include "app/cards/PurchaseCardView.h"
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 #include "app/cards/StatusPill.h"
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/requests/OwnerAuthenticator.h"
 #include "core/wire/JSONRead.h"
 

@@ -1,7 +1,7 @@
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/DayStamp.h"
 #include "app/chat/SendStateRows.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"

@@ -2,7 +2,7 @@
 #include "app/flights/DesktopCountryName.h"
 #include "app/flights/DesktopDayRow.h"
 #include "app/flights/DesktopTravellerGroup.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

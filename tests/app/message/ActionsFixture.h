@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/chat/ChatControl.h"
 #include "app/message/MessageMenu.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"

@@ -3,9 +3,9 @@
 #include "app/message/FindBar.h"
 #include "app/message/HoverBar.h"
 #include "app/message/TranscriptSelection.h"
-#include "app/shell/WindowState.h"
-#include "app/shell/OverlayFlags.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/Viewers.h"
+#include "app/state/WindowState.h"
 #include "core/common/ChatCalendar.h"
 
 #include "app/message/ActionsFixture.h"

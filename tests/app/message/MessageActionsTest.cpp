@@ -3,8 +3,8 @@
 #include "app/message/MessageMenu.h"
 #include "app/message/RightClickMenu.h"
 #include "app/message/Tapback.h"
-#include "app/shell/OverlayFlags.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/Viewers.h"
 
 #include "app/message/ActionsFixture.h"
 

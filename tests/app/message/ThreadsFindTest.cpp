@@ -2,7 +2,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/message/FindBar.h"
 #include "app/message/Threads.h"
-#include "app/pane/PaneState.h"
+#include "app/state/PaneState.h"
 
 #include "app/message/ActionsFixture.h"
 

@@ -4,7 +4,7 @@
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsState.h"
+#include "app/state/SettingsState.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QCoreApplication>

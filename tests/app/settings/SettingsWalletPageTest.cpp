@@ -2,10 +2,10 @@
 
 #include "../AppHarness.h"
 #include "app/cards/AppLogoTile.h"
-#include "app/connectors/PluginsState.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsState.h"
+#include "app/state/PluginsState.h"
+#include "app/state/SettingsState.h"
 #include "core/gateway/GatewayError.h"
 #include "core/store/AppStore.h"
 #include "support/FakeBackend.h"
