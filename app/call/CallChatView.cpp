@@ -2,7 +2,7 @@
 
 #include "app/avatar/AgentMark.h"
 #include "app/chat/ChatHeader.h"
-#include "app/chat/DayStamp.h"
+#include "app/render/DayStamp.h"
 #include "app/state/AppContext.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Controls.h"

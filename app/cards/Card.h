@@ -28,7 +28,7 @@
 // value), or `requests.set<Alternative, View>()` for a case of
 // `RequestCard`.
 
-#include "app/chat/TranscriptRow.h"
+#include "app/render/TranscriptRow.h"
 #include "app/ui/Look.h"
 
 #include <QHash>

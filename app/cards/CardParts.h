@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/RowText.h"
+#include "app/render/RowText.h"
 #include "app/ui/Look.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "app/cards/CardParts.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/ProductsCardView.h"
-#include "app/message/InlineMarkdown.h"
+#include "app/render/InlineMarkdown.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/RowSpots.h"
+#include "app/render/RowSpots.h"
 #include "app/state/Viewers.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message/MessageBlocks.h"
+#include "app/render/MessageBlocks.h"
 #include "core/agents/ExchangeRow.h"
 #include "core/agents/Party.h"
 

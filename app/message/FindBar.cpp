@@ -1,6 +1,6 @@
 #include "app/message/FindBar.h"
 
-#include "app/message/MessageActions.h"
+#include "app/render/MessageActions.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message/MessageActions.h"
+#include "app/render/MessageActions.h"
 #include "core/transcript/Bubble.h"
 
 #include <QAbstractButton>

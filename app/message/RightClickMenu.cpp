@@ -1,7 +1,7 @@
 #include "app/message/RightClickMenu.h"
 
-#include "app/message/MessageActions.h"
 #include "app/message/MessageMenu.h"
+#include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/OverlayFlags.h"

@@ -1,6 +1,6 @@
 #include "app/message/Tapback.h"
 
-#include "app/message/MessageActions.h"
+#include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"

@@ -1,7 +1,7 @@
 #include "app/message/Threads.h"
 
 #include "app/avatar/AgentMark.h"
-#include "app/message/MessageActions.h"
+#include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"

@@ -1,6 +1,6 @@
 #include "app/pane/PaneTextArea.h"
 
-#include "app/chat/RowText.h"
+#include "app/render/RowText.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

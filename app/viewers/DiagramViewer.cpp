@@ -1,8 +1,8 @@
 #include "app/viewers/DiagramViewer.h"
 
-#include "app/message/Drawing.h"
-#include "app/message/DrawingView.h"
-#include "app/message/WebModule.h"
+#include "app/render/Drawing.h"
+#include "app/render/DrawingView.h"
+#include "app/render/WebModule.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"

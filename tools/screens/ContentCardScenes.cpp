@@ -6,8 +6,8 @@
 
 
 #include "app/chat/ChatPane.h"
-#include "app/chat/RowSpots.h"
 #include "app/chat/TranscriptView.h"
+#include "app/render/RowSpots.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"

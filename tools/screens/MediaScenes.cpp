@@ -1,6 +1,6 @@
 #include "Scenes.h"
 
-#include "app/cards/BubbleParts.h"
+#include "app/render/BubbleParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

@@ -1,8 +1,8 @@
 #include "Scenes.h"
 
-#include "app/message/DrawingView.h"
-#include "app/message/MessageBlocks.h"
-#include "app/message/TranscriptSelection.h"
+#include "app/render/DrawingView.h"
+#include "app/render/MessageBlocks.h"
+#include "app/render/TranscriptSelection.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

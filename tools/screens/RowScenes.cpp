@@ -1,7 +1,7 @@
 #include "Scenes.h"
 
 #include "app/chat/EmojiPopover.h"
-#include "app/chat/TranscriptRow.h"
+#include "app/render/TranscriptRow.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

@@ -1,5 +1,5 @@
-#include "app/cards/BubbleParts.h"
 #include "app/chat/BubbleRow.h"
+#include "app/render/BubbleParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatPictures.h"

@@ -1,6 +1,6 @@
 #include "app/chat/ActivitySlot.h"
-#include "app/chat/DayStamp.h"
 #include "app/chat/SendStateRows.h"
+#include "app/render/DayStamp.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"

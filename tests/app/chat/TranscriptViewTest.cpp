@@ -1,7 +1,7 @@
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptView.h"
-#include "app/message/TranscriptSelection.h"
+#include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"

@@ -2,7 +2,7 @@
 #include "app/message/ExchangeView.h"
 #include "app/message/FindBar.h"
 #include "app/message/HoverBar.h"
-#include "app/message/TranscriptSelection.h"
+#include "app/render/TranscriptSelection.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"

@@ -1,8 +1,8 @@
 #include "app/message/HoverBar.h"
-#include "app/message/MessageActions.h"
 #include "app/message/MessageMenu.h"
 #include "app/message/RightClickMenu.h"
 #include "app/message/Tapback.h"
+#include "app/render/MessageActions.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 

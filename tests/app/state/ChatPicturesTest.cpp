@@ -1,5 +1,5 @@
-#include "app/cards/BubbleParts.h"
-#include "app/cards/PictureStrip.h"
+#include "app/render/BubbleParts.h"
+#include "app/render/PictureStrip.h"
 #include "app/state/ChatPictures.h"
 #include "app/state/Viewers.h"
 
