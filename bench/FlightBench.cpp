@@ -5,7 +5,7 @@
 // ran on the GUI thread.
 #include "BenchMain.h"
 
-#include "app/flights/DesktopCountryName.h"
+#include "app/kit/DesktopCountryName.h"
 #include "app/state/RemoteLogos.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "app/call/CallChatView.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/chat/ChatHeader.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/ChatHeader.h"
 #include "app/render/DayStamp.h"
 #include "app/state/AppContext.h"
 #include "app/state/Viewers.h"

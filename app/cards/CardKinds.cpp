@@ -1,7 +1,6 @@
 #include "app/cards/CardKinds.h"
 
 #include "app/cards/ApprovalCardView.h"
-#include "app/cards/CardShell.h"
 #include "app/cards/CloudAgentCardView.h"
 #include "app/cards/ComputerHandoffCard.h"
 #include "app/cards/ConnectorCards.h"
@@ -16,6 +15,7 @@
 #include "app/flights/FlightPassengersCardView.h"
 #include "app/credentials/CredentialCardView.h"
 #include "app/credentials/OnePasswordConnectCardView.h"
+#include "app/kit/CardShell.h"
 #include "app/message/UserFormCardView.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/Theme.h"

@@ -1,8 +1,8 @@
 #include "app/cards/ComputerHandoffCard.h"
 
-#include "app/cards/CardParts.h"
 #include "app/cards/ProcessCardParts.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatPictures.h"
 #include "app/ui/Controls.h"

@@ -1,8 +1,8 @@
 #include "app/cards/ConnectorCards.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/CardShell.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/CardShell.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopConnector.h"
 #include "app/ui/Controls.h"

@@ -1,8 +1,8 @@
 #include "app/cards/DesktopProductSheet.h"
 
-#include "app/cards/CardParts.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/ProductsCardView.h"
+#include "app/kit/CardParts.h"
 #include "app/render/InlineMarkdown.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"

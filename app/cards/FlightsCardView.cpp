@@ -1,6 +1,6 @@
 #include "app/cards/FlightsCardView.h"
 
-#include "app/cards/CardParts.h"
+#include "app/kit/CardParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"

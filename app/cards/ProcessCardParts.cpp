@@ -1,6 +1,6 @@
 #include "app/cards/ProcessCardParts.h"
 
-#include "app/cards/CardParts.h"
+#include "app/kit/CardParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"

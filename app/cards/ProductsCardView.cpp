@@ -1,9 +1,9 @@
 #include "app/cards/ProductsCardView.h"
 
-#include "app/cards/CardParts.h"
 #include "app/cards/DesktopProductSheet.h"
 #include "app/cards/ProcessCardParts.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"

@@ -2,11 +2,11 @@
 
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 
-#include "app/cards/CardParts.h"
-#include "app/cards/ContentParts.h"
 #include "app/cards/PaymentMarks.h"
 #include "app/cards/ProcessCardParts.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/ContentParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/requests/OwnerPasswordDialog.h"
 #include "app/state/AppContext.h"
 #include "app/state/CardPictureLoader.h"

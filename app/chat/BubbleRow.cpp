@@ -4,7 +4,7 @@
 #include "app/render/PictureStrip.h"
 #include "app/state/ChatPictures.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageBlocks.h"
 #include "app/render/MessageLine.h"

@@ -1,11 +1,11 @@
 #include "app/chat/ChatPane.h"
 
 #include "app/call/CallChatView.h"
-#include "app/chat/ChatHeader.h"
 #include "app/chat/TranscriptView.h"
 #include "app/computer/ComputerPills.h"
 #include "app/composer/AttachmentStrip.h"
 #include "app/composer/Composer.h"
+#include "app/kit/ChatHeader.h"
 #include "app/message/ExchangeView.h"
 #include "app/message/FindBar.h"
 #include "app/message/RightClickMenu.h"

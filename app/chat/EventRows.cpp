@@ -1,7 +1,7 @@
 #include "app/chat/EventRows.h"
 
-#include "app/avatar/AgentMark.h"
 #include "app/chat/BubbleRow.h"
+#include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"

@@ -1,6 +1,6 @@
 #include "app/connectors/PluginIcon.h"
 
-#include "app/cards/AppLogoTile.h"
+#include "app/kit/AppLogoTile.h"
 #include "app/state/PluginsModel.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

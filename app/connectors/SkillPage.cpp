@@ -3,7 +3,7 @@
 #include "app/connectors/LineText.h"
 #include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/settings/PlateGroup.h"
+#include "app/kit/PlateGroup.h"
 #include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"

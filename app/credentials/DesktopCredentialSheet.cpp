@@ -1,6 +1,6 @@
 #include "app/credentials/DesktopCredentialSheet.h"
 
-#include "app/flights/DesktopCountryName.h"
+#include "app/kit/DesktopCountryName.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

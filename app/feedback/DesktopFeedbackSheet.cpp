@@ -1,7 +1,7 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 
 #include "app/feedback/FeedbackSheetParts.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerWork.h"
 #include "app/ui/Controls.h"

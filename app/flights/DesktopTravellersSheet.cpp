@@ -1,8 +1,8 @@
 #include "app/flights/DesktopTravellersSheet.h"
 
-#include "app/cards/AirlineMark.h"
-#include "app/cards/StatusPill.h"
 #include "app/flights/DesktopTravellerGroup.h"
+#include "app/kit/AirlineMark.h"
+#include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/OverlayFlags.h"
 #include "app/ui/Controls.h"

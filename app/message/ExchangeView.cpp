@@ -1,6 +1,6 @@
 #include "app/message/ExchangeView.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/message/HoverBar.h"
 #include "app/message/MessageMenu.h"
 #include "app/render/DayStamp.h"

@@ -1,6 +1,6 @@
 #include "app/message/Threads.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"

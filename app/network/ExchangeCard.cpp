@@ -1,6 +1,6 @@
 #include "app/network/ExchangeCard.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

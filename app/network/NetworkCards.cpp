@@ -1,6 +1,6 @@
 #include "app/network/NetworkCards.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/network/ExchangeCard.h"
 #include "app/network/NetworkPaint.h"
 #include "app/state/AppContext.h"

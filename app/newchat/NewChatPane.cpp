@@ -1,9 +1,9 @@
 #include "app/newchat/NewChatPane.h"
 
-#include "app/avatar/AgentMark.h"
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerPills.h"
 #include "app/composer/Composer.h"
+#include "app/kit/AgentMark.h"
 #include "app/newchat/RecipientMenu.h"
 #include "app/newchat/ToField.h"
 #include "app/state/AppContext.h"

@@ -1,6 +1,6 @@
 #include "app/newchat/RecipientMenu.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"

@@ -1,6 +1,6 @@
 #include "app/pane/AgentPaneColumn.h"
 
-#include "app/pane/PaneColours.h"
+#include "app/kit/PaneColours.h"
 #include "app/pane/PanePage.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"

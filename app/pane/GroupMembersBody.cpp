@@ -1,7 +1,7 @@
 #include "app/pane/GroupMembersBody.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/pane/PaneColours.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/PaneColours.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"

@@ -1,8 +1,8 @@
 #include "app/pane/PaneHead.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/pane/PaneColours.h"
-#include "app/pane/PaneGlyphs.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/PaneColours.h"
+#include "app/kit/PaneGlyphs.h"
 #include "app/pane/PaneLine.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"

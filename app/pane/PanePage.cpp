@@ -1,9 +1,9 @@
 #include "app/pane/PanePage.h"
 
 #include "app/flights/BookFlightButton.h"
+#include "app/kit/PaneTopBar.h"
 #include "app/pane/AgentPage.h"
 #include "app/pane/FlightPage.h"
-#include "app/pane/PaneTopBar.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/state/AppContext.h"

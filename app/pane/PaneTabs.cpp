@@ -1,6 +1,6 @@
 #include "app/pane/PaneTabs.h"
 
-#include "app/pane/PaneColours.h"
+#include "app/kit/PaneColours.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarLayout.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pane/PaneGlyphs.h"
+#include "app/kit/PaneGlyphs.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 

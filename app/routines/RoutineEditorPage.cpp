@@ -1,8 +1,8 @@
 #include "app/routines/RoutineEditorPage.h"
 
-#include "app/pane/NotificationsCard.h"
-#include "app/pane/PaneTextArea.h"
-#include "app/pane/PaneTopBar.h"
+#include "app/kit/NotificationsCard.h"
+#include "app/kit/PaneTextArea.h"
+#include "app/kit/PaneTopBar.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineMarks.h"
 #include "app/routines/TriggerCard.h"

@@ -1,6 +1,6 @@
 #include "app/settings/SettingsComputerPage.h"
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/state/AppContext.h"
 #include "app/state/GeneralSettingsModel.h"

@@ -1,6 +1,6 @@
 #include "app/settings/SettingsHelpPage.h"
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/ui/Look.h"

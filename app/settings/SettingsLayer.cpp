@@ -1,8 +1,8 @@
 #include "app/settings/SettingsLayer.h"
 
 #include "app/credentials/SettingsCredentialsPage.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsAccountPage.h"
-#include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/settings/SettingsHelpPage.h"

@@ -3,7 +3,7 @@
 
 #include "app/settings/SettingsPermissionsPage.h"
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/state/AppContext.h"
 #include "app/state/GeneralSettingsModel.h"

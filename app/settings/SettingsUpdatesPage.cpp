@@ -1,6 +1,6 @@
 #include "app/settings/SettingsUpdatesPage.h"
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Look.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsUsagePage.h"
 
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/PendingAlert.h"
-#include "app/settings/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/ui/Look.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsWalletPage.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"

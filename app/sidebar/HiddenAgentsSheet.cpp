@@ -1,6 +1,6 @@
 #include "app/sidebar/HiddenAgentsSheet.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/sidebar/SidebarPalette.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"

@@ -1,6 +1,6 @@
 #include "app/signin/ConnectConsentLayer.h"
 
-#include "app/cards/AppLogoTile.h"
+#include "app/kit/AppLogoTile.h"
 #include "app/state/AppContext.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"

@@ -1,6 +1,6 @@
 #include "app/viewers/FileViewer.h"
 
-#include "app/cards/CardButton.h"
+#include "app/kit/CardButton.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"

@@ -1,7 +1,7 @@
 #include "Scenes.h"
 
-#include "app/avatar/AgentMark.h"
 #include "app/avatar/AvatarEditorPopover.h"
+#include "app/kit/AgentMark.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

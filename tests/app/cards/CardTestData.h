@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cards/Card.h"
+#include "app/kit/Card.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
-#include "app/cards/AppLogoTile.h"
-#include "app/cards/CardParts.h"
 #include "app/cards/ConnectorCards.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/CardParts.h"
 #include "app/state/DesktopConnector.h"
 #include "core/store/AppSlug.h"
 

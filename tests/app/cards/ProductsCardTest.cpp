@@ -1,6 +1,6 @@
-#include "app/cards/CardParts.h"
 #include "app/cards/DesktopProductSheet.h"
 #include "app/cards/ProductsCardView.h"
+#include "app/kit/CardParts.h"
 #include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"
 #include "app/ui/SheetOutsideClicks.h"

@@ -1,6 +1,6 @@
-#include "app/chat/ChatHeader.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/ChatHeader.h"
 #include "app/message/FindBar.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"

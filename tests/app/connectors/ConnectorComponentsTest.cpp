@@ -1,6 +1,6 @@
 #include "app/AppHarness.h"
 
-#include "app/cards/AppLogoTile.h"
+#include "app/kit/AppLogoTile.h"
 
 #include "app/connectors/AccountCards.h"
 #include "app/connectors/LineText.h"

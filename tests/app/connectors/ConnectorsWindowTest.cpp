@@ -10,7 +10,7 @@
 #include "app/connectors/PluginsPanel.h"
 #include "app/connectors/SetupPage.h"
 #include "app/connectors/SkillPage.h"
-#include "app/settings/PlateGroup.h"
+#include "app/kit/PlateGroup.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"

@@ -1,5 +1,5 @@
 #include "app/credentials/SettingsCredentialsPage.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/SettingsState.h"
 #include "core/gateway/GatewayError.h"
 

@@ -1,7 +1,7 @@
 #include "app/flights/DesktopAddRow.h"
-#include "app/flights/DesktopCountryName.h"
 #include "app/flights/DesktopDayRow.h"
 #include "app/flights/DesktopTravellerGroup.h"
+#include "app/kit/DesktopCountryName.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 

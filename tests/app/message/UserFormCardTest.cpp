@@ -1,6 +1,6 @@
-#include "app/cards/Card.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/Card.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/message/UserFormCardView.h"
 #include "core/account/PelmarAPIError.h"
 

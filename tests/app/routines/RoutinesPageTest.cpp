@@ -1,7 +1,7 @@
 #include "RoutineViewsFixture.h"
 
-#include "app/pane/NotificationsCard.h"
-#include "app/pane/PaneTextArea.h"
+#include "app/kit/NotificationsCard.h"
+#include "app/kit/PaneTextArea.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutineMarks.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsGeneralPage.h"
 
 #include "../AppHarness.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Theme.h"

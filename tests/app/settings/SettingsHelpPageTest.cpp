@@ -1,7 +1,7 @@
 #include "app/settings/SettingsHelpPage.h"
 
 #include "../AppHarness.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"

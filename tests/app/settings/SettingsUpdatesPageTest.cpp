@@ -1,7 +1,7 @@
 #include "app/settings/SettingsUpdatesPage.h"
 
 #include "../computer/ComputerAroundFixture.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/state/SettingsState.h"

@@ -1,8 +1,8 @@
 #include "app/settings/SettingsWalletPage.h"
 
 #include "../AppHarness.h"
-#include "app/cards/AppLogoTile.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"

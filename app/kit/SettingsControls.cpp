@@ -1,7 +1,7 @@
 // The settings controls: the action row, the pill, the menu and its face,
 // the symbol picker and the account face.
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 
 #include "app/sidebar/SidebarHead.h"
 #include "app/ui/Controls.h"

@@ -1,4 +1,4 @@
-#include "app/cards/StatusPill.h"
+#include "app/kit/StatusPill.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

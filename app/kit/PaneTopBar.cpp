@@ -1,6 +1,6 @@
-#include "app/pane/PaneTopBar.h"
+#include "app/kit/PaneTopBar.h"
 
-#include "app/pane/PaneColours.h"
+#include "app/kit/PaneColours.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"

@@ -1,7 +1,7 @@
 // The settings rows and cards: fonts, greys, the divider, the line, the
 // card and group, the switch and the link row.
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

@@ -1,4 +1,4 @@
-#include "app/cards/CardParts.h"
+#include "app/kit/CardParts.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

@@ -1,4 +1,4 @@
-#include "app/pane/PaneTextArea.h"
+#include "app/kit/PaneTextArea.h"
 
 #include "app/render/RowText.h"
 

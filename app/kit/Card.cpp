@@ -1,4 +1,4 @@
-#include "app/cards/Card.h"
+#include "app/kit/Card.h"
 
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

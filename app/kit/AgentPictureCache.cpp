@@ -1,4 +1,4 @@
-#include "app/avatar/AgentPictureCache.h"
+#include "app/kit/AgentPictureCache.h"
 
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"

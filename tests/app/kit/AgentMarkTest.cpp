@@ -1,5 +1,5 @@
-#include "app/avatar/AgentMark.h"
-#include "app/avatar/AgentPictureCache.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/AgentPictureCache.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"

@@ -1,4 +1,4 @@
-#include "app/pane/PaneGlyphs.h"
+#include "app/kit/PaneGlyphs.h"
 
 #include <QColor>
 #include <QPainter>

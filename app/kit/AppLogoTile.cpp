@@ -1,4 +1,4 @@
-#include "app/cards/AppLogoTile.h"
+#include "app/kit/AppLogoTile.h"
 
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

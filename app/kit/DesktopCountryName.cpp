@@ -1,4 +1,4 @@
-#include "app/flights/DesktopCountryName.h"
+#include "app/kit/DesktopCountryName.h"
 
 #include <QHashFunctions>
 

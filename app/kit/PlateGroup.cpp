@@ -1,4 +1,4 @@
-#include "app/settings/PlateGroup.h"
+#include "app/kit/PlateGroup.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"

@@ -1,7 +1,7 @@
-#include "app/pane/NotificationsCard.h"
+#include "app/kit/NotificationsCard.h"
 
-#include "app/pane/PaneColours.h"
-#include "app/pane/PaneGlyphs.h"
+#include "app/kit/PaneColours.h"
+#include "app/kit/PaneGlyphs.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"

@@ -1,4 +1,4 @@
-#include "app/cards/ContentParts.h"
+#include "app/kit/ContentParts.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

@@ -1,4 +1,4 @@
-#include "app/cards/CardShell.h"
+#include "app/kit/CardShell.h"
 
 #include <QPainter>
 #include <QPainterPath>

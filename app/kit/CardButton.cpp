@@ -1,4 +1,4 @@
-#include "app/cards/CardButton.h"
+#include "app/kit/CardButton.h"
 
 #include "app/ui/Controls.h"
 

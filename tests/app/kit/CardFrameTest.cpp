@@ -1,8 +1,8 @@
-#include "app/cards/CardButton.h"
 #include "app/cards/CardKinds.h"
-#include "app/cards/CardShell.h"
-#include "app/cards/StatusPill.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardShell.h"
+#include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
 

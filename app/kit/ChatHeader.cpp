@@ -1,4 +1,4 @@
-#include "app/chat/ChatHeader.h"
+#include "app/kit/ChatHeader.h"
 
 #include "app/call/CallBannerWindow.h"
 #include "app/state/AppContext.h"

@@ -1,4 +1,4 @@
-#include "app/cards/AirlineMark.h"
+#include "app/kit/AirlineMark.h"
 
 #include "core/base/Detach.h"
 #include "core/requests/FlightText.h"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 
 #include "../AppHarness.h"
 #include "app/ui/Look.h"
