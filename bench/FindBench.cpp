@@ -6,8 +6,8 @@
 #include "BenchText.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/chat/FindBar.h"
 #include "app/chat/TranscriptView.h"
-#include "app/message/FindBar.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "core/agents/Entry.h"

@@ -12,11 +12,11 @@
 #include "app/cards/PurchaseCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
+#include "app/cards/UserFormCardView.h"
 #include "app/flights/FlightPassengersCardView.h"
 #include "app/credentials/CredentialCardView.h"
 #include "app/credentials/OnePasswordConnectCardView.h"
 #include "app/kit/CardShell.h"
-#include "app/message/UserFormCardView.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/Theme.h"
 

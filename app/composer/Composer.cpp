@@ -6,7 +6,7 @@
 #include "app/composer/Dictation.h"
 #include "app/composer/LocalAskDock.h"
 #include "app/composer/PickList.h"
-#include "app/message/ReplyPill.h"
+#include "app/composer/ReplyPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/NewChatState.h"

@@ -1,7 +1,7 @@
 #include "app/chat/ChatPane.h"
+#include "app/chat/FindBar.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/ChatHeader.h"
-#include "app/message/FindBar.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"

@@ -1,4 +1,4 @@
-#include "app/message/ReplyPill.h"
+#include "app/composer/ReplyPill.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 

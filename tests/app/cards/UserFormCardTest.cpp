@@ -1,10 +1,10 @@
+#include "app/cards/UserFormCardView.h"
 #include "app/kit/Card.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/message/UserFormCardView.h"
 #include "core/account/PelmarAPIError.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/message/MessageMenu.h"
+#include "app/chat/MessageMenu.h"
 
-#include "app/message/Tapback.h"
+#include "app/chat/Tapback.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"

@@ -1,12 +1,12 @@
-#include "app/message/HoverBar.h"
-#include "app/message/MessageMenu.h"
-#include "app/message/RightClickMenu.h"
-#include "app/message/Tapback.h"
+#include "app/chat/HoverBar.h"
+#include "app/chat/MessageMenu.h"
+#include "app/chat/RightClickMenu.h"
+#include "app/chat/Tapback.h"
 #include "app/render/MessageActions.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #include "app/chat/ChatPane.h"
+#include "app/chat/FindBar.h"
+#include "app/chat/Threads.h"
 #include "app/chat/TranscriptView.h"
-#include "app/message/FindBar.h"
-#include "app/message/Threads.h"
 #include "app/state/PaneState.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QLabel>
 #include <QPainterPath>

@@ -1,14 +1,14 @@
 #include "app/chat/ChatPane.h"
-#include "app/message/ExchangeView.h"
-#include "app/message/FindBar.h"
-#include "app/message/HoverBar.h"
+#include "app/chat/ExchangeView.h"
+#include "app/chat/FindBar.h"
+#include "app/chat/HoverBar.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "core/common/ChatCalendar.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QApplication>
 #include <QClipboard>

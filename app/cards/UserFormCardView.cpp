@@ -1,4 +1,4 @@
-#include "app/message/UserFormCardView.h"
+#include "app/cards/UserFormCardView.h"
 
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"

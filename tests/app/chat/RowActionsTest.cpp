@@ -1,12 +1,12 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/EmojiPopover.h"
 #include "app/chat/EventRows.h"
+#include "app/chat/HoverBar.h"
+#include "app/chat/RowActions.h"
+#include "app/chat/Tapback.h"
 #include "app/chat/TranscriptView.h"
-#include "app/message/HoverBar.h"
-#include "app/message/RowActions.h"
-#include "app/message/Tapback.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

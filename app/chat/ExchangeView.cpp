@@ -1,8 +1,8 @@
-#include "app/message/ExchangeView.h"
+#include "app/chat/ExchangeView.h"
 
+#include "app/chat/HoverBar.h"
+#include "app/chat/MessageMenu.h"
 #include "app/kit/AgentMark.h"
-#include "app/message/HoverBar.h"
-#include "app/message/MessageMenu.h"
 #include "app/render/DayStamp.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"

@@ -1,4 +1,4 @@
-#include "app/message/ReplyPill.h"
+#include "app/composer/ReplyPill.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

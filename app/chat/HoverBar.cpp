@@ -1,7 +1,7 @@
-#include "app/message/HoverBar.h"
+#include "app/chat/HoverBar.h"
 
-#include "app/message/MessageMenu.h"
-#include "app/message/Tapback.h"
+#include "app/chat/MessageMenu.h"
+#include "app/chat/Tapback.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"

@@ -1,4 +1,4 @@
-#include "app/message/FindBar.h"
+#include "app/chat/FindBar.h"
 
 #include "app/render/MessageActions.h"
 #include "app/state/ChatControl.h"

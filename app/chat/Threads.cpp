@@ -1,4 +1,4 @@
-#include "app/message/Threads.h"
+#include "app/chat/Threads.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/render/MessageActions.h"

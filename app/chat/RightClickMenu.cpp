@@ -1,6 +1,6 @@
-#include "app/message/RightClickMenu.h"
+#include "app/chat/RightClickMenu.h"
 
-#include "app/message/MessageMenu.h"
+#include "app/chat/MessageMenu.h"
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

@@ -4,6 +4,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/ChatPictures.h"
 #include "app/state/Viewers.h"
+#include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"

@@ -1,4 +1,4 @@
-#include "app/message/Tapback.h"
+#include "app/chat/Tapback.h"
 
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"

@@ -1,6 +1,6 @@
-#include "app/message/Tapback.h"
+#include "app/chat/Tapback.h"
 
-#include "app/message/ActionsFixture.h"
+#include "app/chat/ActionsFixture.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
