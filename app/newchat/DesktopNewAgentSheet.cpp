@@ -1,7 +1,7 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 
-#include "app/avatar/AvatarEditorHosts.h"
 #include "app/kit/AgentMark.h"
+#include "app/shell/AvatarEditorHosts.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"

@@ -1,6 +1,5 @@
 #include "app/shell/MainScreen.h"
 
-#include "app/avatar/AvatarEditorHosts.h"
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerDialogs.h"
 #include "app/computer/ComputerFullView.h"
@@ -14,6 +13,7 @@
 #include "app/pane/AgentPaneColumn.h"
 #include "app/search/SearchPanel.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/AvatarEditorHosts.h"
 #include "app/shell/KeyWatcher.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/signin/SignInScreen.h"

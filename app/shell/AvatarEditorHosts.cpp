@@ -1,4 +1,4 @@
-#include "app/avatar/AvatarEditorHosts.h"
+#include "app/shell/AvatarEditorHosts.h"
 
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/AvatarEditorPopover.h"
