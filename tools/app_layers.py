@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""The application's half of tools/check-layers, and the figures it counts.
+
+Called by tools/check-layers, which holds the tiers, the feature edges and the
+modules. Checks that every include of app/ runs down the tiers (a file
+includes its own folder or a lower tier), that a feature includes another
+only along a listed edge, that only main.cpp includes the shell, that the
+modules include only their own folder and the module headers, and that the
+state tier holds no widget. `--count` prints the house's figures instead.
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+SOURCE = ('.h', '.cpp')
+# Qt's widget classes the application derives from; a class of app/ deriving
+# from one of these, or from such a class of app/, is a widget.
+QT_WIDGETS = {
+    'QWidget', 'QDialog', 'QFrame', 'QLabel', 'QAbstractButton', 'QPushButton', 'QToolButton', 'QCheckBox',
+    'QRadioButton', 'QLineEdit', 'QTextEdit', 'QPlainTextEdit', 'QTextBrowser', 'QAbstractScrollArea',
+    'QScrollArea', 'QMenu', 'QMainWindow', 'QStackedWidget', 'QListView', 'QTreeView', 'QTableView',
+    'QAbstractItemView', 'QGraphicsView', 'QSplitter', 'QScrollBar', 'QAbstractSlider', 'QSlider', 'QComboBox',
+    'QSpinBox', 'QProgressBar', 'QTabBar', 'QTabWidget', 'QToolBar', 'QMenuBar', 'QStatusBar', 'QRubberBand',
+    'QSizeGrip', 'QSvgWidget', 'QOpenGLWidget', 'QVideoWidget', 'QWebEngineView', 'QPdfView', 'QCalendarWidget',
+}
+
+
+def read(path):
+    with open(path, encoding='utf-8', errors='replace') as f:
+        return f.read()
+
+
+def app_files():
+    out = []
+    for dirpath, dirnames, filenames in os.walk('app'):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if name.endswith(SOURCE):
+                out.append(os.path.join(dirpath, name))
+    return out
+
+
+def folder_of(path):
+    parts = path.split('/')
+    return parts[1] if len(parts) > 2 else '.'
+
+
+def includes(path, text=None):
+    text = read(path) if text is None else text
+    for m in INCLUDE.finditer(text):
+        yield text.count('\n', 0, m.start()) + 1, m.group(1)
+
+
+class Layout:
+    def __init__(self, tiers, edges, modules):
+        self.tiers = tiers.split()
+        self.modules = set(modules.split())
+        self.edges = {}
+        for line in edges.splitlines():
+            line = line.split('#')[0].strip()
+            if not line:
+                continue
+            name, _, rest = line.partition(':')
+            self.edges[name.strip()] = set(rest.split())
+        self.features = set(self.edges)
+
+    def rank(self, folder):
+        if folder in self.modules:
+            return len(self.tiers)
+        if folder in self.features:
+            return self.tiers.index('features')
+        if folder in self.tiers:
+            return self.tiers.index(folder)
+        return None
+
+    def known(self, folder):
+        return self.rank(folder) is not None
+
+    def edge_cycle(self):
+        seen, stack = {}, []
+
+        def visit(node):
+            seen[node] = 'open'
+            stack.append(node)
+            for nxt in sorted(self.edges.get(node, ())):
+                if seen.get(nxt) == 'open':
+                    return stack[stack.index(nxt):] + [nxt]
+                if nxt not in seen:
+                    found = visit(nxt)
+                    if found:
+                        return found
+            seen[node] = 'done'
+            stack.pop()
+            return None
+
+        for node in sorted(self.edges):
+            if node not in seen:
+                found = visit(node)
+                if found:
+                    return found
+        return None
+
+    def judge(self, source, target):
+        """Why an include of target (an app/ path) from source breaks the
+        layout, or None."""
+        own, theirs = folder_of(source), folder_of(target)
+        if own == '.':
+            return None
+        if own == theirs:
+            return None
+        if not self.known(theirs):
+            return f'includes from app/{theirs}, which is in no tier'
+        if own in self.modules:
+            if target.endswith('Module.h') and theirs not in self.modules:
+                return None
+            return f'the {own} module includes app/{theirs} beyond a module header'
+        if theirs in self.modules:
+            return f'includes the {theirs} module, which only its loader maps'
+        if theirs == 'shell':
+            return 'includes the shell, which only main.cpp and tests include'
+        mine, rank = self.rank(own), self.rank(theirs)
+        if mine is None:
+            return f'app/{own} is in no tier'
+        if rank > mine:
+            return f'app/{own} includes app/{theirs}, a tier above it'
+        if own in self.features and theirs in self.features and theirs not in self.edges[own]:
+            return f'the feature {own} includes the feature {theirs}, which is not among its edges'
+        return None
+
+
+def widget_classes(files):
+    bases = {}
+    decl = re.compile(r'\b(?:class|struct)\s+(?:Q_DECL_EXPORT\s+)?(\w+)(?:\s+final)?\s*:\s*([^{;]+)\{')
+    where = {}
+    for path in files:
+        for m in decl.finditer(read(path)):
+            names = re.findall(r'(?:public|protected|private)?\s*([\w:]+)(?:<[^>]*>)?', m.group(2))
+            bases[m.group(1)] = {n.split('::')[-1] for n in names if n}
+            where.setdefault(m.group(1), path)
+    widgets = set()
+    changed = True
+    while changed:
+        changed = False
+        for name, parents in bases.items():
+            if name not in widgets and parents & (QT_WIDGETS | widgets):
+                widgets.add(name)
+                changed = True
+    return {name: where[name] for name in widgets}
+
+
+def violations(layout):
+    problems = []
+    files = app_files()
+    for path in files:
+        folder = folder_of(path)
+        if folder != '.' and not layout.known(folder):
+            problems.append(f'{path}: folder app/{folder} is in no tier of tools/check-layers')
+            continue
+        for line, target in includes(path):
+            if not target.startswith('app/'):
+                continue
+            why = layout.judge(path, target)
+            if why:
+                problems.append(f'{path}:{line}: {why}')
+    for name, path in sorted(widget_classes(files).items()):
+        if folder_of(path) == 'state':
+            problems.append(f'{path}: {name} is a widget, and the state tier holds none')
+    cycle = layout.edge_cycle()
+    if cycle:
+        problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
+    for feature, targets in sorted(layout.edges.items()):
+        for target in sorted(targets - layout.features):
+            problems.append(f'tools/check-layers: {feature} lists {target}, which is not a feature')
+    return problems
+
+
+# The figures.
+
+def folders_in_cycles(files):
+    graph = defaultdict(set)
+    for path in files:
+        for _, target in includes(path):
+            if target.startswith('app/') and folder_of(target) != folder_of(path):
+                graph[folder_of(path)].add(folder_of(target))
+    index, low, on, stack, out = {}, {}, set(), [], []
+    counter = [0]
+    sys.setrecursionlimit(10000)
+
+    def strong(node):
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
+        stack.append(node)
+        on.add(node)
+        for nxt in graph[node]:
+            if nxt not in index:
+                strong(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            part = []
+            while True:
+                top = stack.pop()
+                on.discard(top)
+                part.append(top)
+                if top == node:
+                    break
+            if len(part) > 1:
+                out.append(sorted(part))
+
+    for node in sorted(list(graph)):
+        if node not in index:
+            strong(node)
+    return out
+
+
+def constructors_taking_context(files):
+    count = 0
+    named = re.compile(r'\b(?:class|struct)\s+(\w+)\b[^;{]*\{')
+    for path in files:
+        text = read(path)
+        for name in set(named.findall(text)):
+            for m in re.finditer(r'(?<![\w:~.>])' + re.escape(name) + r'\s*\(', text):
+                depth, i = 1, m.end()
+                while i < len(text) and depth:
+                    depth += {'(': 1, ')': -1}.get(text[i], 0)
+                    i += 1
+                params = text[m.end():i - 1]
+                if re.search(r'(?<![\w:])(?:pelmar::)?AppContext\s*&', params):
+                    count += 1
+    return count
+
+
+COLOUR = re.compile(
+    r'QColor\s*\(\s*(?:\d|0x|"#|QStringLiteral\s*\(\s*"#|u"#)'
+    r'|QColor::from(?:Rgb|RgbF|Rgba|Hsv|HsvF|Hsl|HslF)\s*\(\s*[\d.]'
+    r'|QColor\s*\{\s*\d'
+    r'|\bQt::(?:black|white|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen'
+    r'|darkBlue|darkCyan|darkMagenta|darkYellow)\b')
+
+
+def literal_colours(files):
+    return sum(len(COLOUR.findall(read(p))) for p in files if folder_of(p) != 'ui')
+
+
+def long_files(limit=1000):
+    out = []
+    for top in ('app', 'core', 'desktop'):
+        for dirpath, _, filenames in os.walk(top):
+            for name in filenames:
+                if name.endswith(SOURCE):
+                    path = os.path.join(dirpath, name)
+                    lines = read(path).count('\n')
+                    if lines > limit:
+                        out.append((lines, path))
+    return sorted(out, reverse=True)
+
+
+def units_including(header):
+    tops = ('app', 'core', 'desktop', 'tests', 'bench', 'tools', 'fuzz')
+    known = {}
+    for top in tops:
+        for dirpath, dirnames, filenames in os.walk(top):
+            dirnames[:] = [d for d in dirnames if d != 'node_modules']
+            for name in filenames:
+                if name.endswith(SOURCE):
+                    known[os.path.join(dirpath, name)] = None
+
+    def resolve(source, target):
+        for base in ('', 'tests/', os.path.dirname(source) + '/'):
+            path = os.path.normpath(base + target)
+            if path in known:
+                return path
+        return None
+
+    edges = {p: [r for _, t in includes(p) if (r := resolve(p, t))] for p in known}
+    reaches = {}
+
+    def reach(path, trail):
+        if path in reaches:
+            return reaches[path]
+        if path in trail:
+            return False
+        trail.add(path)
+        found = path == header or any(reach(n, trail) for n in edges[path])
+        trail.discard(path)
+        reaches[path] = found
+        return found
+
+    return sorted(p for p in known if p.endswith('.cpp') and reach(p, set()))
+
+
+def count(layout):
+    files = app_files()
+    cycles = folders_in_cycles(files)
+    up = feature = listed = 0
+    for path in files:
+        own = folder_of(path)
+        for _, target in includes(path):
+            if not target.startswith('app/'):
+                continue
+            theirs = folder_of(target)
+            if own == theirs or own == '.':
+                continue
+            # Folders in no tier count as features (the old layout's message/).
+            own_f = own in layout.features or not layout.known(own)
+            their_f = theirs in layout.features or not layout.known(theirs)
+            if own_f and their_f:
+                feature += 1
+                if theirs in layout.edges.get(own, ()):
+                    listed += 1
+                else:
+                    up += 1
+            elif own_f and layout.rank(theirs) is not None and layout.rank(theirs) < layout.rank('features'):
+                continue
+            elif layout.judge(path, target):
+                up += 1
+    long = long_files()
+    print(f'app folders in a cycle: {sum(len(c) for c in cycles)}'
+          + ''.join(f' ({" ".join(c)})' for c in cycles))
+    print(f'includes running up (to a higher tier, into the shell, or between features off the edges): {up}')
+    print(f'feature-to-feature includes: {feature} ({listed} along listed edges)')
+    headers = constructors_taking_context([p for p in files if p.endswith('.h')])
+    print(f'constructors taking the whole AppContext: {constructors_taking_context(files)} ({headers} in headers)')
+    print(f'literal colours outside app/ui: {literal_colours(files)}')
+    print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
+    units = units_including('core/store/AppStore.h')
+    tops = defaultdict(int)
+    for unit in units:
+        tops[unit.split('/')[0]] += 1
+    print(f'translation units including core/store/AppStore.h: {len(units)} ('
+          + ', '.join(f'{top} {n}' for top, n in sorted(tops.items())) + ')')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--tiers', required=True)
+    parser.add_argument('--edges', required=True)
+    parser.add_argument('--modules', required=True)
+    parser.add_argument('--count', action='store_true')
+    parser.add_argument('--report-only', action='store_true')
+    args = parser.parse_args()
+    layout = Layout(args.tiers, args.edges, args.modules)
+    if args.count:
+        count(layout)
+        return 0
+    problems = violations(layout)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems and not args.report_only:
+        return 1
+    if problems:
+        print(f'check-layers: {len(problems)} places of app/ still break its tiers (reported, not failed)',
+              file=sys.stderr)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
