@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 namespace pelmar {
 
 int runApplication(int& argc, char** argv, std::function<void(QWidget& window, AppContext& context)> shown)
@@ -54,6 +56,10 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     if (instance.handOver(link))
         return 0;
     instance.listen();
+    // An address asked for that is none: the person who typed it learns
+    // which one this run talks to.
+    if (!options.apiNotice.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(options.apiNotice));
 
     // The language chosen in the settings takes effect now, before any text
     // is looked up; a change made while running waits for the next launch.
