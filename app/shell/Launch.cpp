@@ -12,6 +12,7 @@
 #include "app/signin/DesktopSession.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Theme.h"
+#include "app/viewers/FileViewer.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
 #include "core/requests/LinkMetadataReader.h"
@@ -65,6 +66,8 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     // is looked up; a change made while running waits for the next launch.
     AppLanguage::applyStoredChoiceAtLaunch();
     registerFonts();
+    // Files an earlier run handed to other applications have had their time.
+    FileViewer::clearOpenedCopies(QDateTime::currentDateTime(), true);
 
     // Site icons keep a week of what they found beside the other caches;
     // the core has no image codecs, so the icons are decoded here.

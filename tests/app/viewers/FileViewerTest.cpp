@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <utime.h>
+
 namespace FileViewerTests {
 
 using namespace pelmar;
@@ -257,8 +261,25 @@ TEST_F(FileViewerOverDemo, OpeningWithTheDefaultAppUsesAPrivateCopy)
     EXPECT_EQ(QFileInfo(copy.dir().path()).permissions() & 0x0077, 0) << "the folder is the user's alone";
     EXPECT_EQ(copy.permissions() & 0x0077, 0);
     const QString folder = copy.dir().path();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(FileViewer::openedCopies()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(FileViewer::openedCopies()).permissions() & 0x0077, 0);
     doc.reset();
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy goes with the viewer";
+    // The other application may read it any time later: the copy outlives
+    // the viewer, until the next start clears what earlier runs left.
+    EXPECT_TRUE(QFileInfo::exists(copy.filePath())) << "the copy outlives the viewer";
+    auto later = open(QStringLiteral("c.docx"), "PK-later");
+    auto* laterState = qobject_cast<ViewerState*>(later->body());
+    ASSERT_TRUE(laterState && laterState->action());
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const utimbuf yesterday{std::time(nullptr) - 86400, std::time(nullptr) - 86400};
+    ASSERT_EQ(utime(QFile::encodeName(folder).constData(), &yesterday), 0);
+    laterState->action()->findChildren<QAbstractButton*>()[1]->click();
+    ASSERT_EQ(opened.size(), 2);
+    FileViewer::clearOpenedCopies(started);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "an earlier run's copy is cleared";
+    EXPECT_TRUE(QFileInfo::exists(opened.last())) << "one made since the start stays";
+    FileViewer::clearOpenedCopies(QDateTime::currentDateTime().addSecs(1));
+    EXPECT_FALSE(QFileInfo::exists(opened.last()));
 
     EXPECT_EQ(TemporaryCopy::safeName(QString()), QStringLiteral("file"));
     EXPECT_EQ(TemporaryCopy::safeName(QStringLiteral("..")), QStringLiteral("file"));
