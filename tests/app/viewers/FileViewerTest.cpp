@@ -157,20 +157,29 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     EXPECT_EQ(missing.statusTitle(), QStringLiteral("File unavailable"));
 }
 
+namespace {
+
+QByteArray twoPagePDF()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(100, 100, QStringLiteral("two"));
+    painter.end();
+    return bytes;
+}
+
+} // namespace
+
 TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 {
     if (!PDFModule::shared())
         GTEST_SKIP() << "the PDF module is not built";
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("one"));
-        writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("two"));
-    }
+    const QByteArray bytes = twoPagePDF();
     auto pdf = open(QStringLiteral("Report.PDF"), bytes);
     ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
     EXPECT_EQ(pdf->subtitle(), QStringLiteral("2 pages"));
@@ -192,6 +201,39 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 
     auto text = open(QStringLiteral("t.txt"), "x");
     EXPECT_FALSE(text->handleKey(plus)) << "+ goes on for other kinds";
+}
+
+// A PDF whose viewer, or whose view alone, goes at once after opening: the
+// load's news, already on its way, reaches nothing that is gone (the
+// sanitizers would tell).
+TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
+{
+    if (!PDFModule::shared())
+        GTEST_SKIP() << "the PDF module is not built";
+    const QByteArray bytes = twoPagePDF();
+
+    QWidget holder;
+    int told = 0;
+    PDFView::Callbacks callbacks;
+    callbacks.loaded = [&told](int) { ++told; };
+    std::unique_ptr<PDFView> dropped = PDFModule::shared()->open(bytes, &holder, callbacks);
+    ASSERT_TRUE(dropped);
+    dropped.reset();
+    std::unique_ptr<PDFView> kept = PDFModule::shared()->open(bytes, &holder, callbacks);
+    ASSERT_TRUE(until([&] { return told > 0; }));
+    test::drainEvents();
+    EXPECT_EQ(told, 1) << "only the view that stayed tells of its pages";
+    kept.reset();
+
+    for (int i = 0; i < 3; ++i) {
+        const QString url = QStringLiteral("file:///sent/at-once/%1/r.pdf").arg(i);
+        app.store().keepSentFile({url}, bytes);
+        auto viewer = std::make_unique<FileViewer>(*app.context, FileItem{"r.pdf", url, QStringLiteral("agent")});
+        viewer->show();
+        ASSERT_TRUE(until([&] { return viewer->read().has_value(); }));
+        viewer.reset();
+        test::drainEvents();
+    }
 }
 
 TEST(FileViewer, SaveNames)
