@@ -1,15 +1,19 @@
 // Opening the settings overlay on General builds the panel, the column and
 // the page, lays them out and paints them: all within one 16 ms frame. So
-// does switching from one page to another, over the demo's figures, rules
-// and computers: the new page is made, laid out and the layer painted.
+// does switching from one page to another, over the demo's figures and
+// computers and a few rules given to it: the new page is made, laid out and
+// the layer painted.
 #include "BenchMain.h"
 #include "BenchWorld.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SettingsState.h"
+#include "core/account/AutoReviewInstructions.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/demo/DemoData.h"
+#include "core/store/AppStore.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -38,6 +42,13 @@ struct SettingsBenchWorld : bench::AppWorld {
         if (demo) {
             runDetached(context->session().start());
             pass(std::chrono::milliseconds(1000));
+            // The permissions page over filled lists: the demo account
+            // itself starts with none.
+            const AutoReviewInstructions rules = AutoReviewInstructions::decode(DemoData::seededAutoReview());
+            runDetached([](AppStore& store, AutoReviewInstructions rules) -> QCoro::Task<> {
+                co_await store.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
+            }(context->store(), rules));
+            pass(std::chrono::milliseconds(300));
         }
     }
     // Virtual time moves on in small steps, the window catching up after each.

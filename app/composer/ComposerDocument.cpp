@@ -118,29 +118,87 @@ QStringView composerDocumentSlice(const QString& text, const QList<qsizetype>& b
     return QStringView(text).mid(bounds[from], bounds[to] - bounds[from]);
 }
 
+// Where the token begins in `run` when `k` characters of the run come
+// before it: at the k-th boundary or, when a prepended mark (an Arabic
+// number sign, say) joined the token's "@" or "#" to itself, inside the
+// k-th character, right after the mark. Both leave k characters before
+// the token; the earlier is taken, since a mark stands before a chip far
+// more often than before a typed "@" that a chip follows. -1 when the
+// token stands at neither.
+qsizetype composerDocumentTokenAt(QStringView run, const QList<qsizetype>& bounds, qsizetype k, QStringView token)
+{
+    if (k == 0)
+        return run.startsWith(token) ? 0 : -1;
+    for (qsizetype p = bounds[k - 1] + 1; p <= bounds[k]; ++p) {
+        if (run.mid(p).startsWith(token))
+            return p;
+    }
+    return -1;
+}
+
 } // namespace
+
+void ContentWriter::appendChip(ComposerChip::Node node)
+{
+    ComposerChip chip{m_counted + Graphemes::count(QStringView(m_content.text).mid(m_runFrom)), std::move(node)};
+    const QString token = chip.token();
+    m_content.text += token;
+    m_counted = chip.start + Graphemes::count(token);
+    m_runFrom = m_content.text.size();
+    m_content.chips.append(std::move(chip));
+}
+
+QList<ChipSpan> chipSpans(const QString& text, const QList<ComposerChip>& chips, bool tokensOnly)
+{
+    QList<qsizetype> order(chips.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&chips](qsizetype a, qsizetype b) { return chips[a].start < chips[b].start; });
+
+    QList<ChipSpan> spans;
+    qsizetype from = 0; // UTF-16 end of the last chip placed
+    qsizetype counted = 0; // characters up to there
+    for (const qsizetype index : order) {
+        const ComposerChip& chip = chips[index];
+        const qsizetype k = chip.start - counted;
+        if (k < 0)
+            continue;
+        // The characters after the last chip, counted on their own.
+        const QStringView run = QStringView(text).mid(from);
+        const QList<qsizetype> bounds = Graphemes::boundaries(run);
+        const qsizetype available = bounds.size() - 1;
+        if (k > available)
+            continue;
+        const QString token = chip.token();
+        const qsizetype length = Graphemes::count(token);
+        qsizetype begin = composerDocumentTokenAt(run, bounds, k, token);
+        qsizetype end = begin + token.size();
+        if (begin < 0) {
+            if (tokensOnly || k + length > available)
+                continue;
+            begin = bounds[k];
+            end = bounds[k + length];
+        }
+        spans.append(ChipSpan{index, from + begin, from + end});
+        from += end;
+        counted = chip.start + length;
+    }
+    return spans;
+}
 
 std::optional<QString> richText(const QString& text, const QList<ComposerChip>& chips)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
-    const qsizetype count = bounds.size() - 1;
-    QList<ComposerChip> sorted = chips;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ComposerChip& a, const ComposerChip& b) { return a.start < b.start; });
-
     JSON::Array nodes;
     qsizetype cursor = 0;
-    for (const ComposerChip& chip : sorted) {
-        const qsizetype length = Graphemes::count(chip.token());
-        if (chip.start < cursor || chip.start > count - length)
-            continue;
-        composerDocumentAppendText(nodes, composerDocumentSlice(text, bounds, cursor, chip.start));
-        nodes.append(composerDocumentNode(chip.node));
-        cursor = chip.start + length;
+    for (const ChipSpan& span : chipSpans(text, chips, false)) {
+        composerDocumentAppendText(nodes, QStringView(text).mid(cursor, span.from - cursor));
+        nodes.append(composerDocumentNode(chips[span.chip].node));
+        cursor = span.to;
     }
-    composerDocumentAppendText(nodes, composerDocumentSlice(text, bounds, cursor, count));
+    composerDocumentAppendText(nodes, QStringView(text).mid(cursor));
 
     JSON::Object paragraph{{QStringLiteral("type"), "paragraph"}};
     if (!nodes.isEmpty())
@@ -158,11 +216,11 @@ std::optional<Content> parse(const std::optional<QString>& json)
     const std::optional<JSON> root = Chat::richTextDocument(json);
     if (!root)
         return std::nullopt;
-    Content content;
+    ContentWriter content;
     bool first = true;
     for (const JSON& block : composerDocumentObjects(*root, u"content")) {
         if (!first)
-            content.text += QStringLiteral("\n\n");
+            content.appendText(u"\n\n");
         first = false;
         for (const JSON& inline_ : composerDocumentObjects(block, u"content")) {
             const JSON* typeValue = inline_.find(u"type");
@@ -171,23 +229,20 @@ std::optional<Content> parse(const std::optional<QString>& json)
                 continue;
             if (*type == u"text") {
                 if (const std::optional<QString> piece = composerDocumentString(inline_, u"text"))
-                    content.text += *piece;
+                    content.appendText(*piece);
                 continue;
             }
             if (*type == u"hardBreak") {
-                content.text += u'\n';
+                content.appendText(u"\n");
                 continue;
             }
             const JSON* attrsValue = inline_.find(u"attrs");
             const JSON attrs = attrsValue && attrsValue->objectPtr() ? *attrsValue : JSON(JSON::Object());
-            if (std::optional<ComposerChip::Node> node = composerDocumentChip(*type, attrs)) {
-                ComposerChip chip{Graphemes::count(content.text), std::move(*node)};
-                content.text += chip.token();
-                content.chips.append(std::move(chip));
-            }
+            if (std::optional<ComposerChip::Node> node = composerDocumentChip(*type, attrs))
+                content.appendChip(std::move(*node));
         }
     }
-    return content;
+    return content.take();
 }
 
 QList<ComposerChip> reconcile(const QList<ComposerChip>& chips, const QString& oldText, const QString& newText)

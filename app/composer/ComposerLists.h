@@ -53,7 +53,8 @@ struct TriggerPatterns {
 };
 // Compiled once for "@", "/" and "#"; built afresh for anything else.
 TriggerPatterns triggerPatterns(QChar character);
-// A backslash before every character.
+// `text` as literal pattern text: a backslash before every ASCII character
+// that is not a letter, a digit or "_" ("@" gives "\@", "ab" stays "ab").
 QString escapeForPattern(QStringView text);
 
 // Remembers a trigger the user closed, so the same one stays closed.

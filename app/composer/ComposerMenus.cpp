@@ -58,12 +58,11 @@ std::optional<Skill> composerMenusSkill(const JSON& element, WorkflowKind kind, 
         return std::nullopt;
     taken.insert(id);
 
-    std::optional<QString> subtitle;
-    if (hasTrigger) {
-        subtitle = Routine::localizedSummary(*trigger, composerMenusNonEmpty(element, u"scheduleDescription"));
-        if (!subtitle)
-            subtitle = composerMenusNonEmpty(*trigger, u"schedule");
-    }
+    // A skill has no trigger, but the service may still word its schedule.
+    std::optional<QString> subtitle = Routine::localizedSummary(hasTrigger ? std::optional<JSON>(*trigger) : std::nullopt,
+                                                                composerMenusNonEmpty(element, u"scheduleDescription"));
+    if (!subtitle && hasTrigger)
+        subtitle = composerMenusNonEmpty(*trigger, u"schedule");
     return Skill{id,
                  name,
                  subtitle,

@@ -170,10 +170,17 @@ TriggerPatterns composerTriggerBuild(QChar character)
 
 QString escapeForPattern(QStringView text)
 {
+    // A backslash before an ASCII letter or digit makes a class or an
+    // escape of it ("\s", "\x", a back reference), and one between the
+    // halves of a surrogate pair breaks the character: only the other ASCII
+    // characters get one, which makes each of them a literal.
     QString escaped;
     escaped.reserve(text.size() * 2);
     for (const QChar c : text) {
-        escaped += u'\\';
+        const char16_t u = c.unicode();
+        const bool word = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+        if (u < 0x80 && !word)
+            escaped += u'\\';
         escaped += c;
     }
     return escaped;

@@ -53,38 +53,26 @@ void renderText(QTextDocument& document, const QString& text, const QList<Compos
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
-    const qsizetype count = bounds.size() - 1;
-    QList<ComposerChip> sorted = chips;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ComposerChip& a, const ComposerChip& b) { return a.start < b.start; });
     qsizetype c = 0;
-    const auto slice = [&](qsizetype from, qsizetype to) {
-        return QStringView(text).mid(bounds[from], bounds[to] - bounds[from]);
-    };
-    for (const ComposerChip& chip : sorted) {
-        const QString token = chip.token();
-        const qsizetype length = Graphemes::count(token);
-        if (chip.start < c || chip.start + length > count || slice(chip.start, chip.start + length) != token)
-            continue;
-        cursor.insertText(slice(c, chip.start).toString(), base);
-        cursor.insertText(QString(fieldChipsObject), chipFormat(chip.node, base));
-        c = chip.start + length;
+    for (const ComposerDocument::ChipSpan& span : ComposerDocument::chipSpans(text, chips, true)) {
+        cursor.insertText(text.mid(c, span.from - c), base);
+        cursor.insertText(QString(fieldChipsObject), chipFormat(chips[span.chip].node, base));
+        c = span.to;
     }
-    cursor.insertText(slice(c, count).toString(), base);
+    cursor.insertText(text.mid(c), base);
     cursor.endEditBlock();
 }
 
 ComposerDocument::Content readField(const QTextDocument& document, int from, int to)
 {
-    ComposerDocument::Content content;
+    ComposerDocument::ContentWriter content;
     const int end = to < 0 ? document.characterCount() - 1 : to;
     QString run;
     const auto flush = [&] {
         run.remove(fieldChipsObject);
         // A line break typed inside a paragraph is a line separator here.
         run.replace(QChar::LineSeparator, u'\n');
-        content.text += run;
+        content.appendText(run);
         run.clear();
     };
     bool first = true;
@@ -104,11 +92,8 @@ ComposerDocument::Content readField(const QTextDocument& document, int from, int
             if (const std::optional<ComposerChip::Node> node = nodeOf(fragment.charFormat())) {
                 flush();
                 for (const QChar c : piece) {
-                    if (c != fieldChipsObject)
-                        continue;
-                    ComposerChip chip{Graphemes::count(content.text), *node};
-                    content.text += chip.token();
-                    content.chips.append(std::move(chip));
+                    if (c == fieldChipsObject)
+                        content.appendChip(*node);
                 }
             } else {
                 run += piece;
@@ -116,7 +101,7 @@ ComposerDocument::Content readField(const QTextDocument& document, int from, int
         }
     }
     flush();
-    return content;
+    return content.take();
 }
 
 bool showsSent(const QString& fieldText, const QString& sentTrimmed)

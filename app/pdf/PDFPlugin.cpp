@@ -176,8 +176,10 @@ private:
             m_view->setDocument(m_document);
         fit();
         // Told after `open` has returned, even when the load ended inside it.
+        // The news waits on an object of this view's own, so a view dropped
+        // before it arrives (its widget goes later) is told nothing.
         QMetaObject::invokeMethod(
-            m_view,
+            &m_life,
             [this, pages] {
                 if (m_callbacks.loaded)
                     m_callbacks.loaded(pages);
@@ -219,6 +221,8 @@ private:
     }
 
     Callbacks m_callbacks;
+    // Gone with this view: what was queued for it is dropped.
+    QObject m_life;
     QPointer<FittedPDFView> m_view;
     QPdfDocument* m_document = nullptr;
     QBuffer* m_buffer = nullptr;

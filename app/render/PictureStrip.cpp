@@ -42,7 +42,8 @@ QSizeF singleSize(std::optional<double> width, std::optional<double> height, dou
 {
     // An unknown width (not a number) counts as the full 320.
     const double w0 = std::max(0.0, std::isnan(limit) ? 320.0 : std::min(limit, 320.0));
-    if (!width || !height || *width <= 0 || *height <= 0)
+    // Written so that a dimension that is not a number fails too.
+    if (!width || !height || !(*width > 0) || !(*height > 0))
         return {w0, std::min(w0, 200.0)};
     const double w = std::min(w0, *width);
     const double ratio = *width / *height;

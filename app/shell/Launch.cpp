@@ -12,6 +12,7 @@
 #include "app/state/DesktopSession.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Theme.h"
+#include "app/viewers/FileViewer.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
 #include "core/requests/LinkMetadataReader.h"
@@ -25,6 +26,8 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+
+#include <cstdio>
 
 namespace pelmar {
 
@@ -54,11 +57,17 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     if (instance.handOver(link))
         return 0;
     instance.listen();
+    // An address asked for that is none: the person who typed it learns
+    // which one this run talks to.
+    if (!options.apiNotice.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(options.apiNotice));
 
     // The language chosen in the settings takes effect now, before any text
     // is looked up; a change made while running waits for the next launch.
     AppLanguage::applyStoredChoiceAtLaunch();
     registerFonts();
+    // Files an earlier run handed to other applications have had their time.
+    FileViewer::clearOpenedCopies(QDateTime::currentDateTime(), true);
 
     // Site icons keep a week of what they found beside the other caches;
     // the core has no image codecs, so the icons are decoded here.

@@ -32,7 +32,12 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments, const QProcessE
     }
     if (environment.value(QStringLiteral("PELMAR_FIRST_RUN")) == u"1")
         options.firstRun = true;
-    options.api = PelmarConfig::chooseBase(arguments.mid(1), environment.value(QStringLiteral("PELMAR_API")));
+    const QString apiVariable = QStringLiteral("PELMAR_API");
+    const PelmarConfig::BaseChoice base = PelmarConfig::chooseBase(
+        arguments.mid(1),
+        environment.contains(apiVariable) ? std::optional<QString>(environment.value(apiVariable)) : std::nullopt);
+    options.api = base.base;
+    options.apiNotice = base.notice();
     if (isTruthy(environment.value(QStringLiteral("PELMAR_DEMO"))))
         options.demo = true;
     return options;

@@ -16,8 +16,11 @@ struct LaunchOptions {
     // "--first-run", or PELMAR_FIRST_RUN exactly "1".
     bool firstRun = false;
     // The account API's base: the first "--api=" argument, else PELMAR_API,
-    // else the built-in one.
+    // else the built-in one, which also stands in for a text that is no
+    // address.
     QUrl api;
+    // Said on the command line when `api` isn't the address asked for.
+    QString apiNotice;
     // A relaunch: the process this one replaces, which it lets end first
     // ("--relaunch-after=<pid>").
     std::optional<qint64> relaunchAfter;

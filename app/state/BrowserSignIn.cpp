@@ -1,6 +1,7 @@
 #include "app/state/BrowserSignIn.h"
 
 #include "core/account/PelmarConfig.h"
+#include "core/connectors/AppReturnSignIn.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -8,6 +9,31 @@
 namespace pelmar {
 
 BrowserSignIn::~BrowserSignIn() = default;
+
+namespace {
+
+bool browserSignInIsConnectorFinish(const QUrl& link)
+{
+    return link.host().compare(QStringLiteral("connected"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+BrowserSignIn::Answers BrowserSignIn::connectorReturns(std::optional<QString> state)
+{
+    return [state = std::move(state)](const QUrl& link) {
+        if (const std::optional<LoopbackSignIn::Answer> answer = AppReturnSignIn::readCallback(link))
+            return state && answer->state == *state;
+        return true;
+    };
+}
+
+BrowserSignIn::Answers BrowserSignIn::otherReturns()
+{
+    return [](const QUrl& link) {
+        return link.host() != AppReturnSignIn::host && !browserSignInIsConnectorFinish(link);
+    };
+}
 
 class BrowserSignIns::Browser final : public BrowserSignIn {
 public:
@@ -75,10 +101,15 @@ void BrowserSignIns::remove(Browser* browser)
 
 bool BrowserSignIns::deliver(const QUrl& url)
 {
-    if (m_open.isEmpty() || url.scheme().compare(PelmarConfig::urlScheme, Qt::CaseInsensitive) != 0)
+    if (url.scheme().compare(PelmarConfig::urlScheme, Qt::CaseInsensitive) != 0)
         return false;
-    m_open.constFirst()->end(url);
-    return true;
+    for (Browser* browser : std::as_const(m_open)) {
+        if (browser->answers(url)) {
+            browser->end(url);
+            return true;
+        }
+    }
+    return false;
 }
 
 void BrowserSignIns::cancelAll()

@@ -50,6 +50,8 @@ QCoro::Task<std::optional<QString>> DesktopBillingPage::open(std::optional<QStri
 
     Channel<bool> ended;
     std::unique_ptr<BrowserSignIn> browser = m_makeBrowser();
+    // A connector's return that arrives meanwhile is not the portal's.
+    browser->setAnswers(BrowserSignIn::otherReturns());
     const bool started = browser->start(*portal.url, [ended](std::optional<QUrl> callback) {
         // Back through a "pelmar:" link, or closed.
         ended.send(callback.has_value());

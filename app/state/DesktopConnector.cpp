@@ -252,6 +252,9 @@ QCoro::Task<SignInEnd> DesktopConnector::openSignIn(QUrl url, QString id, AppSto
         co_return SignInEnd::cancelled;
     }
 
+    // The state an app return of this attempt carries, once the service is
+    // told to send one.
+    std::optional<QString> returnState;
     if (store) {
         if (const std::optional<QString> state = LoopbackSignIn::loopbackState(url)) {
             auto starting = LoopbackCatcher::start(*state, scheme + QStringLiteral("://connected"), m_sleeper);
@@ -281,11 +284,15 @@ QCoro::Task<SignInEnd> DesktopConnector::openSignIn(QUrl url, QString id, AppSto
                 co_return SignInEnd::replaced;
             if (m_current != attempt)
                 co_return SignInEnd::replaced;
+            returnState = *state;
         }
     }
 
     auto sheet = std::make_shared<Sheet>();
     std::unique_ptr<BrowserSignIn> browser = m_makeBrowser();
+    // Only this attempt's returns end it: another sign-in's app return, or
+    // the billing portal's, goes where it belongs.
+    browser->setAnswers(BrowserSignIn::connectorReturns(returnState));
     QPointer<AppStore> returnStore = store;
     const bool started = browser->start(*address, [self, sheet, returnStore](std::optional<QUrl> callback) {
         if (self && returnStore) {

@@ -18,6 +18,7 @@
 #include "core/common/L10n.h"
 #include "core/viewers/Workbook.h"
 #include "core/viewers/WordDocument.h"
+#include "desktop/DesktopPaths.h"
 #include "desktop/HeavyModules.h"
 
 #include <QDesktopServices>
@@ -36,6 +37,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -121,6 +123,8 @@ void PDFToolbar::refresh()
 
 TemporaryCopy::TemporaryCopy() = default;
 
+TemporaryCopy::TemporaryCopy(const QString& parent) : m_parent(parent), m_kept(true) { }
+
 TemporaryCopy::~TemporaryCopy() = default;
 
 QString TemporaryCopy::safeName(const QString& name)
@@ -136,11 +140,15 @@ QString TemporaryCopy::safeName(const QString& name)
 QString TemporaryCopy::write(const QByteArray& bytes, const QString& name)
 {
     if (!m_dir) {
-        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Preview-XXXXXX"));
+        if (m_kept && !DesktopPaths::ensurePrivateFolder(m_parent))
+            return {};
+        const QString parent = m_kept ? m_parent : QDir::tempPath();
+        m_dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/Preview-XXXXXX"));
         if (!m_dir->isValid()) {
             m_dir.reset();
             return {};
         }
+        m_dir->setAutoRemove(!m_kept);
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QString path = m_dir->filePath(safeName(name));
@@ -754,12 +762,39 @@ void FileViewer::download(AppContext& context, const FileItem& item, QWidget* wi
     runDetached(fileViewerDownload(QPointer<QWidget>(window), &context.store(), item));
 }
 
+QString FileViewer::openedCopies()
+{
+    const QString cache = DesktopPaths::cache();
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/opened-files");
+}
+
+void FileViewer::clearOpenedCopies(const QDateTime& before, bool inBackground)
+{
+    const QString folder = openedCopies();
+    if (folder.isEmpty())
+        return;
+    const auto clear = [folder, before] {
+        const QFileInfoList copies = QDir(folder).entryInfoList({QStringLiteral("Preview-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& copy : copies) {
+            if (copy.isDir() && !copy.isSymLink() && copy.lastModified() < before)
+                QDir(copy.filePath()).removeRecursively();
+        }
+    };
+    if (inBackground)
+        QThreadPool::globalInstance()->start(clear);
+    else
+        clear();
+}
+
 void FileViewer::openCopy()
 {
     if (!m_read || m_read->kind != AppStore::PreviewRead::Kind::ready)
         return;
+    // Kept after the viewer closes: the other application may only read it
+    // later. Without a cache folder the copy goes with the viewer.
     if (!m_copy)
-        m_copy = std::make_unique<TemporaryCopy>();
+        m_copy = openedCopies().isEmpty() ? std::make_unique<TemporaryCopy>()
+                                          : std::make_unique<TemporaryCopy>(openedCopies());
     const QString path = m_copy->write(m_read->data, m_item.name);
     if (!path.isEmpty())
         saveHooks().openCopy(path);

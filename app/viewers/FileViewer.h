@@ -6,6 +6,7 @@
 #include "core/viewers/FilePreview.h"
 #include "core/viewers/WordDocument.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QWidget>
 
@@ -72,12 +73,15 @@ private:
     QLabel* m_page;
 };
 
-// A temporary copy of a file's bytes, for opening it with the desktop's
-// application: in a private folder "Preview-…" (0700, the file 0600) that
-// goes with the copy.
+// A copy of a file's bytes on disk, for a player or another application to
+// read: in a private folder "Preview-…" (0700, the file 0600) of its own.
+// By default the folder is in the system's temporary folder and goes with
+// the copy; a copy made `under` a folder is kept when it goes.
 class TemporaryCopy {
 public:
     TemporaryCopy();
+    // Made inside `parent` (created private when missing) and left there.
+    explicit TemporaryCopy(const QString& parent);
     ~TemporaryCopy();
     // The file's name there ("/" and "\" become "-"; empty, "." and ".."
     // become "file").
@@ -87,6 +91,8 @@ public:
     QString folder() const;
 
 private:
+    QString m_parent;
+    bool m_kept = false;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -148,6 +154,14 @@ public:
         std::function<void(const QString& path)> openCopy;
     };
     static SaveHooks& saveHooks();
+
+    // Where the copies opened with the desktop's application live. The
+    // other application may read a copy any time after it was handed over,
+    // so a copy outlives its viewer; the next start clears them.
+    static QString openedCopies();
+    // Removes the opened copies last changed before `before` (this run's
+    // start), off the GUI thread when `inBackground`.
+    static void clearOpenedCopies(const QDateTime& before, bool inBackground = false);
 
 Q_SIGNALS:
     // The load ended and the body shows.

@@ -71,16 +71,30 @@ QUrl address(const QUrl& base, const QString& path)
     return result;
 }
 
-QUrl chooseBase(const QStringList& arguments, const QString& environmentValue)
+BaseChoice chooseBase(const QStringList& arguments, const std::optional<QString>& environmentValue)
 {
     const QLatin1String flag("--api=");
+    std::optional<QString> text = environmentValue;
     for (const QString& argument : arguments) {
-        if (argument.startsWith(flag) && argument.size() > flag.size())
-            return QUrl(argument.mid(flag.size()));
+        if (argument.startsWith(flag)) {
+            text = argument.mid(flag.size());
+            break;
+        }
     }
-    if (!environmentValue.isEmpty())
-        return QUrl(environmentValue);
-    return defaultBase();
+    if (!text)
+        return {defaultBase(), std::nullopt};
+    const QUrl asked(*text, QUrl::StrictMode);
+    if (text->isEmpty() || !asked.isValid())
+        return {defaultBase(), *text};
+    return {asked, std::nullopt};
+}
+
+QString BaseChoice::notice() const
+{
+    if (!refused)
+        return {};
+    return QStringLiteral("pelmar: \"%1\" is not a web address; using the account service at %2")
+        .arg(*refused, base.toString());
 }
 
 QString clientVersion(const QString& version, const QString& build)

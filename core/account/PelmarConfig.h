@@ -49,11 +49,23 @@ std::optional<QUrl> join(const QUrl& base, const QString& path);
 // none, so that the one request fails and nothing is sent.
 QUrl address(const QUrl& base, const QString& path);
 
-// The base chosen at launch: the first "--api=<address>" argument, else the
-// environment's PELMAR_API (empty counts as unset), else `defaultBase`. An
-// address that is malformed or not usable is kept as given: every request
-// made with it then fails, and the application goes on running.
-QUrl chooseBase(const QStringList& arguments, const QString& environmentValue);
+// The base chosen at launch. The text comes from the first argument that
+// begins with "--api=" (what follows it, maybe nothing), else from the
+// environment's PELMAR_API when it is set. A text that doesn't parse as an
+// address (an empty one doesn't) gives `defaultBase`, also when an "--api="
+// text is refused while PELMAR_API holds a good one; no text gives it too.
+// An address that parses but is not usable (http to another computer, say)
+// is kept as given: every request made with it then fails, and the
+// application goes on running.
+struct BaseChoice {
+    QUrl base;
+    // The text asked for when it was refused (then `base` is the default).
+    std::optional<QString> refused;
+    // What to tell on the command line when the address used isn't the one
+    // asked for; empty otherwise.
+    QString notice() const;
+};
+BaseChoice chooseBase(const QStringList& arguments, const std::optional<QString>& environmentValue);
 
 // The client version every request carries: "linux-" + version + "+" + build.
 QString clientVersion(const QString& version, const QString& build);

@@ -61,8 +61,7 @@ DemoBackend::DemoBackend(Passkey, DemoData::Seed seed, double pace, std::shared_
             state.transcripts.insert(it.key(), it.value());
         state.routines.insert(QStringLiteral("pelmar"), {DemoData::seededRoutine()});
         state.credentials = DemoData::seededCredentials();
-        state.hostSettings = InitialValues::hostSettings().setting(QStringLiteral("autoReviewInstructions"),
-                                                                   DemoData::seededAutoReview());
+        state.hostSettings = InitialValues::hostSettings();
         state.connected = {QStringLiteral("gmail"), QStringLiteral("notion")};
     });
 }

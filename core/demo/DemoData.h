@@ -98,8 +98,10 @@ QList<JSON> cardsTranscript(double nowMs);
 JSON seededRoutine();
 // The stored login and contact card the demo account starts with.
 QList<JSON> seededCredentials();
-// The auto-review rules the demo account starts with, as the service keeps
-// them: a few everyday things agents do unasked, a few they ask about.
+// A few everyday auto-review rules, as the service keeps them: things
+// agents do unasked, things they ask about. The demo account starts with
+// none; gallery scenes and benchmarks that show the lists filled give it
+// these.
 JSON seededAutoReview();
 
 // The chats of the seed as entry objects, keyed by agent id (the gallery

@@ -36,7 +36,6 @@ constexpr Connector catalogue[] = {
     {"slack", "Slack", "Read channels and post messages.", "Communication"},
     {"stripe", "Stripe", "Payments, customers and invoices.", "Finance"},
     {"hubspot", "HubSpot", "Contacts, deals and companies.", "Sales"},
-    {"shopify", "Shopify", "Orders, products and stores.", "Sales"},
 };
 
 struct Tool {

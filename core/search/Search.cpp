@@ -135,6 +135,16 @@ std::optional<FileHit> FileHit::decode(const JSON& value)
                    JSONRead::whole(value, u"height")};
 }
 
+std::optional<double> RoutineHit::time() const
+{
+    const auto usable = [](const std::optional<double>& t) { return t && std::isfinite(*t) && *t > 0; };
+    if (usable(routine.lastRunAt))
+        return routine.lastRunAt;
+    if (usable(createdAt))
+        return createdAt;
+    return std::nullopt;
+}
+
 std::optional<RoutineHit> RoutineHit::decode(const JSON& value)
 {
     if (!value.objectPtr())

@@ -72,8 +72,9 @@ struct RoutineHit {
     std::optional<double> createdAt;
 
     QString id() const { return agentId + u'/' + routine.id; }
-    // The last run, else the creation time.
-    std::optional<double> time() const { return routine.lastRunAt ? routine.lastRunAt : createdAt; }
+    // The last run, else the creation time: each only when it is above 0
+    // (a last run of 0 is none).
+    std::optional<double> time() const;
     static std::optional<RoutineHit> decode(const JSON& value);
     bool operator==(const RoutineHit&) const = default;
 };

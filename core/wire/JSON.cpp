@@ -692,6 +692,81 @@ private:
     qsizetype m_keptIndex = 0;
 };
 
+// Whether a byte ends the plain run of a string: its closing quote, an
+// escape, or a control byte (never allowed raw in a string).
+inline bool endsPlainRun(char c)
+{
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// Moves the stream over the plain run of a string's text, copying it down
+// to where the decoded text has got to once an escape has shortened it.
+// RapidJSON has a scanner of its own for this, but its sixteen-byte steps
+// compare with 0x19 and so let the control bytes 0x1A to 0x1F through.
+inline void scanPlainRun(rapidjson::InsituStringStream& is)
+{
+    char* p = is.src_;
+    char* q = is.dst_;
+    const bool copying = p != q;
+#if defined(RAPIDJSON_SSE2)
+    // Byte by byte up to a sixteen-byte boundary, so that no load reaches
+    // into the next page.
+    const char* const aligned = reinterpret_cast<const char*>((reinterpret_cast<size_t>(p) + 15) & ~size_t(15));
+    for (; p != aligned; ++p, ++q) {
+        if (endsPlainRun(*p)) {
+            is.src_ = p;
+            is.dst_ = q;
+            return;
+        }
+        if (copying)
+            *q = *p;
+    }
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    for (;; p += 16, q += 16) {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        // A byte is at most 0x1F when the unsigned maximum with 0x1F is 0x1F.
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(bytes, highestControl), highestControl));
+        if (const int mask = _mm_movemask_epi8(ends)) {
+            const int length = __builtin_ctz(unsigned(mask));
+            if (copying)
+                std::memmove(q, p, size_t(length));
+            p += length;
+            q += length;
+            break;
+        }
+        if (copying)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), bytes);
+    }
+#else
+    for (; !endsPlainRun(*p); ++p, ++q) {
+        if (copying)
+            *q = *p;
+    }
+#endif
+    is.src_ = p;
+    is.dst_ = q;
+}
+
+// What a one-letter escape stands for; 0 for a letter that is none.
+constexpr char escaped(char letter)
+{
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+    }
+}
+
 } // namespace
 
 } // namespace pelmar
@@ -737,6 +812,62 @@ void rapidjson::Reader::ParseNumber<pelmar::parseFlags, rapidjson::InsituStringS
     is.src_ = const_cast<char*>(p);
     if (!handler.RawNumber(start, rapidjson::SizeType(p - start), false))
         RAPIDJSON_PARSE_ERROR(kParseErrorTermination, startOffset);
+}
+
+// Strings are read here too, with the scanner above, and decoded in place
+// as RapidJSON decodes them. A raw control byte anywhere in a string is an
+// error, wherever it stands in the string.
+template <>
+template <>
+void rapidjson::Reader::ParseString<pelmar::parseFlags, rapidjson::InsituStringStream, pelmar::Builder>(
+    rapidjson::InsituStringStream& is, pelmar::Builder& handler, bool isKey)
+{
+    internal::StreamLocalCopy<InsituStringStream> copy(is);
+    InsituStringStream& s(copy.s);
+    s.Take(); // the opening quote
+    char* const head = s.PutBegin();
+    for (;;) {
+        pelmar::scanPlainRun(s);
+        const char c = s.Peek();
+        if (c == '"') {
+            s.Take();
+            s.Put('\0');
+            break;
+        }
+        if (c != '\\') {
+            // A control byte; a NUL is the end of the text.
+            RAPIDJSON_PARSE_ERROR(c == '\0' ? kParseErrorStringMissQuotationMark : kParseErrorStringEscapeInvalid,
+                                  s.Tell());
+        }
+        const size_t escapeOffset = s.Tell();
+        s.Take();
+        const char letter = s.Peek();
+        if (const char decoded = pelmar::escaped(letter)) {
+            s.Take();
+            s.Put(decoded);
+            continue;
+        }
+        if (letter != 'u')
+            RAPIDJSON_PARSE_ERROR(kParseErrorStringEscapeInvalid, escapeOffset);
+        s.Take();
+        unsigned codepoint = ParseHex4(s, escapeOffset);
+        RAPIDJSON_PARSE_ERROR_EARLY_RETURN_VOID;
+        if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
+            // The high half of a pair: the low half must follow at once.
+            if (!Consume(s, '\\') || !Consume(s, 'u'))
+                RAPIDJSON_PARSE_ERROR(kParseErrorStringUnicodeSurrogateInvalid, escapeOffset);
+            const unsigned low = ParseHex4(s, escapeOffset);
+            RAPIDJSON_PARSE_ERROR_EARLY_RETURN_VOID;
+            if (low < 0xDC00 || low > 0xDFFF)
+                RAPIDJSON_PARSE_ERROR(kParseErrorStringUnicodeSurrogateInvalid, escapeOffset);
+            codepoint = (((codepoint - 0xD800) << 10) | (low - 0xDC00)) + 0x10000;
+        }
+        UTF8<>::Encode(s, codepoint);
+    }
+    const size_t length = s.PutEnd(head) - 1;
+    const bool taken = isKey ? handler.Key(head, SizeType(length), false) : handler.String(head, SizeType(length), false);
+    if (!taken)
+        RAPIDJSON_PARSE_ERROR(kParseErrorTermination, s.Tell());
 }
 
 namespace pelmar {

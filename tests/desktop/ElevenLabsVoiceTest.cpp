@@ -383,6 +383,31 @@ TEST_F(ElevenLabsVoiceTest, TheClientsMessagesReachTheService)
     EXPECT_EQ(service.received.size(), 7);
 }
 
+// A mute belongs to its call: the next call's microphone is heard again,
+// as the call's state (a fresh one, not muted) tells the views.
+TEST_F(ElevenLabsVoiceTest, AMuteEndsWithItsCall)
+{
+    connectCall();
+    test::run(voice->setMuted(true));
+    const QByteArray mic = syntheticPCM(800, 440, 16'000);
+    audio->input(mic);
+    test::run(voice->end());
+
+    QList<VoiceEvent> second;
+    test::run(startWith(*voice, "second", second));
+    ASSERT_TRUE(test::waitUntil([&] { return service.signedWith("second") && !service.signedWith("second")->received.isEmpty(); }));
+    service.say(JSON::object({{"type", "conversation_initiation_metadata"},
+                              {"conversation_initiation_metadata_event",
+                               JSON::object({{"conversation_id", "conv-78"},
+                                             {"user_input_audio_format", "pcm_16000"},
+                                             {"agent_output_audio_format", "pcm_22050"}})}}));
+    ASSERT_TRUE(test::waitUntil([&] { return second.size() >= 2; }));
+    audio->input(mic);
+    const JSON chunk = JSON::object({{"user_audio_chunk", QString::fromLatin1(mic.toBase64())}});
+    ASSERT_TRUE(test::waitUntil([&] { return service.signedWith("second")->received.contains(chunk); }));
+    EXPECT_FALSE(service.signedWith("tok en&x=1/+")->received.contains(chunk)) << "the first call was muted";
+}
+
 TEST_F(ElevenLabsVoiceTest, ADropEndsTheConversationOnce)
 {
     connectCall();

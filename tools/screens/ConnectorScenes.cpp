@@ -10,7 +10,11 @@
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
+#include "core/plugins/PluginEntry.h"
 #include "core/store/AppStore.h"
+#include "core/wire/JSON.h"
+
+#include <functional>
 
 namespace pelmar::screens {
 
@@ -28,7 +32,8 @@ void connectorScenesOpen(Stage& stage)
 // skills have an owner. The window is opened on its list first and loads,
 // then retargeted, as a click in the list would: an opening from closed
 // drops a page whose server or skill hasn't been read yet.
-void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QString& value)
+void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QString& value,
+                         const std::function<void(PluginsModel&)>& seed = {})
 {
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
@@ -42,8 +47,24 @@ void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QS
     stage.advance(std::chrono::milliseconds(300));
     stage.context().plugins().open();
     stage.advance(std::chrono::milliseconds(1500));
+    if (seed)
+        seed(stage.context().plugins().model());
     stage.context().plugins().open(PluginsState::Target{kind, value});
     stage.advance(std::chrono::milliseconds(600));
+}
+
+// The demo's catalogue holds only apps that connect: the coming-soon page
+// gets one of the apps the service doesn't connect yet added to it.
+void connectorScenesAddComingSoon(PluginsModel& model)
+{
+    QList<PluginEntry> catalog = model.catalog();
+    if (std::optional<PluginEntry> soon = PluginEntry::decode(JSON::object({{"id", "shopify"},
+                                                                            {"name", "Shopify"},
+                                                                            {"displayName", "Shopify"},
+                                                                            {"description", "Orders, products and stores."},
+                                                                            {"category", "Sales"}})))
+        catalog.append(*soon);
+    model.setCatalog(catalog);
 }
 
 // Slack's plus mark: the consent sheet, and when `confirmed` the add past it.
@@ -101,7 +122,8 @@ QList<Scene> connectorScenes()
          }, {}},
         // An app the service does not connect yet.
         {"connectors-coming-soon-page", [](Stage& s) {
-             connectorScenesPage(s, PluginsState::Target::Kind::plugin, QStringLiteral("shopify"));
+             connectorScenesPage(s, PluginsState::Target::Kind::plugin, QStringLiteral("shopify"),
+                                 connectorScenesAddComingSoon);
          }, {}},
         {"connectors-skill-page", [](Stage& s) {
              connectorScenesPage(s, PluginsState::Target::Kind::skill, QStringLiteral("demo-skill-weekly"));

@@ -10,22 +10,31 @@
 #include "app/state/SettingsState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/demo/DemoData.h"
+#include "core/store/AppStore.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
 
+#include <functional>
+
 namespace pelmar::screens {
 
 namespace {
 
-void settingsScenesOpen(Stage& stage, SettingsState::Page page)
+// `seed`, when given, runs once the session is up, before the page opens.
+void settingsScenesOpen(Stage& stage, SettingsState::Page page, const std::function<void(Stage&)>& seed = {})
 {
     // The version the application itself carries; the gallery has none.
     if (QCoreApplication::applicationVersion().isEmpty())
         QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
+    if (seed) {
+        seed(stage);
+        stage.advance(std::chrono::milliseconds(300));
+    }
     stage.context().settingsState().open(page);
     stage.advance(std::chrono::milliseconds(500));
 }
@@ -61,6 +70,19 @@ Scene settingsScenesPage(const char* name, SettingsState::Page page)
             {}};
 }
 
+// The demo account starts without auto-review rules: the permissions
+// scenes give it a few of each kind before the page reads them.
+void settingsScenesOpenWithRules(Stage& stage)
+{
+    settingsScenesOpen(stage, SettingsState::Page::permissions, [](Stage& s) {
+        const AutoReviewInstructions rules = AutoReviewInstructions::decode(DemoData::seededAutoReview());
+        runDetached([](AppStore& store, AutoReviewInstructions rules) -> QCoro::Task<> {
+            co_await store.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
+        }(s.context().store(), rules));
+    });
+    stage.advance(std::chrono::milliseconds(1500));
+}
+
 } // namespace
 
 QList<Scene> settingsScenes()
@@ -75,7 +97,7 @@ QList<Scene> settingsScenes()
                  page->setChangingPassword(true);
              s.advance(std::chrono::milliseconds(500));
          }, {}},
-        settingsScenesPage("settings-permissions", SettingsState::Page::permissions),
+        {"settings-permissions", settingsScenesOpenWithRules, {}},
         settingsScenesPage("settings-usage", SettingsState::Page::usage),
         settingsScenesPage("settings-wallet", SettingsState::Page::wallet),
         settingsScenesPage("settings-computer", SettingsState::Page::computer),
@@ -109,8 +131,7 @@ QList<Scene> settingsScenes()
         // A rule being edited and moved to the other list, another under
         // the pointer.
         {"settings-permissions-edit", [](Stage& s) {
-             settingsScenesOpen(s, SettingsState::Page::permissions);
-             s.advance(std::chrono::milliseconds(1500));
+             settingsScenesOpenWithRules(s);
              auto* page = s.window().findChild<SettingsPermissionsPage*>();
              if (!page || page->allowList()->lines().size() < 3)
                  return;

@@ -1,6 +1,9 @@
 #include "app/composer/ComposerDocument.h"
 
+#include "core/wire/JSON.h"
+
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,98 @@ TEST(ComposerDocument, ReadsDocumentsAndSkipsWhatItCannotRead)
         EXPECT_EQ(read, c.expected) << c.json.toStdString();
     }
     EXPECT_FALSE(ComposerDocument::parse(std::nullopt));
+}
+
+// A token beside a character that would join it into one cluster (a
+// prepended mark before the "@", a mark, joiner or selector after the label,
+// a regional indicator or a jamo that pairs with the label's last
+// character): the chip keeps its place and its neighbours stay text, so the
+// document reads back as it was and writes again to the same bytes.
+TEST(ComposerDocument, ChipsAndTheirNeighboursSurviveARoundTripWhateverTheNeighbourJoins)
+{
+    struct Case {
+        const char* name;
+        QString before; // text right before the token
+        Chip::Node node;
+        QString after; // text right after it
+        qsizetype start;
+    };
+    const Chip::Node ada{Chip::Mention{"a1", "Ada"}};
+    const QList<Case> cases{
+        {"Arabic number sign before", "x\u0600", ada, " y", 2},
+        {"prepended mark alone before", "\u0600", ada, "", 1},
+        {"combining mark after", "a", {Chip::Mention{"b1", "b"}}, "\u0301z", 1},
+        {"combining marks on both sides", "\u0301", ada, "\u0301\u0301", 1},
+        {"spacing mark after", "", ada, "\u0903", 0},
+        {"zero-width joiner after", "", {Chip::Mention{"e", "👩"}}, "\u200D💻", 0},
+        {"joiner before", "👩\u200D", ada, "", 1},
+        {"variation selector after", "", ada, "\uFE0F", 0},
+        {"keycap after a pull request", "see ", {Chip::PullRequest{42, {}, {}}}, "\u20E3 ok", 4},
+        {"regional indicator pairing with the label", "", {Chip::Mention{"f", "🇫"}}, "🇷", 0},
+        {"regional indicator before", "🇫", ada, "", 1},
+        {"Hangul vowel after a leading jamo", "", {Chip::Mention{"h", "\u1100"}}, "\u1161", 0},
+        {"Hangul trailing jamo after a syllable", "", {Chip::Workflow{"w", "\uAC00", {}, {}}}, "\u11A8", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Chip chip{c.start, c.node};
+        JSON::Array nodes;
+        if (!c.before.isEmpty())
+            nodes.append(JSON::object({{"text", c.before}, {"type", "text"}}));
+        // The chip's own node, as the composer writes it alone.
+        const JSON alone = JSON::parseText(*ComposerDocument::richText(chip.token(), {Chip{0, c.node}}));
+        nodes.append((*alone.find(u"content")->arrayPtr())[0].find(u"content")->arrayPtr()->first());
+        if (!c.after.isEmpty())
+            nodes.append(JSON::object({{"text", c.after}, {"type", "text"}}));
+        const QString json = QString::fromUtf8(
+            JSON::object({{"content", JSON::array({JSON::object({{"content", JSON(nodes)}, {"type", "paragraph"}})})},
+                          {"type", "doc"}})
+                .encodedData());
+
+        const std::optional<ComposerDocument::Content> read = ComposerDocument::parse(json);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text, c.before + chip.token() + c.after);
+        EXPECT_EQ(read->chips, QList<Chip>{chip});
+        EXPECT_EQ(ComposerDocument::richText(read->text, read->chips), json);
+    }
+
+    // A later chip counts the neighbours before it the same way.
+    const QString two = doc(R"({"attrs":{"id":"b1","label":"b","mentionSuggestionChar":"@"},"type":"mention"},)"
+                            R"({"text":"\u0301","type":"text"},{"attrs":{"prNumber":7,"title":null,"url":null},"type":"prReference"})");
+    const std::optional<ComposerDocument::Content> read = ComposerDocument::parse(two);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->chips, (QList<Chip>{mention(0, "b1", "b"), pull(3, 7)}));
+    EXPECT_EQ(JSON::parseText(*ComposerDocument::richText(read->text, read->chips)), JSON::parseText(two));
+}
+
+// Random texts of characters that join their neighbours, with chips
+// among them: what is written reads back as it was.
+TEST(ComposerDocument, RandomTextsWithChipsReadBackAsWritten)
+{
+    const QStringList pieces{"a", " ", "\n", "\u0301", "\u0600", "\u200D", "\uFE0F", "🇫", "\u1100", "\u1161",
+                             "\u11A8", "👩", "\r"};
+    const QList<Chip::Node> nodes{{Chip::Mention{"m", "b"}}, {Chip::Mention{"f", "🇫"}}, {Chip::Mention{"h", "\u1100"}},
+                                  {Chip::PullRequest{7, {}, {}}}, {Chip::Workflow{"w", "", {}, {}}}};
+    QRandomGenerator random(35);
+    for (int round = 0; round < 3000; ++round) {
+        ComposerDocument::ContentWriter writer;
+        const int length = random.bounded(1, 8);
+        for (int i = 0; i < length; ++i) {
+            if (random.bounded(3) == 0)
+                writer.appendChip(nodes[random.bounded(int(nodes.size()))]);
+            else
+                writer.appendText(pieces[random.bounded(int(pieces.size()))]);
+        }
+        const ComposerDocument::Content content = writer.take();
+        if (content.text.isEmpty())
+            continue;
+        const std::optional<QString> written = ComposerDocument::richText(content.text, content.chips);
+        ASSERT_TRUE(written);
+        const std::optional<ComposerDocument::Content> read = ComposerDocument::parse(written);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->text, content.text) << written->toStdString();
+        ASSERT_EQ(read->chips, content.chips) << written->toStdString();
+    }
 }
 
 TEST(ComposerDocument, ReconcileKeepsMovesAndDropsChips)

@@ -1,5 +1,8 @@
 #include "app/composer/ComposerLists.h"
 
+#include "core/common/AppLanguage.h"
+#include "core/wire/JSON.h"
+
 #include <gtest/gtest.h>
 
 namespace ComposerSlashTests {
@@ -107,6 +110,43 @@ TEST(ComposerSlash, EmptyTextAndPullRequestFilter)
     EXPECT_EQ(kept, (QList<qint64>{12, 112, 1203, 5}));
     EXPECT_EQ(ComposerLists::filterPullRequests(pulls, u"").size(), 8);
     EXPECT_EQ(ComposerLists::filterPullRequests(pulls, u"CRASH").size(), 1);
+}
+
+// The line under a skill or routine: the service's wording of its schedule
+// (in English), else the trigger's own schedule; a skill has no trigger but
+// may still carry a wording.
+TEST(ComposerMenus, SkillsAndRoutinesGetTheirScheduleLine)
+{
+    AppLanguage::setOverride(QStringLiteral("en"));
+    const auto workflow = [](const char* id, JSON::Object extra) {
+        JSON::Object object{{"id", id}, {"name", QStringLiteral("Name %1").arg(id)}, {"isEnabledForAgent", true}};
+        for (const QString& key : extra.keys())
+            object.insert(key, *extra.find(key));
+        return JSON(object);
+    };
+    const JSON answer = JSON::object({{"workflows",
+        JSON::array({workflow("weekly", {{"scheduleDescription", "Weekly"}}),
+                     workflow("plain", {}),
+                     workflow("blank", {{"scheduleDescription", ""}}),
+                     workflow("nulltrigger", {{"trigger", JSON()}, {"scheduleDescription", "Daily"}}),
+                     workflow("routine", {{"trigger", JSON::object({{"schedule", "0 9 * * 1"}})},
+                                          {"scheduleDescription", "Mondays at 9"}}),
+                     workflow("bare", {{"trigger", JSON::object({{"schedule", "0 9 * * 1"}})}})})}});
+
+    QHash<QString, std::optional<QString>> lines;
+    for (const ComposerMenus::Skill& skill : ComposerMenus::skills(answer, ComposerMenus::WorkflowKind::Skills))
+        lines.insert(skill.id, skill.subtitle);
+    EXPECT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.value("weekly"), "Weekly");
+    EXPECT_EQ(lines.value("nulltrigger"), "Daily");
+    EXPECT_EQ(lines.value("plain"), std::nullopt);
+    EXPECT_EQ(lines.value("blank"), std::nullopt);
+
+    const QList<ComposerMenus::Skill> routines = ComposerMenus::skills(answer, ComposerMenus::WorkflowKind::Routines);
+    ASSERT_EQ(routines.size(), 2);
+    EXPECT_EQ(routines[0].subtitle, "Mondays at 9");
+    EXPECT_EQ(routines[1].subtitle, "0 9 * * 1");
+    AppLanguage::setOverride(std::nullopt);
 }
 
 } // namespace ComposerSlashTests

@@ -10,6 +10,7 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
 #include "core/backend/BackendEvent.h"
+#include "core/wire/JSON.h"
 #include "support/FakeBackend.h"
 
 #include <QAbstractButton>
@@ -148,6 +149,28 @@ TEST_F(ComposerFixture, ChipsTravelAsRichTextAndThreadsReplyToTheirRoot)
     EXPECT_EQ(sent().last().replyTo, "r-9");
     EXPECT_TRUE(sent().last().thread);
     EXPECT_FALSE(control->reply());
+}
+
+// A cancelled message taken back into the composer and sent again carries
+// the same document, also when a mark before or after a chip would join its
+// token into one character.
+TEST_F(ComposerFixture, ACancelledMessageTakenBackAndResentKeepsItsChipsAndTheirNeighbours)
+{
+    const QString rich = QStringLiteral(
+        R"({"content":[{"content":[{"text":"x\u0600","type":"text"},)"
+        R"({"attrs":{"id":"a1","label":"Ada","mentionSuggestionChar":"@"},"type":"mention"},{"text":"\u0301 and ","type":"text"},)"
+        R"({"attrs":{"prNumber":7,"title":null,"url":null},"type":"prReference"},{"text":"\u20e3","type":"text"}],)"
+        R"("type":"paragraph"}],"type":"doc"})");
+    app.store().setCanceledDraft(AppStore::composerScope(agentId, std::nullopt), "x\u0600@Ada\u0301 and #7\u20e3", {}, rich);
+    test::drainEvents();
+    EXPECT_EQ(composer->chips().size(), 2);
+    EXPECT_EQ(composer->field()->toPlainText(),
+              QStringLiteral("x\u0600") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("\u0301 and ") +
+                  QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("\u20e3"));
+    composer->submit();
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().text, "x\u0600@Ada\u0301 and #7\u20e3");
+    EXPECT_EQ(JSON::parseText(*sent().first().richText), JSON::parseText(rich));
 }
 
 TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)

@@ -115,10 +115,34 @@ TEST(ComposerTriggers, CharacterClassesAgreeWithThePatternsOverTheBMP)
     }
 }
 
+// Any other trigger character gets patterns built for it: a letter or a
+// digit is a literal in them (not "\\s", "\\x" or a back reference), so the
+// patterns still find what the scan finds.
+TEST(ComposerTriggers, PatternsOfAnyOtherTriggerCharacterAgreeWithTheScan)
+{
+    QRandomGenerator random(37);
+    for (const QChar trigger : QStringView(u"sxdwbpQ10_a!~.é")) {
+        const QString alphabet = QStringLiteral("ab ()\n.,") + trigger;
+        ASSERT_TRUE(ComposerLists::triggerPatterns(trigger).longForm.isValid()) << int(trigger.unicode());
+        EXPECT_EQ(ComposerLists::findTriggerWithPatterns(trigger, QString(QStringLiteral("hi ") + trigger + "jo"), 0),
+                  (Trigger{3, "jo"}))
+            << int(trigger.unicode());
+        for (int round = 0; round < 600; ++round) {
+            QString text;
+            const int length = random.bounded(1, 10);
+            for (int i = 0; i < length; ++i)
+                text += alphabet[random.bounded(int(alphabet.size()))];
+            ASSERT_EQ(ComposerLists::findTrigger(trigger, text, 0),
+                      ComposerLists::findTriggerWithPatterns(trigger, text, 0))
+                << int(trigger.unicode()) << " in \"" << text.toStdString() << '"';
+        }
+    }
+}
+
 TEST(ComposerTriggers, PatternsAreTheDocumentedOnes)
 {
     EXPECT_EQ(ComposerLists::escapeForPattern(u"@"), "\\@");
-    EXPECT_EQ(ComposerLists::escapeForPattern(u"ab"), "\\a\\b");
+    EXPECT_EQ(ComposerLists::escapeForPattern(u"ab_1.é"), "ab_1\\.é");
     const ComposerLists::TriggerPatterns at = ComposerLists::triggerPatterns(u'@');
     EXPECT_EQ(at.longForm.pattern(),
               R"((^|\s|\()([\@]((?:[^\@\,\+\*\?\$\@\|\#\{\}\(\)\^\-\[\]\\\!\%\'\"\~\=\<\>\:\;\s](?:\.[ |$]| |[\,\+\*\?\$\@\|\#\{\}\(\)\^\-\[\]\\\!\%\'\"\~\=\<\>\:\;\/]|)){0,120}))$)");

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ TEST(FieldChips, RenderAndReadBackAreOneMapping)
         {"👍🏽 @Ana\nsee #42 ok", {mention(2, "Ana"), Chip{11, {Chip::PullRequest{42, {}, {}}}}},
          QStringLiteral("👍🏽 ") + object + "\nsee " + object + " ok",
          {mention(2, "Ana"), Chip{11, {Chip::PullRequest{42, {}, {}}}}}},
+        // Neighbours that would join a token into one character stay beside
+        // the chip: a prepended mark before it, combining marks after it.
+        {"x\u0600@Ana y", {mention(2, "Ana")}, QStringLiteral("x\u0600") + object + " y", {mention(2, "Ana")}},
+        {"a@b\u0301z #7\u20e3", {mention(1, "b"), Chip{6, {Chip::PullRequest{7, {}, {}}}}},
+         QStringLiteral("a") + object + QStringLiteral("\u0301z ") + object + QStringLiteral("\u20e3"),
+         {mention(1, "b"), Chip{6, {Chip::PullRequest{7, {}, {}}}}}},
     };
     for (const Case& c : cases) {
         QTextDocument document;
@@ -65,6 +72,32 @@ TEST(FieldChips, RenderAndReadBackAreOneMapping)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QString(object) + QChar(QChar::LineSeparator) + "w");
     EXPECT_EQ(FieldChips::readField(document).text, "x @Ana y\nz\nw");
+}
+
+// The field's own mapping, over random texts of joining characters with
+// chips among them.
+TEST(FieldChips, RandomTextsWithChipsRenderAndReadBackUnchanged)
+{
+    const QStringList pieces{"a", " ", "\n", "\u0301", "\u0600", "\u200D", "\uFE0F", "🇫", "\u1100", "\u1161", "👩"};
+    const QList<Chip::Node> nodes{{Chip::Mention{"m", "b"}}, {Chip::Mention{"f", "🇫"}}, {Chip::Mention{"h", "\u1100"}},
+                                  {Chip::PullRequest{7, {}, {}}}};
+    QRandomGenerator random(115);
+    for (int round = 0; round < 1000; ++round) {
+        ComposerDocument::ContentWriter writer;
+        const int length = random.bounded(1, 8);
+        for (int i = 0; i < length; ++i) {
+            if (random.bounded(3) == 0)
+                writer.appendChip(nodes[random.bounded(int(nodes.size()))]);
+            else
+                writer.appendText(pieces[random.bounded(int(pieces.size()))]);
+        }
+        const ComposerDocument::Content content = writer.take();
+        QTextDocument document;
+        FieldChips::renderText(document, content.text, content.chips, QTextCharFormat());
+        const ComposerDocument::Content read = FieldChips::readField(document);
+        ASSERT_EQ(read.text, content.text);
+        ASSERT_EQ(read.chips, content.chips) << content.text.toStdString();
+    }
 }
 
 TEST(FieldChips, ShowsSentDecidesTheClearAfterASend)

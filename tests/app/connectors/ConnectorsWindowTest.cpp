@@ -184,6 +184,25 @@ TEST_F(ConnectorsWindowTest, CatalogueRowsShowTheirAddingSpinnerBeforeAnyMark)
     EXPECT_EQ(bare.line, QStringLiteral("1 connector"));
     EXPECT_EQ(bare.iconId, std::nullopt);
     EXPECT_EQ(bare.open, (Page{Page::Kind::installed, "x"}));
+
+    // While an entry is being added its row shows the spinner, in place of
+    // the check an added entry would show, and goes back once it is done.
+    backend->setFallback(QStringLiteral("rpc:desktopMcp:installEntry"),
+                         {JSON::array({windowServer("e0", "connected", {}, "e0")}), nullptr, 5s, nullptr});
+    runDetached(model.addEntry(model.catalog()[0], QStringLiteral("agent-1")));
+    h.advance(0ms);
+    ASSERT_EQ(model.adding(), "e0");
+    const RowTrailing adding =
+        PluginRows::catalogRow(model.catalog()[0], CatalogFacts::of(model), model, std::nullopt).trailing;
+    EXPECT_EQ(adding.kind, RowTrailing::Kind::spinner);
+    EXPECT_EQ(adding.label, QStringLiteral("Connecting E0"));
+    EXPECT_EQ(PluginRows::catalogRow(model.catalog()[1], CatalogFacts::of(model), model, std::nullopt).trailing.kind,
+              RowTrailing::Kind::plus)
+        << "only the entry being added spins";
+    h.advance(6s);
+    EXPECT_FALSE(model.adding());
+    EXPECT_EQ(PluginRows::catalogRow(model.catalog()[0], CatalogFacts::of(model), model, std::nullopt).trailing.kind,
+              RowTrailing::Kind::added);
 }
 
 TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)

@@ -45,6 +45,19 @@ TEST(LaunchOptions, TheFirstRunSwitchAndTheAccountAddress)
     EXPECT_EQ(LaunchOptions::parse({"pelmar"}, env("PELMAR_API", "https://c.test")).api, QUrl("https://c.test"));
     // The program's own path never names the address.
     EXPECT_EQ(LaunchOptions::parse({"--api=https://a.test"}, none).api, LaunchOptions::parse({"pelmar"}, none).api);
+    EXPECT_TRUE(LaunchOptions::parse({"pelmar", "--api=https://a.test"}, none).apiNotice.isEmpty());
+
+    // An empty or unparseable "--api=" is no reason to take PELMAR_API: the
+    // built-in address is used, and the command line is told.
+    const LaunchOptions standard = LaunchOptions::parse({"pelmar"}, none);
+    for (const char* asked : {"--api=", "--api=no such place"}) {
+        const LaunchOptions options = LaunchOptions::parse({"pelmar", asked}, env("PELMAR_API", "https://c.test"));
+        EXPECT_EQ(options.api, standard.api) << asked;
+        EXPECT_TRUE(options.apiNotice.contains(standard.api.toString())) << options.apiNotice.toStdString();
+    }
+    // Set but empty, PELMAR_API is a text that doesn't parse either.
+    EXPECT_EQ(LaunchOptions::parse({"pelmar"}, env("PELMAR_API", "")).api, standard.api);
+    EXPECT_FALSE(LaunchOptions::parse({"pelmar"}, env("PELMAR_API", "")).apiNotice.isEmpty());
 }
 
 } // namespace LaunchOptionsTests

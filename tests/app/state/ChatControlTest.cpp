@@ -116,9 +116,18 @@ TEST_F(ChatControlFixture, JumpTimerOutlivingItsControllerDoesNothing)
 {
     auto* doomed = new ChatControl(time, &flags);
     doomed->jumpTo("a");
+    advance(500ms);
+    control.jumpTo("b");
+    ASSERT_EQ(time.sleeperCount(), 2);
     delete doomed;
-    advance(2s);
-    SUCCEED();
+    // The gone control's timer wakes first and touches nothing; the living
+    // control's light holds until its own second is up.
+    advance(std::chrono::milliseconds(ChatControl::litHoldMs - 500));
+    EXPECT_EQ(time.sleeperCount(), 1);
+    EXPECT_EQ(control.lit(), "b");
+    advance(500ms);
+    EXPECT_EQ(time.sleeperCount(), 0);
+    EXPECT_FALSE(control.lit());
 }
 
 TEST_F(ChatControlFixture, FindChoiceIndexAndStepping)

@@ -95,6 +95,9 @@ TEST(PictureStripRules, SizesOfALonePictureAndARow)
         {-5, 100, 500, {320, 200}},
         {100, 50, std::numeric_limits<double>::quiet_NaN(), {100, 50}},
         {std::nullopt, std::nullopt, std::numeric_limits<double>::quiet_NaN(), {320, 200}},
+        // A dimension that is not a number is as good as missing.
+        {std::numeric_limits<double>::quiet_NaN(), 100, 500, {320, 200}},
+        {100, std::numeric_limits<double>::quiet_NaN(), 250, {250, 200}},
     };
     for (const auto& c : lone)
         EXPECT_EQ(PictureStrip::singleSize(c.width, c.height, c.limit), c.size) << c.limit;
@@ -107,6 +110,8 @@ TEST(PictureStripRules, SizesOfALonePictureAndARow)
     const QList<QSizeF> ten = PictureStrip::rowSizes(QList<ChatImage>(10, square), 120);
     EXPECT_EQ(ten.first(), QSizeF(48, 48));
     EXPECT_TRUE(PictureStrip::rowSizes({}, 400).isEmpty());
+    const ChatImage unsized{"https://a/y.png", "", std::numeric_limits<double>::quiet_NaN(), 100};
+    EXPECT_EQ(PictureStrip::rowSizes({unsized, square}, 500), (QList<QSizeF>{{192, 192}, {192, 192}}));
     // Two pictures alone still make a row; one picture with text too.
     EXPECT_EQ(PictureStrip::layout({square, square}, 500, true).first().size(), QSizeF(192, 192));
     EXPECT_EQ(PictureStrip::layout({square}, 500, false).first().size(), QSizeF(192, 192));

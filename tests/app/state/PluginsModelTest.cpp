@@ -591,11 +591,14 @@ TEST_F(PluginsModelTest, TheWindowTaskLoadsTheSelectedAgentsSkills)
     state.open();
     h.advance(1s);
     EXPECT_EQ(backend->count(QStringLiteral("rpc:getAgentWorkflows")), 1);
+    EXPECT_EQ(backend->lastArgs(QStringLiteral("rpc:getAgentWorkflows")).value(u"id"), JSON("agent-7"));
     ASSERT_EQ(model.skills().size(), 1);
+    EXPECT_EQ(model.skills().first().id, "w");
+    // The window's own copy of the id is whole after the load let go of its.
+    EXPECT_EQ(h.context->window().selected(), QStringLiteral("agent-7"));
     state.close();
     h.context->window().setSelected(std::nullopt);
     h.advance(1s);
-    EXPECT_EQ(agent, QStringLiteral("agent-7"));
 }
 
 TEST_F(PluginsModelTest, AClosedWindowsTaskAppliesNoServerList)

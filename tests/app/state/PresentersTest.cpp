@@ -268,6 +268,44 @@ TEST_F(PresentersTest, BillingOpensOnePortalAndSettlesAFailedPaymentOnReturn)
     EXPECT_EQ(run(billing.open(std::nullopt, std::nullopt, app.store())), DesktopBillingPage::failedText());
 }
 
+// A billing portal opened first and a connector's sign-in after it, both in
+// the browser: each "pelmar:" link ends the sign-in it answers, not simply
+// the oldest one.
+TEST_F(PresentersTest, APelmarLinkEndsTheSignInItAnswersNotTheOldest)
+{
+    BrowserSignIns real([](const QUrl&) { return true; });
+    connector.setBrowserMaker([&real] { return real.make(); });
+    billing.setBrowserMaker([&real] { return real.make(); });
+    backend->answer("api:user/quota", JSON::object({{"paymentFailed", true}}));
+    run(app.store().refreshUsage());
+    backend->setFallback("api:billing/portal", {JSON::object({{"portalUrl", "https://billing.test/p"}})});
+
+    auto portal = launch(billing.open(std::nullopt, std::nullopt, app.store()));
+    drainEvents();
+    auto attempt = open("https://auth.test/authorize?redirect_uri=https%3A%2F%2Fapi.test%2Fdesktop%2Fmcp-oauth%2Fcallback"
+                        "&state=s1");
+    drainEvents();
+    ASSERT_FALSE(portal->done);
+    ASSERT_TRUE(real.isOpen());
+
+    // Another sign-in's app return is none of theirs: the store finishes it.
+    EXPECT_FALSE(real.deliver(QUrl("pelmar://mcp-oauth?state=other&code=c0")));
+    EXPECT_TRUE(real.deliver(QUrl("pelmar://mcp-oauth?state=s1&code=c1")));
+    drainEvents();
+    EXPECT_FALSE(portal->done) << "the connector's return leaves the billing wait alone";
+    EXPECT_EQ(backend->count("rpc:completeMcpOAuth"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:completeMcpOAuth").find(u"stateId")->stringValue(), "s1");
+
+    // The connector's own finish link no longer finds an open sign-in of it.
+    EXPECT_FALSE(real.deliver(QUrl("pelmar://connected")));
+    EXPECT_TRUE(real.deliver(QUrl("pelmar://billing/done")));
+    drainEvents();
+    ASSERT_TRUE(portal->done);
+    EXPECT_EQ(backend->count("api:billing/settle"), 1) << "a portal that came back settles the failed payment";
+    runOut(attempt);
+    EXPECT_TRUE(attempt->done);
+}
+
 TEST_F(PresentersTest, PelmarLinksEndTheOldestOpenBrowserSignIn)
 {
     QList<QUrl> shown;

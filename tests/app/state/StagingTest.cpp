@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,17 @@ TEST_F(StagingFixture, ANewerNoticeLivesItsFullFiveSeconds)
 
 TEST_F(StagingFixture, ReadsThatComeBackAfterTheControlWentAreDropped)
 {
+    ChatControl other(time, &flags);
     control->stage(files(3));
+    other.stage(files(1));
     control.reset();
+    // Every read finishes and posts what it read; the gone control's find
+    // no one to hand it to, the living one's arrive.
+    QThreadPool::globalInstance()->waitForDone();
     test::drainEvents();
-    SUCCEED();
+    EXPECT_EQ(other.reading(), 0);
+    ASSERT_EQ(other.staged().size(), 1);
+    EXPECT_EQ(other.staged().first().data, "0");
 }
 
 TEST_F(StagingFixture, UnstageRemovesOnlyThatFile)

@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <utime.h>
+
 namespace FileViewerTests {
 
 using namespace pelmar;
@@ -199,20 +203,29 @@ TEST_F(FileViewerOverDemo, DocumentsAndWorkbooksShowTheirTextAndCells)
     }
 }
 
+namespace {
+
+QByteArray twoPagePDF()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(100, 100, QStringLiteral("two"));
+    painter.end();
+    return bytes;
+}
+
+} // namespace
+
 TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 {
     if (!PDFModule::shared())
         GTEST_SKIP() << "the PDF module is not built";
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("one"));
-        writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("two"));
-    }
+    const QByteArray bytes = twoPagePDF();
     auto pdf = open(QStringLiteral("Report.PDF"), bytes);
     ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
     EXPECT_EQ(pdf->subtitle(), QStringLiteral("2 pages"));
@@ -234,6 +247,39 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 
     auto text = open(QStringLiteral("t.txt"), "x");
     EXPECT_FALSE(text->handleKey(plus)) << "+ goes on for other kinds";
+}
+
+// A PDF whose viewer, or whose view alone, goes at once after opening: the
+// load's news, already on its way, reaches nothing that is gone (the
+// sanitizers would tell).
+TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
+{
+    if (!PDFModule::shared())
+        GTEST_SKIP() << "the PDF module is not built";
+    const QByteArray bytes = twoPagePDF();
+
+    QWidget holder;
+    int told = 0;
+    PDFView::Callbacks callbacks;
+    callbacks.loaded = [&told](int) { ++told; };
+    std::unique_ptr<PDFView> dropped = PDFModule::shared()->open(bytes, &holder, callbacks);
+    ASSERT_TRUE(dropped);
+    dropped.reset();
+    std::unique_ptr<PDFView> kept = PDFModule::shared()->open(bytes, &holder, callbacks);
+    ASSERT_TRUE(until([&] { return told > 0; }));
+    test::drainEvents();
+    EXPECT_EQ(told, 1) << "only the view that stayed tells of its pages";
+    kept.reset();
+
+    for (int i = 0; i < 3; ++i) {
+        const QString url = QStringLiteral("file:///sent/at-once/%1/r.pdf").arg(i);
+        app.store().keepSentFile({url}, bytes);
+        auto viewer = std::make_unique<FileViewer>(*app.context, FileItem{"r.pdf", url, QStringLiteral("agent")});
+        viewer->show();
+        ASSERT_TRUE(until([&] { return viewer->read().has_value(); }));
+        viewer.reset();
+        test::drainEvents();
+    }
 }
 
 TEST(FileViewer, SaveNames)
@@ -303,8 +349,25 @@ TEST_F(FileViewerOverDemo, OpeningWithTheDefaultAppUsesAPrivateCopy)
     EXPECT_EQ(QFileInfo(copy.dir().path()).permissions() & 0x0077, 0) << "the folder is the user's alone";
     EXPECT_EQ(copy.permissions() & 0x0077, 0);
     const QString folder = copy.dir().path();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(FileViewer::openedCopies()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(FileViewer::openedCopies()).permissions() & 0x0077, 0);
     doc.reset();
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy goes with the viewer";
+    // The other application may read it any time later: the copy outlives
+    // the viewer, until the next start clears what earlier runs left.
+    EXPECT_TRUE(QFileInfo::exists(copy.filePath())) << "the copy outlives the viewer";
+    auto later = open(QStringLiteral("c.docx"), "PK-later");
+    auto* laterState = qobject_cast<ViewerState*>(later->body());
+    ASSERT_TRUE(laterState && laterState->action());
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const utimbuf yesterday{std::time(nullptr) - 86400, std::time(nullptr) - 86400};
+    ASSERT_EQ(utime(QFile::encodeName(folder).constData(), &yesterday), 0);
+    laterState->action()->findChildren<QAbstractButton*>()[1]->click();
+    ASSERT_EQ(opened.size(), 2);
+    FileViewer::clearOpenedCopies(started);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "an earlier run's copy is cleared";
+    EXPECT_TRUE(QFileInfo::exists(opened.last())) << "one made since the start stays";
+    FileViewer::clearOpenedCopies(QDateTime::currentDateTime().addSecs(1));
+    EXPECT_FALSE(QFileInfo::exists(opened.last()));
 
     EXPECT_EQ(TemporaryCopy::safeName(QString()), QStringLiteral("file"));
     EXPECT_EQ(TemporaryCopy::safeName(QStringLiteral("..")), QStringLiteral("file"));

@@ -68,13 +68,37 @@ TEST(PelmarConfig, RefusesBasesThatAreMalformedOrWouldSendSecretsInTheClear)
 
 TEST(PelmarConfig, ChoosesTheLaunchArgumentThenTheEnvironmentThenTheBuiltInBase)
 {
-    const QStringList withFlag{"pelmar", "--demo", "--api=http://127.0.0.1:9000", "--api=https://later.example"};
-    EXPECT_EQ(PelmarConfig::chooseBase(withFlag, "https://env.example"), QUrl("http://127.0.0.1:9000"));
-    EXPECT_EQ(PelmarConfig::chooseBase({"pelmar", "--api="}, "https://env.example"), QUrl("https://env.example"));
-    EXPECT_EQ(PelmarConfig::chooseBase({"pelmar"}, ""), PelmarConfig::defaultBase());
-    // An insecure choice is kept, so that every request fails rather than
-    // silently going elsewhere.
-    EXPECT_EQ(PelmarConfig::chooseBase({"--api=http://example.com"}, ""), QUrl("http://example.com"));
+    const QUrl standard = PelmarConfig::defaultBase();
+    const struct {
+        QStringList arguments;
+        std::optional<QString> environment;
+        QUrl base;
+        std::optional<QString> refused;
+    } cases[] = {
+        {{"--demo", "--api=http://127.0.0.1:9000", "--api=https://later.example"}, "https://env.example",
+         QUrl("http://127.0.0.1:9000"), std::nullopt},
+        {{}, "https://env.example", QUrl("https://env.example"), std::nullopt},
+        {{}, std::nullopt, standard, std::nullopt},
+        // A text that doesn't parse (an empty one doesn't) gives the built-in
+        // base, also over a good PELMAR_API; so does a refused PELMAR_API.
+        {{"--api="}, "https://env.example", standard, ""},
+        {{"--api=not an address"}, "https://env.example", standard, "not an address"},
+        {{"--api=https://a.test/%zz"}, std::nullopt, standard, "https://a.test/%zz"},
+        {{}, "", standard, ""},
+        {{}, "http://exa mple.test", standard, "http://exa mple.test"},
+        // An insecure choice is kept, so that every request fails rather than
+        // silently going elsewhere.
+        {{"--api=http://example.com"}, std::nullopt, QUrl("http://example.com"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const PelmarConfig::BaseChoice choice = PelmarConfig::chooseBase(c.arguments, c.environment);
+        EXPECT_EQ(choice.base, c.base);
+        EXPECT_EQ(choice.refused, c.refused);
+        EXPECT_EQ(choice.notice().isEmpty(), !c.refused);
+    }
+    EXPECT_EQ(PelmarConfig::chooseBase({"--api=nope here"}, std::nullopt).notice(),
+              QStringLiteral("pelmar: \"nope here\" is not a web address; using the account service at ") + standard.toString());
 
     EXPECT_EQ(PelmarConfig::defaultBase().scheme(), u"https");
     EXPECT_TRUE(PelmarConfig::isUsableBase(PelmarConfig::defaultBase()));

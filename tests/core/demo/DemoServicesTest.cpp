@@ -44,7 +44,7 @@ protected:
 TEST_F(DemoServices, CatalogueAndServers)
 {
     const JSON catalogue = mcp("getCatalog");
-    ASSERT_EQ(catalogue.arrayValue()->size(), 9);
+    ASSERT_EQ(catalogue.arrayValue()->size(), 8);
     EXPECT_EQ(catalogue.element(0), JSON::object({{"id", "gmail"},
                                                   {"name", "Gmail"},
                                                   {"displayName", "Gmail"},
@@ -132,17 +132,22 @@ TEST_F(DemoServices, PlanProfileAndPassword)
     EXPECT_EQ(api("account/password"), JSON::object({{"set", true}}));
 }
 
-TEST_F(DemoServices, TheAccountStartsWithRulesBothWaysAndKeepsWhatIsWritten)
+TEST_F(DemoServices, TheAccountStartsWithEmptyRulesAndKeepsWhatIsWritten)
 {
     const std::optional<JSON> stored = rpc("getHostSettings").value(u"autoReviewInstructions");
+    EXPECT_EQ(stored, JSON::object({{"isEnabled", true},
+                                    {"allowInstructions", JSON::array({})},
+                                    {"blockInstructions", JSON::array({})}}));
     const AutoReviewInstructions rules = AutoReviewInstructions::decode(stored);
-    EXPECT_TRUE(rules.isEnabled);
-    EXPECT_EQ(rules.allow.size(), 3);
-    EXPECT_EQ(rules.ask.size(), 3);
-    // Stored clean: reading them changes nothing, and no rule is in both lists.
-    EXPECT_EQ(rules.json(), stored);
-    for (const QString& rule : rules.allow)
-        EXPECT_FALSE(rules.ask.contains(rule, Qt::CaseInsensitive)) << rule.toStdString();
+
+    // The rules scenes and benchmarks give it are stored clean, and none is
+    // in both lists.
+    const AutoReviewInstructions seeded = AutoReviewInstructions::decode(DemoData::seededAutoReview());
+    EXPECT_EQ(seeded.json(), DemoData::seededAutoReview());
+    EXPECT_FALSE(seeded.allow.isEmpty());
+    EXPECT_FALSE(seeded.ask.isEmpty());
+    for (const QString& rule : seeded.allow)
+        EXPECT_FALSE(seeded.ask.contains(rule, Qt::CaseInsensitive)) << rule.toStdString();
 
     AutoReviewInstructions next = rules;
     next.isEnabled = false;

@@ -1,5 +1,7 @@
 #include "core/search/Search.h"
 
+#include "core/search/Jump.h"
+
 #include <gtest/gtest.h>
 
 namespace SearchTests {
@@ -47,6 +49,32 @@ TEST(SearchHits, Decoding)
     ASSERT_TRUE(routine);
     EXPECT_FALSE(routine->createdAt);
     EXPECT_FALSE(routine->time());
+}
+
+// A routine row's date: its last run when that is above 0, else when it
+// was made; a last run of 0 or less counts as none.
+TEST(SearchHits, ARoutineShowsItsLastRunElseItsCreationWhenAboveZero)
+{
+    const struct {
+        std::optional<double> lastRunAt;
+        std::optional<double> createdAt;
+        std::optional<double> shown;
+    } cases[] = {
+        {7, 5, 7}, {0, 5, 5}, {-3, 5, 5}, {std::nullopt, 5, 5}, {0, 0, std::nullopt}, {0, std::nullopt, std::nullopt},
+        {std::nullopt, -1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Routine routine;
+        routine.id = QStringLiteral("r");
+        routine.lastRunAt = c.lastRunAt;
+        const RoutineHit hit{"a", routine, c.createdAt};
+        EXPECT_EQ(hit.time(), c.shown) << c.lastRunAt.value_or(-99) << " / " << c.createdAt.value_or(-99);
+        EXPECT_EQ(Jump::Row(hit).routineTime(), c.shown);
+    }
+    const auto decoded = RoutineHit::decode(JSON::parseText(
+        R"({"agentId":"a","automation":{"id":"r","name":"Daily","lastRunAt":0,"createdAt":1700000000000}})"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(Jump::Row(*decoded).routineTime(), 1700000000000.0);
 }
 
 TEST(SearchHits, ShortURLAndTitle)

@@ -245,6 +245,28 @@ TEST(JSON, MalformedOrEmptyTextIsAnError)
     EXPECT_EQ(JSON::parseData(QByteArray("\"\xe4\xb8\x96\xf0\x9f\x98\x80\"")), JSON(QStringLiteral("\u4e16\U0001F600")));
 }
 
+TEST(JSON, EveryRawControlByteInsideAStringIsRefusedWhereverItStands)
+{
+    // The reader skips plain runs of a string sixteen bytes at a time once
+    // it is aligned, so the byte is tried at every place in the first few
+    // runs: in a value, in a key, and after an escape (where the run is
+    // copied down rather than skipped).
+    for (int control = 0x01; control < 0x20; ++control) {
+        for (int before = 0; before < 48; ++before) {
+            const QByteArray run = QByteArray(before, 'a') + char(control) + QByteArray(20, 'b');
+            const QByteArray texts[] = {"{\"k\":\"" + run + "\"}", "{\"" + run + "\":1}", "[\"\\n" + run + "\"]"};
+            for (const QByteArray& text : texts) {
+                SCOPED_TRACE(text.toHex().toStdString());
+                EXPECT_THROW(JSON::parseData(text), JSONError);
+                EXPECT_THROW(JSON::parseData(QByteArray(text)), JSONError);
+            }
+        }
+    }
+    // Escaped, the same characters are text like any other.
+    EXPECT_EQ(JSON::parseData(QByteArray("\"") + QByteArray(30, 'a') + "\\u001f\\u001a\"").stringValue(),
+              QString(30, u'a') + QChar(0x1f) + QChar(0x1a));
+}
+
 TEST(JSON, DeepNestingIsRefusedInsteadOfExhaustingTheStack)
 {
     const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
