@@ -18,6 +18,7 @@
 #endif
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSslConfiguration>
 
@@ -417,6 +418,21 @@ TEST(MediaViewerWebFilm, PlaysWhileItLoads)
     server.release();
     server.stop();
     QSslConfiguration::setDefaultConfiguration(savedTLS);
+    // GStreamer's streaming threads wind down after the player goes: the
+    // leak check at exit must not meet one on its way out (it crashes).
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    qsizetype count = threads();
+    QElapsedTimer steady;
+    steady.start();
+    test::waitUntil(
+        [&] {
+            if (const qsizetype now = threads(); now != count) {
+                count = now;
+                steady.restart();
+            }
+            return steady.elapsed() > 1000;
+        },
+        8000);
 }
 
 } // namespace MediaViewerTests
