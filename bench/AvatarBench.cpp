@@ -2,9 +2,9 @@
 // cached marks must stay well under 8 ms. And a 4000 × 3000 picture taken
 // into the avatar editor is decoded off the GUI thread, which never stays
 // busy for more than a frame while it happens.
-#include "app/avatar/AgentMark.h"
-#include "app/avatar/AgentPictureCache.h"
 #include "app/avatar/AvatarEditorModel.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/AgentPictureCache.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"

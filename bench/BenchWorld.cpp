@@ -1,6 +1,6 @@
 #include "BenchWorld.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 
 namespace pelmar::bench {
 

@@ -4,10 +4,10 @@
 // builds its rows, and the draft is saved. Alternates typing "@j", "o" and
 // deleting them, so half the keystrokes open a mention list.
 #include "BenchWorld.h"
-#include "app/chat/ChatControl.h"
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 

@@ -4,8 +4,8 @@
 // category of 200 entries, the rows that come into view bound and painted.
 #include "BenchWorld.h"
 #include "app/connectors/PluginsList.h"
-#include "app/connectors/PluginsState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PluginsState.h"
 #include "core/base/Clock.h"
 
 #include "BenchText.h"

@@ -6,8 +6,8 @@
 #include "BenchWorld.h"
 #include "BenchText.h"
 
-#include "app/cards/ChatPictures.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatPictures.h"
 #include "core/base/Clock.h"
 #include "core/voice/CallBanner.h"
 

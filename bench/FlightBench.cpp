@@ -5,8 +5,8 @@
 // ran on the GUI thread.
 #include "BenchMain.h"
 
-#include "app/flights/DesktopCountryName.h"
-#include "app/flights/RemoteLogos.h"
+#include "app/kit/DesktopCountryName.h"
+#include "app/state/RemoteLogos.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Message rendering: building and laying out the prose of a 5,000-message
 // chat at width 640 (mean per message), a cold viewport (build, layout and
 // paint of the messages that fill 760 px) and a warm repaint of it.
-#include "app/message/MessageBlocks.h"
+#include "app/render/MessageBlocks.h"
 #include "core/agents/Markdown.h"
 
 #include <QImage>

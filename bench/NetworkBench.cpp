@@ -5,7 +5,7 @@
 #include "BenchWorld.h"
 
 #include "app/network/NetworkStage.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
 #include "core/backend/BackendEvent.h"

@@ -6,10 +6,10 @@
 #include "BenchWorld.h"
 
 #include "app/newchat/NewChatPane.h"
-#include "app/newchat/NewChatState.h"
 #include "app/newchat/RecipientMenu.h"
 #include "app/newchat/ToField.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/NewChatState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"

@@ -1,7 +1,7 @@
 // The connectors window re-reads its server rows every 15 seconds: 200
 // unchanged rows must be recognised as unchanged (no change signal, no
 // repaint) at a glance.
-#include "app/connectors/PluginsModel.h"
+#include "app/state/PluginsModel.h"
 #include "core/base/Clock.h"
 
 #include <benchmark/benchmark.h>

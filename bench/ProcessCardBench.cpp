@@ -6,8 +6,8 @@
 #include "BenchWorld.h"
 
 #include "app/cards/ProductsCardView.h"
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/search/ResultList.h"
 #include "app/search/SearchPanel.h"
-#include "app/search/SearchState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/SearchState.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"

@@ -5,9 +5,9 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsState.h"
-#include "app/shell/AppContext.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/SettingsState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 

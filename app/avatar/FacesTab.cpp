@@ -1,10 +1,10 @@
 #include "app/avatar/FacesTab.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/avatar/AgentPictureCache.h"
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/EditorButtons.h"
 #include "app/avatar/VoicePicker.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/AgentPictureCache.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentFaces.h"

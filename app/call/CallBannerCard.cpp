@@ -1,10 +1,10 @@
 #include "app/call/CallBannerCard.h"
 
-#include "app/avatar/AgentMark.h"
 #include "app/call/BannerButton.h"
 #include "app/call/BannerPointer.h"
 #include "app/call/BannerTranscript.h"
 #include "app/call/BannerWave.h"
+#include "app/kit/AgentMark.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -1,13 +1,13 @@
 #include "app/call/CallChatView.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/chat/ChatHeader.h"
-#include "app/chat/DayStamp.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/ChatHeader.h"
+#include "app/render/DayStamp.h"
+#include "app/state/AppContext.h"
+#include "app/state/Viewers.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/Viewers.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 

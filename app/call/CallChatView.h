@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/ChatControl.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 

@@ -1,7 +1,7 @@
 #include "app/call/CallLineRow.h"
 
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/TranscriptRow.h"
+#include "app/render/TranscriptRow.h"
 #include "app/ui/Look.h"
 #include "core/voice/CallLine.h"
 

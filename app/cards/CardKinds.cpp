@@ -1,7 +1,6 @@
 #include "app/cards/CardKinds.h"
 
 #include "app/cards/ApprovalCardView.h"
-#include "app/cards/CardShell.h"
 #include "app/cards/CloudAgentCardView.h"
 #include "app/cards/ComputerHandoffCard.h"
 #include "app/cards/ConnectorCards.h"
@@ -13,11 +12,12 @@
 #include "app/cards/PurchaseCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/cards/SecretCardView.h"
-#include "app/chat/TranscriptRules.h"
+#include "app/cards/UserFormCardView.h"
 #include "app/flights/FlightPassengersCardView.h"
 #include "app/credentials/CredentialCardView.h"
 #include "app/credentials/OnePasswordConnectCardView.h"
-#include "app/message/UserFormCardView.h"
+#include "app/kit/CardShell.h"
+#include "app/render/TranscriptRules.h"
 #include "app/ui/Theme.h"
 
 #include <QLabel>

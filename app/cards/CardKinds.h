@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cards/Card.h"
-#include "app/chat/TranscriptRow.h"
+#include "app/kit/Card.h"
+#include "app/render/TranscriptRow.h"
 #include "core/transcript/ChatRow.h"
 
 #include <array>

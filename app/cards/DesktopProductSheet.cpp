@@ -1,10 +1,10 @@
 #include "app/cards/DesktopProductSheet.h"
 
-#include "app/cards/CardParts.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/ProductsCardView.h"
-#include "app/message/InlineMarkdown.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/CardParts.h"
+#include "app/render/InlineMarkdown.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/SheetOutsideClicks.h"

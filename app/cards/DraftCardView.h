@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cards/Card.h"
+#include "app/kit/Card.h"
 #include "core/transcript/DraftCard.h"
 #include "core/wire/JSON.h"
 

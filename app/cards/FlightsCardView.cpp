@@ -1,8 +1,8 @@
 #include "app/cards/FlightsCardView.h"
 
-#include "app/cards/CardParts.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/CardParts.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/requests/FlightText.h"

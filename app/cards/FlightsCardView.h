@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cards/AirlineMark.h"
-#include "app/cards/Card.h"
+#include "app/kit/AirlineMark.h"
+#include "app/kit/Card.h"
 #include "core/requests/FlightsCard.h"
 #include "core/transcript/ChatRow.h"
 

@@ -1,9 +1,9 @@
 #include "app/cards/JoinedCardView.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/kit/AgentMark.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "core/agents/AgentFace.h"
 #include "core/agents/AgentFaces.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cards/Card.h"
+#include "app/kit/Card.h"
 #include "core/agents/Agent.h"
 #include "core/agents/JoinedCard.h"
 #include "core/transcript/ChatRow.h"

@@ -1,9 +1,9 @@
 #include "app/cards/ListenerConnectCardView.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/CardShell.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/CardShell.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"

@@ -1,7 +1,7 @@
 #include "app/cards/PaymentMarks.h"
 
-#include "app/cards/CardParts.h"
 #include "app/cards/ProcessCardParts.h"
+#include "app/kit/CardParts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 

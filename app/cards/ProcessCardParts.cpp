@@ -1,8 +1,8 @@
 #include "app/cards/ProcessCardParts.h"
 
-#include "app/cards/CardParts.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/kit/CardParts.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/store/AppStore.h"

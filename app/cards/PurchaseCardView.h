@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cards/Card.h"
 #include "app/cards/ProcessCardParts.h"
+#include "app/kit/Card.h"
 #include "core/requests/PurchaseCard.h"
 #include "core/transcript/ChatRow.h"
 

@@ -1,9 +1,9 @@
 #include "app/cards/QuestionCardView.h"
 
-#include "app/cards/CardButton.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/CardShell.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/CardShell.h"
+#include "app/kit/StatusPill.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"

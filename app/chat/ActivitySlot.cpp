@@ -1,6 +1,6 @@
 #include "app/chat/ActivitySlot.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Look.h"
 #include "app/ui/ShimmerText.h"
 #include "app/ui/Theme.h"

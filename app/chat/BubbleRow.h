@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/RowSpots.h"
+#include "app/render/RowSpots.h"
 #include "core/transcript/Bubble.h"
 #include "core/transcript/RunFlags.h"
 #include "core/voice/CallBanner.h"

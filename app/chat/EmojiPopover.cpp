@@ -1,6 +1,6 @@
 #include "app/chat/EmojiPopover.h"
 
-#include "app/chat/ChatControl.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/RowSpots.h"
+#include "app/render/RowSpots.h"
 #include "core/agents/AgentPictureSource.h"
 #include "core/agents/Party.h"
 #include "core/transcript/Exchange.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/chat/RowSpots.h"
-#include "app/viewers/Viewers.h"
+#include "app/render/RowSpots.h"
+#include "app/state/Viewers.h"
 
 #include <QString>
 

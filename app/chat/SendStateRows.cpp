@@ -1,7 +1,7 @@
 #include "app/chat/SendStateRows.h"
 
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

@@ -1,10 +1,10 @@
 #include "app/chat/TimePeek.h"
 
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/state/Viewers.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/Viewers.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 

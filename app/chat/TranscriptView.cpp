@@ -1,10 +1,10 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/ActivitySlot.h"
-#include "app/chat/ChatControl.h"
 #include "app/chat/TimePeek.h"
-#include "app/message/TranscriptSelection.h"
-#include "app/shell/AppContext.h"
+#include "app/render/TranscriptSelection.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/chat/HeightTree.h"
-#include "app/chat/TranscriptRow.h"
-#include "app/chat/TranscriptRules.h"
+#include "app/render/HeightTree.h"
+#include "app/render/TranscriptRow.h"
+#include "app/render/TranscriptRules.h"
 #include "core/agents/Agent.h"
 #include "core/store/StoreValues.h"
 #include "core/transcript/ChatFind.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Look.h"
 
 #include <QAbstractButton>

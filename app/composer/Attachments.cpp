@@ -1,6 +1,6 @@
 #include "app/composer/Attachments.h"
 
-#include "app/composer/AttachmentLimits.h"
+#include "app/state/AttachmentLimits.h"
 #include "app/ui/Icons.h"
 
 #include <QBuffer>

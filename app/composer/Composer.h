@@ -4,7 +4,7 @@
 #include "app/composer/ComposerPicks.h"
 #include "app/composer/MessageField.h"
 #include "app/composer/PickList.h"
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 
 #include <QAbstractButton>
 #include <QHash>

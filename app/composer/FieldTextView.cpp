@@ -2,7 +2,7 @@
 
 #include "app/composer/FieldChips.h"
 #include "app/composer/PasteReader.h"
-#include "app/message/TranscriptSelection.h"
+#include "app/render/TranscriptSelection.h"
 
 #include <QApplication>
 #include <QClipboard>

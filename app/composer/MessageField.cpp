@@ -2,7 +2,7 @@
 
 #include "app/composer/ComposerLists.h"
 #include "app/composer/FieldChips.h"
-#include "app/message/TranscriptSelection.h"
+#include "app/render/TranscriptSelection.h"
 #include "core/agents/EmojiCatalog.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/composer/IncomingFile.h"
+#include "app/state/IncomingFile.h"
 
 #include <QList>
 

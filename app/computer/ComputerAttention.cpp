@@ -1,6 +1,6 @@
 #include "app/computer/ComputerAttention.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

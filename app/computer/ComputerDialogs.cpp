@@ -2,10 +2,10 @@
 
 #include "app/computer/DialogCard.h"
 #include "app/computer/RebuildDialog.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/ViewerKeys.h"
 #include "core/computer/RebuildWords.h"
 #include "core/store/AppStore.h"
 

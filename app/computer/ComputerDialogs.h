@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/computer/RebuildDriver.h"
 
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "app/computer/HelperStrip.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/computer/ComputerPlaceholder.h"

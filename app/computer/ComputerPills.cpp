@@ -1,8 +1,8 @@
 #include "app/computer/ComputerPills.h"
 
 #include "app/computer/ComputerBar.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

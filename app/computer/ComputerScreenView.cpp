@@ -3,7 +3,7 @@
 #include "app/computer/ComputerStreamLog.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/base/Error.h"

@@ -1,8 +1,8 @@
 #include "app/computer/ComputerTopBar.h"
 
-#include "app/shell/WindowDragArea.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
 
 #include <QEasingCurve>
 #include <QPainter>

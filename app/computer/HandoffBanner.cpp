@@ -1,7 +1,7 @@
 #include "app/computer/HandoffBanner.h"
 
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"

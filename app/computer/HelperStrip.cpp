@@ -2,7 +2,7 @@
 
 #include "app/computer/ComputerScreenView.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

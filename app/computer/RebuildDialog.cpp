@@ -2,7 +2,7 @@
 
 #include "app/computer/ComputerBar.h"
 #include "app/computer/DialogCard.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

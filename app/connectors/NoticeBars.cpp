@@ -2,9 +2,9 @@
 
 #include "app/connectors/LineText.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/connectors/PluginsState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/PluginsState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -2,9 +2,9 @@
 
 #include "app/connectors/LineText.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/connectors/PluginsModel.h"
-#include "app/message/MessageLine.h"
-#include "app/message/MessageTextView.h"
+#include "app/render/MessageLine.h"
+#include "app/render/MessageTextView.h"
+#include "app/state/PluginsModel.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/PlateGroup.h"
+#include "app/kit/PlateGroup.h"
 #include "core/connectors/ConnectorPage.h"
 #include "core/plugins/PluginEntry.h"
 #include "core/plugins/PluginTool.h"

@@ -2,7 +2,7 @@
 
 #include "app/connectors/LineText.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/connectors/PluginsModel.h"
+#include "app/state/PluginsModel.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/AppsComingSoon.h"
 

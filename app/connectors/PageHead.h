@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/PlateGroup.h"
+#include "app/kit/PlateGroup.h"
 #include "core/plugins/PluginWords.h"
 
 #include <QWidget>

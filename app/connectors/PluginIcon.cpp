@@ -1,7 +1,7 @@
 #include "app/connectors/PluginIcon.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/connectors/PluginsModel.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/state/PluginsModel.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/connectors/ConnectorIcons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connectors/PluginsModel.h"
+#include "app/state/PluginsModel.h"
 #include "core/plugins/PluginItem.h"
 #include "core/plugins/PluginWords.h"
 

@@ -3,9 +3,9 @@
 #include "app/connectors/LineText.h"
 #include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/connectors/PluginsState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/PluginsState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 

@@ -1,7 +1,7 @@
 #include "app/credentials/DesktopCredentialSheet.h"
 
-#include "app/flights/DesktopCountryName.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/DesktopCountryName.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

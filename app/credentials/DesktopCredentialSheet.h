@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "core/requests/CredentialDraft.h"
 #include "core/requests/StoredCredential.h"
 

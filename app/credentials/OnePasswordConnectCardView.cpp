@@ -1,10 +1,10 @@
 #include "app/credentials/OnePasswordConnectCardView.h"
 
-#include "app/cards/CardButton.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/CardShell.h"
-#include "app/cards/StatusPill.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/CardShell.h"
+#include "app/kit/StatusPill.h"
+#include "app/state/AppContext.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 

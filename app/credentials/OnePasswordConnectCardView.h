@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cards/Card.h"
-#include "app/credentials/DesktopOnePassword.h"
+#include "app/kit/Card.h"
+#include "app/state/DesktopOnePassword.h"
 #include "core/requests/OnePasswordConnectCard.h"
 
 #include <QList>

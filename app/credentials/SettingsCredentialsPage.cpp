@@ -1,9 +1,9 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsState.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/AppContext.h"
+#include "app/state/SettingsState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

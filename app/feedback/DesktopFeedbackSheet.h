@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feedback/FeedbackSheets.h"
+#include "app/state/FeedbackSheets.h"
 #include "core/feedback/FeedbackReport.h"
 
 #include <QDialog>

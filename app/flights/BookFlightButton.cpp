@@ -1,7 +1,7 @@
 #include "app/flights/BookFlightButton.h"
 
 #include "app/flights/FlightPassengersCardView.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

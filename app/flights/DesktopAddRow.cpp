@@ -1,6 +1,6 @@
 #include "app/flights/DesktopAddRow.h"
 
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"

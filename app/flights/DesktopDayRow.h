@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/flights/DesktopCalendar.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 
 #include <QAbstractButton>
 #include <QPointer>

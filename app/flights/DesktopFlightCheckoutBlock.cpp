@@ -1,8 +1,8 @@
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 
-#include "app/cards/AirlineMark.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/ContentParts.h"
+#include "app/kit/AirlineMark.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/ContentParts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

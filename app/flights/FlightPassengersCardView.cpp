@@ -1,10 +1,10 @@
 #include "app/flights/FlightPassengersCardView.h"
 
-#include "app/cards/AirlineMark.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/ContentParts.h"
-#include "app/cards/StatusPill.h"
 #include "app/flights/DesktopTravellersSheet.h"
+#include "app/kit/AirlineMark.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/ContentParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/ui/Controls.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cards/Card.h"
+#include "app/kit/Card.h"
 #include "app/ui/Look.h"
 #include "core/requests/BookedFlight.h"
 #include "core/requests/FlightPassengersCard.h"

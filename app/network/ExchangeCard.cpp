@@ -1,7 +1,7 @@
 #include "app/network/ExchangeCard.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/AgentMark.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"

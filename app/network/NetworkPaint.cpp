@@ -1,6 +1,6 @@
 #include "app/network/NetworkPaint.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/common/L10n.h"

@@ -2,10 +2,10 @@
 
 #include "app/network/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/OverlayFlags.h"
+#include "app/state/AppContext.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/Viewers.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"

@@ -1,9 +1,9 @@
 #include "app/newchat/RecipientMenu.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/newchat/NewChatState.h"
-#include "app/shell/AppContext.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/kit/AgentMark.h"
+#include "app/state/AppContext.h"
+#include "app/state/NewChatState.h"
+#include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"

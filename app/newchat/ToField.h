@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/newchat/ToFieldCommand.h"
+#include "app/state/ToFieldCommand.h"
 #include "app/ui/Look.h"
 
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "app/pane/PaneTabs.h"
 #include "app/pane/ProfileBody.h"
 #include "app/routines/RoutinesBody.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 

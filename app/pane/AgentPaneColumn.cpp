@@ -1,9 +1,9 @@
 #include "app/pane/AgentPaneColumn.h"
 
-#include "app/pane/PaneColours.h"
+#include "app/kit/PaneColours.h"
 #include "app/pane/PanePage.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,9 +1,9 @@
 #include "app/pane/GroupMembersBody.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/pane/PaneColours.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/PaneColours.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"

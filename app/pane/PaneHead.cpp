@@ -1,11 +1,11 @@
 #include "app/pane/PaneHead.h"
 
-#include "app/avatar/AgentMark.h"
-#include "app/pane/PaneColours.h"
-#include "app/pane/PaneGlyphs.h"
+#include "app/kit/AgentMark.h"
+#include "app/kit/PaneColours.h"
+#include "app/kit/PaneGlyphs.h"
 #include "app/pane/PaneLine.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 

@@ -1,13 +1,13 @@
 #include "app/pane/PanePage.h"
 
 #include "app/flights/BookFlightButton.h"
+#include "app/kit/PaneTopBar.h"
 #include "app/pane/AgentPage.h"
 #include "app/pane/FlightPage.h"
-#include "app/pane/PaneTopBar.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
+#include "app/state/AppContext.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pane/PaneState.h"
+#include "app/state/PaneState.h"
 
 #include <QWidget>
 

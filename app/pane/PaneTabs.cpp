@@ -1,8 +1,8 @@
 #include "app/pane/PaneTabs.h"
 
-#include "app/pane/PaneColours.h"
-#include "app/shell/AppContext.h"
-#include "app/sidebar/SidebarLayout.h"
+#include "app/kit/PaneColours.h"
+#include "app/state/AppContext.h"
+#include "app/state/SidebarLayout.h"
 #include "app/ui/Theme.h"
 
 #include <QEasingCurve>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/pane/PaneGlyphs.h"
-#include "app/pane/PaneState.h"
+#include "app/kit/PaneGlyphs.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 
 #include <QList>

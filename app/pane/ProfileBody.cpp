@@ -1,9 +1,9 @@
 #include "app/pane/ProfileBody.h"
 
-#include "app/pane/NotificationsCard.h"
-#include "app/pane/PaneColours.h"
-#include "app/pane/PaneTextArea.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/NotificationsCard.h"
+#include "app/kit/PaneColours.h"
+#include "app/kit/PaneTextArea.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"

@@ -1,10 +1,10 @@
 #include "app/routines/RoutinesBody.h"
 
-#include "app/pane/PaneState.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/Pills.h"
 #include "app/routines/RoutineMarks.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"

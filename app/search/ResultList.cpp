@@ -1,7 +1,7 @@
 #include "app/search/ResultList.h"
 
-#include "app/search/SearchState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/SearchState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"

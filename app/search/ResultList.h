@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/search/ResultRow.h"
-#include "app/search/SearchState.h"
+#include "app/state/SearchState.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>

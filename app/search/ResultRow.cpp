@@ -1,6 +1,6 @@
 #include "app/search/ResultRow.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/search/SearchMarks.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

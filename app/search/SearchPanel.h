@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/search/SearchState.h"
+#include "app/state/SearchState.h"
 #include "core/base/CancelToken.h"
 
 #include <QAbstractButton>

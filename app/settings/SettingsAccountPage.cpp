@@ -1,7 +1,7 @@
 #include "app/settings/SettingsAccountPage.h"
 
-#include "app/settings/SettingsBlocks.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,8 +1,8 @@
 #include "app/settings/SettingsHelpPage.h"
 
-#include "app/feedback/FeedbackSheets.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/AppContext.h"
+#include "app/state/FeedbackSheets.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/account/AccountMenu.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsState.h"
+#include "app/state/SettingsState.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -3,10 +3,10 @@
 
 #include "app/settings/SettingsPermissionsPage.h"
 
-#include "app/settings/GeneralSettingsModel.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,9 +1,9 @@
 #include "app/settings/SettingsUsagePage.h"
 
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/PendingAlert.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/shell/AppContext.h"
-#include "app/signin/DesktopBillingPage.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopBillingPage.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

@@ -1,12 +1,12 @@
 #include "app/shell/AppRoot.h"
 
-#include "app/shell/AppContext.h"
 #include "app/shell/MainScreen.h"
 #include "app/signin/AboutLayer.h"
 #include "app/signin/ConnectConsentLayer.h"
-#include "app/signin/DesktopSession.h"
 #include "app/signin/FirstRunScreen.h"
 #include "app/signin/SignInScreen.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 
 

@@ -1,7 +1,7 @@
 #include "app/shell/DeepLinksLayer.h"
 
-#include "app/shell/AppContext.h"
-#include "app/shell/DesktopServices.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopServices.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,11 +1,11 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/call/CallBannerWindow.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/AccountState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AccountState.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/store/AppStore.h"
 #include "core/voice/CallEngine.h"
 

@@ -1,8 +1,8 @@
 #include "app/shell/MenuBarMenu.h"
 
-#include "app/newchat/NewChatState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/DesktopServices.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopServices.h"
+#include "app/state/NewChatState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

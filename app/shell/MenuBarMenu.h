@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/signin/DesktopSession.h"
+#include "app/state/DesktopSession.h"
 #include "core/agents/Agent.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/shell/StarterPackLayer.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"

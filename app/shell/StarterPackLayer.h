@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/DesktopServices.h"
+#include "app/state/DesktopServices.h"
 #include "app/ui/CardLayer.h"
 
 #include <QWidget>

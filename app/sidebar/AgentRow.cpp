@@ -1,6 +1,6 @@
 #include "app/sidebar/AgentRow.h"
 
-#include "app/avatar/AgentMark.h"
+#include "app/kit/AgentMark.h"
 #include "app/sidebar/SidebarPalette.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

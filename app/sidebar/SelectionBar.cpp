@@ -1,8 +1,8 @@
 #include "app/sidebar/SelectionBar.h"
 
-#include "app/shell/AppContext.h"
 #include "app/sidebar/SidebarPalette.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/AppContext.h"
+#include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

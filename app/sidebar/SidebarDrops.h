@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sidebar/SidebarState.h"
+#include "app/state/SidebarState.h"
 #include "core/sidebar/SidebarShown.h"
 
 #include <QHash>

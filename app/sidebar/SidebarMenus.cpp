@@ -1,9 +1,9 @@
 #include "app/sidebar/SidebarMenus.h"
 
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
+#include "app/state/SidebarState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"
 #include "core/sidebar/SidebarSections.h"

@@ -1,7 +1,7 @@
 #include "app/signin/AboutLayer.h"
 
-#include "app/shell/AppContext.h"
-#include "app/signin/AccountState.h"
+#include "app/state/AccountState.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"

@@ -1,9 +1,9 @@
 #include "app/signin/ConnectConsentLayer.h"
 
-#include "app/cards/AppLogoTile.h"
-#include "app/shell/AppContext.h"
-#include "app/signin/BrowserSignIn.h"
-#include "app/signin/DesktopConnector.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/state/AppContext.h"
+#include "app/state/BrowserSignIn.h"
+#include "app/state/DesktopConnector.h"
 #include "app/ui/CardLayer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"

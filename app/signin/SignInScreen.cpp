@@ -1,7 +1,7 @@
 #include "app/signin/SignInScreen.h"
 
-#include "app/shell/AppContext.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"

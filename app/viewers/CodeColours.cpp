@@ -1,7 +1,7 @@
 #include "app/viewers/CodeColours.h"
 
-#include "app/message/DrawingView.h"
-#include "app/message/WebModule.h"
+#include "app/render/DrawingView.h"
+#include "app/render/WebModule.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,14 +1,14 @@
 #include "app/viewers/DiagramViewer.h"
 
-#include "app/message/Drawing.h"
-#include "app/message/DrawingView.h"
-#include "app/message/WebModule.h"
-#include "app/shell/AppContext.h"
+#include "app/render/Drawing.h"
+#include "app/render/DrawingView.h"
+#include "app/render/WebModule.h"
+#include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
+#include "app/state/Viewers.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/ViewerKeys.h"
-#include "app/viewers/Viewers.h"
 #include "core/common/L10n.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/state/Viewers.h"
 #include "app/ui/Look.h"
-#include "app/viewers/Viewers.h"
 #include "core/store/AppStore.h"
 #include "core/viewers/FilePreview.h"
 #include "core/viewers/WordDocument.h"

@@ -1,9 +1,9 @@
 #include "app/viewers/JSONBody.h"
 
+#include "app/state/ViewerWork.h"
 #include "app/ui/Icons.h"
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/ViewerState.h"
-#include "app/viewers/ViewerWork.h"
 #include "core/common/L10n.h"
 
 #include <QHeaderView>

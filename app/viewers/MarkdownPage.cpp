@@ -1,6 +1,6 @@
 #include "app/viewers/MarkdownPage.h"
 
-#include "app/message/MessageBlocks.h"
+#include "app/render/MessageBlocks.h"
 #include "core/agents/Markdown.h"
 
 #include <QMouseEvent>

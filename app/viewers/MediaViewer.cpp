@@ -1,6 +1,7 @@
 #include "app/viewers/MediaViewer.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -8,7 +9,6 @@
 #include "app/viewers/FilmPlayer.h"
 #include "app/viewers/FilmStream.h"
 #include "app/viewers/PointerZoom.h"
-#include "app/viewers/ViewerKeys.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
 #include "core/requests/LinkMetadataReader.h"

@@ -1,7 +1,7 @@
 #include "app/viewers/PointerZoom.h"
 
-#include "app/shell/AppContext.h"
-#include "app/shell/OverlayFlags.h"
+#include "app/state/AppContext.h"
+#include "app/state/OverlayFlags.h"
 
 #include <QApplication>
 #include <QNativeGestureEvent>

@@ -1,11 +1,11 @@
 #include "app/viewers/ViewerLayer.h"
 
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/MediaViewer.h"
-#include "app/viewers/Viewers.h"
 
 namespace pelmar {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/viewers/Viewers.h"
+#include "app/state/Viewers.h"
 
 #include <QPointer>
 #include <QWidget>

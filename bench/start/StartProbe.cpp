@@ -6,9 +6,9 @@
 // resident memory and the heavy modules again, then quits. It exits 3 when a
 // heavy module was mapped at the first window.
 
-#include "app/shell/AppContext.h"
 #include "app/shell/Launch.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // never runs as script.
 #include "WebPages.h"
 
-#include "app/message/DrawingView.h"
+#include "app/render/DrawingView.h"
 
 #include <QSignalSpy>
 

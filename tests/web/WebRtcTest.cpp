@@ -4,8 +4,8 @@
 // request filter never see WebRTC's packets).
 #include "WebPages.h"
 
-#include "app/message/DrawingView.h"
-#include "app/message/WebModule.h"
+#include "app/render/DrawingView.h"
+#include "app/render/WebModule.h"
 
 #include <QSignalSpy>
 #include <QNetworkDatagram>

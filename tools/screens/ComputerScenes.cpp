@@ -1,8 +1,8 @@
 #include "Scenes.h"
 
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"

@@ -2,15 +2,15 @@
 
 #include "app/connectors/DetailPages.h"
 #include "app/connectors/PluginsPanel.h"
-#include "app/connectors/PluginsState.h"
 #include "app/connectors/SetupPage.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/signin/DesktopConnector.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopConnector.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/PluginsState.h"
+#include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
-#include "app/shell/WindowState.h"
 
 namespace pelmar::screens {
 

@@ -6,11 +6,11 @@
 
 
 #include "app/chat/ChatPane.h"
-#include "app/chat/RowSpots.h"
 #include "app/chat/TranscriptView.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/render/RowSpots.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

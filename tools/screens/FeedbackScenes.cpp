@@ -3,10 +3,10 @@
 
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/FeedbackSheetParts.h"
-#include "app/feedback/FeedbackSheets.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/FeedbackSheets.h"
 #include "core/base/Detach.h"
 
 #include <QBuffer>

@@ -2,10 +2,10 @@
 
 #include "app/network/NetworkStage.h"
 #include "app/network/OrgChartView.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 #include "SheetShot.h"
 
 #include "app/newchat/DesktopNewAgentSheet.h"
-#include "app/newchat/NewChatState.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/NewChatState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"

@@ -1,11 +1,11 @@
 #include "Scenes.h"
 
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WindowState.h"
-#include "app/sidebar/SidebarLayout.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/PaneState.h"
+#include "app/state/SidebarLayout.h"
+#include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 

@@ -1,12 +1,12 @@
 #include "Scenes.h"
 
-#include "app/shell/AppContext.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"
-#include "app/shell/DesktopServices.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StarterPackLayer.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopServices.h"
+#include "app/state/DesktopSession.h"
 #include "core/agents/FacesCatalogue.h"
 #include "core/base/Detach.h"
 

@@ -1,10 +1,10 @@
 #include "Scenes.h"
 
-#include "app/chat/ChatControl.h"
 #include "app/chat/EmojiPopover.h"
-#include "app/chat/TranscriptRow.h"
-#include "app/shell/AppContext.h"
+#include "app/render/TranscriptRow.h"
 #include "app/shell/MainWindow.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -2,11 +2,11 @@
 
 #include "app/search/ResultRow.h"
 #include "app/search/SearchPanel.h"
-#include "app/search/SearchState.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/SearchState.h"
+#include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 

@@ -1,9 +1,9 @@
 #include "Scenes.h"
 
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 
 namespace pelmar::screens {

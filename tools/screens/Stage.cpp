@@ -1,8 +1,8 @@
 #include "Stage.h"
 
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -1,14 +1,14 @@
 #include "Scenes.h"
 
-#include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/Viewers.h"
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/TableBody.h"
-#include "app/viewers/Viewers.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 

@@ -1,6 +1,5 @@
 #include "AvatarFixture.h"
 
-#include "app/avatar/AvatarEditorHosts.h"
 #include "app/avatar/AvatarEditorPopover.h"
 #include "app/avatar/EditorButtons.h"
 #include "app/avatar/FacesTab.h"
@@ -9,8 +8,9 @@
 #include "app/avatar/UploadTab.h"
 #include "app/avatar/VoicePicker.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
-#include "app/pane/PaneState.h"
-#include "app/shell/AppContext.h"
+#include "app/shell/AvatarEditorHosts.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentDraft.h"

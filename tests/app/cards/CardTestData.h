@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/cards/Card.h"
-#include "app/chat/ChatControl.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/Card.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
 #include "core/store/AppStore.h"

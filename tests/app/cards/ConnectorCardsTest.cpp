@@ -1,7 +1,7 @@
-#include "app/cards/AppLogoTile.h"
-#include "app/cards/CardParts.h"
 #include "app/cards/ConnectorCards.h"
-#include "app/signin/DesktopConnector.h"
+#include "app/kit/AppLogoTile.h"
+#include "app/kit/CardParts.h"
+#include "app/state/DesktopConnector.h"
 #include "core/store/AppSlug.h"
 
 #include "app/cards/CardTestData.h"

@@ -1,8 +1,8 @@
-#include "app/cards/CardButton.h"
-#include "app/cards/CardParts.h"
 #include "app/cards/DraftCardView.h"
-#include "app/cards/StatusPill.h"
-#include "app/pane/PaneTextArea.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/PaneTextArea.h"
+#include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
 

@@ -1,8 +1,8 @@
-#include "app/cards/CardParts.h"
 #include "app/cards/ComputerHandoffCard.h"
 #include "app/cards/ProcessCardParts.h"
-#include "app/cards/StatusPill.h"
-#include "app/shell/WindowState.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 
 #include "app/cards/CardTestData.h"

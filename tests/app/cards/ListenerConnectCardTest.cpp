@@ -1,5 +1,5 @@
-#include "app/cards/CardParts.h"
 #include "app/cards/ListenerConnectCardView.h"
+#include "app/kit/CardParts.h"
 #include "app/ui/Spinner.h"
 
 #include "app/cards/CardTestData.h"

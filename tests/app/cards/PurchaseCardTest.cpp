@@ -1,10 +1,10 @@
-#include "app/cards/CardParts.h"
 #include "app/cards/PaymentMarks.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/PurchaseCardView.h"
 #include "app/flights/DesktopFlightCheckoutBlock.h"
-#include "app/cards/StatusPill.h"
-#include "app/shell/WindowState.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
+#include "app/state/WindowState.h"
 #include "core/requests/OwnerAuthenticator.h"
 #include "core/wire/JSONRead.h"
 

@@ -1,7 +1,7 @@
-#include "app/cards/CardButton.h"
-#include "app/cards/CardParts.h"
 #include "app/cards/QuestionCardView.h"
-#include "app/cards/StatusPill.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
 

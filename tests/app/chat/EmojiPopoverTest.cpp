@@ -1,6 +1,6 @@
-#include "app/chat/ChatControl.h"
 #include "app/chat/EmojiPopover.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/EmojiCatalog.h"
 

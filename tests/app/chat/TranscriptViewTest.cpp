@@ -1,9 +1,9 @@
 #include "app/chat/ActivitySlot.h"
-#include "app/chat/ChatControl.h"
 #include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptView.h"
-#include "app/message/TranscriptSelection.h"
-#include "app/shell/AppContext.h"
+#include "app/render/TranscriptSelection.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

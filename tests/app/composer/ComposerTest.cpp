@@ -1,11 +1,11 @@
 #include "app/composer/Composer.h"
 
 #include "app/AppHarness.h"
-#include "app/chat/ChatControl.h"
 #include "app/composer/AttachmentStrip.h"
 #include "app/composer/ComposerButtons.h"
 #include "app/composer/Dictation.h"
 #include "app/composer/LocalAskDock.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"

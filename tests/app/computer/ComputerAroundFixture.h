@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/store/AppStore.h"
 

@@ -2,7 +2,7 @@
 #include "app/computer/ComputerPills.h"
 #include "app/computer/DialogCard.h"
 #include "app/computer/RebuildDialog.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "core/computer/RebuildWords.h"
 
 #include "app/computer/ComputerAroundFixture.h"

@@ -3,7 +3,7 @@
 #include "app/computer/ComputerBar.h"
 #include "app/computer/ComputerPlaceholderView.h"
 #include "app/computer/ComputerPreview.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/computer/ComputerAroundFixture.h"

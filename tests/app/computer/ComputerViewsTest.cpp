@@ -7,7 +7,7 @@
 #include "app/computer/HandoffBanner.h"
 #include "app/computer/HelperStrip.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/backend/BackendEvent.h"
 

@@ -1,6 +1,6 @@
 #include "app/AppHarness.h"
 
-#include "app/cards/AppLogoTile.h"
+#include "app/kit/AppLogoTile.h"
 
 #include "app/connectors/AccountCards.h"
 #include "app/connectors/LineText.h"
@@ -9,8 +9,8 @@
 #include "app/connectors/PluginIcon.h"
 #include "app/connectors/PluginMarks.h"
 #include "app/connectors/PluginRows.h"
-#include "app/connectors/PluginsState.h"
 #include "app/connectors/SetupPage.h"
+#include "app/state/PluginsState.h"
 #include "core/base/Detach.h"
 #include "core/plugins/AppsComingSoon.h"
 #include "core/wire/JSON.h"

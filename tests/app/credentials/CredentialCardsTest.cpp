@@ -1,8 +1,8 @@
-#include "app/cards/CardButton.h"
-#include "app/cards/CardParts.h"
-#include "app/cards/StatusPill.h"
 #include "app/credentials/CredentialCardView.h"
 #include "app/credentials/OnePasswordConnectCardView.h"
+#include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/StatusPill.h"
 #include "core/gateway/GatewayError.h"
 
 #include "app/cards/CardTestData.h"

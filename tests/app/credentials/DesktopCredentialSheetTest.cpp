@@ -1,5 +1,5 @@
 #include "app/credentials/DesktopCredentialSheet.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 #include "core/gateway/GatewayError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/credentials/DesktopOnePassword.h"
+#include "app/state/DesktopOnePassword.h"
 
 #include "support/TempDir.h"
 

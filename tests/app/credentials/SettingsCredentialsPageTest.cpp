@@ -1,6 +1,6 @@
 #include "app/credentials/SettingsCredentialsPage.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsState.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/SettingsState.h"
 #include "core/gateway/GatewayError.h"
 
 #include "app/credentials/CredentialsFixture.h"

@@ -1,6 +1,6 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/FeedbackSheetParts.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"

@@ -1,6 +1,6 @@
-#include "app/cards/CardParts.h"
 #include "app/flights/BookFlightButton.h"
 #include "app/flights/DesktopFlightCheckoutBlock.h"
+#include "app/kit/CardParts.h"
 #include "app/ui/Spinner.h"
 
 #include "app/cards/CardTestData.h"

@@ -1,8 +1,8 @@
 #include "app/flights/DesktopAddRow.h"
-#include "app/flights/DesktopCountryName.h"
 #include "app/flights/DesktopDayRow.h"
 #include "app/flights/DesktopTravellerGroup.h"
-#include "app/shell/AppContext.h"
+#include "app/kit/DesktopCountryName.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

@@ -1,9 +1,9 @@
-#include "app/cards/CardParts.h"
-#include "app/cards/ContentParts.h"
-#include "app/cards/StatusPill.h"
 #include "app/flights/DesktopTravellerGroup.h"
 #include "app/flights/DesktopTravellersSheet.h"
 #include "app/flights/FlightPassengersCardView.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/ContentParts.h"
+#include "app/kit/StatusPill.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 

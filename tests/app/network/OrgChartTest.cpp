@@ -4,10 +4,10 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/NetworkStage.h"
 #include "app/network/OrgChartView.h"
-#include "app/shell/WindowState.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/SidebarState.h"
+#include "app/state/Viewers.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/Viewers.h"
 #include "core/backend/BackendEvent.h"
 #include "core/sidebar/SidebarShown.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/AppHarness.h"
-#include "app/chat/ChatControl.h"
 #include "app/composer/Composer.h"
-#include "app/newchat/NewChatState.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/ChatControl.h"
+#include "app/state/NewChatState.h"
+#include "app/state/SidebarState.h"
 #include "core/demo/DemoData.h"
 #include "core/gateway/GatewayError.h"
 

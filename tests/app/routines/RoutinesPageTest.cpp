@@ -1,14 +1,14 @@
 #include "RoutineViewsFixture.h"
 
-#include "app/pane/NotificationsCard.h"
-#include "app/pane/PaneState.h"
-#include "app/pane/PaneTextArea.h"
+#include "app/kit/NotificationsCard.h"
+#include "app/kit/PaneTextArea.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutineMarks.h"
 #include "app/routines/RoutinesBody.h"
 #include "app/routines/RowEdit.h"
 #include "app/routines/TriggerCard.h"
+#include "app/state/PaneState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/routines/RoutineEditing.h"
 

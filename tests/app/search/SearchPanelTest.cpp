@@ -3,9 +3,9 @@
 #include "app/search/SearchMarks.h"
 #include "app/search/SearchPanel.h"
 #include "app/search/SearchPlaceholders.h"
-#include "app/search/SearchState.h"
 #include "app/shell/MainScreen.h"
-#include "app/shell/WindowState.h"
+#include "app/state/SearchState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsAccountPage.h"
 
 #include "../AppHarness.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

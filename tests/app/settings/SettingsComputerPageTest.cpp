@@ -1,8 +1,8 @@
 #include "app/settings/SettingsComputerPage.h"
 
 #include "../computer/ComputerAroundFixture.h"
-#include "app/settings/GeneralSettingsModel.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Spinner.h"
 #include "core/base/Detach.h"
 #include "core/localexec/LocalToolApprovals.h"

@@ -1,9 +1,9 @@
 #include "app/settings/SettingsGeneralPage.h"
 
 #include "../AppHarness.h"
-#include "app/settings/GeneralSettingsModel.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/settings/SettingsState.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/GeneralSettingsModel.h"
+#include "app/state/SettingsState.h"
 #include "app/ui/Theme.h"
 #include "core/common/AppLanguage.h"
 #include "core/localexec/LocalToolApprovals.h"

@@ -1,10 +1,10 @@
 #include "app/settings/SettingsHelpPage.h"
 
 #include "../AppHarness.h"
-#include "app/feedback/FeedbackSheets.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsState.h"
+#include "app/state/FeedbackSheets.h"
+#include "app/state/SettingsState.h"
 #include "core/account/AccountMenu.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "app/settings/SettingsPermissionsPage.h"
 
 #include "../AppHarness.h"
-#include "app/settings/GeneralSettingsModel.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/localexec/LocalToolApprovals.h"

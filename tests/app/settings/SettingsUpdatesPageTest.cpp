@@ -1,10 +1,10 @@
 #include "app/settings/SettingsUpdatesPage.h"
 
 #include "../computer/ComputerAroundFixture.h"
-#include "app/settings/SettingsBlocks.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsComputerPage.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsState.h"
+#include "app/state/SettingsState.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QCoreApplication>

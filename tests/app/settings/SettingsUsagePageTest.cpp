@@ -1,10 +1,10 @@
 #include "app/settings/SettingsUsagePage.h"
 
 #include "../AppHarness.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/PendingAlert.h"
-#include "app/settings/SettingsBlocks.h"
-#include "app/signin/BrowserSignIn.h"
-#include "app/signin/DesktopBillingPage.h"
+#include "app/state/BrowserSignIn.h"
+#include "app/state/DesktopBillingPage.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

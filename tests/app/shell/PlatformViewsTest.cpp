@@ -2,10 +2,10 @@
 
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
-#include "app/shell/DesktopServices.h"
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
-#include "app/shell/WindowState.h"
+#include "app/state/DesktopServices.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"

@@ -1,5 +1,5 @@
 #include "app/shell/ColumnWidths.h"
-#include "app/shell/WindowState.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 
 #include "app/AppHarness.h"

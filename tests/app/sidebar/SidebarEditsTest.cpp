@@ -1,16 +1,16 @@
 // The sidebar's edits: drops on the pin grid and the list, the row and
 // section menus, the selection bar, the delete confirmations, the hidden
 // agents sheet and the closing of sheets by outside clicks.
-#include "app/pane/PaneState.h"
-#include "app/shell/OverlayFlags.h"
-#include "app/shell/WindowState.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/HiddenAgentsSheet.h"
 #include "app/sidebar/SelectionBar.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarDrops.h"
 #include "app/sidebar/SidebarMenus.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/PaneState.h"
+#include "app/state/SidebarState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/SheetOutsideClicks.h"
 #include "core/base/Detach.h"

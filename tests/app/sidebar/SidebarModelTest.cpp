@@ -1,8 +1,8 @@
-#include "app/shell/WindowState.h"
 #include "app/sidebar/PinGridLayout.h"
 #include "app/sidebar/SidebarBlocks.h"
-#include "app/sidebar/SidebarLayout.h"
-#include "app/sidebar/SidebarState.h"
+#include "app/state/SidebarLayout.h"
+#include "app/state/SidebarState.h"
+#include "app/state/WindowState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 

@@ -3,15 +3,15 @@
 
 #include "app/signin/AboutLayer.h"
 #include "app/signin/AccountMenuPopup.h"
-#include "app/signin/AccountState.h"
-#include "app/signin/BrowserSignIn.h"
 #include "app/signin/ConnectConsentLayer.h"
-#include "app/signin/DesktopConnector.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AccountState.h"
+#include "app/state/BrowserSignIn.h"
+#include "app/state/DesktopConnector.h"
+#include "app/state/DesktopSession.h"
 
-#include "app/feedback/FeedbackSheets.h"
-#include "app/settings/SettingsState.h"
-#include "app/shell/AppContext.h"
+#include "app/state/AppContext.h"
+#include "app/state/FeedbackSheets.h"
+#include "app/state/SettingsState.h"
 #include "core/store/AppStore.h"
 
 #include "../AppHarness.h"

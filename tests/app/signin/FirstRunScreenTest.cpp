@@ -3,9 +3,9 @@
 
 #include "app/signin/FirstRunScreen.h"
 
-#include "app/shell/AppContext.h"
-#include "app/shell/WindowState.h"
-#include "app/signin/DesktopSession.h"
+#include "app/state/AppContext.h"
+#include "app/state/DesktopSession.h"
+#include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
 #include "core/onboarding/FirstRunState.h"

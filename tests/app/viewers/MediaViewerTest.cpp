@@ -1,10 +1,10 @@
-#include "app/shell/OverlayFlags.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/Viewers.h"
 #include "app/viewers/FilmPlayer.h"
 #include "app/viewers/PlayerModule.h"
 #include "app/viewers/MediaViewer.h"
 #include "app/viewers/PointerZoom.h"
 #include "app/viewers/ViewerLayer.h"
-#include "app/viewers/Viewers.h"
 
 #include "app/AppHarness.h"
 #include "app/viewers/FilmStream.h"

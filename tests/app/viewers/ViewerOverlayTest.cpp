@@ -1,12 +1,12 @@
-#include "app/search/SearchState.h"
 #include "app/shell/MainScreen.h"
+#include "app/state/SearchState.h"
+#include "app/state/ViewerKeys.h"
+#include "app/state/Viewers.h"
 #include "app/viewers/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
-#include "app/viewers/ViewerKeys.h"
 #include "app/viewers/ViewerLayer.h"
 #include "app/viewers/ViewerState.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/Viewers.h"
 
 #include "app/AppHarness.h"
 

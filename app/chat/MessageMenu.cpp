@@ -1,0 +1,203 @@
+#include "app/chat/MessageMenu.h"
+
+#include "app/chat/Tapback.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "core/agents/Entry.h"
+#include "core/store/AppStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+
+namespace pelmar::MessageMenu {
+
+namespace {
+
+MessageMenu::Runner& messageMenuRunner()
+{
+    static MessageMenu::Runner runner;
+    return runner;
+}
+
+// Keeps `menuFor` on `id` while a menu is up, and clears it after.
+struct MessageMenuHold {
+    MessageMenuHold(ChatControl& control, const QString& id) : control(&control)
+    {
+        control.setMenuFor(id);
+    }
+    ~MessageMenuHold()
+    {
+        if (control)
+            control->setMenuFor(std::nullopt);
+    }
+    QPointer<ChatControl> control;
+};
+
+QWidget* messageMenuWindow(QWidget* window)
+{
+    if (window)
+        return window->window();
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void setRunner(Runner runner)
+{
+    messageMenuRunner() = std::move(runner);
+}
+
+QAction* run(QMenu& menu, QPoint global)
+{
+    if (messageMenuRunner())
+        return messageMenuRunner()(menu, global);
+    return menu.exec(global);
+}
+
+void fill(QMenu& menu, const QList<MessageActions::MenuItem>& items, const QColor& ink)
+{
+    for (const MessageActions::MenuItem& item : items) {
+        if (item.command == MessageActions::Command::separator) {
+            menu.addSeparator();
+            continue;
+        }
+        // Titles are plain text: no "&" shortcut marks.
+        QString title = item.title;
+        title.replace(u'&', QStringLiteral("&&"));
+        QAction* action = menu.addAction(Icons::icon(item.symbol, ink), title);
+        action->setData(int(item.command));
+    }
+}
+
+std::optional<MessageActions::Command> commandOf(const QAction* action)
+{
+    if (!action || !action->data().isValid())
+        return std::nullopt;
+    return MessageActions::Command(action->data().toInt());
+}
+
+QRect windowRect(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible() || !widget->window())
+        return {};
+    const QWidget* top = widget->window();
+    if (top == widget)
+        return QRect(QPoint(0, 0), widget->size());
+    return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+}
+
+void copyText(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void perform(const Target& target, MessageActions::Command command)
+{
+    AppStore& store = target.context.store();
+    switch (command) {
+    case MessageActions::Command::react: {
+        // The anchor: the spot's rectangle while it is in a window, empty
+        // when it is not, none without a spot (the bar takes the pointer).
+        std::optional<QRect> anchor;
+        if (target.spot)
+            anchor = windowRect(target.spot);
+        AppContext* context = &target.context;
+        QPointer<ChatControl> control(&target.control);
+        QPointer<QWidget> window = target.window;
+        const Bubble bubble = target.bubble;
+        const QString agentId = target.agentId;
+        // After the menu has finished closing.
+        QTimer::singleShot(0, &target.control, [context, control, window, bubble, agentId, anchor] {
+            if (control)
+                TapbackBar::show(*context, *control, bubble, agentId, window, anchor);
+        });
+        return;
+    }
+    case MessageActions::Command::reply:
+        target.control.startReply(target.bubble, store.transcript(target.agentId));
+        return;
+    case MessageActions::Command::thread:
+        store.openThread(target.bubble.id, target.agentId);
+        target.control.requestFocus();
+        return;
+    case MessageActions::Command::copy:
+        copyText(target.bubble.text);
+        return;
+    case MessageActions::Command::separator:
+        return;
+    }
+}
+
+void showMore(const Target& target, bool inThread, const QRect& button)
+{
+    QWidget* window = messageMenuWindow(target.window);
+    const Look& look = target.context.theme().look();
+    QMenu menu(window);
+    fill(menu, MessageActions::moreItems(inThread), look.ink(0.8));
+    QPoint global;
+    if (button.isEmpty()) {
+        global = QCursor::pos();
+    } else {
+        if (!window)
+            return;
+        const QPointF at = MessageActions::menuTopLeft(button, menu.sizeHint().width(), target.bubble.fromPerson,
+                                                       look.pt(4));
+        global = window->mapToGlobal(at.toPoint());
+    }
+    std::optional<MessageActions::Command> command;
+    {
+        MessageMenuHold hold(target.control, target.bubble.id);
+        command = commandOf(run(menu, global));
+    }
+    if (command)
+        perform(target, *command);
+}
+
+void showRightClick(const Target& target, bool inThread, QPoint global)
+{
+    QWidget* window = messageMenuWindow(target.window);
+    QMenu menu(window);
+    fill(menu, MessageActions::rightClickItems(inThread), target.context.theme().look().ink(0.8));
+    std::optional<MessageActions::Command> command;
+    {
+        MessageMenuHold hold(target.control, target.bubble.id);
+        command = commandOf(run(menu, global));
+    }
+    if (command)
+        perform(target, *command);
+}
+
+void showCopyMenu(AppContext& context, const QString& text, const QString& id, ChatControl& control, QWidget* window,
+                  std::optional<QPoint> global, std::optional<QRect> anchor)
+{
+    QWidget* top = messageMenuWindow(window);
+    QMenu menu(top);
+    const Look& look = context.theme().look();
+    fill(menu, {MessageActions::copyItem()}, look.ink(0.8));
+    QPoint at;
+    if (anchor && !anchor->isEmpty()) {
+        if (!top)
+            return;
+        at = top->mapToGlobal(MessageActions::menuTopLeft(*anchor, 0, false, look.pt(4)).toPoint());
+    } else {
+        at = global.value_or(QCursor::pos());
+    }
+    std::optional<MessageActions::Command> command;
+    {
+        MessageMenuHold hold(control, id);
+        command = commandOf(run(menu, at));
+    }
+    if (command == MessageActions::Command::copy)
+        copyText(text);
+}
+
+} // namespace pelmar::MessageMenu

@@ -1,0 +1,144 @@
+#include "app/chat/RowActions.h"
+
+#include "app/chat/BubbleRow.h"
+#include "app/chat/EmojiPopover.h"
+#include "app/chat/EventRows.h"
+#include "app/chat/ExchangeView.h"
+#include "app/chat/HoverBar.h"
+#include "app/chat/Tapback.h"
+#include "app/chat/TranscriptView.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/ui/Theme.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include <QPointer>
+#include <QScrollBar>
+
+namespace pelmar {
+
+namespace {
+
+// The hover bar of one transcript, a child of its viewport: placed beside
+// the message the pointer entered, moved with the scroll, shown while the
+// pointer is over the message or the bar or a menu of the message is open,
+// never during a time peek.
+class RowActionsHover final : public QObject {
+public:
+    RowActionsHover(AppContext& context, ChatControl& control, TranscriptView& view)
+        : QObject(view.viewport()), m_context(context), m_control(&control), m_view(&view)
+    {
+        setObjectName(QStringLiteral("rowActionsHover"));
+        connect(&control, &ChatControl::hoveredChanged, this, &RowActionsHover::refresh);
+        connect(&control, &ChatControl::menuForChanged, this, &RowActionsHover::refresh);
+        connect(&control, &ChatControl::peekingChanged, this, &RowActionsHover::refresh);
+        m_value = view.verticalScrollBar()->value();
+        connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            m_bubbleRect.translate(0, m_value - value);
+            m_value = value;
+            place();
+        });
+    }
+
+    static RowActionsHover* of(const RowPointer& at)
+    {
+        if (!at.viewport)
+            return nullptr;
+        QObject* found = at.viewport->findChild<QObject*>(QStringLiteral("rowActionsHover"), Qt::FindDirectChildrenOnly);
+        if (auto* hover = dynamic_cast<RowActionsHover*>(found))
+            return hover;
+        auto* view = qobject_cast<TranscriptView*>(at.viewport->parentWidget());
+        return view ? new RowActionsHover(at.host.context, at.host.control, *view) : nullptr;
+    }
+
+    void showFor(const Bubble& bubble, const QRectF& bubbleRect, bool inThread)
+    {
+        if (!m_control || !m_view)
+            return;
+        if (!m_bar) {
+            m_bar = new HoverBar(m_context, *m_control, bubble, m_view->agentId(), inThread, m_view->viewport());
+            connect(m_bar, &HoverBar::pointerChanged, this, &RowActionsHover::refresh);
+            // The reactions bar stands by the bubble, in window coordinates.
+            m_bar->setBubbleSpot([this] {
+                if (!m_view)
+                    return QRect();
+                QWidget* viewport = m_view->viewport();
+                const QRect rect = m_bubbleRect.toAlignedRect();
+                return QRect(viewport->mapTo(viewport->window(), rect.topLeft()), rect.size());
+            });
+        } else {
+            m_bar->setBubble(bubble);
+            m_bar->setInThread(inThread);
+        }
+        m_bubbleRect = bubbleRect;
+        m_value = m_view->verticalScrollBar()->value();
+        place();
+        refresh();
+    }
+
+    void refresh()
+    {
+        if (!m_bar || !m_control)
+            return;
+        const QString& id = m_bar->bubble().id;
+        const bool overBubble = m_control->hovered() && m_control->hovered()->id == id;
+        const bool menuOpen = m_control->menuFor() == id;
+        const bool shown = HoverBar::shows(overBubble, m_bar->pointerInside(), menuOpen, m_control->peeking());
+        m_bar->setVisible(shown);
+        if (shown)
+            m_bar->raise();
+    }
+
+    HoverBar* bar() const { return m_bar; }
+
+private:
+    void place()
+    {
+        if (m_bar)
+            m_bar->setGeometry(
+                HoverBar::frameFor(m_bubbleRect.toAlignedRect(), m_bar->sizeHint(), m_bar->bubble().fromPerson));
+    }
+
+    AppContext& m_context;
+    QPointer<ChatControl> m_control;
+    QPointer<TranscriptView> m_view;
+    QPointer<HoverBar> m_bar;
+    QRectF m_bubbleRect;
+    int m_value = 0;
+};
+
+} // namespace
+
+void RowActions::install()
+{
+    BubbleRow::setHoverBarHook(
+        [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect, bool inThread) {
+            RowActionsHover* hover = RowActionsHover::of(at);
+            if (!hover)
+                return;
+            if (bubble)
+                hover->showFor(*bubble, bubbleRect, inThread);
+            else
+                hover->refresh();
+        });
+
+    EventRows::setExchangeMenuHook([](const QList<Party>& peers, AppContext& context, ChatControl& control,
+                                      bool dark, QWidget* over) {
+        ExchangeMenu::show(peers, context, control, dark, over);
+    });
+
+    TapbackBar::setMoreEmoji([](AppContext& context, ChatControl& control, const Bubble& bubble,
+                                const QString& agentId, QWidget* window, const QRect& anchor) {
+        const QSet<QString> mine(bubble.myReactions.begin(), bubble.myReactions.end());
+        const QString entryId = bubble.id;
+        EmojiPopover::present(
+            context.theme(), mine,
+            [&context, agentId, entryId](const QString& emoji) {
+                runDetached(context.store().reactToMessage(agentId, entryId, emoji));
+            },
+            control, bubble.id, anchor, window);
+    });
+}
+
+} // namespace pelmar

@@ -1,0 +1,291 @@
+#include "app/kit/ChatHeader.h"
+
+#include "app/call/CallBannerWindow.h"
+#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
+#include "app/ui/Controls.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
+#include "app/ui/WindowDragArea.h"
+#include "core/store/AppStore.h"
+#include "core/voice/CallState.h"
+
+#include <QLinearGradient>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pelmar {
+
+namespace {
+
+constexpr double headerMark = 52;
+constexpr double headerPill = 26;
+constexpr double headerPillPad = 12;
+constexpr double headerCall = 24;
+
+// The agent's initial on a quiet disc, until the agents' own marks land.
+void headerPaintInitial(QPainter& painter, const QRectF& disc, const QString& name, const Look& look)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.ink(0.1));
+    painter.drawEllipse(disc);
+    painter.setPen(look.ink(0.7));
+    painter.setFont(look.font(disc.height() * 0.42 / look.scale, QFont::DemiBold));
+    painter.drawText(disc, Qt::AlignCenter, name.left(1).toUpper());
+}
+
+class HeaderAvatar final : public QAbstractButton {
+public:
+    HeaderAvatar(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+    {
+        setHandCursor(this);
+        setAccessibleName(tr("View agent settings"));
+    }
+    void setAgent(const Agent& agent)
+    {
+        m_agent = agent;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_context.theme().look();
+        const QList<Agent> members = m_agent.isGroup ? m_context.store().members(m_agent) : QList<Agent>();
+        const int n = members.size() >= 2 && !m_agent.avatarDataURL ? int(members.size()) : 1;
+        return {look.px(headerMark * (1 + 0.625 * (n - 1))), look.px(headerMark)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal size = look.pt(headerMark);
+        const QList<Agent> members = m_agent.isGroup ? m_context.store().members(m_agent) : QList<Agent>();
+        if (members.size() >= 2 && !m_agent.avatarDataURL) {
+            for (qsizetype i = members.size() - 1; i >= 0; --i) {
+                const QRectF disc(i * size * 0.625, 0, size, size);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(look.ground());
+                painter.drawEllipse(disc.adjusted(-1, -1, 1, 1));
+                headerPaintInitial(painter, disc, members[i].name, look);
+            }
+            return;
+        }
+        headerPaintInitial(painter, QRectF(0, 0, size, size), m_agent.name, look);
+    }
+
+private:
+    AppContext& m_context;
+    Agent m_agent;
+};
+
+class HeaderName final : public QAbstractButton {
+public:
+    HeaderName(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+    {
+        setHandCursor(this);
+        setAccessibleName(tr("View agent settings"));
+    }
+    QSize sizeHint() const override
+    {
+        const Look& look = m_context.theme().look();
+        // Whole pixels for the name and for each side's room, plus the
+        // outline's pixel: the pill never comes out a fraction short of
+        // its own name.
+        const qreal name = std::ceil(metrics().horizontalAdvance(text()));
+        return {int(name + 2 * std::ceil(look.pt(headerPillPad)) + 1), look.px(headerPill)};
+    }
+    // The name as the pill draws it: whole when it fits the room inside
+    // the pill, else cut with "…".
+    QString shown() const
+    {
+        const qreal room = inner().width();
+        const QFontMetricsF measure = metrics();
+        // Half a pixel of slack: measuring and drawing round differently.
+        if (measure.horizontalAdvance(text()) <= room + 0.5)
+            return text();
+        return measure.elidedText(text(), Qt::ElideRight, room);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_context.theme().look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        paintGlassSurface(painter, capsule, look);
+        painter.setFont(font());
+        painter.setPen(look.ink());
+        painter.drawText(inner(), Qt::AlignCenter | Qt::TextDontClip, shown());
+    }
+
+private:
+    QFont font() const { return m_context.theme().look().font(13, QFont::Medium); }
+    // Measured as the widget paints: on its own device.
+    QFontMetricsF metrics() const { return QFontMetricsF(font(), this); }
+    QRectF inner() const
+    {
+        const qreal pad = m_context.theme().look().pt(headerPillPad);
+        return QRectF(rect()).adjusted(pad, 0, -pad, 0);
+    }
+
+    AppContext& m_context;
+};
+
+} // namespace
+
+CallButton::CallButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+{
+    setHandCursor(this);
+    setObjectName(QStringLiteral("callButton"));
+    connect(this, &QAbstractButton::clicked, this, [this] { ChatHeader::callAgent(m_context, m_agent); });
+}
+
+void CallButton::setAgent(const Agent& agent)
+{
+    m_agent = agent;
+    const QString help = tr("Call %1").arg(agent.name);
+    setToolTip(help);
+    setAccessibleName(help);
+}
+
+QSize CallButton::sizeHint() const
+{
+    const int side = m_context.theme().look().px(headerCall);
+    return {side, side};
+}
+
+void CallButton::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void CallButton::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+void CallButton::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath circle;
+    circle.addEllipse(disc);
+    if (look.dark) {
+        painter.fillPath(circle, Look::grey(m_hovering ? 42 : 33));
+        painter.setPen(QPen(Look::grey(46), 1));
+        painter.drawPath(circle);
+    } else {
+        paintGlassSurface(painter, circle, look);
+    }
+    const qreal symbol = look.pt(11);
+    Icons::paint(painter, QRectF(disc.center().x() - symbol / 2, disc.center().y() - symbol / 2, symbol, symbol),
+                 u"phone.fill", m_hovering ? look.accentHover() : look.accent());
+}
+
+ChatHeader::ChatHeader(AppContext& context, const Agent& agent, QWidget* parent)
+    : QWidget(parent), m_context(context), m_agent(agent)
+{
+    setObjectName(QStringLiteral("chatHeader"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_drag = new WindowDragArea(this);
+    auto* avatar = new HeaderAvatar(context, this);
+    m_avatar = avatar;
+    m_name = new HeaderName(context, this);
+    m_name->setObjectName(QStringLiteral("chatName"));
+    m_call = new CallButton(context, this);
+    connect(m_avatar, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
+    connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
+    connect(&context.store(), &AppStore::backendChanged, this, &ChatHeader::arrange);
+    connect(&context.theme(), &Theme::lookChanged, this, &ChatHeader::arrange);
+    setAgent(agent);
+}
+
+void ChatHeader::setAgent(const Agent& agent)
+{
+    m_agent = agent;
+    static_cast<HeaderAvatar*>(m_avatar)->setAgent(agent);
+    m_name->setText(agent.name);
+    m_name->setToolTip(agent.name);
+    m_call->setAgent(agent);
+    arrange();
+}
+
+QString ChatHeader::shownName() const
+{
+    return static_cast<const HeaderName*>(m_name)->shown();
+}
+
+bool ChatHeader::canCall() const
+{
+    return !m_agent.isGroup && m_context.store().canCall();
+}
+
+void ChatHeader::callAgent(AppContext& context, const Agent& agent)
+{
+    // With a call on, the call's own banner is the way back to it.
+    context.callBanner().callAgent(agent);
+}
+
+void ChatHeader::togglePane()
+{
+    PaneState& pane = m_context.pane();
+    if (pane.isVisible())
+        pane.close(m_context.layout());
+    else
+        pane.open(PaneState::Section::profile, m_context.layout());
+}
+
+void ChatHeader::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+void ChatHeader::arrange()
+{
+    const Look& look = m_context.theme().look();
+    m_drag->setGeometry(rect());
+    const double left = look.pt(16);
+    const double right = look.pt(20);
+    const double inner = std::max(0.0, width() - left - right);
+    const QSize mark = m_avatar->sizeHint();
+    const double top = look.pt(4);
+    m_avatar->setGeometry(int(left + (inner - mark.width()) / 2), int(top), mark.width(), mark.height());
+    const bool call = canCall();
+    m_call->setVisible(call);
+    const double side = call ? look.pt(headerCall + 8) : 0;
+    const double pillMax = std::max(0.0, inner - 2 * side);
+    const double pill = std::min<double>(m_name->sizeHint().width(), std::floor(pillMax));
+    const double rowTop = top + mark.height() + look.pt(4);
+    const double pillX = left + (inner - pill) / 2;
+    m_name->setGeometry(int(std::round(pillX)), int(rowTop), int(pill), look.px(headerPill));
+    m_call->setGeometry(int(pillX + pill + look.pt(8)), int(rowTop), look.px(headerCall), look.px(headerCall));
+    update();
+}
+
+void ChatHeader::paintEvent(QPaintEvent*)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(this);
+    // The frosted band fades to nothing over its lower 30 pt.
+    QColor frost = look.ground(0.92);
+    QLinearGradient fade(0, 0, 0, height());
+    fade.setColorAt(0, frost);
+    fade.setColorAt(86.0 / 116.0, frost);
+    frost.setAlphaF(0);
+    fade.setColorAt(1, frost);
+    painter.fillRect(rect(), fade);
+}
+
+} // namespace pelmar

@@ -1,0 +1,31 @@
+#include "app/render/MentionClicks.h"
+
+#include "app/state/WindowState.h"
+#include "core/store/AppStore.h"
+
+#include <QCoreApplication>
+
+namespace pelmar {
+
+bool openMention(const QString& agentId, WindowState& window, AppStore& store)
+{
+    if (!store.agent(agentId))
+        return false;
+    window.select(agentId, store);
+    window.countOpened();
+    return true;
+}
+
+QList<MentionAction> mentionActions(const QStringList& agentIds, const MessageLine& line)
+{
+    QList<MentionAction> out;
+    for (const QString& id : agentIds)
+        for (const Mentions::AgentName& agent : line.agents)
+            if (agent.id == id) {
+                out.append({QCoreApplication::translate("MessageProse", "Open %1").arg(agent.name), id});
+                break;
+            }
+    return out;
+}
+
+} // namespace pelmar

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/render/MessageLine.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pelmar {
+
+class AppStore;
+class WindowState;
+
+// What a click on a mention pill does: opens that agent's chat when the
+// agent is still in the roster (and counts the opening); an agent gone
+// from the roster opens nothing. Whether it opened.
+bool openMention(const QString& agentId, WindowState& window, AppStore& store);
+
+// One accessibility action per mentioned agent that the line knows:
+// "Open <name>".
+struct MentionAction {
+    QString label;
+    QString agentId;
+    bool operator==(const MentionAction&) const = default;
+};
+QList<MentionAction> mentionActions(const QStringList& agentIds, const MessageLine& line);
+
+} // namespace pelmar

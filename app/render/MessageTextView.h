@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/render/StyledText.h"
+#include "app/ui/Look.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace pelmar {
+
+class AgentPictureSource;
+
+// The two ends of a selection drag in reading order: `start` is the upper
+// point (within one line it may lie right of `end`).
+struct WordSpan {
+    QPointF start;
+    QPointF end;
+    bool operator==(const WordSpan&) const = default;
+};
+
+// Where a text's mention pills and links were laid out, in the text's own
+// pixels; the click and hover handlers read it.
+struct MentionSpots {
+    struct Spot {
+        QRectF rect;
+        QString agentId;
+    };
+    QList<Spot> spots;
+    QList<QRectF> links;
+
+    // The agent of the first pill whose rectangle grown by `grow` pixels on
+    // every side holds the point.
+    std::optional<QString> agent(QPointF point, qreal grow) const;
+};
+
+// One painted message text (a paragraph, a heading, a table cell, a code
+// line): one QTextLayout, laid out at a width and kept until the width
+// changes. It paints, in order, the selection highlight, the mention pills,
+// then the text with its find marks and pictures. No widget: the owner
+// hands it a painter and an origin.
+class MessageTextView {
+public:
+    struct Style {
+        // Points.
+        qreal size = 14;
+        qreal lineHeight = 20;
+        QColor colour;
+        QFont::Weight weight = QFont::Normal;
+        qreal tracking = 0;
+        bool mono = false;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        // Off: one line per paragraph of text, as wide as it needs.
+        bool wraps = true;
+        // Words of this text count for the selection even without
+        // `ChosenWord` (none is needed then).
+    };
+
+    // Draws an agent's picture into a circle of the given pixel diameter;
+    // none leaves the grey circle. The avatar views set it at start.
+    using PictureProvider = std::function<std::optional<QImage>(const AgentPictureSource& source, int diameter)>;
+    static void setPictureProvider(PictureProvider provider);
+
+    MessageTextView(StyledText text, Style style, const Look& look,
+                    std::function<const AgentPictureSource*(const QString& agentId)> picture = {});
+    ~MessageTextView();
+    MessageTextView(const MessageTextView&) = delete;
+    MessageTextView& operator=(const MessageTextView&) = delete;
+
+    const StyledText& text() const { return m_text; }
+    const Style& style() const { return m_style; }
+
+    // Lays the text out at `width` pixels (again only when it changed) and
+    // answers its height. Without wrapping the width only aligns it.
+    qreal layout(qreal width);
+    qreal height() const { return m_height; }
+    // The widest line as laid out.
+    qreal naturalWidth() const { return m_naturalWidth; }
+    // The baseline of the first line, from the top.
+    qreal firstBaseline() const { return m_firstBaseline; }
+    // Mention pills and links, laid out.
+    const MentionSpots& spots() const { return m_spots; }
+
+    struct Choice {
+        QList<QRectF> highlights;
+        QString text;
+    };
+    // The glyphs a selection span covers (span in this text's pixels): the
+    // rectangles to highlight and the chosen text of its words.
+    Choice choose(const WordSpan& span) const;
+
+    // Paints at `origin`; `highlight` (in this text's pixels) under
+    // everything in `tint`.
+    void paint(QPainter& painter, QPointF origin, const QList<QRectF>& highlight = {},
+               const QColor& tint = QColor()) const;
+
+    // The link at a point, if any.
+    std::optional<QUrl> linkAt(QPointF point) const;
+
+private:
+    void build();
+    void paintPills(QPainter& painter) const;
+    void paintObjects(QPainter& painter) const;
+    QFont fontOf(const TextSpan& span) const;
+
+    StyledText m_text;
+    Style m_style;
+    Look m_look;
+    std::function<const AgentPictureSource*(const QString&)> m_picture;
+    std::unique_ptr<QTextLayout> m_layout;
+    QList<qreal> m_baselines;
+    QList<qreal> m_lineTops;
+    QList<qreal> m_lineBottoms;
+    qreal m_width = -1;
+    qreal m_height = 0;
+    qreal m_naturalWidth = 0;
+    qreal m_firstBaseline = 0;
+    qreal m_ascent = 0;
+    qreal m_descent = 0;
+    MentionSpots m_spots;
+};
+
+// The fixed line height rule: the extra room a line of `lineHeight` pixels
+// gets over the natural height of `font` (never negative).
+qreal lineSpacingFor(const QFont& font, qreal lineHeight);
+
+} // namespace pelmar

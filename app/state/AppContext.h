@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/state/KeyHooks.h"
+#include "app/state/OverlayFlags.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+class QSettings;
+
+namespace pelmar {
+
+class AccountState;
+class AppStore;
+class BrowserSignIns;
+class CallBannerWindow;
+class Clock;
+class ColorSchemePortal;
+class DesktopBillingPage;
+class DesktopConnector;
+class DesktopOnePassword;
+class DesktopServices;
+class DesktopSession;
+class FeedbackSheets;
+class NewChatState;
+class OwnerAuthenticator;
+class PaneState;
+class PluginsState;
+class SearchState;
+class SettingsState;
+class SidebarLayout;
+class SidebarState;
+class Sleeper;
+class Theme;
+class Viewers;
+class WindowState;
+
+// The window-level models, made once and handed to every view: the sign-in
+// session (and through it the store), the window's state, the sidebar,
+// search, new-chat, pane, settings, connectors, account and viewer states,
+// the overlay flags the keyboard reads, and the theme. Views take it by
+// reference; nothing here is global.
+class AppContext final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        // Run on the scripted offline demo.
+        bool demo = false;
+        // Force the first run; the account API's base (built-in when empty).
+        bool firstRun = false;
+        QUrl api;
+        // The settings file; the application's own when none.
+        QSettings* settings = nullptr;
+        // Time; the system's when none.
+        Clock* clock = nullptr;
+        Sleeper* sleeper = nullptr;
+        // Where the demo keeps its drafts; a file of its own when none.
+        QSettings* demoDrafts = nullptr;
+        // Follow the desktop's colour scheme over D-Bus.
+        bool followDesktopScheme = true;
+    };
+
+    explicit AppContext(Setup setup, QObject* parent = nullptr);
+    ~AppContext() override;
+
+    QSettings& settings() const { return *m_settings; }
+    Clock& clock() const { return *m_clock; }
+    Sleeper& sleeper() const { return *m_sleeper; }
+    OverlayFlags& flags() { return m_flags; }
+    const OverlayFlags& flags() const { return m_flags; }
+    Theme& theme() const { return *m_theme; }
+    KeyHooks& keyHooks() { return m_keyHooks; }
+
+    DesktopSession& session() const { return *m_session; }
+    AppStore& store() const;
+    WindowState& window() const { return *m_window; }
+    SidebarLayout& layout() const { return *m_layout; }
+    Viewers& viewers() const { return *m_viewers; }
+    SidebarState& sidebar() const { return *m_sidebar; }
+    SearchState& search() const { return *m_search; }
+    NewChatState& newChat() const { return *m_newChat; }
+    PaneState& pane() const { return *m_pane; }
+    SettingsState& settingsState() const { return *m_settingsState; }
+    PluginsState& plugins() const { return *m_plugins; }
+    AccountState& account() const { return *m_account; }
+    // Sign-ins waiting in the browser, the connector presenter, the billing
+    // portal and the feedback sheets.
+    BrowserSignIns& browserSignIns() const { return *m_browserSignIns; }
+    DesktopConnector& connector() const { return *m_connector; }
+    DesktopBillingPage& billing() const { return *m_billing; }
+    FeedbackSheets& feedback() const { return *m_feedback; }
+    // The floating call banner; it follows the store from the start.
+    CallBannerWindow& callBanner() const { return *m_callBanner; }
+    // The desktop's platform services, when the application made them.
+    DesktopServices* services() const { return m_services; }
+    void setServices(DesktopServices* services) { m_services = services; }
+    // The check that the person at the computer is its owner (credential
+    // fills, stored passwords), and the bridge to 1Password's tool; tests
+    // put their own in.
+    std::shared_ptr<OwnerAuthenticator> ownerAuthenticator() const { return m_ownerAuthenticator; }
+    void setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authenticator);
+    DesktopOnePassword& onePassword() const { return *m_onePassword; }
+
+    // Opens a link with the desktop's handler when its scheme is http,
+    // https, mailto, obsidian or tel (any case); drops anything else.
+    static bool canOpenLink(const QUrl& url);
+    bool openLink(const QUrl& url) const;
+
+    // Local-tool approval docks on screen; while any is, the window leaves
+    // Escape to it.
+    int localAskDocks() const;
+    // Something that takes Escape before an approval dock: a viewer or an
+    // overlay over the chat.
+    bool dockEscapeTaken() const;
+
+private:
+    std::unique_ptr<QSettings> m_ownSettings;
+    QSettings* m_settings = nullptr;
+    Clock* m_clock = nullptr;
+    Sleeper* m_sleeper = nullptr;
+    OverlayFlags m_flags;
+    KeyHooks m_keyHooks;
+    std::unique_ptr<ColorSchemePortal> m_portal;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<DesktopSession> m_session;
+    std::unique_ptr<WindowState> m_window;
+    std::unique_ptr<SidebarLayout> m_layout;
+    std::unique_ptr<Viewers> m_viewers;
+    std::unique_ptr<SidebarState> m_sidebar;
+    std::unique_ptr<SearchState> m_search;
+    std::unique_ptr<NewChatState> m_newChat;
+    std::unique_ptr<PaneState> m_pane;
+    std::unique_ptr<SettingsState> m_settingsState;
+    std::unique_ptr<PluginsState> m_plugins;
+    std::unique_ptr<AccountState> m_account;
+    std::unique_ptr<BrowserSignIns> m_browserSignIns;
+    std::unique_ptr<DesktopConnector> m_connector;
+    std::unique_ptr<DesktopBillingPage> m_billing;
+    std::unique_ptr<FeedbackSheets> m_feedback;
+    std::unique_ptr<CallBannerWindow> m_callBanner;
+    DesktopServices* m_services = nullptr;
+    std::shared_ptr<OwnerAuthenticator> m_ownerAuthenticator;
+    std::unique_ptr<DesktopOnePassword> m_onePassword;
+};
+
+} // namespace pelmar

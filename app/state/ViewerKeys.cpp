@@ -1,0 +1,71 @@
+#include "app/state/ViewerKeys.h"
+
+#include "app/state/AppContext.h"
+#include "app/state/DesktopConnector.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace pelmar {
+
+ViewerKeys::ViewerKeys(AppContext& context, QWidget* host, bool aboveLocks, Handle handle)
+    : QObject(host), m_context(context), m_host(host), m_aboveLocks(aboveLocks), m_handle(std::move(handle))
+{
+    qApp->installEventFilter(this);
+}
+
+ViewerKeys::~ViewerKeys()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ViewerKeys::locked(const AppContext& context)
+{
+    const OverlayFlags& flags = context.flags();
+    return flags.paletteShown || flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen
+        || flags.computerIsOpen || flags.computerDialogShown || context.connector().asking().has_value();
+}
+
+bool ViewerKeys::deliver(QObject* watched, QKeyEvent& key)
+{
+    if (!m_host || !m_handle)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_host->window())
+        return false;
+    if (!m_aboveLocks && locked(m_context))
+        return false;
+    // The handler may close the viewer and so free this object.
+    const Handle handle = m_handle;
+    return handle(key);
+}
+
+bool ViewerKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!override && event->type() != QEvent::KeyPress)
+        return false;
+    auto& key = static_cast<QKeyEvent&>(*event);
+    // One decision per press: the same event walking up the parents, or
+    // the press that follows its override, gets the same answer.
+    if (m_decided.event == event && m_decided.key == key.key())
+        return m_decided.used;
+    if (!override && m_decided.pending && m_decided.timestamp == key.timestamp() && m_decided.key == key.key()) {
+        m_decided.event = event;
+        m_decided.pending = false;
+        return m_decided.used;
+    }
+    QPointer<ViewerKeys> self(this);
+    const ulong timestamp = key.timestamp();
+    const int code = key.key();
+    const bool used = deliver(watched, key);
+    if (!self)
+        return used;
+    m_decided = Decided{event, timestamp, code, used, override};
+    if (used && override)
+        event->accept();
+    return used;
+}
+
+} // namespace pelmar

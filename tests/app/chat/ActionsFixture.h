@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/chat/MessageMenu.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/ui/Theme.h"
+#include "core/base/Detach.h"
+#include "core/store/AppStore.h"
+
+#include "app/AppHarness.h"
+#include "app/chat/ChatTestData.h"
+#include "support/FakeBackend.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace pelmar::test {
+
+// The store over a scripted backend with three agents, Ada's chat loaded,
+// and menus that record what they offered and pick by title.
+struct ActionsFixture : ::testing::Test {
+    AppHarness h{false};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
+    ChatLines lines;
+    std::unique_ptr<ChatControl> control;
+    // The menus shown, as their titles ("-" for a separator), and where.
+    QList<QStringList> menus;
+    QList<QPoint> menuPoints;
+    QString pick;
+    std::function<void()> whileOpen;
+
+    void SetUp() override
+    {
+        JSON::Array agents;
+        for (const auto& [id, name] : {std::pair{"ada", "Ada"}, {"bob", "Bob"}, {"alice", "alice"}})
+            agents.append(JSON::object({{"id", QString(id)}, {"name", QString(name)}}));
+        backend->setFallback("listAgents", {JSON::object({{"agents", agents}}), nullptr, {}, nullptr});
+        run(h.store().connect(backend));
+        h.advance(std::chrono::milliseconds(10));
+        ASSERT_EQ(h.store().agents().size(), 3);
+        lines.agentId = QStringLiteral("ada");
+        control = std::make_unique<ChatControl>(h.time, &h.context->flags());
+        MessageMenu::setRunner([this](QMenu& menu, QPoint at) -> QAction* {
+            QStringList titles;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+                if (!action->isSeparator() && action->text() == pick)
+                    chosen = action;
+            }
+            menus.append(titles);
+            menuPoints.append(at);
+            if (whileOpen)
+                whileOpen();
+            return chosen;
+        });
+    }
+    void TearDown() override { MessageMenu::setRunner(nullptr); }
+
+    AppContext& context() { return *h.context; }
+    const Look& look() { return h.context->theme().look(); }
+    Bubble bubble(const QString& id, const QString& text, bool mine = false)
+    {
+        Bubble b;
+        b.id = id;
+        b.text = text;
+        b.fromPerson = mine;
+        return b;
+    }
+};
+
+} // namespace pelmar::test

@@ -1,0 +1,143 @@
+#include "app/chat/Tapback.h"
+
+#include "app/chat/ActionsFixture.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+namespace TapbackTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+
+struct TapbackFixture : test::ActionsFixture {
+    QWidget window;
+    QLineEdit* composer = nullptr;
+    void SetUp() override
+    {
+        ActionsFixture::SetUp();
+        h.settings.setValue(Theme::reduceMotionKey, true);
+        lines.entries.append(lines.agent("m1", "First"));
+        lines.entries.append(lines.agent("m2", "Second"));
+        lines.store(h.store());
+        window.resize(1000, 700);
+        composer = new QLineEdit(&window);
+        composer->setGeometry(10, 650, 300, 30);
+        window.show();
+    }
+    void TearDown() override
+    {
+        TapbackBar::close();
+        ActionsFixture::TearDown();
+    }
+    void open(const QString& id, QRect anchor = QRect(200, 300, 300, 40), bool mine = false)
+    {
+        Bubble b = bubble(id, "text", mine);
+        b.myReactions = {QStringLiteral("\U0001F44D")};
+        TapbackBar::show(context(), *control, b, "ada", &window, anchor);
+    }
+};
+
+TEST_F(TapbackFixture, OpensOverTheWindowAndAPickReactsOnce)
+{
+    open("m1");
+    TapbackBar* bar = TapbackBar::openBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), &window);
+    EXPECT_EQ(bar->size(), QSize(look().px(302), look().px(74)));
+    EXPECT_EQ(bar->geometry().topLeft(), QPoint(200 - 8 - 14, 300 - 2 - 46 - 14));
+    EXPECT_EQ(control->menuFor(), "m1");
+    EXPECT_EQ(bar->entrance(), 1.0);
+    EXPECT_EQ(bar->accessibleName(), "Add reaction");
+    ASSERT_EQ(bar->cells().size(), 6);
+    // The user's own reaction sits on the blue disc and says so.
+    EXPECT_TRUE(bar->cells()[0]->chosen());
+    EXPECT_EQ(bar->cells()[0]->accessibleName(), QStringLiteral("Remove your \U0001F44D reaction"));
+    EXPECT_EQ(bar->cells()[1]->accessibleName(), QStringLiteral("React with \U0001F44E"));
+    EXPECT_EQ(bar->moreButton()->toolTip(), "More emoji");
+
+    QTest::mouseClick(bar->cells()[3], Qt::LeftButton);
+    h.advance(10ms);
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+    EXPECT_FALSE(control->menuFor());
+    ASSERT_EQ(backend->count("rpc:reactToMessage"), 1);
+    EXPECT_EQ(backend->lastArgs("rpc:reactToMessage"),
+              JSON::object({{"agentId", "ada"}, {"entryId", "m1"}, {"emoji", QStringLiteral("\U0001F602")}}));
+}
+
+TEST_F(TapbackFixture, APressOutsideClosesAndTheSameButtonLeavesItClosed)
+{
+    open("m1");
+    QTest::mousePress(composer, Qt::LeftButton);
+    QTest::mouseRelease(composer, Qt::LeftButton);
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+    ASSERT_TRUE(TapbackBar::lastClosed());
+    EXPECT_EQ(TapbackBar::lastClosed()->id, "m1");
+    // The button's click that follows the press is dropped...
+    h.advance(200ms);
+    open("m1");
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+    // ...and the next one opens it.
+    open("m1");
+    EXPECT_NE(TapbackBar::openBar(), nullptr);
+    // Another message: the first closes, the second opens at once.
+    QTest::mousePress(composer, Qt::LeftButton);
+    open("m2");
+    ASSERT_NE(TapbackBar::openBar(), nullptr);
+    EXPECT_EQ(TapbackBar::openBar()->bubble().id, "m2");
+    EXPECT_EQ(control->menuFor(), "m2");
+    // Late: the guard is half a second.
+    TapbackBar::close();
+    open("m1");
+    QTest::mousePress(composer, Qt::LeftButton);
+    h.advance(600ms);
+    open("m1");
+    EXPECT_NE(TapbackBar::openBar(), nullptr);
+}
+
+TEST_F(TapbackFixture, EscapeIsConsumedOtherKeysReachTheComposer)
+{
+    composer->setFocus();
+    open("m1");
+    QTest::keyClick(composer, Qt::Key_A);
+    EXPECT_EQ(composer->text(), "a");
+    EXPECT_NE(TapbackBar::openBar(), nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(QApplication::sendEvent(composer, &escape) && escape.isAccepted());
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+    // A wheel outside closes it too; over the bar it does not.
+    open("m1");
+    TapbackBar* bar = TapbackBar::openBar();
+    QWheelEvent over(QPointF(5, 5), bar->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &over);
+    EXPECT_EQ(TapbackBar::openBar(), bar);
+    QWheelEvent outside(QPointF(5, 5), composer->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(composer, &outside);
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+}
+
+TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
+{
+    QCursor::setPos(window.mapToGlobal(QPoint(500, 400)));
+    TapbackBar::show(context(), *control, bubble("m1", "t"), "ada", &window, QRect());
+    ASSERT_NE(TapbackBar::openBar(), nullptr);
+    std::optional<QRect> asked;
+    TapbackBar::setMoreEmoji([&](AppContext&, ChatControl&, const Bubble& b, const QString& agent, QWidget*,
+                                 const QRect& anchor) {
+        EXPECT_EQ(b.id, "m1");
+        EXPECT_EQ(agent, "ada");
+        asked = anchor;
+    });
+    QTest::mouseClick(TapbackBar::openBar()->moreButton(), Qt::LeftButton);
+    TapbackBar::setMoreEmoji(nullptr);
+    EXPECT_EQ(TapbackBar::openBar(), nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->size(), QSize(1, 1));
+    EXPECT_EQ(backend->count("rpc:reactToMessage"), 0);
+}
+
+} // namespace TapbackTests

@@ -1,0 +1,244 @@
+#include "app/chat/ChatPane.h"
+#include "app/chat/FindBar.h"
+#include "app/chat/Threads.h"
+#include "app/chat/TranscriptView.h"
+#include "app/state/PaneState.h"
+
+#include "app/chat/ActionsFixture.h"
+
+#include <QLabel>
+#include <QPainterPath>
+#include <QTest>
+
+namespace ThreadsFindTests {
+
+using namespace pelmar;
+using namespace std::chrono_literals;
+using MessageActions::ThreadChin;
+
+TEST(ThreadChinWords, CountHoverAndSize)
+{
+    const std::pair<qint64, const char*> counts[] = {{1, "1 reply"}, {0, "0 replies"}, {12, "12 replies"},
+                                                     {2, "2 replies"}};
+    for (const auto& [count, words] : counts)
+        EXPECT_EQ(ThreadChin::countText(count), words);
+    EXPECT_EQ(ThreadChin::hoverText(), "View thread");
+    EXPECT_EQ(ThreadChin::accessibleText(3), "View thread, 3 replies");
+
+    const Look look = Look::make(false);
+    // Detached: 4 pt above a capsule of 4 + 18 + 4; attached: 7 + 18 + 7.
+    EXPECT_EQ(ThreadChin::naturalSize(look, 3, false).height(), 4 + 26);
+    EXPECT_EQ(ThreadChin::naturalSize(look, 3, true).height(), 32);
+    // As wide as the wider wording, whichever shows.
+    EXPECT_EQ(ThreadChin::naturalSize(look, 1, false).width(), ThreadChin::naturalSize(look, 2, false).width());
+    EXPECT_GT(ThreadChin::naturalSize(look, 1234567890, false).width(),
+              ThreadChin::naturalSize(look, 1, false).width());
+}
+
+TEST(ThreadChinWords, ShapesAttachedAndDetached)
+{
+    const Look look = Look::make(false);
+    const QRectF box(0, 0, 200, 32);
+    const QPainterPath attached = ThreadChin::shape(look, box, true);
+    // Square on top, round at the bottom.
+    EXPECT_TRUE(attached.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(attached.contains(QPointF(199.5, 0.5)));
+    EXPECT_FALSE(attached.contains(QPointF(1, 31)));
+    const QPainterPath capsule = ThreadChin::shape(look, box, false);
+    EXPECT_FALSE(capsule.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(capsule.contains(QPointF(100, 16)));
+}
+
+struct ThreadsFixture : test::ActionsFixture {
+    QWidget window;
+    void SetUp() override
+    {
+        ActionsFixture::SetUp();
+        window.resize(900, 700);
+        window.show();
+    }
+};
+
+TEST_F(ThreadsFixture, ChinHoverSwapsWordsInPlaceAndOpens)
+{
+    int opened = 0;
+    ThreadChin chin(context().theme(), "root", 3, false, &window);
+    QObject::connect(&chin, &QAbstractButton::clicked, [&] { ++opened; });
+    chin.resize(chin.sizeHint());
+    chin.show();
+    const QSize before = chin.size();
+    QEnterEvent enter(QPointF(5, 10), QPointF(5, 10), QPointF(5, 10));
+    QApplication::sendEvent(&chin, &enter);
+    EXPECT_TRUE(chin.hovered());
+    EXPECT_EQ(chin.sizeHint(), before);
+    // The 4 pt above a detached chin is no part of it.
+    QTest::mouseClick(&chin, Qt::LeftButton, {}, QPoint(chin.width() / 2, 1));
+    EXPECT_EQ(opened, 0);
+    QTest::mouseClick(&chin, Qt::LeftButton, {}, QPoint(chin.width() / 2, chin.height() / 2 + 2));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(chin.accessibleName(), "View thread, 3 replies");
+}
+
+TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
+{
+    lines.entries.append(lines.agent("r1", "Root"));
+    lines.store(h.store());
+    h.store().openThread("r1", "ada");
+    h.store().openThread("x9", "bob");
+    ThreadHeader header(context(), *h.store().agent("ada"), QString("A very long title ").repeated(20),
+                        [this] { h.store().closeThread("ada"); }, &window);
+    header.resize(600, header.sizeHint().height());
+    header.show();
+    EXPECT_EQ(header.height(), look().px(44));
+    EXPECT_EQ(header.backCrumb()->toolTip(), "Back to Ada");
+    EXPECT_EQ(header.backCrumb()->words(), "Ada");
+    EXPECT_EQ(header.detailsCrumb()->toolTip(), "View conversation details");
+    EXPECT_TRUE(header.detailsCrumb()->shownWords().endsWith(u'…'));
+    EXPECT_LE(header.detailsCrumb()->geometry().right(), 600 - look().px(12));
+    EXPECT_EQ(header.accessibleName(), "Thread breadcrumb");
+
+    PaneState& pane = context().pane();
+    pane.setSection(PaneState::Section::routines);
+    QTest::mouseClick(header.detailsCrumb(), Qt::LeftButton);
+    EXPECT_TRUE(pane.isOpen());
+    EXPECT_EQ(pane.section(), PaneState::Section::routines);
+    QTest::mouseClick(header.detailsCrumb(), Qt::LeftButton);
+    EXPECT_FALSE(pane.isOpen());
+    EXPECT_EQ(h.store().openThread("ada"), "r1");
+
+    QTest::mouseClick(header.backCrumb(), Qt::LeftButton);
+    EXPECT_FALSE(h.store().openThread("ada"));
+    EXPECT_EQ(h.store().openThread("bob"), "x9");
+}
+
+TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
+{
+    const ChatRow row(ChatRow::Thread{"t-r1", "r1", 12, ChatRow::Side::agent()});
+    const std::optional<QString> noRoot;
+    const QSet<QString> ids;
+    const RowInput input{row, lines.agentId, false, {}, false, std::nullopt, noRoot, ids, 600, look(), std::nullopt, {}};
+    ThreadRowKind kind;
+    const std::unique_ptr<RowLayout> laid = kind.layout(input);
+    EXPECT_EQ(laid->height(), ThreadChin::naturalSize(look(), 12, false).height());
+    EXPECT_EQ(laid->accessibleText(), "View thread, 12 replies");
+    RowHost host{context(), *control};
+    std::unique_ptr<QWidget> widget(kind.makeWidget(host, &window));
+    kind.bind(widget.get(), input);
+    widget->resize(widget->sizeHint());
+    widget->show();
+    ThreadChin* chin = widget->findChild<ThreadChin*>();
+    ASSERT_NE(chin, nullptr);
+    EXPECT_EQ(chin->count(), 12);
+    QTest::mouseClick(chin, Qt::LeftButton, {}, chin->rect().center() + QPoint(0, 2));
+    EXPECT_EQ(h.store().openThread("ada"), "r1");
+}
+
+TEST(FindCounter, Words)
+{
+    EXPECT_FALSE(FindBar::counterText("   ", 0, 3));
+    EXPECT_FALSE(FindBar::counterText("", std::nullopt, 0));
+    EXPECT_EQ(FindBar::counterText("a", 2, 3), "3/3");
+    EXPECT_EQ(FindBar::counterText("a", std::nullopt, 0), "0/0");
+    EXPECT_EQ(FindBar::counterText(" a ", 1, 5), "2/5");
+}
+
+struct FindFixture : test::ActionsFixture {
+    std::unique_ptr<ChatPane> pane;
+    void SetUp() override
+    {
+        ActionsFixture::SetUp();
+        lines.entries.append(lines.agent("m0", "An apple a day"));
+        lines.entries.append(lines.agent("m1", "Pineapple and apple"));
+        lines.entries.append(lines.agent("m2", "```mermaid\ngraph TD; zebra-->x\n```"));
+        lines.store(h.store());
+        pane = std::make_unique<ChatPane>(context(), "ada", false);
+        pane->resize(900, 700);
+        pane->show();
+        test::drainEvents();
+    }
+    FindBar& bar() { return *pane->findBar(); }
+    ChatControl& ctl() { return pane->control(); }
+    void type(const QString& text)
+    {
+        bar().field()->selectAll();
+        QTest::keyClicks(bar().field(), text);
+    }
+};
+
+TEST_F(FindFixture, CounterArrowsAndStepping)
+{
+    ctl().openFind();
+    test::drainEvents();
+    ASSERT_TRUE(bar().isVisible());
+    EXPECT_TRUE(bar().field()->hasFocus());
+    EXPECT_EQ(bar().field()->placeholderText(), "Find in chat");
+    EXPECT_EQ(bar().field()->sizeHint(), QSize(look().px(136), look().px(18)));
+    EXPECT_EQ(bar().height(), look().px(34));
+
+    type("   ");
+    EXPECT_TRUE(bar().counter()->isHidden());
+    EXPECT_FALSE(bar().previousButton()->isEnabled());
+    EXPECT_FALSE(bar().nextButton()->isEnabled());
+
+    type("apple");
+    EXPECT_EQ(ctl().findQuery(), "apple");
+    EXPECT_EQ(bar().counter()->text(), "3/3");
+    EXPECT_EQ(bar().counter()->accessibleName(), "Match 3 of 3");
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    EXPECT_EQ(bar().counter()->text(), "1/3");
+    ASSERT_TRUE(ctl().reveal());
+    EXPECT_EQ(ctl().reveal()->id, "m0");
+    QTest::keyClick(bar().field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(bar().counter()->text(), "3/3");
+    QTest::mouseClick(bar().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(bar().counter()->text(), "1/3");
+
+    // Only inside a diagram: counted, and stepping still scrolls there.
+    type("zebra");
+    EXPECT_EQ(bar().counter()->text(), "1/1");
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    EXPECT_EQ(ctl().reveal()->id, "m2");
+
+    type("nothing here");
+    EXPECT_EQ(bar().counter()->text(), "0/0");
+    EXPECT_EQ(bar().counter()->accessibleName(), "No matches");
+    EXPECT_EQ(bar().counter()->palette().color(QPalette::WindowText), look().danger());
+    EXPECT_FALSE(bar().nextButton()->isEnabled());
+    EXPECT_TRUE(bar().closeButton()->isEnabled());
+    const std::optional<ChatControl::Jump> reveal = ctl().reveal();
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    EXPECT_EQ(ctl().reveal(), reveal);
+
+    QTest::keyClick(bar().field(), Qt::Key_Escape);
+    EXPECT_FALSE(ctl().findOpen());
+    EXPECT_EQ(ctl().findQuery(), "");
+    EXPECT_FALSE(ctl().findChoice());
+    test::drainEvents();
+    EXPECT_FALSE(bar().isVisible());
+}
+
+TEST_F(FindFixture, ReopeningSelectsTheQueryAndNewLinesCount)
+{
+    ctl().openFind();
+    test::drainEvents();
+    type("apple");
+    bar().field()->deselect();
+    ctl().openFind();
+    test::drainEvents();
+    EXPECT_EQ(bar().field()->selectedText(), "apple");
+    // A new entry counts at once.
+    lines.entries.append(lines.agent("m3", "apple pie"));
+    lines.store(h.store());
+    test::drainEvents();
+    EXPECT_EQ(bar().counter()->text(), "4/4");
+    // A message still queued to send is found too.
+    auto held = backend->hold("sendPrompt");
+    type("kiwi");
+    EXPECT_EQ(bar().counter()->text(), "0/0");
+    ASSERT_TRUE(h.store().sendMessage("A kiwi in the queue", "ada"));
+    test::drainEvents();
+    EXPECT_EQ(bar().counter()->text(), "1/1");
+    held->answer();
+}
+
+} // namespace ThreadsFindTests

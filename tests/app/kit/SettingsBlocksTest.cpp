@@ -1,0 +1,150 @@
+#include "app/kit/SettingsBlocks.h"
+
+#include "../AppHarness.h"
+#include "app/ui/Look.h"
+#include "app/ui/Spinner.h"
+#include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelmar::test {
+
+class SettingsBlocksTest : public ::testing::Test {
+protected:
+    AppHarness h{false};
+    Theme& theme() { return h.context->theme(); }
+};
+
+TEST_F(SettingsBlocksTest, GroupsAndLinesDrawOnlyWhatTheyAreGiven)
+{
+    SettingsGroup untitled(theme(), std::nullopt);
+    SettingsGroup titled(theme(), QString());
+    untitled.setFooter(QString());
+    titled.setFooter(QStringLiteral("A note."));
+    for (SettingsGroup* group : {&untitled, &titled}) {
+        group->addRow(new SettingsLine(theme(), QStringLiteral("Row")));
+        group->resize(500, group->sizeHint().height());
+        group->show();
+    }
+    // An empty title keeps its line; an empty footer draws none.
+    EXPECT_FALSE(untitled.titleLabel()->isVisible());
+    EXPECT_TRUE(titled.titleLabel()->isVisible());
+    EXPECT_GT(titled.titleLabel()->height(), 0);
+    EXPECT_FALSE(untitled.footerShown());
+    EXPECT_TRUE(titled.footerShown());
+
+    SettingsLine line(theme(), QStringLiteral("Label"));
+    line.setDetail(QString());
+    line.show();
+    EXPECT_FALSE(line.detailShown());
+    EXPECT_GE(line.height(), theme().look().px(56));
+
+    SettingsLinkRow link(theme(), QStringLiteral("Open"));
+    link.setExternal(true);
+    EXPECT_EQ(link.markSymbol(), "arrow.up.right");
+    link.setTrailingSymbol(QStringLiteral("lock"));
+    EXPECT_EQ(link.markSymbol(), "lock");
+    link.setValue(QString());
+    EXPECT_FALSE(link.valueShown());
+    QSignalSpy clicks(&link, &SettingsLinkRow::clicked);
+    link.resize(400, 56);
+    link.show();
+    QTest::mouseClick(&link, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST_F(SettingsBlocksTest, ABusyRowSpinsAndIgnoresClicksADisabledOneFades)
+{
+    SettingsActionRow row(theme(), QStringLiteral("Relaunch"));
+    row.resize(400, 56);
+    row.show();
+    QSignalSpy clicks(&row, &SettingsActionRow::clicked);
+    QTest::mouseClick(&row, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+
+    row.setBusy(true);
+    QTest::mouseClick(&row, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_TRUE(row.findChild<Spinner*>()->isVisible());
+    EXPECT_EQ(row.titleColour(), theme().look().action());
+    EXPECT_EQ(row.cursor().shape(), Qt::ArrowCursor);
+
+    row.setBusy(false);
+    row.setDisabled(true);
+    QTest::mouseClick(&row, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_NEAR(row.titleColour().alphaF(), 0.4, 0.01);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_FALSE(row.showsHoverFill());
+}
+
+TEST_F(SettingsBlocksTest, TheMenuPicksOnlyAnotherEnabledValue)
+{
+    SettingsMenu menu(theme(), QStringLiteral("Language"),
+                      {{QStringLiteral("system"), QStringLiteral("System")},
+                       {QStringLiteral("de"), QStringLiteral("Deutsch")},
+                       {QStringLiteral("fr"), QStringLiteral("Français")}},
+                      QStringLiteral("system"));
+    menu.setDisabledValues({QStringLiteral("fr")});
+    QSignalSpy picks(&menu, &SettingsMenu::picked);
+    EXPECT_EQ(menu.faceText(), "System");
+    std::unique_ptr<QMenu> popup(menu.buildMenu(nullptr));
+    const QList<QAction*> actions = popup->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_FALSE(actions[2]->isEnabled());
+    actions[0]->trigger();
+    EXPECT_EQ(picks.size(), 0);
+    actions[1]->trigger();
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks[0][0].toString(), "de");
+    // The menu keeps its value until its owner changes it.
+    EXPECT_EQ(menu.value().toString(), "system");
+
+    menu.setShown(QStringLiteral("Changing…"));
+    menu.setPending(true);
+    EXPECT_EQ(menu.faceText(), "Changing…");
+    EXPECT_FALSE(menu.button()->isEnabled());
+    EXPECT_EQ(menu.popUp(), nullptr);
+
+    // Unmatched: an empty face, no mark, any entry picks.
+    SettingsMenu lost(theme(), QStringLiteral("Zone"), {{1, QStringLiteral("One")}}, 7);
+    EXPECT_EQ(lost.faceText(), QString());
+    std::unique_ptr<QMenu> lostPopup(lost.buildMenu(nullptr));
+    EXPECT_FALSE(lostPopup->actions()[0]->isChecked());
+}
+
+TEST_F(SettingsBlocksTest, TheSymbolPickerReportsOtherCells)
+{
+    SettingsSymbolPicker picker(theme(),
+                                {{QStringLiteral("light"), QStringLiteral("sun.max"), QStringLiteral("Light")},
+                                 {QStringLiteral("dark"), QStringLiteral("moon"), QStringLiteral("Dark")}},
+                                QStringLiteral("light"));
+    picker.resize(picker.sizeHint());
+    picker.show();
+    QSignalSpy picks(&picker, &SettingsSymbolPicker::picked);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.cellRect(0).center());
+    EXPECT_EQ(picks.size(), 0);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.cellRect(1).center());
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks[0][0].toString(), "dark");
+}
+
+TEST_F(SettingsBlocksTest, TheAccountFaceShowsInitialsOrAQuestionMark)
+{
+    SettingsAccountFace face(theme(), h.store(), 44);
+    EXPECT_EQ(face.initialsText(), "?");
+    h.store().setAccount(Account{QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt});
+    EXPECT_EQ(face.initialsText(), Account({QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt}).initials());
+    EXPECT_FALSE(face.initialsText().isEmpty());
+    EXPECT_EQ(face.size(), QSize(theme().look().px(44), theme().look().px(44)));
+}
+
+} // namespace pelmar::test

@@ -1,0 +1,338 @@
+#include "app/render/BubbleParts.h"
+#include "app/render/PictureStrip.h"
+#include "app/state/ChatPictures.h"
+#include "app/state/Viewers.h"
+
+#include "app/AppHarness.h"
+#include "core/wire/JSONRead.h"
+#include "support/EventLoop.h"
+#include "support/FakeBackend.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QtEndian>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include <chrono>
+
+namespace ChatPicturesTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+using namespace std::chrono_literals;
+
+QByteArray picturesPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG whose header announces width × height pixels (with a valid CRC),
+// followed by nothing a decoder could use.
+QByteArray picturesHugeHeader(quint32 width, quint32 height)
+{
+    auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    QByteArray ihdr("IHDR");
+    char numbers[8];
+    qToBigEndian(width, numbers);
+    qToBigEndian(height, numbers + 4);
+    ihdr.append(numbers, 8);
+    ihdr.append("\x08\x02\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    char length[4];
+    qToBigEndian(quint32(13), length);
+    png.append(length, 4);
+    png.append(ihdr);
+    char crc[4];
+    qToBigEndian(crc32(ihdr), crc);
+    png.append(crc, 4);
+    return png;
+}
+
+TEST(PictureStripRules, SizesOfALonePictureAndARow)
+{
+    const struct {
+        std::optional<double> width, height;
+        double limit;
+        QSizeF size;
+    } lone[] = {
+        {4000, 3000, 500, {267, 200}},
+        {100, 50, 500, {100, 50}},
+        {std::nullopt, std::nullopt, 500, {320, 200}},
+        {std::nullopt, std::nullopt, 150, {150, 150}},
+        {0, 50, 500, {320, 200}},
+        {300, 100, -10, {0, 0}},
+        {1000, 500, 500, {320, 160}},
+        {300, 600, 500, {100, 200}},
+        {333, 1000, 500, {67, 200}},
+        {std::nullopt, 100, 250, {250, 200}},
+        {100, std::nullopt, 250.5, {250.5, 200}},
+        {-5, 100, 500, {320, 200}},
+        {100, 50, std::numeric_limits<double>::quiet_NaN(), {100, 50}},
+        {std::nullopt, std::nullopt, std::numeric_limits<double>::quiet_NaN(), {320, 200}},
+    };
+    for (const auto& c : lone)
+        EXPECT_EQ(PictureStrip::singleSize(c.width, c.height, c.limit), c.size) << c.limit;
+
+    const ChatImage square{"https://a/x.png", "", 100, 100};
+    const QList<QSizeF> three = PictureStrip::rowSizes({square, square, square}, 400);
+    ASSERT_EQ(three.size(), 3);
+    for (const QSizeF& size : three)
+        EXPECT_EQ(size, QSizeF(129, 129));
+    const QList<QSizeF> ten = PictureStrip::rowSizes(QList<ChatImage>(10, square), 120);
+    EXPECT_EQ(ten.first(), QSizeF(48, 48));
+    EXPECT_TRUE(PictureStrip::rowSizes({}, 400).isEmpty());
+    // Two pictures alone still make a row; one picture with text too.
+    EXPECT_EQ(PictureStrip::layout({square, square}, 500, true).first().size(), QSizeF(192, 192));
+    EXPECT_EQ(PictureStrip::layout({square}, 500, false).first().size(), QSizeF(192, 192));
+    EXPECT_EQ(PictureStrip::layout({square}, 500, true).first().size(), QSizeF(100, 100));
+    EXPECT_EQ(PictureStrip::layout({square, square}, 500, true)[1].left(), 198);
+}
+
+TEST(PictureStripRules, NamesLabelsAndMarks)
+{
+    EXPECT_EQ(PictureStrip::saveName("https://a.com/p/Photo.JPEG"), "image.jpg");
+    EXPECT_EQ(PictureStrip::saveName("https://a.com/photo.jpg?size=large"), "image.png");
+    EXPECT_EQ(PictureStrip::saveName("/home/agent/shot.webp"), "image.webp");
+    EXPECT_EQ(PictureStrip::saveName("file:///tmp/noextension"), "image.png");
+    EXPECT_EQ(PictureStrip::buttonLabel("https://a.com/clip.mp4"), "Open video full screen");
+    EXPECT_EQ(PictureStrip::buttonLabel("https://a.com/clip.MOV"), "Open video full screen");
+    EXPECT_EQ(PictureStrip::buttonLabel("https://a.com/p.png"), "Open image full screen");
+    EXPECT_EQ(PictureStrip::spokenName(ChatImage{"x", "", {}, {}}), "Picture");
+    EXPECT_EQ(PictureStrip::spokenName(ChatImage{"x", "Chart", {}, {}}), "Chart");
+
+    EXPECT_EQ(LinkCardView::title(QUrl("https://example.com/a"), QString(" \n\t \n")), "example.com");
+    EXPECT_EQ(LinkCardView::title(QUrl("https://example.com/a"), QString("  Hello  ")), "Hello");
+    EXPECT_EQ(LinkCardView::title(QUrl("mailto:ann@example.com"), std::nullopt), "mailto:ann@example.com");
+    EXPECT_EQ(LinkCardView::icon(QByteArray("<html>not a picture")), std::nullopt);
+    EXPECT_TRUE(LinkCardView::icon(picturesPng(16, 16)));
+
+    EXPECT_EQ((ChannelTag{"Slack", true, QString("Sam")}).text(), "From Sam on Slack");
+    EXPECT_EQ((ChannelTag{"Slack", true, QString("")}).text(), "From Slack");
+    EXPECT_EQ((ChannelTag{"Slack", true, std::nullopt}).text(), "From Slack");
+    EXPECT_EQ((ChannelTag{"Slack", false, QString("Sam")}).text(), "Sent to Slack");
+    EXPECT_EQ(ChannelTagView::symbol(ChannelTag{"Slack", true, {}}), "arrow.down");
+    EXPECT_EQ(ChannelTagView::symbol(ChannelTag{"Slack", false, {}}), "arrow.up");
+
+    // The person's own bubbles are never records.
+    EXPECT_TRUE(CallRecordView::parse("Voice call \u00b7 3:07", false));
+    EXPECT_FALSE(CallRecordView::parse("Voice call \u00b7 3:07", true));
+    const Look look = Look::make(false);
+    const CallRecord plain{"3:07", std::nullopt};
+    const CallRecord recap{"1:02:33", "We moved the review."};
+    EXPECT_EQ(CallRecordView::size(plain, true, look, 600), CallRecordView::size(plain, false, look, 600));
+    EXPECT_GT(CallRecordView::size(recap, true, look, 600).height(), CallRecordView::size(recap, false, look, 600).height());
+    EXPECT_EQ(CallRecordView::size(recap, false, look, 600).width(), 340);
+}
+
+// A loopback https site the loader is made to trust, the store on a fake
+// backend, and the loader under test.
+class ChatPicturesLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                  dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            GTEST_SKIP() << "openssl could not make a certificate";
+        m_savedTLS = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration tls = m_savedTLS;
+        tls.addCaCertificates(dir.filePath("cert.pem"));
+        QSslConfiguration::setDefaultConfiguration(tls);
+        server = std::make_unique<LoopbackServer>(dir.filePath("cert.pem"), dir.filePath("key.pem"));
+        const std::string png = picturesPng(400, 300).toStdString();
+        server->http().Get("/pic.png", [this, png](const httplib::Request&, httplib::Response& r) {
+            std::lock_guard lock(server->mutex());
+            ++served;
+            r.set_content(png, "image/png");
+        });
+        server->http().Get("/missing.png", [png](const httplib::Request&, httplib::Response& r) {
+            r.status = 404;
+            r.set_content(png, "image/png");
+        });
+        server->http().Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<html><body>hello</body></html>", "text/html");
+        });
+        // Announces one byte over the cap; the fetch stops at the headers.
+        server->http().Get("/big.png", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content_provider(size_t(ChatPictures::byteCap + 1), "image/png",
+                                   [](size_t, size_t length, httplib::DataSink& sink) {
+                                       const std::string chunk(std::min<size_t>(length, 65536), 'p');
+                                       return sink.write(chunk.data(), chunk.size());
+                                   });
+        });
+        const std::string huge = picturesHugeHeader(30000, 30000).toStdString();
+        server->http().Get("/huge.png", [huge](const httplib::Request&, httplib::Response& r) {
+            r.set_content(huge, "image/png");
+        });
+        server->start();
+
+        launch(app.store().connect(backend));
+        drainEvents();
+        LinkPreviewPolicy::Vetting vetting;
+        const QString port = QString::number(server->port());
+        vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
+            const QUrl url(text);
+            if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && QString::number(url.port()) == port)
+                return url;
+            return LinkPreviewPolicy::allowedURL(text);
+        };
+        vetting.allowedAddress = [](const QHostAddress& address) {
+            return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
+        };
+        pictures = std::make_unique<ChatPictures>(*app.context, ChatPictures::Options{vetting});
+    }
+
+    void TearDown() override
+    {
+        pictures.reset();
+        if (server)
+            QSslConfiguration::setDefaultConfiguration(m_savedTLS);
+        server.reset();
+        app.store().resetAll();
+        drainEvents();
+    }
+
+    QString address(const char* path) const { return server->base().replace("http://", "https://") + path; }
+
+    // Waits for the load of `url` to end.
+    void settle(const QString& url)
+    {
+        for (int i = 0; i < 2000 && pictures->isLoading(url); ++i) {
+            QThread::msleep(5);
+            drainEvents();
+        }
+        drainEvents();
+    }
+
+    // The picture once its decode ended (none when it failed).
+    std::optional<QImage> decoded(const QString& url, QSize size)
+    {
+        QSignalSpy ended(pictures.get(), &ChatPictures::changed);
+        if (std::optional<QImage> image = pictures->picture(url, size))
+            return image;
+        ended.wait(5000);
+        return pictures->picture(url, size);
+    }
+
+    TempDir dir;
+    AppHarness app{false};
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&app.time);
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ChatPictures> pictures;
+    int served = 0;
+
+private:
+    QSslConfiguration m_savedTLS;
+};
+
+TEST_F(ChatPicturesLoad, AWebPictureIsFetchedOnceAndDecodedAtTheSlotSize)
+{
+    const QString url = address("/pic.png");
+    pictures->request(url, "a1");
+    settle(url);
+    ASSERT_TRUE(pictures->bytes(url));
+    const std::optional<QImage> image = decoded(url, QSize(40, 40));
+    ASSERT_TRUE(image);
+    // Scaled to cover the slot, never to the full 400 × 300.
+    EXPECT_EQ(image->size(), QSize(53, 40));
+    EXPECT_TRUE(pictures->decodes(url));
+    // A second showing fetches nothing.
+    pictures->request(url, "a1");
+    drainEvents();
+    EXPECT_EQ(pictures->loads(), 1);
+    std::lock_guard lock(server->mutex());
+    EXPECT_EQ(served, 1);
+}
+
+TEST_F(ChatPicturesLoad, RefusedAnswersLeaveThePlaceholder)
+{
+    for (const char* path : {"/missing.png", "/big.png", "/huge.png", "/page.html"}) {
+        const QString url = address(path);
+        pictures->request(url, "a1");
+        settle(url);
+        const std::optional<QImage> image = pictures->bytes(url) ? decoded(url, QSize(40, 40)) : std::nullopt;
+        EXPECT_FALSE(image) << path;
+        EXPECT_FALSE(pictures->decodes(url)) << path;
+    }
+    // The oversized and the missing ones kept no bytes at all.
+    EXPECT_FALSE(pictures->bytes(address("/big.png")));
+    EXPECT_FALSE(pictures->bytes(address("/missing.png")));
+    EXPECT_EQ(ChatPictures::decode(picturesHugeHeader(30000, 30000), QSize(40, 40)), std::nullopt);
+}
+
+TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)
+{
+    // A real file at the very path: it must not be read from this disk.
+    const QString path = dir.filePath("local.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picturesPng(10, 10));
+    }
+    const QByteArray remote = picturesPng(20, 10);
+    backend->answer("rpc:readAttachmentChunk",
+                    JSON::object({{"bytesBase64", QString::fromLatin1(remote.toBase64())}, {"totalSize", remote.size()}}));
+    const QString url = "file://" + path;
+    pictures->request(url, "a1");
+    settle(url);
+    // Read on the agent's computer (waking it when it sleeps).
+    ASSERT_EQ(backend->count("rpcAwake:readAttachmentChunk"), 1);
+    EXPECT_EQ(JSONRead::text(backend->lastArgs("rpcAwake:readAttachmentChunk"), u"agentId"), QString("a1"));
+    EXPECT_EQ(pictures->bytes(url), remote);
+    const std::optional<QImage> image = decoded(url, QSize());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(20, 10));
+
+    // Sign-out forgets every picture.
+    pictures->clear();
+    EXPECT_FALSE(pictures->bytes(url));
+    EXPECT_EQ(pictures->keptBytes(), 0);
+}
+
+TEST(ChatPictureOpen, TheViewerOpensOnThePicture)
+{
+    Viewers viewers;
+    const QList<ChatImage> images{{"https://a.com/1.png", "", {}, {}}, {"https://a.com/2.png", "Two", {}, {}}};
+    PictureStrip::open(viewers, images, "a1", 1);
+    ASSERT_TRUE(viewers.shown());
+    EXPECT_EQ(viewers.shown()->kind, Viewers::Shown::Kind::media);
+    // The whole strip, from the one clicked, captioned by its words.
+    ASSERT_EQ(viewers.shown()->media.size(), 2);
+    EXPECT_EQ(viewers.shown()->start, 1);
+    EXPECT_EQ(viewers.shown()->media[1].caption, "Two");
+    EXPECT_EQ(viewers.shown()->media[0].caption, std::nullopt);
+    EXPECT_EQ(viewers.shown()->media[0].agentId, "a1");
+    EXPECT_TRUE(PictureStrip::isVideo("https://a.com/clip.MOV?x=1"));
+    PictureStrip::open(viewers, images, "a1", 5);
+    EXPECT_EQ(viewers.shown()->url, QUrl("https://a.com/2.png"));
+}
+
+} // namespace ChatPicturesTests

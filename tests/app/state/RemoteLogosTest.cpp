@@ -1,0 +1,291 @@
+#include "app/state/RemoteLogos.h"
+#include "core/diagnostics/Trace.h"
+
+#include "support/EventLoop.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+
+namespace RemoteLogosTests {
+
+using namespace pelmar;
+using test::TempDir;
+
+QByteArray logosPng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// 40 × 30, transparent but for a 10 × 10 red block at (10, 5).
+QImage logosWithMargins()
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRect(10, 5, 10, 10), QColor(200, 0, 0));
+    return image;
+}
+
+QImage logosFaint()
+{
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 0, 12));
+    return image;
+}
+
+std::string logosString(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+// An https site on the loopback address that the fetcher is made to
+// trust and allowed to reach, with a cache folder of its own.
+class RemoteLogosFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                  dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            GTEST_SKIP() << "openssl could not make a certificate";
+        m_savedTLS = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration tls = m_savedTLS;
+        tls.addCaCertificates(dir.filePath("cert.pem"));
+        QSslConfiguration::setDefaultConfiguration(tls);
+
+        server = std::make_unique<test::LoopbackServer>(dir.filePath("cert.pem"), dir.filePath("key.pem"));
+        auto serve = [this](const char* path, int status, QByteArray body, const char* type) {
+            server->http().Get(path, [this, status, body, type](const httplib::Request&, httplib::Response& r) {
+                ++hits;
+                r.status = status;
+                r.set_content(logosString(body), type);
+            });
+        };
+        serve("/margins.png", 200, logosPng(logosWithMargins()), "image/png");
+        serve("/faint.png", 200, logosPng(logosFaint()), "image/png");
+        serve("/wide.svg", 200,
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><rect width="100" height="50" fill="navy"/></svg>)",
+              "image/svg+xml");
+        serve("/percent.svg", 200,
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="50%" height="40"><rect width="10" height="10"/></svg>)",
+              "image/svg+xml");
+        serve("/page.html", 200, "<html><body>Not found</body></html>", "text/html");
+        serve("/missing.png", 404, logosPng(logosWithMargins()), "image/png");
+        serve("/odd.png", 399, logosPng(logosWithMargins()), "image/png");
+        server->http().Get("/slow.png", [this](const httplib::Request&, httplib::Response& r) {
+            ++hits;
+            std::unique_lock lock(server->mutex());
+            server->holdUntilReleased(lock);
+            r.set_content(logosString(logosPng(logosWithMargins())), "image/png");
+        });
+        server->start();
+
+        RemoteLogos::Options options;
+        options.folder = dir.filePath("cache/airline-logos");
+        const QString port = QString::number(server->port());
+        options.vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
+            const QUrl url(text);
+            if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && QString::number(url.port()) == port)
+                return url;
+            return LinkPreviewPolicy::allowedURL(text);
+        };
+        options.vetting.allowedAddress = [](const QHostAddress& address) {
+            return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
+        };
+        logos = std::make_unique<RemoteLogos>(options);
+    }
+
+    void TearDown() override
+    {
+        if (server) {
+            server->release();
+            test::drainEvents();
+            QSslConfiguration::setDefaultConfiguration(m_savedTLS);
+        }
+        logos.reset();
+        server.reset();
+    }
+
+    QUrl url(const QString& path) const { return QUrl(server->base() + path); }
+    std::optional<QImage> get(const QString& path, bool dark = false)
+    {
+        return test::run(logos->image(url(path), dark));
+    }
+    bool hasFile(const QString& path) const { return QFile::exists(logos->filePath(url(path).toString())); }
+
+    TempDir dir;
+    std::unique_ptr<test::LoopbackServer> server;
+    std::unique_ptr<RemoteLogos> logos;
+    std::atomic<int> hits{0};
+
+private:
+    QSslConfiguration m_savedTLS;
+};
+
+TEST_F(RemoteLogosFixture, CropsAndKeepsTheCroppedPictureOnDisk)
+{
+    const std::optional<QImage> picture = get("/margins.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(10, 10));
+    EXPECT_EQ(picture->pixelColor(0, 0).rgb(), QColor(200, 0, 0).rgb());
+    const QString path = logos->filePath(url("/margins.png").toString());
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QImage(path).size(), QSize(10, 10));
+    // Private to the user: 0600 files in a 0700 folder.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & (others | QFileDevice::ExeOwner), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(logos->folder()).permissions() & others, QFileDevice::Permissions());
+
+    // The memory serves the next ask; a new fetcher (the next launch) reads
+    // the file without a download.
+    EXPECT_EQ(get("/margins.png"), picture);
+    EXPECT_EQ(hits, 1);
+    RemoteLogos::Options options{logos->folder(), {}};
+    RemoteLogos later(options);
+    const std::optional<QImage> again = test::run(later.image(url("/margins.png"), false));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), QSize(10, 10));
+    EXPECT_EQ(hits, 1);
+}
+
+TEST_F(RemoteLogosFixture, WhatGivesNoLogoIsNotAskedAgain)
+{
+    struct Case {
+        const char* path;
+        bool logo;
+    };
+    const Case cases[] = {{"/faint.png", false}, {"/percent.svg", false}, {"/page.html", false},
+                          {"/missing.png", false}, {"/odd.png", true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(c.path).has_value(), c.logo) << c.path;
+        EXPECT_EQ(hasFile(c.path), c.logo) << c.path;
+    }
+    // The page said why; the 404 after it marked nothing.
+    EXPECT_EQ(Trace::current().label, "an airline's logo drew nothing: page.html");
+    const int before = hits;
+    const int downloads = logos->downloads();
+    EXPECT_FALSE(get("/faint.png"));
+    EXPECT_FALSE(get("/missing.png", true));
+    EXPECT_EQ(hits, before);
+    EXPECT_EQ(logos->downloads(), downloads);
+}
+
+TEST_F(RemoteLogosFixture, SvgDrawsAtTheLongSide)
+{
+    const std::optional<QImage> picture = get("/wide.svg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(240, 120));
+    EXPECT_EQ(picture->pixelColor(120, 60).rgb(), QColor(0, 0, 128).rgb());
+    // Dark: navy lightened, kept under its own key.
+    const std::optional<QImage> dark = get("/wide.svg", true);
+    ASSERT_TRUE(dark);
+    EXPECT_EQ(dark->pixelColor(120, 60).rgb(), qRgb(119, 119, 248));
+    EXPECT_EQ(hits, 1);
+}
+
+TEST_F(RemoteLogosFixture, MarksAskingAtOnceShareOneDownload)
+{
+    auto first = test::launch(logos->image(url("/slow.png"), false));
+    auto second = test::launch(logos->image(url("/slow.png"), true));
+    ASSERT_TRUE(test::waitUntil([&] { return hits == 1; }));
+    test::drainEvents();
+    EXPECT_FALSE(first->done);
+    EXPECT_FALSE(second->done);
+    server->release();
+    ASSERT_TRUE(test::waitUntil([&] { return first->done && second->done; }));
+    ASSERT_TRUE(first->value && *first->value);
+    ASSERT_TRUE(second->value && *second->value);
+    EXPECT_EQ((*first->value)->size(), QSize(10, 10));
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(logos->downloads(), 1);
+}
+
+TEST(RemoteLogosPixelsTest, DarkVariantLightensOnlyWhatWouldVanish)
+{
+    struct Case {
+        QColor in;
+        QRgb out;
+    };
+    const Case cases[] = {
+        {QColor(0, 0, 0), qRgb(230, 230, 230)},   {QColor(0, 0, 128), qRgb(119, 119, 248)},
+        {QColor(200, 0, 0), qRgb(200, 0, 0)},     {QColor(255, 255, 255), qRgb(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(c.in);
+        EXPECT_EQ(RemoteLogos::darkVariant(image).pixelColor(0, 0).rgb(), c.out) << qPrintable(c.in.name());
+    }
+    QImage faint(1, 1, QImage::Format_ARGB32_Premultiplied);
+    faint.setPixel(0, 0, qRgba(0, 0, 0, 7));
+    EXPECT_EQ(RemoteLogos::darkVariant(faint).convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(0, 0),
+              qRgba(0, 0, 0, 7));
+}
+
+TEST(RemoteLogosPixelsTest, SvgSizesAndFileNames)
+{
+    struct Case {
+        const char* svg;
+        std::optional<QSize> size;
+    };
+    const Case cases[] = {
+        {R"(<svg viewBox="0 0 100 50"/>)", QSize(240, 120)},
+        {R"(<svg viewBox="0,0,30,90" width="10" height="10"/>)", QSize(80, 240)},
+        {R"(<svg width="50px" height="200"/>)", QSize(60, 240)},
+        {R"(<svg width="50%" height="40"/>)", std::nullopt},
+        {R"(<svg viewBox="0 0 0 50"/>)", std::nullopt},
+        {R"(<html><svg viewBox="0 0 1 1"/></html>)", std::nullopt},
+        {R"(<svg viewBox="0 0 10 10">)", std::nullopt},
+        {R"(<svg viewBox="0 0 1000 1"/>)", QSize(240, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemoteLogos::svgSize(c.svg), c.size) << c.svg;
+
+    // Addresses alike in their last 120 characters, or only in characters
+    // that are no letter or digit, get files of their own.
+    const QString tail(130, u'x');
+    const QStringList addresses = {"https://a.example/" + tail, "https://b.example/" + tail,
+                                   "https://logos.example/a-b.png", "https://logos.example/a_b.png"};
+    QSet<QString> names;
+    for (const QString& address : addresses) {
+        const QString name = RemoteLogos::fileName(address);
+        EXPECT_TRUE(name.endsWith(".png"));
+        EXPECT_LE(name.size(), 120 + 1 + 16 + 4);
+        EXPECT_FALSE(name.contains(u'/'));
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), addresses.size());
+    EXPECT_TRUE(RemoteLogos::fileName("https://logos.example/a-b.png").startsWith("https___logos_example_a_b_png-"));
+}
+
+TEST(RemoteLogosPixelsTest, InlineAddressesAreDecodedWithoutTheNetwork)
+{
+    TempDir dir;
+    RemoteLogos logos(RemoteLogos::Options{dir.filePath("logos"), {}});
+    const QString png = "data:image/png;base64," + QString::fromLatin1(logosPng(logosWithMargins()).toBase64());
+    const std::optional<QImage> picture = test::run(logos.image(QUrl(png), false));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(10, 10));
+    // Only web and inline pictures are loaded, whoever asks.
+    EXPECT_FALSE(test::run(logos.image(QUrl("http://logos.example/dl.png"), false)));
+    EXPECT_FALSE(test::run(logos.image(QUrl("file:///etc/passwd"), false)));
+}
+
+} // namespace RemoteLogosTests
