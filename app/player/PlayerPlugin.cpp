@@ -174,6 +174,7 @@ public:
     QUrl url() const override { return m_url; }
     bool playing() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
     void pause() override { m_player->pause(); }
+    qint64 position() const override { return m_player->position(); }
 
 private:
     void refresh()

@@ -73,6 +73,7 @@ void DocumentPage::rebuild()
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             format.setCellPadding(m_look.pt(5));
             format.setCellSpacing(0);
+            format.setTopMargin(first ? 0 : m_look.pt(8));
             format.setBottomMargin(m_look.pt(12));
             QTextTable* table = cursor.insertTable(rows, columns, format);
             for (int r = 0; r < rows; ++r)
@@ -90,6 +91,9 @@ void DocumentPage::rebuild()
         }
         QTextBlockFormat format = body;
         QTextCharFormat chars = text;
+        // A list's items sit closer together than paragraphs.
+        if (block.kind == WordDocument::Block::Kind::listItem)
+            format.setBottomMargin(m_look.pt(4));
         if (block.kind == WordDocument::Block::Kind::heading) {
             const qreal size = block.level <= 1 ? 24 : block.level == 2 ? 20 : block.level == 3 ? 17 : 15;
             chars.setFont(m_look.font(size, QFont::DemiBold));

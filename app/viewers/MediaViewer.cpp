@@ -7,6 +7,7 @@
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/FilmPlayer.h"
+#include "app/viewers/FilmStream.h"
 #include "app/viewers/PointerZoom.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
@@ -376,6 +377,10 @@ public:
     {
         std::optional<QByteArray> bytes;
         const QUrl parsed(item.url, QUrl::StrictMode);
+        if (film && item.url.startsWith(u"https://") && parsed.isValid()) {
+            co_await stream(viewer, net, item, parsed, token);
+            co_return;
+        }
         if (item.url.startsWith(u"https://") && parsed.isValid()) {
             try {
                 auto fetching = net->reader.fetchPage(parsed, film ? MediaViewer::filmCap : MediaViewer::pictureCap,
@@ -422,6 +427,44 @@ public:
             viewer->fail(item.url);
         else
             viewer->picturesArrived(item.url, image);
+    }
+
+    // A web film: the vetted fetch feeds its stream piece by piece, and the
+    // player starts once the server answered 2xx; a failure before that is
+    // "Couldn't load media", one after it ends the film where it got to.
+    static QCoro::Task<> stream(QPointer<MediaViewer> viewer, std::shared_ptr<MediaViewer::Net> net, MediaItem item,
+                                QUrl url, CancelToken token)
+    {
+        const QPointer<FilmStream> film = viewer->startStream(item.url, item.name.value_or(FilePreview::fileName(item.url)));
+        bool playing = false;
+        LinkMetadataReader::Stream stream;
+        stream.cap = MediaViewer::filmStreamCap;
+        stream.whole = MediaViewer::filmStreamTime;
+        stream.silence = MediaViewer::filmStreamSilence;
+        stream.head = [&](const LinkMetadataReader::Page& head, qint64 length) {
+            if (head.status < 200 || head.status > 299 || !film || !viewer)
+                return false;
+            film->setLength(length);
+            playing = true;
+            viewer->filmStreaming(item.url);
+            return true;
+        };
+        stream.piece = [&](const QByteArray& piece) {
+            if (film)
+                film->append(piece);
+        };
+        try {
+            auto fetching = net->reader.fetchStream(url, QStringLiteral("video/*"), std::move(stream), token);
+            co_await std::move(fetching);
+        } catch (...) {
+        }
+        if (film)
+            film->finish();
+        if (viewer && (!playing || !film || film->received() == 0)) {
+            // Nothing came: no player waits on an empty stream.
+            viewer->m_films.remove(item.url);
+            viewer->fail(item.url);
+        }
     }
 };
 
@@ -764,7 +807,28 @@ void MediaViewer::filmArrived(const QString& url, const QByteArray& bytes, const
         return;
     }
     m_copies.push_back(std::move(copy));
-    m_films.insert(url, path);
+    m_films.insert(url, QUrl::fromLocalFile(path));
+    refresh();
+    Q_EMIT loaded(url);
+}
+
+FilmStream* MediaViewer::startStream(const QString& url, const QString& name)
+{
+    delete m_streams.take(url);
+    auto* stream = new FilmStream(name, this);
+    m_streams.insert(url, stream);
+    return stream;
+}
+
+void MediaViewer::filmStreaming(const QString& url)
+{
+    FilmStream* stream = m_streams.value(url);
+    if (!stream || stream->url().isEmpty()) {
+        fail(url);
+        return;
+    }
+    m_loading.remove(url);
+    m_films.insert(url, stream->url());
     refresh();
     Q_EMIT loaded(url);
 }
@@ -779,7 +843,7 @@ void MediaViewer::showCurrentFilm()
         }
         return;
     }
-    const QUrl location = QUrl::fromLocalFile(m_films.value(currentItem().url));
+    const QUrl location = m_films.value(currentItem().url);
     if (!m_film)
         m_film = new FilmPlayer(location, m_stage);
     else

@@ -26,6 +26,7 @@ namespace pelmar {
 
 class AppContext;
 class FilmPlayer;
+class FilmStream;
 class PointerZoom;
 class TemporaryCopy;
 class ViewerKeys;
@@ -37,13 +38,21 @@ class MediaStage;
 // addresses are fetched through the vetted fetch (public https sites only,
 // 2xx, capped); every other address is read through the store. Pictures
 // zoom about the pointer (wheel, pinch, double click) and pan by dragging;
-// films play from a private temporary copy that goes with the viewer.
+// films from the agent's computer play from a private temporary copy that
+// goes with the viewer, web films as they stream in (a loopback address
+// only the player knows; nothing of them is written to disk).
 class MediaViewer final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr qint64 pictureCap = 62914560;
+    // A film read whole from the agent's computer, at most.
     static constexpr qint64 filmCap = 26214400;
+    // A web film streams as it loads, held in memory at most this large,
+    // for at most this long, and ends after this much silence.
+    static constexpr qint64 filmStreamCap = 512LL * 1024 * 1024;
+    static constexpr std::chrono::milliseconds filmStreamTime{30 * 60 * 1000};
+    static constexpr std::chrono::milliseconds filmStreamSilence{30000};
     static constexpr std::chrono::milliseconds requestLimit{30000};
     static constexpr qreal maxScale = 4;
 
@@ -88,7 +97,11 @@ public:
     QString placeholderText() const;
     bool hasPicture(const QString& url) const { return m_pictures.contains(url); }
     bool hasFailed(const QString& url) const { return m_failed.contains(url); }
-    QString filmPath(const QString& url) const { return m_films.value(url); }
+    // Where the player reads a film: its private copy's path, or its stream.
+    QString filmPath(const QString& url) const { return m_films.value(url).toLocalFile(); }
+    QUrl filmLocation(const QString& url) const { return m_films.value(url); }
+    // The stream of a web film, while the viewer is open.
+    FilmStream* filmStream(const QString& url) const { return m_streams.value(url); }
     // The private folders of the films written so far.
     QStringList temporaryFolders() const;
 
@@ -126,6 +139,8 @@ private:
     void layoutChildren();
     void picturesArrived(const QString& url, const QImage& image);
     void filmArrived(const QString& url, const QByteArray& bytes, const QString& name);
+    FilmStream* startStream(const QString& url, const QString& name);
+    void filmStreaming(const QString& url);
     void fail(const QString& url);
     void showCurrentFilm();
 
@@ -137,7 +152,8 @@ private:
     std::optional<QPointF> m_dragOrigin;
     QHash<QString, QImage> m_pictures;
     QHash<QString, QPixmap> m_pixmaps;
-    QHash<QString, QString> m_films;
+    QHash<QString, QUrl> m_films;
+    QHash<QString, FilmStream*> m_streams;
     QSet<QString> m_failed;
     QSet<QString> m_loading;
     QSizeF m_cell;

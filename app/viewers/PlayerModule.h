@@ -30,6 +30,8 @@ public:
     virtual QUrl url() const = 0;
     virtual bool playing() const = 0;
     virtual void pause() = 0;
+    // Where it is in the film (ms).
+    virtual qint64 position() const = 0;
 };
 
 // QtMultimedia's player for the file viewer, in a module of its own (see
@@ -39,7 +41,7 @@ public:
     virtual ~PlayerModule() = default;
     // `name` tells the decoder the file's type by its extension.
     virtual std::unique_ptr<AudioPlayerView> audio(const QByteArray& bytes, const QString& name, QWidget* parent) = 0;
-    // A film from a local file.
+    // A film from a local file, or a stream on this computer.
     virtual std::unique_ptr<FilmPlayerView> film(const QUrl& url, QWidget* parent) = 0;
 
     static PlayerModule* shared();
@@ -47,5 +49,5 @@ public:
 
 } // namespace pelmar
 
-#define PelmarPlayerModule_iid "ai.pelmar.desktop.PlayerModule/2"
+#define PelmarPlayerModule_iid "ai.pelmar.desktop.PlayerModule/3"
 Q_DECLARE_INTERFACE(pelmar::PlayerModule, PelmarPlayerModule_iid)

@@ -263,10 +263,25 @@ QCoro::Task<bool> LinkMetadataReader::resolvesPublicly(QUrl url, LinkPreviewPoli
 QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchPage(QUrl url, qint64 cap, QString accept,
                                                                    bool cutAtCap, CancelToken token)
 {
+    auto hops = fetchHops(std::move(url), cap, std::move(accept), cutAtCap, nullptr, std::move(token));
+    co_return co_await std::move(hops);
+}
+
+QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchStream(QUrl url, QString accept, Stream stream,
+                                                                     CancelToken token)
+{
+    auto hops = fetchHops(std::move(url), stream.cap, std::move(accept), false, &stream, std::move(token));
+    co_return co_await std::move(hops);
+}
+
+QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchHops(QUrl url, qint64 cap, QString accept,
+                                                                   bool cutAtCap, const Stream* stream,
+                                                                   CancelToken token)
+{
     QList<QUrl> redirects;
     QUrl current = url;
     for (;;) {
-        auto once = fetchOnce(current, cap, accept, cutAtCap, token);
+        auto once = fetchOnce(current, cap, accept, cutAtCap, stream, token);
         Hop hop = co_await std::move(once);
         if (!hop.location) {
             hop.page.finalURL = current;
@@ -288,7 +303,8 @@ QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchPage(QUrl url, qi
 }
 
 QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qint64 cap, QString accept,
-                                                                  bool cutAtCap, CancelToken token)
+                                                                  bool cutAtCap, const Stream* stream,
+                                                                  CancelToken token)
 {
     token.throwIfCancelled();
     if (!m_vetting.allowedURL(url.toString(QUrl::FullyEncoded)))
@@ -304,8 +320,10 @@ QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qin
     if (!m_manager)
         linkFetchFail(TransportError::Kind::Other, "The network is not available.");
 
+    // A stream has limits of its own: a film takes longer than a page.
+    const std::chrono::milliseconds wholeLimit = stream ? stream->whole : m_requestLimit;
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_requestLimit.count()));
+    request.setTransferTimeout(int((stream ? stream->silence : m_requestLimit).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Nothing of one site travels to another or stays behind.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -320,7 +338,7 @@ QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qin
     // The whole request, not only its silences, is bounded.
     LinkDeadlineStop deadline;
     auto expired = std::make_shared<bool>(false);
-    runDetached(linkFetchDeadline(m_vetting.sleeper ? m_vetting.sleeper : &Sleeper::system(), m_requestLimit,
+    runDetached(linkFetchDeadline(m_vetting.sleeper ? m_vetting.sleeper : &Sleeper::system(), wholeLimit,
                                   deadline.stop, expired, QPointer<QNetworkReply>(reply.get())));
     const auto checkExpired = [&expired] {
         if (*expired)
@@ -334,6 +352,27 @@ QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qin
     QByteArray body;
     bool cut = false;
     const qint64 limit = std::max<qint64>(cap, 0);
+    qint64 streamed = 0;
+    if (stream) {
+        QNetworkReply* raw = reply.alive();
+        const int status = NetworkReplies::status(raw);
+        if (linkFetchIsRedirect(status) && raw->hasRawHeader("Location")) {
+            Hop hop;
+            hop.page.status = status;
+            hop.location = QString::fromUtf8(raw->rawHeader("Location"));
+            co_return hop;
+        }
+        Hop hop;
+        hop.page.status = status;
+        hop.page.contentType = QString::fromUtf8(raw->rawHeader("Content-Type"));
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit)
+            linkFetchFail(TransportError::Kind::TooLarge, "The page is too large.");
+        if (failedInTransport(raw) && !raw->isRunning())
+            throwTransportError(raw);
+        if (!stream->head || !stream->head(hop.page, announced.isValid() ? announced.toLongLong() : -1))
+            co_return hop;
+    }
     for (;;) {
         QNetworkReply* raw = reply.alive();
         token.throwIfCancelled();
@@ -341,7 +380,15 @@ QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qin
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
         if (!cutAtCap && announced.isValid() && announced.toLongLong() > limit)
             linkFetchFail(TransportError::Kind::TooLarge, "The page is too large.");
-        if (const qint64 available = raw->bytesAvailable(); available > 0) {
+        if (const qint64 available = raw->bytesAvailable(); available > 0 && stream) {
+            if (available > limit - streamed)
+                linkFetchFail(TransportError::Kind::TooLarge, "The page is too large.");
+            const QByteArray piece = raw->read(available);
+            streamed += piece.size();
+            if (stream->piece)
+                stream->piece(piece);
+            continue;
+        } else if (available > 0) {
             if (available > limit - body.size()) {
                 if (!cutAtCap)
                     linkFetchFail(TransportError::Kind::TooLarge, "The page is too large.");

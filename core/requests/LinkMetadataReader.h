@@ -119,6 +119,24 @@ public:
     // `cutAtCap` keeps its first `cap` bytes, TimedOut, and the network's
     // own failures. Cancelling `token` abandons it.
     virtual QCoro::Task<Page> fetchPage(QUrl url, qint64 cap, QString accept, bool cutAtCap, CancelToken token = {});
+    // A body handed on as it arrives (a film that plays while it loads).
+    struct Stream {
+        // The most bytes taken; a longer body (or a longer announced one)
+        // fails the fetch with TooLarge.
+        qint64 cap = 0;
+        // The longest the whole transfer may take, and the longest silence.
+        std::chrono::milliseconds whole{0};
+        std::chrono::milliseconds silence{0};
+        // The final answer's head (status, type, no body) and its announced
+        // length (-1 when none); false ends the fetch there.
+        std::function<bool(const Page& head, qint64 length)> head;
+        // Each piece of the body, in order.
+        std::function<void(const QByteArray& piece)> piece;
+    };
+    // GETs `url` like `fetchPage` (every hop and every address vetted), but
+    // hands the body to `stream` piece by piece instead of keeping it; the
+    // page it answers has no body. Fails like `fetchPage`.
+    virtual QCoro::Task<Page> fetchStream(QUrl url, QString accept, Stream stream, CancelToken token = {});
     // The body of an allowed image address that answers 2xx with an
     // accepted image type, non-empty and within the image cap; none for
     // everything else, failures included. Never fails.
@@ -161,7 +179,10 @@ protected:
 
 private:
     struct Hop;
-    QCoro::Task<Hop> fetchOnce(QUrl url, qint64 cap, QString accept, bool cutAtCap, CancelToken token);
+    QCoro::Task<Page> fetchHops(QUrl url, qint64 cap, QString accept, bool cutAtCap, const Stream* stream,
+                                CancelToken token);
+    QCoro::Task<Hop> fetchOnce(QUrl url, qint64 cap, QString accept, bool cutAtCap, const Stream* stream,
+                               CancelToken token);
     QCoro::Task<std::optional<LinkMetadata>> metadataHere(QString address);
     void remember(const QString& address, const std::optional<LinkMetadata>& answer);
     void touch(const QString& address);

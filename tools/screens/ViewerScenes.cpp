@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
@@ -141,6 +142,14 @@ QByteArray viewerScenesPDF()
     return bytes;
 }
 
+// A document or workbook written by a real office library (the readers'
+// test files).
+QByteArray viewerScenesOffice(const char* name)
+{
+    QFile file(QStringLiteral(PELMAR_SOURCE_DIR "/tests/core/viewers/office/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 QList<Scene> viewerScenes()
@@ -175,7 +184,13 @@ QList<Scene> viewerScenes()
                  viewerScenesWait(s, [viewer] { return viewer->pdf().pages() > 0; });
          }, {}},
         {"viewer-docx", [](Stage& s) {
+             viewerScenesOpen(s, QStringLiteral("Quarterly report.docx"), viewerScenesOffice("headings-lists-and-table.docx"));
+         }, {}},
+        {"viewer-docx-unreadable", [](Stage& s) {
              viewerScenesOpen(s, QStringLiteral("Contract draft.docx"), "PK\x03\x04");
+         }, {}},
+        {"viewer-xlsx", [](Stage& s) {
+             viewerScenesOpen(s, QStringLiteral("Figures.xlsx"), viewerScenesOffice("two-sheets.xlsx"));
          }, {}},
         {"viewer-too-large", [](Stage& s) {
              viewerScenesOpen(s, QStringLiteral("export.csv"), QByteArray(26214401, 'x'));

@@ -7,6 +7,20 @@
 #include "app/viewers/ViewerLayer.h"
 
 #include "app/AppHarness.h"
+#include "app/viewers/FilmStream.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <httplib.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSslConfiguration>
 
 #include <QBuffer>
 #include <QDir>
@@ -283,6 +297,142 @@ TEST_F(MediaViewerOverDemo, TheViewerLayerShowsMediaRuns)
     EXPECT_EQ(viewer->index(), 1);
     viewer->close();
     EXPECT_FALSE(layer.viewer());
+}
+
+// A web film longer than the old whole-file cap, made here with GStreamer's
+// test sources (VP8 snow in WebM, about 31 MB for 20 s), served by a real
+// https server on loopback in slow pieces that stop a third of the way in
+// until the test lets them go on: the film plays before it has loaded.
+TEST(MediaViewerWebFilm, PlaysWhileItLoads)
+{
+    test::TempDir dir;
+    const QString filmPath = dir.filePath("long.webm");
+    QProcess make;
+    make.start("gst-launch-1.0",
+               {"-q", "videotestsrc", "num-buffers=500", "pattern=snow", "!",
+                "video/x-raw,width=320,height=240,framerate=25/1", "!", "vp8enc", "deadline=1", "cpu-used=16",
+                "target-bitrate=9000000", "min-quantizer=0", "max-quantizer=2", "keyframe-max-dist=25", "!", "webmmux",
+                "!", "filesink", "location=" + filmPath});
+    ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0)
+        << "gst-launch-1.0 (gstreamer1.0-tools) could not make the film: " << make.readAllStandardError().toStdString();
+    QFile file(filmPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string film = file.readAll().toStdString();
+    ASSERT_GT(qint64(film.size()), MediaViewer::filmCap);
+
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    const QSslConfiguration savedTLS = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = savedTLS;
+    tls.addCaCertificates(dir.filePath("cert.pem"));
+    QSslConfiguration::setDefaultConfiguration(tls);
+
+    test::LoopbackServer server(dir.filePath("cert.pem"), dir.filePath("key.pem"));
+    const size_t held = film.size() / 3;
+    bool letGo = false;
+    size_t sent = 0;
+    server.http().Get("/long.webm", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(film.size(), "video/webm", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= held) {
+                std::unique_lock lock(server.mutex());
+                if (!server.holdUntilReleased(lock, [&] { return letGo; }))
+                    return false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const size_t n = std::min<size_t>({length, 256 * 1024, offset < held ? held - offset : length});
+            if (!sink.write(film.data() + offset, n))
+                return false;
+            std::lock_guard lock(server.mutex());
+            sent = offset + n;
+            return true;
+        });
+    });
+    server.start();
+
+    test::AppHarness app;
+    app.start();
+    LinkPreviewPolicy::Vetting vetting;
+    const int port = server.port();
+    vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
+        const QUrl url(text);
+        if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && url.port() == port)
+            return url;
+        return LinkPreviewPolicy::allowedURL(text);
+    };
+    vetting.allowedAddress = [](const QHostAddress& address) {
+        return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
+    };
+    const QString address = QStringLiteral("https://127.0.0.1:%1/long.webm").arg(port);
+    const QList<MediaItem> items{MediaItem{address, "agent", std::nullopt, std::nullopt}};
+    app.context->viewers().setShown(Viewers::Shown::mediaFrom(items, 0));
+    auto viewer = std::make_unique<MediaViewer>(*app.context, items, 0, nullptr, MediaViewer::Options{vetting});
+    viewer->resize(900, 700);
+    viewer->show();
+
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->filmPlayer() && viewer->filmPlayer()->view(); }, 30000))
+        << "no player (the player module, or the stream: " << viewer->placeholderText().toStdString() << ")";
+    EXPECT_EQ(viewer->filmLocation(address).host(), "127.0.0.1");
+    EXPECT_NE(viewer->filmLocation(address).scheme(), "file") << "nothing of a web film goes to disk";
+    EXPECT_TRUE(viewer->temporaryFolders().isEmpty());
+    FilmStream* stream = viewer->filmStream(address);
+    ASSERT_TRUE(stream);
+    QAbstractButton* play = viewer->filmPlayer()->view()->widget()->findChild<QAbstractButton*>();
+    ASSERT_TRUE(play);
+#if defined(__SANITIZE_ADDRESS__)
+    // QtMultimedia 6.4 never frees the raster backing store of the video
+    // window it paints frames into once a film plays (Qt's own, reachable
+    // from nothing): what the GUI thread allocates while the film plays is
+    // left out of the leak check.
+    __lsan_disable();
+#endif
+    play->click();
+    const bool playing = test::waitUntil([&] { return viewer->filmPlayer()->view()->position() > 500; }, 60000);
+    size_t sentWhilePlaying = 0;
+    {
+        std::lock_guard lock(server.mutex());
+        sentWhilePlaying = sent;
+        letGo = true;
+    }
+    server.wake();
+    EXPECT_TRUE(playing) << "the film did not play (" << stream->received() << " of " << film.size() << " bytes in)";
+    EXPECT_TRUE(viewer->filmPlayer()->playing());
+    EXPECT_LT(sentWhilePlaying, film.size()) << "it played only once it had all loaded";
+    EXPECT_LT(stream->received(), qint64(film.size()));
+    EXPECT_TRUE(test::waitUntil([&] { return stream->finished(); }, 60000));
+    EXPECT_EQ(stream->received(), qint64(film.size()));
+    EXPECT_FALSE(viewer->hasFailed(address));
+    viewer->filmPlayer()->pause();
+    test::drainEvents();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+
+    viewer.reset();
+    // The player's window goes on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::drainEvents();
+    server.release();
+    server.stop();
+    QSslConfiguration::setDefaultConfiguration(savedTLS);
+    // GStreamer's streaming threads wind down after the player goes: the
+    // leak check at exit must not meet one on its way out (it crashes).
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    qsizetype count = threads();
+    QElapsedTimer steady;
+    steady.start();
+    test::waitUntil(
+        [&] {
+            if (const qsizetype now = threads(); now != count) {
+                count = now;
+                steady.restart();
+            }
+            return steady.elapsed() > 1000;
+        },
+        8000);
 }
 
 } // namespace MediaViewerTests

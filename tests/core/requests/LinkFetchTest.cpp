@@ -279,6 +279,70 @@ TEST_F(LinkFetch, RedirectsAreVettedAndCounted)
               TransportError::Kind::TooLarge);
 }
 
+// A stream gets the head, then the body piece by piece in order, never
+// kept whole; redirects are vetted as for pages; the cap holds for
+// unannounced lengths too; a head it refuses ends the fetch.
+TEST_F(LinkFetch, StreamsHandTheBodyOnInPieces)
+{
+    trustServer();
+    LinkMetadataReader reader(&manager, loopbackVetting());
+    struct Seen {
+        int status = 0;
+        qint64 length = -2;
+        QByteArray body;
+        int pieces = 0;
+    };
+    const auto streaming = [](Seen& seen, qint64 cap, bool take = true) {
+        LinkMetadataReader::Stream stream;
+        stream.cap = cap;
+        stream.whole = std::chrono::seconds(20);
+        stream.silence = std::chrono::seconds(5);
+        stream.head = [&seen, take](const LinkMetadataReader::Page& head, qint64 length) {
+            seen.status = head.status;
+            seen.length = length;
+            return take;
+        };
+        stream.piece = [&seen](const QByteArray& piece) {
+            seen.body += piece;
+            ++seen.pieces;
+        };
+        return stream;
+    };
+    Seen hops;
+    const auto page = run(reader.fetchStream(QUrl(base() + "/hop/2"), "image/png", streaming(hops, 1024)));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.isEmpty());
+    EXPECT_EQ(page.finalURL, QUrl(base() + "/icon.png"));
+    EXPECT_EQ(hops.status, 200);
+    EXPECT_EQ(hops.length, 7);
+    EXPECT_EQ(hops.body, "PNGDATA");
+
+    Seen longer;
+    run(reader.fetchStream(QUrl(base() + "/long"), "text/html", streaming(longer, 1000000)));
+    EXPECT_EQ(longer.length, -1);
+    EXPECT_EQ(longer.body, QByteArray(600000, 'h'));
+    EXPECT_GT(longer.pieces, 1);
+
+    Seen capped;
+    EXPECT_EQ(failure(reader.fetchStream(QUrl(base() + "/long"), "text/html", streaming(capped, 100000))),
+              TransportError::Kind::TooLarge);
+    EXPECT_LE(capped.body.size(), 100000);
+    Seen announced;
+    EXPECT_EQ(failure(reader.fetchStream(QUrl(base() + "/page"), "text/html", streaming(announced, 10))),
+              TransportError::Kind::TooLarge);
+    EXPECT_TRUE(announced.body.isEmpty());
+    Seen inside;
+    EXPECT_EQ(failure(reader.fetchStream(QUrl(base() + "/inside"), "image/png", streaming(inside, 1024))),
+              TransportError::Kind::BadAddress);
+    EXPECT_EQ(inside.status, 0) << "no head of a hop that was not followed";
+
+    Seen refused;
+    EXPECT_EQ(run(reader.fetchStream(QUrl(base() + "/missing.png"), "image/png", streaming(refused, 1024, false))).status,
+              404);
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_TRUE(refused.body.isEmpty());
+}
+
 TEST_F(LinkFetch, PicturesNeedAnImageTypeABodyAndTheCap)
 {
     trustServer();
