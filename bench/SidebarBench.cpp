@@ -1,7 +1,9 @@
-// The sidebar's list with 1,000 agents in 20 sections: deriving its order
-// and blocks and laying it out after a roster change, one scroll frame
-// painted offscreen, one agent's change (a single row repainted), and a
-// drag moving over the list (its target found, nothing repainted).
+// The sidebar's list with its agents in sections of 50 (1,000 agents in 20
+// sections, and for the paths that grow with the roster 200 and 10,000
+// agents too): deriving its order and blocks and laying it out after a
+// roster change, one scroll frame painted offscreen, one agent's change (a
+// single row repainted), and a drag moving over the list (its target found,
+// nothing repainted).
 #include "BenchMain.h"
 #include "BenchWorld.h"
 
@@ -28,14 +30,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 namespace {
 
 using namespace pelmar;
 
-QList<Agent> sidebarBenchRoster()
+QList<Agent> sidebarBenchRoster(int size = 1000)
 {
     QList<Agent> agents;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < size; ++i) {
         Agent agent;
         agent.id = QStringLiteral("agent-%1").arg(i, 4, 10, QLatin1Char('0'));
         agent.name = QStringLiteral("Agent number %1").arg(i);
@@ -52,7 +56,7 @@ QList<Agent> sidebarBenchRoster()
 QList<SidebarSection> sidebarBenchSections(const QList<Agent>& agents)
 {
     QList<SidebarSection> sections;
-    for (int s = 0; s < 20; ++s) {
+    for (qsizetype s = 0; s < agents.size() / 50; ++s) {
         SidebarSection section{QStringLiteral("section-%1").arg(s), QStringLiteral("Section %1").arg(s), {}};
         for (int i = s * 50; i < (s + 1) * 50; ++i)
             section.agentIds.append(agents[i].id);
@@ -66,9 +70,9 @@ QList<SidebarSection> sidebarBenchSections(const QList<Agent>& agents)
 // No session runs: nothing scripted can replace the roster afterwards.
 struct SidebarBenchWorld : bench::AppWorld {
     std::unique_ptr<AgentList> list;
-    QList<Agent> agents = sidebarBenchRoster();
+    QList<Agent> agents;
 
-    SidebarBenchWorld()
+    explicit SidebarBenchWorld(int size) : agents(sidebarBenchRoster(size))
     {
         AppStore& store = context->store();
         store.apply(BackendEvent(BackendEvent::Agents{agents}));
@@ -81,34 +85,40 @@ struct SidebarBenchWorld : bench::AppWorld {
         QCoreApplication::processEvents();
     }
 
-    // The world measured is the one described: 1,000 agents, 20 sections.
+    // The world measured is the one described: its agents in sections of
+    // 50.
     bool whole(benchmark::State& state) const
     {
         const AppStore& store = context->store();
         const qsizetype sections = store.sidebarSections() ? store.sidebarSections()->size() - 1 : 0;
         state.counters["agents"] = double(store.agents().size());
         state.counters["sections"] = double(sections);
-        if (store.agents().size() != 1000 || sections != 20 || list->blocks().sections.size() != 20) {
-            state.SkipWithError("the sidebar's world is not 1,000 agents in 20 sections");
+        const qsizetype wanted = agents.size() / 50;
+        if (store.agents().size() != agents.size() || sections != wanted
+            || list->blocks().sections.size() != wanted) {
+            state.SkipWithError("the sidebar's world is not its agents in sections of 50");
             return false;
         }
         return true;
     }
 };
 
-// Made on first use and gone before the application object.
-std::unique_ptr<SidebarBenchWorld>& sidebarBenchSlot()
+// Made on first use, one per roster size, and gone before the application
+// object.
+std::map<int, std::unique_ptr<SidebarBenchWorld>>& sidebarBenchSlots()
 {
-    static std::unique_ptr<SidebarBenchWorld> world;
-    return world;
+    static std::map<int, std::unique_ptr<SidebarBenchWorld>> worlds;
+    return worlds;
 }
 
-SidebarBenchWorld& sidebarBenchWorld()
+SidebarBenchWorld& sidebarBenchWorld(int size = 1000)
 {
-    std::unique_ptr<SidebarBenchWorld>& world = sidebarBenchSlot();
+    auto& worlds = sidebarBenchSlots();
+    std::unique_ptr<SidebarBenchWorld>& world = worlds[size];
     if (!world) {
-        world = std::make_unique<SidebarBenchWorld>();
-        bench::atExit([] { sidebarBenchSlot().reset(); });
+        if (worlds.size() == 1)
+            bench::atExit([] { sidebarBenchSlots().clear(); });
+        world = std::make_unique<SidebarBenchWorld>(size);
     }
     return *world;
 }
@@ -129,14 +139,14 @@ BENCHMARK(BM_SidebarBlocksAndLayout)->Unit(benchmark::kMillisecond);
 
 void BM_SidebarRosterChange(benchmark::State& state)
 {
-    SidebarBenchWorld& world = sidebarBenchWorld();
+    SidebarBenchWorld& world = sidebarBenchWorld(int(state.range(0)));
     if (!world.whole(state))
         return;
     for (auto _ : state)
         world.list->rederive();
     state.counters["items"] = double(world.list->listLayout().items.size());
 }
-BENCHMARK(BM_SidebarRosterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarRosterChange)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SidebarScrollFrame(benchmark::State& state)
 {
@@ -154,21 +164,26 @@ void BM_SidebarScrollFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SidebarScrollFrame)->Unit(benchmark::kMillisecond);
 
+// The event applied, the store's announcements delivered and the list's
+// window painted where it asked to be: one row.
 void BM_SidebarOneAgentChanges(benchmark::State& state)
 {
-    SidebarBenchWorld& world = sidebarBenchWorld();
+    SidebarBenchWorld& world = sidebarBenchWorld(int(state.range(0)));
     if (!world.whole(state))
         return;
     AppStore& store = world.context->store();
     Agent agent = world.agents[5];
+    const int derivations = world.list->derivations();
+    const int paints = world.list->paints();
     for (auto _ : state) {
         agent.hasUnread = !agent.hasUnread;
         store.apply(BackendEvent(BackendEvent::AgentUpserted{agent}));
         QCoreApplication::processEvents();
     }
-    state.counters["derivations"] = double(world.list->derivations());
+    state.counters["derivations"] = double(world.list->derivations() - derivations);
+    state.counters["paintsPerChange"] = double(world.list->paints() - paints) / double(state.iterations());
 }
-BENCHMARK(BM_SidebarOneAgentChanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SidebarOneAgentChanges)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The last agent of the last section dragged over the first section: each
 // move finds the same target, so nothing is repainted.

@@ -1,5 +1,6 @@
 // A chat's layout from its transcript: rows, display items and run flags of
-// 5,000 entries in full, and the streaming patch of the last bubble.
+// 5,000 entries in full (the full layout also at 500 and 50,000, so its
+// growth shows), and the streaming patch of the last bubble.
 #include "BenchMain.h"
 #include "BenchText.h"
 
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 namespace {
 
 using pelmar::Entry;
@@ -23,70 +26,78 @@ using pelmar::JSON;
 
 // A transcript shaped like a busy agent chat: the person's messages, the
 // agent's Markdown answers with tool calls between them, agent exchanges,
-// picture batches, routine events, notices and a few thread replies.
-const QList<Entry>& transcript()
+// picture batches, routine events, notices and a few thread replies. A
+// shorter transcript is the start of a longer one.
+QList<Entry> makeTranscript(qsizetype size)
 {
-    static const QList<Entry> entries = [] {
-        QRandomGenerator random(20261217);
-        const auto words = pelmar::bench::agentWordsWith({"\n\n- item"});
-        auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n); };
-        const JSON agent = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
-        QList<Entry> list;
-        double ms = 1765000000000.0;
-        for (int i = 0; list.size() < 5000; ++i) {
-            ms += random.bounded(20) * 60000.0;
-            const QString id = QStringLiteral("e-%1").arg(i);
-            JSON raw = JSON::object({{"id", id}, {"timestampMs", ms}});
-            QString kind;
-            const int pick = random.bounded(100);
-            if (pick < 25) {
-                kind = "message";
-                raw = raw.setting("role", "user").setting("content", sentence(5 + random.bounded(30)));
-                if (random.bounded(10) == 0)
-                    raw = raw.setting("replyTo", QStringLiteral("e-%1").arg(i - 1 - random.bounded(qMax(1, i))));
-            } else if (pick < 60) {
-                kind = "send-message";
-                raw = raw.setting("author", agent)
-                          .setting("message", JSON::object({{"type", "text"}, {"content", sentence(20 + random.bounded(150))}}));
-                if (random.bounded(8) == 0)
-                    raw = raw.setting("reactions", JSON::array({JSON::object({{"emoji", "👍"}, {"by", "me"}})}));
-            } else if (pick < 80) {
-                kind = "tool-call";
-                raw = raw.setting("name", "browser.open");
-            } else if (pick < 86) {
-                kind = "message";
-                raw = raw.setting("content", sentence(10))
-                          .setting(random.bounded(2) ? "toAgent" : "fromAgent",
-                                   JSON::object({{"id", "agent-9"}, {"name", "Bo"}, {"kind", "agent"}}));
-            } else if (pick < 91) {
-                kind = "user-attachment";
-                raw = raw.setting("file_path", QStringLiteral("/home/me/pictures/p%1.png").arg(i))
-                          .setting("batchId", QStringLiteral("b%1").arg(i / 3));
-            } else if (pick < 94) {
-                kind = "event";
-                raw = raw.setting("event", JSON::object({{"type", "automation-changed"}, {"automationId", "r1"},
-                                                         {"automationName", "Daily digest"}, {"action", "updated"}}));
-            } else if (pick < 96) {
-                kind = "notice";
-                raw = raw.setting("text", sentence(8));
-            } else {
-                kind = "message";
-                raw = raw.setting("role", "assistant")
-                          .setting("content", sentence(12))
-                          .setting("branched", true)
-                          .setting("replyTo", list.isEmpty() ? id : list[random.bounded(int(list.size()))].id);
-            }
-            raw = raw.setting("kind", kind);
-            list.append(Entry{id, kind, raw});
+    QRandomGenerator random(20261217);
+    const auto words = pelmar::bench::agentWordsWith({"\n\n- item"});
+    auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n); };
+    const JSON agent = JSON::object({{"id", "agent-7"}, {"name", "Ana"}});
+    QList<Entry> list;
+    double ms = 1765000000000.0;
+    for (int i = 0; list.size() < size; ++i) {
+        ms += random.bounded(20) * 60000.0;
+        const QString id = QStringLiteral("e-%1").arg(i);
+        JSON raw = JSON::object({{"id", id}, {"timestampMs", ms}});
+        QString kind;
+        const int pick = random.bounded(100);
+        if (pick < 25) {
+            kind = "message";
+            raw = raw.setting("role", "user").setting("content", sentence(5 + random.bounded(30)));
+            if (random.bounded(10) == 0)
+                raw = raw.setting("replyTo", QStringLiteral("e-%1").arg(i - 1 - random.bounded(qMax(1, i))));
+        } else if (pick < 60) {
+            kind = "send-message";
+            raw = raw.setting("author", agent)
+                      .setting("message", JSON::object({{"type", "text"}, {"content", sentence(20 + random.bounded(150))}}));
+            if (random.bounded(8) == 0)
+                raw = raw.setting("reactions", JSON::array({JSON::object({{"emoji", "👍"}, {"by", "me"}})}));
+        } else if (pick < 80) {
+            kind = "tool-call";
+            raw = raw.setting("name", "browser.open");
+        } else if (pick < 86) {
+            kind = "message";
+            raw = raw.setting("content", sentence(10))
+                      .setting(random.bounded(2) ? "toAgent" : "fromAgent",
+                               JSON::object({{"id", "agent-9"}, {"name", "Bo"}, {"kind", "agent"}}));
+        } else if (pick < 91) {
+            kind = "user-attachment";
+            raw = raw.setting("file_path", QStringLiteral("/home/me/pictures/p%1.png").arg(i))
+                      .setting("batchId", QStringLiteral("b%1").arg(i / 3));
+        } else if (pick < 94) {
+            kind = "event";
+            raw = raw.setting("event", JSON::object({{"type", "automation-changed"}, {"automationId", "r1"},
+                                                     {"automationName", "Daily digest"}, {"action", "updated"}}));
+        } else if (pick < 96) {
+            kind = "notice";
+            raw = raw.setting("text", sentence(8));
+        } else {
+            kind = "message";
+            raw = raw.setting("role", "assistant")
+                      .setting("content", sentence(12))
+                      .setting("branched", true)
+                      .setting("replyTo", list.isEmpty() ? id : list[random.bounded(int(list.size()))].id);
         }
-        return list;
-    }();
-    return entries;
+        raw = raw.setting("kind", kind);
+        list.append(Entry{id, kind, raw});
+    }
+    return list;
 }
 
-std::optional<double> unreadMark()
+const QList<Entry>& transcript(qsizetype size = 5000)
 {
-    return transcript()[4500].timestampMs();
+    static std::map<qsizetype, QList<Entry>> made;
+    auto it = made.find(size);
+    if (it == made.end())
+        it = made.emplace(size, makeTranscript(size)).first;
+    return it->second;
+}
+
+// The unread divider a tenth of the way from the end.
+std::optional<double> unreadMark(qsizetype size = 5000)
+{
+    return transcript(size)[size * 9 / 10].timestampMs();
 }
 
 const pelmar::ChatCalendar& calendar()
@@ -102,14 +113,15 @@ pelmar::Chat::LayoutOptions options(std::optional<double> lastReadMs, bool dropS
 // What the store does on a full layout of one chat.
 void FullLayout(benchmark::State& state)
 {
-    const QList<Entry>& entries = transcript();
+    const qsizetype size = state.range(0);
+    const QList<Entry>& entries = transcript(size);
     for (auto _ : state) {
-        auto layout = pelmar::Chat::fullLayout(entries, options(unreadMark(), true));
+        auto layout = pelmar::Chat::fullLayout(entries, options(unreadMark(size), true));
         benchmark::DoNotOptimize(layout);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * entries.size());
 }
-BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullLayout)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void Rows(benchmark::State& state)
 {

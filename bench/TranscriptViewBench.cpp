@@ -1,7 +1,9 @@
 // The transcript view over a 5,000-row chat, offscreen at 1040 × 760: one
 // viewport painted per 120 pt scroll step with heights cached, the same
-// after a jump into rows never laid out, opening the chat, and a width
-// change.
+// after a jump into rows never laid out, and a width change. The paths that
+// may grow with the chat run at 500, 5,000 and 50,000 entries: opening the
+// chat, a streamed reply's patch through the store to the window's repaint,
+// and a zoom step and a theme switch with the chat open.
 #include "BenchMain.h"
 #include "BenchWorld.h"
 #include "BenchText.h"
@@ -11,18 +13,22 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
+#include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -33,14 +39,14 @@ const QString transcriptViewChat = QStringLiteral("bench-agent");
 
 // Agent messages of one to a few lines, a notice now and then, and pauses
 // long enough for day stamps.
-QList<Entry> transcriptViewLines()
+QList<Entry> transcriptViewLines(qsizetype size)
 {
     QRandomGenerator random(20261218);
     const auto words = bench::agentWordsWith({});
     QList<Entry> list;
     double ms = 1765000000000.0;
     const JSON agent = JSON::object({{"id", transcriptViewChat}, {"name", "Ana"}});
-    for (int i = 0; list.size() < 5000; ++i) {
+    for (int i = 0; list.size() < size; ++i) {
         ms += (random.bounded(12) == 0 ? 20 * 60000.0 : random.bounded(3) * 60000.0);
         const QString id = QStringLiteral("e-%1").arg(i);
         JSON raw = JSON::object({{"id", id}, {"timestampMs", ms}});
@@ -63,36 +69,68 @@ QList<Entry> transcriptViewLines()
 
 struct TranscriptViewWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
+    QList<Entry> lines;
 
-    TranscriptViewWorld()
+    explicit TranscriptViewWorld(qsizetype size) : lines(transcriptViewLines(size))
     {
         context->store().setLayoutWorkerThreshold(1'000'000);
-        context->store().setTranscript(transcriptViewChat, transcriptViewLines(), false);
+        context->store().setTranscript(transcriptViewChat, lines, false);
         QCoreApplication::processEvents();
         control = std::make_unique<ChatControl>(time, &context->flags());
     }
 
-    std::unique_ptr<TranscriptView> open()
+    // `onScreen`: a window of its own that paints what it asks to repaint
+    // when events are handled, rather than only when rendered by hand.
+    std::unique_ptr<TranscriptView> open(bool onScreen = false)
     {
         auto view = std::make_unique<TranscriptView>(*context, *control, transcriptViewChat);
         view->resize(1040, 760);
-        view->setAttribute(Qt::WA_DontShowOnScreen);
+        if (!onScreen)
+            view->setAttribute(Qt::WA_DontShowOnScreen);
         view->show();
         view->settle();
         return view;
     }
 };
 
-// Made on first use and gone before the application object.
-TranscriptViewWorld& transcriptViewWorld()
+// Made on first use, one per chat length, and gone before the application
+// object.
+std::map<qsizetype, std::unique_ptr<TranscriptViewWorld>>& transcriptViewWorlds()
 {
-    static std::unique_ptr<TranscriptViewWorld> world;
+    static std::map<qsizetype, std::unique_ptr<TranscriptViewWorld>> worlds;
+    return worlds;
+}
+
+TranscriptViewWorld& transcriptViewWorld(qsizetype size = 5000)
+{
+    auto& worlds = transcriptViewWorlds();
+    std::unique_ptr<TranscriptViewWorld>& world = worlds[size];
     if (!world) {
-        world = std::make_unique<TranscriptViewWorld>();
-        bench::atExit([] { world.reset(); });
+        if (worlds.size() == 1)
+            bench::atExit([] { transcriptViewWorlds().clear(); });
+        world = std::make_unique<TranscriptViewWorld>(size);
     }
     return *world;
 }
+
+// Counts a widget's paint events and the pixels they were asked to cover.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    qint64 paints = 0;
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
 
 void transcriptViewPaint(TranscriptView& view, QImage& image)
 {
@@ -143,17 +181,108 @@ BENCHMARK(BM_TranscriptViewJumpFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptViewOpen(benchmark::State& state)
 {
-    TranscriptViewWorld& world = transcriptViewWorld();
+    TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
     QImage image(QSize(1040, 760), QImage::Format_ARGB32_Premultiplied);
+    qint64 laidOut = 0;
     for (auto _ : state) {
         auto view = world.open();
         transcriptViewPaint(*view, image);
         state.PauseTiming();
+        laidOut += view->layoutCount();
         view.reset();
         state.ResumeTiming();
     }
+    state.counters["rowsLaidOut"] = double(laidOut) / double(state.iterations());
 }
-BENCHMARK(BM_TranscriptViewOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscriptViewOpen)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A reply streaming into the open chat, word by word: the event applied to
+// the store and its rows patched (the layout task's pass, here run at once),
+// the view following the change, and the window painting what it asked to
+// repaint. A long answer of a few thousand characters, begun again when it
+// has grown past that.
+void BM_TranscriptViewStreamedPatch(benchmark::State& state)
+{
+    TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
+    AppStore& store = world.context->store();
+    const JSON agent = JSON::object({{"id", transcriptViewChat}, {"name", "Ana"}});
+    const double ms = *world.lines.constLast().timestampMs() + 60000.0;
+    auto live = [&](const QString& text) {
+        const JSON raw = JSON::object({{"id", "live"}, {"kind", "send-message"}, {"author", agent},
+                                       {"isStreaming", true}, {"timestampMs", ms},
+                                       {"message", JSON::object({{"type", "text"}, {"content", text}})}});
+        return Entry{"live", "send-message", raw};
+    };
+    QString text = QStringLiteral("Here is what I found so far: ");
+    store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
+    store.rebuildRows(transcriptViewChat);
+    auto view = world.open(true);
+    PaintCounter counter(view->viewport());
+    // Whatever entrance or scroll the opening started has ended.
+    world.time.advance(std::chrono::seconds(2));
+    view->settle();
+    QCoreApplication::processEvents();
+    const qint64 paints = counter.paints;
+    const double pixels = counter.pixels;
+    const qsizetype laidOut = view->layoutCount();
+    int step = 0;
+    for (auto _ : state) {
+        if (text.size() > 4000)
+            text.truncate(30);
+        text += QStringLiteral("word%1 ").arg(step++ % 10);
+        store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
+        store.rebuildRows(transcriptViewChat);
+        QCoreApplication::processEvents();
+    }
+    const auto* last = view->rows().isEmpty() ? nullptr : view->rows().constLast().get<Bubble>();
+    if (!last || last->id != u"live" || view->rows().size() != store.rows(transcriptViewChat).size())
+        state.SkipWithError("the view does not show the streamed reply");
+    const double n = double(state.iterations());
+    state.counters["paintsPerPatch"] = double(counter.paints - paints) / n;
+    state.counters["paintedShare"] = (counter.pixels - pixels) / n / (1040.0 * 760.0);
+    state.counters["rowsLaidOutPerPatch"] = double(view->layoutCount() - laidOut) / n;
+    view.reset();
+    // The streamed reply leaves: the next run starts from the same chat.
+    store.setTranscript(transcriptViewChat, world.lines, false);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_TranscriptViewStreamedPatch)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Steps between two looks with the chat open: each relays the view out
+// and paints its first frame.
+void transcriptViewLookSteps(benchmark::State& state, const std::function<void(Theme&, bool)>& step)
+{
+    TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
+    auto view = world.open();
+    QImage image(QSize(1040, 760), QImage::Format_ARGB32_Premultiplied);
+    Theme& theme = world.context->theme();
+    bool forth = false;
+    for (auto _ : state) {
+        forth = !forth;
+        step(theme, forth);
+        view->settle();
+        transcriptViewPaint(*view, image);
+    }
+    if (forth)
+        step(theme, false);
+}
+
+void BM_TranscriptViewZoomStep(benchmark::State& state)
+{
+    transcriptViewLookSteps(state, [](Theme& theme, bool in) { theme.applyZoom(in ? 0.1 : -0.1); });
+}
+BENCHMARK(BM_TranscriptViewZoomStep)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_TranscriptViewThemeSwitch(benchmark::State& state)
+{
+    TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
+    QSettings& settings = world.settings;
+    transcriptViewLookSteps(state, [&settings](Theme& theme, bool dark) {
+        settings.setValue(Theme::themeKey, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        theme.applyTheme();
+    });
+}
+BENCHMARK(BM_TranscriptViewThemeSwitch)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptViewWidthChange(benchmark::State& state)
 {

@@ -17,28 +17,41 @@ QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, con
     if (sections.isEmpty())
         return {};
     const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
-    QHash<QString, QString> placed;
+    // Each agent belongs to the first user section listing it, else to
+    // Unassigned; one walk of the roster fills every section's bucket.
+    QHash<QString, qsizetype> bucketOf;
+    QList<QList<Agent>> buckets;
+    QHash<QString, qsizetype> placed;
     for (const SidebarSection& section : sections) {
         if (isUnassigned(section.id))
             continue;
+        auto bucket = bucketOf.constFind(section.id);
+        if (bucket == bucketOf.cend()) {
+            bucket = bucketOf.insert(section.id, buckets.size());
+            buckets.append(QList<Agent>());
+        }
         for (const QString& agentId : section.agentIds)
             if (!placed.contains(agentId))
-                placed.insert(agentId, section.id);
+                placed.insert(agentId, *bucket);
+    }
+    QList<Agent> unplaced;
+    for (const Agent& agent : agents) {
+        if (pinned.contains(agent.id))
+            continue;
+        const auto at = placed.constFind(agent.id);
+        if (at != placed.cend())
+            buckets[*at].append(agent);
+        else
+            unplaced.append(agent);
     }
     QList<Shown> result;
+    result.reserve(sections.size());
     for (const SidebarSection& section : sections) {
-        Shown entry{section.id, section.name, isUnassigned(section.id), foldedIds.contains(section.id), {}};
-        for (const Agent& agent : agents) {
-            if (pinned.contains(agent.id))
-                continue;
-            const auto at = placed.constFind(agent.id);
-            const bool inSection = entry.isUnassigned ? at == placed.cend() : at != placed.cend() && *at == section.id;
-            if (inSection)
-                entry.agents.append(agent);
-        }
-        if (entry.isUnassigned && entry.agents.isEmpty())
+        const bool isLast = isUnassigned(section.id);
+        if (isLast && unplaced.isEmpty())
             continue;
-        result.append(std::move(entry));
+        result.append(Shown{section.id, section.name, isLast, foldedIds.contains(section.id),
+                            isLast ? unplaced : buckets[bucketOf.value(section.id)]});
     }
     return result;
 }

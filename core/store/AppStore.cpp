@@ -190,6 +190,7 @@ void AppStorePrivate::setAgents(QList<Agent> list)
         }
     }
     // The derived facts first, so every announcement below sees them.
+    indexRoster();
     q->refreshRosterFacts();
     if (orderChanged)
         Q_EMIT q->agentsChanged();
@@ -198,6 +199,138 @@ void AppStorePrivate::setAgents(QList<Agent> list)
     if (orderChanged || !changedIds.isEmpty())
         touch(StoreChange::Roster);
     // Every write of the roster runs its side effects, changed or not.
+    feedDriverInputs();
+    q->giveMissingFaces();
+    q->saveRosterSoon();
+}
+
+namespace {
+
+double activityOf(const Agent& agent)
+{
+    return agent.lastActivityAt.value_or(0);
+}
+
+// An agent a face run may give a face: one of its own, with no picture.
+bool wantsFace(const Agent& agent)
+{
+    return !agent.isGroup && !agent.isRemoteRoom && !agent.id.isEmpty() && !agent.hasAvatar();
+}
+
+Mentions::AgentName mentionName(const Agent& agent)
+{
+    return Mentions::AgentName{trimmedOfSpacesAndTabs(agent.name), agent.id, pictureSource(agent)};
+}
+
+} // namespace
+
+void AppStorePrivate::indexRoster()
+{
+    agentSlots.clear();
+    agentSlots.reserve(agents.size());
+    agentIdsRepeat = false;
+    rosterSorted = true;
+    hiddenAgents = 0;
+    runningAgents = 0;
+    facelessAgents.clear();
+    const Agent* const all = agents.constData();
+    for (qsizetype i = 0; i < agents.size(); ++i) {
+        const Agent& agent = all[i];
+        if (agentSlots.contains(agent.id))
+            agentIdsRepeat = true;
+        else
+            agentSlots.insert(agent.id, i);
+        if (i > 0 && activityOf(all[i - 1]) < activityOf(agent))
+            rosterSorted = false;
+        hiddenAgents += agent.isHidden ? 1 : 0;
+        runningAgents += agent.isRunning ? 1 : 0;
+        if (wantsFace(agent))
+            facelessAgents.insert(agent.id);
+    }
+}
+
+qsizetype AppStorePrivate::sortedPlace(qsizetype index, double activityMs) const
+{
+    const Agent* const all = agents.constData();
+    const qsizetype n = agents.size();
+    // The others stand sorted: the agent goes after every other agent at
+    // least as recent as it is.
+    const bool newerAbove = index > 0 && activityOf(all[index - 1]) < activityMs;
+    if (newerAbove) {
+        const Agent* at = std::partition_point(all, all + index,
+                                               [&](const Agent& other) { return activityOf(other) >= activityMs; });
+        return at - all;
+    }
+    const Agent* at = std::partition_point(all + index + 1, all + n,
+                                           [&](const Agent& other) { return activityOf(other) >= activityMs; });
+    return (at - all) - 1;
+}
+
+void AppStorePrivate::replaceAgent(qsizetype index, Agent agent)
+{
+    if (changesInPlace()) {
+        changeAgentAt(index, std::move(agent), index);
+        return;
+    }
+    QList<Agent> list = agents;
+    list[index] = std::move(agent);
+    setAgents(std::move(list));
+}
+
+void AppStorePrivate::changeAgentAt(qsizetype index, Agent agent, qsizetype to)
+{
+    const bool changed = std::as_const(agents)[index] != agent;
+    const bool moved = to != index;
+    if (changed || moved) {
+        Agent before = std::exchange(agents[index], std::move(agent));
+        if (moved) {
+            const auto at = agents.begin();
+            if (to < index)
+                std::rotate(at + to, at + index, at + index + 1);
+            else
+                std::rotate(at + index, at + index + 1, at + to + 1);
+            for (qsizetype i = std::min(index, to); i <= std::max(index, to); ++i)
+                agentSlots.insert(std::as_const(agents)[i].id, i);
+        }
+        const Agent& after = std::as_const(agents)[to];
+        // The facts the agent takes part in, from the agent alone.
+        hiddenAgents += int(after.isHidden) - int(before.isHidden);
+        runningAgents += int(after.isRunning) - int(before.isRunning);
+        if (wantsFace(after))
+            facelessAgents.insert(after.id);
+        else
+            facelessAgents.remove(after.id);
+        if (rosterSorted && !moved) {
+            const double activity = activityOf(after);
+            rosterSorted = (to == 0 || activityOf(std::as_const(agents)[to - 1]) >= activity)
+                && (to + 1 == agents.size() || activityOf(std::as_const(agents)[to + 1]) <= activity);
+        }
+        if (moved || before.isGroup != after.isGroup) {
+            q->refreshRosterFacts();
+        } else {
+            // A rename or a new picture: the agent's name is looked for.
+            if (!after.isGroup && (before.name != after.name || pictureSource(before) != pictureSource(after))) {
+                const Mentions::AgentName name = mentionName(after);
+                const Mentions::AgentName* const held = mentionNames.constData();
+                for (qsizetype i = 0; i < mentionNames.size(); ++i) {
+                    if (held[i].id != after.id)
+                        continue;
+                    if (!(held[i] == name)) {
+                        mentionNames[i] = name;
+                        Q_EMIT q->mentionNamesChanged();
+                    }
+                    break;
+                }
+            }
+            if (assign(hasHidden, hiddenAgents > 0))
+                Q_EMIT q->hasHiddenChanged();
+        }
+        if (moved)
+            Q_EMIT q->agentsChanged();
+        if (changed)
+            Q_EMIT q->agentChanged(after.id);
+        touch(StoreChange::Roster);
+    }
     feedDriverInputs();
     q->giveMissingFaces();
     q->saveRosterSoon();
@@ -428,13 +561,11 @@ void AppStore::refreshRosterFacts()
 {
     QList<Mentions::AgentName> names;
     QSet<QString> groups;
-    bool hidden = false;
     for (const Agent& agent : std::as_const(d->agents)) {
         if (agent.isGroup)
             groups.insert(agent.id);
         else
-            names.append(Mentions::AgentName{trimmedOfSpacesAndTabs(agent.name), agent.id, pictureSource(agent)});
-        hidden = hidden || agent.isHidden;
+            names.append(mentionName(agent));
     }
     if (assign(d->mentionNames, names))
         Q_EMIT mentionNamesChanged();
@@ -442,22 +573,19 @@ void AppStore::refreshRosterFacts()
         Q_EMIT groupIdsChanged();
     if (assign(d->hasAgents, !d->agents.isEmpty()))
         Q_EMIT hasAgentsChanged();
-    if (assign(d->hasHidden, hidden))
+    if (assign(d->hasHidden, d->hiddenAgents > 0))
         Q_EMIT hasHiddenChanged();
 }
 
 const Agent* AppStore::agent(const QString& id) const
 {
     const qsizetype index = agentIndex(id);
-    return index < 0 ? nullptr : &d->agents[index];
+    return index < 0 ? nullptr : &std::as_const(d->agents)[index];
 }
 
 qsizetype AppStore::agentIndex(const QString& id) const
 {
-    for (qsizetype i = 0; i < d->agents.size(); ++i)
-        if (d->agents[i].id == id)
-            return i;
-    return -1;
+    return d->agentSlots.value(id, -1);
 }
 
 QList<Agent> AppStore::members(const Agent& group) const

@@ -34,12 +34,12 @@ QCoro::Task<> AppStore::setAgentUnread(QString agentId, bool isUnread)
 {
     if (const qsizetype index = agentIndex(agentId); index >= 0) {
         // Two writes, each with the roster's effects.
-        QList<Agent> list = d->agents;
-        list[index].hasUnread = isUnread;
-        d->setAgents(list);
-        list = d->agents;
-        list[index].unreadCount = isUnread ? std::max<qint64>(list[index].unreadCount, 1) : 0;
-        d->setAgents(list);
+        Agent agent = std::as_const(d->agents)[index];
+        agent.hasUnread = isUnread;
+        d->replaceAgent(index, std::move(agent));
+        agent = std::as_const(d->agents)[index];
+        agent.unreadCount = isUnread ? std::max<qint64>(agent.unreadCount, 1) : 0;
+        d->replaceAgent(index, std::move(agent));
     }
     const JSON params = JSON::object({
         {QStringLiteral("id"), agentId},
@@ -54,9 +54,9 @@ QCoro::Task<> AppStore::setAgentHiddenFromSidebar(QString agentId, bool hidden)
 {
     QPointer<AppStore> self(this);
     if (const qsizetype index = agentIndex(agentId); index >= 0) {
-        QList<Agent> list = d->agents;
-        list[index].isHidden = hidden;
-        d->setAgents(list);
+        Agent agent = std::as_const(d->agents)[index];
+        agent.isHidden = hidden;
+        d->replaceAgent(index, std::move(agent));
     }
     const JSON params = JSON::object({{QStringLiteral("id"), agentId}, {QStringLiteral("isHidden"), hidden}});
     auto call = rpc(QStringLiteral("setAgentHiddenFromSidebar"), params,
@@ -151,13 +151,11 @@ void patchAgent(AppStorePrivate* d, qsizetype index, Change change)
 {
     if (index < 0 || index >= d->agents.size())
         return;
-    Agent patched = d->agents[index];
+    Agent patched = std::as_const(d->agents)[index];
     change(patched);
-    if (patched == d->agents[index])
+    if (patched == std::as_const(d->agents)[index])
         return;
-    QList<Agent> list = d->agents;
-    list[index] = std::move(patched);
-    d->setAgents(std::move(list));
+    d->replaceAgent(index, std::move(patched));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ QCoro::Task<> AppStore::setAgentVoice(QString agentId, QString voiceId)
     const std::shared_ptr<AgentBackend> backend = d->backend;
     if (index < 0 || !backend)
         co_return;
-    const Agent before = d->agents[index];
+    const Agent before = std::as_const(d->agents)[index];
     setAgentVoiceAt(index, voiceId);
     JSON::Object profile{{QStringLiteral("name"), before.name},
                          {QStringLiteral("description"), before.description},
@@ -140,7 +140,7 @@ QCoro::Task<> AppStore::setGroupMembers(QString groupId, QStringList memberIds)
         co_return;
     std::optional<QStringList> kept;
     if (const qsizetype index = agentIndex(groupId); index >= 0) {
-        kept = d->agents[index].memberIds;
+        kept = std::as_const(d->agents)[index].memberIds;
         setAgentMembersAt(index, memberIds);
     }
     std::exception_ptr failure;

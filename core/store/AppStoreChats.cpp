@@ -64,12 +64,12 @@ QCoro::Task<> AppStore::enterChat(QString chatId)
     if (!self)
         co_return;
     if (const qsizetype index = agentIndex(chatId); index >= 0) {
-        QList<Agent> list = d->agents;
-        list[index].hasUnread = false;
-        d->setAgents(list);
-        list = d->agents;
-        list[index].unreadCount = 0;
-        d->setAgents(list);
+        Agent agent = std::as_const(d->agents)[index];
+        agent.hasUnread = false;
+        d->replaceAgent(index, std::move(agent));
+        agent = std::as_const(d->agents)[index];
+        agent.unreadCount = 0;
+        d->replaceAgent(index, std::move(agent));
     }
     try {
         auto mark = backend->setAgentUnread(chatId);
@@ -144,13 +144,13 @@ void AppStore::leaveChat(const QString& chatId)
 void AppStore::markChatSeen(const QString& chatId)
 {
     if (const qsizetype index = agentIndex(chatId);
-        index >= 0 && (d->agents[index].hasUnread || d->agents[index].unreadCount >= 1)) {
-        QList<Agent> list = d->agents;
-        list[index].hasUnread = false;
-        d->setAgents(list);
-        list = d->agents;
-        list[index].unreadCount = 0;
-        d->setAgents(list);
+        index >= 0 && (std::as_const(d->agents)[index].hasUnread || std::as_const(d->agents)[index].unreadCount >= 1)) {
+        Agent agent = std::as_const(d->agents)[index];
+        agent.hasUnread = false;
+        d->replaceAgent(index, std::move(agent));
+        agent = std::as_const(d->agents)[index];
+        agent.unreadCount = 0;
+        d->replaceAgent(index, std::move(agent));
     }
     markRead(chatId);
 }

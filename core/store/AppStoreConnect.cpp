@@ -141,6 +141,7 @@ void AppStore::reset(bool full)
 
     d->setAgents({});
     d->transcripts.clear();
+    d->lastIdAlone.clear();
     ++d->transcriptsVersion;
     const QList<QString> shownChats = d->chatRows.keys();
     d->chatRows.clear();

@@ -75,16 +75,28 @@ void AppStore::apply(const BackendEvent& event)
             d->rosterHeld = true;
             return;
         }
-        if (d->agents.contains(agent))
-            return;
-        QList<Agent> list;
-        list.reserve(d->agents.size() + 1);
-        for (const Agent& held : std::as_const(d->agents))
-            if (held.id != agent.id)
-                list.append(held);
-        list.append(agent);
-        Agent::sortByRecentActivity(list);
-        d->setAgents(applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
+        const qsizetype index = agentIndex(agent.id);
+        if (d->changesInPlace() && d->rosterSorted && index >= 0) {
+            // One agent of a sorted roster: it changes in its slot, or
+            // moves to the place its activity gives it.
+            if (std::as_const(d->agents)[index] == agent)
+                return;
+            Agent changed = agent;
+            d->clearOpenChatUnread(changed);
+            d->applyPendingFace(changed);
+            d->changeAgentAt(index, std::move(changed), d->sortedPlace(index, agent.lastActivityAt.value_or(0)));
+        } else {
+            if (d->agents.contains(agent))
+                return;
+            QList<Agent> list;
+            list.reserve(d->agents.size() + 1);
+            for (const Agent& held : std::as_const(d->agents))
+                if (held.id != agent.id)
+                    list.append(held);
+            list.append(agent);
+            Agent::sortByRecentActivity(list);
+            d->setAgents(applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
+        }
         if (d->openChat == agent.id)
             d->catchUpOpenChat();
     } else if (const auto* transcript = event.as<BackendEvent::Transcript>()) {
@@ -179,14 +191,21 @@ QList<Agent> AppStorePrivate::clearOpenChatUnread(QList<Agent> list)
     for (Agent& agent : list) {
         if (agent.id != *openChat)
             continue;
-        if (agent.hasUnread || agent.unreadCount > 0) {
-            agent.hasUnread = false;
-            agent.unreadCount = 0;
-            q->markRead(*openChat);
-        }
+        clearOpenChatUnread(agent);
         break;
     }
     return list;
+}
+
+void AppStorePrivate::clearOpenChatUnread(Agent& agent)
+{
+    if (!isForeground || !openChat || agent.id != *openChat)
+        return;
+    if (agent.hasUnread || agent.unreadCount > 0) {
+        agent.hasUnread = false;
+        agent.unreadCount = 0;
+        q->markRead(*openChat);
+    }
 }
 
 void AppStorePrivate::catchUpOpenChat()
@@ -280,7 +299,7 @@ RebuildDriver::Inputs AppStorePrivate::rebuildInputs() const
     if (const auto status = computer.status(inputs.boxId))
         if (const JSON* flag = status->raw.find(u"imageUpdateAvailable"))
             inputs.imageUpdateAvailable = flag->boolValue();
-    inputs.anyRunning = std::any_of(agents.begin(), agents.end(), [](const Agent& a) { return a.isRunning; });
+    inputs.anyRunning = runningAgents > 0;
     inputs.transportConnected = isLive || isAsleep;
     return inputs;
 }

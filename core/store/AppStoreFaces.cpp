@@ -65,10 +65,9 @@ void AppStore::giveMissingFaces()
 {
     if (d->givingFaces || !d->backend || d->showingSaved)
         return;
-    const bool anyToGive = std::any_of(d->agents.cbegin(), d->agents.cend(), [this](const Agent& agent) {
-        return !agent.isGroup && !agent.isRemoteRoom && !agent.id.isEmpty() && !hasPicture(agent)
-            && !d->facesSent.contains(agent.id);
-    });
+    // The roster's writes keep the agents without a picture.
+    const bool anyToGive = std::any_of(d->facelessAgents.cbegin(), d->facelessAgents.cend(),
+                                       [this](const QString& id) { return !d->facesSent.contains(id); });
     if (!anyToGive)
         return;
     d->startFaceRun();
@@ -161,19 +160,23 @@ QList<Agent> AppStore::applyPendingFaces(QList<Agent> agents)
 {
     if (d->pendingFaces.isEmpty())
         return agents;
-    for (Agent& agent : agents) {
-        const auto face = d->pendingFaces.constFind(agent.id);
-        if (face == d->pendingFaces.cend())
-            continue;
-        // The service's own picture wins; the face is no longer pending.
-        if (hasPicture(agent)) {
-            d->pendingFaces.erase(face);
-            continue;
-        }
-        agent.avatarVersion = face->version;
-        agent.avatarShape = face->id;
-    }
+    for (Agent& agent : agents)
+        d->applyPendingFace(agent);
     return agents;
+}
+
+void AppStorePrivate::applyPendingFace(Agent& agent)
+{
+    const auto face = pendingFaces.constFind(agent.id);
+    if (face == pendingFaces.cend())
+        return;
+    // The service's own picture wins; the face is no longer pending.
+    if (hasPicture(agent)) {
+        pendingFaces.erase(face);
+        return;
+    }
+    agent.avatarVersion = face->version;
+    agent.avatarShape = face->id;
 }
 
 QCoro::Task<> AppStore::sendFace(AgentFace face, Agent agent, std::optional<QString> voiceId,

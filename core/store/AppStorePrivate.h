@@ -136,6 +136,19 @@ struct AppStorePrivate {
     bool followsRebuild = false;
     // Numbers the roster reads: only the newest read's answer is applied.
     qint64 rosterReads = 0;
+    // What the roster's facts read, kept by every write of it so that one
+    // agent's change touches its own slot only: each id's index (the first
+    // one, when ids repeat), whether the roster stands sorted by recent
+    // activity, the hidden and running agents' numbers, and the agents a
+    // face run may give a face (no picture of their own).
+    QHash<QString, qsizetype> agentSlots;
+    bool agentIdsRepeat = false;
+    bool rosterSorted = true;
+    qsizetype hiddenAgents = 0;
+    qsizetype runningAgents = 0;
+    QSet<QString> facelessAgents;
+    // Reads the whole roster into the above.
+    void indexRoster();
     std::optional<QString> windowSelection;
     std::optional<QString> openChat;
 
@@ -143,9 +156,29 @@ struct AppStorePrivate {
     // membership, then each agent changed in place, and always runs the
     // roster's side effects.
     void setAgents(QList<Agent> agents);
+    // One agent's change: `agent`, with the id of the agent at `index`,
+    // takes its place there and then stands at `to`, the others keeping
+    // their order. Announced and followed by the side effects as
+    // `setAgents` would, but only the changed agent is compared and only
+    // the facts it touches are derived again.
+    void changeAgentAt(qsizetype index, Agent agent, qsizetype to);
+    // `changeAgentAt` in place; a roster whose ids repeat is written whole.
+    void replaceAgent(qsizetype index, Agent agent);
+    // Where an agent at `index` whose last activity became `activityMs`
+    // stands once the roster is sorted again (most recent first, a tie
+    // going after the others, as a stable sort of the roster with the agent
+    // put last does).
+    qsizetype sortedPlace(qsizetype index, double activityMs) const;
+    // Whether one agent's change can go in place: its slot is known and
+    // no id repeats.
+    bool changesInPlace() const { return !agentIdsRepeat; }
     // The roster with the open chat shown read (and its read mark sent)
     // while the window is in front.
     QList<Agent> clearOpenChatUnread(QList<Agent> agents);
+    // The same for one agent.
+    void clearOpenChatUnread(Agent& agent);
+    // `AppStore::applyPendingFaces` for one agent.
+    void applyPendingFace(Agent& agent);
     void catchUpOpenChat();
     // Reads again the roster and the open chat, then, when asked, the pins and
     // the host settings, stopping as soon as the store is gone.
@@ -162,6 +195,10 @@ struct AppStorePrivate {
     // Filled on the first read of the links; a plain cache, seen by no view.
     std::shared_ptr<Search::LinksRead> linksRead;
     QHash<QString, Entry> streamingOnly;
+    // Per chat, the id of its last entry once a look found no earlier entry
+    // with it: the patches of a line streaming at the end skip the look.
+    // Gone with every other write of the chat's lines.
+    QHash<QString, QString> lastIdAlone;
     QSet<QString> refreshing;
     QSet<QString> peeking;
     QHash<QString, QString> caughtUp;

@@ -137,14 +137,18 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         qsizetype index = -1;
         if (!entries.isEmpty() && entries.constLast().id == entry.id) {
             index = entries.size() - 1;
-            for (qsizetype i = 0; i + 1 < entries.size(); ++i)
-                if (entries[i].id == entry.id) {
-                    index = i;
-                    break;
-                }
+            const auto alone = lastIdAlone.constFind(chatId);
+            if (alone == lastIdAlone.cend() || *alone != entry.id) {
+                const Entry* const all = entries.constData();
+                for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+                    if (all[i].id == entry.id) {
+                        index = i;
+                        break;
+                    }
+            }
         } else {
             for (qsizetype i = 0; i < entries.size(); ++i)
-                if (entries[i].id == entry.id) {
+                if (std::as_const(entries)[i].id == entry.id) {
                     index = i;
                     break;
                 }
@@ -170,6 +174,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
     if (streamingOnly.contains(chatId)) {
         // The fast path: only the last, still streaming line grew. Nothing
         // that depends on the lines needs deriving again.
+        lastIdAlone.insert(chatId, entries.constLast().id);
         *held = std::move(entries);
         ++transcriptsVersion;
         Q_EMIT q->transcriptChanged(chatId);
@@ -186,6 +191,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 
 void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool streaming)
 {
+    d->lastIdAlone.remove(chatId);
     d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
     // A copy shares the list: what a listener does meanwhile cannot pull it

@@ -31,9 +31,9 @@ void AppStorePrivate::changeAgent(const QString& agentId, const std::function<vo
     const qsizetype index = q->agentIndex(agentId);
     if (index < 0)
         return;
-    QList<Agent> list = agents;
-    change(list[index]);
-    setAgents(std::move(list));
+    Agent changed = std::as_const(agents)[index];
+    change(changed);
+    replaceAgent(index, std::move(changed));
 }
 
 // --- Voices ----------------------------------------------------------------------------

@@ -40,7 +40,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::UserAttachment)) {
-        const auto replyTo = entry.replyTo();
+        const QString* replyTo = facts.threadReplyTo();
         if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
         if (replyTo)
@@ -52,7 +52,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"attachment"))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
-    if (!url || !isMediaPath(*url) || entry.replyTo())
+    if (!url || !isMediaPath(*url) || facts.threadReplyTo())
         return std::nullopt;
     const WriterKeyParts writer = writerKeyParts(facts);
     QString key = QStringLiteral("ai:");

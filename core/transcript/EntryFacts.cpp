@@ -26,27 +26,138 @@ EntryFacts EntryFacts::of(const Entry& entry)
     return facts;
 }
 
+namespace {
+
+// The payload's members a layout reads, found in one walk: every pass of a
+// layout reads a dozen members of each entry, and a look-up each scanned
+// the members a dozen times.
+struct PayloadMembers {
+    const JSON* timestampMs = nullptr;
+    const JSON* message = nullptr;
+    const JSON* streaming = nullptr;
+    const JSON* clientNonce = nullptr;
+    const JSON* fromAgent = nullptr;
+    const JSON* toAgent = nullptr;
+    const JSON* role = nullptr;
+    const JSON* fromUser = nullptr;
+    const JSON* content = nullptr;
+    const JSON* channel = nullptr;
+    const JSON* author = nullptr;
+    const JSON* replyTo = nullptr;
+    const JSON* branched = nullptr;
+    const JSON* isStreaming = nullptr;
+    const JSON* reactions = nullptr;
+    const JSON* richText = nullptr;
+    const JSON* boxRequestId = nullptr;
+
+    explicit PayloadMembers(const JSON& payload)
+    {
+        const JSONObject* object = payload.objectPtr();
+        if (!object)
+            return;
+        for (const JSONObject::Member& member : *object) {
+            const QStringView key = member.key;
+            const JSON* value = &member.value;
+            // Lengths first: most members are told apart without reading a
+            // character.
+            switch (key.size()) {
+            case 4:
+                take(key, u"role", role, value);
+                break;
+            case 6:
+                take(key, u"author", author, value);
+                break;
+            case 7:
+                take(key, u"content", content, value) || take(key, u"message", message, value)
+                    || take(key, u"replyTo", replyTo, value) || take(key, u"channel", channel, value)
+                    || take(key, u"toAgent", toAgent, value);
+                break;
+            case 8:
+                take(key, u"fromUser", fromUser, value) || take(key, u"branched", branched, value)
+                    || take(key, u"richText", richText, value);
+                break;
+            case 9:
+                take(key, u"fromAgent", fromAgent, value) || take(key, u"streaming", streaming, value)
+                    || take(key, u"reactions", reactions, value);
+                break;
+            case 11:
+                take(key, u"timestampMs", timestampMs, value) || take(key, u"isStreaming", isStreaming, value)
+                    || take(key, u"clientNonce", clientNonce, value);
+                break;
+            case 12:
+                take(key, u"boxRequestId", boxRequestId, value);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // `key` has the length of `name`: an inline loop over a few code units
+    // beats a call to compare strings.
+    template <size_t N>
+    static bool take(QStringView key, const char16_t (&name)[N], const JSON*& slot, const JSON* value)
+    {
+        const char16_t* a = key.utf16();
+        for (size_t i = 0; i + 1 < N; ++i)
+            if (a[i] != name[i])
+                return false;
+        slot = value;
+        return true;
+    }
+};
+
+const QString* stringOf(const JSON* value)
+{
+    return value ? value->stringPtr() : nullptr;
+}
+
+const QString* textOf(const JSON* value)
+{
+    const QString* s = stringOf(value);
+    return s && !s->isEmpty() ? s : nullptr;
+}
+
+bool flagOf(const JSON* value)
+{
+    return value && value->boolValue() == true;
+}
+
+} // namespace
+
 void EntryFacts::read(const Entry& entry)
 {
     this->entry = &entry;
-    time = JSONRead::number(entry.raw, u"timestampMs");
+    const PayloadMembers members(entry.raw);
+    time = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt;
+    m_channel = members.channel;
+    m_author = members.author;
+    m_richText = stringOf(members.richText);
+    replyTo = textOf(members.replyTo);
+    branched = flagOf(members.branched);
+    isStreaming = flagOf(members.isStreaming);
+    reactions = members.reactions;
+    boxRequestId = textOf(members.boxRequestId);
     if (entry.is(EntryKind::SendMessage)) {
-        message = entry.raw.find(u"message");
+        message = members.message;
         if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
             messageType = *type;
-        streaming = JSONRead::is(messageType, u"text") && JSONRead::flag(entry.raw, u"streaming");
-    } else if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
-        if (const QString* clientNonce = JSONRead::string(entry.raw, u"clientNonce");
-            clientNonce && !clientNonce->isEmpty())
+        streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
+        m_content = message ? JSONRead::string(*message, u"content") : nullptr;
+        return;
+    }
+    m_content = stringOf(members.content);
+    if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
+        if (const QString* clientNonce = stringOf(members.clientNonce); clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
-        fromAgent = asParty(entry.raw.find(u"fromAgent"));
-        m_to = entry.raw.find(u"toAgent");
+        fromAgent = asParty(members.fromAgent);
+        m_to = members.toAgent;
         toAgent = asParty(m_to);
-        role = JSONRead::string(entry.raw, u"role");
-        fromUser = entry.raw.find(u"fromUser");
+        role = stringOf(members.role);
+        fromUser = members.fromUser;
     } else if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
-        role = JSONRead::string(entry.raw, u"role");
-        fromUser = entry.raw.find(u"fromUser");
+        role = stringOf(members.role);
+        fromUser = members.fromUser;
     } else {
         routineEvent = entry.isRoutineEvent();
     }
@@ -58,36 +169,6 @@ bool EntryFacts::isFromUser() const
     if (entry->is(EntryKind::Message))
         return hasUserRole() && !fromAgent;
     return entry->isFromUser();
-}
-
-const QString* EntryFacts::content() const
-{
-    if (!m_contentRead) {
-        m_contentRead = true;
-        if (entry->is(EntryKind::SendMessage))
-            m_content = message ? JSONRead::string(*message, u"content") : nullptr;
-        else
-            m_content = JSONRead::string(entry->raw, u"content");
-    }
-    return m_content;
-}
-
-const JSON* EntryFacts::channel() const
-{
-    if (!m_channelRead) {
-        m_channelRead = true;
-        m_channel = entry->raw.find(u"channel");
-    }
-    return m_channel;
-}
-
-const JSON* EntryFacts::author() const
-{
-    if (!m_authorRead) {
-        m_authorRead = true;
-        m_author = entry->raw.find(u"author");
-    }
-    return m_author;
 }
 
 void EntryFacts::readSpeaker() const
@@ -130,8 +211,7 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
         m_loneLinkRead = true;
         static const QString none;
         const QString* text = content();
-        const QString* richText = entry->is(EntryKind::SendMessage) ? nullptr
-                                                                    : JSONRead::string(entry->raw, u"richText");
+        const QString* richText = entry->is(EntryKind::SendMessage) ? nullptr : m_richText;
         m_loneLink = Chat::loneLink(text ? *text : none, richText ? std::optional(*richText) : std::nullopt);
     }
     return m_loneLink;

@@ -45,17 +45,30 @@ struct EntryFacts {
     const QString* role = nullptr;
     const JSON* fromUser = nullptr;
 
+    // The payload's own "replyTo" when a non-empty string, its "branched"
+    // and "isStreaming" flags, its "reactions" member (any kind) and its
+    // "boxRequestId" when a non-empty string: read in the same walk as the
+    // members above, for the passes that ask.
+    const QString* replyTo = nullptr;
+    bool branched = false;
+    bool isStreaming = false;
+    const JSON* reactions = nullptr;
+    const QString* boxRequestId = nullptr;
+
     // The role is "user".
     bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
+    // `Entry::isBranched`, from the members already read.
+    bool isBranched() const { return branched && entry->isThreadKind(); }
+    // `Entry::replyTo`, borrowed.
+    const QString* threadReplyTo() const { return entry->isThreadKind() ? replyTo : nullptr; }
     // `Entry::isFromUser`, from the members already read.
     bool isFromUser() const;
-    // The entry's text, read on first use: a "send-message" entry's posted
-    // "content", else its own; any string, the empty one included.
-    const QString* content() const;
-    // The payload's "channel" and "author" members, any kind, read on first
-    // use.
-    const JSON* channel() const;
-    const JSON* author() const;
+    // The entry's text: a "send-message" entry's posted "content", else
+    // its own; any string, the empty one included.
+    const QString* content() const { return m_content; }
+    // The payload's "channel" and "author" members, any kind.
+    const JSON* channel() const { return m_channel; }
+    const JSON* author() const { return m_author; }
 
     // `speakerKeyView` of the entry, read on first use: a layout of rows
     // alone needs it only for entries without a time.
@@ -81,7 +94,8 @@ struct EntryFacts {
     }
 
     static EntryFacts of(const Entry& entry);
-    // Reads `entry` into these facts, which must be fresh.
+    // Reads `entry` into these facts, which must be fresh: one walk over
+    // the payload's members finds every member above.
     void read(const Entry& entry);
 
     // The participant a message went to, else the one it came from.
@@ -96,12 +110,11 @@ private:
     void readSpeaker() const;
     // A "message" entry's "toAgent" member, whatever it holds.
     const JSON* m_to = nullptr;
-    mutable const QString* m_content = nullptr;
-    mutable const JSON* m_channel = nullptr;
-    mutable const JSON* m_author = nullptr;
-    mutable bool m_contentRead = false;
-    mutable bool m_channelRead = false;
-    mutable bool m_authorRead = false;
+    const QString* m_content = nullptr;
+    const JSON* m_channel = nullptr;
+    const JSON* m_author = nullptr;
+    // The payload's "richText" string.
+    const QString* m_richText = nullptr;
     mutable QStringView m_speaker;
     mutable std::optional<QUrl> m_loneLink;
     mutable qint64 m_day = 0;

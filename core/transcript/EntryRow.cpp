@@ -38,9 +38,9 @@ bool isOpenableAddress(const QString& url)
 
 // A bubble's reactions and, when `own` is given, the person's own among
 // them, read in one pass straight into the bubble.
-void readReactions(const Entry& entry, QStringList& all, QStringList* own)
+void readReactions(const Chat::EntryFacts& facts, QStringList& all, QStringList* own)
 {
-    const JSON::Array* list = array(entry.raw, u"reactions");
+    const JSON::Array* list = facts.reactions ? facts.reactions->arrayPtr() : nullptr;
     if (!list || list->isEmpty())
         return;
     all.reserve(list->size());
@@ -122,9 +122,10 @@ bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
     bubble->fromPerson = fromPerson;
     if (!fromPerson)
         bubble->author = writtenBy(facts);
-    readReactions(entry, bubble->reactions, &bubble->myReactions);
-    bubble->isStreaming = flag(entry.raw, u"isStreaming");
-    bubble->replyTo = text(entry.raw, u"replyTo");
+    readReactions(facts, bubble->reactions, &bubble->myReactions);
+    bubble->isStreaming = facts.isStreaming;
+    if (facts.replyTo)
+        bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time;
     if (fromPerson) {
         bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
@@ -240,11 +241,12 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
     bubble->id = entry.id;
     bubble->text = content;
     bubble->author = writtenBy(facts);
-    readReactions(entry, bubble->reactions, &bubble->myReactions);
+    readReactions(facts, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = facts.streaming;
     if (!bubble->isStreaming && images.isEmpty())
         bubble->loneLink = facts.loneLink();
-    bubble->replyTo = text(entry.raw, u"replyTo");
+    if (facts.replyTo)
+        bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time;
     bubble->images = std::move(images);
     bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
@@ -259,7 +261,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
         return false;
     const JSON& message = *facts.message;
 
-    if (auto boxRequest = text(entry.raw, u"boxRequestId"))
+    if (const QString* boxRequest = facts.boxRequestId)
         return sink.put(ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
                                                                           text(entry.raw, u"boxResolution")}}});
 
@@ -388,8 +390,9 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
     bubble->id = entry.id;
     bubble->text = *content;
     bubble->author = writtenBy(facts);
-    readReactions(entry, bubble->reactions, nullptr);
-    bubble->replyTo = text(entry.raw, u"replyTo");
+    readReactions(facts, bubble->reactions, nullptr);
+    if (facts.replyTo)
+        bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time;
     return true;
 }

@@ -214,10 +214,26 @@ MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
     line.idHashes.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
         line.idHashes[i] = idHash(entries[i].id);
-    line.view = mainLineView(entries, dropStrays, &line.idHashes);
-    line.facts = classify(line.view.entries);
-    for (const EntryFacts& entry : line.facts)
-        entry.setIdHash(line.idHashes[entry.entry - entries.constData()]);
+    // Every entry is read once; the thread replies' facts then leave.
+    line.facts = classify(entries);
+    line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes);
+    for (qsizetype i = 0; i < line.facts.size(); ++i)
+        line.facts[i].setIdHash(line.idHashes[i]);
+    if (line.view.entries.size() != entries.size()) {
+        qsizetype kept = 0;
+        const Entry* const* next = line.view.entries.constData();
+        const Entry* const* end = next + line.view.entries.size();
+        EntryFacts* facts = line.facts.data();
+        for (qsizetype i = 0; i < line.facts.size() && next != end; ++i) {
+            if (facts[i].entry != *next)
+                continue;
+            if (kept != i)
+                facts[kept] = std::move(facts[i]);
+            ++kept;
+            ++next;
+        }
+        line.facts.resize(kept);
+    }
     return line;
 }
 

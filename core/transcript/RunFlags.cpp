@@ -43,9 +43,9 @@ RunWriter writerOf(const EntryFacts& facts)
     return {writerKeyParts(facts), canJoinRun(facts)};
 }
 
-bool hasReactions(const Entry& entry)
+bool hasReactions(const EntryFacts& facts)
 {
-    if (const JSON::Array* list = array(entry.raw, u"reactions"))
+    if (const JSON::Array* list = facts.reactions ? facts.reactions->arrayPtr() : nullptr)
         for (const JSON& reaction : *list)
             if (textPtr(reaction, u"emoji"))
                 return true;
@@ -198,7 +198,7 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
                     const RunWriter& after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;
                 }
-                result.aboveThreadChip = hasReplies(*first) && !hasReactions(*first->entry);
+                result.aboveThreadChip = hasReplies(*first) && !hasReactions(*first);
             }
         }
         flags.insert(first->entry->id, result);

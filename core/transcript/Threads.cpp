@@ -1,5 +1,6 @@
 #include "core/transcript/Threads.h"
 
+#include "core/transcript/EntryFacts.h"
 #include "core/transcript/IdTable.h"
 #include "core/wire/JSONRead.h"
 
@@ -42,13 +43,18 @@ std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
     }
 }
 
-MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes)
+namespace {
+
+// `facts`, when given, are the entries' facts, in order: the split reads
+// the flags and reply ids from them rather than from the payloads again.
+MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes,
+                           const QList<EntryFacts>* facts)
 {
     MainLineView line;
     line.entries.reserve(entries.size());
     QList<qsizetype> branched;
     for (qsizetype i = 0; i < entries.size(); ++i)
-        if (entries[i].isBranched())
+        if (facts ? (*facts)[i].isBranched() : entries[i].isBranched())
             branched.append(i);
     if (branched.isEmpty()) {
         for (const Entry& entry : entries)
@@ -59,9 +65,14 @@ MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QL
     // chain is itself a reply), so only those ids are indexed.
     QStringList targets;
     targets.reserve(branched.size());
-    for (const qsizetype i : branched)
-        if (auto target = entries[i].replyTo())
+    for (const qsizetype i : branched) {
+        if (facts) {
+            if (const QString* target = (*facts)[i].threadReplyTo())
+                targets.append(*target);
+        } else if (auto target = entries[i].replyTo()) {
             targets.append(std::move(*target));
+        }
+    }
     IdTable<const Entry*> found(targets.size());
     for (const QString& target : targets)
         found.insert(target, nullptr);
@@ -93,6 +104,19 @@ MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QL
         }
     }
     return line;
+}
+
+} // namespace
+
+MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes)
+{
+    return splitMainLine(entries, dropStrays, idHashes, nullptr);
+}
+
+MainLineView mainLineView(const QList<EntryFacts>& facts, const QList<Entry>& entries, bool dropStrays,
+                          const QList<size_t>* idHashes)
+{
+    return splitMainLine(entries, dropStrays, idHashes, &facts);
 }
 
 MainLine mainLine(const QList<Entry>& entries, bool dropStrays)

@@ -12,6 +12,8 @@ namespace pelmar {
 
 namespace Chat {
 
+struct EntryFacts;
+
 // Entries by id; for a repeated id the later entry wins.
 using EntryIndex = QHash<QString, const Entry*>;
 EntryIndex entryIndex(const QList<Entry>& entries);
@@ -40,6 +42,9 @@ struct MainLineView {
 };
 // `idHashes`, when given, holds `idHash` of each entry's id, in order.
 MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes = nullptr);
+// The same with each entry's facts read already (`facts[i]` of `entries[i]`).
+MainLineView mainLineView(const QList<EntryFacts>& facts, const QList<Entry>& entries, bool dropStrays,
+                          const QList<size_t>* idHashes = nullptr);
 // The root (when present) followed by every reply whose root it is.
 QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries);
 

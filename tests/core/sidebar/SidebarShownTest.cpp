@@ -1,6 +1,9 @@
 #include "core/sidebar/SidebarSections.h"
 #include "core/sidebar/SidebarShown.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 namespace SidebarShownTests {
@@ -75,6 +78,76 @@ TEST(SidebarDisplay, ShownAndVisibleOrder)
     EXPECT_EQ(SidebarSections::visibleOrder(roster, {"2"}, {}, {}), (QStringList{"2", "p", "1", "3"}));
     // An Unassigned section with no agents is not shown.
     EXPECT_EQ(SidebarSections::shown({roster[1]}, {}, sections, {}).size(), 2);
+}
+
+namespace {
+
+// The sections filled by walking the roster once per section, as they
+// were: the reference the one-walk bucketing must agree with.
+QList<SidebarSections::Shown> shownSectionBySection(const QList<Agent>& agents, const QStringList& pinnedIds,
+                                                    const QList<SidebarSection>& sections,
+                                                    const QSet<QString>& foldedIds)
+{
+    using SidebarSections::isUnassigned;
+    if (sections.isEmpty())
+        return {};
+    const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
+    QHash<QString, QString> placed;
+    for (const SidebarSection& section : sections) {
+        if (isUnassigned(section.id))
+            continue;
+        for (const QString& agentId : section.agentIds)
+            if (!placed.contains(agentId))
+                placed.insert(agentId, section.id);
+    }
+    QList<SidebarSections::Shown> result;
+    for (const SidebarSection& section : sections) {
+        SidebarSections::Shown entry{section.id, section.name, isUnassigned(section.id),
+                                     foldedIds.contains(section.id), {}};
+        for (const Agent& agent : agents) {
+            if (pinned.contains(agent.id))
+                continue;
+            const auto at = placed.constFind(agent.id);
+            if (entry.isUnassigned ? at == placed.cend() : at != placed.cend() && *at == section.id)
+                entry.agents.append(agent);
+        }
+        if (entry.isUnassigned && entry.agents.isEmpty())
+            continue;
+        result.append(std::move(entry));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(SidebarDisplay, OneWalkFillsTheSectionsAsAWalkPerSectionDoes)
+{
+    QRandomGenerator random(50);
+    for (int round = 0; round < 200; ++round) {
+        QList<Agent> roster;
+        for (int i = 0, n = random.bounded(14); i < n; ++i)
+            roster.append(agent(QString::number(random.bounded(16))));
+        QList<SidebarSection> sections;
+        for (int s = 0, n = random.bounded(5); s < n; ++s) {
+            QStringList ids;
+            for (int k = 0, m = random.bounded(6); k < m; ++k)
+                ids.append(QString::number(random.bounded(18)));
+            // Stored lists are normal; the raw ones may repeat section ids
+            // or hold the reserved one anywhere.
+            const QString id = random.bounded(8) == 0 ? QStringLiteral("__agents__")
+                                                      : QStringLiteral("s%1").arg(random.bounded(4));
+            sections.append({id, id, ids});
+        }
+        if (round % 2 == 0)
+            sections = SidebarSections::normalize(sections);
+        QStringList pins;
+        for (int k = 0, m = random.bounded(3); k < m; ++k)
+            pins.append(QString::number(random.bounded(16)));
+        const QSet<QString> folded{QStringLiteral("s%1").arg(random.bounded(4))};
+        EXPECT_EQ(SidebarSections::shown(roster, pins, sections, folded),
+                  shownSectionBySection(roster, pins, sections, folded))
+            << "round " << round;
+    }
 }
 
 TEST(SidebarDisplay, SelectionAndDeletionWording)

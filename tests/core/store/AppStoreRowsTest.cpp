@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "core/store/ChatLayout.h"
+#include "core/wire/JSONRead.h"
 
 #include <QSignalSpy>
 
@@ -136,6 +137,28 @@ TEST_F(AppStoreRows, AStreamingReplyPatchesTheLastBubbleOncePerLayoutPass)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->text, QString("line 2").repeated(4));
     EXPECT_TRUE(last->isStreaming);
+}
+
+TEST_F(AppStoreRows, AStreamingLineGoesToTheFirstEntryOfItsIdAfterTheLinesChanged)
+{
+    connect();
+    loadChat("a1", 3);
+    auto streamed = [](const QString& text) {
+        return message("m2", 1'700'000'120'000.0, text, {{"isStreaming", true}});
+    };
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", streamed("one")}});
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", streamed("two")}});
+    EXPECT_EQ(JSONRead::stringOr(store->transcript("a1").constLast().raw, u"content"), u"two");
+
+    // New lines put an older entry of the streaming id first.
+    QList<Entry> lines = store->transcript("a1");
+    lines.insert(1, message("m2", 1'700'000'000'500.0, "older"));
+    store->setTranscript("a1", lines, false);
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", streamed("three")}});
+    const QList<Entry> now = store->transcript("a1");
+    ASSERT_EQ(now.size(), 4);
+    EXPECT_EQ(JSONRead::stringOr(now[1].raw, u"content"), u"three");
+    EXPECT_EQ(JSONRead::stringOr(now[3].raw, u"content"), u"two");
 }
 
 TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxTakesTheFullPath)
