@@ -3,6 +3,8 @@
 #include "RealScreen.h"
 #include "ScreenHarness.h"
 
+#include "support/Needs.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -27,8 +29,8 @@ int countOf(const QStringList& lines, const QString& part)
 TEST(RealScreen, ConnectsRecoversAndCarriesTheClipboard)
 {
     if (const QStringList absent = RealScreen::missing(); !absent.isEmpty())
-        GTEST_SKIP() << "needs " << absent.join(", ").toStdString()
-                     << " (Debian's tigervnc-standalone-server, websockify, x11-utils, xclip; scripts/bootstrap)";
+        PELMAR_NEEDS(absent.join(", ").toStdString())
+            << "Debian's tigervnc-standalone-server, websockify, x11-utils and xclip";
     RealScreen screen;
     QString why;
     ASSERT_TRUE(screen.start(why)) << why.toStdString();
@@ -62,8 +64,13 @@ TEST(RealScreen, ConnectsRecoversAndCarriesTheClipboard)
     const QImage grab = QImage::fromData(QByteArray::fromBase64(dataUrl.section(u',', 1).toLatin1()), "PNG");
     ASSERT_EQ(grab.size(), QSize(1280, 800));
     grab.save(QDir::temp().filePath("pelmar-real-screen.png"));
-    // xmessage's window lies at +200+150 on the black root.
-    EXPECT_NE(grab.pixel(260, 170) & 0xffffff, 0u);
+    // xmessage's window lies at +200+150 on the black root (a glyph of its
+    // text may fall on any one spot of it).
+    bool lit = false;
+    for (int y = 162; y < 178; ++y)
+        for (int x = 252; x < 268; ++x)
+            lit = lit || (grab.pixel(x, y) & 0xffffff) != 0u;
+    EXPECT_TRUE(lit);
     EXPECT_EQ(grab.pixel(1200, 750) & 0xffffff, 0u);
 
     // websockify goes away and comes back: a clean close, a failed 1 s

@@ -8,6 +8,7 @@
 #include "app/viewers/ViewerState.h"
 
 #include "app/AppHarness.h"
+#include "support/Needs.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -156,7 +157,7 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
 TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 {
     if (!PDFModule::shared())
-        GTEST_SKIP() << "the PDF module is not built";
+        PELMAR_NEEDS("the PDF module (qt6-pdf-dev)");
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
