@@ -1,7 +1,9 @@
 #include "XSession.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -48,12 +50,18 @@ void removeLeftHomes()
 {
     const QDir temp(QDir::tempPath());
     for (const QString& name : temp.entryList({QStringLiteral("pelmar-journey-*")}, QDir::Dirs)) {
-        QFile owner(temp.filePath(name + QStringLiteral("/journey.pid")));
-        if (!owner.open(QIODevice::ReadOnly))
+        const QString root = temp.filePath(name);
+        QFile owner(root + QStringLiteral("/journey.pid"));
+        if (!owner.open(QIODevice::ReadOnly)) {
+            // Without its note, a home made again by the exit of the process
+            // that removed it; a new one gets its note at once.
+            if (QFileInfo(root).lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+                QDir(root).removeRecursively();
             continue;
+        }
         const pid_t pid = pid_t(owner.readAll().trimmed().toLongLong());
         if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-            QDir(temp.filePath(name)).removeRecursively();
+            QDir(root).removeRecursively();
     }
 }
 
