@@ -31,6 +31,7 @@
 #include "desktop/DesktopLocalPermission.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QThreadPool>
 #include <QUuid>
@@ -127,13 +128,17 @@ Composer::Composer(AppContext& context, ChatControl& control, QString agentId, Q
                     return;
                 // No system photo picker here: an open panel for pictures and
                 // films, whose picks become "Photo n" files.
-                auto* dialog = new QFileDialog(self->window(), tr("Photo or Video"));
+                auto* dialog = new QFileDialog(self->window(), tr("Photo or Video"), QDir::homePath());
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->setFileMode(QFileDialog::ExistingFiles);
                 dialog->setMimeTypeFilters({QStringLiteral("image/*"), QStringLiteral("video/*")});
-                QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [self](const QList<QUrl>& urls) {
+                // Qt's own dialog tells only its files; the platform's both.
+                QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [self](const QStringList& paths) {
                     if (!self)
                         return;
+                    QList<QUrl> urls;
+                    for (const QString& path : paths)
+                        urls.append(QUrl::fromLocalFile(path));
                     QPointer<ChatControl> control(&self->m_control);
                     QThreadPool::globalInstance()->start([control, urls] {
                         QList<IncomingFile> files = Attachments::readPhotos(urls);

@@ -31,7 +31,8 @@
 
 namespace pelmar {
 
-int runApplication(int& argc, char** argv, std::function<void(QWidget& window, AppContext& context)> shown)
+int runApplication(int& argc, char** argv, std::function<void(QWidget& window, AppContext& context)> shown,
+                   std::function<void(AppContext::Setup& setup)> prepare)
 {
     QApplication::setApplicationName(QStringLiteral("Pelmar"));
     QApplication::setOrganizationName(QStringLiteral("Pelmar"));
@@ -91,6 +92,8 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     setup.demo = options.demo;
     setup.firstRun = options.firstRun;
     setup.api = options.api;
+    if (prepare)
+        prepare(setup);
     AppContext context(setup);
     context.theme().applyTheme();
 

@@ -33,6 +33,7 @@
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -402,13 +403,18 @@ void MainScreen::refreshCentre()
         return;
     m_centreKind = kind;
     m_centreAgent = agent;
-    // The new-chat pane and the chart close from inside their own handlers
-    // (a key, a click, a send): they go once those have returned.
-    if (qobject_cast<NewChatPane*>(m_centreContent) || qobject_cast<OrgChartView*>(m_centreContent)) {
+    // What the centre shows is often replaced from inside its own handlers:
+    // the chart's and the new-chat pane's close, a click on a name in a
+    // chat, a key the window takes while the chat's composer holds the
+    // keyboard (the end of a Ctrl+Tab). Qt still delivers that event to the
+    // widget, and filters it through it, once the handler returns, so the
+    // old content goes only then; until then it is hidden and has let go of
+    // the keyboard, which goes nowhere, as it would with the widget gone.
+    if (m_centreContent) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && m_centreContent->isAncestorOf(focus))
+            focus->clearFocus();
         m_centreContent->hide();
         m_centreContent->deleteLater();
-    } else {
-        delete m_centreContent;
     }
     if (kind == Centre::chat)
         m_centreContent = new ChatPane(m_context, *agent, false, m_centre);

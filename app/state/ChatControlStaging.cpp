@@ -7,6 +7,7 @@
 #include "core/base/Detach.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -134,17 +135,20 @@ void ChatControl::showAttachNotice(const QString& text)
 
 void ChatControl::openFilePanel(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    // It opens in the home folder, never the process's working folder.
+    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(), QDir::homePath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QPointer<ChatControl> guard(this);
-    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [guard](const QList<QUrl>& urls) {
+    // Qt's own dialog (a desktop without a platform dialog) tells only its
+    // files; the platform's tells both.
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [guard](const QStringList& paths) {
         if (!guard)
             return;
         QList<IncomingFile> files;
-        for (const QUrl& url : urls)
-            files.append(IncomingFile::fromUrl(url));
+        for (const QString& path : paths)
+            files.append(IncomingFile::fromUrl(QUrl::fromLocalFile(path)));
         guard->stage(files);
     });
     dialog->open();

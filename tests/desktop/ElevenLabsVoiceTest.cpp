@@ -4,6 +4,7 @@
 #include "core/wire/JSON.h"
 #include "desktop/VoiceAudio.h"
 #include "support/EventLoop.h"
+#include "support/Needs.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -554,7 +555,7 @@ TEST_F(ElevenLabsVoiceTest, WithoutAMicrophoneTheCallCannotStart)
 
     // This machine's own sound, when it has no microphone either.
     if (VoiceAudio::system()->hasInput())
-        GTEST_SKIP() << "this machine has a microphone";
+        PELMAR_NEEDS("a machine without a microphone");
     ElevenLabsVoice system({}, service.endpoint());
     EXPECT_THROW(test::run(system.start("tok", "", "", std::nullopt, "en", [](const VoiceEvent&) {})),
                  ElevenLabsVoice::MicrophoneRefused);

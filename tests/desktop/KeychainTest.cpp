@@ -5,8 +5,10 @@
 #include "core/gateway/Gateway.h"
 #include "core/gateway/SavedGateway.h"
 #include "core/wire/NetworkHTTPClient.h"
+#include "support/ChildTest.h"
 #include "support/EventLoop.h"
 #include "support/GatewayFixture.h"
+#include "support/Needs.h"
 #include "support/ScriptedAccountClient.h"
 #include "support/TempDir.h"
 
@@ -66,19 +68,21 @@ struct FakeSecretServiceOwner {
     bool owned = false;
 };
 
-// Runs `filter` of this executable inside a private D-Bus session whose
+// Runs the child test `inside` of this executable inside a private D-Bus session whose
 // home is a throwaway folder, so the test never touches the user's own
 // keyring. With `keyring`, an unlocked gnome-keyring serves the Secret
 // Service there; without, the child stands in for it itself.
-void runInPrivateSession(const QString& filter, bool keyring)
+void runInPrivateSession(const QString& inside, bool keyring)
 {
     const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (dbus.isEmpty() || (keyring && daemon.isEmpty()))
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/bootstrap installs them)";
+    if (dbus.isEmpty())
+        PELMAR_NEEDS("dbus-run-session (dbus)");
+    if (keyring && daemon.isEmpty())
+        PELMAR_NEEDS("gnome-keyring-daemon (gnome-keyring)");
 
     test::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = test::childTestEnvironment(inside);
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -88,7 +92,6 @@ void runInPrivateSession(const QString& filter, bool keyring)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("PELMAR_PRIVATE_KEYRING"), QStringLiteral("1"));
 
     QProcess child;
     child.setProcessEnvironment(env);
@@ -105,14 +108,14 @@ void runInPrivateSession(const QString& filter, bool keyring)
                                  "exit $rc\n")
                       .arg(noSecretService)
                 : QStringLiteral("\"$@\"\n");
-    child.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, daemon,
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=") + filter});
+    child.start(dbus, QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, daemon,
+                                  QCoreApplication::applicationFilePath()}
+                          + test::childTestArguments(inside));
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120'000));
     const QString output = QString::fromUtf8(child.readAll());
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSecretService)
-        GTEST_SKIP() << "no Secret Service could be started here (gnome-keyring-daemon in a private D-Bus session)";
+        PELMAR_NEEDS("a Secret Service (gnome-keyring-daemon in a private D-Bus session)") << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
@@ -122,10 +125,8 @@ void runInPrivateSession(const QString& filter, bool keyring)
 
 // Runs inside a private D-Bus session with its own unlocked keyring,
 // started by the test below.
-TEST(Keychain, DISABLED_InPrivateSession)
+PELMAR_CHILD_TEST(KeychainChild, InPrivateSession)
 {
-    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
-        GTEST_SKIP() << "run by Keychain.StoresReplacesAndDeletesInARealSecretService";
     auto* bus = QDBusConnection::sessionBus().interface();
     if (!bus || !bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
         std::exit(noSecretService);
@@ -212,10 +213,8 @@ TEST(Keychain, DISABLED_InPrivateSession)
 }
 
 // Runs inside a private D-Bus session that offers no Secret Service.
-TEST(Keychain, DISABLED_WithoutSecretService)
+PELMAR_CHILD_TEST(KeychainChild, WithoutSecretService)
 {
-    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
-        GTEST_SKIP() << "run by Keychain.KeepsTheSessionInMemoryWithoutASecretService";
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     EXPECT_FALSE(KeychainTokenVault::secretServiceAvailable());
     const std::shared_ptr<TokenVault> vault = KeychainTokenVault::open(QStringLiteral("pelmar.test"));
@@ -226,15 +225,13 @@ TEST(Keychain, DISABLED_WithoutSecretService)
 
 TEST(Keychain, StoresReplacesAndDeletesInARealSecretService)
 {
-    runInPrivateSession(QStringLiteral("Keychain.DISABLED_InPrivateSession"), true);
+    runInPrivateSession(QStringLiteral("KeychainChild.InPrivateSession"), true);
 }
 
 // Runs inside a private D-Bus session where this process itself owns the
 // Secret Service's name and never answers, started by the test below.
-TEST(Keychain, DISABLED_WithASilentSecretService)
+PELMAR_CHILD_TEST(KeychainChild, WithASilentSecretService)
 {
-    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
-        GTEST_SKIP() << "run by Keychain.AHungSecretServiceNeverHoldsUpTheGUIThread";
     FakeSecretServiceOwner silent(false);
     ASSERT_TRUE(silent.owned);
 
@@ -264,16 +261,14 @@ TEST(Keychain, DISABLED_WithASilentSecretService)
 
 TEST(Keychain, AHungSecretServiceNeverHoldsUpTheGUIThread)
 {
-    runInPrivateSession(QStringLiteral("Keychain.DISABLED_WithASilentSecretService"), false);
+    runInPrivateSession(QStringLiteral("KeychainChild.WithASilentSecretService"), false);
 }
 
 // Runs inside a private D-Bus session where the Secret Service first refuses
 // (this process stands in for it), then a real one takes its place, started
 // by the test below.
-TEST(Keychain, DISABLED_WithARefusingThenWorkingSecretService)
+PELMAR_CHILD_TEST(KeychainChild, WithARefusingThenWorkingSecretService)
 {
-    if (!qEnvironmentVariableIsSet("PELMAR_PRIVATE_KEYRING"))
-        GTEST_SKIP() << "run by Keychain.AFailedReadIsNotRememberedAsNoRecord";
     const QString service = QStringLiteral("pelmar.test");
     KeychainSavedGateway store(service);
     {
@@ -303,15 +298,15 @@ TEST(Keychain, DISABLED_WithARefusingThenWorkingSecretService)
 TEST(Keychain, AFailedReadIsNotRememberedAsNoRecord)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
-        GTEST_SKIP() << "gnome-keyring-daemon is not installed (scripts/bootstrap installs it)";
-    runInPrivateSession(QStringLiteral("Keychain.DISABLED_WithARefusingThenWorkingSecretService"), false);
+        PELMAR_NEEDS("gnome-keyring-daemon (gnome-keyring)");
+    runInPrivateSession(QStringLiteral("KeychainChild.WithARefusingThenWorkingSecretService"), false);
 }
 
 TEST(Keychain, KeepsTheSessionInMemoryWithoutASecretService)
 {
     const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     if (dbus.isEmpty())
-        GTEST_SKIP() << "dbus-run-session is not installed (scripts/bootstrap installs it)";
+        PELMAR_NEEDS("dbus-run-session (dbus)");
 
     // A session bus that knows no services to start, so no Secret Service
     // can appear on it.
@@ -326,16 +321,16 @@ TEST(Keychain, KeepsTheSessionInMemoryWithoutASecretService)
                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     file.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString inside = QStringLiteral("KeychainChild.WithoutSecretService");
+    QProcessEnvironment env = test::childTestEnvironment(inside);
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("PELMAR_PRIVATE_KEYRING"), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(dbus, {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                       QStringLiteral("--gtest_filter=Keychain.DISABLED_WithoutSecretService")});
+    child.start(dbus, QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                                  QCoreApplication::applicationFilePath()}
+                          + test::childTestArguments(inside));
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120'000));
     const QString output = QString::fromUtf8(child.readAll());

@@ -1,5 +1,7 @@
 #include "desktop/LocalImageShrink.h"
 
+#include "support/Needs.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -59,7 +61,7 @@ TEST(LocalImageShrink, LargeImagesAreScaledInTheirOwnType)
 TEST(LocalImageShrink, WebPBecomesAPngOfAtMostAMebibyte)
 {
     if (!QImageWriter::supportedImageFormats().contains("webp"))
-        GTEST_SKIP() << "no WebP writer here";
+        PELMAR_NEEDS("a WebP image writer (qt6-image-formats-plugins)");
     const QByteArray webp = image(900, 900, "webp", 100);
     ASSERT_GT(webp.size(), 1048576);
     QByteArray format;

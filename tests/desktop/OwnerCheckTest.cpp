@@ -3,6 +3,7 @@
 #include "desktop/PamPasswordCheck.h"
 
 #include "support/EventLoop.h"
+#include "support/Needs.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!QFile::exists(matrix))
-            GTEST_SKIP() << "pam_matrix (libpam-wrapper) is not installed";
+            PELMAR_NEEDS("pam_matrix (libpam-wrapper)");
         write("passdb", "ann:right horse:pelmar-test\n");
         const QString module = QString::fromLatin1(matrix) + " passdb=" + dir.filePath("passdb");
         write("pelmar-test", "auth required " + module + "\naccount required " + module + "\n");

@@ -8,6 +8,7 @@
 #include "desktop/ShellSandbox.h"
 #include "desktop/ZshHost.h"
 #include "support/LocalHandsFixture.h"
+#include "support/Needs.h"
 
 #include <QDir>
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         if (const auto reason = ShellSandbox::unavailableReason())
-            GTEST_SKIP() << "the sandbox cannot start here: " << reason->toStdString();
+            PELMAR_NEEDS("bubblewrap") << "the sandbox cannot start here: " << reason->toStdString();
         home.writeFile(".ssh/id_rsa", key);
         home.writeFile(".aws/credentials", cloud);
         home.writeFile(".config/gh/hosts.yml", github);

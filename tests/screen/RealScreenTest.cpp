@@ -3,6 +3,8 @@
 #include "RealScreen.h"
 #include "ScreenHarness.h"
 
+#include "support/Needs.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -27,8 +29,8 @@ int countOf(const QStringList& lines, const QString& part)
 TEST(RealScreen, ConnectsRecoversAndCarriesTheClipboard)
 {
     if (const QStringList absent = RealScreen::missing(); !absent.isEmpty())
-        GTEST_SKIP() << "needs " << absent.join(", ").toStdString()
-                     << " (Debian's tigervnc-standalone-server, websockify, x11-utils, xclip; scripts/bootstrap)";
+        PELMAR_NEEDS(absent.join(", ").toStdString())
+            << "Debian's tigervnc-standalone-server, websockify, x11-utils and xclip";
     RealScreen screen;
     QString why;
     ASSERT_TRUE(screen.start(why)) << why.toStdString();

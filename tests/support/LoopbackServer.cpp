@@ -1,10 +1,35 @@
 #include "support/LoopbackServer.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <httplib.h>
 
 #include <stdexcept>
 
 namespace pelmar::test {
+
+std::optional<QString> makeLoopbackCertificate(const QString& folder)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return QStringLiteral("openssl is not on the path");
+    const QDir dir(folder);
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                         QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                         dir.filePath(QStringLiteral("cert.pem"))});
+    if (!make.waitForFinished(30000))
+        return QStringLiteral("openssl did not finish");
+    if (make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+        return QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(make.readAll()).trimmed();
+    return std::nullopt;
+}
 
 LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
 {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace httplib {
@@ -14,6 +15,11 @@ class Server;
 }
 
 namespace pelmar::test {
+
+// Makes a self-signed certificate for 127.0.0.1 with openssl, as cert.pem
+// and key.pem in `folder`, for an https LoopbackServer; what went wrong
+// when it could not (openssl missing or failing).
+std::optional<QString> makeLoopbackCertificate(const QString& folder);
 
 // A real HTTP server on 127.0.0.1 at a free port, running in its own thread:
 // register handlers on `http()`, then `start()`. Handlers run on server

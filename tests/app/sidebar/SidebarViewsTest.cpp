@@ -17,10 +17,10 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 #include "support/LoopbackServer.h"
+#include "support/Needs.h"
 
 #include <QBuffer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSslConfiguration>
 #include <QTest>
@@ -285,8 +285,7 @@ TEST(SidebarFrame, RosterNoticesAndRetry)
     runDetached(deleteNow(h.store(), h.store().pinnedIds() + QStringList{"a0", "a1", "a2", "a3", "a4", "a5", "a6",
                                                                             "a7", "a8", "a9"}));
     h.advance(10ms);
-    if (!h.store().agents().isEmpty())
-        GTEST_SKIP() << "the roster could not be emptied";
+    ASSERT_TRUE(h.store().agents().isEmpty()) << "the roster could not be emptied";
     sidebar->setForm(false, 320);
     EXPECT_EQ(sidebar->notice(), sidebar->findChild<RosterCard*>());
     EXPECT_EQ(sidebar->findChild<RosterCard*>()->title(), "Your computer isn’t set up");
@@ -300,12 +299,8 @@ TEST(SidebarFrame, RosterNoticesAndRetry)
 TEST(SidebarFrame, AccountPictureHttpsOnly)
 {
     test::TempDir dir;
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
-                              dir.filePath("cert.pem")});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        GTEST_SKIP() << "openssl could not make a certificate";
+    if (const std::optional<QString> why = pelmar::test::makeLoopbackCertificate(dir.path()))
+        PELMAR_NEEDS("openssl") << why->toStdString();
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
     QSslConfiguration tls = saved;
     tls.addCaCertificates(dir.filePath("cert.pem"));

@@ -221,9 +221,11 @@ TEST_F(PresentersTest, ANewerAttemptReplacesTheOlderAndAClosedWindowEndsItsOwn)
 
 TEST_F(PresentersTest, ABusyLoopbackPortIsToldAndEndsTheAttempt)
 {
+    // Taken here, or already by another program on this machine: busy
+    // either way.
     QTcpServer busy;
     if (!busy.listen(QHostAddress::LocalHost, LoopbackSignIn::port))
-        GTEST_SKIP() << "port 8787 is in use on this machine";
+        ASSERT_EQ(busy.serverError(), QAbstractSocket::AddressInUseError) << busy.errorString().toStdString();
     auto attempt = open("https://auth.test/authorize?redirect_uri=http%3A%2F%2Flocalhost%3A8787%2Fcallback&state=s1");
     runOut(attempt, 10);
     ASSERT_TRUE(attempt->done);

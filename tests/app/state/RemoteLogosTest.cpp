@@ -3,13 +3,13 @@
 
 #include "support/EventLoop.h"
 #include "support/LoopbackServer.h"
+#include "support/Needs.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
 #include <QSslConfiguration>
 
 #include <gtest/gtest.h>
@@ -59,12 +59,8 @@ class RemoteLogosFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                                  dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-            GTEST_SKIP() << "openssl could not make a certificate";
+        if (const std::optional<QString> why = pelmar::test::makeLoopbackCertificate(dir.path()))
+            PELMAR_NEEDS("openssl") << why->toStdString();
         m_savedTLS = QSslConfiguration::defaultConfiguration();
         QSslConfiguration tls = m_savedTLS;
         tls.addCaCertificates(dir.filePath("cert.pem"));

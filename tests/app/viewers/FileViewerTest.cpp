@@ -10,6 +10,7 @@
 #include "app/viewers/WorkbookBody.h"
 
 #include "app/AppHarness.h"
+#include "support/Needs.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -224,7 +225,7 @@ QByteArray twoPagePDF()
 TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 {
     if (!PDFModule::shared())
-        GTEST_SKIP() << "the PDF module is not built";
+        PELMAR_NEEDS("the PDF module (qt6-pdf-dev)");
     const QByteArray bytes = twoPagePDF();
     auto pdf = open(QStringLiteral("Report.PDF"), bytes);
     ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
@@ -255,7 +256,7 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
 {
     if (!PDFModule::shared())
-        GTEST_SKIP() << "the PDF module is not built";
+        PELMAR_NEEDS("the PDF module (qt6-pdf-dev)");
     const QByteArray bytes = twoPagePDF();
 
     QWidget holder;

@@ -1,5 +1,7 @@
 #include "core/base/Graphemes.h"
 
+#include "support/Needs.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ TEST(Graphemes, PassesTheUnicodeBreakTestWhereAvailable)
 {
     QFile file(QStringLiteral("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt"));
     if (!file.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "GraphemeBreakTest.txt is not installed (Debian package unicode-data)";
+        PELMAR_NEEDS("GraphemeBreakTest.txt (unicode-data)");
     int failures = 0;
     int total = 0;
     while (!file.atEnd()) {

@@ -1,6 +1,7 @@
 #include "core/cache/SavedChats.h"
 #include "core/cache/SavedChatsFormat.h"
 
+#include "support/ChildTest.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 
@@ -239,11 +240,11 @@ QList<Agent> agentsVersion(int v)
 
 } // namespace
 
-TEST(SavedChatsCrash, DISABLED_WriterChild)
+// Writes until killed, started by SavedChatsCrash.KilledWriterLeavesWholeFiles.
+PELMAR_CHILD_TEST(SavedChatsWriter, WritesUntilKilled)
 {
     const QString folder = qEnvironmentVariable("PELMAR_CRASH_FOLDER");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "run by SavedChatsCrash.KilledWriterLeavesWholeFiles";
+    ASSERT_FALSE(folder.isEmpty());
     SavedChats cache(folder);
     const QList<Entry> lines[2] = {version(0), version(1)};
     const QList<Agent> agents[2] = {agentsVersion(0), agentsVersion(1)};
@@ -267,12 +268,11 @@ TEST(SavedChatsCrash, KilledWriterLeavesWholeFiles)
     }
     for (int round = 0; round < 4; ++round) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString writer = QStringLiteral("SavedChatsWriter.WritesUntilKilled");
+        QProcessEnvironment env = test::childTestEnvironment(writer);
         env.insert(QStringLiteral("PELMAR_CRASH_FOLDER"), dir.path());
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=SavedChatsCrash.DISABLED_WriterChild")});
+        child.start(QCoreApplication::applicationFilePath(), test::childTestArguments(writer));
         ASSERT_TRUE(child.waitForStarted());
         for (int i = 0; i < 6000 && !QFile::exists(dir.filePath(QStringLiteral("ready"))); ++i)
             QThread::msleep(10);

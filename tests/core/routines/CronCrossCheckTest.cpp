@@ -8,6 +8,8 @@
 #include "core/routines/Schedule.h"
 #include "core/wire/JSON.h"
 
+#include "support/Needs.h"
+
 #include <QDateTime>
 #include <QProcess>
 #include <QTimeZone>
@@ -220,7 +222,7 @@ TEST(CronCrossCheck, FiresMatchCroniter)
     QString reason;
     const std::optional<QString> python = pythonWithCroniter(reason);
     if (!python)
-        GTEST_SKIP() << "croniter is not available (" << reason.toStdString() << ")";
+        PELMAR_NEEDS("croniter (python3-croniter)") << reason.toStdString();
 
     const std::optional<QString> savedLanguage = AppLanguage::override();
     AppLanguage::setOverride(QStringLiteral("en"));

@@ -2,11 +2,11 @@
 #include "core/wire/TransportError.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackServer.h"
+#include "support/Needs.h"
 #include "support/StandInGateway.h"
 #include "support/TempDir.h"
 
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -181,14 +181,8 @@ TEST_F(NetworkHTTPClientTest, StreamsDeliverTheBodyAsItArrives)
 TEST_F(NetworkHTTPClientTest, CertificateErrorsAreNeverIgnored)
 {
     TempDir dir;
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        GTEST_SKIP() << "openssl could not make a certificate";
+    if (const std::optional<QString> why = pelmar::test::makeLoopbackCertificate(dir.path()))
+        PELMAR_NEEDS("openssl") << why->toStdString();
 
     LoopbackServer server(dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")));
     std::atomic<int> answered = 0;

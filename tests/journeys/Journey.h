@@ -1,0 +1,91 @@
+#pragma once
+
+#include "XInput.h"
+
+#include "app/state/AppContext.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace pelmar {
+class AgentList;
+class AppStore;
+class ChatPane;
+class MainScreen;
+class MessageField;
+class TranscriptView;
+class VirtualTime;
+} // namespace pelmar
+
+namespace pelmar::journey {
+
+class XSession;
+
+// What the journey's process runs in: set up by its main before the tests
+// run. One journey per process: each gets a session and a home of its own.
+struct World {
+    XSession* session = nullptr;
+    // Why the session could not start; empty when it did.
+    QString failure;
+    QMainWindow* window = nullptr;
+    AppContext* context = nullptr;
+    VirtualTime* time = nullptr;
+    int journeysRun = 0;
+};
+World& world();
+
+// A journey: Pelmar's real window on the scripted demo, in a fresh home in
+// an X session of its own, driven by real keys and clicks. SetUp returns
+// once the window is mapped and focused and the demo's roster is in.
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QMainWindow& window() const { return *world().window; }
+    AppContext& context() const { return *world().context; }
+    AppStore& store() const;
+    MainScreen& screen() const;
+    XInput input;
+
+    // Moves the demo's virtual time on by `step` and handles what woke.
+    void advance(std::chrono::milliseconds step);
+    // Handles events (the X server's among them) until `done` holds, for at
+    // most `timeoutMs` of real time; fails the journey naming `what` when
+    // it never does.
+    bool waitFor(const std::function<bool()>& done, const char* what, int timeoutMs = 5000);
+    // Both: moves virtual time in `step`s until `done` holds, at most `limit`
+    // of virtual time.
+    bool advanceUntil(const std::function<bool()>& done, const char* what,
+                      std::chrono::milliseconds limit = std::chrono::minutes(2),
+                      std::chrono::milliseconds step = std::chrono::milliseconds(100));
+
+    // The window's widgets.
+    AgentList& sidebarList() const;
+    // The chat shown in the centre, if any.
+    ChatPane* chatPane() const;
+    // The sidebar's chats in their order, ids.
+    QStringList chats() const;
+    // Clicks an agent's row (or pin tile) in the sidebar.
+    void clickChat(const QString& agentId);
+    // The agent of the chat shown now ("" when none).
+    QString shownChat() const;
+    // Clicks a chat and waits until it is shown.
+    void openChat(const QString& agentId);
+    // The shown chat's message field and transcript.
+    MessageField* composerField() const;
+    TranscriptView* transcript() const;
+};
+
+} // namespace pelmar::journey
+
+// Strings in a journey's failures print as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,36 @@
+# Run by CTest when it starts: one CTest test per journey of EXE, named
+# "Journeys.<Suite>.<Test>", each in a process (and so an X session and a
+# home) of its own. Expects EXE and TIMEOUT.
+
+if(NOT EXISTS "${EXE}")
+  add_test(Journeys_NOT_BUILT Journeys_NOT_BUILT)
+  return()
+endif()
+
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  add_test(Journeys_NOT_LISTED "${EXE}" --gtest_list_tests)
+  return()
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([^ ]+)")
+    set(test "${CMAKE_MATCH_1}")
+    if(suite MATCHES "DISABLED_" OR test MATCHES "^DISABLED_")
+      continue()
+    endif()
+    set(name "${suite}.${test}")
+    add_test("Journeys.${name}" "${EXE}" "--gtest_filter=${name}")
+    # The window quits with the demo's scripted tasks still waiting on its
+    # timers, so their frames stay unfreed at exit: leak checking is the
+    # suites' work.
+    set_tests_properties("Journeys.${name}" PROPERTIES TIMEOUT ${TIMEOUT}
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+  endif()
+endforeach()

@@ -1,0 +1,230 @@
+#include "XInput.h"
+
+#include "support/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QThread>
+#include <QWidget>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace pelmar::journey {
+
+XInput::XInput()
+{
+    m_display = XOpenDisplay(nullptr);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (m_display && !XTestQueryExtension(m_display, &event, &error, &major, &minor)) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+    if (m_display)
+        m_markAtom = XInternAtom(m_display, "_PELMAR_JOURNEY_MARK", False);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+XInput::~XInput()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void XInput::moveTo(const QWidget& widget)
+{
+    moveTo(widget, widget.rect().center());
+}
+
+void XInput::moveTo(const QWidget& widget, QPoint local)
+{
+    if (!m_display)
+        return;
+    EXPECT_TRUE(widget.isVisible()) << "moving to a hidden " << widget.metaObject()->className();
+    // The window's pixels are the screen's: the X server scales nothing.
+    const QPoint at = widget.mapToGlobal(local);
+    XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+    settle();
+}
+
+void XInput::click(int number)
+{
+    if (!m_display)
+        return;
+    // A press near the last one, soon after it, would make a double click.
+    const QPoint at = QCursor::pos();
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_pressedMs;
+    const qint64 interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    if (number == m_pressedButton && number <= 3 && since < interval && (at - m_pressedAt).manhattanLength() < 20)
+        QThread::msleep(unsigned(interval - since));
+    button(number, true);
+    button(number, false);
+    m_pressedAt = at;
+    m_pressedButton = number;
+    m_pressedMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void XInput::doubleClick(int number)
+{
+    button(number, true);
+    button(number, false);
+    button(number, true);
+    button(number, false);
+    m_pressedButton = 0;
+}
+
+void XInput::click(const QWidget& widget, int number)
+{
+    click(widget, widget.rect().center(), number);
+}
+
+void XInput::click(const QWidget& widget, QPoint local, int number)
+{
+    moveTo(widget, local);
+    click(number);
+}
+
+void XInput::wheel(int notches)
+{
+    const int number = notches > 0 ? 5 : 4;
+    for (int i = 0; i < std::abs(notches); ++i)
+        click(number);
+}
+
+void XInput::drag(QPoint from, QPoint to)
+{
+    if (!m_display)
+        return;
+    XTestFakeMotionEvent(m_display, -1, from.x(), from.y(), CurrentTime);
+    settle();
+    button(1, true);
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+        settle();
+    }
+    button(1, false);
+    m_pressedButton = 0;
+}
+
+void XInput::chord(std::initializer_list<const char*> keys)
+{
+    if (!m_display)
+        return;
+    std::vector<unsigned> held;
+    bool shifted = false;
+    for (const char* name : keys) {
+        const KeySym sym = XStringToKeysym(name);
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+        if (!code) {
+            ADD_FAILURE() << "no key makes " << name << " on this keyboard";
+            break;
+        }
+        shifted = shifted || sym == XK_Shift_L || sym == XK_Shift_R;
+        // A symbol on a key's upper level (plus, question) needs Shift.
+        if (!IsModifierKey(sym) && !shifted && XkbKeycodeToKeysym(m_display, code, 0, 0) != sym) {
+            const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+            key(shift, true);
+            held.push_back(shift);
+            shifted = true;
+        }
+        key(code, true);
+        held.push_back(code);
+    }
+    for (auto code = held.rbegin(); code != held.rend(); ++code)
+        key(*code, false);
+}
+
+void XInput::type(const QString& text)
+{
+    if (!m_display)
+        return;
+    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+    for (const QChar c : text) {
+        KeySym sym = NoSymbol;
+        if (c == u'\n')
+            sym = XK_Return;
+        else if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            sym = KeySym(c.unicode());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+        if (!code) {
+            ADD_FAILURE() << "no key types U+" << std::hex << unsigned(c.unicode()) << " on this keyboard";
+            return;
+        }
+        const bool upper = XkbKeycodeToKeysym(m_display, code, 0, 0) != sym;
+        if (upper)
+            key(shift, true);
+        key(code, true);
+        key(code, false);
+        if (upper)
+            key(shift, false);
+    }
+}
+
+void XInput::key(unsigned keycode, bool down)
+{
+    XTestFakeKeyEvent(m_display, keycode, down ? True : False, CurrentTime);
+    settle();
+}
+
+void XInput::button(int number, bool down)
+{
+    if (!m_display)
+        return;
+    XTestFakeButtonEvent(m_display, unsigned(number), down ? True : False, CurrentTime);
+    settle();
+}
+
+void XInput::settle()
+{
+    if (!m_window) {
+        XSync(m_display, False);
+        QGuiApplication::sync();
+        test::drainEvents();
+        return;
+    }
+    XClientMessageEvent mark{};
+    mark.type = ClientMessage;
+    mark.window = m_window;
+    mark.message_type = m_markAtom;
+    mark.format = 32;
+    mark.data.l[0] = long(++m_sent);
+    XSendEvent(m_display, m_window, False, NoEventMask, reinterpret_cast<XEvent*>(&mark));
+    XFlush(m_display);
+    EXPECT_TRUE(test::waitUntil([this] { return m_arrived == m_sent; }, 10000))
+        << "the application never read the input sent";
+    // What Qt read is handed to the widgets on the next turns of the loop.
+    test::drainEvents();
+}
+
+bool XInput::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+    if (type != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->type != m_markAtom || client->window != m_window)
+        return false;
+    m_arrived = client->data.data32[0];
+    return true;
+}
+
+} // namespace pelmar::journey

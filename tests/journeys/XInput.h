@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <QString>
+
+#include <initializer_list>
+
+class QWidget;
+typedef struct _XDisplay Display;
+
+namespace pelmar::journey {
+
+// A person's keyboard and mouse: events made by the X server's test
+// extension, so they reach the application as a user's do, through the
+// server, the window manager and Qt's xcb input, to the application's
+// event filters. Each call returns once the application has handled what
+// it sent.
+class XInput final : private QAbstractNativeEventFilter {
+public:
+    XInput();
+    ~XInput() override;
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    // The application's window that hears when the input has arrived.
+    void setWindow(unsigned long window) { m_window = window; }
+
+    // Moves the pointer to a point of `widget` (its centre by default).
+    void moveTo(const QWidget& widget);
+    void moveTo(const QWidget& widget, QPoint local);
+    // Presses and lets go of a mouse button (1 left, 3 right, 4 and 5 the
+    // wheel's up and down) where the pointer is. Two clicks on one spot are
+    // kept further apart than a double click.
+    void click(int button = 1);
+    void doubleClick(int button = 1);
+    void click(const QWidget& widget, int button = 1);
+    void click(const QWidget& widget, QPoint local, int button = 1);
+    // Turns the wheel by `notches` (down when positive) where the pointer is.
+    void wheel(int notches);
+    // Holds the left button at `from` and lets go at `to` (screen
+    // coordinates), moving there in small steps as a hand does.
+    void drag(QPoint from, QPoint to);
+
+    // A key chord by keysym names, held in order and let go in reverse:
+    // chord({"Control_L", "Tab"}), chord({"Escape"}).
+    void chord(std::initializer_list<const char*> keys);
+    // Types printable ASCII text as key presses (Shift where the layout
+    // needs it); "\n" is Return.
+    void type(const QString& text);
+
+private:
+    void key(unsigned keycode, bool down);
+    void button(int number, bool down);
+    // Waits until the application has handled the events sent so far: a
+    // message sent to its window after them arrives after them, on the
+    // same connection, so once Qt has read it, it has read them.
+    void settle();
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+    Display* m_display = nullptr;
+    unsigned long m_window = 0;
+    // The last press, to keep single clicks single.
+    QPoint m_pressedAt{-1000, -1000};
+    int m_pressedButton = 0;
+    qint64 m_pressedMs = -1'000'000;
+    unsigned long m_markAtom = 0;
+    quint32 m_sent = 0;
+    quint32 m_arrived = 0;
+};
+
+} // namespace pelmar::journey

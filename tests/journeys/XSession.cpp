@@ -1,0 +1,237 @@
+#include "XSession.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pelmar::journey {
+
+namespace {
+
+void setEnv(const char* name, const QString& value)
+{
+    qputenv(name, value.toLocal8Bit());
+}
+
+// Ends a child: politely first, then for good.
+void endChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        QThread::msleep(5);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Homes left by journeys that crashed (and so never removed their own):
+// each names the process it was made for.
+void removeLeftHomes()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QString& name : temp.entryList({QStringLiteral("pelmar-journey-*")}, QDir::Dirs)) {
+        const QString root = temp.filePath(name);
+        QFile owner(root + QStringLiteral("/journey.pid"));
+        if (!owner.open(QIODevice::ReadOnly)) {
+            // Without its note, a home made again by the exit of the process
+            // that removed it; a new one gets its note at once.
+            if (QFileInfo(root).lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+                QDir(root).removeRecursively();
+            continue;
+        }
+        const pid_t pid = pid_t(owner.readAll().trimmed().toLongLong());
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QDir(root).removeRecursively();
+    }
+}
+
+} // namespace
+
+XSession::~XSession()
+{
+    // The window manager and the bus before the server they live on.
+    for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
+        endChild(child->pid);
+    if (!m_root.isEmpty())
+        QDir(m_root).removeRecursively();
+}
+
+QString XSession::start()
+{
+    removeLeftHomes();
+    // The fresh home, outside the build tree so the sockets made beside it
+    // have short paths.
+    QString pattern = QDir::tempPath() + QStringLiteral("/pelmar-journey-XXXXXX");
+    QByteArray path = pattern.toLocal8Bit();
+    if (!::mkdtemp(path.data()))
+        return QStringLiteral("can't make a home folder under %1").arg(QDir::tempPath());
+    m_root = QString::fromLocal8Bit(path);
+    const QDir root(m_root);
+    QFile owner(root.filePath(QStringLiteral("journey.pid")));
+    if (owner.open(QIODevice::WriteOnly))
+        owner.write(QByteArray::number(qint64(::getpid())));
+    owner.close();
+    // A home as a new account has it, and the session's runtime folder
+    // beside it.
+    m_home = root.filePath(QStringLiteral("home"));
+    const QDir home(m_home);
+    for (const char* folder : {".config", ".cache", ".local/share", ".local/state"})
+        home.mkpath(QString::fromLatin1(folder));
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    root.mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("HOME", m_home);
+    setEnv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
+    setEnv("XDG_CACHE_HOME", home.filePath(QStringLiteral(".cache")));
+    setEnv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")));
+    setEnv("XDG_STATE_HOME", home.filePath(QStringLiteral(".local/state")));
+    setEnv("XDG_RUNTIME_DIR", runtime);
+    // Nothing of the desktop this was started from leaks in.
+    for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP",
+                             "XDG_SESSION_TYPE", "DESKTOP_SESSION", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"})
+        qunsetenv(name);
+
+    QString display;
+    if (QString failed = spawn(QStringLiteral("Xvfb"),
+                               {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                               3, &display);
+        !failed.isEmpty())
+        return failed;
+    m_display = u':' + display;
+    setEnv("DISPLAY", m_display);
+
+    QString bus;
+    if (QString failed = spawn(QStringLiteral("dbus-daemon"),
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=3")},
+                               3, &bus);
+        !failed.isEmpty())
+        return failed;
+    setEnv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    if (QString failed = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, -1, nullptr);
+        !failed.isEmpty())
+        return failed;
+    if (QString failed = waitForWindowManager(); !failed.isEmpty())
+        return failed;
+
+    setEnv("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    return {};
+}
+
+QString XSession::spawn(const QString& program, const QStringList& arguments, int reportFd, QString* report)
+{
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+        m_missing = program;
+        return QStringLiteral("%1 is not installed (scripts/bootstrap installs it)").arg(program);
+    }
+    QList<QByteArray> words{found.toLocal8Bit()};
+    for (const QString& argument : arguments)
+        words.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2] = {-1, -1};
+    if (reportFd >= 0 && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return QStringLiteral("can't make a pipe for %1").arg(program);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return QStringLiteral("can't start %1").arg(program);
+    if (pid == 0) {
+        // The child ends with the journey, even when the journey crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (reportFd >= 0)
+            ::dup2(pipeFds[1], reportFd);
+        const int quiet = ::open("/dev/null", O_RDWR);
+        ::dup2(quiet, STDIN_FILENO);
+        // The helpers' chatter (font paths, keymaps) stays out of the log.
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    m_children.push_back(Child{program, pid});
+    if (reportFd < 0)
+        return {};
+
+    ::close(pipeFds[1]);
+    QByteArray line;
+    QDeadlineTimer deadline(10000);
+    while (!line.contains('\n')) {
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int left = int(deadline.remainingTime());
+        if (left <= 0 || ::poll(&ready, 1, left) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        line.append(buffer, got);
+    }
+    ::close(pipeFds[0]);
+    if (!line.contains('\n'))
+        return QStringLiteral("%1 did not report in time").arg(program);
+    *report = QString::fromLocal8Bit(line.left(line.indexOf('\n'))).trimmed();
+    return {};
+}
+
+QString XSession::waitForWindowManager()
+{
+    Display* x = XOpenDisplay(m_display.toLocal8Bit().constData());
+    if (!x)
+        return QStringLiteral("can't open the display %1").arg(m_display);
+    // A window manager that follows the desktop conventions names its
+    // check window on the root once it manages the screen.
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    bool up = false;
+    QDeadlineTimer deadline(10000);
+    while (!up && !deadline.hasExpired()) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data)
+                == Success
+            && count == 1)
+            up = true;
+        if (data)
+            XFree(data);
+        if (!up)
+            QThread::msleep(10);
+    }
+    XCloseDisplay(x);
+    return up ? QString() : QStringLiteral("openbox did not take the screen in time");
+}
+
+} // namespace pelmar::journey

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace pelmar::journey {
+
+// A desktop session of its own for one journey: a fresh home (HOME and the
+// XDG folders in a new temporary folder), a private session bus, an X
+// server with no screen behind it (Xvfb) and a real window manager
+// (openbox) on it. Starting it points this process's environment at them,
+// so the application made next lives inside. Each helper is a child that
+// ends with this process, however it ends.
+class XSession {
+public:
+    XSession() = default;
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts everything; an empty answer when all came up, else what didn't.
+    QString start();
+
+    // The helper that is not installed, when that is why `start` failed.
+    const QString& missing() const { return m_missing; }
+    const QString& home() const { return m_home; }
+    const QString& display() const { return m_display; }
+
+private:
+    struct Child {
+        QString name;
+        pid_t pid = -1;
+    };
+    // Starts `program` with `arguments`; with `reportFd` >= 0 a pipe's
+    // writing end is passed to it as that descriptor and the first line it
+    // writes there is returned in `report` (within a few seconds).
+    QString spawn(const QString& program, const QStringList& arguments, int reportFd, QString* report);
+    QString waitForWindowManager();
+
+    QString m_root;
+    QString m_home;
+    QString m_display;
+    QString m_missing;
+    std::vector<Child> m_children;
+};
+
+} // namespace pelmar::journey
