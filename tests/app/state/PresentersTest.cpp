@@ -224,8 +224,9 @@ TEST_F(PresentersTest, ABusyLoopbackPortIsToldAndEndsTheAttempt)
     // Taken here, or already by another program on this machine: busy
     // either way.
     QTcpServer busy;
-    if (!busy.listen(QHostAddress::LocalHost, LoopbackSignIn::port))
+    if (!busy.listen(QHostAddress::LocalHost, LoopbackSignIn::port)) {
         ASSERT_EQ(busy.serverError(), QAbstractSocket::AddressInUseError) << busy.errorString().toStdString();
+    }
     auto attempt = open("https://auth.test/authorize?redirect_uri=http%3A%2F%2Flocalhost%3A8787%2Fcallback&state=s1");
     runOut(attempt, 10);
     ASSERT_TRUE(attempt->done);
