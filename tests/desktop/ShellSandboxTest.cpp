@@ -164,8 +164,10 @@ TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)
 {
     ZshHome home;
     const QString broken = QStringLiteral("/bin/false");
-    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
-    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
+    ShellSandbox::Layout layout;
+    layout.home = home.path();
+    EXPECT_FALSE(ShellSandbox::wrapper(layout, {broken, {}}));
+    EXPECT_FALSE(ShellSandbox::wrapper(layout, {broken, {}}));
     const auto reason = ShellSandbox::unavailableReason(broken);
     ASSERT_TRUE(reason);
     LocalExecLog::flush();
