@@ -371,6 +371,25 @@ std::optional<pid_t> sandboxProcess(int info)
     return pid_t(match.captured(1).toInt());
 }
 
+// Waits until bubblewrap has given the sandbox's network its loopback
+// address: slirp4netns brings the loopback up too, and a loopback already up
+// with its address makes bubblewrap's own set-up fail. False when the
+// sandbox is gone or takes more than a few seconds.
+bool waitForLoopback(pid_t child)
+{
+    const QString routes = u"/proc/" % QString::number(child) % u"/net/fib_trie";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile file(routes);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (file.readAll().contains("127.0.0.1"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
 // Gives the sandbox whose first process is `child` its network:
 // slirp4netns, outbound only, the host's loopback out of reach, ended when
 // `lifeline` closes (bubblewrap holds its other end as long as the sandbox
@@ -381,7 +400,7 @@ std::optional<QString> runNetwork(std::optional<pid_t> child, int& block, int& l
     std::optional<QString> failure;
     pid_t helper = -1;
     Descriptors ready, said;
-    if (!child) {
+    if (!child || !waitForLoopback(*child)) {
         failure = QStringLiteral("the sandbox did not start");
     } else if (!ready.openPipe() || !said.openPipe()) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
@@ -541,13 +560,6 @@ QStringList arguments(const Layout& layout, bool network)
         if (const QString real = realPath(folder); !real.isEmpty() && QFileInfo(real).isDir())
             writable << real;
     const QString home = realPath(layout.home).isEmpty() ? layout.home : realPath(layout.home);
-    const QStringList runtime = runtimeFolders(layout.session);
-    QStringList replaced = runtime;
-    replaced << QStringLiteral("/tmp");
-    const auto outsideReplaced = [&](const QString& path) {
-        return std::none_of(replaced.cbegin(), replaced.cend(), [&](const QString& folder) { return isWithin(path, folder); });
-    };
-
     QStringList a;
     // The system and the home as they are, but nothing in them can be
     // changed: no startup file, autostart entry, service or key planted.
@@ -565,23 +577,26 @@ QStringList arguments(const Layout& layout, bool network)
         a << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
     else
         a << QStringLiteral("--bind") << layout.temporary << QStringLiteral("/tmp");
-    // The session's runtime folders empty and unwritable: its bus, keyring,
-    // agents (ssh, gpg), Wayland and sound sockets out of reach.
-    for (const QString& folder : runtime)
-        if (!isWithin(folder, QStringLiteral("/tmp")))
-            a << QStringLiteral("--tmpfs") << folder << QStringLiteral("--remount-ro") << folder;
-    // A home inside what was just replaced is put back, still read-only.
-    if (!outsideReplaced(home))
+    // A home inside the host's /tmp is put back, still read-only.
+    if (isWithin(home, QStringLiteral("/tmp")))
         a << QStringLiteral("--ro-bind") << home << home;
     // The chosen folder and the terminals folder: the only host folders
     // whose files change.
     for (const QString& folder : writable)
         a << QStringLiteral("--bind") << folder << folder;
+    // Everything below goes over what the binds above put back.
+    //
+    // The session's runtime folders empty and unwritable: its bus, keyring,
+    // agents (ssh, gpg), Wayland and sound sockets out of reach.
+    const QStringList runtime = runtimeFolders(layout.session);
+    for (const QString& folder : runtime)
+        a << QStringLiteral("--tmpfs") << folder << QStringLiteral("--remount-ro") << folder;
     // The sensitive places, existing or not: keys and sign-ins (and other
     // shells' startup files) hidden behind an empty read-only folder or
     // /dev/null; what the sandbox runs itself (zsh's startup files,
     // ~/.local/bin) read-only where it could otherwise be written.
-    for (const Mask& mask : guardedMasks(home, writable)) {
+    const QList<Mask> masks = guardedMasks(home, writable);
+    for (const Mask& mask : masks) {
         if (mask.guard == SensitiveFiles::Guard::ReadOnly)
             a << QStringLiteral("--ro-bind") << mask.path << mask.path;
         else if (mask.folder)
@@ -591,13 +606,25 @@ QStringList arguments(const Layout& layout, bool network)
     }
     // The session's sockets and the display's cookie wherever the
     // environment says they are: no bus, agent or display by path.
-    for (const QString& place : sessionPlaces(layout.session, home))
-        if (outsideReplaced(place)) {
-            if (QFileInfo(place).isDir())
-                a << QStringLiteral("--tmpfs") << place << QStringLiteral("--remount-ro") << place;
-            else
-                a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << place;
-        }
+    // (Those in a folder hidden above, or in the host's /tmp, are out of
+    // sight already.)
+    const auto visible = [&](const QString& place) {
+        const auto within = [&](const QString& folder) { return isWithin(place, folder); };
+        if (isWithin(place, QStringLiteral("/tmp")) && !within(home) && std::none_of(writable.cbegin(), writable.cend(), within))
+            return false;
+        return std::none_of(runtime.cbegin(), runtime.cend(), within) &&
+               std::none_of(masks.cbegin(), masks.cend(), [&](const Mask& mask) {
+                   return mask.folder && mask.guard == SensitiveFiles::Guard::Hidden && within(mask.path);
+               });
+    };
+    for (const QString& place : sessionPlaces(layout.session, home)) {
+        if (!visible(place))
+            continue;
+        if (QFileInfo(place).isDir())
+            a << QStringLiteral("--tmpfs") << place << QStringLiteral("--remount-ro") << place;
+        else
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << place;
+    }
     if (network) {
         // A network of its own, which slirp4netns connects to the outside
         // (not to this computer's loopback): no abstract socket of the
