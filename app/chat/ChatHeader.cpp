@@ -6,6 +6,7 @@
 #include "app/shell/WindowDragArea.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 #include "core/voice/CallState.h"
@@ -217,7 +218,7 @@ void ChatHeader::setAgent(const Agent& agent)
     m_agent = agent;
     static_cast<HeaderAvatar*>(m_avatar)->setAgent(agent);
     m_name->setText(agent.name);
-    m_name->setToolTip(agent.name);
+    m_name->setToolTip(plainToolTip(agent.name));
     m_call->setAgent(agent);
     arrange();
 }

@@ -7,6 +7,7 @@
 #include "app/shell/WindowDragArea.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 
@@ -185,7 +186,7 @@ void MessageActions::ThreadChin::paintEvent(QPaintEvent*)
 
 ThreadHeader::Crumb::Crumb(Theme& theme, QString label, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
 {
-    setToolTip(label);
+    setToolTip(plainToolTip(label));
     setAccessibleName(label);
     setHandCursor(this);
     setFocusPolicy(Qt::TabFocus);

@@ -2,6 +2,7 @@
 
 #include "app/cards/CardButton.h"
 #include "app/shell/AppContext.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/JSONBody.h"
@@ -636,7 +637,7 @@ void FileViewer::refreshHead()
 {
     static_cast<FileViewerName*>(m_name)->full = m_item.name;
     m_name->setText(m_item.name);
-    m_name->setToolTip(m_item.name);
+    m_name->setToolTip(plainToolTip(m_item.name));
     const QString line = subtitle();
     m_subtitle->setText(line);
     m_subtitle->setVisible(!line.isEmpty());
