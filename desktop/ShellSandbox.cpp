@@ -201,11 +201,6 @@ QStringList probeArguments()
             QStringLiteral("--proc"),    QStringLiteral("/proc"),     QStringLiteral("--die-with-parent")};
 }
 
-int raisedOrClosed(int fd)
-{
-    return ShellProcess::raised(fd);
-}
-
 struct Descriptors {
     int read = -1;
     int write = -1;
@@ -214,8 +209,8 @@ struct Descriptors {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
-        read = raisedOrClosed(fds[0]);
-        write = raisedOrClosed(fds[1]);
+        read = ShellProcess::raised(fds[0]);
+        write = ShellProcess::raised(fds[1]);
         return read >= 0 && write >= 0;
     }
     static void close(int& fd)
@@ -234,7 +229,7 @@ struct Descriptors {
 // A descriptor holding `bytes` from its start, whatever their size.
 int dataDescriptor(const QByteArray& bytes)
 {
-    const int fd = raisedOrClosed(::memfd_create("pelmar-sandbox", MFD_CLOEXEC));
+    const int fd = ShellProcess::raised(::memfd_create("pelmar-sandbox", MFD_CLOEXEC));
     if (fd < 0)
         return -1;
     qsizetype done = 0;
