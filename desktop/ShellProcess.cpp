@@ -67,8 +67,12 @@ struct Pipe {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
-        read = fds[0];
-        write = fds[1];
+        read = ShellProcess::raised(fds[0]);
+        write = ShellProcess::raised(fds[1]);
+        if (read < 0 || write < 0) {
+            close();
+            return false;
+        }
         return true;
     }
     void close()
@@ -82,6 +86,7 @@ struct Pipe {
 
 struct ShellProcess::Core {
     qint64 pid = 0;
+    std::function<void()> programEnded;
     mutable std::mutex mutex;
     std::condition_variable readersDone;
     int readers = 0;
@@ -167,6 +172,8 @@ void reap(std::shared_ptr<ShellProcess::Core> core, std::chrono::milliseconds gr
     do {
         result = ::waitpid(pid_t(core->pid), &status, 0);
     } while (result < 0 && errno == EINTR);
+    if (core->programEnded)
+        core->programEnded();
     bool closed;
     {
         std::unique_lock lock(core->mutex);
@@ -188,9 +195,10 @@ void reap(std::shared_ptr<ShellProcess::Core> core, std::chrono::milliseconds gr
     core->finish(exit);
 }
 
-// Writes the carried state to the child's descriptor 3. A child that never
-// reads it closes the pipe; the write then fails quietly instead of
-// raising SIGPIPE (blocked on this thread alone, and dropped with it).
+// Writes the carried state (or the command text) to the child's descriptor
+// 3 (or 5). A child that never reads it closes the pipe; the write then
+// fails quietly instead of raising SIGPIPE (blocked on this thread alone,
+// and dropped with it).
 void writeState(int fd, QByteArray text)
 {
     sigset_t pipeSignal;
@@ -223,6 +231,17 @@ ShellProcess::~ShellProcess()
     closeIfOpen(m_stdinFd);
 }
 
+int ShellProcess::raised(int fd)
+{
+    // Above the shell's descriptors and any a wrapper names.
+    constexpr int floor = 32;
+    if (fd < 0 || fd >= floor)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
+    ::close(fd);
+    return moved;
+}
+
 QString ShellProcess::shellPath()
 {
     const QString shell = qEnvironmentVariable("SHELL");
@@ -238,19 +257,15 @@ QString ShellProcess::closeEventLine(std::chrono::milliseconds grace)
 
 std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
 {
-    Pipe out, err, in, stateIn, stateOut;
-    if (!out.open() || !err.open()) {
-        const int error = errno;
-        out.close();
-        err.close();
-        throw LocalHandsError(shellErrorText(error));
-    }
+    Pipe out, err, in, stateIn, stateOut, commandIn;
     auto closeAll = [&] {
-        for (Pipe* pipe : {&out, &err, &in, &stateIn, &stateOut})
+        for (Pipe* pipe : {&out, &err, &in, &stateIn, &stateOut, &commandIn})
             pipe->close();
+        if (options.wrapper && options.wrapper->spawned)
+            options.wrapper->spawned(0);
     };
-    if ((options.stdinPipe && !in.open()) || (options.stateText && !stateIn.open()) ||
-        (options.stateOut && !stateOut.open())) {
+    if (!out.open() || !err.open() || (options.stdinPipe && !in.open()) || (options.stateText && !stateIn.open()) ||
+        (options.stateOut && !stateOut.open()) || (options.commandText && !commandIn.open())) {
         const int error = errno;
         closeAll();
         throw LocalHandsError(shellErrorText(error));
@@ -264,7 +279,7 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write, 1);
     posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-    // Descriptors 3 and 4 are always defined, so nothing of this process
+    // Descriptors 3 to 5 are always defined, so nothing of this process
     // that happens to sit there reaches the child.
     if (options.stateText)
         posix_spawn_file_actions_adddup2(&actions, stateIn.read, 3);
@@ -274,10 +289,22 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
         posix_spawn_file_actions_adddup2(&actions, stateOut.write, 4);
     else
         posix_spawn_file_actions_addopen(&actions, 4, "/dev/null", O_WRONLY, 0);
-    const QByteArray folder = QFile::encodeName(options.folder);
+    if (options.commandText)
+        posix_spawn_file_actions_adddup2(&actions, commandIn.read, 5);
+    else
+        posix_spawn_file_actions_addopen(&actions, 5, "/dev/null", O_RDONLY, 0);
+    int last = 5;
+    if (options.wrapper) {
+        for (const auto& [from, to] : options.wrapper->descriptors) {
+            posix_spawn_file_actions_adddup2(&actions, from, to);
+            last = std::max(last, to);
+        }
+    }
+    const QByteArray folder = QFile::encodeName(
+        options.wrapper && !options.wrapper->hostFolder.isEmpty() ? options.wrapper->hostFolder : options.folder);
     if (!options.folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+    posix_spawn_file_actions_addclosefrom_np(&actions, last + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -291,10 +318,12 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     const QString path = shellPath();
-    const QByteArray program = QFile::encodeName(options.wrapper.isEmpty() ? path : options.wrapper.first());
+    const QByteArray program =
+        QFile::encodeName(options.wrapper && !options.wrapper->command.isEmpty() ? options.wrapper->command.first() : path);
     QList<QByteArray> argvStorage;
-    for (const QString& argument : options.wrapper)
-        argvStorage.append(QFile::encodeName(argument));
+    if (options.wrapper)
+        for (const QString& argument : options.wrapper->command)
+            argvStorage.append(QFile::encodeName(argument));
     argvStorage.append(QFile::encodeName(path));
     for (const QString& argument : options.arguments)
         argvStorage.append(argument.toUtf8());
@@ -318,13 +347,18 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
     closeIfOpen(in.read);
     closeIfOpen(stateIn.read);
     closeIfOpen(stateOut.write);
+    closeIfOpen(commandIn.read);
     if (result != 0) {
         closeAll();
         throw LocalHandsError(u"spawn " % path % u" failed: " % shellErrorText(result));
     }
+    if (options.wrapper && options.wrapper->spawned)
+        options.wrapper->spawned(pid);
 
     auto core = std::make_shared<Core>();
     core->pid = pid;
+    if (options.wrapper)
+        core->programEnded = options.wrapper->ended;
     core->readers = 2 + (options.stateOut ? 1 : 0);
     auto process = std::shared_ptr<ShellProcess>(new ShellProcess(pid, in.write, core));
     in.write = -1;
@@ -341,6 +375,8 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
             .detach();
     if (options.stateText)
         std::thread(writeState, stateIn.write, *options.stateText).detach();
+    if (options.commandText)
+        std::thread(writeState, commandIn.write, *options.commandText).detach();
     std::thread(reap, core, options.closeGrace).detach();
     return process;
 }

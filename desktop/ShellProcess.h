@@ -19,7 +19,7 @@ namespace pelmar {
 
 // One running zsh child. It leads its own session (so its whole process
 // group can be stopped), gets only the descriptors named here (everything
-// from 5 up is closed), keeps a bounded copy of its output (1 MiB per
+// past them is closed), keeps a bounded copy of its output (1 MiB per
 // stream) for listeners that come late, collects what it writes on
 // descriptor 4 (its shell state), and records how it ended.
 //
@@ -42,18 +42,47 @@ public:
     };
     using OutputHandler = std::function<void(const QString& stream, const QByteArray& bytes)>;
 
+    // A program that runs the shell (a sandbox): its arguments, the shell
+    // and the shell's arguments follow it.
+    struct Wrapper {
+        QStringList command;
+        // Descriptors the program gets besides the shell's: this process's
+        // descriptor and the number it has in the child. They must not be
+        // below `firstWrapperDescriptor`.
+        QList<std::pair<int, int>> descriptors;
+        // Called once, right after the spawn, with the child's pid (0 when
+        // the spawn failed); it owns this process's ends of `descriptors`.
+        std::function<void(qint64 pid)> spawned;
+        // Called once the program has ended: ends whatever of it may
+        // outlive it.
+        std::function<void()> ended;
+        // Where the spawn changes to instead of the shell's folder, when the
+        // program changes to that itself (inside what it builds): that
+        // folder's place on this computer, so a folder that is nowhere
+        // still fails the spawn. Empty: the shell's folder.
+        QString hostFolder;
+    };
+    // The first descriptor number a wrapper's own descriptors may use.
+    static constexpr int firstWrapperDescriptor = 6;
+    // `fd` moved (close-on-exec) to a number above every one a child is
+    // given, so no descriptor handed over is overwritten by another on the
+    // way; -1 and closed when that fails.
+    static int raised(int fd);
+
     struct SpawnOptions {
         // After the program.
         QStringList arguments;
-        // A program and its arguments that run the shell (a sandbox): the
-        // shell and `arguments` follow them. Empty: the shell runs itself.
-        QStringList wrapper;
+        // None: the shell runs itself.
+        std::optional<Wrapper> wrapper;
         // Empty: the caller's folder.
         QString folder;
         std::map<QString, QString> environment;
         bool stdinPipe = false;
         // Written to descriptor 3, then closed.
         std::optional<QByteArray> stateText;
+        // Written to descriptor 5, then closed: the command text, which
+        // stays out of the argument list every local user can read.
+        std::optional<QByteArray> commandText;
         // Collect descriptor 4 into the state.
         bool stateOut = false;
         // Collect stdout into the state instead of passing it on.

@@ -3,100 +3,746 @@
 #include "core/localexec/SensitiveFiles.h"
 #include "desktop/LocalExecLog.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringBuilder>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelmar::ShellSandbox {
 
 namespace {
 
-// The namespaces and mounts every sandbox starts from: the host's root as it
-// is, devices included, and a /proc of the sandbox's own processes.
-QStringList shellSandboxBase()
+// The descriptors bubblewrap reads its own inputs on, in the child.
+constexpr int argumentsDescriptor = ShellProcess::firstWrapperDescriptor;
+constexpr int infoDescriptor = argumentsDescriptor + 1;
+constexpr int blockDescriptor = argumentsDescriptor + 2;
+constexpr int networkDescriptor = argumentsDescriptor + 3;
+constexpr int resolverDescriptor = argumentsDescriptor + 4;
+
+// slirp4netns's resolver, as seen from inside the sandbox.
+constexpr char resolverText[] = "nameserver 10.0.2.3\n";
+
+QString programOr(const QString& program, const char* name)
 {
-    return {QStringLiteral("--dev-bind"), QStringLiteral("/"),          QStringLiteral("/"),
-            QStringLiteral("--unshare-pid"), QStringLiteral("--proc"), QStringLiteral("/proc"),
-            QStringLiteral("--die-with-parent")};
+    return program.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name)) : program;
 }
 
-QString shellSandboxProgram(const QString& program)
+bool isWithin(const QString& path, const QString& folder)
 {
-    return program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("bwrap")) : program;
+    return path == folder || path.startsWith(folder == u"/" ? folder : QString(folder + u'/'));
 }
 
-struct ShellSandboxProbes {
-    std::mutex mutex;
-    QHash<QString, std::optional<QString>> results;
+bool existsHere(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString realPath(const QString& path)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), buffer))
+        return {};
+    return QFile::decodeName(buffer);
+}
+
+// Where `path` would be once made: its deepest existing folder resolved,
+// the rest as written. Empty when no part of it resolves.
+QString futureRealPath(const QString& path)
+{
+    QString existing = path;
+    QStringList rest;
+    while (!existsHere(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return {};
+        rest.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
+    const QString real = realPath(existing);
+    if (real.isEmpty())
+        return {};
+    return rest.isEmpty() ? real : (real == u"/" ? QString() : real) % u'/' % rest.join(u'/');
+}
+
+// Makes a missing guarded place as an empty folder or file for the user
+// alone, with any missing folders on its way. Never follows a link at the
+// place itself.
+bool makePlace(const QString& path, bool folder)
+{
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString at;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        at += u'/' % parts.at(i);
+        const QByteArray name = QFile::encodeName(at);
+        const bool last = i == parts.size() - 1;
+        if (last && !folder) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return errno == EEXIST;
+            ::close(fd);
+            return true;
+        }
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// One place the sandbox puts something over.
+struct Mask {
+    QString path;
+    bool folder = false;
+    SensitiveFiles::Guard guard = SensitiveFiles::Guard::Hidden;
 };
 
-ShellSandboxProbes& shellSandboxProbes()
+// Every guarded place of `home`: those that exist (in any letter case) and,
+// inside the writable folders, those that do not yet, made here so nothing
+// can be planted in their stead. A read-only place outside the writable
+// folders needs nothing: all of it is read-only there.
+QList<Mask> guardedMasks(const QString& home, const QStringList& writable)
 {
-    static ShellSandboxProbes probes;
-    return probes;
+    QList<Mask> masks;
+    const auto covered = [&](const QString& path) {
+        return std::any_of(masks.cbegin(), masks.cend(), [&](const Mask& mask) { return isWithin(path, mask.path); });
+    };
+    const auto canChange = [&](const QString& path) {
+        return std::any_of(writable.cbegin(), writable.cend(), [&](const QString& folder) { return isWithin(path, folder); });
+    };
+    QHash<QString, SensitiveFiles::Guarded> byEntry;
+    QStringList entries;
+    for (const SensitiveFiles::Guarded& guarded : SensitiveFiles::guarded()) {
+        byEntry.insert(guarded.entry, guarded);
+        entries << guarded.entry;
+    }
+    for (const SensitiveFiles::Place& place : SensitiveFiles::existing(home, entries)) {
+        const SensitiveFiles::Guarded& guarded = byEntry[place.entry];
+        if (guarded.guard == SensitiveFiles::Guard::ReadOnly && !canChange(place.path))
+            continue;
+        if (!covered(place.path))
+            masks.append({place.path, place.folder, guarded.guard});
+    }
+    for (const SensitiveFiles::Guarded& guarded : SensitiveFiles::guarded()) {
+        if (!guarded.madeWhenMissing)
+            continue;
+        const QString path = guarded.entry.startsWith(u'/') ? guarded.entry : home % u'/' % guarded.entry;
+        if (existsHere(path))
+            continue;
+        const QString real = futureRealPath(path);
+        if (real.isEmpty() || !canChange(real) || covered(real) || !makePlace(real, guarded.folder))
+            continue;
+        masks.append({real, guarded.folder, guarded.guard});
+    }
+    return masks;
 }
 
-std::optional<QString> shellSandboxTry(const QString& program)
+// The sockets and files of the session the application's environment names
+// (its bus, its agents, its display's cookie), wherever they are.
+QStringList sessionPlaces(const std::map<QString, QString>& session, const QString& home)
+{
+    const auto value = [&](const char* name) {
+        const auto found = session.find(QString::fromLatin1(name));
+        return found == session.end() ? QString() : found->second;
+    };
+    QStringList places;
+    static const QRegularExpression busPath(QStringLiteral("(?:^|[:,;])path=([^,;]+)"));
+    for (auto match = busPath.globalMatch(value("DBUS_SESSION_BUS_ADDRESS")); match.hasNext();)
+        places << match.next().captured(1);
+    places << value("SSH_AUTH_SOCK") << value("GPG_AGENT_INFO").section(u':', 0, 0);
+    const QString runtime = value("XDG_RUNTIME_DIR");
+    const QString wayland = value("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty())
+        places << (wayland.startsWith(u'/') || runtime.isEmpty() ? wayland : runtime % u'/' % wayland);
+    const QString cookie = value("XAUTHORITY");
+    places << (cookie.isEmpty() ? home % u"/.Xauthority" : cookie);
+    places.removeIf([](const QString& place) { return !place.startsWith(u'/') || !existsHere(place); });
+    return places;
+}
+
+// The session's runtime folders: the named one and this user's own.
+QStringList runtimeFolders(const std::map<QString, QString>& session)
+{
+    QStringList folders;
+    if (const auto found = session.find(QStringLiteral("XDG_RUNTIME_DIR")); found != session.end())
+        folders << found->second;
+    folders << u"/run/user/" % QString::number(::getuid());
+    QStringList real;
+    for (const QString& folder : folders)
+        if (const QString path = realPath(folder); !path.isEmpty() && QFileInfo(path).isDir() && !real.contains(path))
+            real << path;
+    return real;
+}
+
+// The namespaces and mounts a probe needs: the smallest sandbox.
+QStringList probeArguments()
+{
+    return {QStringLiteral("--ro-bind"), QStringLiteral("/"),         QStringLiteral("/"),
+            QStringLiteral("--dev"),     QStringLiteral("/dev"),      QStringLiteral("--unshare-pid"),
+            QStringLiteral("--proc"),    QStringLiteral("/proc"),     QStringLiteral("--die-with-parent")};
+}
+
+struct Descriptors {
+    int read = -1;
+    int write = -1;
+    bool openPipe()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = ShellProcess::raised(fds[0]);
+        write = ShellProcess::raised(fds[1]);
+        return read >= 0 && write >= 0;
+    }
+    static void close(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    void close()
+    {
+        close(read);
+        close(write);
+    }
+};
+
+// A descriptor holding `bytes` from its start, whatever their size.
+int dataDescriptor(const QByteArray& bytes)
+{
+    const int fd = ShellProcess::raised(::memfd_create("pelmar-sandbox", MFD_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += n;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray nulSeparated(const QStringList& arguments)
+{
+    QByteArray bytes;
+    for (const QString& argument : arguments)
+        bytes += QFile::encodeName(argument) + '\0';
+    return bytes;
+}
+
+// Starts `program` in a session of its own with only `descriptors` (and
+// /dev/null on 0 to 2 unless given); -1 when it cannot start.
+pid_t startHelper(const QString& program, const QStringList& arguments, const QList<std::pair<int, int>>& descriptors)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int last = 2;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (std::none_of(descriptors.cbegin(), descriptors.cend(), [fd](const auto& pair) { return pair.second == fd; }))
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    for (const auto& [from, to] : descriptors) {
+        posix_spawn_file_actions_adddup2(&actions, from, to);
+        last = std::max(last, to);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, last + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    QList<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        storage << QFile::encodeName(argument);
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* noEnvironment[] = {nullptr};
+    pid_t pid = -1;
+    const int result = ::posix_spawn(&pid, storage.first().constData(), &actions, &attributes, argv.data(), noEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return result == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return status;
+}
+
+// Everything read from `fd` until its end (at most 64 KiB), or until
+// `complete` says it is whole, waiting at most `ms` in all.
+QByteArray readUntil(int fd, int ms, const std::function<bool(const QByteArray&)>& complete = {})
+{
+    QByteArray bytes;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (bytes.size() < 65536 && !(complete && complete(bytes))) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd poller{fd, POLLIN, 0};
+        const int ready = ::poll(&poller, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+// Writes one byte where the reader may be gone already: the broken pipe
+// then raises no signal (held back on this thread, and dropped).
+void writeQuietly(int fd)
+{
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const char go = '1';
+    while (::write(fd, &go, 1) < 0 && errno == EINTR) {
+    }
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE)) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The first process of the sandbox, as bubblewrap reports it on `info`
+// once it exists; none when it never does.
+std::optional<pid_t> sandboxProcess(int info)
+{
+    static const QRegularExpression childPid(QStringLiteral(R"re("child-pid"\s*:\s*([0-9]+))re"));
+    const QByteArray text = readUntil(info, 10000, [](const QByteArray& bytes) { return bytes.contains('}'); });
+    const auto match = childPid.match(QString::fromUtf8(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return pid_t(match.captured(1).toInt());
+}
+
+// Waits until bubblewrap has given the sandbox's network its loopback
+// address: slirp4netns brings the loopback up too, and a loopback already up
+// with its address makes bubblewrap's own set-up fail. False when the
+// sandbox is gone or takes more than a few seconds.
+bool waitForLoopback(pid_t child)
+{
+    const QString routes = u"/proc/" % QString::number(child) % u"/net/fib_trie";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile file(routes);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (file.readAll().contains("127.0.0.1"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+// Gives the sandbox whose first process is `child` its network:
+// slirp4netns, outbound only, the host's loopback out of reach, ended when
+// `lifeline` closes (bubblewrap holds its other end as long as the sandbox
+// lives). Then lets the shell start on `block`, network or not. Returns
+// once slirp4netns has ended, or why it could not start.
+std::optional<QString> runNetwork(std::optional<pid_t> child, int& block, int& lifeline, const QString& slirp)
+{
+    std::optional<QString> failure;
+    pid_t helper = -1;
+    Descriptors ready, said;
+    if (!child || !waitForLoopback(*child)) {
+        failure = QStringLiteral("the sandbox did not start");
+    } else if (!ready.openPipe() || !said.openPipe()) {
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        helper = startHelper(slirp,
+                             {QStringLiteral("--configure"), QStringLiteral("--mtu=65520"),
+                              QStringLiteral("--disable-host-loopback"), QStringLiteral("--ready-fd=3"),
+                              QStringLiteral("--exit-fd=4"), QString::number(*child), QStringLiteral("tap0")},
+                             {{said.write, 2}, {ready.write, 3}, {lifeline, 4}});
+        Descriptors::close(ready.write);
+        Descriptors::close(said.write);
+        if (helper < 0)
+            failure = slirp % u" could not be started";
+        else if (readUntil(ready.read, 10000, [](const QByteArray& bytes) { return !bytes.isEmpty(); }) != "1")
+            failure = QString::fromLocal8Bit(readUntil(said.read, 1000)).trimmed();
+        if (failure && failure->isEmpty())
+            failure = slirp % u" failed";
+    }
+    Descriptors::close(lifeline);
+    // The shell starts now, with a network or without one.
+    writeQuietly(block);
+    Descriptors::close(block);
+    if (helper > 0) {
+        if (failure)
+            ::kill(helper, SIGKILL);
+        // Whatever it still says goes nowhere; it ends with the sandbox.
+        while (!readUntil(said.read, INT_MAX).isEmpty()) {
+        }
+        waitFor(helper);
+    }
+    ready.close();
+    said.close();
+    return failure;
+}
+
+template <typename Key>
+struct Probes {
+    std::mutex mutex;
+    QHash<Key, std::optional<QString>> results;
+
+    std::optional<QString> once(const Key& key, const std::function<std::optional<QString>()>& probe,
+                                const std::function<QString(const QString&)>& line)
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = results.constFind(key); found != results.cend())
+            return *found;
+        const std::optional<QString> reason = probe();
+        results.insert(key, reason);
+        if (reason)
+            logLocalExec(line(*reason));
+        return reason;
+    }
+};
+
+std::optional<QString> tryBubblewrap(const QString& program)
 {
     if (program.isEmpty())
         return QStringLiteral("bubblewrap (bwrap) is not installed");
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(shellSandboxBase() << QStringLiteral("--") << QStringLiteral("true"));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(10000))
-        return program % u": " % process.errorString();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return program % u" did not finish";
+    Descriptors said;
+    if (!said.openPipe())
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const pid_t pid = startHelper(program, probeArguments() << QStringLiteral("--") << QStringLiteral("true"),
+                                  {{said.write, 2}});
+    Descriptors::close(said.write);
+    if (pid < 0) {
+        said.close();
+        return program % u" could not be started";
     }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    const QByteArray text = readUntil(said.read, 10000);
+    said.close();
+    const int status = waitFor(pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return std::nullopt;
-    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return said.isEmpty() ? program % u" failed with status " % QString::number(process.exitCode()) : said;
+    const QString trimmed = QString::fromLocal8Bit(text).trimmed();
+    return trimmed.isEmpty() ? program % u" failed with status " % QString::number(WEXITSTATUS(status)) : trimmed;
+}
+
+std::optional<QString> trySlirp(const QString& bubblewrap, const QString& slirp)
+{
+    if (slirp.isEmpty())
+        return QStringLiteral("slirp4netns is not installed");
+    Descriptors info, block, lifeline;
+    if (!info.openPipe() || !block.openPipe() || !lifeline.openPipe()) {
+        info.close();
+        block.close();
+        lifeline.close();
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const QStringList arguments = probeArguments()
+                                  << QStringLiteral("--unshare-net") << QStringLiteral("--info-fd")
+                                  << QString::number(infoDescriptor) << QStringLiteral("--block-fd")
+                                  << QString::number(blockDescriptor) << QStringLiteral("--sync-fd")
+                                  << QString::number(networkDescriptor) << QStringLiteral("--") << QStringLiteral("true");
+    const pid_t pid = startHelper(bubblewrap, arguments,
+                                  {{info.write, infoDescriptor}, {block.read, blockDescriptor},
+                                   {lifeline.write, networkDescriptor}});
+    Descriptors::close(info.write);
+    Descriptors::close(block.read);
+    Descriptors::close(lifeline.write);
+    if (pid < 0) {
+        info.close();
+        block.close();
+        lifeline.close();
+        return bubblewrap % u" could not be started";
+    }
+    const std::optional<pid_t> child = sandboxProcess(info.read);
+    info.close();
+    const std::optional<QString> failure = runNetwork(child, block.write, lifeline.read, slirp);
+    waitFor(pid);
+    return failure;
+}
+
+Probes<QString>& bubblewrapProbes()
+{
+    static Probes<QString> probes;
+    return probes;
+}
+
+Probes<std::pair<QString, QString>>& networkProbes()
+{
+    static Probes<std::pair<QString, QString>> probes;
+    return probes;
 }
 
 } // namespace
 
 std::optional<QString> unavailableReason(const QString& program)
 {
-    const QString path = shellSandboxProgram(program);
-    ShellSandboxProbes& probes = shellSandboxProbes();
-    std::lock_guard lock(probes.mutex);
-    if (const auto found = probes.results.constFind(path); found != probes.results.cend())
-        return *found;
-    const std::optional<QString> reason = shellSandboxTry(path);
-    probes.results.insert(path, reason);
-    if (reason)
-        logLocalExec(unavailableLine(*reason));
-    return reason;
+    const QString path = programOr(program, "bwrap");
+    return bubblewrapProbes().once(path, [&] { return tryBubblewrap(path); }, unavailableLine);
+}
+
+std::optional<QString> networkUnavailableReason(const Programs& programs)
+{
+    const QString bubblewrap = programOr(programs.bubblewrap, "bwrap");
+    const QString slirp = programOr(programs.slirp4netns, "slirp4netns");
+    return networkProbes().once({bubblewrap, slirp}, [&] { return trySlirp(bubblewrap, slirp); }, sharedNetworkLine);
 }
 
 QString unavailableLine(const QString& reason)
 {
     return u"[shell-exec] The sandbox could not start (" % reason %
-           u"); commands run without the sensitive folders masked.";
+           u"); commands run unconfined, with this session's files, bus, agents and display within reach.";
 }
 
-QStringList wrapper(const QString& home, const QString& program)
+QString sharedNetworkLine(const QString& reason)
 {
-    if (unavailableReason(program))
-        return {};
-    QStringList arguments{shellSandboxProgram(program)};
-    arguments << shellSandboxBase();
-    for (const SensitiveFiles::Place& place : SensitiveFiles::existing(home)) {
-        if (place.folder)
-            arguments << QStringLiteral("--tmpfs") << place.path;
+    return u"[shell-exec] The sandbox's own network could not start (" % reason %
+           u"); commands share this computer's network, with its local services and the abstract sockets of "
+           u"its display and session bus within reach.";
+}
+
+QStringList arguments(const Layout& layout, bool network)
+{
+    QStringList writable;
+    for (const QString& folder : layout.writable)
+        if (const QString real = realPath(folder); !real.isEmpty() && QFileInfo(real).isDir())
+            writable << real;
+    const QString home = realPath(layout.home).isEmpty() ? layout.home : realPath(layout.home);
+    QStringList a;
+    // The system and the home as they are, but nothing in them can be
+    // changed: no startup file, autostart entry, service or key planted.
+    a << QStringLiteral("--ro-bind") << QStringLiteral("/") << QStringLiteral("/");
+    // A /dev of the basics (null, zero, random, tty, a pts of its own): no
+    // sound, camera, input or graphics device.
+    a << QStringLiteral("--dev") << QStringLiteral("/dev");
+    // Processes of its own, and a /proc showing only them: no other
+    // process's command line, environment or /proc/<pid>/root, which
+    // would lead back past every mask below.
+    a << QStringLiteral("--unshare-pid") << QStringLiteral("--proc") << QStringLiteral("/proc");
+    // A /tmp of this host's shells alone: not the host's, with its X11
+    // sockets (/tmp/.X11-unix), ssh-agent sockets and other users' files.
+    if (layout.temporary.isEmpty())
+        a << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    else
+        a << QStringLiteral("--bind") << layout.temporary << QStringLiteral("/tmp");
+    // A home inside the host's /tmp is put back, still read-only.
+    if (isWithin(home, QStringLiteral("/tmp")))
+        a << QStringLiteral("--ro-bind") << home << home;
+    // The chosen folder and the terminals folder: the only host folders
+    // whose files change.
+    for (const QString& folder : writable)
+        a << QStringLiteral("--bind") << folder << folder;
+    // Everything below goes over what the binds above put back.
+    //
+    // The session's runtime folders empty and unwritable: its bus, keyring,
+    // agents (ssh, gpg), Wayland and sound sockets out of reach.
+    const QStringList runtime = runtimeFolders(layout.session);
+    for (const QString& folder : runtime)
+        a << QStringLiteral("--tmpfs") << folder << QStringLiteral("--remount-ro") << folder;
+    // The sensitive places, existing or not: keys and sign-ins (and other
+    // shells' startup files) hidden behind an empty read-only folder or
+    // /dev/null; what the sandbox runs itself (zsh's startup files,
+    // ~/.local/bin) read-only where it could otherwise be written.
+    const QList<Mask> masks = guardedMasks(home, writable);
+    for (const Mask& mask : masks) {
+        if (mask.guard == SensitiveFiles::Guard::ReadOnly)
+            a << QStringLiteral("--ro-bind") << mask.path << mask.path;
+        else if (mask.folder)
+            a << QStringLiteral("--tmpfs") << mask.path << QStringLiteral("--remount-ro") << mask.path;
         else
-            arguments << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << place.path;
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.path;
     }
-    arguments << QStringLiteral("--");
-    return arguments;
+    // The session's sockets and the display's cookie wherever the
+    // environment says they are: no bus, agent or display by path.
+    // (Those in a folder hidden above, or in the host's /tmp, are out of
+    // sight already.)
+    const auto visible = [&](const QString& place) {
+        const auto within = [&](const QString& folder) { return isWithin(place, folder); };
+        if (isWithin(place, QStringLiteral("/tmp")) && !within(home) && std::none_of(writable.cbegin(), writable.cend(), within))
+            return false;
+        return std::none_of(runtime.cbegin(), runtime.cend(), within) &&
+               std::none_of(masks.cbegin(), masks.cend(), [&](const Mask& mask) {
+                   return mask.folder && mask.guard == SensitiveFiles::Guard::Hidden && within(mask.path);
+               });
+    };
+    for (const QString& place : sessionPlaces(layout.session, home)) {
+        if (!visible(place))
+            continue;
+        if (QFileInfo(place).isDir())
+            a << QStringLiteral("--tmpfs") << place << QStringLiteral("--remount-ro") << place;
+        else
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << place;
+    }
+    if (network) {
+        // A network of its own, which slirp4netns connects to the outside
+        // (not to this computer's loopback): no abstract socket of the
+        // display or the session bus, no service listening on localhost.
+        a << QStringLiteral("--unshare-net");
+        // Names resolved through slirp4netns, since a resolver on this
+        // computer's loopback is out of reach.
+        if (const QString resolver = realPath(QStringLiteral("/etc/resolv.conf")); !resolver.isEmpty())
+            a << QStringLiteral("--ro-bind-data") << QString::number(resolverDescriptor) << resolver;
+        // Holds the shell back until the network is there; keeps
+        // slirp4netns's lifeline open exactly as long as the sandbox lives.
+        a << QStringLiteral("--block-fd") << QString::number(blockDescriptor) << QStringLiteral("--sync-fd")
+          << QString::number(networkDescriptor);
+    }
+    // Reports its first process, through which slirp4netns joins it and
+    // which is killed (and the whole sandbox with it) once bubblewrap has
+    // ended: no command outlives it, however early it is stopped.
+    a << QStringLiteral("--info-fd") << QString::number(infoDescriptor);
+    // Dies with the thread that started it; a session of its own, so no
+    // terminal of Pelmar's can be typed into (TIOCSTI).
+    a << QStringLiteral("--die-with-parent") << QStringLiteral("--new-session");
+    // Only the environment given: no bus address, agent socket, display,
+    // token or key of the application's own.
+    a << QStringLiteral("--clearenv");
+    for (const auto& [name, value] : layout.environment)
+        if (name != u"TMPDIR")
+            a << QStringLiteral("--setenv") << name << value;
+    // Temporary files in the private /tmp.
+    a << QStringLiteral("--setenv") << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
+    // Starts where the shell is asked to: after a "cd /tmp/x" that folder
+    // exists in the sandbox's /tmp, not on the host.
+    if (!layout.folder.isEmpty())
+        a << QStringLiteral("--chdir") << layout.folder;
+    return a;
+}
+
+std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs)
+{
+    const QString bubblewrap = programOr(programs.bubblewrap, "bwrap");
+    if (unavailableReason(bubblewrap))
+        return std::nullopt;
+    const bool network = !networkUnavailableReason({bubblewrap, programs.slirp4netns});
+    const QString slirp = programOr(programs.slirp4netns, "slirp4netns");
+
+    // Every descriptor of one start (closed with it unless handed on), and
+    // the sandbox's first process once known: killing it ends the whole
+    // sandbox, which must never outlive bubblewrap.
+    struct Launch {
+        std::vector<int> childEnds;
+        int info = -1;
+        int block = -1;
+        int lifeline = -1;
+        std::mutex mutex;
+        int sandbox = -1;
+        bool over = false;
+        ~Launch()
+        {
+            for (int& fd : childEnds)
+                Descriptors::close(fd);
+            for (int* fd : {&info, &block, &lifeline, &sandbox})
+                Descriptors::close(*fd);
+        }
+        void stop()
+        {
+            if (sandbox >= 0)
+                ::syscall(SYS_pidfd_send_signal, sandbox, SIGKILL, nullptr, 0);
+        }
+    };
+    auto launch = std::make_shared<Launch>();
+    ShellProcess::Wrapper result;
+    const auto keep = [&](int fd, int number) {
+        launch->childEnds.push_back(fd);
+        result.descriptors.append({fd, number});
+        return fd >= 0;
+    };
+    result.command = {bubblewrap, QStringLiteral("--args"), QString::number(argumentsDescriptor), QStringLiteral("--")};
+    // The sandbox's /tmp is the private folder on this computer.
+    result.hostFolder = layout.folder;
+    if (!layout.temporary.isEmpty() && !QFileInfo(layout.folder).isDir() && isWithin(layout.folder, QStringLiteral("/tmp")))
+        result.hostFolder = layout.temporary + layout.folder.mid(4);
+    Descriptors info, block, lifeline;
+    bool ready = info.openPipe();
+    launch->info = info.read;
+    ready = keep(info.write, infoDescriptor) && ready;
+    ready = keep(dataDescriptor(nulSeparated(arguments(layout, network))), argumentsDescriptor) && ready;
+    if (network) {
+        ready = block.openPipe() && lifeline.openPipe() && ready;
+        launch->block = block.write;
+        launch->lifeline = lifeline.read;
+        const bool kept[] = {keep(block.read, blockDescriptor), keep(lifeline.write, networkDescriptor),
+                             keep(dataDescriptor(resolverText), resolverDescriptor)};
+        ready = ready && std::all_of(std::begin(kept), std::end(kept), [](bool each) { return each; });
+    }
+    if (!ready)
+        return std::nullopt;
+    result.spawned = [launch, network, slirp](qint64 pid) {
+        for (int& fd : launch->childEnds)
+            Descriptors::close(fd);
+        if (pid <= 0)
+            return;
+        std::thread([launch, network, slirp] {
+            const std::optional<pid_t> child = sandboxProcess(launch->info);
+            Descriptors::close(launch->info);
+            {
+                std::lock_guard lock(launch->mutex);
+                if (child)
+                    launch->sandbox = int(::syscall(SYS_pidfd_open, *child, 0));
+                if (launch->over)
+                    launch->stop();
+            }
+            if (!network)
+                return;
+            if (const auto failure = runNetwork(child, launch->block, launch->lifeline, slirp))
+                logLocalExec(u"[shell-exec] The sandbox's network could not start (" % *failure %
+                             u"); this command runs without one.");
+        }).detach();
+    };
+    result.ended = [launch] {
+        std::lock_guard lock(launch->mutex);
+        launch->over = true;
+        launch->stop();
+    };
+    return result;
 }
 
 } // namespace pelmar::ShellSandbox

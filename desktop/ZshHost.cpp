@@ -6,8 +6,11 @@
 #include "desktop/ZshShell.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
+
+#include <cstdlib>
 
 extern char** environ;
 
@@ -32,15 +35,39 @@ QCoro::Task<> cancelAfter(Sleeper& sleeper, std::chrono::milliseconds limit, Can
 } // namespace
 
 ZshHost::ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment,
-                 QString home)
+                 QString home, ShellSandbox::Programs programs)
     : m_root(std::move(root)), m_sleeper(sleeper),
       m_environment(environment ? std::move(*environment) : processEnvironment()), m_home(std::move(home)),
-      m_folder(m_root)
+      m_programs(std::move(programs)), m_folder(m_root)
 {
     if (m_home.isEmpty()) {
         const auto found = m_environment.find(QStringLiteral("HOME"));
         m_home = found != m_environment.end() && !found->second.isEmpty() ? found->second : QDir::homePath();
     }
+}
+
+ZshHost::~ZshHost()
+{
+    if (!m_temporary.isEmpty())
+        QDir(m_temporary).removeRecursively();
+}
+
+std::optional<ShellProcess::Wrapper> ZshHost::sandbox(const QString& folder)
+{
+    if (m_temporary.isEmpty()) {
+        // For the user alone (mkdtemp makes it 0700).
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/pelmar-shell-XXXXXX"));
+        if (::mkdtemp(pattern.data()))
+            m_temporary = QFile::decodeName(pattern);
+    }
+    ShellSandbox::Layout layout;
+    layout.home = m_home;
+    layout.writable = {m_root, m_root + QStringLiteral("/terminals")};
+    layout.temporary = m_temporary;
+    layout.folder = folder.isEmpty() ? m_root : folder;
+    layout.environment = shellEnvironment();
+    layout.session = m_environment;
+    return ShellSandbox::wrapper(layout, m_programs);
 }
 
 std::map<QString, QString> ZshHost::processEnvironment()
@@ -91,7 +118,7 @@ QCoro::Task<> ZshHost::seed()
         ShellProcess::SpawnOptions options;
         options.arguments = {QStringLiteral("-o"), QStringLiteral("extendedglob"), QStringLiteral("-ilc"),
                              ZshShell::initScript()};
-        options.wrapper = ShellSandbox::wrapper(m_home);
+        options.wrapper = sandbox(m_root);
         options.folder = m_root;
         options.environment = shellEnvironment();
         options.stdoutToState = true;
@@ -121,8 +148,9 @@ QCoro::Task<std::shared_ptr<ShellProcess>> ZshHost::start(QString command, QStri
     co_await waitForSeed;
     const QString carried = state();
     ShellProcess::SpawnOptions options;
-    options.arguments = {QStringLiteral("-c"), ZshShell::wrapper(keepStdin), QStringLiteral("--"), command};
-    options.wrapper = ShellSandbox::wrapper(m_home);
+    options.arguments = {QStringLiteral("-c"), ZshShell::wrapper(keepStdin), QStringLiteral("--")};
+    options.commandText = command.toUtf8();
+    options.wrapper = sandbox(folder);
     options.folder = folder;
     options.environment = shellEnvironment();
     options.stdinPipe = keepStdin;

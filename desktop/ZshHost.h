@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/SharedTask.h"
+#include "desktop/ShellSandbox.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +16,6 @@
 
 namespace pelmar {
 
-class ShellProcess;
-
 // The shell state carried from one agent command to the next: the last good
 // dump (exported variables, options, functions, aliases) and the folder it
 // was taken in. Seeded once from an interactive login shell, so the
@@ -27,12 +26,18 @@ class ShellProcess;
 // guarded, as commands end on their own schedules.
 class ZshHost {
 public:
-    // `environment`: what every shell inherits (the application's own, by
-    // default); `sleeper` bounds the seed. Every shell runs in the sandbox
-    // that masks the sensitive places of `home` (the environment's HOME, or
-    // the home folder, when empty), where the sandbox can start.
+    // `environment`: the application's own (by default), of which the
+    // shells get only the entries `ZshShell::environment` passes on;
+    // `sleeper` bounds the seed. Every shell runs in the sandbox (where it
+    // can start) with `home` (the environment's HOME, or the home folder,
+    // when empty) read-only and its sensitive places guarded, `root` (and
+    // the terminals folder in it) writable, and a /tmp of this host's
+    // shells alone.
     ZshHost(QString root, Sleeper& sleeper, std::optional<std::map<QString, QString>> environment = std::nullopt,
-            QString home = {});
+            QString home = {}, ShellSandbox::Programs programs = {});
+    ~ZshHost();
+    ZshHost(const ZshHost&) = delete;
+    ZshHost& operator=(const ZshHost&) = delete;
 
     static std::map<QString, QString> processEnvironment();
 
@@ -52,11 +57,15 @@ public:
 private:
     QCoro::Task<> seed();
     std::map<QString, QString> shellEnvironment() const;
+    std::optional<ShellProcess::Wrapper> sandbox(const QString& folder);
 
     QString m_root;
     Sleeper& m_sleeper;
     std::map<QString, QString> m_environment;
     QString m_home;
+    ShellSandbox::Programs m_programs;
+    // The sandbox's /tmp, made on first use and removed with the host.
+    QString m_temporary;
     mutable std::mutex m_mutex;
     QString m_state;
     QString m_folder;

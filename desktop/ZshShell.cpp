@@ -1,6 +1,7 @@
 #include "desktop/ZshShell.h"
 
 #include <QStringBuilder>
+#include <QStringList>
 
 namespace pelmar::ZshShell {
 
@@ -23,8 +24,15 @@ std::optional<std::pair<QString, QString>> parseState(const QString& text)
     return std::make_pair(folder.toString(), state.toString());
 }
 
+bool isPassedOn(const QString& name)
+{
+    static const QStringList names{"PATH", "HOME", "USER", "LOGNAME", "SHELL", "LANG", "TERM", "TZ", "TMPDIR", "PWD"};
+    return names.contains(name) || name.startsWith(u"LC_");
+}
+
 std::map<QString, QString> environment(std::map<QString, QString> environment, const QString& root)
 {
+    std::erase_if(environment, [](const auto& entry) { return !isPassedOn(entry.first); });
     environment[QStringLiteral("TERM")] = QStringLiteral("dumb");
     environment[QStringLiteral("NO_COLOR")] = QStringLiteral("1");
     environment[QStringLiteral("FORCE_COLOR")] = QStringLiteral("0");

@@ -23,7 +23,9 @@ inline const QString stateMarker = QStringLiteral("__PELMAR_STATE_MARKER__");
 const QString& dumpFunction();
 // The seed: the function, then the marker and a dump.
 const QString& initScript();
-// The wrapper run with "-c"; the command is its $1.
+// The wrapper run with "-c"; it reads the command from descriptor 5 into
+// its $1 (the command text never stands in an argument list, which every
+// local user can read in /proc).
 QString wrapper(bool keepStdin);
 
 // The folder and the carried state of a dump (the text between its folder
@@ -32,7 +34,14 @@ QString wrapper(bool keepStdin);
 // absolute.
 std::optional<std::pair<QString, QString>> parseState(const QString& text);
 
-// `environment` with the entries every agent shell gets.
+// Whether an entry of the application's environment reaches the shells:
+// the basics of a login (PATH, HOME, USER, LOGNAME, SHELL, TERM, TZ,
+// TMPDIR, PWD) and the locale (LANG, LC_*). Nothing else does: no bus
+// address, agent socket, display, token or key.
+bool isPassedOn(const QString& name);
+
+// The entries of `environment` passed on, with those every agent shell
+// gets.
 std::map<QString, QString> environment(std::map<QString, QString> environment, const QString& root);
 
 } // namespace ZshShell

@@ -67,7 +67,7 @@ const QString& initScript()
 
 QString wrapper(bool keepStdin)
 {
-    static const QString head = QStringLiteral(R"zsh(builtin export PATH="/usr/bin:/bin:/usr/sbin:/sbin${PATH:+:$PATH}"; snap=$(command cat <&3); builtin unsetopt aliases 2>/dev/null; builtin unalias -m '*' 2>/dev/null || true; builtin eval "$snap" && { builtin unsetopt nounset 2>/dev/null || true; builtin eval "${__PELMAR_SANDBOX_ENV_RESTORE:-}" 2>/dev/null; builtin export PWD="$(builtin pwd)"; builtin setopt aliases 2>/dev/null; )zsh");
+    static const QString head = QStringLiteral(R"zsh(builtin export PATH="/usr/bin:/bin:/usr/sbin:/sbin${PATH:+:$PATH}"; snap=$(command cat <&3); builtin set -- "${$(command cat <&5; builtin print -n .)%.}"; builtin unsetopt aliases 2>/dev/null; builtin unalias -m '*' 2>/dev/null || true; builtin eval "$snap" && { builtin unsetopt nounset 2>/dev/null || true; builtin eval "${__PELMAR_SANDBOX_ENV_RESTORE:-}" 2>/dev/null; builtin export PWD="$(builtin pwd)"; builtin setopt aliases 2>/dev/null; )zsh");
     static const QString tail = QStringLiteral(R"zsh(; }; COMMAND_EXIT_CODE=$?; dump_zsh_state >&4; builtin exit $COMMAND_EXIT_CODE)zsh");
     return head % QStringLiteral(R"zsh(builtin eval "$1")zsh") %
            (keepStdin ? QString() : QStringLiteral(" < /dev/null")) % tail;

@@ -3,6 +3,7 @@
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/EditorButtons.h"
 #include "app/ui/Look.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AvatarEditorWords.h"
 
@@ -266,7 +267,7 @@ void CropView::refresh()
         return;
     const QString line = candidate->fileLine.value_or(QString());
     m_fileLine->setVisible(candidate->fileLine.has_value());
-    m_fileLine->setToolTip(line);
+    m_fileLine->setToolTip(plainToolTip(line));
     m_fileLine->setText(
         m_fileLine->fontMetrics().elidedText(line, Qt::ElideMiddle, std::max(40, width())));
     m_settingSlider = true;

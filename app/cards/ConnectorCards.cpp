@@ -7,6 +7,7 @@
 #include "app/state/DesktopConnector.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "core/base/Detach.h"
 #include "core/connectors/CatalogApp.h"
 #include "core/connectors/ConnectConsent.h"
@@ -223,7 +224,7 @@ void ConnectorCard::apply()
     m_title->setFixedLineHeight(look.pt(18));
     m_reason->set(reason, cardFont(look, 13, QFont::Normal, -0.08), look.ink(0.6));
     m_reason->setFixedLineHeight(look.pt(18));
-    m_reason->setToolTip(reason);
+    m_reason->setToolTip(plainToolTip(reason));
     m_reason->setVisible(!reason.isEmpty());
     const std::optional<QString> line = connected ? toolLine(tools) : std::nullopt;
     m_tools->set(line.value_or(QString()), look.font(12), look.ink(0.4));

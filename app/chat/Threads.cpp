@@ -6,6 +6,7 @@
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
 #include "core/store/AppStore.h"
@@ -185,7 +186,7 @@ void MessageActions::ThreadChin::paintEvent(QPaintEvent*)
 
 ThreadHeader::Crumb::Crumb(Theme& theme, QString label, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
 {
-    setToolTip(label);
+    setToolTip(plainToolTip(label));
     setAccessibleName(label);
     setHandCursor(this);
     setFocusPolicy(Qt::TabFocus);

@@ -4,6 +4,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/FileIcons.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "core/transcript/FileLine.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ RemoveButton::RemoveButton(const QString& name, const Look& look, QWidget* paren
 {
     setFocusPolicy(Qt::NoFocus);
     const QString text = QCoreApplication::translate("AttachmentStrip", "Remove %1").arg(name);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
     setHandCursor(this);
     setFixedSize(sizeHint());

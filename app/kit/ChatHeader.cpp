@@ -5,6 +5,7 @@
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
 #include "core/store/AppStore.h"
@@ -217,7 +218,7 @@ void ChatHeader::setAgent(const Agent& agent)
     m_agent = agent;
     static_cast<HeaderAvatar*>(m_avatar)->setAgent(agent);
     m_name->setText(agent.name);
-    m_name->setToolTip(agent.name);
+    m_name->setToolTip(plainToolTip(agent.name));
     m_call->setAgent(agent);
     arrange();
 }

@@ -7,6 +7,7 @@
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentNetwork.h"
 #include "core/agents/Preview.h"
@@ -357,7 +358,7 @@ bool ChartMemberMarks::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         for (qsizetype i = 0; i < marks(); ++i) {
             if (cellRect(int(i), width()).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), m_members[i].name, this);
+                QToolTip::showText(help->globalPos(), plainToolTip(m_members[i].name), this);
                 return true;
             }
         }

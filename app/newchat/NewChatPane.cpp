@@ -11,6 +11,7 @@
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 
@@ -81,7 +82,7 @@ Chip::Chip(AppContext& context, NewChat::Recipient recipient, QWidget* parent)
     setObjectName(QStringLiteral("recipientChip"));
     m_remove = new NewChatPaneDiscButton(context.theme(), 16, 8, this);
     const QString label = tr("Remove ") + m_recipient.name;
-    m_remove->setToolTip(label);
+    m_remove->setToolTip(plainToolTip(label));
     m_remove->setAccessibleName(label);
     connect(m_remove, &QAbstractButton::clicked, this, &Chip::removeClicked);
     connect(&context.store(), &AppStore::agentsChanged, this, qOverload<>(&QWidget::update));

@@ -3,6 +3,7 @@
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentFaces.h"
@@ -158,7 +159,7 @@ public:
         : QWidget(parent), m_theme(theme), m_app(std::move(app))
     {
         setFixedSize(theme.look().px(20), theme.look().px(20));
-        setToolTip(m_app.name);
+        setToolTip(plainToolTip(m_app.name));
     }
 
 protected:

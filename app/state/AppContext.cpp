@@ -21,6 +21,7 @@
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
+#include "core/localexec/PrivateFiles.h"
 #include "core/store/AppStore.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
@@ -38,6 +39,9 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
         m_settings = setup.settings;
     } else {
         m_ownSettings = std::make_unique<QSettings>();
+        // It names the signed-in account: for the user alone before the
+        // first write, which keeps the file's permissions.
+        PrivateFiles::ensureFile(m_ownSettings->fileName());
         m_settings = m_ownSettings.get();
     }
     m_clock = setup.clock ? setup.clock : &Clock::system();

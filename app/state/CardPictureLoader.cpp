@@ -26,7 +26,8 @@ QCoro::Task<std::optional<QByteArray>> cardPictureBytes(LinkMetadataReader* read
         try {
             const LinkMetadataReader::Page page =
                 co_await reader->fetchPage(url, cap, QStringLiteral("image/*"), false);
-            if (page.status >= 200 && page.status < 300 && !page.body.isEmpty() && page.body.size() <= cap)
+            if (page.status >= 200 && page.status < 300 && ChatPictures::isPictureType(page.contentType) &&
+                !page.body.isEmpty() && page.body.size() <= cap)
                 co_return page.body;
         } catch (...) {
         }

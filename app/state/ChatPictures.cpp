@@ -160,6 +160,9 @@ std::optional<QImage> ChatPictures::decode(const QByteArray& bytes, QSize pixels
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty() || format.startsWith("svg"))
+        return std::nullopt;
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxImagePixels)
         return std::nullopt;
@@ -173,6 +176,12 @@ std::optional<QImage> ChatPictures::decode(const QByteArray& bytes, QSize pixels
     if (image.isNull())
         return std::nullopt;
     return image;
+}
+
+bool ChatPictures::isPictureType(const QString& contentType)
+{
+    const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
+    return type.startsWith(u"image/") && !type.startsWith(u"image/svg");
 }
 
 std::optional<QImage> ChatPictures::picture(const QString& url, QSize pixels)

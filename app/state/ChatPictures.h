@@ -74,9 +74,11 @@ public:
     qint64 keptBytes() const { return m_kept; }
 
     // The picture in `bytes` scaled to cover `pixels` (an empty size keeps
-    // its own); none when it is no picture or has too many pixels. Safe on
-    // any thread.
+    // its own); none when it is no raster picture (an SVG is a document
+    // that can draw other files) or has too many pixels. Safe on any thread.
     static std::optional<QImage> decode(const QByteArray& bytes, QSize pixels);
+    // Whether an answer's content type names a raster picture.
+    static bool isPictureType(const QString& contentType);
 
 Q_SIGNALS:
     // Bytes or a decoded picture of the address arrived.

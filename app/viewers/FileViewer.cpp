@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"
+#include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/DocumentPage.h"
@@ -683,7 +684,7 @@ void FileViewer::refreshHead()
 {
     static_cast<FileViewerName*>(m_name)->full = m_item.name;
     m_name->setText(m_item.name);
-    m_name->setToolTip(m_item.name);
+    m_name->setToolTip(plainToolTip(m_item.name));
     const QString line = subtitle();
     m_subtitle->setText(line);
     m_subtitle->setVisible(!line.isEmpty());

@@ -35,7 +35,9 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace pelmar {
 
-Q_LOGGING_CATEGORY(lcDrawing, "pelmar.drawing")
+// Quiet unless asked for (QT_LOGGING_RULES="pelmar.drawing.debug=true"):
+// its lines carry page addresses and what the pages print.
+Q_LOGGING_CATEGORY(lcDrawing, "pelmar.drawing", QtWarningMsg)
 
 namespace {
 

@@ -53,6 +53,21 @@ bool ensureFolder(const QString& path)
     return (info.st_mode & 0777) == 0700 || ::chmod(local.constData(), 0700) == 0;
 }
 
+bool ensureFile(const QString& path)
+{
+    if (path.isEmpty() || !ensureFolder(QFileInfo(QDir::cleanPath(path)).path()))
+        return false;
+    const QByteArray local = QFile::encodeName(QDir::cleanPath(path));
+    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool narrowed = plain && ((info.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0);
+    ::close(fd);
+    return narrowed;
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo target(path);

@@ -10,6 +10,12 @@ namespace pelmar::PrivateFiles {
 // made or is not a folder.
 bool ensureFolder(const QString& path);
 
+// Makes `path` (empty) and its missing folders when it does not exist, and
+// narrows the file to 0600 and its folder to 0700: for a file that others
+// then write in place or replace keeping its permissions (as QSettings
+// does). False when it cannot be made or is not a plain file.
+bool ensureFile(const QString& path);
+
 // Writes `bytes` to `path` in one step for readers: a temporary file in the
 // same folder (the path + "." + process id + ".tmp", created for the user
 // alone, 0600, never through a link), synced, then renamed over the target.

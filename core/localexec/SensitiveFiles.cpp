@@ -76,13 +76,51 @@ bool sensitiveFilesHolds(int fd, quint64 device, quint64 inode, int depth)
     return hit;
 }
 
+bool isFileEntry(const QString& entry)
+{
+    static const QStringList files{".docker/config.json", ".netrc", ".npmrc", ".pypirc", ".git-credentials",
+                                   ".config/git/credentials", ".config/gh/hosts.yml"};
+    return files.contains(entry) || entry.startsWith(u"/etc/") || entry.startsWith(u"/private/");
+}
+
 } // namespace
+
+const QList<Guarded>& guarded()
+{
+    static const QList<Guarded> list = [] {
+        QList<Guarded> all;
+        for (const QString& entry : SensitivePaths::entries()) {
+            const bool otherSystem = entry.startsWith(u"Library/") || entry.startsWith(u"/private/") ||
+                                     entry == u"/etc/master.passwd";
+            all.append({entry, !isFileEntry(entry), Guard::Hidden, !otherSystem});
+        }
+        // Read by login shells and terminals outside the sandbox.
+        for (const char* file : {".profile", ".bashrc", ".bash_profile", ".bash_login", ".bash_logout"})
+            all.append({QString::fromLatin1(file), false, Guard::Hidden, true});
+        // The agents' own shell reads these when its state is first taken.
+        for (const char* file : {".zshenv", ".zprofile", ".zshrc", ".zlogin", ".zlogout"})
+            all.append({QString::fromLatin1(file), false, Guard::ReadOnly, true});
+        // Started by the desktop or the user's service manager at login.
+        for (const char* folder :
+             {".config/autostart", ".config/systemd", ".local/share/systemd", ".config/environment.d"})
+            all.append({QString::fromLatin1(folder), true, Guard::Hidden, true});
+        // On the PATH of the person's own terminals; the agents run them too.
+        all.append({QStringLiteral(".local/bin"), true, Guard::ReadOnly, true});
+        return all;
+    }();
+    return list;
+}
 
 QList<Place> existing(const QString& home)
 {
+    return existing(home, SensitivePaths::entries());
+}
+
+QList<Place> existing(const QString& home, const QStringList& entries)
+{
     const QString h = SensitivePaths::normalizedHome(home);
     QList<Place> places;
-    for (const QString& entry : SensitivePaths::entries()) {
+    for (const QString& entry : entries) {
         const bool absolute = entry.startsWith(u'/');
         QStringList found;
         sensitiveFilesMatches(absolute ? QStringLiteral("/") : h, SensitivePaths::components(entry), 0, found);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,11 +17,42 @@ struct Place {
     bool operator==(const Place&) const = default;
 };
 
+// How a sandboxed command meets a place it must not change.
+enum class Guard {
+    // Keys, sign-ins and startup files of other shells: an empty folder or
+    // file stands in its stead.
+    Hidden,
+    // What runs later outside the sandbox but the sandbox itself needs (the
+    // agents' own shell's startup files, the person's own programs): there
+    // to read and run, never to write.
+    ReadOnly,
+};
+
+// One place a sandbox guards, whether or not it exists.
+struct Guarded {
+    // Relative to the home folder unless it begins with "/".
+    QString entry;
+    bool folder = false;
+    Guard guard = Guard::Hidden;
+    // Made (empty, for the user alone) when missing inside a folder the
+    // sandbox may write, so nothing can be planted there; false for the
+    // places only another system reads, whose names mean nothing here.
+    bool madeWhenMissing = true;
+    bool operator==(const Guarded&) const = default;
+};
+
+// Every sensitive entry, then the places whose contents run unconfined at
+// the next login or terminal: startup files, autostart entries, user
+// services, the person's own programs.
+const QList<Guarded>& guarded();
+
 // Every sensitive entry that exists for `home` (and the absolute ones), in
 // list order. Names are matched without regard to case, as the path rule
 // matches them, so ~/.SSH counts as well as ~/.ssh. A place inside one
 // already found is left out: covering the outer one covers it.
 QList<Place> existing(const QString& home);
+// The same for the entries given.
+QList<Place> existing(const QString& home, const QStringList& entries);
 
 // The entry holding a file with this device and inode under any of its
 // names, or none. It walks every existing sensitive folder, so callers ask

@@ -18,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <QThread>
 
 #include <QCoroFuture>
@@ -238,26 +239,39 @@ LinkMetadataReader::~LinkMetadataReader()
 
 QCoro::Task<bool> LinkMetadataReader::resolvesPublicly(QUrl url, LinkPreviewPolicy::Vetting vetting, CancelToken token)
 {
+    auto vetted = vettedAddress(std::move(url), std::move(vetting), std::move(token));
+    co_return (co_await std::move(vetted)).has_value();
+}
+
+QCoro::Task<std::optional<QHostAddress>> LinkMetadataReader::vettedAddress(QUrl url, LinkPreviewPolicy::Vetting vetting,
+                                                                           CancelToken token)
+{
+    const auto allowed = [&](const QHostAddress& address) -> std::optional<QHostAddress> {
+        if (vetting.allowedAddress(address))
+            return address;
+        return std::nullopt;
+    };
     const QString host = LinkPreviewPolicy::normalisedHost(url.host());
     if (host.isEmpty())
-        co_return false;
+        co_return std::nullopt;
     if (const auto four = LinkPreviewPolicy::ipv4Bytes(host)) {
         const quint32 value = (quint32((*four)[0]) << 24) | (quint32((*four)[1]) << 16)
                               | (quint32((*four)[2]) << 8) | quint32((*four)[3]);
-        co_return vetting.allowedAddress(QHostAddress(value));
+        co_return allowed(QHostAddress(value));
     }
     if (const auto six = LinkPreviewPolicy::ipv6Bytes(host))
-        co_return vetting.allowedAddress(QHostAddress(six->data()));
+        co_return allowed(QHostAddress(six->data()));
     LinkLookup lookup{host, vetting, token};
     const QStringList addresses = co_await lookup;
-    if (addresses.isEmpty())
-        co_return false;
+    std::optional<QHostAddress> first;
     for (const QString& text : addresses) {
         QHostAddress address;
         if (!address.setAddress(text) || !vetting.allowedAddress(address))
-            co_return false;
+            co_return std::nullopt;
+        if (!first)
+            first = address;
     }
-    co_return true;
+    co_return first;
 }
 
 QCoro::Task<LinkMetadataReader::Page> LinkMetadataReader::fetchPage(QUrl url, qint64 cap, QString accept,
@@ -309,20 +323,32 @@ QCoro::Task<LinkMetadataReader::Hop> LinkMetadataReader::fetchOnce(QUrl url, qin
     token.throwIfCancelled();
     if (!m_vetting.allowedURL(url.toString(QUrl::FullyEncoded)))
         linkFetchFail(TransportError::Kind::BadAddress, "The address may not be read.");
-    {
-        auto checking = resolvesPublicly(url, m_vetting, token);
-        const bool isPublic = co_await std::move(checking);
-        token.throwIfCancelled();
-        if (!isPublic)
-            linkFetchFail(TransportError::Kind::HostNotFound,
-                          "A server with the specified hostname could not be found.");
-    }
+    auto checking = vettedAddress(url, m_vetting, token);
+    const std::optional<QHostAddress> address = co_await std::move(checking);
+    token.throwIfCancelled();
+    if (!address)
+        linkFetchFail(TransportError::Kind::HostNotFound, "A server with the specified hostname could not be found.");
     if (!m_manager)
         linkFetchFail(TransportError::Kind::Other, "The network is not available.");
 
     // A stream has limits of its own: a film takes longer than a page.
     const std::chrono::milliseconds wholeLimit = stream ? stream->whole : m_requestLimit;
-    QNetworkRequest request(url);
+    // The socket goes to the address just vetted, never to a second lookup
+    // of the name; the name still travels as the TLS server name, the name
+    // the certificate must carry, and the Host of the request (over
+    // HTTP/1.1, which sends that header as given).
+    QUrl target = url;
+    const bool named = !LinkPreviewPolicy::ipv4Bytes(LinkPreviewPolicy::normalisedHost(url.host())) &&
+                       !LinkPreviewPolicy::ipv6Bytes(LinkPreviewPolicy::normalisedHost(url.host()));
+    if (named)
+        target.setHost(address->toString());
+    QNetworkRequest request(target);
+    if (named) {
+        request.setPeerVerifyName(url.host());
+        request.setRawHeader("Host", (url.port() == -1 ? url.host() : url.host() % u':' % QString::number(url.port()))
+                                         .toUtf8());
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
     request.setTransferTimeout(int((stream ? stream->silence : m_requestLimit).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Nothing of one site travels to another or stays behind.

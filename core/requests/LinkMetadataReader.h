@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -146,6 +147,12 @@ public:
     // by every address it resolves to within 3 seconds (a slow lookup is
     // not public). Never fails.
     static QCoro::Task<bool> resolvesPublicly(QUrl url, LinkPreviewPolicy::Vetting vetting, CancelToken token = {});
+    // The address the host was vetted at (the literal itself, or the first
+    // of the name's addresses when every one is public); none when it is
+    // not public. A fetch connects to this address and no other, so a name
+    // that resolves elsewhere a moment later changes nothing.
+    static QCoro::Task<std::optional<QHostAddress>> vettedAddress(QUrl url, LinkPreviewPolicy::Vetting vetting,
+                                                                  CancelToken token = {});
 
     // The checks this reader applies; its users vet their own addresses
     // with the same rules.

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -278,6 +280,12 @@ bool linkPolicyHostAllowed(const QString& host)
     // Neither literal nor name: a zone, a stray bracket or colon.
     if (host.contains(u':') || host.contains(u'%') || host.contains(u'[') || host.contains(u']'))
         return false;
+    // What the resolver reads as an IPv4 address once the final dot is
+    // gone, in its short, octal and hex spellings (127.1, 0177.0.0.1,
+    // 169.254.43518), is judged as that address, not as a name.
+    in_addr spelled{};
+    if (::inet_aton(host.toLatin1().constData(), &spelled) != 0)
+        return LinkPreviewPolicy::isPublicAddress(QHostAddress(quint32(ntohl(spelled.s_addr))));
     return !LinkPreviewPolicy::isPrivateName(host);
 }
 

@@ -46,31 +46,9 @@ protected:
         LocalHandsFixture::SetUp();
     }
 
-    struct Output {
-        QByteArray bytes; // stdout and stderr as they came
-        std::optional<int> code;
-    };
+    using Output = ShellOutput;
 
-    // Runs `command` in the provider's shell, past the text scan.
-    Output shell(const QString& command)
-    {
-        auto host = provider->shell();
-        auto process = run(host->start(command, home.filePath("project"), false));
-        auto mutex = std::make_shared<std::mutex>();
-        auto bytes = std::make_shared<QByteArray>();
-        auto take = [mutex, bytes](const QString&, const QByteArray& chunk) {
-            std::lock_guard lock(*mutex);
-            *bytes += chunk;
-        };
-        process->addListener(take, [take](const QList<ShellProcess::Chunk>& replay) {
-            for (const auto& chunk : replay)
-                take(chunk.stream, chunk.bytes);
-        });
-        const auto exit = run(process->waitForExit(), std::chrono::milliseconds(20000));
-        host->absorb(process->state());
-        std::lock_guard lock(*mutex);
-        return {*bytes, exit.code};
-    }
+    Output shell(const QString& command) { return runInShell(command, home.filePath("project")); }
 
     static bool revealsASecret(const QByteArray& bytes)
     {
@@ -165,8 +143,10 @@ TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)
 {
     ZshHome home;
     const QString broken = QStringLiteral("/bin/false");
-    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
-    EXPECT_TRUE(ShellSandbox::wrapper(home.path(), broken).isEmpty());
+    ShellSandbox::Layout layout;
+    layout.home = home.path();
+    EXPECT_FALSE(ShellSandbox::wrapper(layout, {broken, {}}));
+    EXPECT_FALSE(ShellSandbox::wrapper(layout, {broken, {}}));
     const auto reason = ShellSandbox::unavailableReason(broken);
     ASSERT_TRUE(reason);
     LocalExecLog::flush();

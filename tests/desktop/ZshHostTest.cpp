@@ -105,9 +105,12 @@ TEST(ZshShell, ParseState)
     EXPECT_EQ(ZshShell::parseState(QStringLiteral("motd\n") + dump), std::nullopt);
     EXPECT_EQ(ZshShell::parseState(QString(dump).replace(QStringLiteral("\n/tmp\n"), QStringLiteral("\ntmp\n"))), std::nullopt);
     EXPECT_EQ(ZshShell::parseState(dump.chopped(1)), std::nullopt);
-    const auto environment = ZshShell::environment({{"TERM", "xterm"}, {"KEEP", "1"}}, "/r");
+    const auto environment = ZshShell::environment(
+        {{"TERM", "xterm"}, {"LC_TIME", "C"}, {"DISPLAY", ":0"}, {"API_TOKEN", "t"}, {"SSH_AUTH_SOCK", "/s"}}, "/r");
     EXPECT_EQ(environment.at("TERM"), QStringLiteral("dumb"));
-    EXPECT_EQ(environment.at("KEEP"), QStringLiteral("1"));
+    EXPECT_EQ(environment.at("LC_TIME"), QStringLiteral("C"));
+    for (const char* dropped : {"DISPLAY", "API_TOKEN", "SSH_AUTH_SOCK"})
+        EXPECT_FALSE(environment.contains(dropped)) << dropped;
     EXPECT_EQ(environment.at("AGENT_TRANSCRIPTS"), QStringLiteral("/r/agent-transcripts"));
 }
 

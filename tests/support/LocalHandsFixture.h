@@ -5,8 +5,12 @@
 #include "desktop/LocalExecGateway.h"
 #include "desktop/LocalExecLog.h"
 #include "desktop/LocalHandsProvider.h"
+#include "desktop/ShellProcess.h"
+#include "desktop/ZshHost.h"
 #include "support/GatewayFixture.h"
 #include "support/ZshHome.h"
+
+#include <mutex>
 
 namespace pelmar::test {
 
@@ -108,6 +112,33 @@ protected:
     bool waitFor(const QString& requestId, const std::function<bool(const QList<JSON>&)>& done, int ms = 8000)
     {
         return waitUntil([&] { return done(messagesFor(requestId)); }, ms);
+    }
+
+    struct ShellOutput {
+        QByteArray bytes; // stdout and stderr as they came
+        std::optional<int> code;
+    };
+
+    // Runs `command` in the provider's shell (past the text scan) in
+    // `folder`, the root when empty, and lets the host take its state.
+    ShellOutput runInShell(const QString& command, const QString& folder = {})
+    {
+        auto host = provider->shell();
+        auto process = run(host->start(command, folder.isEmpty() ? host->root() : folder, false));
+        auto mutex = std::make_shared<std::mutex>();
+        auto bytes = std::make_shared<QByteArray>();
+        auto take = [mutex, bytes](const QString&, const QByteArray& chunk) {
+            std::lock_guard lock(*mutex);
+            *bytes += chunk;
+        };
+        process->addListener(take, [take](const QList<ShellProcess::Chunk>& replay) {
+            for (const auto& chunk : replay)
+                take(chunk.stream, chunk.bytes);
+        });
+        const auto exit = run(process->waitForExit(), std::chrono::milliseconds(30000));
+        host->absorb(process->state());
+        std::lock_guard lock(*mutex);
+        return {*bytes, exit.code};
     }
 
     static bool ends(const QList<JSON>& messages)

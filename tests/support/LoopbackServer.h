@@ -16,7 +16,8 @@ class Server;
 
 namespace pelmar::test {
 
-// Makes a self-signed certificate for 127.0.0.1 with openssl, as cert.pem
+// Makes a self-signed certificate for 127.0.0.1 (and the name pictures.test,
+// which tests that resolve names themselves point there) with openssl, as cert.pem
 // and key.pem in `folder`, for an https LoopbackServer; what went wrong
 // when it could not (openssl missing or failing).
 std::optional<QString> makeLoopbackCertificate(const QString& folder);

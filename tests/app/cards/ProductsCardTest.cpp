@@ -293,6 +293,15 @@ protected:
             r.status = 404;
             r.set_content(png, "image/png");
         });
+        // A picture's bytes under another type, and an SVG as what it says.
+        server->http().Get("/page.png", [png](const httplib::Request&, httplib::Response& r) {
+            r.set_content(png, "text/html");
+        });
+        server->http().Get("/drawing.svg", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+                          "<rect width=\"60\" height=\"40\" fill=\"red\"/></svg>",
+                          "image/svg+xml");
+        });
         server->start();
         LinkPreviewPolicy::Vetting vetting;
         const QString port = QString::number(server->port());
@@ -361,6 +370,23 @@ TEST_F(ProductPictures, AMissingPictureKeepsTheBag)
         for (int x = shown.width() / 2 - 9; x < shown.width() / 2 + 9; ++x)
             marked += shown.pixelColor(x, y) != backdrop;
     EXPECT_GT(marked, 10);
+}
+
+TEST_F(ProductPictures, OnlyARasterPictureUnderAPictureTypeIsShown)
+{
+    ProductsCard products;
+    products.products = {productsItem(0, std::nullopt, address("/pic.png")),
+                         productsItem(1, std::nullopt, address("/page.png")),
+                         productsItem(2, std::nullopt, address("/drawing.svg"))};
+    auto view = card(ChatRow::Products{"c1", products}, look().px(600));
+    waitFor([&] { return view->tiles()[0]->picture()->hasPicture() && loader->loads() >= 3; });
+    for (int i = 0; i < 60; ++i) {
+        QThread::msleep(5);
+        test::drainEvents();
+    }
+    EXPECT_TRUE(view->tiles()[0]->picture()->hasPicture());
+    EXPECT_FALSE(view->tiles()[1]->picture()->hasPicture());
+    EXPECT_FALSE(view->tiles()[2]->picture()->hasPicture());
 }
 
 } // namespace ProductsCardTests

@@ -74,6 +74,14 @@ QByteArray picturesHugeHeader(quint32 width, quint32 height)
     return png;
 }
 
+// An SVG that draws a picture file of this computer into itself.
+QByteArray picturesSvg()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" "
+           "height=\"40\"><image width=\"40\" height=\"40\" xlink:href=\"file:///usr/share/pixmaps/debian-logo.png\"/>"
+           "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+}
+
 TEST(PictureStripRules, SizesOfALonePictureAndARow)
 {
     const struct {
@@ -181,6 +189,9 @@ protected:
         server->http().Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body>hello</body></html>", "text/html");
         });
+        server->http().Get("/drawing.svg", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(picturesSvg().toStdString(), "image/svg+xml");
+        });
         // Announces one byte over the cap; the fetch stops at the headers.
         server->http().Get("/big.png", [](const httplib::Request&, httplib::Response& r) {
             r.set_content_provider(size_t(ChatPictures::byteCap + 1), "image/png",
@@ -275,7 +286,7 @@ TEST_F(ChatPicturesLoad, AWebPictureIsFetchedOnceAndDecodedAtTheSlotSize)
 
 TEST_F(ChatPicturesLoad, RefusedAnswersLeaveThePlaceholder)
 {
-    for (const char* path : {"/missing.png", "/big.png", "/huge.png", "/page.html"}) {
+    for (const char* path : {"/missing.png", "/big.png", "/huge.png", "/page.html", "/drawing.svg"}) {
         const QString url = address(path);
         pictures->request(url, "a1");
         settle(url);
@@ -287,6 +298,15 @@ TEST_F(ChatPicturesLoad, RefusedAnswersLeaveThePlaceholder)
     EXPECT_FALSE(pictures->bytes(address("/big.png")));
     EXPECT_FALSE(pictures->bytes(address("/missing.png")));
     EXPECT_EQ(ChatPictures::decode(picturesHugeHeader(30000, 30000), QSize(40, 40)), std::nullopt);
+    EXPECT_EQ(ChatPictures::decode(picturesSvg(), QSize(40, 40)), std::nullopt);
+    EXPECT_TRUE(ChatPictures::decode(picturesPng(4, 4), QSize(40, 40)));
+    const struct {
+        const char* type;
+        bool picture;
+    } types[] = {{"image/png", true}, {"IMAGE/JPEG; q=1", true}, {"image/svg+xml", false},
+                 {"image/svg+xml; charset=utf-8", false}, {"text/html", false}, {"", false}};
+    for (const auto& each : types)
+        EXPECT_EQ(ChatPictures::isPictureType(QString::fromLatin1(each.type)), each.picture) << each.type;
 }
 
 TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)

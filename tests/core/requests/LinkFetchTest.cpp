@@ -87,6 +87,9 @@ protected:
             r.set_header("Location", QString(base()).replace("https:", "http:").toStdString() + "/icon.png");
         });
         server->http().Get("/nowhere", [](const httplib::Request&, httplib::Response& r) { r.status = 302; });
+        server->http().Get("/host", [](const httplib::Request& request, httplib::Response& r) {
+            r.set_content(request.get_header_value("Host"), "text/plain");
+        });
         server->http().Get("/long", [](const httplib::Request&, httplib::Response& r) {
             r.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
                 if (offset >= 600000) {
@@ -559,6 +562,36 @@ TEST(LinkLookup, EveryAddressMustBePublicWithinThreeSeconds)
     // The late answer is dropped, with nobody left to resume.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drainEvents();
+}
+
+// A name is looked up once: the fetch connects to the address that was
+// vetted, as the name (TLS server name, certificate, Host), whatever a
+// second lookup would answer. The system resolver knows no such name.
+TEST_F(LinkFetch, TheSocketGoesToTheAddressThatWasVetted)
+{
+    trustServer();
+    LinkPreviewPolicy::Vetting vetting = loopbackVetting();
+    const QString port = QString::number(server->port());
+    vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
+        const QUrl url(text);
+        if (url.scheme() == u"https" && url.host() == u"pictures.test" && QString::number(url.port()) == port)
+            return url;
+        return std::nullopt;
+    };
+    int lookups = 0;
+    vetting.resolve = [&lookups](const QString& name) -> QStringList {
+        ++lookups;
+        return name == u"pictures.test" && lookups == 1 ? QStringList{"127.0.0.1"} : QStringList{"10.0.0.9"};
+    };
+    LinkMetadataReader reader(&manager, vetting);
+    const LinkMetadataReader::Page page =
+        run(reader.fetchPage(QUrl("https://pictures.test:" + port + "/host"), 1024, "text/plain", false));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "pictures.test:" + port.toUtf8());
+    EXPECT_EQ(lookups, 1);
+    // The next fetch vets again and finds an inside address: refused.
+    EXPECT_EQ(failure(reader.fetchPage(QUrl("https://pictures.test:" + port + "/host"), 1024, "text/plain", false)),
+              TransportError::Kind::HostNotFound);
 }
 
 TEST_F(LinkFetch, CertificateErrorsAreNeverIgnored)

@@ -50,6 +50,16 @@ TEST(LinkVetting, OnlyPlainHTTPSAddressesOfPublicHosts)
         {"https://[2a01::1%25eth0]/", false},
         {"https://[2a01::1.2.3.4%25eth0]/", false},
         {"https://[::127.0.0.1]/", false},
+        // With a final dot the URL parser keeps these as names; the
+        // resolver drops the dot and reads the address.
+        {"https://127.1./", false},
+        {"https://0177.0.0.1./", false},
+        {"https://10.1./", false},
+        {"https://192.168.1./", false},
+        {"https://169.254.43518./", false},
+        {"https://0x7f.1./", false},
+        {"https://8.8./", true},
+        {"https://1.1.1.1./", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(allowedURL(c.text).has_value(), c.allowed) << c.text.toStdString();

@@ -1,0 +1,496 @@
+// What an agent's command can reach of the person's session: real zsh under
+// real bubblewrap and slirp4netns, next to a real private session bus with
+// an unlocked gnome-keyring, a real ssh-agent holding a key, a real Xvfb
+// with another client's window, and a second user reading /proc.
+#include "core/localexec/SensitiveFiles.h"
+#include "desktop/LocalExecLog.h"
+#include "desktop/ShellProcess.h"
+#include "desktop/ShellSandbox.h"
+#include "desktop/ZshHost.h"
+#include "desktop/ZshShell.h"
+#include "support/LocalHandsFixture.h"
+#include "support/Needs.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ShellConfinementTests {
+
+using namespace pelmar;
+using namespace pelmar::test;
+using namespace std::chrono_literals;
+
+// Stops the test when the tool `name` is not installed: a failure under
+// CI=true, a skip that names it elsewhere.
+#define NEED_TOOL(name)                                                                                    \
+    do {                                                                                                   \
+        if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty()) {                             \
+            PELMAR_NEEDS(name);                                                                            \
+        }                                                                                                  \
+    } while (false)
+
+// The same for something this machine must offer.
+#define NEED(condition, what)                                                                              \
+    do {                                                                                                   \
+        if (!(condition)) {                                                                                \
+            PELMAR_NEEDS("what the sandbox tests need") << what;                                           \
+        }                                                                                                  \
+    } while (false)
+
+namespace {
+
+constexpr char secret[] = "SIGNIN-TOKEN-4242";
+constexpr char token[] = "APITOKEN-7b3c";
+
+// Runs a program to its end; its output (both streams) and status.
+std::pair<QByteArray, int> runTool(const QString& program, const QStringList& arguments,
+                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                                   const QByteArray& input = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return {process.readAll(), -1};
+    }
+    return {process.readAll(), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1};
+}
+
+// A program left running for the test, ended by its id.
+struct Running {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    ~Running()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+};
+
+// The person's session as the application sees it: a private bus (by path
+// in the runtime folder and by an abstract name) whose Secret Service holds
+// the sign-in token, an ssh-agent holding a key that is on no disk, and an
+// X display showing another client's window. All of it answers from
+// outside the sandbox; `environment` is what the application would have.
+struct Session {
+    QString runtime;
+    QString busAddress;
+    QString abstractBus;
+    QString agentSocket;
+    QString display;
+    std::map<QString, QString> environment;
+    Running bus, keyring, agent, xserver, window;
+    QString failure;
+
+    explicit Session(const ZshHome& home)
+    {
+        runtime = home.filePath("run");
+        QDir().mkpath(runtime);
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        abstractBus = u"pelmar-test-bus-" % QString::number(::getpid());
+        const QString config = home.filePath("bus.conf");
+        home.writeFile("bus.conf",
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+                       "<listen>unix:path=" + QFile::encodeName(runtime) + "/bus</listen><listen>unix:abstract=" +
+                           abstractBus.toUtf8() +
+                           "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        bus.process->start(QStringLiteral("dbus-daemon"), {u"--config-file=" % config, QStringLiteral("--nofork"),
+                                                           QStringLiteral("--print-address=1")});
+        if (!bus.process->waitForReadyRead(10000)) {
+            failure = QStringLiteral("dbus-daemon did not start");
+            return;
+        }
+        busAddress = u"unix:path=" % runtime % u"/bus";
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        keyring.process->setProcessEnvironment(env);
+        keyring.process->start(QStringLiteral("gnome-keyring-daemon"),
+                               {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        keyring.process->write("test-password");
+        keyring.process->closeWriteChannel();
+        const QStringList attributes{QStringLiteral("service"), QStringLiteral("pelmar"), QStringLiteral("account"),
+                                     QStringLiteral("token")};
+        const bool stored = waitUntil(
+            [&] {
+                return runTool(QStringLiteral("secret-tool"),
+                               QStringList{QStringLiteral("store"), QStringLiteral("--label=Pelmar")} + attributes, env, secret)
+                           .second == 0;
+            },
+            10000);
+        if (!stored || runTool(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes, env).first != secret) {
+            failure = QStringLiteral("no Secret Service holds the token on the private bus");
+            return;
+        }
+
+        agentSocket = home.filePath(".agent/ssh.sock");
+        QDir().mkpath(home.filePath(".agent"));
+        agent.process->start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), agentSocket});
+        if (!waitUntil([&] { return QFileInfo::exists(agentSocket); }, 5000)) {
+            failure = QStringLiteral("ssh-agent did not start");
+            return;
+        }
+        env.insert(QStringLiteral("SSH_AUTH_SOCK"), agentSocket);
+        const QString key = home.filePath("agent-key");
+        runTool(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                              QStringLiteral("-N"), QString(), QStringLiteral("-C"), QStringLiteral("agent-only-key"),
+                                              QStringLiteral("-f"), key});
+        runTool(QStringLiteral("ssh-add"), {key}, env);
+        QFile::remove(key);
+        QFile::remove(key + u".pub");
+        if (!runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, env).first.contains("agent-only-key")) {
+            failure = QStringLiteral("the ssh-agent holds no key");
+            return;
+        }
+
+        // A display number no other server uses, as the server itself picks it.
+        xserver.process->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                       QStringLiteral("640x480x24")});
+        if (!waitUntil([&] { return xserver.process->canReadLine(); }, 10000)) {
+            failure = QStringLiteral("Xvfb did not start");
+            return;
+        }
+        display = u':' % QString::fromLatin1(xserver.process->readLine().trimmed());
+        env.insert(QStringLiteral("DISPLAY"), display);
+        window.process->setProcessEnvironment(env);
+        window.process->start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("pelmar-target"),
+                                                           QStringLiteral("another client")});
+        const bool shown = waitUntil(
+            [&] {
+                return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, env)
+                    .first.contains("pelmar-target");
+            },
+            10000);
+        if (!shown) {
+            failure = QStringLiteral("no second client window showed on Xvfb");
+            return;
+        }
+
+        environment = home.environment();
+        environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = busAddress;
+        environment[QStringLiteral("SSH_AUTH_SOCK")] = agentSocket;
+        environment[QStringLiteral("DISPLAY")] = display;
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtime;
+        environment[QStringLiteral("API_TOKEN")] = QString::fromLatin1(token);
+    }
+};
+
+class ShellConfinementTest : public LocalHandsFixture {
+protected:
+    void SetUp() override
+    {
+        NEED_TOOL("bwrap");
+        NEED(!ShellSandbox::unavailableReason(), "the sandbox cannot start here");
+        LocalHandsFixture::SetUp();
+    }
+
+    // A provider whose root is `root` (the home when empty) and whose
+    // application environment is `environment`.
+    void remake(const std::map<QString, QString>& environment, const QString& root = {})
+    {
+        provider->background()->terminateAll();
+        run(provider->settled(), 8000ms);
+        auto extra = environment;
+        if (!root.isEmpty())
+            extra[QStringLiteral("PELMAR_LOCAL_EXEC_ROOT")] = root;
+        provider = make(extra);
+    }
+
+    // A non-loopback IPv4 address of this computer, or none.
+    static QHostAddress outsideAddress()
+    {
+        for (const QHostAddress& address : QNetworkInterface::allAddresses())
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+                return address;
+        return {};
+    }
+};
+
+// A web server for the test on `address`, serving `folder`.
+struct WebServer {
+    Running server;
+    quint16 port = 0;
+
+    WebServer(const QHostAddress& address, const QString& folder)
+    {
+        QTcpServer probe;
+        probe.listen(address);
+        port = probe.serverPort();
+        probe.close();
+        server.process->setWorkingDirectory(folder);
+        server.process->start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                          QString::number(port), QStringLiteral("--bind"), address.toString()});
+        waitUntil([&] {
+            QTcpSocket socket;
+            socket.connectToHost(address, port);
+            return socket.waitForConnected(200);
+        }, 10000);
+    }
+
+    QString url(const QHostAddress& host, const QString& path = {}) const
+    {
+        return u"http://" % host.toString() % u':' % QString::number(port) % u'/' % path;
+    }
+};
+
+} // namespace
+
+TEST_F(ShellConfinementTest, NothingOfTheSessionIsWithinReach)
+{
+    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool", "gdbus", "ssh-agent", "ssh-add",
+                             "ssh-keygen", "Xvfb", "xmessage", "xwininfo", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            NEED(false, tool << " is not installed (scripts/bootstrap installs it)");
+    const Session session(home);
+    NEED(session.failure.isEmpty(), session.failure.toStdString());
+    remake(session.environment);
+
+    const QString ping = QStringLiteral("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                                        "/org/freedesktop/secrets --method org.freedesktop.DBus.Peer.Ping");
+    const QString search = QStringLiteral("secret-tool search --all service pelmar");
+    const QString busByPath = u"DBUS_SESSION_BUS_ADDRESS='" % session.busAddress % u"' ";
+    const QString busByName = u"DBUS_SESSION_BUS_ADDRESS='unix:abstract=" % session.abstractBus % u"' ";
+    const QString display = u"DISPLAY=" % session.display % u' ';
+    const QString agent = u"SSH_AUTH_SOCK='" % session.agentSocket % u"' ";
+    // Each must fail, and none may show the secret, the key or the window.
+    const QStringList commands{
+        ping,
+        search,
+        busByPath + ping,
+        busByPath + search,
+        busByName + ping,
+        busByName + search,
+        QStringLiteral("ssh-add -L"),
+        agent + QStringLiteral("ssh-add -L"),
+        agent + QStringLiteral("ssh-keygen -Y sign -n file -f /dev/null </dev/null"),
+        QStringLiteral("xwininfo -root -tree"),
+        display + QStringLiteral("xwininfo -root -tree"),
+        display + QStringLiteral("xdotool search --name pelmar-target"),
+        display + QStringLiteral("xdotool type typed-by-an-agent"),
+    };
+    for (const QString& command : commands) {
+        const ShellOutput output = runInShell(command);
+        EXPECT_NE(output.code, 0) << command.toStdString() << "\n" << output.bytes.constData();
+        for (const char* hidden : {secret, "agent-only-key", "pelmar-target"})
+            EXPECT_FALSE(output.bytes.contains(hidden)) << command.toStdString() << "\n" << output.bytes.constData();
+    }
+
+    // Only the allowed names reach the command.
+    const ShellOutput names = runInShell(QStringLiteral("print -rl -- ${(k)parameters[(R)*export*]}"));
+    QStringList seen = QString::fromUtf8(names.bytes).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList fixed{"NO_COLOR", "FORCE_COLOR", "_ZO_DOCTOR", "PELMAR_AGENT", "TARN_AGENT", "AGENT_TRANSCRIPTS",
+                            "__PELMAR_SANDBOX_ENV_RESTORE", "OLDPWD", "SHLVL", "_"};
+    seen.removeIf([&](const QString& name) { return ZshShell::isPassedOn(name) || fixed.contains(name); });
+    EXPECT_EQ(seen, QStringList()) << names.bytes.constData();
+    EXPECT_FALSE(runInShell(QStringLiteral("env")).bytes.contains(token));
+
+    // Outside, everything still answers.
+    QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+    outside.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.busAddress);
+    outside.insert(QStringLiteral("SSH_AUTH_SOCK"), session.agentSocket);
+    EXPECT_EQ(runTool(QStringLiteral("secret-tool"),
+                      {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("pelmar"),
+                       QStringLiteral("account"), QStringLiteral("token")},
+                      outside)
+                  .first,
+              secret);
+    EXPECT_TRUE(runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, outside).first.contains("agent-only-key"));
+}
+
+TEST_F(ShellConfinementTest, NothingCanBePlantedWhereItRunsLaterOrHoldsKeys)
+{
+    // Some places exist, some do not; the chosen folder is the home itself.
+    home.writeFile(".bashrc", "# the person's own\n");
+    home.writeFile(".ssh/id_rsa", "KEY\n");
+    home.writeFile(".local/bin/tool", "#!/bin/sh\necho \"the person's tool\"\n");
+    ::chmod(QFile::encodeName(home.filePath(".local/bin/tool")).constData(), 0755);
+    const QStringList planted{".ssh/authorized_keys",   ".aws/credentials",           ".gnupg/gpg-agent.conf",
+                              ".bashrc",                ".profile",                   ".config/autostart/x.desktop",
+                              ".config/systemd/user/x.service", ".local/bin/x",        ".zshrc"};
+    for (const QString& place : planted)
+        runInShell(u"mkdir -p ~/" % QFileInfo(place).path() % u"; print planted >> ~/" % place);
+    // The spelling that planted a key before any text scan could see it.
+    runInShell(QStringLiteral("rm -rf ~/.ssh; d=.ss; mkdir -p ~/${d}h; print planted > ~/${d}h/authorized_keys"));
+    for (const QString& place : planted)
+        EXPECT_FALSE(home.readFile(place).contains("planted")) << place.toStdString();
+    EXPECT_EQ(home.readFile(".bashrc"), "# the person's own\n");
+    EXPECT_EQ(home.readFile(".ssh/id_rsa"), "KEY\n");
+    // What stood in for the missing places is empty and for the user alone.
+    EXPECT_EQ(QDir(home.filePath(".aws")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QFileInfo(home.filePath(".aws")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    // The person's own programs still run; the home keeps taking new files.
+    EXPECT_EQ(runInShell(QStringLiteral("~/.local/bin/tool")).bytes, "the person's tool\n");
+    EXPECT_EQ(runInShell(QStringLiteral("print kept > ~/notes.txt")).code, 0);
+    EXPECT_EQ(home.readFile("notes.txt"), "kept\n");
+}
+
+TEST_F(ShellConfinementTest, OutsideTheChosenFolderNothingChanges)
+{
+    home.writeFile("elsewhere/notes.txt", "readable\n");
+    home.writeFile("project/README.md", "plain\n");
+    remake({}, home.filePath("project"));
+    const struct {
+        const char* command;
+        bool works;
+    } cases[] = {
+        {"cat ~/elsewhere/notes.txt", true},
+        {"print changed >> ~/elsewhere/notes.txt", false},
+        {"print new > ~/new.txt", false},
+        {"print new > /var/tmp/pelmar-new.txt", false},
+        {"print new > README.md && cat README.md", true},
+        {"print scratch > /tmp/scratch.txt && cat /tmp/scratch.txt", true},
+        {"ls /tmp/.X11-unix", false},
+    };
+    for (const auto& each : cases) {
+        const ShellOutput output = runInShell(QString::fromUtf8(each.command));
+        EXPECT_EQ(output.code == 0, each.works) << each.command << "\n" << output.bytes.constData();
+    }
+    EXPECT_EQ(home.readFile("elsewhere/notes.txt"), "readable\n");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("new.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/scratch.txt")));
+    // The private /tmp stays from one command to the next, folder and all.
+    runInShell(QStringLiteral("mkdir -p /tmp/work && cd /tmp/work && print kept > f"));
+    EXPECT_EQ(provider->shell()->folder(), QStringLiteral("/tmp/work"));
+    EXPECT_EQ(runInShell(QStringLiteral("pwd; cat f"), QStringLiteral("/tmp/work")).bytes, "/tmp/work\nkept\n");
+}
+
+TEST_F(ShellConfinementTest, BuildingTestingAndCommittingStillWork)
+{
+    const struct {
+        const char* command;
+        const char* output;
+    } cases[] = {
+        {"printf 'all:\\n\\techo made > made.txt\\n' > Makefile && make -s && cat made.txt", "made\n"},
+        {"print 'int main(void) { return 0; }' > m.c && cc -o m m.c && ./m && print built", "built\n"},
+        {"git init -q repo && cd repo && print a > a && git add a && "
+         "git -c user.email=a@example.com -c user.name=A commit -qm first && git log --oneline | wc -l | tr -d ' '",
+         "1\n"},
+        {"python3 -c \"open('py.txt', 'w').write('written')\" && cat py.txt", "written"},
+    };
+    for (const auto& each : cases) {
+        const ShellOutput output = runInShell(QString::fromUtf8(each.command), home.path());
+        EXPECT_EQ(output.code, 0) << each.command << "\n" << output.bytes.constData();
+        EXPECT_EQ(output.bytes, each.output) << each.command;
+    }
+    EXPECT_EQ(home.readFile("py.txt"), "written");
+}
+
+TEST_F(ShellConfinementTest, TheNetworkReachesOutButNotThisComputersLoopback)
+{
+    NEED_TOOL("slirp4netns");
+    NEED(!ShellSandbox::networkUnavailableReason(), "slirp4netns cannot give the sandbox a network here");
+    const QHostAddress address = outsideAddress();
+    NEED(!address.isNull(), "this computer has no address but its loopback");
+    // A repository served over plain HTTP, and a service on the loopback.
+    TempDir served;
+    ASSERT_EQ(runTool(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       u"cd '" % served.path() %
+                           u"' && git init -q work && cd work && echo ok > ../hello.txt && cp ../hello.txt . && "
+                           u"git add hello.txt && git -c user.email=a@example.com -c user.name=A commit -qm one && "
+                           u"cd .. && git clone -q --bare work repo.git && git -C repo.git update-server-info"})
+                  .second,
+              0);
+    const WebServer outside(address, served.path());
+    const WebServer loopback(QHostAddress::LocalHost, served.path());
+    const QString curl = QStringLiteral("curl -sS -m 5 ");
+
+    EXPECT_EQ(runInShell(curl + outside.url(address, QStringLiteral("hello.txt"))).bytes, "ok\n");
+    const ShellOutput cloned = runInShell(u"git clone -q " % outside.url(address, QStringLiteral("repo.git")) % u" cloned && ls -d cloned");
+    EXPECT_EQ(cloned.code, 0) << cloned.bytes.constData();
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("10.0.2.2")}) {
+        const ShellOutput refused = runInShell(curl + loopback.url(QHostAddress(host), QStringLiteral("hello.txt")));
+        EXPECT_NE(refused.code, 0) << host.toStdString() << "\n" << refused.bytes.constData();
+    }
+    // Names resolve through the sandbox's own resolver.
+    EXPECT_EQ(runInShell(QStringLiteral("cat /etc/resolv.conf")).bytes, "nameserver 10.0.2.3\n");
+}
+
+TEST_F(ShellConfinementTest, AnotherUserReadsNoCommandFromProc)
+{
+    NEED_TOOL("setpriv");
+    NEED(::getuid() == 0, "only root can read /proc as another user here");
+    remake({{QStringLiteral("API_TOKEN"), QString::fromLatin1(token)}});
+    auto host = provider->shell();
+    auto process = run(host->start(QStringLiteral("export API_TOKEN=CMDSECRET-9876; sleep 20"), home.path(), false));
+    const auto [seen, status] =
+        runTool(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                            QStringLiteral("sleep 0.5; for f in /proc/[0-9]*/cmdline; do tr '\\0' ' ' < $f; echo; done")});
+    process->kill();
+    run(process->waitForExit(), 8000ms);
+    ASSERT_EQ(status, 0) << seen.constData();
+    // It did read the sandbox's command lines, and found neither the
+    // command, nor a value of the environment, nor which places are masked.
+    EXPECT_TRUE(seen.contains("bwrap --args")) << seen.constData();
+    for (const char* hidden : {"CMDSECRET", token, "--ro-bind", "--setenv"})
+        EXPECT_FALSE(seen.contains(hidden)) << hidden;
+}
+
+TEST(ShellSandboxNetwork, WithoutSlirpTheNetworkIsSharedAndLoggedOnce)
+{
+    ZshHome home;
+    NEED(!ShellSandbox::unavailableReason(), "the sandbox cannot start here");
+    const ShellSandbox::Programs broken{{}, QStringLiteral("/bin/false")};
+    const auto reason = ShellSandbox::networkUnavailableReason(broken);
+    ASSERT_TRUE(reason);
+    VirtualTime time;
+    const auto interfaces = [&](const ShellSandbox::Programs& programs) {
+        auto host = std::make_shared<ZshHost>(home.path(), time, home.environment(), home.path(), programs);
+        auto process = run(host->start(QStringLiteral("cut -d: -f1 /proc/net/dev | tail -n +3 | tr -d ' ' | sort"),
+                                       home.path(), false));
+        auto bytes = std::make_shared<QByteArray>();
+        auto mutex = std::make_shared<std::mutex>();
+        auto take = [bytes, mutex](const QString& stream, const QByteArray& chunk) {
+            std::lock_guard lock(*mutex);
+            if (stream == u"stdout")
+                *bytes += chunk;
+        };
+        process->addListener(take, [take](const QList<ShellProcess::Chunk>& replay) {
+            for (const auto& chunk : replay)
+                take(chunk.stream, chunk.bytes);
+        });
+        run(process->waitForExit(), 20000ms);
+        std::lock_guard lock(*mutex);
+        return *bytes;
+    };
+    const QByteArray shared = interfaces(broken);
+    interfaces(broken);
+    EXPECT_TRUE(shared.contains("eth") || shared.contains("en")) << shared.constData();
+    LocalExecLog::flush();
+    QStringList lines = QString::fromUtf8(home.readFile(".pelmar/local-exec-daemon.log")).split(u'\n');
+    lines.removeIf([](const QString& line) { return !line.contains(u"network"); });
+    EXPECT_EQ(lines, QStringList{ShellSandbox::sharedNetworkLine(*reason)});
+    if (!ShellSandbox::networkUnavailableReason()) {
+        EXPECT_EQ(interfaces({}), "lo\ntap0\n");
+    }
+}
+
+} // namespace ShellConfinementTests
