@@ -58,9 +58,12 @@ const QString& dumpFunction()
 const QString& initScript()
 {
     static const QString text = []() -> QString {
+        // zsh takes no command after a function's closing brace on the same
+        // line without a separator: without the ";" the whole seed is a
+        // parse error, and the person's startup files would never count.
         QString script = dumpFunction();
         script.chop(1);
-        return script + QStringLiteral(R"zsh(} builtin printf '__PELMAR_STATE_MARKER__\n'; dump_zsh_state)zsh");
+        return script + QStringLiteral(R"zsh(}; builtin printf '__PELMAR_STATE_MARKER__\n'; dump_zsh_state)zsh");
     }();
     return text;
 }

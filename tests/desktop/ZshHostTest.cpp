@@ -84,7 +84,7 @@ TEST(ZshShell, ScriptsAreTheFixedTexts)
     EXPECT_EQ(lines.at(24), QStringLiteral(R"(  env_vars=$(builtin typeset -xp 2>/dev/null | command grep -viE '_proxy=|PELMAR_SANDBOX|SUDO_ASKPASS|PELMAR_ASKPASS|PELMAR_CONVERSATION_ID|PELMAR_AGENT_STORE' || true))"));
     EXPECT_EQ(lines.last(), QStringLiteral("}"));
     EXPECT_TRUE(ZshShell::initScript().endsWith(QStringLiteral(
-        "  _emit \"__PELMAR_ZSH_STATE_END__\"\n} builtin printf '__PELMAR_STATE_MARKER__\\n'; dump_zsh_state")));
+        "  _emit \"__PELMAR_ZSH_STATE_END__\"\n}; builtin printf '__PELMAR_STATE_MARKER__\\n'; dump_zsh_state")));
     EXPECT_TRUE(ZshShell::wrapper(false).endsWith(QStringLiteral(
         "builtin setopt aliases 2>/dev/null; builtin eval \"$1\" < /dev/null; }; COMMAND_EXIT_CODE=$?; "
         "dump_zsh_state >&4; builtin exit $COMMAND_EXIT_CODE")));
@@ -138,6 +138,18 @@ TEST_F(ZshHostTest, ExitKeepsTheStateAndStdinIsClosed)
     EXPECT_EQ(ended.exit.code, 3);
     EXPECT_EQ(host->folder(), QStringLiteral("/tmp"));
     EXPECT_EQ(command("print $KEPT; cat; print done").out, "1\ndone\n");
+}
+
+TEST_F(ZshHostTest, TheSeedCarriesWhatTheUsersStartupFilesSet)
+{
+    home.reset();
+    home = std::make_unique<ZshHome>("echo 'welcome to this shell'\nexport FROM_RC='set by .zshrc'\n"
+                                     "alias hello='print hi from an alias'\nsetopt noclobber\n");
+    makeHost();
+    const auto first = command("print -r -- \"${FROM_RC-unset}\"; hello; [[ -o noclobber ]] && print noclobber");
+    EXPECT_EQ(first.out, "set by .zshrc\nhi from an alias\nnoclobber\n") << first.err.constData();
+    LocalExecLog::flush();
+    EXPECT_FALSE(home->readFile(".pelmar/local-exec-daemon.log").contains("zsh state init gave no state"));
 }
 
 TEST_F(ZshHostTest, FailedSeedStillCarriesStateBetweenCommands)
