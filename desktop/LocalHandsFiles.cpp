@@ -1,6 +1,7 @@
 #include "core/localexec/LocalExec.h"
 #include "core/localexec/LocalExecWire.h"
 #include "core/localexec/LocalHandsError.h"
+#include "core/localexec/SensitiveFiles.h"
 #include "core/localexec/SensitivePaths.h"
 #include "core/wire/JSONRead.h"
 #include "desktop/LocalHandsProvider.h"
@@ -215,6 +216,11 @@ QCoro::Task<> LocalHandsProvider::upload(QString requestId, JSON raw, std::optio
     }
     try {
         const auto [absolute, resolved] = checkPath(path);
+        // Startup files, autostart entries and the person's own programs run
+        // unconfined later: a write there would outlive every sandbox.
+        for (const QString& each : {absolute, resolved})
+            if (const auto entry = SensitiveFiles::startupEntry(each, m_home))
+                throw LocalHandsError(SensitiveFiles::startupRefusalText(*entry));
         const std::optional<QByteArray> bytes =
             data ? decodeBase64Strictly(*std::exchange(data, std::nullopt)) : decodeBase64Strictly(base64);
         if (!bytes)

@@ -3,6 +3,7 @@
 #include "core/localexec/SensitivePaths.h"
 
 #include <QFile>
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <algorithm>
@@ -109,6 +110,30 @@ const QList<Guarded>& guarded()
         return all;
     }();
     return list;
+}
+
+std::optional<QString> startupEntry(const QString& path, const QString& home)
+{
+    const QString h = SensitivePaths::normalizedHome(home);
+    QString p = u'/' % SensitivePaths::components(SensitivePaths::expandHome(path, home)).join(u'/');
+    p = p.toLower();
+    const QStringList& sensitive = SensitivePaths::entries();
+    for (const Guarded& place : guarded()) {
+        if (sensitive.contains(place.entry))
+            continue;
+        const QString e = (place.entry.startsWith(u'/') ? place.entry : h % u'/' % place.entry).toLower();
+        if (p == e || p.startsWith(e % u'/'))
+            return place.entry;
+    }
+    return std::nullopt;
+}
+
+QString startupRefusalText(const QString& entry)
+{
+    const QString shown = entry.startsWith(u'/') ? entry : u"~/" % entry;
+    return u"Pelmar does not write to " % shown %
+           u" on this computer: what is there runs outside the sandbox at the next login or terminal. Ask the "
+           u"person to do that part themselves.";
 }
 
 QList<Place> existing(const QString& home)

@@ -46,6 +46,15 @@ struct Guarded {
 // services, the person's own programs.
 const QList<Guarded>& guarded();
 
+// The guarded place beyond the sensitive entries (a startup file, an
+// autostart or service folder, the person's own programs) that holds
+// `path`, or none: what is written there runs unconfined later, so the
+// agents' file writes leave it alone as their commands must. Matched as
+// written, without regard to case.
+std::optional<QString> startupEntry(const QString& path, const QString& home);
+// The refusal an agent gets for writing into such a place.
+QString startupRefusalText(const QString& entry);
+
 // Every sensitive entry that exists for `home` (and the absolute ones), in
 // list order. Names are matched without regard to case, as the path rule
 // matches them, so ~/.SSH counts as well as ~/.ssh. A place inside one

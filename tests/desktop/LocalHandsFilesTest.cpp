@@ -1,4 +1,5 @@
 #include "core/localexec/LocalExec.h"
+#include "core/localexec/SensitiveFiles.h"
 #include "core/localexec/SensitivePaths.h"
 #include "support/LocalHandsFixture.h"
 
@@ -69,6 +70,44 @@ TEST_F(LocalHandsFilesTest, UploadRefusals)
     EXPECT_FALSE(QFile::exists(home.filePath("never.txt")));
     EXPECT_FALSE(QFile::exists(home.filePath("a.txt")));
     EXPECT_TRUE(partFiles(".").isEmpty());
+}
+
+// The home is the chosen folder here: startup files, autostart entries, user
+// services and the person's own programs are refused whether they exist or
+// not, by their name or through a link in the folder, while reading them
+// stays allowed.
+TEST_F(LocalHandsFilesTest, UploadsNeverPlantWhatRunsAtTheNextLogin)
+{
+    home.writeFile(".profile", "kept\n");
+    ASSERT_TRUE(QFile::link(home.filePath(".profile"), home.filePath("innocent.txt")));
+    const struct {
+        const char* path;
+        const char* entry;
+    } cases[] = {
+        {".bashrc", ".bashrc"},
+        {".profile", ".profile"},
+        {"innocent.txt", ".profile"},
+        {".BASHRC", ".bashrc"},
+        {".zshrc", ".zshrc"},
+        {".config/autostart/x.desktop", ".config/autostart"},
+        {".config/systemd/user/x.service", ".config/systemd"},
+        {".local/bin/git", ".local/bin"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("w%1").arg(++n);
+        EXPECT_EQ(transfer("upload", id, c.path, QStringLiteral("aGk=")),
+                  error(id, SensitiveFiles::startupRefusalText(c.entry)))
+            << c.path;
+    }
+    EXPECT_EQ(home.readFile(".profile"), "kept\n");
+    for (const char* planted : {".bashrc", ".config/autostart/x.desktop", ".local/bin/git"})
+        EXPECT_FALSE(QFile::exists(home.filePath(planted))) << planted;
+    EXPECT_EQ(transfer("download", "r1", ".profile"),
+              JSON::object({{"kind", "file"}, {"requestId", "r1"}, {"bytesBase64", "a2VwdAo="}}));
+    // A name that only starts like one is an ordinary file.
+    EXPECT_EQ(transfer("upload", "ok", ".bashrc.d-notes.txt", QStringLiteral("aGk=")),
+              JSON::object({{"kind", "file"}, {"requestId", "ok"}}));
 }
 
 TEST_F(LocalHandsFilesTest, UploadSizeIsJudgedBeforeDecoding)
