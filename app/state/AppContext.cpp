@@ -5,6 +5,7 @@
 #include "app/requests/OwnerPasswordDialog.h"
 #include "app/state/AccountState.h"
 #include "app/state/BrowserSignIn.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/DesktopOnePassword.h"
@@ -61,7 +62,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_viewers = std::make_unique<Viewers>();
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags, *m_settings, *m_sleeper);
-    m_newChat = std::make_unique<NewChatState>(*m_sleeper);
+    m_chipDrafts = std::make_unique<ChipDrafts>();
+    m_newChat = std::make_unique<NewChatState>(*m_sleeper, *m_chipDrafts);
     m_pane = std::make_unique<PaneState>(*m_settings, *m_sleeper);
     m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));
     m_settingsState = std::make_unique<SettingsState>(m_flags);
@@ -110,6 +112,7 @@ AppContext::~AppContext()
     m_settingsState.reset();
     m_pane.reset();
     m_newChat.reset();
+    m_chipDrafts.reset();
     m_search.reset();
     m_sidebar.reset();
     m_viewers.reset();

@@ -16,6 +16,7 @@ class AccountState;
 class AppStore;
 class BrowserSignIns;
 class CallBannerWindow;
+class ChipDrafts;
 class Clock;
 class ColorSchemePortal;
 class DesktopBillingPage;
@@ -82,6 +83,8 @@ public:
     SidebarState& sidebar() const { return *m_sidebar; }
     SearchState& search() const { return *m_search; }
     NewChatState& newChat() const { return *m_newChat; }
+    // The chips of unsent drafts, by chat key.
+    ChipDrafts& chipDrafts() const { return *m_chipDrafts; }
     PaneState& pane() const { return *m_pane; }
     SettingsState& settingsState() const { return *m_settingsState; }
     PluginsState& plugins() const { return *m_plugins; }
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<Viewers> m_viewers;
     std::unique_ptr<SidebarState> m_sidebar;
     std::unique_ptr<SearchState> m_search;
+    std::unique_ptr<ChipDrafts> m_chipDrafts;
     std::unique_ptr<NewChatState> m_newChat;
     std::unique_ptr<PaneState> m_pane;
     std::unique_ptr<SettingsState> m_settingsState;
