@@ -613,6 +613,7 @@ void Composer::refreshDock()
     if (ask && !m_askDock) {
         m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_context.store(),
                                      DesktopLocalPermission::shared(), m_dock);
+        m_askDock->setShownCount(&m_context.flags().localAskDocks);
         connect(m_askDock, &LocalAskDock::composerFocusRequested, m_field, &MessageField::takeFocusSoon);
         QPointer<Composer> self(this);
         m_askDock->setEscapeTaken([self] { return self && self->m_context.dockEscapeTaken(); });

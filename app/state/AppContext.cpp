@@ -1,8 +1,5 @@
 #include "app/state/AppContext.h"
 
-#include "app/composer/LocalAskDock.h"
-#include "app/call/CallBannerWindow.h"
-#include "app/requests/OwnerPasswordDialog.h"
 #include "app/state/AccountState.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/ChipDrafts.h"
@@ -26,7 +23,6 @@
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
@@ -73,10 +69,9 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
     m_billing = std::make_unique<DesktopBillingPage>(*m_browserSignIns);
     m_feedback = std::make_unique<FeedbackSheets>();
-    m_callBanner = std::make_unique<CallBannerWindow>(*m_theme, *m_clock, *m_sleeper);
-    m_callBanner->follow(store());
+    // No way to ask for the password yet: nothing passes.
     m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(
-        [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); });
+        [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
     m_onePassword = std::make_unique<DesktopOnePassword>();
 
     // The settings overlay and the connectors window close each other.
@@ -102,7 +97,6 @@ void AppContext::setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authe
 AppContext::~AppContext()
 {
     // The views' states go before the session that owns the store.
-    m_callBanner.reset();
     m_feedback.reset();
     m_billing.reset();
     m_connector.reset();
@@ -143,11 +137,6 @@ bool AppContext::openLink(const QUrl& url) const
 } // namespace pelmar
 
 namespace pelmar {
-
-int AppContext::localAskDocks() const
-{
-    return LocalAskDock::visibleCount();
-}
 
 bool AppContext::dockEscapeTaken() const
 {
