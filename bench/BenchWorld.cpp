@@ -1,5 +1,6 @@
 #include "BenchWorld.h"
 
+#include "app/shell/WindowWiring.h"
 #include "app/state/AppContext.h"
 
 namespace pelmar::bench {
@@ -14,6 +15,7 @@ AppWorld::AppWorld(bool demo)
     setup.sleeper = &time;
     setup.followDesktopScheme = false;
     context = std::make_unique<AppContext>(setup);
+    wiring = std::make_unique<WindowWiring>(*context);
 }
 
 AppWorld::~AppWorld() = default;

@@ -9,6 +9,7 @@
 
 namespace pelmar {
 class AppContext;
+class WindowWiring;
 }
 
 namespace pelmar::bench {
@@ -30,6 +31,9 @@ struct AppWorld {
     QSettings drafts{dir.filePath(QStringLiteral("drafts.ini")), QSettings::IniFormat};
     VirtualTime time;
     std::unique_ptr<AppContext> context;
+    // The call banner, the owner check and the views' hooks, as the
+    // application hands them in; it goes before the context.
+    std::unique_ptr<WindowWiring> wiring;
 };
 
 } // namespace pelmar::bench

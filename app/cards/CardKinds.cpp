@@ -1,21 +1,5 @@
 #include "app/cards/CardKinds.h"
 
-#include "app/cards/ApprovalCardView.h"
-#include "app/cards/CloudAgentCardView.h"
-#include "app/cards/ComputerHandoffCard.h"
-#include "app/cards/ConnectorCards.h"
-#include "app/cards/DraftCardView.h"
-#include "app/cards/FlightsCardView.h"
-#include "app/cards/JoinedCardView.h"
-#include "app/cards/ListenerConnectCardView.h"
-#include "app/cards/ProductsCardView.h"
-#include "app/cards/PurchaseCardView.h"
-#include "app/cards/QuestionCardView.h"
-#include "app/cards/SecretCardView.h"
-#include "app/cards/UserFormCardView.h"
-#include "app/flights/FlightPassengersCardView.h"
-#include "app/credentials/CredentialCardView.h"
-#include "app/credentials/OnePasswordConnectCardView.h"
 #include "app/kit/CardShell.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/Theme.h"
@@ -113,89 +97,43 @@ private:
     QLabel* m_words = nullptr;
 };
 
-RequestCards& requestCardKinds();
-
-// One widget for request rows: it keeps a card of each case it has shown.
-class RequestCardSwitch final : public CardOf<RequestCard> {
-public:
-    RequestCardSwitch(RowHost& host, QWidget* parent) : CardOf(host, parent), m_host(host)
-    {
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(0, 0, 0, 0);
-        m_cards.fill(nullptr);
-    }
-
-    void bind(const QString& entryId, const QString& agentId, const RequestCard& card, const Look& look) override
-    {
-        const size_t index = card.value.index();
-        const RequestCards::Maker& maker = requestCardKinds().maker(index);
-        Card*& shown = m_cards[index];
-        if (!shown) {
-            shown = maker.make ? maker.make(m_host, this) : new RequestStandIn(m_host, this);
-            shown->setMeasuring(isMeasuring());
-            m_column->addWidget(shown);
-        }
-        for (Card* other : m_cards) {
-            if (other && other != shown)
-                other->hide();
-        }
-        shown->setFrame(frameWidth(), 0);
-        if (maker.bind)
-            maker.bind(*shown, entryId, agentId, card, version(), look);
-        else
-            static_cast<RequestStandIn*>(shown)->bindIfChanged(entryId, agentId, card, version(), look);
-        shown->show();
-        m_current = shown;
-        contentChanged();
-    }
-
-    int heightForWidth(int width) const override
-    {
-        return contentsMargins().top() + (m_current ? m_current->heightForWidth(width) : 0);
-    }
-
-private:
-    RowHost m_host;
-    QVBoxLayout* m_column = nullptr;
-    std::array<Card*, RequestCards::caseCount> m_cards;
-    Card* m_current = nullptr;
-};
-
 } // namespace
 
-// --- The registry ---------------------------------------------------------------
-
-namespace {
-
-RequestCards& requestCardKinds()
+RequestCardSwitch::RequestCardSwitch(RowHost& host, QWidget* parent) : CardOf(host, parent), m_host(host)
 {
-    static RequestCards cards;
-    return cards;
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_cards.fill(nullptr);
 }
 
-} // namespace
-
-void addCardKinds(TranscriptRows& rows)
+void RequestCardSwitch::bind(const QString& entryId, const QString& agentId, const RequestCard& card,
+                             const Look& look)
 {
-    RequestCards& requests = requestCardKinds();
-    requests.set<RequestCard::Approval, ApprovalCardView>();
-    requests.set<RequestCard::Secret, SecretCardView>();
-    requests.set<RequestCard::Computer, ComputerHandoffCard>();
-    requests.set<UserFormCard, UserFormCardView>();
-    requests.set<CredentialRequestCard, CredentialCardView>();
-    requests.set<OnePasswordConnectCard, OnePasswordConnectCardView>();
+    const size_t index = card.value.index();
+    const RequestCards::Maker& maker = RequestCards::standard().maker(index);
+    Card*& shown = m_cards[index];
+    if (!shown) {
+        shown = maker.make ? maker.make(m_host, this) : new RequestStandIn(m_host, this);
+        shown->setMeasuring(isMeasuring());
+        m_column->addWidget(shown);
+    }
+    for (Card* other : m_cards) {
+        if (other && other != shown)
+            other->hide();
+    }
+    shown->setFrame(frameWidth(), 0);
+    if (maker.bind)
+        maker.bind(*shown, entryId, agentId, card, version(), look);
+    else
+        static_cast<RequestStandIn*>(shown)->bindIfChanged(entryId, agentId, card, version(), look);
+    shown->show();
+    m_current = shown;
+    contentChanged();
+}
 
-    cardRow<ChatRow::Question, QuestionCardView>(rows);
-    cardRow<ChatRow::Draft, DraftCardView>(rows);
-    cardRow<ChatRow::Connectors, ConnectorCards>(rows);
-    cardRow<ChatRow::ListenerConnect, ListenerConnectCardView>(rows);
-    cardRow<ChatRow::Request, RequestCardSwitch>(rows);
-    cardRow<ChatRow::Flights, FlightsCardView>(rows);
-    cardRow<ChatRow::CloudAgent, CloudAgentCardView>(rows);
-    cardRow<ChatRow::Joined, JoinedCardView>(rows);
-    cardRow<ChatRow::Purchase, PurchaseCardView>(rows);
-    cardRow<ChatRow::Products, ProductsCardView>(rows);
-    cardRow<ChatRow::FlightPassengers, FlightPassengersCardView>(rows);
+int RequestCardSwitch::heightForWidth(int width) const
+{
+    return contentsMargins().top() + (m_current ? m_current->heightForWidth(width) : 0);
 }
 
 } // namespace pelmar

@@ -9,6 +9,8 @@
 #include <memory>
 #include <variant>
 
+class QVBoxLayout;
+
 namespace pelmar {
 
 // The card value a row of each case hands its card.
@@ -88,6 +90,10 @@ public:
     }
     const Maker& maker(size_t index) const { return m_makers[index]; }
 
+    // Every request card the application has, made once; the composition
+    // root (shell/RowKinds.cpp) fills it.
+    static const RequestCards& standard();
+
     template <typename Alternative, size_t I = 0>
     static constexpr size_t index()
     {
@@ -101,7 +107,20 @@ private:
     std::array<Maker, caseCount> m_makers;
 };
 
-// Puts every card kind the application has into the transcript's kinds.
-void addCardKinds(TranscriptRows& rows);
+// One widget for request rows: it keeps a card of each case it has shown
+// (made by `RequestCards::standard()`, or a quiet stand-in) and shows the
+// one the row needs.
+class RequestCardSwitch final : public CardOf<RequestCard> {
+public:
+    RequestCardSwitch(RowHost& host, QWidget* parent);
+    void bind(const QString& entryId, const QString& agentId, const RequestCard& card, const Look& look) override;
+    int heightForWidth(int width) const override;
+
+private:
+    RowHost m_host;
+    QVBoxLayout* m_column = nullptr;
+    std::array<Card*, RequestCards::caseCount> m_cards;
+    Card* m_current = nullptr;
+};
 
 } // namespace pelmar

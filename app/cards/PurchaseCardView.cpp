@@ -7,7 +7,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/requests/OwnerPasswordDialog.h"
 #include "app/state/AppContext.h"
 #include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"
@@ -15,9 +14,9 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
+#include "core/requests/OwnerAuthenticator.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/store/AppStore.h"
-#include "desktop/DesktopOwnerAuthenticator.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -39,21 +38,6 @@ namespace {
 QString purchaseWords(const char* text)
 {
     return QCoreApplication::translate("PurchaseCardView", text);
-}
-
-PurchaseCardView::OwnerCheck& purchaseOwnerCheck()
-{
-    static PurchaseCardView::OwnerCheck check;
-    return check;
-}
-
-std::shared_ptr<OwnerAuthenticator> purchaseMakeOwnerCheck(QWidget* window)
-{
-    if (const PurchaseCardView::OwnerCheck& check = purchaseOwnerCheck())
-        return check(window);
-    QPointer<QWidget> over(window);
-    return std::make_shared<DesktopOwnerAuthenticator>(
-        [over](QString reason) { return OwnerPasswordDialog::ask(over.data(), std::move(reason)); });
 }
 
 // Allow: the owner's check first, then the answer with its confirmation.
@@ -416,11 +400,6 @@ void PaymentRow::paintEvent(QPaintEvent*)
 
 // --- PurchaseCardView -----------------------------------------------------------------
 
-void PurchaseCardView::setOwnerCheck(OwnerCheck check)
-{
-    purchaseOwnerCheck() = std::move(check);
-}
-
 PurchaseCardView::PurchaseCardView(RowHost& host, QWidget* parent) : CardOf(host, parent)
 {
     auto* outer = new QVBoxLayout(this);
@@ -773,7 +752,7 @@ void PurchaseCardView::allow()
         return;
     m_state->checking = true;
     apply();
-    runDetached(purchaseAllow(purchaseMakeOwnerCheck(window()), QPointer<AppStore>(&store()), agentId(), entryId(),
+    runDetached(purchaseAllow(context().ownerAuthenticator(), QPointer<AppStore>(&store()), agentId(), entryId(),
                               shown.approvalReason(), m_state, QPointer<CardViewState>(&viewState())));
 }
 

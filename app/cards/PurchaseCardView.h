@@ -22,7 +22,6 @@ class DesktopFlightCheckoutBlock;
 class DesktopCardChooser;
 class DesktopLinkByStripe;
 class DesktopPaymentMark;
-class OwnerAuthenticator;
 class ProcessIconTile;
 class ProcessPanel;
 class StatusPill;
@@ -134,11 +133,6 @@ public:
         // An owner check is running for Allow.
         bool checking = false;
     };
-
-    // Makes the owner check Allow runs, shown over `window`. By default the
-    // person's login password, checked by PAM.
-    using OwnerCheck = std::function<std::shared_ptr<OwnerAuthenticator>(QWidget* window)>;
-    static void setOwnerCheck(OwnerCheck check);
 
     PurchaseCardView(RowHost& host, QWidget* parent);
     ~PurchaseCardView() override;

@@ -14,6 +14,7 @@
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -38,12 +39,6 @@
 namespace pelmar {
 
 namespace {
-
-BubbleRow::HoverBarHook& bubbleRowHoverBarHook()
-{
-    static BubbleRow::HoverBarHook hook;
-    return hook;
-}
 
 QString bubbleRowTr(const char* text)
 {
@@ -143,11 +138,6 @@ Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool se
     else
         c.bottomLeft = 18;
     return c;
-}
-
-void setHoverBarHook(HoverBarHook hook)
-{
-    bubbleRowHoverBarHook() = std::move(hook);
 }
 
 } // namespace BubbleRow
@@ -893,7 +883,7 @@ bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& 
         control.setHovered(std::nullopt);
         control.setHoveredSpot(nullptr);
     }
-    if (const BubbleRow::HoverBarHook& hook = bubbleRowHoverBarHook())
+    if (const auto& hook = at.host.context.viewHooks().hoverBar)
         hook(at, over ? std::optional<Bubble>(m_bubbleValue) : std::nullopt, message.translated(at.frame.topLeft()),
              m_inThread);
     return repaint;

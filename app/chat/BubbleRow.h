@@ -51,14 +51,6 @@ struct Corners {
 };
 Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool seamsBelow, bool chinAttached);
 
-// Where the message-actions bar is placed: called when the pointer enters
-// or leaves a message (`bubbleRect` in the viewport's pixels; none: gone).
-// Unset until the hover bar is there; the row keeps the chat's `hovered`
-// either way.
-using HoverBarHook = std::function<void(const RowPointer& at, const std::optional<Bubble>& bubble,
-                                        const QRectF& bubbleRect, bool inThread)>;
-void setHoverBarHook(HoverBarHook hook);
-
 } // namespace BubbleRow
 
 // One pill per distinct emoji, in first-seen order, with its count.

@@ -4,7 +4,6 @@
 #include "app/chat/ExchangeView.h"
 #include "app/chat/FindBar.h"
 #include "app/chat/RightClickMenu.h"
-#include "app/chat/RowActions.h"
 #include "app/chat/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/computer/ComputerPills.h"
@@ -82,7 +81,6 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
 {
     setObjectName(QStringLiteral("chatPane"));
     setAcceptDrops(true);
-    RowActions::install();
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)

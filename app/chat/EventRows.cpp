@@ -5,6 +5,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
@@ -28,12 +29,6 @@ namespace {
 QString eventRowsTr(const char* text)
 {
     return QCoreApplication::translate("EventRows", text);
-}
-
-EventRows::ExchangeMenuHook& eventRowsMenuHook()
-{
-    static EventRows::ExchangeMenuHook hook;
-    return hook;
 }
 
 } // namespace
@@ -152,11 +147,6 @@ QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, A
     return menu;
 }
 
-void setExchangeMenuHook(ExchangeMenuHook hook)
-{
-    eventRowsMenuHook() = std::move(hook);
-}
-
 } // namespace EventRows
 
 // --- Layout -----------------------------------------------------------------
@@ -257,7 +247,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             EventRows::openExchangePeer(peers.first(), at.host.control);
             return RowClick::handled;
         }
-        if (const EventRows::ExchangeMenuHook& hook = eventRowsMenuHook()) {
+        if (const auto& hook = at.host.context.viewHooks().exchangeMenu) {
             hook(peers, at.host.context, at.host.control, at.host.context.theme().look().dark, at.viewport);
             return RowClick::handled;
         }

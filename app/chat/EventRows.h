@@ -61,13 +61,6 @@ QMenu* exchangeMenu(const QList<Party>& peers, ChatControl& control, QWidget* pa
 QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, class AppContext& context,
                     QWidget* parent);
 
-// Replaces the exchange menu with the message actions' own (peers, the
-// app, the chat's control, dark look, the widget clicked); unset, the plain
-// menu above shows.
-using ExchangeMenuHook =
-    std::function<void(const QList<Party>&, AppContext&, ChatControl&, bool dark, QWidget* over)>;
-void setExchangeMenuHook(ExchangeMenuHook hook);
-
 } // namespace EventRows
 
 // A laid-out event line: label, then chips (and "and" between routines).

@@ -9,6 +9,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -110,26 +111,25 @@ private:
 
 } // namespace
 
-void RowActions::install()
+void RowActions::install(AppContext& context)
 {
-    BubbleRow::setHoverBarHook(
-        [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect, bool inThread) {
-            RowActionsHover* hover = RowActionsHover::of(at);
-            if (!hover)
-                return;
-            if (bubble)
-                hover->showFor(*bubble, bubbleRect, inThread);
-            else
-                hover->refresh();
-        });
+    ViewHooks& hooks = context.viewHooks();
+    hooks.hoverBar = [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect,
+                        bool inThread) {
+        RowActionsHover* hover = RowActionsHover::of(at);
+        if (!hover)
+            return;
+        if (bubble)
+            hover->showFor(*bubble, bubbleRect, inThread);
+        else
+            hover->refresh();
+    };
 
-    EventRows::setExchangeMenuHook([](const QList<Party>& peers, AppContext& context, ChatControl& control,
-                                      bool dark, QWidget* over) {
-        ExchangeMenu::show(peers, context, control, dark, over);
-    });
+    hooks.exchangeMenu = [](const QList<Party>& peers, AppContext& context, ChatControl& control, bool dark,
+                            QWidget* over) { ExchangeMenu::show(peers, context, control, dark, over); };
 
-    TapbackBar::setMoreEmoji([](AppContext& context, ChatControl& control, const Bubble& bubble,
-                                const QString& agentId, QWidget* window, const QRect& anchor) {
+    hooks.moreEmoji = [](AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
+                         QWidget* window, const QRect& anchor) {
         const QSet<QString> mine(bubble.myReactions.begin(), bubble.myReactions.end());
         const QString entryId = bubble.id;
         EmojiPopover::present(
@@ -138,7 +138,7 @@ void RowActions::install()
                 runDetached(context.store().reactToMessage(agentId, entryId, emoji));
             },
             control, bubble.id, anchor, window);
-    });
+    };
 }
 
 } // namespace pelmar

@@ -2,13 +2,15 @@
 
 namespace pelmar {
 
+class AppContext;
+
 // Puts the message actions on the transcript's rows: the hover bar beside
 // the message under the pointer, the menu of an exchange line's agents and
 // the reactions bar's "More emoji" (the emoji popover at the same anchor).
-// The rows reach them through process-wide hooks; every chat pane sets
-// them again, which changes nothing.
+// The rows reach them through the window's `ViewHooks`, which the
+// composition root has this fill once per window.
 namespace RowActions {
-void install();
+void install(AppContext& context);
 }
 
 } // namespace pelmar

@@ -3,6 +3,7 @@
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -39,7 +40,6 @@ constexpr double tapbackSpacing = 2;
 struct TapbackProcess {
     QPointer<TapbackBar> open;
     std::optional<TapbackBar::Closed> lastClosed;
-    TapbackBar::MoreEmoji more;
 };
 
 TapbackProcess& tapbackProcess()
@@ -232,11 +232,6 @@ const std::optional<TapbackBar::Closed>& TapbackBar::lastClosed()
     return tapbackProcess().lastClosed;
 }
 
-void TapbackBar::setMoreEmoji(MoreEmoji open)
-{
-    tapbackProcess().more = std::move(open);
-}
-
 void TapbackBar::show(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
                       QWidget* window, std::optional<QRect> anchor)
 {
@@ -358,7 +353,7 @@ void TapbackBar::pick(const std::optional<QString>& emoji)
         runDetached(context.store().reactToMessage(agentId, bubble.id, *emoji));
         return;
     }
-    const MoreEmoji& more = tapbackProcess().more;
+    const auto& more = context.viewHooks().moreEmoji;
     if (more && control && window)
         more(context, *control, bubble, agentId, window, anchor);
 }

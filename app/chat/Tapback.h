@@ -110,12 +110,6 @@ public:
     };
     static const std::optional<Closed>& lastClosed();
 
-    // What "More emoji" opens: the emoji popover at the same anchor. Set by
-    // whoever brings the popover; unset, the click only closes the bar.
-    using MoreEmoji = std::function<void(AppContext& context, ChatControl& control, const Bubble& bubble,
-                                         const QString& agentId, QWidget* window, const QRect& anchor)>;
-    static void setMoreEmoji(MoreEmoji open);
-
     const Bubble& bubble() const { return m_bubble; }
     QList<TapbackCell*> cells() const { return m_cells; }
     TapbackMore* moreButton() const { return m_more; }

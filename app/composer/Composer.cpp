@@ -9,6 +9,7 @@
 #include "app/composer/ReplyPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/SearchState.h"
@@ -67,12 +68,6 @@ public:
 };
 
 } // namespace
-
-QHash<QString, std::pair<QString, QList<ComposerChip>>>& Composer::chipDrafts()
-{
-    static QHash<QString, std::pair<QString, QList<ComposerChip>>> drafts;
-    return drafts;
-}
 
 Composer::Composer(AppContext& context, ChatControl& control, QString agentId, QWidget* parent)
     : QWidget(parent), m_context(context), m_control(control), m_agentId(std::move(agentId))
@@ -379,9 +374,9 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     if (textChanged)
         m_context.store().saveDraft(text, m_agentId);
     if (!chips.isEmpty())
-        chipDrafts().insert(m_agentId, {text, chips});
+        m_context.chipDrafts().keep(m_agentId, text, chips);
     else
-        chipDrafts().remove(m_agentId);
+        m_context.chipDrafts().forget(m_agentId);
     refresh();
 }
 
@@ -389,11 +384,7 @@ void Composer::restoreDraft()
 {
     m_restored = true;
     m_text = m_context.store().draft(m_agentId);
-    const auto kept = chipDrafts().constFind(m_agentId);
-    if (kept != chipDrafts().constEnd() && kept->first == m_text)
-        m_chips = kept->second;
-    else
-        m_chips = {};
+    m_chips = m_context.chipDrafts().chipsFor(m_agentId, m_text);
     m_field->setContent(m_text, m_chips);
     takeCanceledDraft();
     refresh();
@@ -421,7 +412,7 @@ void Composer::takeCanceledDraft()
     m_field->setContent(m_text, m_chips);
     store.saveDraft(m_text, m_agentId);
     if (!m_chips.isEmpty())
-        chipDrafts().insert(m_agentId, {m_text, m_chips});
+        m_context.chipDrafts().keep(m_agentId, m_text, m_chips);
     QList<StagedFile> staged;
     for (const OutgoingFile& file : draft->files)
         staged.append(StagedFile{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data});
@@ -439,21 +430,6 @@ void Composer::takeCanceledDraft()
     }
     m_control.requestFocus();
     refresh();
-}
-
-void Composer::moveDraft(const QString& from, const QString& to, AppStore& store)
-{
-    const QString text = store.draft(from);
-    if (text.isEmpty())
-        return;
-    store.saveDraft(text, to);
-    auto& drafts = chipDrafts();
-    if (drafts.contains(from))
-        drafts.insert(to, drafts.value(from));
-    else
-        drafts.remove(to);
-    drafts.remove(from);
-    store.saveDraft(QString(), from);
 }
 
 void Composer::submit()
@@ -498,7 +474,7 @@ void Composer::resetAfterSend(const QString& sent)
     m_control.setStaged({});
     m_picks->reset();
     m_context.store().saveDraft(QString(), m_agentId);
-    chipDrafts().remove(m_agentId);
+    m_context.chipDrafts().forget(m_agentId);
     m_field->setContent(QString(), {});
     m_handle.clearAfterSend(sent, m_context.sleeper());
     refresh();
@@ -642,6 +618,7 @@ void Composer::refreshDock()
     if (ask && !m_askDock) {
         m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_context.store(),
                                      DesktopLocalPermission::shared(), m_dock);
+        m_askDock->setShownCount(&m_context.flags().localAskDocks);
         connect(m_askDock, &LocalAskDock::composerFocusRequested, m_field, &MessageField::takeFocusSoon);
         QPointer<Composer> self(this);
         m_askDock->setEscapeTaken([self] { return self && self->m_context.dockEscapeTaken(); });

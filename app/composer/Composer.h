@@ -119,11 +119,6 @@ public:
     bool handleEscape();
     void restoreDraft();
     void takeCanceledDraft();
-    // Moves a chat's unsent draft, chips included, to another key; nothing
-    // when the source has no draft.
-    static void moveDraft(const QString& from, const QString& to, AppStore& store);
-    // Drafts' chips, in memory only, by chat key: (draft text, chips).
-    static QHash<QString, std::pair<QString, QList<ComposerChip>>>& chipDrafts();
 
     QSize sizeHint() const override;
 

@@ -25,8 +25,6 @@ namespace pelmar {
 
 namespace {
 
-int visibleDocks = 0;
-
 QColor grey(bool dark, qreal opacity)
 {
     QColor colour = dark ? QColor(252, 252, 252) : QColor(20, 20, 20);
@@ -148,13 +146,17 @@ LocalAskDock::LocalAskDock(LocalAsk ask, QString agentId, bool dark, QColor dang
 
 LocalAskDock::~LocalAskDock()
 {
-    if (m_counted)
-        --visibleDocks;
+    if (m_counted && m_shownCount)
+        --*m_shownCount;
 }
 
-int LocalAskDock::visibleCount()
+void LocalAskDock::setShownCount(int* count)
 {
-    return visibleDocks;
+    if (m_counted && m_shownCount)
+        --*m_shownCount;
+    m_shownCount = count;
+    if (m_counted && m_shownCount)
+        ++*m_shownCount;
 }
 
 bool LocalAskDock::canAnswer() const
@@ -286,7 +288,8 @@ void LocalAskDock::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_counted) {
         m_counted = true;
-        ++visibleDocks;
+        if (m_shownCount)
+            ++*m_shownCount;
         qApp->installEventFilter(this);
     }
 }
@@ -296,7 +299,8 @@ void LocalAskDock::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (m_counted) {
         m_counted = false;
-        --visibleDocks;
+        if (m_shownCount)
+            --*m_shownCount;
         qApp->removeEventFilter(this);
     }
 }

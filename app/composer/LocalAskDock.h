@@ -38,9 +38,9 @@ public:
                  DesktopLocalPermission& permission, QWidget* parent = nullptr);
     ~LocalAskDock() override;
 
-    // Docks shown now, in the whole application; while any is, the main
-    // window leaves Escape to it.
-    static int visibleCount();
+    // Where the dock counts itself while it is shown (the window's overlay
+    // flags); while any is, the main window leaves Escape to it.
+    void setShownCount(int* count);
 
     const LocalAsk& ask() const { return m_ask; }
     bool canAnswer() const;
@@ -89,6 +89,7 @@ private:
     bool m_submitting = false;
     bool m_failed = false;
     bool m_counted = false;
+    int* m_shownCount = nullptr;
 
     QLabel* m_question = nullptr;
     QLabel* m_scope = nullptr;

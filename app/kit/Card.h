@@ -22,11 +22,11 @@
 // - Rows are measured by a second, hidden instance of the kind bound to
 //   the same row (`isMeasuring()`): it must start no work (loads, checks).
 //
-// To add a card: derive from `CardOf<Value>`, then add one line to
-// `addCardKinds` (CardKinds.cpp): `cardRow<Case, View>(rows)` for a case of
-// `ChatRow` (with a `cardValue` overload in CardKinds.h giving the row's
-// value), or `requests.set<Alternative, View>()` for a case of
-// `RequestCard`.
+// To add a card: derive from `CardOf<Value>`, then add one line to the
+// row kinds of the composition root (shell/RowKinds.cpp):
+// `cardRow<Case, View>(rows)` for a case of `ChatRow` (with a `cardValue`
+// overload in cards/CardKinds.h giving the row's value), or
+// `requests.set<Alternative, View>()` for a case of `RequestCard`.
 
 #include "app/render/TranscriptRow.h"
 #include "app/ui/Look.h"

@@ -1,8 +1,8 @@
 #include "app/kit/ChatHeader.h"
 
-#include "app/call/CallBannerWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PlainTip.h"
@@ -236,7 +236,8 @@ bool ChatHeader::canCall() const
 void ChatHeader::callAgent(AppContext& context, const Agent& agent)
 {
     // With a call on, the call's own banner is the way back to it.
-    context.callBanner().callAgent(agent);
+    if (const auto& call = context.viewHooks().callAgent)
+        call(agent);
 }
 
 void ChatHeader::togglePane()

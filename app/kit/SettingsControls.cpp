@@ -3,7 +3,7 @@
 
 #include "app/kit/SettingsBlocks.h"
 
-#include "app/sidebar/SidebarHead.h"
+#include "app/state/AccountPicture.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

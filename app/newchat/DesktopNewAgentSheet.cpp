@@ -1,7 +1,6 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/shell/AvatarEditorHosts.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
@@ -487,10 +486,10 @@ bool DesktopNewAgentSheet::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void presentNewAgentSheets(AppContext& context, QWidget* host)
+void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker)
 {
     auto sheet = std::make_shared<QPointer<DesktopNewAgentSheet>>();
-    auto follow = [&context, host, sheet] {
+    auto follow = [&context, host, sheet, editorMaker = std::move(editorMaker)] {
         NewChatState& state = context.newChat();
         if (!state.newAgent()) {
             if (*sheet)
@@ -500,7 +499,7 @@ void presentNewAgentSheets(AppContext& context, QWidget* host)
         if (*sheet || !host->window())
             return;
         auto* made = new DesktopNewAgentSheet(context, host->window());
-        made->setEditorMaker(AvatarEditorHosts::sheetEditorMaker(context));
+        made->setEditorMaker(editorMaker);
         *sheet = made;
         QObject::connect(made, &QDialog::finished, host, [&context, made] {
             made->deleteLater();

@@ -96,8 +96,9 @@ private:
 };
 
 // Shows the sheet over `host`'s window while the window's new-chat state
-// asks for it, and lowers the flag when it closes; a created agent closes
-// the side pane and opens its chat.
-void presentNewAgentSheets(AppContext& context, QWidget* host);
+// asks for it, with `editorMaker` for its picture's editor, and lowers the
+// flag when it closes; a created agent closes the side pane and opens its
+// chat.
+void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker);
 
 } // namespace pelmar

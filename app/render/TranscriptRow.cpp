@@ -1,11 +1,5 @@
 #include "app/render/TranscriptRow.h"
 
-#include "app/call/CallLineRow.h"
-#include "app/cards/CardKinds.h"
-#include "app/chat/BubbleRow.h"
-#include "app/chat/EventRows.h"
-#include "app/chat/FileCard.h"
-#include "app/chat/SendStateRows.h"
 #include "app/render/DayStamp.h"
 #include "app/render/RowText.h"
 #include "app/render/TranscriptRules.h"
@@ -282,22 +276,7 @@ TranscriptRows::TranscriptRows()
     m_kinds.fill(standIn);
     set<ChatRow::Stamp>(std::make_shared<DayStamp>());
     set<ChatRow::Unread>(std::make_shared<UnreadDivider>());
-    set<Bubble>(std::make_shared<BubbleKind>());
-    set<ChatRow::File>(std::make_shared<FileCardKind>());
-    set<ChatRow::Teammates>(std::make_shared<ExchangeKind>());
-    set<ChatRow::Routines>(std::make_shared<RoutinesKind>());
-    set<ChatRow::Thread>(std::make_shared<ThreadOpenerKind>());
     set<ChatRow::Notice>(std::make_shared<NoticeKind>());
-    set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
-    set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
-    addCardKinds(*this);
-    set<ChatRow::VoiceCall>(std::make_shared<CallLineKind>());
-}
-
-const TranscriptRows& TranscriptRows::standard()
-{
-    static const TranscriptRows rows;
-    return rows;
 }
 
 } // namespace pelmar

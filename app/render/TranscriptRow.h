@@ -158,13 +158,14 @@ public:
     virtual void bind(QWidget* widget, const RowInput& input) const;
 };
 
-// One drawing per case of `ChatRow`, in the order of its cases. Made once
-// with every kind the application knows; cases without their own view yet
-// draw a plain stand-in.
+// One drawing per case of `ChatRow`, in the order of its cases. Cases
+// without their own view draw a plain stand-in.
 class TranscriptRows {
 public:
     static constexpr size_t caseCount = std::variant_size_v<ChatRow::Value>;
 
+    // Every kind the application knows, made once; the composition root
+    // (shell/RowKinds.cpp) fills it.
     static const TranscriptRows& standard();
 
     const RowKind& kind(const ChatRow& row) const { return *m_kinds[row.value.index()]; }
@@ -183,6 +184,7 @@ public:
     }
 
 private:
+    // The kinds drawn here: day stamps, the unread line and notices.
     TranscriptRows();
     std::array<std::shared_ptr<const RowKind>, caseCount> m_kinds;
 };

@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
+#include "app/shell/WindowWiring.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/DesktopSession.h"
@@ -95,6 +96,7 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     if (prepare)
         prepare(setup);
     AppContext context(setup);
+    WindowWiring wiring(context);
     context.theme().applyTheme();
 
     DBusNotifier notifier;

@@ -138,7 +138,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
-    presentNewAgentSheets(context, this);
+    presentNewAgentSheets(context, this, AvatarEditorHosts::sheetEditorMaker(context));
     presentFeedbackSheets(context, this);
 
     AppStore& store = context.store();

@@ -2,6 +2,7 @@
 
 #include "app/computer/RosterNotice.h"
 #include "app/signin/AccountMenuPopup.h"
+#include "app/state/AccountPicture.h"
 #include "app/state/AccountState.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
@@ -20,16 +21,11 @@
 
 #include <QEnterEvent>
 #include <QHash>
-#include <QImageReader>
-#include <QBuffer>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QThreadPool>
 #include <QVariantAnimation>
 
 namespace pelmar {
@@ -46,20 +42,6 @@ void sidebarHeadSymbol(QPainter& painter, const QRectF& rect, QStringView symbol
     const double side = look.pt(16);
     Icons::paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol,
                  look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.78 * 255)));
-}
-
-// What the account picture loader keeps: pictures by address, and the
-// addresses on their way with who waits for them.
-struct SidebarHeadPictures {
-    QHash<QUrl, QImage> images;
-    QHash<QUrl, QList<std::pair<QPointer<QObject>, std::function<void()>>>> waiting;
-    QNetworkAccessManager* network = nullptr;
-};
-
-SidebarHeadPictures& sidebarHeadPictures()
-{
-    static SidebarHeadPictures pictures;
-    return pictures;
 }
 
 } // namespace
@@ -140,70 +122,6 @@ void openAccountMenu(AppContext& context, QWidget* anchor)
             AccountMenu::openMenu(QRect(), window, context);
     }
 }
-
-// ---- The account picture ----------------------------------------------------
-
-namespace AccountPicture {
-
-QImage cached(const QUrl& url)
-{
-    return sidebarHeadPictures().images.value(url);
-}
-
-void load(const QUrl& url, QObject* context, std::function<void()> done)
-{
-    SidebarHeadPictures& pictures = sidebarHeadPictures();
-    // Pictures come over https only; anything else is never fetched.
-    if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
-        return;
-    if (pictures.images.contains(url))
-        return;
-    auto& queue = pictures.waiting[url];
-    queue.append({QPointer<QObject>(context), std::move(done)});
-    if (queue.size() > 1)
-        return;
-    if (!pictures.network)
-        pictures.network = new QNetworkAccessManager(qApp);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30'000);
-    QNetworkReply* reply = pictures.network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, qApp, [reply, url] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool fine = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-        // Capped: a picture is small.
-        QByteArray bytes = fine ? reply->read(8 * 1024 * 1024) : QByteArray();
-        if (bytes.isEmpty()) {
-            // No retry until a view with that address asks again.
-            sidebarHeadPictures().waiting.remove(url);
-            return;
-        }
-        QThreadPool::globalInstance()->start([bytes = std::move(bytes), url]() mutable {
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
-            QSize size = reader.size();
-            if (size.isValid() && (size.width() > 256 || size.height() > 256)) {
-                size.scale(256, 256, Qt::KeepAspectRatioByExpanding);
-                reader.setScaledSize(size);
-            }
-            const QImage image = reader.read();
-            QMetaObject::invokeMethod(qApp, [image, url] {
-                SidebarHeadPictures& pictures = sidebarHeadPictures();
-                const auto waiting = pictures.waiting.take(url);
-                if (image.isNull())
-                    return;
-                pictures.images.insert(url, image);
-                for (const auto& [owner, call] : waiting) {
-                    if (owner && call)
-                        call();
-                }
-            }, Qt::QueuedConnection);
-        });
-    });
-}
-
-} // namespace AccountPicture
 
 // ---- The account disc -------------------------------------------------------
 

@@ -1,10 +1,8 @@
 #include "app/state/AppContext.h"
 
-#include "app/composer/LocalAskDock.h"
-#include "app/call/CallBannerWindow.h"
-#include "app/requests/OwnerPasswordDialog.h"
 #include "app/state/AccountState.h"
 #include "app/state/BrowserSignIn.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/DesktopOnePassword.h"
@@ -26,7 +24,6 @@
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
@@ -65,7 +62,8 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_viewers = std::make_unique<Viewers>();
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags, *m_settings, *m_sleeper);
-    m_newChat = std::make_unique<NewChatState>(*m_sleeper);
+    m_chipDrafts = std::make_unique<ChipDrafts>();
+    m_newChat = std::make_unique<NewChatState>(*m_sleeper, *m_chipDrafts);
     m_pane = std::make_unique<PaneState>(*m_settings, *m_sleeper);
     m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));
     m_settingsState = std::make_unique<SettingsState>(m_flags);
@@ -75,10 +73,9 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
     m_billing = std::make_unique<DesktopBillingPage>(*m_browserSignIns);
     m_feedback = std::make_unique<FeedbackSheets>();
-    m_callBanner = std::make_unique<CallBannerWindow>(*m_theme, *m_clock, *m_sleeper);
-    m_callBanner->follow(store());
+    // No way to ask for the password yet: nothing passes.
     m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(
-        [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); });
+        [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
     m_onePassword = std::make_unique<DesktopOnePassword>();
 
     // The settings overlay and the connectors window close each other.
@@ -104,7 +101,6 @@ void AppContext::setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authe
 AppContext::~AppContext()
 {
     // The views' states go before the session that owns the store.
-    m_callBanner.reset();
     m_feedback.reset();
     m_billing.reset();
     m_connector.reset();
@@ -114,6 +110,7 @@ AppContext::~AppContext()
     m_settingsState.reset();
     m_pane.reset();
     m_newChat.reset();
+    m_chipDrafts.reset();
     m_search.reset();
     m_sidebar.reset();
     m_viewers.reset();
@@ -144,11 +141,6 @@ bool AppContext::openLink(const QUrl& url) const
 } // namespace pelmar
 
 namespace pelmar {
-
-int AppContext::localAskDocks() const
-{
-    return LocalAskDock::visibleCount();
-}
 
 bool AppContext::dockEscapeTaken() const
 {

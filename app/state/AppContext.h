@@ -2,6 +2,7 @@
 
 #include "app/state/KeyHooks.h"
 #include "app/state/OverlayFlags.h"
+#include "app/state/ViewHooks.h"
 
 #include <QObject>
 #include <QUrl>
@@ -16,6 +17,7 @@ class AccountState;
 class AppStore;
 class BrowserSignIns;
 class CallBannerWindow;
+class ChipDrafts;
 class Clock;
 class ColorSchemePortal;
 class DesktopBillingPage;
@@ -41,7 +43,9 @@ class WindowState;
 // session (and through it the store), the window's state, the sidebar,
 // search, new-chat, pane, settings, connectors, account and viewer states,
 // the overlay flags the keyboard reads, and the theme. Views take it by
-// reference; nothing here is global.
+// reference; nothing here is global. It makes no widget: the composition
+// root hands in the call banner, the owner check's password dialog and the
+// hooks between views (shell/WindowWiring).
 class AppContext final : public QObject {
     Q_OBJECT
 
@@ -73,6 +77,7 @@ public:
     const OverlayFlags& flags() const { return m_flags; }
     Theme& theme() const { return *m_theme; }
     KeyHooks& keyHooks() { return m_keyHooks; }
+    ViewHooks& viewHooks() { return m_viewHooks; }
 
     DesktopSession& session() const { return *m_session; }
     AppStore& store() const;
@@ -82,6 +87,8 @@ public:
     SidebarState& sidebar() const { return *m_sidebar; }
     SearchState& search() const { return *m_search; }
     NewChatState& newChat() const { return *m_newChat; }
+    // The chips of unsent drafts, by chat key.
+    ChipDrafts& chipDrafts() const { return *m_chipDrafts; }
     PaneState& pane() const { return *m_pane; }
     SettingsState& settingsState() const { return *m_settingsState; }
     PluginsState& plugins() const { return *m_plugins; }
@@ -92,14 +99,17 @@ public:
     DesktopConnector& connector() const { return *m_connector; }
     DesktopBillingPage& billing() const { return *m_billing; }
     FeedbackSheets& feedback() const { return *m_feedback; }
-    // The floating call banner; it follows the store from the start.
+    // The floating call banner, handed in by the window; it follows the
+    // store from the start.
     CallBannerWindow& callBanner() const { return *m_callBanner; }
+    void setCallBanner(CallBannerWindow* banner) { m_callBanner = banner; }
     // The desktop's platform services, when the application made them.
     DesktopServices* services() const { return m_services; }
     void setServices(DesktopServices* services) { m_services = services; }
     // The check that the person at the computer is its owner (credential
-    // fills, stored passwords), and the bridge to 1Password's tool; tests
-    // put their own in.
+    // fills, stored passwords), and the bridge to 1Password's tool. Until
+    // the window hands in its check (the password dialog), nothing passes;
+    // tests put their own in.
     std::shared_ptr<OwnerAuthenticator> ownerAuthenticator() const { return m_ownerAuthenticator; }
     void setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authenticator);
     DesktopOnePassword& onePassword() const { return *m_onePassword; }
@@ -109,9 +119,9 @@ public:
     static bool canOpenLink(const QUrl& url);
     bool openLink(const QUrl& url) const;
 
-    // Local-tool approval docks on screen; while any is, the window leaves
-    // Escape to it.
-    int localAskDocks() const;
+    // Local-tool approval docks on screen (each counts itself into the
+    // overlay flags); while any is, the window leaves Escape to it.
+    int localAskDocks() const { return m_flags.localAskDocks; }
     // Something that takes Escape before an approval dock: a viewer or an
     // overlay over the chat.
     bool dockEscapeTaken() const;
@@ -123,6 +133,7 @@ private:
     Sleeper* m_sleeper = nullptr;
     OverlayFlags m_flags;
     KeyHooks m_keyHooks;
+    ViewHooks m_viewHooks;
     std::unique_ptr<ColorSchemePortal> m_portal;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<DesktopSession> m_session;
@@ -131,6 +142,7 @@ private:
     std::unique_ptr<Viewers> m_viewers;
     std::unique_ptr<SidebarState> m_sidebar;
     std::unique_ptr<SearchState> m_search;
+    std::unique_ptr<ChipDrafts> m_chipDrafts;
     std::unique_ptr<NewChatState> m_newChat;
     std::unique_ptr<PaneState> m_pane;
     std::unique_ptr<SettingsState> m_settingsState;
@@ -140,7 +152,7 @@ private:
     std::unique_ptr<DesktopConnector> m_connector;
     std::unique_ptr<DesktopBillingPage> m_billing;
     std::unique_ptr<FeedbackSheets> m_feedback;
-    std::unique_ptr<CallBannerWindow> m_callBanner;
+    CallBannerWindow* m_callBanner = nullptr;
     DesktopServices* m_services = nullptr;
     std::shared_ptr<OwnerAuthenticator> m_ownerAuthenticator;
     std::unique_ptr<DesktopOnePassword> m_onePassword;

@@ -1,7 +1,7 @@
 #include "app/state/NewChatState.h"
 
-#include "app/composer/Composer.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/SidebarState.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -82,8 +82,8 @@ struct NewChatTasks {
     }
 };
 
-NewChatState::NewChatState(Sleeper& sleeper, QObject* parent)
-    : QObject(parent), m_draftControl(new ChatControl(sleeper, nullptr, this))
+NewChatState::NewChatState(Sleeper& sleeper, ChipDrafts& chipDrafts, QObject* parent)
+    : QObject(parent), m_draftControl(new ChatControl(sleeper, nullptr, this)), m_chipDrafts(chipDrafts)
 {
 }
 
@@ -380,7 +380,7 @@ bool NewChatState::hasDraft(const AppStore& store) const
 
 void NewChatState::handDraftOver(const QString& agentId, AppStore& store, WindowState& window)
 {
-    Composer::moveDraft(draftKey, agentId, store);
+    m_chipDrafts.moveDraft(draftKey, agentId, store);
     const QList<StagedFile> staged = m_draftControl->staged();
     if (staged.isEmpty())
         return;

@@ -16,6 +16,7 @@ namespace pelmar {
 
 class AppStore;
 class ChatControl;
+class ChipDrafts;
 class Sleeper;
 class SidebarState;
 
@@ -27,8 +28,8 @@ class SidebarState;
 // creating an agent (with its first message) or handing the unsent draft
 // over. Setters notify only on a real change.
 //
-// The pane's draft lives in the store's drafts under "__new-chat__" and in
-// `draftControl`'s staged files.
+// The pane's draft lives in the store's drafts under "__new-chat__", its
+// chips in the window's `ChipDrafts`, and in `draftControl`'s staged files.
 class NewChatState final : public QObject {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ public:
     using Command = ToFieldCommand;
     static inline const QString draftKey = QStringLiteral("__new-chat__");
 
-    explicit NewChatState(Sleeper& sleeper, QObject* parent = nullptr);
+    NewChatState(Sleeper& sleeper, ChipDrafts& chipDrafts, QObject* parent = nullptr);
     ~NewChatState() override;
 
     bool isOpen() const { return m_open; }
@@ -123,6 +124,7 @@ private:
     std::optional<QString> m_creating;
     bool m_newAgent = false;
     ChatControl* m_draftControl = nullptr;
+    ChipDrafts& m_chipDrafts;
     // The rows of the text being applied by `updateQuery`, while it runs.
     const QList<NewChat::Row>* m_typedRows = nullptr;
 };

@@ -28,6 +28,9 @@ struct OverlayFlags {
     bool productSheetShown = false;
     // The traveller sheet of a flight booking; it keeps the keys while up.
     bool travellersSheetShown = false;
+    // Local-tool approval docks on screen (`LocalAskDock`); while any is,
+    // the window leaves Escape to it.
+    int localAskDocks = 0;
 
     // The settings overlay, the connectors window, the About card, a
     // computer view or a computer dialog covers the window.

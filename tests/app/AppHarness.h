@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowWiring.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/Clock.h"
@@ -18,8 +19,9 @@
 namespace pelmar::test {
 
 // One window's models over the scripted demo world on virtual time, with
-// settings in a temporary folder and the desktop's colour scheme left out.
-// `start` signs into the demo and waits for its first reads.
+// settings in a temporary folder and the desktop's colour scheme left out,
+// wired as the application wires them. `start` signs into the demo and
+// waits for its first reads.
 class AppHarness {
 public:
     explicit AppHarness(bool demo = true)
@@ -34,10 +36,12 @@ public:
         setup.sleeper = &time;
         setup.followDesktopScheme = false;
         context = std::make_unique<AppContext>(setup);
+        wiring = std::make_unique<WindowWiring>(*context);
     }
 
     ~AppHarness()
     {
+        wiring.reset();
         context.reset();
         // Let the demo's scripted tasks see the store go and end.
         for (int i = 0; i < 3; ++i) {
@@ -70,6 +74,7 @@ public:
     QSettings drafts;
     VirtualTime time;
     std::unique_ptr<AppContext> context;
+    std::unique_ptr<WindowWiring> wiring;
 };
 
 } // namespace pelmar::test

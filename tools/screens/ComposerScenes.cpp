@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/DemoSession.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
@@ -139,9 +140,9 @@ QList<Scene> composerScenes()
                  // (the send button shows, not the microphone).
                  const QString text = QStringLiteral("Ask @Ana Ops to look at #42 before the call");
                  const QString agentId = DemoData::personas().at(0).id;
-                 Composer::chipDrafts().insert(
-                     agentId, {text, {ComposerChip{4, {ComposerChip::Mention{"a1", "Ana Ops"}}},
-                                      ComposerChip{24, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}}}});
+                 s.context().chipDrafts().keep(
+                     agentId, text, {ComposerChip{4, {ComposerChip::Mention{"a1", "Ana Ops"}}},
+                                     ComposerChip{24, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}}});
                  s.context().store().saveDraft(text, agentId);
                  composer->restoreDraft();
                  composer->field()->setFocus();

@@ -1,6 +1,7 @@
 #include "Stage.h"
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowWiring.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
@@ -29,6 +30,7 @@ Stage::Stage(bool dark)
     setup.sleeper = m_time.get();
     setup.followDesktopScheme = false;
     m_context = std::make_unique<AppContext>(setup);
+    m_wiring = std::make_unique<WindowWiring>(*m_context);
     m_context->theme().applyTheme();
     m_window = std::make_unique<MainWindow>(*m_context);
     m_window->resize(MainWindow::defaultSize);
@@ -39,6 +41,7 @@ Stage::Stage(bool dark)
 Stage::~Stage()
 {
     m_window.reset();
+    m_wiring.reset();
     m_context.reset();
     for (int i = 0; i < 3; ++i) {
         settle();

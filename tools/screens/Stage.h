@@ -15,6 +15,7 @@ namespace pelmar {
 class AppContext;
 class MainWindow;
 class VirtualTime;
+class WindowWiring;
 
 namespace screens {
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<QSettings> m_drafts;
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<WindowWiring> m_wiring;
     std::unique_ptr<MainWindow> m_window;
 };
 

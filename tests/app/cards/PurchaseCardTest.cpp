@@ -85,14 +85,12 @@ struct PurchaseCardFixture : test::CardFixture {
     void SetUp() override
     {
         test::CardFixture::SetUp();
-        auto shared = owner;
-        PurchaseCardView::setOwnerCheck([shared](QWidget*) { return shared; });
+        app.context->setOwnerAuthenticator(owner);
         QDesktopServices::setUrlHandler("https", &opened, "open");
     }
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler("https");
-        PurchaseCardView::setOwnerCheck({});
         test::CardFixture::TearDown();
     }
 

@@ -27,7 +27,7 @@ struct RowActionsFixture : test::ActionsFixture {
     {
         ActionsFixture::SetUp();
         h.settings.setValue(Theme::reduceMotionKey, true);
-        RowActions::install();
+        RowActions::install(*h.context);
     }
     void TearDown() override
     {

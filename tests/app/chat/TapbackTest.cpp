@@ -1,4 +1,5 @@
 #include "app/chat/Tapback.h"
+#include "app/state/ViewHooks.h"
 
 #include "app/chat/ActionsFixture.h"
 
@@ -126,14 +127,14 @@ TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
     TapbackBar::show(context(), *control, bubble("m1", "t"), "ada", &window, QRect());
     ASSERT_NE(TapbackBar::openBar(), nullptr);
     std::optional<QRect> asked;
-    TapbackBar::setMoreEmoji([&](AppContext&, ChatControl&, const Bubble& b, const QString& agent, QWidget*,
-                                 const QRect& anchor) {
+    context().viewHooks().moreEmoji = [&](AppContext&, ChatControl&, const Bubble& b, const QString& agent,
+                                          QWidget*, const QRect& anchor) {
         EXPECT_EQ(b.id, "m1");
         EXPECT_EQ(agent, "ada");
         asked = anchor;
-    });
+    };
     QTest::mouseClick(TapbackBar::openBar()->moreButton(), Qt::LeftButton);
-    TapbackBar::setMoreEmoji(nullptr);
+    context().viewHooks().moreEmoji = nullptr;
     EXPECT_EQ(TapbackBar::openBar(), nullptr);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->size(), QSize(1, 1));

@@ -6,6 +6,7 @@
 #include "app/composer/Dictation.h"
 #include "app/composer/LocalAskDock.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChipDrafts.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
@@ -36,7 +37,7 @@ struct ComposerFixture : ::testing::Test {
 
     void SetUp() override
     {
-        Composer::chipDrafts().clear();
+        app.context->chipDrafts().clear();
         app.start();
         agentId = app.store().agents().isEmpty() ? QStringLiteral("agent-x") : app.store().agents().first().id;
         open();
@@ -45,7 +46,7 @@ struct ComposerFixture : ::testing::Test {
     {
         composer.reset();
         control.reset();
-        Composer::chipDrafts().clear();
+        app.context->chipDrafts().clear();
     }
     void open(int width = 800)
     {
@@ -181,20 +182,20 @@ TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
     EXPECT_EQ(composer->text(), "hi @Ana ");
     EXPECT_EQ(composer->chips().size(), 1);
     // A restart keeps only the text.
-    Composer::chipDrafts().clear();
+    app.context->chipDrafts().clear();
     open();
     EXPECT_EQ(composer->text(), "hi @Ana ");
     EXPECT_TRUE(composer->chips().isEmpty());
 
     // Moving from a key without a draft changes nothing.
     app.store().saveDraft("kept", "target");
-    Composer::chipDrafts().insert("target", {"kept", {}});
-    Composer::moveDraft("empty-key", "target", app.store());
+    app.context->chipDrafts().keep("target", "kept", {});
+    app.context->chipDrafts().moveDraft("empty-key", "target", app.store());
     EXPECT_EQ(app.store().draft("target"), "kept");
-    EXPECT_TRUE(Composer::chipDrafts().contains("target"));
-    Composer::moveDraft(agentId, "target", app.store());
+    EXPECT_TRUE(app.context->chipDrafts().contains("target"));
+    app.context->chipDrafts().moveDraft(agentId, "target", app.store());
     EXPECT_EQ(app.store().draft("target"), "hi @Ana ");
-    EXPECT_FALSE(Composer::chipDrafts().contains("target"));
+    EXPECT_FALSE(app.context->chipDrafts().contains("target"));
     EXPECT_EQ(app.store().draft(agentId), "");
 }
 

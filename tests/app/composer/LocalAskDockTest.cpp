@@ -28,6 +28,8 @@ protected:
     DesktopLocalPermission permission{LocalToolSettings(dir.filePath("Pelmar.conf")),
                                       std::make_shared<LocalToolApprovals>(dir.filePath(".pelmar"))};
     ScriptedPermissionStore store;
+    // Docks count themselves here while shown; it outlives the window.
+    int shownDocks = 0;
     QWidget window;
     QLineEdit* field = nullptr;
     LocalAskDock* dock = nullptr;
@@ -37,6 +39,7 @@ protected:
     {
         auto* layout = new QVBoxLayout(&window);
         dock = new LocalAskDock(ask, QStringLiteral("agent-1"), false, Qt::red, store, permission);
+        dock->setShownCount(&shownDocks);
         layout->addWidget(dock);
         field = new QLineEdit;
         layout->addWidget(field);
@@ -116,7 +119,7 @@ TEST_F(LocalAskDockTest, FailedAnswerShowsTheTextAndMayBeGivenAgain)
 
 TEST_F(LocalAskDockTest, EscapeDeniesOnlyWhenNothingElseHoldsIt)
 {
-    EXPECT_EQ(LocalAskDock::visibleCount(), 1);
+    EXPECT_EQ(shownDocks, 1);
     dock->closeButton()->setFocus();
     QTest::keyClick(dock->closeButton(), Qt::Key_Escape, Qt::AltModifier);
     field->setFocus();
@@ -134,7 +137,7 @@ TEST_F(LocalAskDockTest, EscapeDeniesOnlyWhenNothingElseHoldsIt)
     ASSERT_TRUE(waitUntil([&] { return !sent().isEmpty(); }));
     EXPECT_EQ(sent(), QList<JSON>{rpc("deny")});
     window.hide();
-    EXPECT_EQ(LocalAskDock::visibleCount(), 0);
+    EXPECT_EQ(shownDocks, 0);
 }
 
 TEST_F(LocalAskDockTest, WithoutThePermissionHolderOnlyADenyGoesThrough)

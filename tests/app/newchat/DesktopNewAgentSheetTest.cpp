@@ -1,6 +1,7 @@
 #include "NewChatFixture.h"
 
 #include "app/newchat/DesktopNewAgentSheet.h"
+#include "app/shell/AvatarEditorHosts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 
@@ -168,7 +169,7 @@ TEST_F(SheetFixture, TheWindowShowsTheSheetWhileAskedAndOpensWhatItCreated)
 {
     delete sheet;
     sheet = nullptr;
-    presentNewAgentSheets(*h.context, &host);
+    presentNewAgentSheets(*h.context, &host, AvatarEditorHosts::sheetEditorMaker(*h.context));
     state().setOpen(true);
     state().openNewAgent();
     drainEvents();

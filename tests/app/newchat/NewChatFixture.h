@@ -3,6 +3,7 @@
 #include "app/AppHarness.h"
 #include "app/composer/Composer.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChipDrafts.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "core/demo/DemoData.h"
@@ -39,7 +40,7 @@ struct NewChatFixture : ::testing::Test {
 
     void SetUp() override
     {
-        Composer::chipDrafts().clear();
+        h.context->chipDrafts().clear();
         backend->setFallback("listAgents", FakeBackend::Reply{roster(), nullptr, {}, nullptr});
         run(store().connect(backend));
         h.advance(std::chrono::milliseconds(0));
@@ -50,7 +51,7 @@ struct NewChatFixture : ::testing::Test {
             if (qobject_cast<QMessageBox*>(top))
                 delete top;
         }
-        Composer::chipDrafts().clear();
+        h.context->chipDrafts().clear();
     }
 
     bool key(NewChatState::Command command)

@@ -18,7 +18,8 @@ using NewChatState_ = NewChatFixture;
 
 TEST_F(NewChatState_, StartsWithTheMenuOpenAndNothingElseSet)
 {
-    NewChatState fresh(h.time);
+    ChipDrafts chips;
+    NewChatState fresh(h.time, chips);
     EXPECT_TRUE(fresh.menuOpen());
     EXPECT_FALSE(fresh.isOpen());
     EXPECT_TRUE(fresh.recipients().isEmpty());

@@ -3,6 +3,7 @@
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarHead.h"
+#include "app/state/AccountPicture.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SidebarState.h"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pelmar {
+
+class AppContext;
+class ChatControl;
+struct Agent;
+struct Bubble;
+struct Party;
+struct RowPointer;
+
+// What a window's views ask of views they may not include. The composition
+// root, which knows both sides, sets each hook once for the window; an
+// unset hook does nothing, or leaves the view's own plain answer.
+struct ViewHooks {
+    // Starts a call with the agent, or raises the call's banner while one
+    // is on.
+    std::function<void(const Agent& agent)> callAgent;
+    // Places the message-actions bar when the pointer enters or leaves a
+    // message (`bubbleRect` in the viewport's pixels; no bubble: gone). The
+    // row keeps the chat's `hovered` either way.
+    std::function<void(const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect,
+                       bool inThread)>
+        hoverBar;
+    // The exchange row's menu of its peers, in place of the plain one
+    // (the chat's control, the dark look, the widget clicked).
+    std::function<void(const QList<Party>& peers, AppContext& context, ChatControl& control, bool dark,
+                       QWidget* over)>
+        exchangeMenu;
+    // What the tapback bar's "More emoji" opens: the emoji popover at the
+    // same anchor; unset, the click only closes the bar.
+    std::function<void(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
+                       QWidget* window, const QRect& anchor)>
+        moreEmoji;
+};
+
+} // namespace pelmar
