@@ -93,6 +93,7 @@ void ChartClose::leaveEvent(QEvent* event)
 OrgChartView::OrgChartView(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("orgChartView"));
+    setFocusPolicy(Qt::StrongFocus);
     m_header = new WindowDragArea(this);
     m_header->setObjectName(QStringLiteral("orgChartHeader"));
     m_title = new QLabel(AgentNetwork::titleText(), this);

@@ -428,6 +428,9 @@ void MainScreen::refreshCentre()
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());
     m_centreContent->show();
+    // The chart takes the keyboard (its Escape closes it).
+    if (kind == Centre::orgChart)
+        m_centreContent->setFocus(Qt::OtherFocusReason);
 }
 
 void MainScreen::refreshCover()

@@ -46,6 +46,11 @@ bool ViewerKeys::eventFilter(QObject* watched, QEvent* event)
     const bool override = event->type() == QEvent::ShortcutOverride;
     if (!override && event->type() != QEvent::KeyPress)
         return false;
+    // A press comes to the window (a QWindow) before its widgets; the
+    // decision waits for the first widget, else that "not mine" would be
+    // the answer for the whole press.
+    if (!watched->isWidgetType())
+        return false;
     auto& key = static_cast<QKeyEvent&>(*event);
     // One decision per press: the same event walking up the parents, or
     // the press that follows its override, gets the same answer.

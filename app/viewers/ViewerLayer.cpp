@@ -7,6 +7,10 @@
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/MediaViewer.h"
 
+#include <QApplication>
+
+#include <utility>
+
 namespace pelmar {
 
 ViewerLayer::ViewerLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -66,11 +70,20 @@ void ViewerLayer::replace(QWidget* viewer)
     if (!viewer) {
         m_address.clear();
         hide();
+        // The keyboard goes back to what had it before the viewer.
+        if (QWidget* before = std::exchange(m_focusBefore, nullptr); before && before->isVisible())
+            before->setFocus(Qt::OtherFocusReason);
         return;
     }
     viewer->setGeometry(rect());
     viewer->show();
     show();
+    // The viewer over the window takes the keyboard, so nothing typed goes
+    // to the field behind it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
+        m_focusBefore = focus;
+    viewer->setFocusPolicy(Qt::StrongFocus);
+    viewer->setFocus(Qt::OtherFocusReason);
 }
 
 void ViewerLayer::setVisible(bool visible)

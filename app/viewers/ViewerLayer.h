@@ -35,6 +35,8 @@ private:
 
     AppContext& m_context;
     QPointer<QWidget> m_viewer;
+    // What held the keyboard when the viewer came.
+    QPointer<QWidget> m_focusBefore;
     QString m_address;
     // The run the media viewer on screen shows.
     Viewers::Shown m_media;

@@ -2,12 +2,14 @@
 
 #include "support/EventLoop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <X11/XKBlib.h>
@@ -112,14 +114,15 @@ void XInput::drag(QPoint from, QPoint to)
         return;
     XTestFakeMotionEvent(m_display, -1, from.x(), from.y(), CurrentTime);
     settle();
-    button(1, true);
+    const bool toApplication = QApplication::widgetAt(from) != nullptr;
+    button(1, true, toApplication);
     constexpr int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         const QPoint at = from + (to - from) * i / steps;
         XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
         settle();
     }
-    button(1, false);
+    button(1, false, toApplication);
     m_pressedButton = 0;
 }
 
@@ -183,12 +186,40 @@ void XInput::key(unsigned keycode, bool down)
     settle();
 }
 
-void XInput::button(int number, bool down)
+void XInput::button(int number, bool down, bool toApplication)
 {
     if (!m_display)
         return;
+    const quint64& arrived = down ? m_pressesArrived : m_releasesArrived;
+    const quint64 before = arrived;
     XTestFakeButtonEvent(m_display, unsigned(number), down ? True : False, CurrentTime);
+    XFlush(m_display);
+    if (toApplication)
+        pump([&] { return arrived > before; }, down ? "a button press never reached the application"
+                                                   : "a button release never reached the application");
     settle();
+}
+
+bool XInput::pump(const std::function<bool()>& done, const char* failure)
+{
+    // A drag the application starts runs a loop of its own until the
+    // button goes up or Escape, which would wait for this journey forever:
+    // after a while Escape ends it, and the journey fails.
+    bool stuck = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this, &stuck] {
+        const KeyCode escape = XKeysymToKeycode(m_display, XK_Escape);
+        XTestFakeKeyEvent(m_display, escape, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, escape, False, CurrentTime);
+        XFlush(m_display);
+        stuck = true;
+    });
+    watchdog.start(3000);
+    const bool held = test::waitUntil(done, 10000);
+    EXPECT_TRUE(held) << failure;
+    EXPECT_FALSE(stuck) << "the application was stuck in a loop of its own (a drag?) until Escape";
+    return held && !stuck;
 }
 
 void XInput::settle()
@@ -207,8 +238,7 @@ void XInput::settle()
     mark.data.l[0] = long(++m_sent);
     XSendEvent(m_display, m_window, False, NoEventMask, reinterpret_cast<XEvent*>(&mark));
     XFlush(m_display);
-    EXPECT_TRUE(test::waitUntil([this] { return m_arrived == m_sent; }, 10000))
-        << "the application never read the input sent";
+    pump([this] { return m_arrived == m_sent; }, "the application never read the input sent");
     // What Qt read is handed to the widgets on the next turns of the loop.
     test::drainEvents();
 }
@@ -218,7 +248,26 @@ bool XInput::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
     if (type != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const int kind = event->response_type & 0x7f;
+    // Buttons come as the input extension's press and release (Qt asks
+    // for those), or as the core ones.
+    constexpr uint16_t inputPress = 4;
+    constexpr uint16_t inputRelease = 5;
+    if (kind == XCB_GE_GENERIC) {
+        const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+        if (generic->event_type == inputPress)
+            ++m_pressesArrived;
+        else if (generic->event_type == inputRelease)
+            ++m_releasesArrived;
+        return false;
+    }
+    if (kind == XCB_BUTTON_PRESS)
+        ++m_pressesArrived;
+    else if (kind == XCB_BUTTON_RELEASE)
+        ++m_releasesArrived;
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE)
+        return false;
+    if (kind != XCB_CLIENT_MESSAGE)
         return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     if (client->type != m_markAtom || client->window != m_window)

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QWidget;
@@ -52,11 +53,18 @@ public:
 
 private:
     void key(unsigned keycode, bool down);
-    void button(int number, bool down);
+    // `toApplication`: the button goes to the application's window (not
+    // the window manager's frame), so the call waits until it got there:
+    // the window manager may hold a press to look at it before it lets the
+    // application have it.
+    void button(int number, bool down, bool toApplication = true);
     // Waits until the application has handled the events sent so far: a
     // message sent to its window after them arrives after them, on the
     // same connection, so once Qt has read it, it has read them.
     void settle();
+    // Handles events until `done` holds, failing with `failure` when it
+    // never does; ends a loop the application got stuck in.
+    bool pump(const std::function<bool()>& done, const char* failure);
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     Display* m_display = nullptr;
@@ -68,6 +76,9 @@ private:
     unsigned long m_markAtom = 0;
     quint32 m_sent = 0;
     quint32 m_arrived = 0;
+    // Button presses and releases the application has read.
+    quint64 m_pressesArrived = 0;
+    quint64 m_releasesArrived = 0;
 };
 
 } // namespace pelmar::journey

@@ -210,23 +210,28 @@ QString XSession::waitForWindowManager()
     if (!x)
         return QStringLiteral("can't open the display %1").arg(m_display);
     // A window manager that follows the desktop conventions names its
-    // check window on the root once it manages the screen.
+    // check window on the root once it manages the screen, and lists its
+    // clients there once it has taken those already mapped (none here):
+    // only then does it answer a new window's map.
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    bool up = false;
-    QDeadlineTimer deadline(10000);
-    while (!up && !deadline.hasExpired()) {
+    const Atom clients = XInternAtom(x, "_NET_CLIENT_LIST", False);
+    auto present = [x](Atom property, bool needsValue) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data)
-                == Success
-            && count == 1)
-            up = true;
+        const bool read = XGetWindowProperty(x, DefaultRootWindow(x), property, 0, 1, False, XA_WINDOW, &type,
+                                             &format, &count, &after, &data)
+                          == Success;
         if (data)
             XFree(data);
+        return read && type != None && (!needsValue || count == 1);
+    };
+    bool up = false;
+    QDeadlineTimer deadline(10000);
+    while (!up && !deadline.hasExpired()) {
+        up = present(check, true) && present(clients, false);
         if (!up)
             QThread::msleep(10);
     }
