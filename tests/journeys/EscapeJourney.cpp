@@ -4,8 +4,8 @@
 #include "app/composer/MessageField.h"
 #include "app/network/OrgChartView.h"
 #include "app/shell/MainScreen.h"
-#include "app/shell/WindowState.h"
-#include "app/viewers/Viewers.h"
+#include "app/state/Viewers.h"
+#include "app/state/WindowState.h"
 
 #include <QApplication>
 
