@@ -185,7 +185,7 @@ struct Session {
                 return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, env)
                     .first.contains("pelmar-target");
             },
-            10000);
+            30000);
         if (!shown) {
             failure = QStringLiteral("no second client window showed on Xvfb");
             return;

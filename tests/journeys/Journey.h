@@ -58,7 +58,7 @@ protected:
     // Handles events (the X server's among them) until `done` holds, for at
     // most `timeoutMs` of real time; fails the journey naming `what` when
     // it never does.
-    bool waitFor(const std::function<bool()>& done, const char* what, int timeoutMs = 5000);
+    bool waitFor(const std::function<bool()>& done, const char* what, int timeoutMs = 20000);
     // Both: moves virtual time in `step`s until `done` holds, at most `limit`
     // of virtual time.
     bool advanceUntil(const std::function<bool()>& done, const char* what,

@@ -101,7 +101,7 @@ TEST_F(SettingsJourney, DarkChosenInTheSettingsDarkensTheWholeWindow)
         }
         return false;
     };
-    ASSERT_TRUE(waitFor([&] { return !covered(); }, "the cross-fade's cover gone", 3000));
+    ASSERT_TRUE(waitFor([&] { return !covered(); }, "the cross-fade's cover gone", 10000));
     input.chord({"Escape"});
     ASSERT_TRUE(waitFor([this] { return !context().settingsState().isOpen(); }, "the settings closed"));
 

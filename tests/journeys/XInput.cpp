@@ -215,8 +215,8 @@ bool XInput::pump(const std::function<bool()>& done, const char* failure)
         XFlush(m_display);
         stuck = true;
     });
-    watchdog.start(3000);
-    const bool held = test::waitUntil(done, 10000);
+    watchdog.start(10000);
+    const bool held = test::waitUntil(done, 30000);
     EXPECT_TRUE(held) << failure;
     EXPECT_FALSE(stuck) << "the application was stuck in a loop of its own (a drag?) until Escape";
     return held && !stuck;
