@@ -12,6 +12,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -125,6 +126,21 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const std::optional<QRectF> frame = rowContentRect(rowId);
     if (layout && frame)
         layout->contextMenu(frame->center() - frame->topLeft(), RowPointer{*m_host, viewport(), *frame}, global);
+}
+
+void TranscriptView::followKeyboardIntoRows()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !viewport()->isAncestorOf(now) || !FocusRing::instance() || !FocusRing::instance()->keyboardMode())
+            return;
+        const QRect rect(now->mapTo(viewport(), QPoint(0, 0)), now->size());
+        const double top = topInset();
+        const double bottom = viewport()->height() - bottomInset();
+        if (rect.top() < top)
+            scrollByUser(rect.top() - top);
+        else if (rect.bottom() > bottom)
+            scrollByUser(std::min(rect.bottom() - bottom, rect.top() - top));
+    });
 }
 
 void TranscriptView::paintFocusRow(QPainter& painter)

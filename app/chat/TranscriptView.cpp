@@ -206,6 +206,7 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     setFrameShape(QFrame::NoFrame);
     FocusRing::drawOwnRing(this);
     TranscriptAccessible::install();
+    followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);

@@ -217,6 +217,8 @@ private:
     // The keyboard's row (TranscriptKeys.cpp).
     void paintFocusRow(QPainter& painter);
     void stepFocusRow(int step);
+    // A control of a card that Tab reaches scrolls into view.
+    void followKeyboardIntoRows();
 
     AppContext& m_context;
     AppStore& m_store;

@@ -166,7 +166,15 @@ TEST_P(KeyboardOnly, TabF6AndEscapeGoWhereTheyShouldWithTheRingInSight)
     QWidget* cardButton = focus();
     EXPECT_EQ(FocusRing::instance()->target(), cardButton);
     EXPECT_GT(ringPixels(shot("card-button"), onScreen(cardButton)), 20) << "no ring round the card's button";
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == field; }, 30)) << "Tab never came to the composer";
+    // F6 leaves the centre and, round the regions, comes back to where
+    // the keyboard was in it.
+    input.chord({"F6"});
+    EXPECT_FALSE(chatPane()->isAncestorOf(focus()));
+    EXPECT_TRUE(pressUntil({"F6"}, [&] { return focus() == cardButton; }, 3)) << "F6 never came back to the card";
+
+    // From the message field, Shift+Tab goes back out of it, ring and all.
+    input.click(*field);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, "the message field focused again"));
 
     // Shift+Tab goes back out of the field, where the ring shows.
     input.chord({"Shift_L", "Tab"});
@@ -174,12 +182,16 @@ TEST_P(KeyboardOnly, TabF6AndEscapeGoWhereTheyShouldWithTheRingInSight)
     ASSERT_TRUE(focus());
     EXPECT_TRUE(FocusRing::instance()->target() == focus() || FocusRing::showsFor(focus()));
 
-    // The palette takes the keyboard and Escape gives it back.
-    QWidget* was = focus();
-    input.chord({"Control_L", "k"});
-    ASSERT_TRUE(waitFor([&] { return focus() && focus() != was; }, "the palette's field"));
+    // A sidebar row's menu (Shift+F10) takes the keyboard, and Escape
+    // gives it back to the row.
+    ASSERT_TRUE(pressUntil({"F6"}, [&] { return screen().sidebarColumn()->isAncestorOf(focus()); }, 3));
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return list.hasFocus(); }, 8));
+    const std::optional<AgentList::Spot> spot = list.focusSpot();
+    input.chord({"Shift_L", "F10"});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }, "the row's menu"));
     input.chord({"Escape"});
-    EXPECT_TRUE(waitFor([&] { return focus() == was; }, "the focus back where it was"));
+    EXPECT_TRUE(waitFor([&] { return !QApplication::activePopupWidget() && list.hasFocus(); }, "the list again"));
+    EXPECT_EQ(list.focusSpot(), spot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, KeyboardOnly, ::testing::Values("light", "dark"),
