@@ -226,6 +226,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
 
 MainScreen::~MainScreen()
 {
+    // The keyboard's order reads the screen: it goes while the screen is
+    // still whole.
+    delete findChild<FocusRegions*>(QString(), Qt::FindDirectChildrenOnly);
     tearDown();
 }
 
