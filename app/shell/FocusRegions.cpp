@@ -35,7 +35,7 @@ ChatPane* shownChatPane(QWidget* centre)
 
 } // namespace
 
-FocusRegions::FocusRegions(MainScreen& screen) : QObject(&screen), m_screen(screen)
+FocusRegions::FocusRegions(MainScreen& screen) : QObject(&screen), m_screen(screen), m_object(&screen)
 {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -162,6 +162,9 @@ bool FocusRegions::cycle(bool forward)
 
 bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
 {
+    // Nothing while the screen is being taken apart.
+    if (!qobject_cast<MainScreen*>(m_object))
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -40,6 +40,8 @@ private:
     QWidget* entryOf(QWidget* region) const;
 
     MainScreen& m_screen;
+    // The screen as an object, to see that it is still whole.
+    QObject* m_object = nullptr;
     // Where the keyboard last was in each region, by region.
     std::array<QPointer<QWidget>, 3> m_last;
     // What had the keyboard when each layer opened.
