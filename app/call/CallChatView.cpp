@@ -5,6 +5,7 @@
 #include "app/render/DayStamp.h"
 #include "app/state/AppContext.h"
 #include "app/state/Viewers.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -347,6 +348,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
 {
     setObjectName(QStringLiteral("callChatView"));
     setAccessibleName(tr("Voice chat with %1").arg(agent.name));
+    AccessibleRoles::markDialog(this, true);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

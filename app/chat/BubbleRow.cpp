@@ -850,6 +850,13 @@ QString BubbleLayout::accessibleText() const
     return words;
 }
 
+QList<MentionAction> BubbleLayout::mentionActions() const
+{
+    if (!m_blocks)
+        return {};
+    return pelmar::mentionActions(m_blocks->mentionedAgents(), m_blocks->line());
+}
+
 bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& at)
 {
     const QRectF message = m_chinAttached ? m_bubble.united(m_chin) : m_bubble;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/render/MentionClicks.h"
 #include "app/render/RowSpots.h"
 #include "core/transcript/Bubble.h"
 #include "core/transcript/RunFlags.h"
@@ -110,6 +111,12 @@ public:
     QStringList pictureMenu(qsizetype index) const;
     RowClick click(QPointF point, const RowPointer& at) override;
     bool takesPress(QPointF point) const override;
+
+    // The message it shows, whether it stands in a thread, and the "Open
+    // <name>" actions of the agents its text mentions.
+    const Bubble& bubble() const { return m_bubbleValue; }
+    bool inThread() const { return m_inThread; }
+    QList<MentionAction> mentionActions() const;
 
     // For tests: what was laid out where.
     const QRectF& bubbleRect() const { return m_bubble; }

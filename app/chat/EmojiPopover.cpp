@@ -1,5 +1,7 @@
 #include "app/chat/EmojiPopover.h"
 
+#include "app/chat/EmojiGridAccessible.h"
+
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -225,6 +227,7 @@ void EmojiPicker::paintEvent(QPaintEvent*)
 EmojiGrid::EmojiGrid(Theme& theme, QSet<QString> mine, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_mine(std::move(mine))
 {
+    EmojiGridAccessible::install();
     setObjectName(QStringLiteral("emojiGrid"));
     setMouseTracking(true);
     setAutoFillBackground(false);

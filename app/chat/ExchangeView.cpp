@@ -13,6 +13,7 @@
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -882,6 +883,7 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
 {
     setObjectName(QStringLiteral("exchangeView"));
     setAccessibleName(tr("Agent exchange"));
+    AccessibleRoles::markDialog(this, true);
     // No click reaches the chat below.
     setAttribute(Qt::WA_NoMousePropagation);
     m_list = new ExchangeList(context, control, this);

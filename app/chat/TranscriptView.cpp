@@ -2,10 +2,12 @@
 
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/TimePeek.h"
+#include "app/chat/TranscriptAccessible.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/agents/ActivityLine.h"
@@ -202,6 +204,9 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
 {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
+    FocusRing::drawOwnRing(this);
+    TranscriptAccessible::install();
+    followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
@@ -1339,6 +1344,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
             }
         }
     }
+    paintFocusRow(painter);
 }
 
 // --- Pointer over painted rows -----------------------------------------------

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class QTimer;
 
 namespace pelmar {
@@ -110,6 +111,15 @@ public:
     // What the row says to a screen reader.
     QString rowAccessibleText(const QString& rowId);
 
+    // The keyboard's row (the arrows move it, Return opens it, the menu key
+    // opens its menu), and the rows on screen now, top to bottom.
+    const QString& focusRow() const { return m_focusRow; }
+    void setFocusRow(const QString& rowId);
+    QList<qsizetype> rowsOnScreen() const;
+    // What Return and the menu key do on a row.
+    void openRow(const QString& rowId);
+    void showRowMenu(const QString& rowId);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -120,8 +130,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class TranscriptAccessible;
+    friend class TranscriptRowAccessible;
+    friend class TranscriptSpotAccessible;
+
     struct Cached {
         qreal height = 0;
         qreal width = 0;
@@ -196,6 +214,11 @@ private:
     bool rowPointerEvent(QEvent* event);
     std::optional<std::pair<qsizetype, QRectF>> paintedRowAt(QPointF point);
     void leaveRow();
+    // The keyboard's row (TranscriptKeys.cpp).
+    void paintFocusRow(QPainter& painter);
+    void stepFocusRow(int step);
+    // A control of a card that Tab reaches scrolls into view.
+    void followKeyboardIntoRows();
 
     AppContext& m_context;
     AppStore& m_store;
@@ -265,6 +288,7 @@ private:
     QString m_pointerRow;
     QString m_pressRow;
     QPointF m_pressPoint;
+    QString m_focusRow;
 };
 
 } // namespace pelmar

@@ -17,7 +17,8 @@ ComposerRoundButton::ComposerRoundButton(QString symbol, qreal symbolPoints, qre
 {
     setToolTip(help);
     setAccessibleName(help);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
     setFixedSize(sizeHint());
 }
@@ -115,7 +116,8 @@ RecordingChip::RecordingChip(Dictation& dictation, const Look& look, QWidget* pa
     : QAbstractButton(parent), m_dictation(dictation), m_look(look)
 {
     setObjectName(QStringLiteral("recordingChip"));
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(tr("Stop dictation"));
     setAccessibleName(tr("Stop dictation"));
     setHandCursor(this);

@@ -135,8 +135,11 @@ void MessageField::setLook(const Look& look)
 
 void MessageField::setPlaceholder(const QString& text)
 {
-    if (placeholderText() != text)
-        setPlaceholderText(text);
+    if (placeholderText() == text)
+        return;
+    setPlaceholderText(text);
+    // A screen reader names the field by what it asks for.
+    setAccessibleName(text);
 }
 
 void MessageField::setContent(const QString& text, const QList<ComposerChip>& chips)

@@ -9,6 +9,7 @@
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
 #include "app/state/AppContext.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/computer/ComputerPlaceholder.h"
@@ -183,6 +184,7 @@ void ComputerFullView::refresh()
     const QString key = active.value_or(QStringLiteral("setup"));
     const QString name = title();
     setAccessibleName(tr("%1's screen").arg(name));
+    AccessibleRoles::markDialog(this, true);
 
     if (!m_lastScreenKey.isNull() && key != m_lastScreenKey)
         setPhase(QStringLiteral("starting"));

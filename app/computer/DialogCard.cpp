@@ -1,5 +1,6 @@
 #include "app/computer/DialogCard.h"
 
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 
@@ -191,6 +192,7 @@ SimpleDialog::SimpleDialog(Theme& theme, qreal width, QWidget* parent)
     setObjectName(QStringLiteral("simpleDialog"));
     setAccessibleDescription(tr("Dialog"));
     m_title = new QLabel(this);
+    AccessibleRoles::markHeading(m_title);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("dialogMessage"));
@@ -248,6 +250,7 @@ void SimpleDialog::setContent(const QString& title, const QString& message, cons
 {
     m_title->setText(title);
     setAccessibleName(title);
+    AccessibleRoles::markDialog(this, true);
     m_message->setText(message);
     m_refusal->setText(refusal.value_or(QString()));
     m_refusal->setVisible(refusal.has_value());

@@ -5,6 +5,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
@@ -97,6 +98,7 @@ OrgChartView::OrgChartView(AppContext& context, QWidget* parent) : QWidget(paren
     m_header = new WindowDragArea(this);
     m_header->setObjectName(QStringLiteral("orgChartHeader"));
     m_title = new QLabel(AgentNetwork::titleText(), this);
+    AccessibleRoles::markHeading(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAccessibleDescription(QStringLiteral("heading"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);

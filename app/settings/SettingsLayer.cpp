@@ -12,6 +12,7 @@
 #include "app/settings/SettingsWalletPage.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/state/AppContext.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -247,6 +248,7 @@ SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidg
     connect(m_back, &QAbstractButton::clicked, this,
             [this] { m_context.settingsState().setPage(SettingsState::Page::general); });
     m_title = new QLabel(m_header);
+    AccessibleRoles::markHeading(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAccessibleDescription(QStringLiteral("heading"));
     m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, m_header);

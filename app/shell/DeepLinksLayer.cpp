@@ -2,6 +2,7 @@
 
 #include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -127,6 +128,7 @@ DeepLinksDialog::DeepLinksDialog(Theme& theme, DeepLink::Source source, std::fun
 {
     setObjectName(QStringLiteral("deepLinksDialog"));
     setAccessibleName(tr("Deep Links"));
+    AccessibleRoles::markDialog(this, true);
     setFocusPolicy(Qt::StrongFocus);
 
     auto* column = new QVBoxLayout(this);
@@ -138,6 +140,7 @@ DeepLinksDialog::DeepLinksDialog(Theme& theme, DeepLink::Source source, std::fun
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title = new QLabel(tr("Deep Links"), this);
+    AccessibleRoles::markHeading(m_title);
     m_subtitle = new QLabel(tr("Pelmar deep links are working"), this);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);

@@ -1,5 +1,7 @@
 #include "app/shell/DesktopEntryOffer.h"
 
+#include "app/ui/AccessibleRoles.h"
+
 #include "desktop/DesktopEntry.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,8 @@ void DesktopEntryOffer::offer(QWidget* window)
     auto* box = new QMessageBox(QMessageBox::Information, tr("Add Pelmar to your applications?"),
                                 tr("Add Pelmar to your applications?"), QMessageBox::NoButton, window);
     box->setInformativeText(tr("Pelmar can then open its links from your browser."));
+    box->setObjectName(QStringLiteral("desktopEntryOffer"));
+    AccessibleRoles::markDialog(box, true);
     QPushButton* adding = box->addButton(tr("Add"), QMessageBox::AcceptRole);
     box->addButton(tr("Not Now"), QMessageBox::RejectRole);
     box->setDefaultButton(adding);

@@ -14,6 +14,7 @@
 #include "app/search/SearchPanel.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/AvatarEditorHosts.h"
+#include "app/shell/FocusRegions.h"
 #include "app/shell/KeyWatcher.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/signin/SignInScreen.h"
@@ -138,6 +139,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
+    new FocusRegions(*this);
     presentNewAgentSheets(context, this, AvatarEditorHosts::sheetEditorMaker(context));
     presentFeedbackSheets(context, this);
 
@@ -224,6 +226,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
 
 MainScreen::~MainScreen()
 {
+    // The keyboard's order reads the screen: it goes while the screen is
+    // still whole.
+    delete findChild<FocusRegions*>(QString(), Qt::FindDirectChildrenOnly);
     tearDown();
 }
 

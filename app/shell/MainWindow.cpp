@@ -6,6 +6,8 @@
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleRoles.h"
+#include "app/ui/FocusRing.h"
 #include "core/store/AppStore.h"
 #include "core/voice/CallEngine.h"
 
@@ -18,6 +20,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Pelmar"));
+    AccessibleRoles::install();
+    if (!FocusRing::instance())
+        new FocusRing(context.theme(), this);
     m_root = new AppRoot(context, this);
     setCentralWidget(m_root);
     resize(defaultSize);

@@ -1,6 +1,7 @@
 #include "app/shell/StarterPackLayer.h"
 
 #include "app/state/AppContext.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
 #include "app/ui/PlainTip.h"
@@ -272,6 +273,7 @@ void StarterPackDialog::setAsk(const PackAsk& ask, bool added)
     m_ask = ask;
     m_added = added;
     setAccessibleName(ask.pack ? ask.pack->title : tr("Starter team"));
+    AccessibleRoles::markDialog(this, true);
     m_closeButton->setEnabled(!ask.adding);
     if (sameShape && m_addButton) {
         m_addButton->setText(buttonText());

@@ -1,6 +1,7 @@
 #include "app/sidebar/AgentList.h"
 
 #include "app/newchat/NewChatDraftRow.h"
+#include "app/sidebar/AgentListAccessible.h"
 #include "app/sidebar/PinGrid.h"
 #include "app/sidebar/SectionBlock.h"
 #include "app/sidebar/SidebarMenus.h"
@@ -9,6 +10,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -73,6 +75,11 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    // The keyboard reaches the list by Tab and F6; a click leaves the
+    // focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawOwnRing(this);
+    AgentListAccessible::install();
 
     AppStore& store = context.store();
     SidebarState& sidebar = context.sidebar();
@@ -110,6 +117,8 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
         *selected = m_context.window().selected();
         forgetFace(*selected);
         viewport()->update();
+        if (*selected)
+            AgentListAccessible::selectionMoved(this, **selected);
     });
     connect(&window, &WindowState::orgChartChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&newChat, &NewChatState::isOpenChanged, this, &AgentList::relayout);
@@ -196,6 +205,7 @@ void AgentList::relayout()
         return *it;
     };
     m_layout = SidebarListLayout::of(m_blocks, in);
+    ++m_layoutPasses;
     m_places = DropPlaces{m_layout.sections, m_layout.tiles};
     m_pinIds.clear();
     for (const Agent& pin : m_blocks.pins)
@@ -413,6 +423,8 @@ void AgentList::paintEvent(QPaintEvent* event)
             break;
         }
     }
+
+    paintFocusSpot(painter);
 
     // A section dragged over another: the line at the edge it would take.
     if (m_listTarget && m_listTarget->kind == ListTarget::Kind::line) {
@@ -910,6 +922,14 @@ QMenu* AgentList::openMenuAt(const QPoint& point, const QPoint& globalPoint)
 
 void AgentList::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key opens the focused part's menu.
+    if (event->reason() == QContextMenuEvent::Keyboard && m_focusSpot) {
+        if (openSpotMenu(*m_focusSpot))
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
     if (openMenuAt(event->pos(), event->globalPos()))
         event->accept();
     else

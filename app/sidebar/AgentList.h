@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 class QMenu;
+class QPainter;
 
 namespace pelmar {
 
@@ -66,7 +67,31 @@ public:
     // a user section's header); none elsewhere. Deleted once closed.
     QMenu* openMenuAt(const QPoint& point, const QPoint& globalPoint);
 
+    // The keyboard's place in the list (the arrows move it, Return or Space
+    // acts on it, the menu key opens its menu): an item, and in the pin
+    // grid a tile's agent. The focused part wears the focus ring.
+    struct Spot {
+        SidebarItem::Kind kind = SidebarItem::Kind::row;
+        // The agent of a row or tile, the section of a header; empty for
+        // the rest.
+        QString id;
+        bool operator==(const Spot&) const = default;
+    };
+    const std::optional<Spot>& focusSpot() const { return m_focusSpot; }
+    // The parts the keyboard stops at, top to bottom.
+    QList<Spot> focusStops() const;
+    // Where a part is, in the viewport's pixels; none when it isn't laid out.
+    std::optional<QRect> spotRect(const Spot& spot) const;
+    // Acts on a part as a click does, and opens its menu.
+    void activateSpot(const Spot& spot);
+    QMenu* openSpotMenu(const Spot& spot);
+    // Grows with every layout pass (the accessible view's cache key).
+    quint64 layoutPasses() const { return m_layoutPasses; }
+
 protected:
+    friend class AgentListAccessible;
+    friend class AgentListElement;
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -82,6 +107,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // What a point meets: an item, and within a grid its tile's agent.
@@ -120,6 +148,10 @@ private:
     void setTargets(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins);
     QRectF targetRect(const std::optional<ListTarget>& list, const std::optional<PinTarget>& pins) const;
     void startDrag(const Hit& hit);
+    // The keyboard's part (AgentListKeys.cpp).
+    void setFocusSpot(const std::optional<Spot>& spot);
+    void paintFocusSpot(QPainter& painter);
+    Hit hitOf(const Spot& spot) const;
 
     AppContext& m_context;
     bool m_rail = false;
@@ -147,6 +179,8 @@ private:
     bool m_fieldSection = false;
     QString m_fieldInitial;
     bool m_fieldDone = false;
+    std::optional<Spot> m_focusSpot;
+    quint64 m_layoutPasses = 0;
 };
 
 } // namespace pelmar

@@ -54,7 +54,8 @@ Disc::Disc(Theme& theme, double size, const QString& help, bool tooltip, QWidget
     setAccessibleName(help);
     if (tooltip)
         setToolTip(help);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(m_size), look.px(m_size));
@@ -222,7 +223,8 @@ ConnectApps::ConnectApps(AppContext& context, QWidget* parent) : QAbstractButton
     setObjectName(QStringLiteral("connectApps"));
     setText(sidebarHeadText("Connect apps"));
     setAccessibleName(text());
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
     followLook(context.theme(), this, [this](const Look&) {
         updateGeometry();

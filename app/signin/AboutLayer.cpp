@@ -2,6 +2,7 @@
 
 #include "app/state/AccountState.h"
 #include "app/state/AppContext.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"
@@ -143,6 +144,7 @@ AboutCard::AboutCard(AppContext& context, QString version, QWidget* parent) : QW
     Theme& theme = context.theme();
     const Look& look = theme.look();
     setAccessibleName(AboutPelmar::name());
+    AccessibleRoles::markDialog(this, true);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->setContentsMargins(look.px(16), look.px(32), look.px(16), 0);

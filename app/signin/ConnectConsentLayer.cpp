@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardLayer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -86,6 +87,7 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
 {
     const Look& look = theme.look();
     setAccessibleName(tr("Connect %1").arg(m_consent.title));
+    AccessibleRoles::markDialog(this, true);
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);

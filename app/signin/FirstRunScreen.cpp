@@ -3,6 +3,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"
@@ -228,6 +229,7 @@ NameScreen::NameScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     column->addSpacing(theme.look().px(24));
 
     m_heading = new QLabel(OnboardingSteps::title(OnboardingStep::Name), this);
+    AccessibleRoles::markHeading(m_heading);
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setAlignment(Qt::AlignCenter);
     m_heading->setWordWrap(true);

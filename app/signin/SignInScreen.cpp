@@ -2,6 +2,7 @@
 
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"
@@ -237,6 +238,7 @@ Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     column->addSpacing(look.px(20));
 
     m_title = new QLabel(tr("Sign in to Pelmar"), this);
+    AccessibleRoles::markHeading(m_title);
     m_title->setTextFormat(Qt::PlainText);
     followLook(context.theme(), m_title, [this](const Look& now) {
         m_title->setFont(now.font(24));

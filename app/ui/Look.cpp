@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRectF>
 #include <QScreen>
 
 #include <algorithm>
@@ -31,6 +33,19 @@ Look Look::make(bool dark, double scale, quint64 generation)
     look.scale = std::clamp(scale, 0.5, 3.0);
     look.generation = generation;
     return look;
+}
+
+void Look::paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) const
+{
+    const qreal width = pt(focusRingWidth);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(focusRing(), width));
+    const QRectF ring = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const qreal r = std::max<qreal>(0, radius - width / 2);
+    painter.drawRoundedRect(ring, r, r);
+    painter.restore();
 }
 
 QColor Look::symbolInk() const

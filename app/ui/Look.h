@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QtGlobal>
 
+class QPainter;
+class QRectF;
+
 namespace pelmar {
 
 // The palette every view draws with, built once per colour scheme and zoom
@@ -49,6 +52,15 @@ struct Look {
     QColor caution() const { return pick(qRgb(255, 175, 56), qRgb(194, 116, 0)); }
     // Failure lines under a computer's placeholder.
     QColor failure() const { return pick(qRgb(255, 138, 128), qRgb(138, 28, 28)); }
+    // The keyboard focus indicator: a ring 2 points wide, 2 points outside
+    // the focused control (or inside a painted row), in a blue that stands
+    // out from both grounds and from the accent fills.
+    QColor focusRing() const { return pick(qRgb(92, 169, 255), qRgb(0, 95, 204)); }
+    static constexpr qreal focusRingWidth = 2;
+    static constexpr qreal focusRingGap = 2;
+    // Strokes the ring around `rect` (pixels) with rounded corners; the
+    // ring stays inside `rect`.
+    void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) const;
 
     // The window's two greys: ink (text, filled pills, outlines: 252 dark,
     // 20 light) and ground (the backdrop: 7 dark, 252 light).

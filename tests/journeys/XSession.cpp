@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -140,6 +141,39 @@ QString XSession::start()
 
     setEnv("QT_QPA_PLATFORM", QStringLiteral("xcb"));
     return {};
+}
+
+QString XSession::startAccessibility()
+{
+    // Debian keeps the launcher out of PATH.
+    QString launcher = QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"),
+                                                      {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+    if (launcher.isEmpty()) {
+        m_missing = QStringLiteral("at-spi-bus-launcher (at-spi2-core)");
+        return QStringLiteral("at-spi-bus-launcher is not installed (scripts/bootstrap installs at-spi2-core)");
+    }
+    if (QString failed = spawn(launcher, {QStringLiteral("--launch-immediately")}, -1, nullptr); !failed.isEmpty())
+        return failed;
+    // Up once it owns its name on the session bus.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                   QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                   QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.a11y.Bus")});
+        if (!ask.waitForFinished(2000)) {
+            ask.kill();
+            ask.waitForFinished();
+        }
+        if (ask.readAllStandardOutput().contains("boolean true")) {
+            setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", QStringLiteral("1"));
+            setEnv("QT_ACCESSIBILITY", QStringLiteral("1"));
+            return {};
+        }
+        QThread::msleep(20);
+    }
+    return QStringLiteral("the accessibility bus did not come up in time");
 }
 
 QString XSession::spawn(const QString& program, const QStringList& arguments, int reportFd, QString* report)

@@ -24,6 +24,10 @@ public:
 
     // Starts everything; an empty answer when all came up, else what didn't.
     QString start();
+    // Adds the accessibility bus a screen reader reads the window from
+    // (at-spi-bus-launcher on the session bus) and has the next Qt
+    // application publish its widgets there; after `start`.
+    QString startAccessibility();
 
     // The helper that is not installed, when that is why `start` failed.
     const QString& missing() const { return m_missing; }

@@ -1,0 +1,227 @@
+// The transcript's keyboard: the focused row, the keys that move and use
+// it, and the ring it wears.
+
+#include "app/chat/TranscriptView.h"
+
+#include "app/chat/BubbleRow.h"
+#include "app/chat/MessageMenu.h"
+#include "app/chat/TranscriptAccessible.h"
+#include "app/render/RowSpots.h"
+#include "app/state/AppContext.h"
+#include "app/ui/FocusRing.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace pelmar {
+
+QList<qsizetype> TranscriptView::rowsOnScreen() const
+{
+    QList<qsizetype> shown;
+    if (m_rows.isEmpty())
+        return shown;
+    const double view = viewport()->height();
+    const double start = std::max(0.0, m_top - topInset());
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_top;
+        if (top > view)
+            break;
+        const double height = m_heights.height(i);
+        if (height <= 0 || top + height < 0)
+            continue;
+        shown.append(i);
+    }
+    return shown;
+}
+
+void TranscriptView::setFocusRow(const QString& rowId)
+{
+    const qsizetype index = indexOf(rowId);
+    if (index < 0)
+        return;
+    m_focusRow = rowId;
+    // The row comes into view, whole when it fits.
+    if (const std::optional<QRectF> rect = rowRect(rowId)) {
+        const double top = topInset();
+        const double bottom = viewport()->height() - bottomInset();
+        if (rect->top() < top)
+            scrollByUser(rect->top() - top);
+        else if (rect->bottom() > bottom)
+            scrollByUser(std::min(rect->bottom() - bottom, rect->top() - top));
+    }
+    viewport()->update();
+    if (hasFocus())
+        TranscriptAccessible::focusMoved(this);
+}
+
+void TranscriptView::stepFocusRow(int step)
+{
+    qsizetype index = indexOf(m_focusRow);
+    if (index < 0) {
+        const QList<qsizetype> shown = rowsOnScreen();
+        if (shown.isEmpty())
+            return;
+        setFocusRow(m_rows[step < 0 ? shown.last() : shown.first()].id());
+        return;
+    }
+    for (index += step; index >= 0 && index < m_rows.size(); index += step) {
+        if (m_heights.height(index) > 0) {
+            setFocusRow(m_rows[index].id());
+            return;
+        }
+    }
+}
+
+void TranscriptView::openRow(const QString& rowId)
+{
+    const qsizetype index = indexOf(rowId);
+    if (index < 0)
+        return;
+    const ChatRow& row = m_rows[index];
+    if (const auto* bubble = row.get<Bubble>()) {
+        // A message opens the thread of its replies, when it has any.
+        for (const ChatRow& other : std::as_const(m_rows)) {
+            if (const auto* thread = other.get<ChatRow::Thread>(); thread && thread->rootId == bubble->id) {
+                MessageMenu::perform(MessageMenu::Target{m_context, m_control, *bubble, m_agentId, {}, window()},
+                                     MessageActions::Command::thread);
+                return;
+            }
+        }
+        return;
+    }
+    if (m_kinds.kind(row).hasWidget())
+        return;
+    // Any other painted row opens what its first clickable place opens.
+    auto* layout = const_cast<RowLayout*>(layoutFor(index));
+    auto* spotted = dynamic_cast<SpottedLayout*>(layout);
+    if (!spotted || spotted->spots().isEmpty())
+        return;
+    const std::optional<QRectF> frame = rowContentRect(rowId);
+    const RowClick result =
+        spotted->click(spotted->spots().first().rect.center(), RowPointer{*m_host, viewport(), frame.value_or(QRectF())});
+    if (result != RowClick::ignored)
+        viewport()->update();
+}
+
+void TranscriptView::showRowMenu(const QString& rowId)
+{
+    const qsizetype index = indexOf(rowId);
+    const std::optional<QRectF> rect = rowRect(rowId);
+    if (index < 0 || !rect)
+        return;
+    const ChatRow& row = m_rows[index];
+    const QPoint global = viewport()->mapToGlobal(QPointF(rect->left() + rect->width() / 2, rect->top()).toPoint());
+    if (const auto* bubble = row.get<Bubble>()) {
+        MessageMenu::showRightClick(MessageMenu::Target{m_context, m_control, *bubble, m_agentId, {}, window()},
+                                    m_threadRoot.has_value(), global);
+        return;
+    }
+    if (m_kinds.kind(row).hasWidget())
+        return;
+    auto* layout = const_cast<RowLayout*>(layoutFor(index));
+    const std::optional<QRectF> frame = rowContentRect(rowId);
+    if (layout && frame)
+        layout->contextMenu(frame->center() - frame->topLeft(), RowPointer{*m_host, viewport(), *frame}, global);
+}
+
+void TranscriptView::followKeyboardIntoRows()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !viewport()->isAncestorOf(now) || !FocusRing::instance() || !FocusRing::instance()->keyboardMode())
+            return;
+        const QRect rect(now->mapTo(viewport(), QPoint(0, 0)), now->size());
+        const double top = topInset();
+        const double bottom = viewport()->height() - bottomInset();
+        if (rect.top() < top)
+            scrollByUser(rect.top() - top);
+        else if (rect.bottom() > bottom)
+            scrollByUser(std::min(rect.bottom() - bottom, rect.top() - top));
+    });
+}
+
+void TranscriptView::paintFocusRow(QPainter& painter)
+{
+    if (m_focusRow.isEmpty() || !FocusRing::showsFor(this))
+        return;
+    const std::optional<QRectF> rect = rowRect(m_focusRow);
+    if (!rect)
+        return;
+    const Look& look = m_context.theme().look();
+    // Around what the row shows, else the whole row.
+    QRectF ring = rowContentRect(m_focusRow).value_or(*rect);
+    if (const auto* bubble = dynamic_cast<const BubbleLayout*>(layoutFor(indexOf(m_focusRow)));
+        bubble && !bubble->bubbleRect().isNull())
+        ring = bubble->bubbleRect().translated(ring.topLeft());
+    const qreal grow = look.pt(Look::focusRingGap + Look::focusRingWidth);
+    look.paintFocusRing(painter, ring.adjusted(-grow, -grow, grow, grow), look.pt(14) + grow);
+}
+
+void TranscriptView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // The last row on screen (the latest message) when the row left kept
+    // is gone from view.
+    const QList<qsizetype> shown = rowsOnScreen();
+    const qsizetype at = indexOf(m_focusRow);
+    if ((at < 0 || !shown.contains(at)) && !shown.isEmpty())
+        m_focusRow = m_rows[shown.last()].id();
+    viewport()->update();
+    if (!m_focusRow.isEmpty())
+        TranscriptAccessible::focusMoved(this);
+}
+
+void TranscriptView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TranscriptView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            stepFocusRow(-1);
+            event->accept();
+            return;
+        case Qt::Key_Down:
+            stepFocusRow(1);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!m_focusRow.isEmpty()) {
+                openRow(m_focusRow);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (held == Qt::ShiftModifier && event->key() == Qt::Key_F10 && !m_focusRow.isEmpty()) {
+        showRowMenu(m_focusRow);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard && !m_focusRow.isEmpty()) {
+        showRowMenu(m_focusRow);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::contextMenuEvent(event);
+}
+
+} // namespace pelmar

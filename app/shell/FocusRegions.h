@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+
+class QWidget;
+
+namespace pelmar {
+
+class MainScreen;
+
+// The main screen's keyboard order, as GTK and KDE applications keep it:
+// Tab and Shift+Tab go through the controls in reading order (the sidebar,
+// the chat's header, its transcript and cards, the composer, the side
+// pane), whenever each was made; F6 and Shift+F6 go from region to region
+// (sidebar, centre, side pane), each region taking the keyboard back to
+// where it last was. A full-window layer that opens takes the keyboard
+// when it has none, and gives it back to where it was when it closes.
+class FocusRegions final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FocusRegions(MainScreen& screen);
+    ~FocusRegions() override;
+
+    // The controls Tab goes through now, in order (tests).
+    QList<QWidget*> readingOrder() const;
+    // Puts the window's focus chain in reading order.
+    void arrange();
+    // Moves to the next (or previous) region; false when there is none.
+    bool cycle(bool forward);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QWidget*> regions() const;
+    QWidget* entryOf(QWidget* region) const;
+
+    MainScreen& m_screen;
+    // The screen as an object, to see that it is still whole.
+    QObject* m_object = nullptr;
+    // Where the keyboard last was in each region, by region.
+    std::array<QPointer<QWidget>, 3> m_last;
+    // What had the keyboard when each layer opened.
+    std::array<QPointer<QWidget>, 8> m_before;
+};
+
+} // namespace pelmar

@@ -1,0 +1,224 @@
+// The agent list's keyboard: its focused part, the keys that move and use
+// it, and the ring it wears.
+
+#include "app/sidebar/AgentList.h"
+
+#include "app/sidebar/AgentListAccessible.h"
+#include "app/state/AppContext.h"
+#include "app/state/SidebarState.h"
+#include "app/state/WindowState.h"
+#include "app/ui/FocusRing.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace pelmar {
+
+using Kind = SidebarItem::Kind;
+
+QList<AgentList::Spot> AgentList::focusStops() const
+{
+    QList<Spot> stops;
+    for (const SidebarItem& item : m_layout.items) {
+        switch (item.kind) {
+        case Kind::row:
+        case Kind::railRow:
+        case Kind::header:
+            stops.append({item.kind, item.id});
+            break;
+        case Kind::grid:
+            for (const Agent& pin : m_blocks.pins)
+                stops.append({Kind::grid, pin.id});
+            break;
+        case Kind::draftRow:
+        case Kind::hiddenFoot:
+        case Kind::allHidden:
+            stops.append({item.kind, {}});
+            break;
+        default:
+            break;
+        }
+    }
+    return stops;
+}
+
+AgentList::Hit AgentList::hitOf(const Spot& spot) const
+{
+    for (qsizetype i = 0; i < m_layout.items.size(); ++i) {
+        const SidebarItem& item = m_layout.items[i];
+        if (item.kind != spot.kind)
+            continue;
+        if (spot.kind == Kind::grid && spot.id.isEmpty())
+            return Hit{i, {}, false};
+        if (spot.kind == Kind::grid)
+            return m_layout.tiles.contains(spot.id) ? Hit{i, spot.id, false} : Hit{};
+        if (item.id != spot.id)
+            continue;
+        const bool agent = spot.kind == Kind::row || spot.kind == Kind::railRow;
+        return Hit{i, agent ? spot.id : QString(), spot.kind == Kind::allHidden};
+    }
+    return {};
+}
+
+std::optional<QRect> AgentList::spotRect(const Spot& spot) const
+{
+    const Hit hit = hitOf(spot);
+    if (hit.item < 0)
+        return std::nullopt;
+    if (!hit.agent.isEmpty())
+        return agentRect(hit.agent);
+    return itemRect(hit.item);
+}
+
+void AgentList::activateSpot(const Spot& spot)
+{
+    activate(hitOf(spot), Qt::NoModifier);
+}
+
+QMenu* AgentList::openSpotMenu(const Spot& spot)
+{
+    const std::optional<QRect> rect = spotRect(spot);
+    if (!rect)
+        return nullptr;
+    const QPoint point = rect->center();
+    return openMenuAt(point, viewport()->mapToGlobal(point));
+}
+
+void AgentList::setFocusSpot(const std::optional<Spot>& spot)
+{
+    auto touch = [this](const std::optional<Spot>& at) {
+        if (!at)
+            return;
+        if (const std::optional<QRect> rect = spotRect(*at))
+            viewport()->update(rect->adjusted(-2, -2, 2, 2));
+    };
+    touch(m_focusSpot);
+    m_focusSpot = spot;
+    touch(m_focusSpot);
+    if (!spot)
+        return;
+    // The focused part scrolls into view.
+    if (const std::optional<QRect> rect = spotRect(*spot)) {
+        QScrollBar* bar = verticalScrollBar();
+        if (rect->top() < 0)
+            bar->setValue(bar->value() + rect->top());
+        else if (rect->bottom() > viewport()->height())
+            bar->setValue(bar->value() + rect->bottom() - viewport()->height());
+    }
+    if (hasFocus())
+        AgentListAccessible::focusMoved(this);
+}
+
+void AgentList::paintFocusSpot(QPainter& painter)
+{
+    if (!m_focusSpot || !FocusRing::showsFor(this))
+        return;
+    const std::optional<QRect> rect = spotRect(*m_focusSpot);
+    if (!rect)
+        return;
+    const Look& look = m_context.theme().look();
+    look.paintFocusRing(painter, QRectF(*rect), look.pt(m_focusSpot->kind == Kind::grid ? 12 : 10));
+}
+
+void AgentList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const QList<Spot> stops = focusStops();
+    if (!m_focusSpot || !stops.contains(*m_focusSpot)) {
+        // The open chat's row first, else the first part.
+        std::optional<Spot> start;
+        if (const std::optional<QString>& selected = m_context.window().selected()) {
+            for (const Spot& stop : stops) {
+                if (stop.id == *selected && stop.kind != Kind::header) {
+                    start = stop;
+                    break;
+                }
+            }
+        }
+        if (!start && !stops.isEmpty())
+            start = stops.first();
+        m_focusSpot = start;
+    }
+    setFocusSpot(m_focusSpot);
+    viewport()->update();
+}
+
+void AgentList::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AgentList::keyPressEvent(QKeyEvent* event)
+{
+    const QList<Spot> stops = focusStops();
+    if (stops.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    qsizetype at = m_focusSpot ? stops.indexOf(*m_focusSpot) : -1;
+    const bool onTile = m_focusSpot && m_focusSpot->kind == Kind::grid;
+    const bool onHeader = m_focusSpot && m_focusSpot->kind == Kind::header;
+    auto moveTo = [&](qsizetype index) {
+        setFocusSpot(stops.at(std::clamp<qsizetype>(index, 0, stops.size() - 1)));
+        event->accept();
+    };
+    if (held == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            moveTo(at < 0 ? 0 : at - 1);
+            return;
+        case Qt::Key_Down:
+            moveTo(at < 0 ? 0 : at + 1);
+            return;
+        case Qt::Key_Home:
+            moveTo(0);
+            return;
+        case Qt::Key_End:
+            moveTo(stops.size() - 1);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const bool right = event->key() == Qt::Key_Right;
+            if (onTile) {
+                moveTo(at + (right ? 1 : -1));
+                return;
+            }
+            if (onHeader) {
+                // Right opens a folded section, Left folds an open one.
+                const bool folded = m_context.sidebar().foldedSections().contains(m_focusSpot->id);
+                if (folded == right)
+                    activateSpot(*m_focusSpot);
+                event->accept();
+                return;
+            }
+            break;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (m_focusSpot) {
+                activateSpot(*m_focusSpot);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (held == Qt::ShiftModifier && event->key() == Qt::Key_F10 && m_focusSpot) {
+        openSpotMenu(*m_focusSpot);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+} // namespace pelmar

@@ -1,0 +1,219 @@
+#include "app/ui/FocusRing.h"
+
+#include "app/ui/Theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+#include <QtMath>
+
+namespace pelmar {
+
+namespace {
+
+const char* const ownRingProperty = "pelmarOwnFocusRing";
+
+FocusRing* focusRingInstance = nullptr;
+
+// The ring, drawn over the control in its window. It never takes the
+// pointer and has nothing to say to assistive technology.
+class RingWidget final : public QWidget {
+public:
+    RingWidget(Theme& theme, QWidget* window) : QWidget(window), m_theme(theme)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QString());
+    }
+
+    // The ring's rectangle in this widget and its corner radius.
+    void setRing(const QRect& ring, qreal radius)
+    {
+        m_ringRect = ring;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_theme.look().paintFocusRing(painter, m_ringRect, m_radius);
+    }
+
+private:
+    Theme& m_theme;
+    QRect m_ringRect;
+    qreal m_radius = 0;
+};
+
+bool movesFocus(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_F6:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void repaintView(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->update();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        area->viewport()->update();
+}
+
+} // namespace
+
+FocusRing::FocusRing(Theme& theme, QObject* parent) : QObject(parent), m_theme(theme)
+{
+    focusRingInstance = this;
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && old->property(ownRingProperty).toBool())
+            repaintView(old);
+        follow(now);
+    });
+    connect(&theme, &Theme::lookChanged, this, [this] { place(); });
+}
+
+FocusRing::~FocusRing()
+{
+    if (focusRingInstance == this)
+        focusRingInstance = nullptr;
+    delete m_ring.data();
+}
+
+FocusRing* FocusRing::instance()
+{
+    return focusRingInstance;
+}
+
+void FocusRing::drawOwnRing(QWidget* view)
+{
+    view->setProperty(ownRingProperty, true);
+}
+
+bool FocusRing::showsFor(const QWidget* view)
+{
+    return view && view->hasFocus() && focusRingInstance && focusRingInstance->m_keyboard;
+}
+
+QWidget* FocusRing::target() const
+{
+    return m_ring && m_ring->isVisible() ? m_target.data() : nullptr;
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (movesFocus(*static_cast<QKeyEvent*>(event)))
+            setKeyboardMode(true);
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            setKeyboardMode(true);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        setKeyboardMode(false);
+        break;
+    // The control or one of its ancestors moved (a scroll, a relayout).
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_target && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget == m_target || widget->isAncestorOf(m_target))
+                place();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusRing::setKeyboardMode(bool on)
+{
+    if (m_keyboard == on)
+        return;
+    m_keyboard = on;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->property(ownRingProperty).toBool())
+        repaintView(focus);
+    place();
+}
+
+void FocusRing::follow(QWidget* focus)
+{
+    if (m_target == focus)
+        return;
+    m_target = focus;
+    if (focus && focus->property(ownRingProperty).toBool())
+        repaintView(focus);
+    place();
+}
+
+void FocusRing::place()
+{
+    QWidget* target = m_target;
+    const bool shows = m_keyboard && target && target->isVisible() && target->window()
+        && !target->property(ownRingProperty).toBool() && !target->isWindow();
+    if (!shows) {
+        if (m_ring)
+            m_ring->hide();
+        return;
+    }
+    QWidget* window = target->window();
+    if (!m_ring || m_ring->parentWidget() != window) {
+        delete m_ring.data();
+        m_ring = new RingWidget(m_theme, window);
+    }
+    const Look& look = m_theme.look();
+    const int margin = qCeil(look.pt(Look::focusRingGap + Look::focusRingWidth));
+    const QRect own(target->mapTo(window, QPoint(0, 0)), target->size());
+    // What the control's ancestors let show of it.
+    QRect clip = window->rect();
+    for (QWidget* up = target->parentWidget(); up && up != window; up = up->parentWidget())
+        clip &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    const QRect outside = own.adjusted(-margin, -margin, margin, margin);
+    const qreal side = std::min(own.width(), own.height());
+    QRect ring;
+    QRect area;
+    qreal radius = std::min(look.pt(8), side / 2) + margin;
+    if (clip.contains(outside)) {
+        area = outside;
+        ring = QRect(QPoint(0, 0), outside.size());
+    } else {
+        // No room around it: the ring goes just inside the control's edge.
+        area = own & clip;
+        ring = QRect(own.topLeft() - area.topLeft(), own.size());
+        radius = std::min(look.pt(8), side / 2);
+    }
+    if (area.isEmpty()) {
+        m_ring->hide();
+        return;
+    }
+    m_ring->setGeometry(area);
+    static_cast<RingWidget*>(m_ring.data())->setRing(ring, radius);
+    m_ring->show();
+    m_ring->raise();
+}
+
+} // namespace pelmar

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace pelmar {
+
+class Theme;
+
+// The keyboard focus made visible: while the keyboard moved the focus last
+// (Tab, Shift+Tab, F6, a shortcut), the focused control wears the look's
+// focus ring; a click puts it away until the keyboard moves the focus
+// again. The ring is a widget of its own over the control, so no control
+// draws anything for it and the style's own focus frame plays no part.
+// Views that keep a focus inside themselves (a painted list's row) say so
+// with `drawOwnRing` and paint the ring there when `showsFor` says.
+class FocusRing final : public QObject {
+    Q_OBJECT
+
+public:
+    // Follows the focus of every window of the application.
+    explicit FocusRing(Theme& theme, QObject* parent = nullptr);
+    ~FocusRing() override;
+
+    // The one ring of the application, when made.
+    static FocusRing* instance();
+    // Marks a view that paints its own focused part.
+    static void drawOwnRing(QWidget* view);
+    // Whether `view` has the focus and the keyboard put it there.
+    static bool showsFor(const QWidget* view);
+    // The keyboard moved the focus last.
+    bool keyboardMode() const { return m_keyboard; }
+    // The control the ring is around now, if it shows.
+    QWidget* target() const;
+    // The ring's own widget (for tests and pictures).
+    QWidget* ring() const { return m_ring; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setKeyboardMode(bool on);
+    void follow(QWidget* focus);
+    void place();
+
+    Theme& m_theme;
+    bool m_keyboard = false;
+    QPointer<QWidget> m_target;
+    QPointer<QWidget> m_ring;
+};
+
+} // namespace pelmar
