@@ -7,6 +7,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentPictureSource.h"

@@ -28,6 +28,11 @@ ComputerScreenView::~ComputerScreenView()
     m_search.cancel();
 }
 
+LiveScreen* ComputerScreenView::liveScreen() const
+{
+    return m_live;
+}
+
 void ComputerScreenView::setVncUrl(const QString& vncUrl)
 {
     if (vncUrl == m_vncUrl)

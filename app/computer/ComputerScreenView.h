@@ -36,7 +36,7 @@ public:
     const QString& vncUrl() const { return m_vncUrl; }
     void setVncUrl(const QString& vncUrl);
     const std::optional<QUrl>& socket() const { return m_socket; }
-    LiveScreen* liveScreen() const { return m_live; }
+    LiveScreen* liveScreen() const;
     // The current search's tries so far.
     int tries() const { return m_tries; }
 

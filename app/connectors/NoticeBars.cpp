@@ -10,6 +10,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginWords.h"
+#include "core/store/AppStore.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -307,6 +307,11 @@ void UsageGroup::draw(const UsageSummary& summary, const QDateTime& now)
     m_refreshRetry->setEnabled(!usage.isLoading());
 }
 
+PendingAlert* UsageGroup::cancelTrialAlert() const
+{
+    return m_alert;
+}
+
 void UsageGroup::openUpgrade()
 {
     if (!m_upgrade)

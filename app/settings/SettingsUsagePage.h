@@ -123,7 +123,7 @@ public:
     void openUpgrade();
     // Asks before ending the trial; Escape keeps it.
     void confirmCancelTrial();
-    PendingAlert* cancelTrialAlert() const { return m_alert; }
+    PendingAlert* cancelTrialAlert() const;
 
 private:
     void restyle();

@@ -8,6 +8,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/render/RowSpots.h"
+#include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
