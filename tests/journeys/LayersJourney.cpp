@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Stack{Layer::pane, Layer::deepLinks}, Stack{Layer::pane, Layer::starterTeam},
                       Stack{Layer::viewer, Layer::deepLinks}, Stack{Layer::chart, Layer::starterTeam},
                       Stack{Layer::palette, Layer::deepLinks}, Stack{Layer::settings, Layer::starterTeam},
-                      Stack{Layer::pane, Layer::palette},
+                      Stack{Layer::callView, Layer::about}, Stack{Layer::callView, Layer::deepLinks},
+                      Stack{Layer::callView, Layer::palette}, Stack{Layer::pane, Layer::palette},
                       Stack{Layer::pane, Layer::viewer}),
     [](const ::testing::TestParamInfo<Stack>& info) {
         return std::string(nameOf(info.param.under)) + "Under" + nameOf(info.param.over);
