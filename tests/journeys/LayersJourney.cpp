@@ -293,4 +293,34 @@ TEST_P(ShortcutsUnderADialog, AreInert)
 INSTANTIATE_TEST_SUITE_P(Dialogs, ShortcutsUnderADialog, ::testing::Values(Layer::deepLinks, Layer::starterTeam),
                          [](const ::testing::TestParamInfo<Layer>& info) { return std::string(nameOf(info.param)); });
 
+// The chart from "/org": a click on a member opens its card; Escape closes
+// the card, a second Escape the chart, and the chat's field has the
+// keyboard again.
+TEST_F(LayerJourney, EscapeClosesTheChartsCardThenTheChart)
+{
+    open(Layer::chart);
+    ASSERT_FALSE(HasFatalFailure());
+    OrgChartView* chart = screen().findChild<OrgChartView*>();
+    NetworkStage* stage = chart->stage();
+    EXPECT_TRUE(advanceUntil([&] { return holdsTheKeyboard(chart); }, "the chart holding the keyboard", 1s, 20ms));
+    std::optional<QPointF> node;
+    ASSERT_TRUE(advanceUntil([&] { return (node = stage->nodePoint(QStringLiteral("pelmar"))).has_value(); },
+                             "Pelmar's node placed", 5s, 50ms));
+    advance(1s); // the nodes glide into place
+    node = stage->nodePoint(QStringLiteral("pelmar"));
+    const double scale = context().theme().look().scale;
+    input.click(*stage, (*node * scale).toPoint());
+    ASSERT_TRUE(waitFor([&] { return stage->pick().has_value(); }, "the member's card open"));
+
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !stage->pick(); }, "the card closed"));
+    EXPECT_TRUE(context().window().orgChart()) << "the chart stays";
+
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !context().window().orgChart(); }, "the chart closed"));
+    EXPECT_TRUE(waitFor([this] { return shownChat() == u"pelmar"; }, "the chat back"));
+    EXPECT_TRUE(advanceUntil([this] { return composerField() && composerField()->hasFocus(); },
+                             "the composer focused again", 2s, 20ms));
+}
+
 } // namespace LayerJourneys
