@@ -4,6 +4,8 @@
 #include "app/kit/ChatHeader.h"
 #include "app/render/DayStamp.h"
 #include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
+#include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
@@ -13,12 +15,12 @@
 #include "core/store/AppStore.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace pelmar {
@@ -390,9 +392,14 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     m_header = new ChatHeader(context, agent, this);
     m_notice = new CallChatNotice(context.theme(), [this] { close(); }, this);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &CallChatView::handleEscape);
+    // Escape comes the way the viewers' keys come, so the layers over the
+    // chat (the palette, settings, About, a dialog) keep it while they are
+    // up.
+    new ViewerKeys(context, this, false, [this](QKeyEvent& key) {
+        const Qt::KeyboardModifiers held =
+            key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        return key.key() == Qt::Key_Escape && held == Qt::NoModifier && handleEscape();
+    });
 
     connect(&context.theme(), &Theme::lookChanged, this, [this] {
         applyLook();
@@ -410,8 +417,12 @@ void CallChatView::close()
 
 bool CallChatView::handleEscape()
 {
-    // A viewer over the window keeps the key.
-    if (m_context.viewers().shown())
+    // Hidden with its chat, it has nothing to close.
+    if (!isVisible())
+        return false;
+    // A viewer over the window keeps the key, and so does the side pane's
+    // picture editor, which closes before the chat's cover.
+    if (m_context.viewers().shown() || m_context.pane().avatarEditor())
         return false;
     close();
     return true;

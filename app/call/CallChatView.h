@@ -84,7 +84,8 @@ public:
                  QWidget* parent = nullptr);
 
     void close();
-    // Escape as the window delivers it; whether it was taken.
+    // Escape as the window's key relay delivers it (not while a window-wide
+    // layer holds the keys); whether it was taken.
     bool handleEscape();
 
     const CallOpen& call() const { return m_call; }

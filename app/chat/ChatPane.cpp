@@ -12,6 +12,7 @@
 #include "app/kit/ChatHeader.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -296,9 +297,8 @@ bool ChatPane::findKey(int key, Qt::KeyboardModifiers modifiers)
                                                     | Qt::MetaModifier);
     if (key != Qt::Key_F || held != Qt::ControlModifier)
         return false;
-    const OverlayFlags& flags = m_context.flags();
-    if (flags.paletteShown || flags.coveringOverlayOpen()
-        || (m_context.keyHooks().consentAsking && m_context.keyHooks().consentAsking()))
+    // Under the window-wide layers and the dialogs' dim the key is theirs.
+    if (ViewerKeys::locked(m_context))
         return false;
     // A viewer over the window keeps the key.
     if (m_context.viewers().shown())

@@ -2,18 +2,22 @@
 
 #include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
+#include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pelmar {
 
@@ -245,29 +249,17 @@ void DeepLinksDialog::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, look.pt(14), look.pt(14));
 }
 
-bool DeepLinksDialog::event(QEvent* event)
+bool DeepLinksDialog::handleKey(const QKeyEvent& key)
 {
-    // Escape and Return close the card before any menu shortcut sees them.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void DeepLinksDialog::keyPressEvent(QKeyEvent* event)
-{
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_close();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key.key() != Qt::Key_Escape && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return false;
+    // A card on its way out takes nothing more.
+    if (!isVisible())
+        return false;
+    m_close();
+    return true;
 }
 
 void DeepLinksDialog::mousePressEvent(QMouseEvent* event)
@@ -295,13 +287,23 @@ void DeepLinksLayer::follow()
     const std::optional<DeepLink::Source>& info = m_services.deepLinkInfo();
     if (!info) {
         if (m_dialog) {
+            m_dialog->hide();
             m_dialog->deleteLater();
             m_dialog = nullptr;
+            // The keyboard goes back to what had it before the card.
+            if (QWidget* before = std::exchange(m_focusBefore, nullptr); before && before->isVisible())
+                before->setFocus(Qt::OtherFocusReason);
         }
     } else if (m_dialog) {
         m_dialog->setSource(*info);
     } else {
         m_dialog = new DeepLinksDialog(m_context.theme(), *info, [this] { m_services.closeDeepLinkInfo(); }, this);
+        // The card hears the window's keys before any layer under it, and
+        // those layers hear none while it is up.
+        new ViewerKeys(m_context, m_dialog, true,
+                       [dialog = m_dialog](QKeyEvent& key) { return dialog->handleKey(key); });
+        if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
+            m_focusBefore = focus;
         m_dialog->show();
         m_dialog->setFocus(Qt::OtherFocusReason);
     }

@@ -3,6 +3,7 @@
 #include "app/ui/CardLayer.h"
 #include "desktop/DeepLink.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -29,11 +30,12 @@ public:
     // "Custom protocol (pelmar://)" or "HTTPS link".
     static QString sourceText(DeepLink::Source source);
     QString sourceShown() const;
+    // Escape, Return or keypad Enter with no modifier closes the card;
+    // whether the key was one of them.
+    bool handleKey(const QKeyEvent& key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -54,7 +56,8 @@ private:
 
 // The window-wide layer of the deep-link help: a dimmed window with the
 // card in its middle while a help link is shown; nothing (and no clicks
-// taken) otherwise.
+// taken) otherwise. The card takes the window's keys above every other
+// layer while it is up and hands the keyboard back when it goes.
 class DeepLinksLayer final : public CardLayer {
     Q_OBJECT
 
@@ -74,6 +77,8 @@ private:
     AppContext& m_context;
     DesktopServices& m_services;
     DeepLinksDialog* m_dialog = nullptr;
+    // What held the keyboard when the card came.
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace pelmar

@@ -61,9 +61,11 @@ Decision decide(const KeyInput& in, const Snapshot& now, int from)
     const char16_t ch = in.character;
     auto at = [from](int rule) { return rule >= from; };
 
-    // The gate: the About card, a computer dialog, a sheet and the consent
-    // card keep every key for themselves.
-    if (at(1) && (now.aboutOpen || now.computerDialogShown || now.sheetShown))
+    // The gate: the About card, a computer dialog, a sheet, the deep-link
+    // help, the starter-team card and the consent card keep every key for
+    // themselves; nothing under their dim answers a shortcut.
+    if (at(1) && (now.aboutOpen || now.computerDialogShown || now.sheetShown || now.deepLinkInfoShown
+                  || now.packAskShown))
         return decided(Action::pass, 1);
     if (at(2) && now.consentAsking)
         return decided(Action::pass, 2);

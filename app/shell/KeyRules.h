@@ -31,6 +31,9 @@ struct Snapshot {
     bool computerDialogShown = false;
     // An in-window sheet (the hidden agents) is up.
     bool sheetShown = false;
+    // The deep-link help dialog or the starter-team card is up.
+    bool deepLinkInfoShown = false;
+    bool packAskShown = false;
     bool consentAsking = false;
     // The computer view.
     bool computerOpen = false;
@@ -55,8 +58,6 @@ struct Snapshot {
     bool orgChart = false;
     bool viewerShown = false;
     bool chatOverlayShown = false;
-    bool deepLinkInfoShown = false;
-    bool packAskShown = false;
     int localAskDocks = 0;
     bool soleComposerField = false;
     // The sidebar.

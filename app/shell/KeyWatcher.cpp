@@ -96,7 +96,7 @@ KeyRules::KeyInput KeyWatcher::input(const QKeyEvent& event)
 KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
 {
     const OverlayFlags& flags = m_context.flags();
-    const KeyHooks& hooks = const_cast<AppContext&>(m_context).keyHooks();
+    const KeyHooks& hooks = m_context.keyHooks();
     KeyRules::Snapshot now;
     now.aboutOpen = flags.aboutIsOpen;
     now.computerDialogShown = flags.computerDialogShown;

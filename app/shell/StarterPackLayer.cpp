@@ -1,6 +1,7 @@
 #include "app/shell/StarterPackLayer.h"
 
 #include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
@@ -10,6 +11,7 @@
 #include "core/agents/AgentFaces.h"
 #include "core/store/AppStore.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +21,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pelmar {
 
@@ -459,34 +463,25 @@ void StarterPackDialog::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, look.pt(24), look.pt(24));
 }
 
-bool StarterPackDialog::event(QEvent* event)
+bool StarterPackDialog::handleKey(const QKeyEvent& key)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void StarterPackDialog::keyPressEvent(QKeyEvent* event)
-{
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // A card on its way out takes nothing more.
+    if (!isVisible())
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         if (m_ask.pack)
             m_add();
-        event->accept();
-        return;
-    }
-    if (plain && event->key() == Qt::Key_Escape) {
+        return true;
+    case Qt::Key_Escape:
         m_close();
-        event->accept();
-        return;
+        return true;
+    default:
+        return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 void StarterPackDialog::mousePressEvent(QMouseEvent* event)
@@ -516,8 +511,14 @@ void StarterPackLayer::follow()
     const std::optional<PackAsk>& ask = m_services.packAsk();
     // Another team is another card.
     if (m_dialog && (!ask || m_dialog->ask().id != ask->id)) {
+        m_dialog->hide();
         m_dialog->deleteLater();
         m_dialog = nullptr;
+    }
+    // The keyboard goes back to what had it before the card.
+    if (!ask) {
+        if (QWidget* before = std::exchange(m_focusBefore, nullptr); before && before->isVisible())
+            before->setFocus(Qt::OtherFocusReason);
     }
     if (ask) {
         const bool added = ask->pack && m_services.packAdded(*ask->pack);
@@ -529,6 +530,12 @@ void StarterPackLayer::follow()
                         m_services.closePack(m_dialog->ask());
                 },
                 this);
+            // The card hears the window's keys before any layer under it,
+            // and those layers hear none while it is up.
+            new ViewerKeys(m_context, m_dialog, true,
+                           [dialog = m_dialog](QKeyEvent& key) { return dialog->handleKey(key); });
+            if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
+                m_focusBefore = focus;
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
             m_dialog->setAsk(*ask, added);
             m_dialog->show();

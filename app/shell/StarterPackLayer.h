@@ -3,6 +3,7 @@
 #include "app/state/DesktopServices.h"
 #include "app/ui/CardLayer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -39,11 +40,13 @@ public:
     GlassDiscButton* closeButton() const { return m_closeButton; }
     // "Open “<folder>”".
     static QString openText(const QString& folder);
+    // The card's keys, with no modifier held: Return and keypad Enter add
+    // the team once it is loaded (taken either way), Escape closes; whether
+    // the key was one of them.
+    bool handleKey(const QKeyEvent& key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -70,7 +73,8 @@ private:
 
 // The window-wide layer of the starter-team dialog: while a request is
 // open, a dimmed window with the card in its middle; nothing (and no clicks
-// taken) otherwise.
+// taken) otherwise. The card takes the window's keys above every other
+// layer while it is up and hands the keyboard back when it goes.
 class StarterPackLayer final : public CardLayer {
     Q_OBJECT
 
@@ -91,6 +95,8 @@ private:
     AppContext& m_context;
     DesktopServices& m_services;
     StarterPackDialog* m_dialog = nullptr;
+    // What held the keyboard when the first card came.
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace pelmar

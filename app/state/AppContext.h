@@ -77,6 +77,7 @@ public:
     const OverlayFlags& flags() const { return m_flags; }
     Theme& theme() const { return *m_theme; }
     KeyHooks& keyHooks() { return m_keyHooks; }
+    const KeyHooks& keyHooks() const { return m_keyHooks; }
     ViewHooks& viewHooks() { return m_viewHooks; }
 
     DesktopSession& session() const { return *m_session; }

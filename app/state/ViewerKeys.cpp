@@ -23,8 +23,10 @@ ViewerKeys::~ViewerKeys()
 bool ViewerKeys::locked(const AppContext& context)
 {
     const OverlayFlags& flags = context.flags();
+    const KeyHooks& hooks = context.keyHooks();
     return flags.paletteShown || flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen
-        || flags.computerIsOpen || flags.computerDialogShown || context.connector().asking().has_value();
+        || flags.computerIsOpen || flags.computerDialogShown || context.connector().asking().has_value()
+        || (hooks.deepLinkInfoShown && hooks.deepLinkInfoShown()) || (hooks.packAskShown && hooks.packAskShown());
 }
 
 bool ViewerKeys::deliver(QObject* watched, QKeyEvent& key)

@@ -16,8 +16,9 @@ class AppContext;
 // screen, before the window's own shortcuts. It takes no focus: it watches
 // the keys of the window its host sits in (keys of other windows never
 // reach it) and stays silent while a lock is up — the palette, settings,
-// the connectors window, About, a computer view or dialog, or a pending
-// connector consent — unless it is `aboveLocks`. A key the handler used is
+// the connectors window, About, a computer view or dialog, a pending
+// connector consent, the deep-link help or the starter-team card — unless
+// it is `aboveLocks`. A key the handler used is
 // consumed; any other goes on as if no viewer were there.
 class ViewerKeys final : public QObject {
     Q_OBJECT

@@ -28,6 +28,21 @@ TEST(KeyRules, TheGateAndTheComputerView)
     for (const int key : {int(Qt::Key_Escape), int(Qt::Key_K), int(Qt::Key_Tab)})
         EXPECT_EQ(decide(keyOf(key, key == Qt::Key_K ? ctrl : Qt::NoModifier), about).action, Action::pass);
 
+    // Under the deep-link help and the starter-team card nothing behind the
+    // dim answers: not the pane's Escape, not a shortcut.
+    for (const bool pack : {false, true}) {
+        Snapshot dialog;
+        dialog.paneVisible = true;
+        dialog.multiSelection = true;
+        (pack ? dialog.packAskShown : dialog.deepLinkInfoShown) = true;
+        const KeyInput keys[] = {keyOf(Qt::Key_Escape),          keyOf(Qt::Key_K, ctrl),
+                                 keyOf(Qt::Key_N, ctrl),          keyOf(Qt::Key_B, ctrl),
+                                 keyOf(Qt::Key_Comma, ctrl),      keyOf(Qt::Key_I, ctrlShift),
+                                 keyOf(Qt::Key_Tab, ctrl),        keyOf(Qt::Key_Delete)};
+        for (const KeyInput& key : keys)
+            EXPECT_EQ(decide(key, dialog).action, Action::pass) << (pack ? "team" : "help") << ", key " << key.key;
+    }
+
     Snapshot computer;
     computer.computerOpen = true;
     EXPECT_EQ(decide(keyOf(Qt::Key_Tab), computer).action, Action::swallow);
