@@ -1,9 +1,11 @@
 #include "app/AppHarness.h"
 
+#include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
+#include "app/state/AccountState.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -258,6 +260,39 @@ TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
     EXPECT_TRUE(services.deepLinkInfo());
     QTest::keyClick(layer.dialog(), Qt::Key_Return);
     EXPECT_FALSE(services.deepLinkInfo());
+}
+
+// The About card lies under the root's other overlays whichever opens last:
+// a deep-link dialog that comes up with the About card shown stays on top,
+// and so does one shown before the About card opens.
+TEST(RootOverlays, TheAboutCardLiesUnderTheDeepLinkDialog)
+{
+    for (const bool aboutFirst : {true, false}) {
+        SCOPED_TRACE(aboutFirst ? "About opened first" : "About opened last");
+        AppHarness h;
+        DesktopServices services(*h.context,
+                                 DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
+        AppRoot root(*h.context);
+        auto* links = new DeepLinksLayer(*h.context, services);
+        root.setOverlay(AppRoot::Overlay::deepLinks, links);
+        root.resize(1040, 760);
+        root.show();
+        auto open = [&](bool about) {
+            if (about)
+                h.context->account().setAboutOpen(true);
+            else
+                services.handleURL("pelmar://app/v1/info?topic=deep-links");
+        };
+        open(aboutFirst);
+        open(!aboutFirst);
+        ASSERT_TRUE(h.context->account().aboutOpen());
+        ASSERT_NE(links->dialog(), nullptr);
+        QWidget* hit = root.childAt(links->dialog()->geometry().center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == links->dialog() || links->dialog()->isAncestorOf(hit)) << hit->metaObject()->className();
+        const QObjectList stack = root.children();
+        EXPECT_LT(stack.indexOf(root.overlay(AppRoot::Overlay::about)), stack.indexOf(links));
+    }
 }
 
 TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)
