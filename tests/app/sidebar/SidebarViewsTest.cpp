@@ -3,6 +3,7 @@
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarHead.h"
+#include "app/sidebar/SidebarMenus.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SidebarState.h"
@@ -21,6 +22,7 @@
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSslConfiguration>
 #include <QTest>
@@ -225,6 +227,51 @@ TEST(AgentListView, SectionsFoldAndRename)
     // The Unassigned section never shows a field.
     state.setRenamingSection(QStringLiteral("__agents__"));
     EXPECT_FALSE(list.renameField());
+}
+
+// The reddish pixels of a menu item as the menu draws it.
+int menuItemRedPixels(QMenu& menu, const QString& title)
+{
+    menu.adjustSize();
+    const QImage shot = menu.grab().toImage();
+    for (QAction* action : menu.actions()) {
+        if (action->text() != title)
+            continue;
+        const QRect rect = menu.actionGeometry(action);
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > c.green() + 70 && c.red() > c.blue() + 70;
+            }
+        return red;
+    }
+    ADD_FAILURE() << "no item " << title.toStdString();
+    return -1;
+}
+
+// The row menu's and the section menu's "Delete" carry the destructive
+// role and are drawn in the danger colour; their neighbours are not.
+TEST(SidebarMenusLook, DeleteIsDrawnInTheDangerColour)
+{
+    SidebarStage s;
+    const QString a = s.firstRow();
+    const std::optional<QString> section = s.store().addSidebarSection({a});
+    ASSERT_TRUE(section);
+    s.h.advance(10ms);
+    struct Case {
+        const char* what;
+        QMenu* menu;
+        QString plain;
+    } cases[] = {{"row menu", RowMenu::make(a, *s.h.context, &s.list()), "Hide from sidebar"},
+                 {"section menu", SectionMenu::make(*section, "S", *s.h.context, &s.list()), "Rename"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.menu, nullptr);
+        EXPECT_GT(menuItemRedPixels(*c.menu, "Delete"), 20);
+        EXPECT_EQ(menuItemRedPixels(*c.menu, c.plain), 0);
+        delete c.menu;
+    }
 }
 
 TEST(SidebarFrame, HeadDiscsAndForms)
