@@ -99,6 +99,12 @@ double pictureLimit(double widthPt, bool avatarLayout)
     return std::max(0.0, std::min({0.86 * w, 560.0, w - 82}));
 }
 
+double linkWidth(double widthPt, bool avatarLayout)
+{
+    const double w = avatarLayout ? widthPt - 30 : widthPt;
+    return std::max(0.0, std::min({0.88 * w, 480.0, w - 82}));
+}
+
 bool isShortText(const Bubble& bubble)
 {
     const QString trimmed = bubbleRowTrimmed(bubble);
@@ -377,7 +383,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     // A message that is one web address: its preview card under it.
     if (bubble.loneLink && !m_callRecord) {
         y += look.pt(6);
-        m_link = QRectF(0, y, std::min<qreal>(column, look.pt(360)), look.pt(LinkCardView::height));
+        m_link = QRectF(0, y, look.pt(BubbleRow::linkWidth(input.widthPt, avatarLayout)), look.pt(LinkCardView::height));
         y = m_link.bottom();
         // The page's preview arriving paints the card again.
         if (m_host && m_host->owner) {

@@ -31,6 +31,8 @@ namespace BubbleRow {
 double columnWidth(double widthPt, bool avatarLayout);
 // The picture strip's limit for the same width.
 double pictureLimit(double widthPt, bool avatarLayout);
+// The widest a lone link's card may be: max(0, min(0.88 w, 480, w − 82)).
+double linkWidth(double widthPt, bool avatarLayout);
 // Fewer than 3 UTF-16 units of trimmed text, no channel: centred, at least
 // 36 wide.
 bool isShortText(const Bubble& bubble);

@@ -119,6 +119,26 @@ TEST_F(BubbleSlots, TagLinkAndPicturesTakeTheirSlots)
     EXPECT_FALSE(control->pictureHovered());
 }
 
+// A lone link's card takes max(0, min(0.88 w, 480, w − 82)) of the row's
+// width w: 480 in a wide chat, less in a narrow one, none in a sliver; the
+// avatar layout of a group chat gives 30 to the avatar first.
+TEST_F(BubbleSlots, ALinkCardTakesItsShareOfTheWidth)
+{
+    Bubble link = agentBubble("l2", "https://example.com/notes");
+    link.loneLink = QUrl("https://example.com/notes");
+    const struct {
+        double width;
+        double card;
+    } cases[] = {{960, 480}, {560, 478}, {400, 318}, {82, 0}, {40, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(c.width, false), c.card);
+        EXPECT_DOUBLE_EQ(lay(link, c.width)->linkRect().width(), look().pt(c.card));
+    }
+    EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(400, true), 288);
+    EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(960, true), 480);
+}
+
 TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
 {
     Bubble bubble = agentBubble("m1", "");
