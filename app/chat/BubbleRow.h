@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
+
 namespace pelmar {
 
 class ChatControl;
@@ -60,6 +62,14 @@ Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool se
 using HoverBarHook = std::function<void(const RowPointer& at, const std::optional<Bubble>& bubble,
                                         const QRectF& bubbleRect, bool inThread)>;
 void setHoverBarHook(HoverBarHook hook);
+
+// The picture menu's entries for a picture at `url`: "Copy image" and
+// "Save image…" once it decodes, "Copy image address" for a web address.
+QStringList pictureMenu(const QString& url, bool decodes);
+// "Save image…": a dialog over `window` that offers the picture's kinds of
+// file and writes `bytes` unchanged where the user says (a failed write
+// leaves nothing behind and says nothing).
+QFileDialog* savePicture(QWidget* window, const QString& url, const QByteArray& bytes);
 
 } // namespace BubbleRow
 
