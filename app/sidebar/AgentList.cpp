@@ -32,7 +32,9 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 namespace pelmar {
 
@@ -331,9 +333,12 @@ void AgentList::paintEvent(QPaintEvent* event)
             if (!agent)
                 break;
             AgentRow::Face shown = face(item.id);
+            // The rename field stands in the name line alone: no name,
+            // title or time shows through it.
             if (m_field && !m_fieldSection && m_fieldId == item.id) {
                 shown.name.clear();
                 shown.title.clear();
+                shown.stamp.reset();
             }
             AgentRow::paint(painter, rect, *agent, shown, flagsOf(item.id, hovering), item.kind == Kind::railRow,
                             store.agents(), look);
@@ -603,7 +608,33 @@ bool AgentList::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         setHover({});
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        }
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString AgentList::toolTipAt(const QPoint& point)
+{
+    const Hit hit = hitAt(point);
+    if (hit.item < 0 || hit.agent.isEmpty() || m_layout.items[hit.item].kind != Kind::row)
+        return {};
+    const Agent* agent = m_context.store().agent(hit.agent);
+    if (!agent)
+        return {};
+    const QString line = face(hit.agent).line;
+    const QRectF row = itemRect(hit.item);
+    if (line.isEmpty() || !AgentRow::lineRect(row, *agent, m_context.theme().look()).contains(point))
+        return {};
+    return line;
 }
 
 void AgentList::followRenaming()

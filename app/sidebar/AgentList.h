@@ -52,6 +52,9 @@ public:
     QRect itemRect(qsizetype index) const;
     // The open rename field, if any.
     QLineEdit* renameField() const { return m_field; }
+    // The tooltip at a viewport point: a row's whole second line over it;
+    // empty elsewhere.
+    QString toolTipAt(const QPoint& point);
     // How many times the list was derived and laid out (tests, benchmarks).
     int derivations() const { return m_derivations; }
     // Re-derives the list from the store now (benchmarks).

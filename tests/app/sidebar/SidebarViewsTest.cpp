@@ -20,12 +20,14 @@
 #include "support/LoopbackServer.h"
 #include "support/Needs.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QToolTip>
 
 #include <httplib.h>
 
@@ -227,6 +229,64 @@ TEST(AgentListView, SectionsFoldAndRename)
     // The Unassigned section never shows a field.
     state.setRenamingSection(QStringLiteral("__agents__"));
     EXPECT_FALSE(list.renameField());
+}
+
+// Pixels of `rect` that differ from its top-left pixel: what is drawn there.
+int drawnPixels(const QImage& image, const QRect& rect)
+{
+    const QColor ground = image.pixelColor(rect.topLeft());
+    int drawn = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            drawn += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                         + std::abs(c.blue() - ground.blue()) + std::abs(c.alpha() - ground.alpha())
+                     > 40;
+        }
+    return drawn;
+}
+
+// The rename field stands alone in the name line, so the time at its end
+// does not show through; the second line, elided or not, tells its whole
+// text as the tooltip over it.
+TEST(AgentListView, ARenamedRowHidesItsTimeAndThePreviewTellsItsWholeText)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    QString a;
+    for (const SidebarItem& item : list.listLayout().items) {
+        const Agent* agent = s.store().agent(item.id);
+        if (item.kind == SidebarItem::Kind::row && agent && !agent->hasUnread && list.face(item.id).stamp
+            && s.h.context->window().selected() != item.id)
+            a = item.id;
+    }
+    ASSERT_FALSE(a.isEmpty()) << "a row with a time";
+    const Look& look = s.h.context->theme().look();
+    const QRectF row = *list.agentRect(a);
+    const QRectF name = AgentRow::nameRect(row, *s.store().agent(a), look);
+    // The end of the name line, where the time stands.
+    const QRect end = QRectF(name.right() - look.pt(30), name.top(), look.pt(30), name.height()).toAlignedRect();
+    EXPECT_GT(drawnPixels(list.viewport()->grab().toImage(), end), 0) << "the time shows";
+    s.h.context->sidebar().setRenamingAgent(a);
+    ASSERT_TRUE(list.renameField());
+    list.renameField()->setText("A");
+    s.h.advance(10ms);
+    EXPECT_EQ(drawnPixels(list.viewport()->grab().toImage(), end), 0) << "no time under the field";
+    s.h.context->sidebar().setRenamingAgent(std::nullopt);
+    s.h.advance(10ms);
+
+    const QString words = "Draft: " + QString("a long unsent thought that runs well past the row ").repeated(3).trimmed();
+    s.store().saveDraft(words.mid(7), a);
+    s.h.advance(10ms);
+    ASSERT_EQ(list.face(a).line, words);
+    const QRectF line = AgentRow::lineRect(*list.agentRect(a), *s.store().agent(a), look);
+    EXPECT_EQ(list.toolTipAt(line.center().toPoint()), words);
+    EXPECT_EQ(list.toolTipAt(QPointF(line.left() + 2, line.center().y()).toPoint()), words);
+    EXPECT_EQ(list.toolTipAt(name.center().toPoint()), "") << "the name line has none";
+    QHelpEvent help(QEvent::ToolTip, line.center().toPoint(), list.viewport()->mapToGlobal(line.center().toPoint()));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), words);
+    QToolTip::hideText();
 }
 
 // The reddish pixels of a menu item as the menu draws it.
