@@ -3,6 +3,7 @@
 #include "app/state/DesktopServices.h"
 #include "app/ui/CardLayer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class CardMotion;
 class GlassDiscButton;
 class Theme;
 
@@ -39,6 +41,12 @@ public:
     GlassDiscButton* closeButton() const { return m_closeButton; }
     // "Open “<folder>”".
     static QString openText(const QString& folder);
+    // What assistive tools read for a member's apps (the names as a list
+    // in words) and for a member's whole row.
+    static QString appsLabel(const QStringList& names);
+    static QString memberLabel(const StarterPack::Member& member);
+    // The card's entrance and exit.
+    CardMotion* motion() const { return m_motion; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +74,7 @@ private:
     QWidget* m_body = nullptr;
     QAbstractButton* m_addButton = nullptr;
     GlassDiscButton* m_closeButton = nullptr;
+    CardMotion* m_motion = nullptr;
 };
 
 // The window-wide layer of the starter-team dialog: while a request is
@@ -79,9 +88,12 @@ public:
     ~StarterPackLayer() override;
 
     StarterPackDialog* dialog() const { return m_dialog; }
+    // The card on its way out, until it is gone.
+    StarterPackDialog* leavingDialog() const { return m_leaving; }
 
 protected:
     QWidget* card() const override;
+    qreal dim() const override;
     void backdropPressed() override;
     void fitCard(QWidget* card, int availableHeight) override;
 
@@ -91,6 +103,7 @@ private:
     AppContext& m_context;
     DesktopServices& m_services;
     StarterPackDialog* m_dialog = nullptr;
+    QPointer<StarterPackDialog> m_leaving;
 };
 
 } // namespace pelmar
