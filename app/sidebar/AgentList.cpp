@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QHelpEvent>
 #include <QTimer>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 namespace pelmar {
 
@@ -85,7 +87,28 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     for (auto signal : {&AppStore::agentsChanged, &AppStore::pinnedIdsChanged, &AppStore::sidebarSectionsChanged,
                         &AppStore::hasReachedBoxChanged})
         connect(&store, signal, this, &AgentList::rederive);
-    connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::rederive);
+    connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::followFolds);
+    m_folded = sidebar.foldedSections();
+    // A section's rows come and go with a fade, on the fold's curve.
+    m_foldFade = new QVariantAnimation(this);
+    QEasingCurve foldCurve(QEasingCurve::BezierSpline);
+    foldCurve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
+    m_foldFade->setEasingCurve(foldCurve);
+    m_foldFade->setDuration(200);
+    connect(m_foldFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_foldShown = value.toReal();
+        viewport()->update();
+    });
+    connect(m_foldFade, &QVariantAnimation::finished, this, [this] {
+        const bool closing = m_fold && !m_fold->opening;
+        m_fold.reset();
+        m_foldShown = 1;
+        // A folded section's rows leave the listing once they have faded.
+        if (closing)
+            rederive();
+        else
+            viewport()->update();
+    });
     connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
     connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
         forgetFace(chatId);
@@ -149,13 +172,62 @@ double AgentList::offset() const
     return verticalScrollBar()->value();
 }
 
+void AgentList::followFolds()
+{
+    const QSet<QString>& now = m_context.sidebar().foldedSections();
+    const QSet<QString> closed = now - m_folded;
+    const QSet<QString> opened = m_folded - now;
+    m_folded = now;
+    m_foldFade->stop();
+    m_fold.reset();
+    m_foldShown = 1;
+    // One section folded or unfolded on screen fades; anything else (a
+    // restored set, Reduce Motion, a hidden list) changes at once.
+    if (closed.size() + opened.size() == 1 && isVisible() && !m_rail && !m_context.theme().reduceMotion()) {
+        const bool opening = !opened.isEmpty();
+        m_fold = Fold{opening ? *opened.begin() : *closed.begin(), opening};
+        m_foldShown = opening ? 0 : 1;
+        m_foldFade->setStartValue(m_foldShown);
+        m_foldFade->setEndValue(opening ? 1.0 : 0.0);
+        m_foldFade->start();
+    }
+    rederive();
+}
+
+std::optional<std::pair<QString, qreal>> AgentList::foldFade() const
+{
+    if (!m_fold)
+        return std::nullopt;
+    return std::make_pair(m_fold->section, m_foldShown);
+}
+
+std::pair<qsizetype, qsizetype> AgentList::foldedItems() const
+{
+    if (!m_fold)
+        return {-1, -1};
+    const QList<SidebarItem>& items = m_layout.items;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].kind != Kind::header || items[i].id != m_fold->section)
+            continue;
+        qsizetype end = i + 1;
+        while (end < items.size() && (items[end].kind == Kind::row || items[end].kind == Kind::emptyHint))
+            ++end;
+        return {i + 1, end};
+    }
+    return {-1, -1};
+}
+
 void AgentList::rederive()
 {
     const AppStore& store = m_context.store();
     SidebarState& sidebar = m_context.sidebar();
     const QStringList before = m_blocks.order;
-    m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(),
-                                 sidebar.foldedSections(), store.hasReachedBox());
+    // A folding section stays open while its rows fade out.
+    QSet<QString> folded = sidebar.foldedSections();
+    if (m_fold && !m_fold->opening)
+        folded.remove(m_fold->section);
+    m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(), folded,
+                                 store.hasReachedBox());
     m_listed.clear();
     for (const Agent& agent : store.agents()) {
         if (!agent.isHidden)
@@ -320,12 +392,14 @@ void AgentList::paintEvent(QPaintEvent* event)
 
     const double top = (off + dirty.top()) / look.scale;
     const double bottom = (off + dirty.bottom() + 1) / look.scale;
+    const auto [fadeFirst, fadeEnd] = foldedItems();
     for (qsizetype i = m_layout.firstBelow(top); i < m_layout.items.size(); ++i) {
         const SidebarItem& item = m_layout.items[i];
         if (item.rect.top() > bottom)
             break;
         const QRectF rect = toPx(item.rect);
         const bool hovering = m_hover.item == i;
+        painter.setOpacity(i >= fadeFirst && i < fadeEnd ? m_foldShown : 1);
         switch (item.kind) {
         case Kind::row:
         case Kind::railRow: {

@@ -7,10 +7,15 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <QLineEdit>
 
+#include <optional>
+#include <utility>
+
 class QMenu;
+class QVariantAnimation;
 
 namespace pelmar {
 
@@ -61,6 +66,9 @@ public:
     void rederive();
     // How many times the list was painted (tests, benchmarks).
     int paints() const { return m_paints; }
+    // A section's rows fading in as it unfolds or out as it folds: the
+    // section, and how much of its rows shows now. None while nothing fades.
+    std::optional<std::pair<QString, qreal>> foldFade() const;
 
     // The drop targets a drag shows now.
     const std::optional<ListTarget>& listTarget() const { return m_listTarget; }
@@ -104,6 +112,9 @@ private:
     void setHover(const Hit& hit);
     void activate(const Hit& hit, Qt::KeyboardModifiers modifiers);
     void followRenaming();
+    void followFolds();
+    // The items of the fading section's rows (first, end), when one fades.
+    std::pair<qsizetype, qsizetype> foldedItems() const;
     void closeField();
     void finishField(bool commit);
     void scrollToCycle();
@@ -150,6 +161,17 @@ private:
     bool m_fieldSection = false;
     QString m_fieldInitial;
     bool m_fieldDone = false;
+    // The folded sections last laid out, and the section fading now: its
+    // rows stay listed while they fade out, and are listed at once to fade
+    // in.
+    QSet<QString> m_folded;
+    struct Fold {
+        QString section;
+        bool opening = false;
+    };
+    std::optional<Fold> m_fold;
+    qreal m_foldShown = 1;
+    QVariantAnimation* m_foldFade = nullptr;
 };
 
 } // namespace pelmar

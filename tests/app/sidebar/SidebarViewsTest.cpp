@@ -216,7 +216,7 @@ TEST(AgentListView, SectionsFoldAndRename)
     ASSERT_GE(header(), 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(header()).center());
     EXPECT_TRUE(state.foldedSections().contains(*id));
-    EXPECT_FALSE(list.agentRect(order[0]));
+    EXPECT_TRUE(test::waitUntil([&] { return !list.agentRect(order[0]); })) << "the rows leave once faded";
 
     state.setRenamingSection(*id);
     ASSERT_TRUE(list.renameField());
@@ -229,6 +229,42 @@ TEST(AgentListView, SectionsFoldAndRename)
     // The Unassigned section never shows a field.
     state.setRenamingSection(QStringLiteral("__agents__"));
     EXPECT_FALSE(list.renameField());
+}
+
+// A section's rows fade out as it folds, and leave the list once faded;
+// unfolding lists them at once, fading in. Under Reduce Motion they come
+// and go at once.
+TEST(AgentListView, ASectionsRowsFadeAsItFoldsAndUnfolds)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    SidebarState& state = s.h.context->sidebar();
+    const QStringList order = list.blocks().order;
+    ASSERT_GE(order.size(), 2);
+    const std::optional<QString> id = s.store().addSidebarSection({order[0], order[1]});
+    ASSERT_TRUE(id);
+    s.h.advance(10ms);
+
+    state.toggleFolded(*id);
+    ASSERT_TRUE(list.foldFade());
+    EXPECT_EQ(list.foldFade()->first, *id);
+    EXPECT_TRUE(list.agentRect(order[0])) << "still listed while it fades";
+    EXPECT_TRUE(test::waitUntil([&] { return !list.foldFade(); }));
+    EXPECT_FALSE(list.agentRect(order[0]));
+
+    state.toggleFolded(*id);
+    EXPECT_TRUE(list.agentRect(order[0])) << "listed at once";
+    ASSERT_TRUE(list.foldFade());
+    EXPECT_LT(list.foldFade()->second, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return !list.foldFade(); }));
+
+    s.h.context->theme().setReduceMotion(true);
+    state.toggleFolded(*id);
+    EXPECT_FALSE(list.foldFade());
+    EXPECT_FALSE(list.agentRect(order[0]));
+    state.toggleFolded(*id);
+    EXPECT_FALSE(list.foldFade());
+    EXPECT_TRUE(list.agentRect(order[0]));
 }
 
 // Pixels of `rect` that differ from its top-left pixel: what is drawn there.
