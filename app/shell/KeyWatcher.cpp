@@ -161,10 +161,9 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
 bool KeyWatcher::handleKeyDown(QKeyEvent& event)
 {
     const KeyRules::KeyInput in = input(event);
-    if (const std::optional<double> step = Theme::zoomStep(in.key, in.modifiers, event.text())) {
-        m_context.theme().applyZoom(*step);
-        return true;
-    }
+    // The zoom keys are the window's zoom's (ZoomKeys), before any rule.
+    if (Theme::zoomStep(in.key, in.modifiers, event.text()))
+        return false;
     QWidget* focus = QApplication::focusWidget();
     const KeyRules::Snapshot now = snapshot(focus);
     int from = 1;
