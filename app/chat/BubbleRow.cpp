@@ -26,8 +26,10 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -94,6 +96,12 @@ double pictureLimit(double widthPt, bool avatarLayout)
     return std::max(0.0, std::min({0.86 * w, 560.0, w - 82}));
 }
 
+double linkWidth(double widthPt, bool avatarLayout)
+{
+    const double w = avatarLayout ? widthPt - 30 : widthPt;
+    return std::max(0.0, std::min({0.88 * w, 480.0, w - 82}));
+}
+
 bool isShortText(const Bubble& bubble)
 {
     const QString trimmed = bubbleRowTrimmed(bubble);
@@ -138,6 +146,40 @@ Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool se
     else
         c.bottomLeft = 18;
     return c;
+}
+
+QStringList pictureMenu(const QString& url, bool decodes)
+{
+    QStringList entries;
+    if (decodes)
+        entries << bubbleRowTr("Copy image") << bubbleRowTr("Save image\u2026");
+    if (url.startsWith(u"https://") || url.startsWith(u"http://"))
+        entries << bubbleRowTr("Copy image address");
+    return entries;
+}
+
+QFileDialog* savePicture(QWidget* window, const QString& url, const QByteArray& bytes)
+{
+    const QString name = PictureStrip::saveName(url);
+    auto* dialog = new QFileDialog(window, QString(), name);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMimeTypeFilters(PictureStrip::saveTypes());
+    if (const QString type = PictureStrip::saveType(name); !type.isEmpty())
+        dialog->selectMimeTypeFilter(type);
+    dialog->setDefaultSuffix(QFileInfo(name).suffix());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [bytes](const QString& path) {
+        // The bytes as they came, whole or not at all, written off the
+        // window's thread.
+        QThreadPool::globalInstance()->start([bytes, path] {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+                file.commit();
+        });
+    });
+    dialog->open();
+    return dialog;
 }
 
 } // namespace BubbleRow
@@ -367,7 +409,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     // A message that is one web address: its preview card under it.
     if (bubble.loneLink && !m_callRecord) {
         y += look.pt(6);
-        m_link = QRectF(0, y, std::min<qreal>(column, look.pt(360)), look.pt(LinkCardView::height));
+        m_link = QRectF(0, y, look.pt(BubbleRow::linkWidth(input.widthPt, avatarLayout)), look.pt(LinkCardView::height));
         y = m_link.bottom();
         // The page's preview arriving paints the card again.
         if (m_host && m_host->owner) {
@@ -788,15 +830,10 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
 
 QStringList BubbleLayout::pictureMenu(qsizetype index) const
 {
-    QStringList entries;
     if (!m_host || index < 0 || index >= m_bubbleValue.images.size())
-        return entries;
+        return {};
     const QString url = m_bubbleValue.images[index].url;
-    if (ChatPictures::of(m_host->context).decodes(url))
-        entries << bubbleRowTr("Copy image") << bubbleRowTr("Save image\u2026");
-    if (url.startsWith(u"https://"))
-        entries << bubbleRowTr("Copy image address");
-    return entries;
+    return BubbleRow::pictureMenu(url, ChatPictures::of(m_host->context).decodes(url));
 }
 
 bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint global)
@@ -822,17 +859,10 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
             QObject::connect(action, &QAction::triggered, pictures,
                              [url] { QGuiApplication::clipboard()->setText(url); });
         } else {
-            QObject::connect(action, &QAction::triggered, pictures, [pictures, url, window] {
-                const std::optional<QByteArray> bytes = pictures->bytes(url);
-                if (!bytes)
-                    return;
-                const QString path = QFileDialog::getSaveFileName(window, QString(), PictureStrip::saveName(url));
-                if (path.isEmpty())
-                    return;
-                // The bytes as they came, whole or not at all.
-                QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size())
-                    file.commit();
+            QPointer<QWidget> owner(window);
+            QObject::connect(action, &QAction::triggered, pictures, [pictures, url, owner] {
+                if (const std::optional<QByteArray> bytes = pictures->bytes(url))
+                    BubbleRow::savePicture(owner, url, *bytes);
             });
         }
     }

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
+
 namespace pelmar {
 
 class ChatControl;
@@ -32,6 +34,8 @@ namespace BubbleRow {
 double columnWidth(double widthPt, bool avatarLayout);
 // The picture strip's limit for the same width.
 double pictureLimit(double widthPt, bool avatarLayout);
+// The widest a lone link's card may be: max(0, min(0.88 w, 480, w − 82)).
+double linkWidth(double widthPt, bool avatarLayout);
 // Fewer than 3 UTF-16 units of trimmed text, no channel: centred, at least
 // 36 wide.
 bool isShortText(const Bubble& bubble);
@@ -51,6 +55,14 @@ struct Corners {
     bool operator==(const Corners&) const = default;
 };
 Corners corners(const Bubble& bubble, const RunFlags& run, bool isGroup, bool seamsBelow, bool chinAttached);
+
+// The picture menu's entries for a picture at `url`: "Copy image" and
+// "Save image…" once it decodes, "Copy image address" for a web address.
+QStringList pictureMenu(const QString& url, bool decodes);
+// "Save image…": a dialog over `window` that offers the picture's kinds of
+// file and writes `bytes` unchanged where the user says (a failed write
+// leaves nothing behind and says nothing).
+QFileDialog* savePicture(QWidget* window, const QString& url, const QByteArray& bytes);
 
 } // namespace BubbleRow
 

@@ -66,9 +66,14 @@ void ComposerRoundButton::paintEvent(QPaintEvent*)
         painter.setBrush(m_look.accentFill());
         painter.drawEllipse(circle);
     }
+    Icons::paint(painter, symbolRect(), m_symbol, symbolColour());
+}
+
+QRectF ComposerRoundButton::symbolRect() const
+{
+    const QPointF centre = QRectF(rect()).center();
     const qreal mark = m_look.pt(m_symbolPoints);
-    Icons::paint(painter, QRectF(centre.x() - mark / 2, centre.y() - mark / 2, mark, mark), m_symbol,
-                 symbolColour());
+    return QRectF(centre.x() - mark / 2, centre.y() - mark / 2, mark, mark);
 }
 
 AttachButton::AttachButton(const Look& look, QWidget* parent)
@@ -89,7 +94,7 @@ QColor AttachButton::symbolColour() const
 }
 
 SendButton::SendButton(const Look& look, QWidget* parent)
-    : ComposerRoundButton(QStringLiteral("arrow.up"), 15, 36, 30, Ground::Accent, tr("Send message"), look, parent)
+    : ComposerRoundButton(QStringLiteral("arrow.up"), 14, 36, 30, Ground::Accent, tr("Send message"), look, parent)
 {
     setObjectName(QStringLiteral("sendButton"));
 }
@@ -100,7 +105,7 @@ QColor SendButton::symbolColour() const
 }
 
 MicButton::MicButton(const Look& look, QWidget* parent)
-    : ComposerRoundButton(QStringLiteral("mic"), 17, 36, 36, Ground::None, tr("Start voice input"), look, parent)
+    : ComposerRoundButton(QStringLiteral("mic"), 16, 36, 36, Ground::None, tr("Start voice input"), look, parent)
 {
     setObjectName(QStringLiteral("micButton"));
 }

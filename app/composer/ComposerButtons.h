@@ -21,6 +21,8 @@ public:
                         const QString& help, const Look& look, QWidget* parent = nullptr);
     void setLook(const Look& look);
     const QString& symbol() const { return m_symbol; }
+    // The square the symbol is drawn in, in the widget's pixels.
+    QRectF symbolRect() const;
     QSize sizeHint() const override;
 
 protected:

@@ -5,6 +5,7 @@
 #include "app/composer/Composer.h"
 #include "app/kit/AgentMark.h"
 #include "app/newchat/RecipientMenu.h"
+#include "app/ui/CardMotion.h"
 #include "app/newchat/ToField.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
@@ -18,6 +19,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -269,6 +271,8 @@ NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent)
     NewChatState& state = context.newChat();
     m_toLine = new ToLine(context, this);
     m_menu = new RecipientMenu(context, this);
+    m_menu->hide();
+    m_menuMotion = new CardMotion(context.theme(), CardMotionStyle::menu(), m_menu);
     // The computer's low-disk banner, under the To line.
     (new DiskBanner(context, this))->installEventFilter(this);
 
@@ -345,7 +349,20 @@ void NewChatPane::refreshDraftArea()
 void NewChatPane::refreshMenu()
 {
     const NewChatState& state = m_context.newChat();
-    m_menu->setVisible(state.menuOpen() && state.recipients().isEmpty());
+    const bool open = state.menuOpen() && state.recipients().isEmpty();
+    // The menu comes in growing from its top and fading, and goes back the
+    // same way.
+    if (open && (m_menu->isHidden() || m_menuMotion->isLeaving())) {
+        const bool fresh = m_menu->isHidden();
+        m_menu->show();
+        m_menuMotion->enter(fresh);
+    } else if (!open && !m_menu->isHidden() && !m_menuMotion->isLeaving()) {
+        QPointer<RecipientMenu> menu = m_menu;
+        m_menuMotion->leave([menu] {
+            if (menu)
+                menu->hide();
+        });
+    }
     m_menu->raise();
 }
 

@@ -10,6 +10,7 @@
 namespace pelmar {
 
 class AppContext;
+class CardMotion;
 class Composer;
 class HandButton;
 class RecipientMenu;
@@ -88,6 +89,8 @@ public:
 
     ToLine* toLine() const { return m_toLine; }
     RecipientMenu* menu() const { return m_menu; }
+    // The menu's entrance and exit.
+    CardMotion* menuMotion() const { return m_menuMotion; }
     // The draft composer, when no chosen agent's chat shows.
     Composer* draftComposer() const;
     // The chosen agent's chat under the To line, when it shows.
@@ -106,6 +109,7 @@ private:
     AppContext& m_context;
     ToLine* m_toLine = nullptr;
     RecipientMenu* m_menu = nullptr;
+    CardMotion* m_menuMotion = nullptr;
     QPointer<QWidget> m_draftArea;
     std::optional<QString> m_draftAgent;
     bool m_draftMade = false;

@@ -16,11 +16,11 @@ namespace pelmar {
 
 namespace {
 
-// One tab: its glyph, in ink when selected.
+// One tab: its glyph, in ink when selected, grey otherwise.
 class PaneTabButton final : public HandButton {
 public:
-    PaneTabButton(AppContext& context, const PaneTabs::Tab& tab, int index, QWidget* parent)
-        : HandButton(parent), m_context(context), m_tab(tab), m_index(index)
+    PaneTabButton(AppContext& context, const PaneTabs::Tab& tab, int index, PaneTabs* parent)
+        : HandButton(parent), m_context(context), m_tab(tab), m_index(index), m_tabs(parent)
     {
         setToolTip(tab.name);
         setAccessibleName(tab.name);
@@ -34,7 +34,11 @@ protected:
         QPainter painter(this);
         const qreal side = look.pt(19);
         const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
-        const QColor colour = isChecked() ? PaneColours::ink(look) : look.pick(qRgb(174, 174, 178), qRgb(110, 110, 115));
+        const QColor ink = PaneColours::ink(look);
+        const QColor grey = look.pick(qRgb(174, 174, 178), qRgb(110, 110, 115));
+        const qreal t = m_tabs->glyphInk(m_index);
+        auto mix = [t](int from, int to) { return qRound(from + (to - from) * t); };
+        const QColor colour(mix(grey.red(), ink.red()), mix(grey.green(), ink.green()), mix(grey.blue(), ink.blue()));
         strokeGlyph(painter, TabGlyph::path(m_tab.glyph, glyph), colour, look.pt(19.0 / 15.0));
     }
     bool hitButton(const QPoint& pos) const override
@@ -49,13 +53,28 @@ private:
     AppContext& m_context;
     PaneTabs::Tab m_tab;
     int m_index;
+    PaneTabs* m_tabs;
 };
 
 } // namespace
 
 PaneTabs::PaneTabs(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_section(context.pane().section()), m_slide(new QVariantAnimation(this))
+    : QWidget(parent), m_context(context), m_section(context.pane().section()), m_slide(new QVariantAnimation(this)),
+      m_fade(new QVariantAnimation(this))
 {
+    // The dividers and the glyphs' colours ease in and out over 0.2 s.
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_fade->setEasingCurve(easeInOut);
+    m_fade->setDuration(200);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_faded = value.toReal();
+        update();
+        for (QAbstractButton* button : std::as_const(m_buttons))
+            button->update();
+    });
     setObjectName(QStringLiteral("paneTabs"));
     setAccessibleName(tr("Agent"));
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -77,6 +96,7 @@ PaneTabs::PaneTabs(AppContext& context, QWidget* parent)
         m_buttons.append(button);
     }
     m_pill = selected().value_or(0);
+    m_from = m_to = shadesFor(selected());
     connect(&context.pane(), &PaneState::sectionChanged, this, &PaneTabs::follow);
     followLook(context.theme(), this, [this](const Look& look) {
         setFixedHeight(look.px(36));
@@ -108,6 +128,28 @@ qreal PaneTabs::tabWidth(qreal width)
     return std::max<qreal>(0, (width - 6) / 3);
 }
 
+PaneTabs::Shades PaneTabs::shadesFor(std::optional<int> selected)
+{
+    Shades shades;
+    for (int position : {1, 2})
+        shades.dividers[position - 1] = selected && (position == *selected || position == *selected + 1) ? 0 : 1;
+    for (int i = 0; i < 3; ++i)
+        shades.glyphs[i] = selected == i ? 1 : 0;
+    return shades;
+}
+
+qreal PaneTabs::dividerOpacity(int position) const
+{
+    const int i = std::clamp(position, 1, 2) - 1;
+    return m_from.dividers[i] + (m_to.dividers[i] - m_from.dividers[i]) * m_faded;
+}
+
+qreal PaneTabs::glyphInk(int index) const
+{
+    const int i = std::clamp(index, 0, 2);
+    return m_from.glyphs[i] + (m_to.glyphs[i] - m_from.glyphs[i]) * m_faded;
+}
+
 QSize PaneTabs::sizeHint() const
 {
     return {m_context.theme().look().px(300), m_context.theme().look().px(36)};
@@ -122,16 +164,33 @@ void PaneTabs::follow()
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(index == i);
     const qreal target = index.value_or(0);
+    const Shades shades = shadesFor(index);
     if (!changed || m_context.theme().reduceMotion() || !isVisible()) {
         m_slide->stop();
+        m_fade->stop();
         m_pill = target;
+        m_from = m_to = shades;
+        m_faded = 1;
         update();
+        for (QAbstractButton* button : std::as_const(m_buttons))
+            button->update();
         return;
     }
     m_slide->stop();
     m_slide->setStartValue(m_pill);
     m_slide->setEndValue(target);
     m_slide->start();
+    // From where the fade stands now to the new selection's shades.
+    Shades standing;
+    for (int i = 0; i < 2; ++i)
+        standing.dividers[i] = dividerOpacity(i + 1);
+    for (int i = 0; i < 3; ++i)
+        standing.glyphs[i] = glyphInk(i);
+    m_fade->stop();
+    m_from = standing;
+    m_to = shades;
+    m_faded = 0;
+    m_fade->start();
 }
 
 void PaneTabs::resizeEvent(QResizeEvent*)
@@ -165,13 +224,15 @@ void PaneTabs::paintEvent(QPaintEvent*)
     }
     painter.fillPath(pillPath, look.pick(qRgb(99, 99, 102), qRgb(255, 255, 255)));
 
-    const std::optional<int> index = selected();
     for (int position : {1, 2}) {
-        if (index && (position == *index || position == *index + 1))
+        const qreal shown = dividerOpacity(position);
+        if (shown <= 0)
             continue;
         const QRectF divider(look.pt(w * position + 3 - 0.5), bar.center().y() - look.pt(8), look.pt(1), look.pt(16));
+        painter.setOpacity(shown);
         painter.fillRect(divider, look.pick(qRgb(72, 72, 74), qRgb(216, 216, 221)));
     }
+    painter.setOpacity(1);
 }
 
 } // namespace pelmar

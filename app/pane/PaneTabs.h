@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QVariantAnimation;
@@ -39,6 +40,11 @@ public:
     std::optional<int> selected() const { return indexOf(m_section); }
     // Where the pill stands now, in tab widths (moves while it slides).
     qreal pillPosition() const { return m_pill; }
+    // How much the divider at position 1 or 2 shows now (0 beside the
+    // selected tab), and how far tab `index`'s glyph is in ink rather than
+    // grey; both fade when the selection changes.
+    qreal dividerOpacity(int position) const;
+    qreal glyphInk(int index) const;
     QAbstractButton* button(int index) const { return m_buttons.value(index); }
     QSize sizeHint() const override;
 
@@ -49,10 +55,21 @@ protected:
 private:
     void follow();
 
+    // What the dividers and glyphs fade from and to.
+    struct Shades {
+        std::array<qreal, 2> dividers{1, 1};
+        std::array<qreal, 3> glyphs{0, 0, 0};
+    };
+    static Shades shadesFor(std::optional<int> selected);
+
     AppContext& m_context;
     PaneState::Section m_section;
     qreal m_pill = 0;
     QVariantAnimation* m_slide;
+    QVariantAnimation* m_fade;
+    Shades m_from;
+    Shades m_to;
+    qreal m_faded = 1;
     QList<QAbstractButton*> m_buttons;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -102,6 +103,23 @@ QString saveName(const QString& url)
     if (!known.contains(extension))
         extension = QStringLiteral("png");
     return QStringLiteral("image.") + extension;
+}
+
+QString saveType(const QString& name)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : QString();
+}
+
+QStringList saveTypes()
+{
+    QStringList types;
+    for (const char* extension : {"png", "jpg", "gif", "webp", "svg", "bmp", "avif", "jpeg"}) {
+        const QString type = saveType(QStringLiteral("image.") + QLatin1String(extension));
+        if (!type.isEmpty() && !types.contains(type))
+            types.append(type);
+    }
+    return types;
 }
 
 bool isVideo(const QString& url)

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,6 +41,12 @@ QList<QRectF> layout(const QList<ChatImage>& images, double limit, bool alone);
 // "image." and the address's extension lower-cased ("jpeg" → "jpg"); any
 // other than png, jpg, gif, webp, svg, bmp or avif becomes png.
 QString saveName(const QString& url);
+// The kinds of file a picture may be saved as, as MIME types: those the
+// system knows of png, jpg, gif, webp, svg, bmp, avif and jpeg, in that
+// order, each once.
+QStringList saveTypes();
+// The MIME type of a name's extension; empty when the system knows none.
+QString saveType(const QString& name);
 bool isVideo(const QString& url);
 // "Open video full screen" or "Open image full screen".
 QString buttonLabel(const QString& url);

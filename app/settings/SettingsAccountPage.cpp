@@ -306,6 +306,14 @@ EmailRow::EmailRow(Theme& theme, QString email, QWidget* parent)
     });
 }
 
+void EmailRow::setEmail(const QString& email)
+{
+    if (email == m_email)
+        return;
+    m_email = email;
+    update();
+}
+
 void EmailRow::setCopied(bool copied)
 {
     m_copied = copied;
@@ -410,7 +418,13 @@ void SettingsAccountPage::followAccount()
     } else if (!m_emailRow) {
         m_emailRow = new EmailRow(m_context.theme(), email);
         m_mailGroup->card()->insertRow(0, m_emailRow);
-        connect(m_emailRow, &QAbstractButton::clicked, this, [this, email] { copyEmail(email); });
+        connect(m_emailRow, &QAbstractButton::clicked, this, [this] {
+            if (m_emailRow)
+                copyEmail(m_emailRow->email());
+        });
+    } else {
+        // The row shows, and copies, the address the account has now.
+        m_emailRow->setEmail(email);
     }
     m_passwordRow->setDivided(m_emailRow != nullptr);
 }

@@ -119,6 +119,8 @@ class EmailRow : public QAbstractButton {
 
 public:
     EmailRow(Theme& theme, QString email, QWidget* parent = nullptr);
+    const QString& email() const { return m_email; }
+    void setEmail(const QString& email);
     void setCopied(bool copied);
     bool isCopied() const { return m_copied; }
     QSize sizeHint() const override;

@@ -207,12 +207,11 @@ AppearanceGroup::AppearanceGroup(AppContext& context, QWidget* parent) : QWidget
     auto* group = new SettingsGroup(theme, tr("Appearance"), this);
     column->addWidget(group);
     auto* mode = new SettingsLine(theme, tr("Mode"));
-    const QString stored = context.settings().value(Theme::themeKey).toString();
     m_picker = new SettingsSymbolPicker(theme,
                                         {{QStringLiteral("light"), QStringLiteral("sun.max"), tr("Light")},
                                          {QStringLiteral("dark"), QStringLiteral("moon"), tr("Dark")},
                                          {QStringLiteral("system"), QStringLiteral("display"), tr("System")}},
-                                        shownTheme(stored));
+                                        shownTheme(theme.choice()));
     mode->setTrailing(m_picker);
     group->addRow(mode);
     connect(m_picker, &SettingsSymbolPicker::picked, this, [this](const QVariant& value) {
@@ -225,8 +224,13 @@ AppearanceGroup::AppearanceGroup(AppContext& context, QWidget* parent) : QWidget
     m_reduceMotion->setDivided(true);
     m_reduceMotion->setOn(theme.reduceMotion());
     group->addRow(m_reduceMotion);
-    connect(m_reduceMotion, &SettingsSwitch::flipped, this,
-            [this](bool on) { m_context.settings().setValue(Theme::reduceMotionKey, on); });
+    connect(m_reduceMotion, &SettingsSwitch::flipped, this, [this](bool on) { m_context.theme().setReduceMotion(on); });
+    // The rows follow the settings whoever changes them (the palette's
+    // theme commands among others).
+    connect(&theme, &Theme::choiceChanged, this,
+            [this] { m_picker->setValue(shownTheme(m_context.theme().choice())); });
+    connect(&theme, &Theme::reduceMotionChanged, this,
+            [this] { m_reduceMotion->setOn(m_context.theme().reduceMotion()); });
 }
 
 // ---- Time zone --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/shell/AppRoot.h"
 
 #include "app/shell/MainScreen.h"
+#include "app/shell/ZoomKeys.h"
 #include "app/signin/AboutLayer.h"
 #include "app/signin/ConnectConsentLayer.h"
 #include "app/signin/FirstRunScreen.h"
@@ -34,6 +35,8 @@ AppRoot::AppRoot(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
 {
     setObjectName(QStringLiteral("appRoot"));
     setMinimumSize(minimumContent);
+    // The zoom keys work on every screen of the window.
+    new ZoomKeys(context.theme(), this, this);
     connect(&context.session(), &DesktopSession::phaseChanged, this, &AppRoot::follow);
     follow();
     setOverlay(Overlay::about, new AboutLayer(context, this));

@@ -123,7 +123,7 @@ Decision decide(const KeyInput& in, const Snapshot& now, int from)
         return decided(Action::togglePaneVisible, 18);
     if (at(19) && mods == ctrlShift && ch == u'i' && paneKeys)
         return decided(Action::togglePane, 19);
-    if (at(20) && mods == ctrlAlt && in.key == Qt::Key_B && paneKeys)
+    if (at(20) && mods == ctrlAlt && in.bKey && paneKeys)
         return decided(Action::togglePane, 20);
     if (at(22) && mods == ctrl && ch == u'k')
         return decided(Action::togglePalette, 22);

@@ -22,6 +22,9 @@ struct KeyInput {
     char16_t character = 0;
     // The same before lower-casing.
     char16_t rawCharacter = 0;
+    // The key in the B key's place on the keyboard, whatever the layout
+    // types with it (Ctrl+Alt+B keeps to the place, not the letter).
+    bool bKey = false;
 };
 
 // What covers the window and where the keyboard is, read synchronously.

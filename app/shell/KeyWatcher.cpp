@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <xkbcommon/xkbcommon.h>
+
 namespace pelmar {
 
 namespace {
@@ -51,6 +53,26 @@ bool isEditableText(const QWidget* widget)
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
         return !plain->isReadOnly();
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// The keycode of the B key's place, as xkb names the keys by place
+// ("AB05": the fifth key of the lowest letter row), whatever letter the
+// layout puts there; evdev's B (48) + 8 when no keymap can be made.
+quint32 physicalBKeycode()
+{
+    static const quint32 code = [] {
+        quint32 found = 48 + 8;
+        if (xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+            if (xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+                if (const xkb_keycode_t key = xkb_keymap_key_by_name(keymap, "AB05"); key != XKB_KEYCODE_INVALID)
+                    found = key;
+                xkb_keymap_unref(keymap);
+            }
+            xkb_context_unref(context);
+        }
+        return found;
+    }();
+    return code;
 }
 
 bool insideWebView(const QWidget* widget)
@@ -90,6 +112,9 @@ KeyRules::KeyInput KeyWatcher::input(const QKeyEvent& event)
         raw = event.text().at(0).unicode();
     in.rawCharacter = raw;
     in.character = (raw >= u'A' && raw <= u'Z') ? char16_t(raw - u'A' + u'a') : raw;
+    // The window system's keycode tells the key's place; an event made in
+    // the application has none and goes by its key.
+    in.bKey = event.nativeScanCode() ? event.nativeScanCode() == physicalBKeycode() : in.key == Qt::Key_B;
     return in;
 }
 
@@ -136,10 +161,9 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
 bool KeyWatcher::handleKeyDown(QKeyEvent& event)
 {
     const KeyRules::KeyInput in = input(event);
-    if (const std::optional<double> step = Theme::zoomStep(in.key, in.modifiers, event.text())) {
-        m_context.theme().applyZoom(*step);
-        return true;
-    }
+    // The zoom keys are the window's zoom's (ZoomKeys), before any rule.
+    if (Theme::zoomStep(in.key, in.modifiers, event.text()))
+        return false;
     QWidget* focus = QApplication::focusWidget();
     const KeyRules::Snapshot now = snapshot(focus);
     int from = 1;

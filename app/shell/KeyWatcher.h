@@ -17,7 +17,7 @@ class AppContext;
 // rules whether the window takes it, and does what they say; it follows Ctrl
 // (the palette's key caps, the recipient shortcuts, the end of a Ctrl+Tab
 // cycle), input-method compositions and the window losing the keyboard.
-// The zoom keys (Ctrl with "+", "=", "-", "0") are answered here too.
+// The zoom keys (Ctrl with "+", "=", "-", "0") pass to the window's zoom.
 class KeyWatcher final : public QObject {
     Q_OBJECT
 

@@ -1,8 +1,10 @@
 #include "app/shell/StarterPackLayer.h"
 
+#include "app/kit/AppLogoTile.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Look.h"
 #include "app/ui/PlainTip.h"
@@ -12,7 +14,6 @@
 #include "core/store/AppStore.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,36 +158,6 @@ private:
     StarterPack::Member m_member;
 };
 
-// An app a member works with: a small tile with its initial.
-class StarterAppTile final : public QWidget {
-public:
-    StarterAppTile(Theme& theme, StarterPack::App app, QWidget* parent)
-        : QWidget(parent), m_theme(theme), m_app(std::move(app))
-    {
-        setFixedSize(theme.look().px(20), theme.look().px(20));
-        setToolTip(plainToolTip(m_app.name));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Look& look = m_theme.look();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(look.ink(0.1), 1));
-        painter.setBrush(look.ink(0.06));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(5), look.pt(5));
-        painter.setPen(look.ink(0.7));
-        painter.setFont(look.font(10, QFont::DemiBold));
-        const QString name = m_app.name.isEmpty() ? m_app.id : m_app.name;
-        painter.drawText(rect(), Qt::AlignCenter, name.left(1).toUpper());
-    }
-
-private:
-    Theme& m_theme;
-    StarterPack::App m_app;
-};
-
 // The footer's prominent button in the accent fill.
 class StarterAddButton final : public HandButton {
 public:
@@ -245,16 +216,34 @@ StarterPackDialog::StarterPackDialog(Theme& theme, std::function<void()> add, st
     m_column->setSpacing(0);
     m_closeButton = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, this);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 12);
-    shadow->setBlurRadius(30);
-    setGraphicsEffect(shadow);
-    followLook(theme, this, [this, shadow](const Look& look) {
+    m_motion = new CardMotion(theme, CardMotionStyle::dialog(), this);
+    followLook(theme, this, [this](const Look& look) {
         setFixedWidth(look.px(720));
-        shadow->setColor(QColor(0, 0, 0, look.dark ? 128 : 56));
+        m_motion->setShadow(CardMotion::Shadow{look.pt(24), look.pt(30), QPointF(0, look.pt(12)),
+                                               QColor::fromRgbF(0, 0, 0, look.dark ? 0.5f : 0.22f)});
         if (m_built)
             rebuild();
     });
+}
+
+QString StarterPackDialog::appsLabel(const QStringList& names)
+{
+    return QLocale().createSeparatedList(names);
+}
+
+QString StarterPackDialog::memberLabel(const StarterPack::Member& member)
+{
+    QStringList words{member.name};
+    if (!member.title.isEmpty())
+        words.append(member.title);
+    if (!member.summary.isEmpty())
+        words.append(member.summary);
+    QStringList apps;
+    for (const StarterPack::App& app : member.apps)
+        apps.append(app.name);
+    if (!apps.isEmpty())
+        words.append(appsLabel(apps));
+    return words.join(QStringLiteral(", "));
 }
 
 QString StarterPackDialog::openText(const QString& folder)
@@ -375,28 +364,42 @@ QWidget* StarterPackDialog::buildBody()
     members->setContentsMargins(look.px(48), 0, look.px(48), 0);
     members->setSpacing(look.px(18));
     for (const StarterPack::Member& member : pack.members) {
-        auto* row = new QHBoxLayout;
+        // One element for assistive tools: the member's words and apps.
+        auto* line = new QWidget(body);
+        line->setObjectName(QStringLiteral("starterMember"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(look.px(14));
-        row->addWidget(new StarterMemberMark(m_theme, member, body), 0, Qt::AlignTop);
+        row->addWidget(new StarterMemberMark(m_theme, member, line), 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
         text->setSpacing(look.px(3));
         auto* names = new QHBoxLayout;
         names->setSpacing(look.px(6));
-        names->addWidget(starterLabel(member.name, look.font(14, QFont::Medium), look.ink(), body));
+        names->addWidget(starterLabel(member.name, look.font(14, QFont::Medium), look.ink(), line));
         if (!member.title.isEmpty())
-            names->addWidget(starterLabel(member.title, look.font(14), look.ink(0.6), body));
+            names->addWidget(starterLabel(member.title, look.font(14), look.ink(0.6), line));
         names->addStretch(1);
         text->addLayout(names);
-        text->addWidget(starterLabel(member.summary, look.font(13), look.ink(0.6), body, true));
-        auto* apps = new QHBoxLayout;
-        apps->setContentsMargins(0, look.px(5), 0, 0);
-        apps->setSpacing(look.px(6));
-        for (const StarterPack::App& app : member.apps)
-            apps->addWidget(new StarterAppTile(m_theme, app, body));
-        apps->addStretch(1);
-        text->addLayout(apps);
+        text->addWidget(starterLabel(member.summary, look.font(13), look.ink(0.6), line, true));
+        // The apps row: the brand marks, there also when it is empty.
+        auto* apps = new QWidget(line);
+        apps->setObjectName(QStringLiteral("starterApps"));
+        auto* tiles = new QHBoxLayout(apps);
+        tiles->setContentsMargins(0, look.px(5), 0, 0);
+        tiles->setSpacing(look.px(6));
+        QStringList appNames;
+        for (const StarterPack::App& app : member.apps) {
+            auto* tile = new AppLogoTile(m_theme, app.name, 20, apps, app.id);
+            tile->setToolTip(plainToolTip(app.name));
+            tiles->addWidget(tile);
+            appNames.append(app.name);
+        }
+        tiles->addStretch(1);
+        apps->setAccessibleName(StarterPackDialog::appsLabel(appNames));
+        text->addWidget(apps);
         row->addLayout(text, 1);
-        members->addLayout(row);
+        line->setAccessibleName(StarterPackDialog::memberLabel(member));
+        members->addWidget(line);
     }
     column->addLayout(members);
     return body;
@@ -509,11 +512,22 @@ StarterPackLayer::~StarterPackLayer()
 void StarterPackLayer::follow()
 {
     const std::optional<PackAsk>& ask = m_services.packAsk();
-    // Another team is another card.
+    // Another team is another card: the old one leaves as the new comes.
     if (m_dialog && (!ask || m_dialog->ask().id != ask->id)) {
-        m_dialog->hide();
-        m_dialog->deleteLater();
+        if (m_leaving)
+            m_leaving->deleteLater();
+        m_leaving = m_dialog;
         m_dialog = nullptr;
+        QPointer<StarterPackDialog> old = m_leaving;
+        m_leaving->motion()->leave([this, old] {
+            if (!old)
+                return;
+            old->hide();
+            old->deleteLater();
+            if (m_leaving == old)
+                m_leaving = nullptr;
+            update();
+        });
     }
     // The keyboard goes back to what had it before the card.
     if (!ask) {
@@ -538,7 +552,10 @@ void StarterPackLayer::follow()
                 m_focusBefore = focus;
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
             m_dialog->setAsk(*ask, added);
+            connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
             m_dialog->show();
+            place();
+            m_dialog->motion()->enter(true);
             // No field behind the layer keeps the keyboard.
             m_dialog->setFocus(Qt::OtherFocusReason);
         } else {
@@ -546,6 +563,13 @@ void StarterPackLayer::follow()
         }
     }
     place();
+}
+
+qreal StarterPackLayer::dim() const
+{
+    if (m_dialog)
+        return m_dialog->motion()->shown();
+    return m_leaving ? m_leaving->motion()->shown() : 0;
 }
 
 QWidget* StarterPackLayer::card() const

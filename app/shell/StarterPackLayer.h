@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class CardMotion;
 class GlassDiscButton;
 class Theme;
 
@@ -44,6 +45,12 @@ public:
     // the team once it is loaded (taken either way), Escape closes; whether
     // the key was one of them.
     bool handleKey(const QKeyEvent& key);
+    // What assistive tools read for a member's apps (the names as a list
+    // in words) and for a member's whole row.
+    static QString appsLabel(const QStringList& names);
+    static QString memberLabel(const StarterPack::Member& member);
+    // The card's entrance and exit.
+    CardMotion* motion() const { return m_motion; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,6 +76,7 @@ private:
     QWidget* m_body = nullptr;
     QAbstractButton* m_addButton = nullptr;
     GlassDiscButton* m_closeButton = nullptr;
+    CardMotion* m_motion = nullptr;
 };
 
 // The window-wide layer of the starter-team dialog: while a request is
@@ -83,9 +91,12 @@ public:
     ~StarterPackLayer() override;
 
     StarterPackDialog* dialog() const { return m_dialog; }
+    // The card on its way out, until it is gone.
+    StarterPackDialog* leavingDialog() const { return m_leaving; }
 
 protected:
     QWidget* card() const override;
+    qreal dim() const override;
     void backdropPressed() override;
     void fitCard(QWidget* card, int availableHeight) override;
 
@@ -97,6 +108,7 @@ private:
     StarterPackDialog* m_dialog = nullptr;
     // What held the keyboard when the first card came.
     QPointer<QWidget> m_focusBefore;
+    QPointer<StarterPackDialog> m_leaving;
 };
 
 } // namespace pelmar

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -34,7 +35,10 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
+#include <QVariantAnimation>
 
 namespace pelmar {
 
@@ -90,7 +94,28 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     for (auto signal : {&AppStore::agentsChanged, &AppStore::pinnedIdsChanged, &AppStore::sidebarSectionsChanged,
                         &AppStore::hasReachedBoxChanged})
         connect(&store, signal, this, &AgentList::rederive);
-    connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::rederive);
+    connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::followFolds);
+    m_folded = sidebar.foldedSections();
+    // A section's rows come and go with a fade, on the fold's curve.
+    m_foldFade = new QVariantAnimation(this);
+    QEasingCurve foldCurve(QEasingCurve::BezierSpline);
+    foldCurve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
+    m_foldFade->setEasingCurve(foldCurve);
+    m_foldFade->setDuration(200);
+    connect(m_foldFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_foldShown = value.toReal();
+        viewport()->update();
+    });
+    connect(m_foldFade, &QVariantAnimation::finished, this, [this] {
+        const bool closing = m_fold && !m_fold->opening;
+        m_fold.reset();
+        m_foldShown = 1;
+        // A folded section's rows leave the listing once they have faded.
+        if (closing)
+            rederive();
+        else
+            viewport()->update();
+    });
     connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
     connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
         forgetFace(chatId);
@@ -156,13 +181,62 @@ double AgentList::offset() const
     return verticalScrollBar()->value();
 }
 
+void AgentList::followFolds()
+{
+    const QSet<QString>& now = m_context.sidebar().foldedSections();
+    const QSet<QString> closed = now - m_folded;
+    const QSet<QString> opened = m_folded - now;
+    m_folded = now;
+    m_foldFade->stop();
+    m_fold.reset();
+    m_foldShown = 1;
+    // One section folded or unfolded on screen fades; anything else (a
+    // restored set, Reduce Motion, a hidden list) changes at once.
+    if (closed.size() + opened.size() == 1 && isVisible() && !m_rail && !m_context.theme().reduceMotion()) {
+        const bool opening = !opened.isEmpty();
+        m_fold = Fold{opening ? *opened.begin() : *closed.begin(), opening};
+        m_foldShown = opening ? 0 : 1;
+        m_foldFade->setStartValue(m_foldShown);
+        m_foldFade->setEndValue(opening ? 1.0 : 0.0);
+        m_foldFade->start();
+    }
+    rederive();
+}
+
+std::optional<std::pair<QString, qreal>> AgentList::foldFade() const
+{
+    if (!m_fold)
+        return std::nullopt;
+    return std::make_pair(m_fold->section, m_foldShown);
+}
+
+std::pair<qsizetype, qsizetype> AgentList::foldedItems() const
+{
+    if (!m_fold)
+        return {-1, -1};
+    const QList<SidebarItem>& items = m_layout.items;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].kind != Kind::header || items[i].id != m_fold->section)
+            continue;
+        qsizetype end = i + 1;
+        while (end < items.size() && (items[end].kind == Kind::row || items[end].kind == Kind::emptyHint))
+            ++end;
+        return {i + 1, end};
+    }
+    return {-1, -1};
+}
+
 void AgentList::rederive()
 {
     const AppStore& store = m_context.store();
     SidebarState& sidebar = m_context.sidebar();
     const QStringList before = m_blocks.order;
-    m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(),
-                                 sidebar.foldedSections(), store.hasReachedBox());
+    // A folding section stays open while its rows fade out.
+    QSet<QString> folded = sidebar.foldedSections();
+    if (m_fold && !m_fold->opening)
+        folded.remove(m_fold->section);
+    m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(), folded,
+                                 store.hasReachedBox());
     m_listed.clear();
     for (const Agent& agent : store.agents()) {
         if (!agent.isHidden)
@@ -328,12 +402,14 @@ void AgentList::paintEvent(QPaintEvent* event)
 
     const double top = (off + dirty.top()) / look.scale;
     const double bottom = (off + dirty.bottom() + 1) / look.scale;
+    const auto [fadeFirst, fadeEnd] = foldedItems();
     for (qsizetype i = m_layout.firstBelow(top); i < m_layout.items.size(); ++i) {
         const SidebarItem& item = m_layout.items[i];
         if (item.rect.top() > bottom)
             break;
         const QRectF rect = toPx(item.rect);
         const bool hovering = m_hover.item == i;
+        painter.setOpacity(i >= fadeFirst && i < fadeEnd ? m_foldShown : 1);
         switch (item.kind) {
         case Kind::row:
         case Kind::railRow: {
@@ -341,9 +417,12 @@ void AgentList::paintEvent(QPaintEvent* event)
             if (!agent)
                 break;
             AgentRow::Face shown = face(item.id);
+            // The rename field stands in the name line alone: no name,
+            // title or time shows through it.
             if (m_field && !m_fieldSection && m_fieldId == item.id) {
                 shown.name.clear();
                 shown.title.clear();
+                shown.stamp.reset();
             }
             AgentRow::paint(painter, rect, *agent, shown, flagsOf(item.id, hovering), item.kind == Kind::railRow,
                             store.agents(), look);
@@ -615,7 +694,33 @@ bool AgentList::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         setHover({});
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        }
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString AgentList::toolTipAt(const QPoint& point)
+{
+    const Hit hit = hitAt(point);
+    if (hit.item < 0 || hit.agent.isEmpty() || m_layout.items[hit.item].kind != Kind::row)
+        return {};
+    const Agent* agent = m_context.store().agent(hit.agent);
+    if (!agent)
+        return {};
+    const QString line = face(hit.agent).line;
+    const QRectF row = itemRect(hit.item);
+    if (line.isEmpty() || !AgentRow::lineRect(row, *agent, m_context.theme().look()).contains(point))
+        return {};
+    return line;
 }
 
 void AgentList::followRenaming()

@@ -7,11 +7,16 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <QLineEdit>
 
+#include <optional>
+#include <utility>
+
 class QMenu;
 class QPainter;
+class QVariantAnimation;
 
 namespace pelmar {
 
@@ -53,12 +58,18 @@ public:
     QRect itemRect(qsizetype index) const;
     // The open rename field, if any.
     QLineEdit* renameField() const { return m_field; }
+    // The tooltip at a viewport point: a row's whole second line over it;
+    // empty elsewhere.
+    QString toolTipAt(const QPoint& point);
     // How many times the list was derived and laid out (tests, benchmarks).
     int derivations() const { return m_derivations; }
     // Re-derives the list from the store now (benchmarks).
     void rederive();
     // How many times the list was painted (tests, benchmarks).
     int paints() const { return m_paints; }
+    // A section's rows fading in as it unfolds or out as it folds: the
+    // section, and how much of its rows shows now. None while nothing fades.
+    std::optional<std::pair<QString, qreal>> foldFade() const;
 
     // The drop targets a drag shows now.
     const std::optional<ListTarget>& listTarget() const { return m_listTarget; }
@@ -129,6 +140,9 @@ private:
     void setHover(const Hit& hit);
     void activate(const Hit& hit, Qt::KeyboardModifiers modifiers);
     void followRenaming();
+    void followFolds();
+    // The items of the fading section's rows (first, end), when one fades.
+    std::pair<qsizetype, qsizetype> foldedItems() const;
     void closeField();
     void finishField(bool commit);
     void scrollToCycle();
@@ -181,6 +195,17 @@ private:
     bool m_fieldDone = false;
     std::optional<Spot> m_focusSpot;
     quint64 m_layoutPasses = 0;
+    // The folded sections last laid out, and the section fading now: its
+    // rows stay listed while they fade out, and are listed at once to fade
+    // in.
+    QSet<QString> m_folded;
+    struct Fold {
+        QString section;
+        bool opening = false;
+    };
+    std::optional<Fold> m_fold;
+    qreal m_foldShown = 1;
+    QVariantAnimation* m_foldFade = nullptr;
 };
 
 } // namespace pelmar

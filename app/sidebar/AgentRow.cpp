@@ -150,6 +150,13 @@ QRectF nameRect(const QRectF& rect, const Agent& agent, const Look& look)
     return QRectF(left, top, rect.right() - look.pt(inset) - left, lineHeight);
 }
 
+QRectF lineRect(const QRectF& rect, const Agent& agent, const Look& look)
+{
+    const QRectF name = nameRect(rect, agent, look);
+    const double right = rect.right() - look.pt(inset) - (agent.hasUnread ? look.pt(16) : 0);
+    return QRectF(name.left(), name.bottom(), std::max(0.0, right - name.left()), look.pt(18));
+}
+
 void paint(QPainter& painter, const QRectF& rect, const Agent& agent, const Face& face, const Flags& flags, bool rail,
            const QList<Agent>& roster, const Look& look)
 {
@@ -227,9 +234,9 @@ void paint(QPainter& painter, const QRectF& rect, const Agent& agent, const Face
             const QFontMetricsF metrics(lineFont);
             painter.setFont(lineFont);
             painter.setPen(look.ink(0.6));
-            const QRectF lineRect(name.left(), name.bottom(), textRight - name.left(), look.pt(18));
-            painter.drawText(lineRect, Qt::AlignVCenter | Qt::AlignLeft,
-                             metrics.elidedText(face.line, Qt::ElideRight, lineRect.width()));
+            const QRectF line = lineRect(rect, agent, look);
+            painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft,
+                             metrics.elidedText(face.line, Qt::ElideRight, line.width()));
         }
     }
     if (flags.cycled)

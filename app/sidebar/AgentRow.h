@@ -62,6 +62,8 @@ void paint(QPainter& painter, const QRectF& rect, const Agent& agent, const Face
            bool rail, const QList<Agent>& roster, const Look& look);
 // Where the name sits in a full row at `rect` (the rename field goes there).
 QRectF nameRect(const QRectF& rect, const Agent& agent, const Look& look);
+// Where the second line sits in a full row at `rect`.
+QRectF lineRect(const QRectF& rect, const Agent& agent, const Look& look);
 
 // Shared with the pin tiles.
 void paintGround(QPainter& painter, const QRectF& rect, bool open, bool picked, bool hovering, const Look& look);

@@ -5,6 +5,8 @@
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
+#include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"
@@ -69,7 +71,7 @@ void sidebarMenusMove(const QStringList& agentIds, const QString& sectionId, App
 // A menu that deletes itself once closed, with the sidebar's object name.
 QMenu* sidebarMenusMenu(const QString& name, QWidget* anchor)
 {
-    auto* menu = new QMenu(anchor);
+    auto* menu = new RoleMenu(anchor);
     menu->setObjectName(name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     return menu;
@@ -78,7 +80,7 @@ QMenu* sidebarMenusMenu(const QString& name, QWidget* anchor)
 } // namespace
 
 void fillSidebarMenu(QMenu& menu, const QList<SidebarMenuItem>& items,
-                     const std::function<void(const SidebarMenuItem&)>& chosen)
+                     const std::function<void(const SidebarMenuItem&)>& chosen, const QColor& danger)
 {
     const QColor ink = menu.palette().color(QPalette::Text);
     for (const SidebarMenuItem& item : items) {
@@ -92,11 +94,14 @@ void fillSidebarMenu(QMenu& menu, const QList<SidebarMenuItem>& items,
         if (item.action == Action::submenu) {
             QMenu* sub = menu.addMenu(Icons::icon(item.symbol, ink), title);
             sub->setObjectName(QStringLiteral("moveMenu"));
-            fillSidebarMenu(*sub, item.children, chosen);
+            fillSidebarMenu(*sub, item.children, chosen, danger);
             continue;
         }
-        QAction* action = menu.addAction(Icons::icon(item.symbol, ink), title);
+        const bool destructive = item.destructive && danger.isValid();
+        QAction* action = menu.addAction(Icons::icon(item.symbol, destructive ? danger : ink), title);
         action->setEnabled(item.enabled);
+        if (destructive)
+            RoleMenu::setDestructive(action, danger);
         QObject::connect(action, &QAction::triggered, &menu, [chosen, item] { chosen(item); });
     }
 }
@@ -229,9 +234,9 @@ QMenu* make(const QString& agentId, AppContext& context, QWidget* anchor)
     const QList<SidebarMenuItem> list =
         items(*agent, context.store().pinnedIds(), context.store().sidebarSections(), context.sidebar().selection());
     QPointer<QWidget> owner(anchor);
-    fillSidebarMenu(*menu, list, [&context, agentId, owner](const SidebarMenuItem& item) {
-        run(item, agentId, context, owner);
-    });
+    fillSidebarMenu(
+        *menu, list, [&context, agentId, owner](const SidebarMenuItem& item) { run(item, agentId, context, owner); },
+        context.theme().look().danger());
     return menu;
 }
 
@@ -291,7 +296,8 @@ QMenu* make(const QString& sectionId, const QString& name, AppContext& context, 
     fillSidebarMenu(*menu, items(sectionId, SidebarState::movableSections(context.store())),
                     [&context, sectionId, name, owner](const SidebarMenuItem& item) {
                         run(item, sectionId, name, context, owner);
-                    });
+                    },
+                    context.theme().look().danger());
     return menu;
 }
 

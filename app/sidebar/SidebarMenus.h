@@ -3,6 +3,7 @@
 #include "core/sidebar/SidebarSection.h"
 #include "core/sidebar/SidebarShown.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,8 +97,9 @@ QList<SidebarMenuItem> items(const QList<SidebarSection>& sections, qsizetype mo
 
 } // namespace SelectionMoveMenu
 
-// Fills a menu from items; `chosen` runs for the item picked.
+// Fills a menu from items; `chosen` runs for the item picked. Destructive
+// items are drawn in `danger` when the menu is a `RoleMenu`.
 void fillSidebarMenu(QMenu& menu, const QList<SidebarMenuItem>& items,
-                     const std::function<void(const SidebarMenuItem&)>& chosen);
+                     const std::function<void(const SidebarMenuItem&)>& chosen, const QColor& danger = {});
 
 } // namespace pelmar

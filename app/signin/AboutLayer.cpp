@@ -247,10 +247,10 @@ void AboutLayer::follow()
     }
     place();
     setVisible(open);
-    if (open) {
-        raise();
+    // The card keeps its place under the root's other overlays (the
+    // deep-link help, the starter team and the consent card lie above it).
+    if (open)
         setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void AboutLayer::setVisible(bool visible)

@@ -6,6 +6,7 @@
 #include "app/state/DesktopConnector.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardLayer.h"
+#include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -193,9 +194,12 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
 
     m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Cancel"), 32, false, this);
     m_close->setFocusPolicy(Qt::NoFocus);
+    m_motion = new CardMotion(theme, CardMotionStyle::dialog(), this);
 
     followLook(theme, this, [=, this](const Look& now) {
         setFixedWidth(now.px(600));
+        m_motion->setShadow(CardMotion::Shadow{now.pt(24), now.pt(30), QPointF(0, now.pt(12)),
+                                               QColor::fromRgbF(0, 0, 0, now.dark ? 0.5f : 0.22f)});
         title->setFont(now.font(22, QFont::DemiBold));
         setInk(title, now.ink());
         m_summary->setFont(now.font(14));
@@ -330,20 +334,39 @@ ConnectConsentLayer::~ConnectConsentLayer()
 void ConnectConsentLayer::follow()
 {
     const std::optional<DesktopConnector::Ask>& ask = m_connector.asking();
-    if (ask && (!m_dialog || m_dialog->consent().id != ask->consent.id)) {
-        delete m_dialog;
+    // Another question is another card: the old one leaves as the new comes.
+    if (m_dialog && (!ask || m_dialog->consent().id != ask->consent.id)) {
+        if (m_leaving)
+            m_leaving->deleteLater();
+        m_leaving = m_dialog;
+        m_dialog = nullptr;
+        QPointer<ConnectConsentDialog> old = m_leaving;
+        m_leaving->motion()->leave([this, old] {
+            if (!old)
+                return;
+            old->hide();
+            old->deleteLater();
+            if (m_leaving == old)
+                m_leaving = nullptr;
+            setVisible(true);
+            place();
+            update();
+        });
+    }
+    bool entering = false;
+    if (ask && !m_dialog) {
         m_dialog = new ConnectConsentDialog(
             m_context.theme(), ask->consent, [this] { m_connector.confirm(); }, [this] { m_connector.dismiss(); },
             this);
+        connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
         m_dialog->show();
-    } else if (!ask && m_dialog) {
-        m_dialog->hide();
-        m_dialog->deleteLater();
-        m_dialog = nullptr;
+        entering = true;
     }
     m_strip->setVisible(!ask && m_browsers.isOpen());
     setVisible(true);
     place();
+    if (entering)
+        m_dialog->motion()->enter(true);
     if (ask) {
         // No field of the window keeps the keyboard behind the card.
         if (QWidget* focus = QApplication::focusWidget(); focus && focus != this)
@@ -356,7 +379,14 @@ void ConnectConsentLayer::follow()
 
 void ConnectConsentLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && (m_connector.asking() || m_browsers.isOpen()));
+    QWidget::setVisible(visible && (m_connector.asking() || m_browsers.isOpen() || m_leaving));
+}
+
+qreal ConnectConsentLayer::dim() const
+{
+    if (m_dialog)
+        return m_dialog->motion()->shown();
+    return m_leaving ? m_leaving->motion()->shown() : 0;
 }
 
 void ConnectConsentLayer::place()
@@ -368,11 +398,13 @@ void ConnectConsentLayer::place()
     }
     m_strip->adjustSize();
     m_strip->move((width() - m_strip->width()) / 2, height() - m_strip->height() - look.px(20));
-    // Without a question only the strip takes clicks; the window stays usable.
-    if (m_dialog)
+    // Without a question only the strip takes clicks; the window stays
+    // usable. A card on its way out still draws its fading dim.
+    if (m_dialog || m_leaving)
         clearMask();
     else
         setMask(m_strip->geometry());
+    setAttribute(Qt::WA_TransparentForMouseEvents, !m_dialog && m_leaving && !m_strip->isVisible());
 }
 
 void ConnectConsentLayer::resizeEvent(QResizeEvent*)
@@ -382,21 +414,13 @@ void ConnectConsentLayer::resizeEvent(QResizeEvent*)
 
 void ConnectConsentLayer::paintEvent(QPaintEvent*)
 {
-    if (!m_dialog)
+    // The dim fades with the card; the card draws its own shadow.
+    const qreal shown = dim();
+    if (shown <= 0)
         return;
-    const Look& look = m_context.theme().look();
     QPainter painter(this);
-    painter.fillRect(rect(), CardLayer::backdrop(look));
-    // The card's shadow.
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(m_dialog->geometry()).translated(0, look.pt(12));
-    for (int i = 6; i >= 1; --i) {
-        const qreal spread = look.pt(30) * i / 6.0;
-        QPainterPath path;
-        path.addRoundedRect(card.adjusted(-spread, -spread, spread, spread), look.pt(24) + spread,
-                            look.pt(24) + spread);
-        painter.fillPath(path, QColor(0, 0, 0, int(255 * (look.dark ? 0.5 : 0.22) / 10)));
-    }
+    painter.setOpacity(shown);
+    painter.fillRect(rect(), CardLayer::backdrop(m_context.theme().look()));
 }
 
 void ConnectConsentLayer::mousePressEvent(QMouseEvent* event)

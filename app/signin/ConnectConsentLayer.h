@@ -2,6 +2,7 @@
 
 #include "core/connectors/ConnectConsent.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace pelmar {
 
 class AppContext;
 class BrowserSignIns;
+class CardMotion;
 class DesktopConnector;
 class Theme;
 
@@ -39,6 +41,8 @@ public:
     bool handleKey(QKeyEvent* event);
     // Fits the card to the height it is given.
     void fitHeight(int available);
+    // The card's entrance and exit.
+    CardMotion* motion() const { return m_motion; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,7 @@ private:
     QScrollArea* m_scroller = nullptr;
     QWidget* m_body = nullptr;
     QList<QLabel*> m_fine;
+    CardMotion* m_motion = nullptr;
 };
 
 // The window-wide layer of the consent question: over a dimmed backdrop
@@ -70,6 +75,10 @@ public:
     ~ConnectConsentLayer() override;
 
     ConnectConsentDialog* dialog() const { return m_dialog; }
+    // The card on its way out, until it is gone.
+    ConnectConsentDialog* leavingDialog() const { return m_leaving; }
+    // How much of the dim shows: it fades with the card.
+    qreal dim() const;
     QWidget* strip() const { return m_strip; }
     QAbstractButton* stripCancel() const { return m_stripCancel; }
     // Shown only while there is a question or a sign-in in the browser.
@@ -89,6 +98,7 @@ private:
     DesktopConnector& m_connector;
     BrowserSignIns& m_browsers;
     ConnectConsentDialog* m_dialog = nullptr;
+    QPointer<ConnectConsentDialog> m_leaving;
     QWidget* m_strip = nullptr;
     QAbstractButton* m_stripCancel = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "app/state/SearchState.h"
+#include "app/state/AppContext.h"
 
 #include "app/state/OverlayFlags.h"
 #include "app/state/PaneState.h"
@@ -341,10 +342,11 @@ void SearchState::openRow(const Jump::Row& row, AppStore& store, WindowState& wi
         window.reveal(file->entryId, file->agentId, store);
         closeCovering();
     } else if (const auto* link = std::get_if<Jump::LinkRow>(&row.value)) {
-        // Only secure web pages leave the application from here; anything
-        // else (another scheme, an invalid text) only closes the palette.
+        // Opened as every link of the window is (the shell's schemes);
+        // anything else (another scheme, an invalid text) only closes the
+        // palette.
         const QUrl url(link->link, QUrl::StrictMode);
-        if (url.isValid() && url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && !url.host().isEmpty())
+        if (url.isValid() && !url.host().isEmpty() && AppContext::canOpenLink(url))
             QDesktopServices::openUrl(url);
     } else if (const auto* routineRow = std::get_if<Jump::RoutineRow>(&row.value)) {
         const RoutineHit hit = routineRow->hit();

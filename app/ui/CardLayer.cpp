@@ -40,11 +40,18 @@ void CardLayer::resizeEvent(QResizeEvent*)
     place();
 }
 
+qreal CardLayer::dim() const
+{
+    return card() ? 1 : 0;
+}
+
 void CardLayer::paintEvent(QPaintEvent*)
 {
-    if (!card())
+    const qreal shown = dim();
+    if (shown <= 0)
         return;
     QPainter painter(this);
+    painter.setOpacity(shown);
     painter.fillRect(rect(), backdrop(m_theme.look()));
 }
 

@@ -28,6 +28,9 @@ protected:
     // Sizes the card for the height the window leaves it; its own size by
     // default.
     virtual void fitCard(QWidget* card, int availableHeight);
+    // How much of the dim shows, 0 to 1: all of it while a card is up by
+    // default; a layer whose cards come and go fades it with them.
+    virtual qreal dim() const;
 
     // Takes clicks or not, centres the card and repaints: after the card
     // came, went or changed.

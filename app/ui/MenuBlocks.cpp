@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 
 namespace pelmar {
 
@@ -18,6 +19,37 @@ void BlockMenuItem::fire()
     // A copy: the closure may drop the last hold on this item's menu.
     if (std::function<void()> run = m_run)
         run();
+}
+
+namespace {
+
+constexpr const char* roleMenuDanger = "pelmar.destructive";
+
+} // namespace
+
+void RoleMenu::setDestructive(QAction* action, const QColor& danger)
+{
+    action->setProperty(roleMenuDanger, danger);
+}
+
+std::optional<QColor> RoleMenu::destructive(const QAction* action)
+{
+    const QVariant danger = action ? action->property(roleMenuDanger) : QVariant();
+    if (!danger.isValid())
+        return std::nullopt;
+    return danger.value<QColor>();
+}
+
+void RoleMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    const std::optional<QColor> danger = destructive(action);
+    if (!danger || !action->isEnabled() || option->state.testFlag(QStyle::State_Selected))
+        return;
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        option->palette.setColor(QPalette::Active, role, *danger);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        option->palette.setColor(QPalette::Inactive, role, *danger);
 }
 
 CheckMenuRow::CheckMenuRow(const QString& label, bool on, int width, std::function<void(bool)> onToggle,

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QAction>
+#include <QColor>
+#include <QMenu>
 #include <QPoint>
 #include <QRect>
 #include <QWidgetAction>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
-class QMenu;
 
 namespace pelmar {
 
@@ -24,6 +26,24 @@ public:
 
 private:
     std::function<void()> m_run;
+};
+
+// A menu whose items may carry the destructive role: such an item's title
+// is drawn in the danger colour it was given, except while it is
+// highlighted (then it reads as every highlighted item does).
+class RoleMenu final : public QMenu {
+    Q_OBJECT
+
+public:
+    using QMenu::QMenu;
+
+    // Gives `action` the destructive role, drawn in `danger`.
+    static void setDestructive(QAction* action, const QColor& danger);
+    // The danger colour of a destructive item; none for any other.
+    static std::optional<QColor> destructive(const QAction* action);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
 // A check box placed inside a menu: toggling it leaves the menu open, so

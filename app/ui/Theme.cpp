@@ -123,9 +123,17 @@ void Theme::crossFadeWindows()
 
 void Theme::setChoice(const QString& choice)
 {
+    const bool changed = m_settings.value(themeKey).toString() != choice;
     m_settings.setValue(themeKey, choice);
     crossFadeWindows();
     applyTheme();
+    if (changed)
+        Q_EMIT choiceChanged();
+}
+
+QString Theme::choice() const
+{
+    return m_settings.value(themeKey, QStringLiteral("system")).toString();
 }
 
 std::optional<double> Theme::zoomStep(int key, Qt::KeyboardModifiers modifiers, const QString& text)
@@ -162,6 +170,14 @@ void Theme::applyZoom(double step)
 bool Theme::reduceMotion() const
 {
     return m_settings.value(reduceMotionKey, false).toBool();
+}
+
+void Theme::setReduceMotion(bool on)
+{
+    if (reduceMotion() == on && m_settings.contains(reduceMotionKey))
+        return;
+    m_settings.setValue(reduceMotionKey, on);
+    Q_EMIT reduceMotionChanged();
 }
 
 void followLook(Theme& theme, QObject* owner, std::function<void(const Look&)> apply)

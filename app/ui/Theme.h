@@ -40,6 +40,8 @@ public:
     void crossFadeWindows();
     // Stores a choice ("light", "dark" or "system"), fades and applies it.
     void setChoice(const QString& choice);
+    // The stored choice as it stands ("system" when none is stored).
+    QString choice() const;
 
     // The zoom a key asks for: +0.1, −0.1, 0 (back to 1.0), or none. Only
     // with Ctrl held; Alt and Meta forbid it, and the reset takes Ctrl alone.
@@ -50,12 +52,16 @@ public:
 
     // The general setting "Reduce Motion" (off by default).
     bool reduceMotion() const;
+    void setReduceMotion(bool on);
 
     // What the stored choice asks for: true dark, false light, none system.
     static std::optional<bool> choiceIsDark(const QString& stored);
 
 Q_SIGNALS:
     void lookChanged();
+    // The stored choice or Reduce Motion changed, whoever changed it.
+    void choiceChanged();
+    void reduceMotionChanged();
 
 private:
     bool systemIsDark() const;

@@ -1,5 +1,9 @@
 #include "Journey.h"
 
+#include "app/state/PaneState.h"
+
+#include "support/Needs.h"
+
 #include <QApplication>
 
 namespace KeysJourneys {
@@ -40,5 +44,30 @@ INSTANTIATE_TEST_SUITE_P(FreshSessions, CtrlTabAfterAClick, ::testing::Values(1,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "session" + std::to_string(info.param);
                          });
+
+// Ctrl+Alt+B keeps to the B key's place on the keyboard: on a Dvorak
+// layout, where that key types "x" and "b" lies where N is, the key in B's
+// place opens and closes the side pane and the key that types "b" does not.
+TEST_F(Journey, CtrlAltBTogglesThePaneFromTheBKeysPlaceOnADvorakLayout)
+{
+    const unsigned placeOfB = input.keycodeOf("b");
+    ASSERT_NE(placeOfB, 0u);
+    if (const QString failed = input.setLayout("us", "dvorak"); !failed.isEmpty()) {
+        if (failed.contains("not installed"))
+            PELMAR_NEEDS("setxkbmap (x11-xkb-utils)") << failed.toStdString();
+        FAIL() << failed.toStdString();
+    }
+    ASSERT_EQ(input.keycodeOf("x"), placeOfB) << "Dvorak types x in B's place";
+    ASSERT_NE(input.keycodeOf("b"), placeOfB);
+
+    PaneState& pane = context().pane();
+    const bool open = pane.isOpen();
+    input.chord({"Control_L", "Alt_L", "b"});
+    EXPECT_EQ(pane.isOpen(), open) << "the letter b in another place does nothing";
+    input.chord({"Control_L", "Alt_L", "x"});
+    EXPECT_EQ(pane.isOpen(), !open) << "the key in B's place toggles the pane";
+    input.chord({"Control_L", "Alt_L", "x"});
+    EXPECT_EQ(pane.isOpen(), open);
+}
 
 } // namespace KeysJourneys

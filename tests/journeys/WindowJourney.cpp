@@ -1,10 +1,17 @@
 #include "Journey.h"
 
+#include "app/shell/AppRoot.h"
+#include "app/shell/MainScreen.h"
+#include "app/shell/MainWindow.h"
 #include "app/sidebar/AgentList.h"
+#include "app/signin/FirstRunScreen.h"
+#include "app/signin/SignInScreen.h"
+#include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 
 #include "support/EventLoop.h"
 
+#include <QCoreApplication>
 #include <QMap>
 
 namespace WindowJourneys {
@@ -67,6 +74,39 @@ TEST_F(Journey, ZoomKeysScaleTheWindowAndCtrlZeroResetsIt)
     EXPECT_LT(heights.value(0.9), heights.value(1.0));
     EXPECT_LT(heights.value(1.0), heights.value(1.1));
     EXPECT_LT(heights.value(1.1), heights.value(1.2));
+}
+
+// The zoom keys work on every screen of the window, not only once signed
+// in: on the sign-in screen, while setting up and in the first run.
+TEST_F(Journey, ZoomKeysWorkOnTheSignInSettingUpAndFirstRunScreens)
+{
+    using Phase = DesktopSession::Phase;
+    AppRoot& root = *static_cast<MainWindow&>(window()).root();
+    const struct {
+        Phase phase;
+        const char* key;
+        double zoom;
+    } steps[] = {{Phase::signedOut, "equal", 1.1}, {Phase::settingUp, "equal", 1.2}, {Phase::firstRun, "minus", 1.1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(int(step.phase));
+        context().session().setPhase(step.phase);
+        // The signed-in window left goes now, as it does between two turns
+        // of the event loop (the journey runs inside one).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window().findChildren<MainScreen*>().isEmpty()) << "no signed-in window behind";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const bool first = step.phase == Phase::firstRun;
+                return (first ? qobject_cast<FirstRunScreen*>(root.screen()) != nullptr
+                              : qobject_cast<SignInScreen*>(root.screen()) != nullptr)
+                    && root.screen()->isVisible();
+            },
+            "the phase's screen shown"));
+        input.chord({"Control_L", step.key});
+        EXPECT_DOUBLE_EQ(context().theme().zoom(), step.zoom);
+    }
+    input.chord({"Control_L", "0"});
+    EXPECT_DOUBLE_EQ(context().theme().zoom(), 1.0);
 }
 
 } // namespace WindowJourneys

@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
@@ -178,6 +180,36 @@ void XInput::type(const QString& text)
         if (upper)
             key(shift, false);
     }
+}
+
+QString XInput::setLayout(const QString& layout, const QString& variant)
+{
+    if (!m_display)
+        return QStringLiteral("no X display");
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+    if (program.isEmpty())
+        return QStringLiteral("setxkbmap is not installed (x11-xkb-utils)");
+    QStringList arguments{QStringLiteral("-layout"), layout};
+    if (!variant.isEmpty())
+        arguments << QStringLiteral("-variant") << variant;
+    QProcess run;
+    run.start(program, arguments);
+    if (!run.waitForFinished(10000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return QStringLiteral("setxkbmap failed: ") + QString::fromLocal8Bit(run.readAllStandardError());
+    // A connection of its own again: Xlib keeps the keymap it read first.
+    XCloseDisplay(m_display);
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display)
+        return QStringLiteral("the X display went away");
+    // The application has read the new keymap once it read what follows.
+    settle();
+    return {};
+}
+
+unsigned XInput::keycodeOf(const char* keysym) const
+{
+    const KeySym sym = XStringToKeysym(keysym);
+    return m_display && sym != NoSymbol ? XKeysymToKeycode(m_display, sym) : 0;
 }
 
 void XInput::key(unsigned keycode, bool down)

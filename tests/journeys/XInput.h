@@ -51,6 +51,13 @@ public:
     // needs it); "\n" is Return.
     void type(const QString& text);
 
+    // Switches the X server's keyboard layout (setxkbmap), as a person
+    // choosing another layout does; the keys sent from then on are found in
+    // the new layout. An empty answer when it switched, else why not.
+    QString setLayout(const QString& layout, const QString& variant = {});
+    // The key (X keycode) that types a keysym in the layout now; 0 for none.
+    unsigned keycodeOf(const char* keysym) const;
+
 private:
     void key(unsigned keycode, bool down);
     // `toApplication`: the button goes to the application's window (not

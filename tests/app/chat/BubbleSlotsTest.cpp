@@ -1,5 +1,6 @@
 #include "app/chat/BubbleRow.h"
 #include "app/render/BubbleParts.h"
+#include "app/render/PictureStrip.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatPictures.h"
@@ -10,6 +11,9 @@
 #include "support/EventLoop.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QWidget>
 
@@ -119,6 +123,26 @@ TEST_F(BubbleSlots, TagLinkAndPicturesTakeTheirSlots)
     EXPECT_FALSE(control->pictureHovered());
 }
 
+// A lone link's card takes max(0, min(0.88 w, 480, w − 82)) of the row's
+// width w: 480 in a wide chat, less in a narrow one, none in a sliver; the
+// avatar layout of a group chat gives 30 to the avatar first.
+TEST_F(BubbleSlots, ALinkCardTakesItsShareOfTheWidth)
+{
+    Bubble link = agentBubble("l2", "https://example.com/notes");
+    link.loneLink = QUrl("https://example.com/notes");
+    const struct {
+        double width;
+        double card;
+    } cases[] = {{960, 480}, {560, 478}, {400, 318}, {82, 0}, {40, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(c.width, false), c.card);
+        EXPECT_DOUBLE_EQ(lay(link, c.width)->linkRect().width(), look().pt(c.card));
+    }
+    EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(400, true), 288);
+    EXPECT_DOUBLE_EQ(BubbleRow::linkWidth(960, true), 480);
+}
+
 TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
 {
     Bubble bubble = agentBubble("m1", "");
@@ -140,6 +164,56 @@ TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
         return pictures.decodes("/home/agent/b.png");
     }));
     EXPECT_EQ(layout->pictureMenu(1), QStringList({"Copy image", QString::fromUtf8("Save image\u2026")}));
+}
+
+// A web picture's address can be copied whether it came over http or https;
+// other places have no address to copy.
+TEST(PictureMenu, WebAddressesCanBeCopied)
+{
+    const struct {
+        const char* url;
+        bool decodes;
+        QStringList entries;
+    } cases[] = {
+        {"http://pics.example/a.png", false, {"Copy image address"}},
+        {"https://pics.example/a.png", false, {"Copy image address"}},
+        {"http://pics.example/a.png", true, {"Copy image", "Save image\u2026", "Copy image address"}},
+        {"file:///home/agent/a.png", true, {"Copy image", "Save image\u2026"}},
+        {"/home/agent/a.png", false, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BubbleRow::pictureMenu(c.url, c.decodes), c.entries) << c.url << " " << c.decodes;
+}
+
+// "Save image…" offers the picture kinds the system knows, with the
+// picture's own kind chosen, and writes the bytes unchanged, adding the
+// extension to a name typed without one.
+TEST(PictureMenu, SaveOffersThePictureKindsAndWritesTheBytes)
+{
+    test::AppHarness app(false);
+    const QStringList types = PictureStrip::saveTypes();
+    EXPECT_EQ(types, QStringList({"image/png", "image/jpeg", "image/gif", "image/webp", "image/svg+xml", "image/bmp",
+                                  "image/avif"}));
+    QWidget window;
+    window.show();
+    const QByteArray bytes("\xff\xd8\xff not really a jpeg");
+    QPointer<QFileDialog> dialog = BubbleRow::savePicture(&window, "https://pics.example/photo.JPEG?x=1", bytes);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->mimeTypeFilters(), types);
+    EXPECT_EQ(dialog->selectedMimeTypeFilter(), "image/png") << "a query after the extension makes it a png";
+    delete dialog;
+
+    dialog = BubbleRow::savePicture(&window, "https://pics.example/photo.JPEG", bytes);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->selectedMimeTypeFilter(), "image/jpeg");
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->selectFile(app.dir.filePath("saved"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    const QString written = app.dir.filePath("saved.jpg");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(written).size() == bytes.size(); })) << written.toStdString();
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }
 
 } // namespace BubbleSlotsTests

@@ -95,6 +95,29 @@ TEST_F(ComposerFixture, SixStagedFilesFillTheAttachButtonAndShowInTheStrip)
     EXPECT_FALSE(composer->micButton()->isVisible());
 }
 
+// Each round button draws its symbol at the size of its symbol font, in the
+// middle of its square: the plus at 18, the send arrow at 14, the mic at 16.
+TEST(ComposerButtons, SymbolsAreDrawnAtTheirFontSizes)
+{
+    const Look look = Look::make(false, 1.5);
+    AttachButton attach(look);
+    SendButton send(look);
+    MicButton mic(look);
+    const struct {
+        ComposerRoundButton* button;
+        const char* symbol;
+        qreal points;
+        int side;
+    } cases[] = {{&attach, "plus", 18, 40}, {&send, "arrow.up", 14, 36}, {&mic, "mic", 16, 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(c.button->symbol(), c.symbol);
+        EXPECT_EQ(c.button->size(), QSize(look.px(c.side), look.px(c.side)));
+        EXPECT_EQ(c.button->symbolRect().size(), QSizeF(look.pt(c.points), look.pt(c.points)));
+        EXPECT_EQ(c.button->symbolRect().center(), QRectF(c.button->rect()).center());
+    }
+}
+
 TEST_F(ComposerFixture, SubmitSendsTheTrimmedTextAndResets)
 {
     type("   ");

@@ -8,6 +8,7 @@
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/RecipientMenu.h"
 #include "app/newchat/ToField.h"
+#include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
@@ -109,7 +110,7 @@ TEST_F(NewChatPaneFixture, ClickingRowsPicksAgentsAndCommitsTheRest)
     clickRow(3);
     ASSERT_EQ(state().recipients().size(), 1);
     EXPECT_EQ(state().recipients().front().id, "helpdesk");
-    EXPECT_FALSE(menu().isVisible()) << "a chosen recipient hides the menu";
+    EXPECT_TRUE(waitUntil([&] { return !menu().isVisible(); })) << "a chosen recipient hides the menu";
     ToLine& line = *pane->toLine();
     ASSERT_EQ(line.chips().size(), 1);
     EXPECT_EQ(line.field()->placeholderText(), "");
@@ -174,7 +175,7 @@ TEST_F(NewChatPaneFixture, TheFieldsFocusOpensAndClosesTheMenu)
     field->clearFocus();
     drainEvents();
     EXPECT_FALSE(state().menuOpen());
-    EXPECT_FALSE(menu().isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !menu().isVisible(); }));
     field->setFocus();
     drainEvents();
     EXPECT_TRUE(state().menuOpen());
@@ -183,6 +184,26 @@ TEST_F(NewChatPaneFixture, TheFieldsFocusOpensAndClosesTheMenu)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(state().isOpen());
     EXPECT_EQ(window().selected(), "bookkeeper");
+}
+
+// The menu grows from its top as it fades in, and fades out the same way
+// before it hides; under Reduce Motion it comes and goes at once.
+TEST_F(NewChatPaneFixture, TheMenuComesAndGoesWithItsMotionUnlessMotionIsReduced)
+{
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "Reduce Motion" : "motion");
+        h.context->theme().setReduceMotion(still);
+        state().setMenuOpen(false);
+        ASSERT_TRUE(waitUntil([&] { return !menu().isVisible(); }));
+        state().setMenuOpen(true);
+        ASSERT_TRUE(menu().isVisible());
+        EXPECT_EQ(pane->menuMotion()->isMoving(), !still);
+        EXPECT_EQ(pane->menuMotion()->shown() < 1, !still);
+        EXPECT_TRUE(waitUntil([&] { return pane->menuMotion()->shown() == 1; }));
+        state().setMenuOpen(false);
+        EXPECT_EQ(menu().isVisible(), !still) << "a leaving menu stays until it has faded";
+        EXPECT_TRUE(waitUntil([&] { return !menu().isVisible(); }));
+    }
 }
 
 TEST(CreatingScreenTest, ShowsItsSpinnerInTheMiddle)

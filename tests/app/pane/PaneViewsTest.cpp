@@ -9,6 +9,7 @@
 #include "app/pane/PaneHead.h"
 #include "app/pane/PanePage.h"
 #include "app/pane/PaneTabs.h"
+#include "app/ui/Theme.h"
 #include "app/pane/ProfileBody.h"
 #include "app/shell/ColumnWidths.h"
 #include "app/state/PaneState.h"
@@ -187,6 +188,40 @@ TEST_F(PaneViews, ThePageFollowsTheSelectionTheFlightAndTheSection)
     drainEvents();
     EXPECT_EQ(agentPage->tabs()->selected(), std::nullopt);
     EXPECT_EQ(PaneTabs::tabWidth(6), 0);
+}
+
+// Choosing another tab fades the dividers beside it out, the others in,
+// and the glyphs' colours over to the new selection; under Reduce Motion
+// they change at once.
+TEST_F(PaneViews, TabDividersAndGlyphColoursFadeToTheNewSelection)
+{
+    PaneState& pane = h.context->pane();
+    pane.setSection(PaneState::Section::profile);
+    auto* tabs = show(new PaneTabs(*h.context));
+    // Profile selected: the divider after it hidden, the other shown.
+    ASSERT_EQ(tabs->dividerOpacity(1), 0);
+    ASSERT_EQ(tabs->dividerOpacity(2), 1);
+    ASSERT_EQ(tabs->glyphInk(0), 1);
+
+    pane.setSection(PaneState::Section::computer);
+    EXPECT_EQ(tabs->dividerOpacity(1), 0) << "the fade starts where it stood";
+    EXPECT_EQ(tabs->glyphInk(2), 0);
+    EXPECT_TRUE(waitUntil([&] { return tabs->dividerOpacity(1) == 1; }));
+    EXPECT_EQ(tabs->dividerOpacity(2), 0);
+    EXPECT_EQ(tabs->glyphInk(2), 1);
+    EXPECT_EQ(tabs->glyphInk(0), 0);
+
+    h.context->theme().setReduceMotion(true);
+    pane.setSection(PaneState::Section::routines);
+    EXPECT_EQ(tabs->dividerOpacity(1), 0);
+    EXPECT_EQ(tabs->dividerOpacity(2), 0);
+    EXPECT_EQ(tabs->glyphInk(1), 1);
+    EXPECT_EQ(tabs->glyphInk(2), 0);
+    // The channels select no tab: both dividers show.
+    pane.setSection(PaneState::Section::channels);
+    EXPECT_EQ(tabs->dividerOpacity(1), 1);
+    EXPECT_EQ(tabs->dividerOpacity(2), 1);
+    EXPECT_EQ(tabs->glyphInk(1), 0);
 }
 
 TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)

@@ -184,4 +184,29 @@ TEST_F(SettingsAccountPageTest, TheEmailRowCopiesAndMarksItForAMoment)
     EXPECT_FALSE(account->isCopied());
 }
 
+// The e-mail row shows and copies the address the account has now; it
+// goes when the address does and comes back with a new one.
+TEST_F(SettingsAccountPageTest, TheEmailRowFollowsTheAccount)
+{
+    signIn(QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com"));
+    auto account = page();
+    ASSERT_TRUE(account->emailRow());
+    h.store().setAccount(Account{"Ann Lee", "ann.lee@example.org", std::nullopt, QStringLiteral("u1")});
+    h.advance(0ms);
+    ASSERT_TRUE(account->emailRow());
+    EXPECT_EQ(account->emailRow()->email(), "ann.lee@example.org");
+    EXPECT_EQ(account->secondary()->text(), "ann.lee@example.org");
+    QTest::mouseClick(account->emailRow(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ann.lee@example.org");
+
+    h.store().setAccount(Account{"Ann Lee", "", std::nullopt, QStringLiteral("u1")});
+    h.advance(0ms);
+    EXPECT_FALSE(account->emailRow());
+    h.store().setAccount(Account{"Ann Lee", "ann@example.net", std::nullopt, QStringLiteral("u1")});
+    h.advance(0ms);
+    ASSERT_TRUE(account->emailRow());
+    QTest::mouseClick(account->emailRow(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ann@example.net");
+}
+
 } // namespace pelmar::test

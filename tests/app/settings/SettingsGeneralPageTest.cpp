@@ -3,7 +3,9 @@
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/GeneralSettingsModel.h"
+#include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
+#include "app/state/SidebarState.h"
 #include "app/ui/Theme.h"
 #include "core/common/AppLanguage.h"
 #include "core/localexec/LocalToolApprovals.h"
@@ -163,6 +165,24 @@ TEST_F(SettingsGeneralPageTest, AppearanceAndLanguageLiveInTheSettings)
     EXPECT_EQ(language->chosen(), "system");
     EXPECT_FALSE(h.settings.contains(QString::fromUtf16(AppLanguage::storageKey)));
     EXPECT_EQ(language->relaunchRow()->isVisible(), running != "system");
+}
+
+// The appearance rows follow the settings whoever changes them: the
+// palette's theme commands while the page is open, and Reduce Motion set
+// from elsewhere.
+TEST_F(SettingsGeneralPageTest, TheAppearanceRowsFollowChangesMadeElsewhere)
+{
+    auto general = page();
+    AppearanceGroup* appearance = general->appearanceGroup();
+    ASSERT_EQ(appearance->picker()->value().toString(), "system");
+    for (const char* choice : {"dark", "light", "system"}) {
+        h.context->search().runCommand(QStringLiteral("theme:") + QLatin1String(choice), h.context->sidebar());
+        EXPECT_EQ(appearance->picker()->value().toString(), choice);
+    }
+    h.context->theme().setReduceMotion(true);
+    EXPECT_TRUE(appearance->reduceMotion()->isOn());
+    h.context->theme().setReduceMotion(false);
+    EXPECT_FALSE(appearance->reduceMotion()->isOn());
 }
 
 TEST_F(SettingsGeneralPageTest, RelaunchQuitsOnlyOnceTheNewInstanceStarted)

@@ -11,6 +11,8 @@ KeyInput keyOf(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     KeyInput in;
     in.key = key;
     in.modifiers = modifiers;
+    // A US keyboard: B is in the B key's place.
+    in.bKey = key == Qt::Key_B;
     if (key >= 0x20 && key < 0x7f) {
         in.rawCharacter = char16_t(key);
         in.character = (key >= 'A' && key <= 'Z') ? char16_t(key - 'A' + 'a') : char16_t(key);
@@ -65,6 +67,12 @@ TEST(KeyRules, Shortcuts)
         Action want;
     };
     KeyInput shiftComma = keyOf(Qt::Key_Less, ctrlShift);
+    // On a Dvorak layout the B key's place types "x", and "b" lies where N
+    // is: Ctrl+Alt keeps to the place.
+    KeyInput dvorakPlaceOfB = keyOf(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+    dvorakPlaceOfB.bKey = true;
+    KeyInput dvorakLetterB = keyOf(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    dvorakLetterB.bKey = false;
     const Case cases[] = {
         {keyOf(Qt::Key_B, ctrl), Action::toggleSidebar},
         {keyOf(Qt::Key_Comma, ctrl), Action::openSettings},
@@ -74,6 +82,8 @@ TEST(KeyRules, Shortcuts)
         {keyOf(Qt::Key_Comma, ctrlShift), Action::togglePaneVisible},
         {keyOf(Qt::Key_I, ctrlShift), Action::togglePane},
         {keyOf(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier), Action::togglePane},
+        {dvorakPlaceOfB, Action::togglePane},
+        {dvorakLetterB, Action::pass},
         {keyOf(Qt::Key_K, ctrl), Action::togglePalette},
         {keyOf(Qt::Key_F, ctrlShift), Action::openPalette},
         {keyOf(Qt::Key_N, ctrl), Action::newAgent},

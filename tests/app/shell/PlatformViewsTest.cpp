@@ -1,12 +1,17 @@
 #include "app/AppHarness.h"
 
+#include "app/kit/AppLogoTile.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
+#include "app/state/AccountState.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/WindowState.h"
+#include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
+#include "app/ui/Theme.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
 #include "desktop/DesktopLocalHands.h"
@@ -16,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -217,6 +224,87 @@ TEST_F(StarterPackFlow, TheDialogFollowsTheRequest)
     EXPECT_EQ(services->packAsk(), std::nullopt);
 }
 
+// A member's apps are their brand marks, each named in its tooltip; the
+// apps row reads as the names listed in words, and the member's row as all
+// it shows. A member without apps keeps an empty apps row.
+TEST_F(StarterPackFlow, MembersShowTheirAppsMarksAndReadAsOneLine)
+{
+    StarterPackLayer layer(*h.context, *services);
+    layer.resize(1040, 760);
+    layer.show();
+    backend->answer("api:packs/sales",
+                    JSON::object({{"id", "sales"},
+                                  {"folder", "Sales"},
+                                  {"title", "Sales team"},
+                                  {"agents", JSON::array({JSON::object({{"name", "Ava"},
+                                                                        {"title", "Researcher"},
+                                                                        {"summary", "Finds leads."},
+                                                                        {"apps", JSON::array({"gmail", "slack"})}}),
+                                                          JSON::object({{"name", "Bo"}, {"summary", ""}})})},
+                                  {"appNames", JSON::object({{"gmail", "Gmail"}, {"slack", "Slack"}})}}));
+    services->askForPack("sales");
+    h.advance(0ms);
+    ASSERT_TRUE(layer.dialog() && layer.dialog()->addButton());
+    const QList<QWidget*> members = layer.dialog()->findChildren<QWidget*>("starterMember");
+    ASSERT_EQ(members.size(), 2);
+    const QString bothApps = QLocale().createSeparatedList({"Gmail", "Slack"});
+    EXPECT_EQ(members[0]->accessibleName(), "Ava, Researcher, Finds leads., " + bothApps);
+    EXPECT_EQ(members[1]->accessibleName(), "Bo");
+    const QList<AppLogoTile*> tiles = members[0]->findChildren<AppLogoTile*>();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0]->toolTip(), "Gmail");
+    EXPECT_FALSE(tiles[0]->markFile().isEmpty()) << "the brand's mark, not a letter";
+    EXPECT_EQ(tiles[0]->size(), QSize(20, 20));
+    auto* apps = members[0]->findChild<QWidget*>("starterApps");
+    ASSERT_TRUE(apps);
+    EXPECT_EQ(apps->accessibleName(), bothApps);
+    auto* none = members[1]->findChild<QWidget*>("starterApps");
+    ASSERT_TRUE(none) << "the apps row is there without apps";
+    EXPECT_TRUE(none->findChildren<AppLogoTile*>().isEmpty());
+    ASSERT_TRUE(none->layout());
+    EXPECT_EQ(none->layout()->contentsMargins().top(), 5);
+}
+
+// The card fades in growing to its size over the fading dim, and leaves the
+// same way; another team's card replaces it with the same motion. Under
+// Reduce Motion it is at once there or gone.
+TEST_F(StarterPackFlow, TheCardComesAndGoesWithItsMotion)
+{
+    StarterPackLayer layer(*h.context, *services);
+    layer.resize(1040, 760);
+    layer.show();
+    backend->answer("api:packs/sales", packJSON("sales"));
+    backend->answer("api:packs/ops", packJSON("ops"));
+    services->askForPack("sales");
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_TRUE(layer.dialog()->motion()->isMoving());
+    EXPECT_LT(layer.dialog()->motion()->shown(), 1);
+    ASSERT_TRUE(waitUntil([&] { return layer.dialog()->motion()->shown() == 1; }));
+
+    StarterPackDialog* first = layer.dialog();
+    services->askForPack("ops");
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_NE(layer.dialog(), first);
+    EXPECT_EQ(layer.leavingDialog(), first);
+    ASSERT_TRUE(waitUntil([&] { return !layer.leavingDialog(); }));
+
+    h.advance(0ms);
+    services->closePack(*services->packAsk());
+    EXPECT_FALSE(layer.dialog());
+    ASSERT_TRUE(layer.leavingDialog());
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks pass while it fades";
+    ASSERT_TRUE(waitUntil([&] { return !layer.leavingDialog(); }));
+
+    h.context->theme().setReduceMotion(true);
+    services->askForPack("sales");
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_FALSE(layer.dialog()->motion()->isMoving());
+    EXPECT_EQ(layer.dialog()->motion()->shown(), 1);
+    h.advance(0ms);
+    services->closePack(*services->packAsk());
+    EXPECT_FALSE(layer.leavingDialog());
+}
+
 TEST(StarterPackDialog, ButtonWords)
 {
     AppHarness h;
@@ -258,6 +346,39 @@ TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
     EXPECT_TRUE(services.deepLinkInfo());
     QTest::keyClick(layer.dialog(), Qt::Key_Return);
     EXPECT_FALSE(services.deepLinkInfo());
+}
+
+// The About card lies under the root's other overlays whichever opens last:
+// a deep-link dialog that comes up with the About card shown stays on top,
+// and so does one shown before the About card opens.
+TEST(RootOverlays, TheAboutCardLiesUnderTheDeepLinkDialog)
+{
+    for (const bool aboutFirst : {true, false}) {
+        SCOPED_TRACE(aboutFirst ? "About opened first" : "About opened last");
+        AppHarness h;
+        DesktopServices services(*h.context,
+                                 DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
+        AppRoot root(*h.context);
+        auto* links = new DeepLinksLayer(*h.context, services);
+        root.setOverlay(AppRoot::Overlay::deepLinks, links);
+        root.resize(1040, 760);
+        root.show();
+        auto open = [&](bool about) {
+            if (about)
+                h.context->account().setAboutOpen(true);
+            else
+                services.handleURL("pelmar://app/v1/info?topic=deep-links");
+        };
+        open(aboutFirst);
+        open(!aboutFirst);
+        ASSERT_TRUE(h.context->account().aboutOpen());
+        ASSERT_NE(links->dialog(), nullptr);
+        QWidget* hit = root.childAt(links->dialog()->geometry().center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == links->dialog() || links->dialog()->isAncestorOf(hit)) << hit->metaObject()->className();
+        const QObjectList stack = root.children();
+        EXPECT_LT(stack.indexOf(root.overlay(AppRoot::Overlay::about)), stack.indexOf(links));
+    }
 }
 
 TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)

@@ -214,12 +214,13 @@ TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
 TEST_F(ShellOverDemo, ZoomKeysRescaleTheLook)
 {
     app.start();
-    MainScreen screen(*app.context);
-    screen.show();
+    AppRoot root(*app.context);
+    root.show();
+    ASSERT_TRUE(qobject_cast<MainScreen*>(root.screen()));
     for (int i = 0; i < 5; ++i)
-        QTest::keyClick(&screen, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(root.screen(), Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(app.context->theme().zoom(), 1.5);
-    QTest::keyClick(&screen, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(root.screen(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(app.context->theme().zoom(), 1.0);
 }
 

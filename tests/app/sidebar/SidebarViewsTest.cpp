@@ -4,6 +4,7 @@
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarHead.h"
 #include "app/state/AccountPicture.h"
+#include "app/sidebar/SidebarMenus.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SidebarState.h"
@@ -20,11 +21,14 @@
 #include "support/LoopbackServer.h"
 #include "support/Needs.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QToolTip>
 
 #include <httplib.h>
 
@@ -213,7 +217,7 @@ TEST(AgentListView, SectionsFoldAndRename)
     ASSERT_GE(header(), 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.itemRect(header()).center());
     EXPECT_TRUE(state.foldedSections().contains(*id));
-    EXPECT_FALSE(list.agentRect(order[0]));
+    EXPECT_TRUE(test::waitUntil([&] { return !list.agentRect(order[0]); })) << "the rows leave once faded";
 
     state.setRenamingSection(*id);
     ASSERT_TRUE(list.renameField());
@@ -226,6 +230,145 @@ TEST(AgentListView, SectionsFoldAndRename)
     // The Unassigned section never shows a field.
     state.setRenamingSection(QStringLiteral("__agents__"));
     EXPECT_FALSE(list.renameField());
+}
+
+// A section's rows fade out as it folds, and leave the list once faded;
+// unfolding lists them at once, fading in. Under Reduce Motion they come
+// and go at once.
+TEST(AgentListView, ASectionsRowsFadeAsItFoldsAndUnfolds)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    SidebarState& state = s.h.context->sidebar();
+    const QStringList order = list.blocks().order;
+    ASSERT_GE(order.size(), 2);
+    const std::optional<QString> id = s.store().addSidebarSection({order[0], order[1]});
+    ASSERT_TRUE(id);
+    s.h.advance(10ms);
+
+    state.toggleFolded(*id);
+    ASSERT_TRUE(list.foldFade());
+    EXPECT_EQ(list.foldFade()->first, *id);
+    EXPECT_TRUE(list.agentRect(order[0])) << "still listed while it fades";
+    EXPECT_TRUE(test::waitUntil([&] { return !list.foldFade(); }));
+    EXPECT_FALSE(list.agentRect(order[0]));
+
+    state.toggleFolded(*id);
+    EXPECT_TRUE(list.agentRect(order[0])) << "listed at once";
+    ASSERT_TRUE(list.foldFade());
+    EXPECT_LT(list.foldFade()->second, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return !list.foldFade(); }));
+
+    s.h.context->theme().setReduceMotion(true);
+    state.toggleFolded(*id);
+    EXPECT_FALSE(list.foldFade());
+    EXPECT_FALSE(list.agentRect(order[0]));
+    state.toggleFolded(*id);
+    EXPECT_FALSE(list.foldFade());
+    EXPECT_TRUE(list.agentRect(order[0]));
+}
+
+// Pixels of `rect` that differ from its top-left pixel: what is drawn there.
+int drawnPixels(const QImage& image, const QRect& rect)
+{
+    const QColor ground = image.pixelColor(rect.topLeft());
+    int drawn = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            drawn += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                         + std::abs(c.blue() - ground.blue()) + std::abs(c.alpha() - ground.alpha())
+                     > 40;
+        }
+    return drawn;
+}
+
+// The rename field stands alone in the name line, so the time at its end
+// does not show through; the second line, elided or not, tells its whole
+// text as the tooltip over it.
+TEST(AgentListView, ARenamedRowHidesItsTimeAndThePreviewTellsItsWholeText)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    QString a;
+    for (const SidebarItem& item : list.listLayout().items) {
+        const Agent* agent = s.store().agent(item.id);
+        if (item.kind == SidebarItem::Kind::row && agent && !agent->hasUnread && list.face(item.id).stamp
+            && s.h.context->window().selected() != item.id)
+            a = item.id;
+    }
+    ASSERT_FALSE(a.isEmpty()) << "a row with a time";
+    const Look& look = s.h.context->theme().look();
+    const QRectF row = *list.agentRect(a);
+    const QRectF name = AgentRow::nameRect(row, *s.store().agent(a), look);
+    // The end of the name line, where the time stands.
+    const QRect end = QRectF(name.right() - look.pt(30), name.top(), look.pt(30), name.height()).toAlignedRect();
+    EXPECT_GT(drawnPixels(list.viewport()->grab().toImage(), end), 0) << "the time shows";
+    s.h.context->sidebar().setRenamingAgent(a);
+    ASSERT_TRUE(list.renameField());
+    list.renameField()->setText("A");
+    s.h.advance(10ms);
+    EXPECT_EQ(drawnPixels(list.viewport()->grab().toImage(), end), 0) << "no time under the field";
+    s.h.context->sidebar().setRenamingAgent(std::nullopt);
+    s.h.advance(10ms);
+
+    const QString words = "Draft: " + QString("a long unsent thought that runs well past the row ").repeated(3).trimmed();
+    s.store().saveDraft(words.mid(7), a);
+    s.h.advance(10ms);
+    ASSERT_EQ(list.face(a).line, words);
+    const QRectF line = AgentRow::lineRect(*list.agentRect(a), *s.store().agent(a), look);
+    EXPECT_EQ(list.toolTipAt(line.center().toPoint()), words);
+    EXPECT_EQ(list.toolTipAt(QPointF(line.left() + 2, line.center().y()).toPoint()), words);
+    EXPECT_EQ(list.toolTipAt(name.center().toPoint()), "") << "the name line has none";
+    QHelpEvent help(QEvent::ToolTip, line.center().toPoint(), list.viewport()->mapToGlobal(line.center().toPoint()));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), words);
+    QToolTip::hideText();
+}
+
+// The reddish pixels of a menu item as the menu draws it.
+int menuItemRedPixels(QMenu& menu, const QString& title)
+{
+    menu.adjustSize();
+    const QImage shot = menu.grab().toImage();
+    for (QAction* action : menu.actions()) {
+        if (action->text() != title)
+            continue;
+        const QRect rect = menu.actionGeometry(action);
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > c.green() + 70 && c.red() > c.blue() + 70;
+            }
+        return red;
+    }
+    ADD_FAILURE() << "no item " << title.toStdString();
+    return -1;
+}
+
+// The row menu's and the section menu's "Delete" carry the destructive
+// role and are drawn in the danger colour; their neighbours are not.
+TEST(SidebarMenusLook, DeleteIsDrawnInTheDangerColour)
+{
+    SidebarStage s;
+    const QString a = s.firstRow();
+    const std::optional<QString> section = s.store().addSidebarSection({a});
+    ASSERT_TRUE(section);
+    s.h.advance(10ms);
+    struct Case {
+        const char* what;
+        QMenu* menu;
+        QString plain;
+    } cases[] = {{"row menu", RowMenu::make(a, *s.h.context, &s.list()), "Hide from sidebar"},
+                 {"section menu", SectionMenu::make(*section, "S", *s.h.context, &s.list()), "Rename"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.menu, nullptr);
+        EXPECT_GT(menuItemRedPixels(*c.menu, "Delete"), 20);
+        EXPECT_EQ(menuItemRedPixels(*c.menu, c.plain), 0);
+        delete c.menu;
+    }
 }
 
 TEST(SidebarFrame, HeadDiscsAndForms)

@@ -4,6 +4,8 @@
 #include "app/signin/AboutLayer.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/ConnectConsentLayer.h"
+#include "app/ui/CardMotion.h"
+#include "app/ui/Theme.h"
 #include "app/state/AccountState.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
@@ -246,8 +248,7 @@ TEST_F(AccountViewsTest, TheConsentCardAnswersItsKeysAndTheBackdrop)
     EXPECT_TRUE(connector.asking()) << "a click on the card keeps it";
     QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(connector.asking());
-    drainEvents();
-    EXPECT_FALSE(layer.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !layer.isVisible(); })) << "gone once the card has faded";
     EXPECT_EQ(ran, 0);
 
     connector.askConsent("Acme Widgets", nullptr, go);
@@ -270,6 +271,46 @@ TEST_F(AccountViewsTest, TheConsentCardAnswersItsKeysAndTheBackdrop)
     QTest::mouseClick(layer.stripCancel(), Qt::LeftButton);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(*ended);
+    EXPECT_TRUE(waitUntil([&] { return !layer.isVisible(); }));
+}
+
+// The consent card and the dim behind it fade in as the card grows to its
+// size, and out again; a new question replaces the old card with the same
+// motion. Under Reduce Motion the card is at once there or gone.
+TEST_F(AccountViewsTest, TheConsentCardComesAndGoesWithItsMotion)
+{
+    DesktopConnector& connector = app.context->connector();
+    BrowserSignIns browsers([](const QUrl&) { return true; });
+    ConnectConsentLayer layer(*app.context, connector, browsers, &window);
+    layer.setGeometry(window.rect());
+    auto go = []() -> QCoro::Task<> { co_return; };
+
+    connector.askConsent("Acme Widgets", nullptr, go);
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_TRUE(layer.dialog()->motion()->isMoving());
+    EXPECT_LT(layer.dim(), 1);
+    ASSERT_TRUE(waitUntil([&] { return layer.dim() == 1; }));
+    ConnectConsentDialog* first = layer.dialog();
+    connector.askConsent("Other App", nullptr, go);
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_NE(layer.dialog(), first);
+    EXPECT_EQ(layer.leavingDialog(), first) << "the old card leaves as the new one comes";
+    ASSERT_TRUE(waitUntil([&] { return !layer.leavingDialog() && layer.dim() == 1; }));
+
+    connector.dismiss();
+    EXPECT_FALSE(layer.dialog());
+    ASSERT_TRUE(layer.leavingDialog());
+    EXPECT_TRUE(layer.isVisible()) << "the dim fades with the card";
+    ASSERT_TRUE(waitUntil([&] { return !layer.isVisible(); }));
+    EXPECT_EQ(layer.dim(), 0);
+
+    app.context->theme().setReduceMotion(true);
+    connector.askConsent("Acme Widgets", nullptr, go);
+    ASSERT_TRUE(layer.dialog());
+    EXPECT_FALSE(layer.dialog()->motion()->isMoving());
+    EXPECT_EQ(layer.dim(), 1);
+    connector.dismiss();
+    EXPECT_FALSE(layer.leavingDialog());
     EXPECT_FALSE(layer.isVisible());
 }
 

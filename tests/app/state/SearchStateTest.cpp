@@ -412,7 +412,9 @@ TEST_F(SearchOverFake, RoutineRowsOpenTheRoutinesSection)
     EXPECT_EQ(window().opened(), opened + 2);
 }
 
-TEST_F(SearchOverFake, LinkRowsOpenOnlySecurePages)
+// A link row opens as every link of the window does (http and https among
+// the allowed schemes); any other text only closes the palette.
+TEST_F(SearchOverFake, LinkRowsOpenAsTheWindowsLinksDo)
 {
     OpenedLinks opened;
     QDesktopServices::setUrlHandler("https", &opened, "open");
@@ -427,7 +429,7 @@ TEST_F(SearchOverFake, LinkRowsOpenOnlySecurePages)
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl("https://example.com/b")});
+    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl("http://example.com/a"), QUrl("https://example.com/b")}));
 }
 
 TEST(SearchOverDemo, TheDemoServiceAnswersAQuery)
