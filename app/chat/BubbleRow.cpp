@@ -639,11 +639,16 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     const qreal padX = look.pt(12);
     const qreal padY = look.pt(8);
     const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
-    const qreal h = m_blocks->measure(maxText);
+    qreal h = m_blocks->measure(maxText);
     qreal width = std::ceil(std::min(maxText, m_blocks->naturalWidth())) + 2 * padX;
     if (BubbleRow::isShortText(bubble))
         width = std::max(width, look.pt(36));
     width = std::min<qreal>(width, columnPx);
+    // A bubble that hugs its text lays its blocks out again at the width it
+    // gives them: code, tables and rules span the text's width, not the
+    // column's.
+    if (width - 2 * padX < maxText)
+        h = m_blocks->measure(std::max<qreal>(1, width - 2 * padX));
     m_bubble = QRectF(0, 0, width, h + 2 * padY);
     m_text = QRectF(padX, padY, width - 2 * padX, h);
 }

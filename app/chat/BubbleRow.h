@@ -132,6 +132,10 @@ public:
 
     // For tests: what was laid out where.
     const QRectF& bubbleRect() const { return m_bubble; }
+    // Where the text stands inside the bubble, and its blocks (none for the
+    // person's own plain text and for call records).
+    const QRectF& textRect() const { return m_text; }
+    const MessageBlocks* blocks() const { return m_blocks.get(); }
     bool hasBubbleShape() const { return m_shape; }
     const QRectF& chinRect() const { return m_chin; }
     bool chinAttached() const { return m_chinAttached; }

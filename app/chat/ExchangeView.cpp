@@ -37,6 +37,8 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace pelmar {
 
 namespace {
@@ -518,8 +520,12 @@ private:
         const double maxPt = ExchangeView::bubbleMax(m_width / look.scale);
         const qreal innerMax = std::max<qreal>(1, look.pt(maxPt - 2 * exchangeBubblePadX));
         laid.blocks = m_cache.get(message->id, message->text, lineFor(*message), MessageBlocks::Options{});
-        const qreal textHeight = laid.blocks->measure(innerMax);
-        const qreal inner = maxPt <= 2 * exchangeBubblePadX ? 0 : std::min(innerMax, laid.blocks->naturalWidth());
+        qreal textHeight = laid.blocks->measure(innerMax);
+        const qreal inner =
+            maxPt <= 2 * exchangeBubblePadX ? 0 : std::min(innerMax, std::ceil(laid.blocks->naturalWidth()));
+        // Blocks are laid out again at the width a hugging bubble gives them.
+        if (inner > 0 && inner < innerMax)
+            textHeight = laid.blocks->measure(inner);
         const qreal left = look.pt(exchangeAvatar + exchangeAvatarGap);
         qreal top = look.pt(exchangeRowPad) + (message->first ? look.pt(exchangeNameBlock) : 0);
         const qreal bubbleW = std::min(inner + look.pt(2 * exchangeBubblePadX), look.pt(maxPt));

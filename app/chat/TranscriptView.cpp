@@ -13,6 +13,7 @@
 #include "core/agents/ActivityLine.h"
 #include "core/base/Clock.h"
 #include "core/common/ChatCalendar.h"
+#include "core/common/DateWording.h"
 #include "core/localexec/LocalAsk.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"
@@ -1332,7 +1333,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
         if (progress > 0) {
             if (const std::optional<double> ms = rowTime(i)) {
                 const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
-                const QString text = Chat::timeOfDay(date, ChatCalendar::current(), QLocale().name());
+                const QString text = Chat::timeOfDay(date, ChatCalendar::current(), clockLocale());
                 const double textWidth = PeekTime::width(text, timeFont);
                 const double labelWidth = textWidth + look.pt(10);
                 const double x = gutter + width - labelWidth + (1 - progress) * labelWidth;

@@ -27,12 +27,6 @@ namespace pelmar {
 
 namespace {
 
-QString exchangeCardLocale()
-{
-    static const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    return locale;
-}
-
 QLabel* exchangeCardText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -289,7 +283,7 @@ void ExchangeCard::rebuildRows()
             if (line.timestampMs && std::isfinite(*line.timestampMs) && *line.timestampMs > 0) {
                 QLabel* when = exchangeCardText(
                     recentTimeLabel(QDateTime::fromMSecsSinceEpoch(qint64(*line.timestampMs), Qt::UTC), now,
-                                    ChatCalendar::current(), exchangeCardLocale()),
+                                    ChatCalendar::current(), clockLocale()),
                     look.font(11), look.ink(0.3), row);
                 when->setObjectName(QStringLiteral("exchangeTime"));
                 header->addWidget(when, 0, Qt::AlignBaseline);

@@ -56,12 +56,6 @@ QLabel* networkCardText(const QString& text, const QFont& font, const QColor& co
     return label;
 }
 
-QString networkCardLocale()
-{
-    static const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    return locale;
-}
-
 void networkCardClear(QVBoxLayout* column)
 {
     while (QLayoutItem* item = column->takeAt(0)) {
@@ -508,7 +502,7 @@ void AgentCard::rebuild()
             if (const std::optional<double> time = activityTime(agent)) {
                 const QString stamp = recentTimeLabel(QDateTime::fromMSecsSinceEpoch(qint64(*time), Qt::UTC),
                                                       m_context.clock().now(), ChatCalendar::current(),
-                                                      networkCardLocale());
+                                                      clockLocale());
                 QLabel* when = networkCardText(stamp, look.font(11), look.ink(0.3), this);
                 when->setObjectName(QStringLiteral("agentCardTime"));
                 section->addWidget(when);

@@ -2,6 +2,7 @@
 
 #include "app/render/RowText.h"
 #include "core/common/ChatCalendar.h"
+#include "core/common/DateWording.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ private:
 
 QString DayStamp::words(const QDateTime& date, const QDateTime& now)
 {
-    return Chat::dayStamp(date, now, ChatCalendar::current(), QLocale().name());
+    return Chat::dayStamp(date, now, ChatCalendar::current(), clockLocale());
 }
 
 std::unique_ptr<RowLayout> DayStamp::layout(const RowInput& input) const

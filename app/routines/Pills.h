@@ -5,6 +5,7 @@
 #include "app/ui/WindowSpot.h"
 #include "core/routines/RoutineSchedule.h"
 
+#include <QActionGroup>
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
@@ -93,11 +94,15 @@ struct ChoiceMenu {
                      bool positioned, std::function<void(T)> pick, QRect rect, int minWidth)
     {
         QMenu* menu = RoutineMenus::makeMenu(QString(), minWidth);
+        // One choice of many: the items show radio marks, not check boxes.
+        auto* one = new QActionGroup(menu);
+        one->setExclusive(true);
         QAction* current = nullptr;
         for (const auto& [option, label] : options) {
             const T chosen = option;
             auto* item = new BlockMenuItem(label, [pick, chosen] { pick(chosen); }, menu);
             item->setCheckable(true);
+            one->addAction(item);
             item->setChecked(option == value);
             item->setEnabled(!disabled.contains(option));
             menu->addAction(item);

@@ -5,6 +5,7 @@
 #include "app/routines/RoutineMenus.h"
 #include "app/ui/Theme.h"
 
+#include <QActionGroup>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -214,6 +215,8 @@ void SlackFields::openEventMenu(QRect rect)
     QMenu* menu = RoutineMenus::makeMenu(QString(), 200);
     const QString shown = shownEvent(m_value.match);
     QPointer<SlackFields> self(this);
+    auto* one = new QActionGroup(menu);
+    one->setExclusive(true);
     for (const auto& [value, label] : TriggerRow::slackEventOptions()) {
         const QString event = value;
         auto* item = new BlockMenuItem(label, [self, event] {
@@ -221,6 +224,7 @@ void SlackFields::openEventMenu(QRect rect)
                 self->pickEvent(event);
         }, menu);
         item->setCheckable(true);
+        one->addAction(item);
         item->setChecked(value == shown);
         menu->addAction(item);
     }

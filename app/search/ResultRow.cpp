@@ -50,12 +50,6 @@ void resultRowSymbolTile(QPainter& painter, const QRectF& rect, const QString& s
     resultRowSymbol(painter, rect, symbol, look.pt(15), ink);
 }
 
-QString resultRowLocale()
-{
-    static const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    return locale;
-}
-
 } // namespace
 
 // --- LinkTitle ---------------------------------------------------------------
@@ -280,7 +274,7 @@ void ResultRow::prepare(const Input& input, qreal width, const Look& look)
         m_trailing = row.kindLabel();
     } else if (const std::optional<double> time = row.routineTime()) {
         m_trailing = recentTimeLabel(QDateTime::fromMSecsSinceEpoch(qint64(*time), Qt::UTC), input.now,
-                                     ChatCalendar::current(), resultRowLocale());
+                                     ChatCalendar::current(), clockLocale());
     }
 
     // Widths, from the right: trailing, badges, then the text column.

@@ -12,6 +12,7 @@
 #include "core/account/TimeZoneChoices.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/common/DateWording.h"
 #include "core/common/AppLanguage.h"
 #include "core/common/CoreBundle.h"
 #include "core/common/L10n.h"
@@ -302,9 +303,8 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
     QStringList choices = TimeZoneChoices::list(m_model.zoneOverride(), known);
     choices.removeAll(QString::fromUtf16(TimeZoneChoices::automatic));
     const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
-    const QString locale = L10n::locale(QLocale(QLocale::English, QLocale::UnitedStates)).name();
     const QList<std::optional<QString>> times =
-        TimeZoneChoices::clockTimes(choices, m_context.clock().now(), locale);
+        TimeZoneChoices::clockTimes(choices, m_context.clock().now(), clockLocale());
 
     auto* menu = new QMenu(parent);
     menu->setTitle(tr("Time Zone"));

@@ -17,6 +17,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/common/ChatCalendar.h"
+#include "core/common/DateWording.h"
 #include "core/common/L10n.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"
@@ -339,8 +340,8 @@ AgentRow::Face AgentList::face(const QString& agentId)
     const Agent* agent = store.agent(agentId);
     if (!agent)
         return {};
-    static const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    const std::optional<QString> stamp = Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale);
+    const std::optional<QString> stamp =
+        Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), clockLocale());
     const AgentRow::Face made =
         AgentRow::face(*agent, store.draft(agentId), m_context.window().selected() == agentId, stamp);
     m_faces.insert(agentId, made);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 
@@ -24,6 +25,22 @@ void BlockMenuItem::fire()
 namespace {
 
 constexpr const char* roleMenuDanger = "pelmar.destructive";
+
+// The row of a check box in a menu: a click anywhere on it ticks the box,
+// as on the box itself, and never reaches the menu (which would close).
+class CheckRowLine final : public QWidget {
+public:
+    QCheckBox* box = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (box && box->isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            box->click();
+    }
+};
 
 } // namespace
 
@@ -56,11 +73,12 @@ CheckMenuRow::CheckMenuRow(const QString& label, bool on, int width, std::functi
                            QObject* parent)
     : QWidgetAction(parent), m_onToggle(std::move(onToggle))
 {
-    auto* row = new QWidget;
+    auto* row = new CheckRowLine;
     row->setFixedSize(width, 24);
     m_box = new QCheckBox(label, row);
     m_box->setChecked(on);
     m_box->setGeometry(14, 2, width - 22, 20);
+    row->box = m_box;
     connect(m_box, &QCheckBox::clicked, this, &CheckMenuRow::flip);
     setDefaultWidget(row);
 }

@@ -1,14 +1,11 @@
 #include "core/account/TimeZoneChoices.h"
 
 #include "core/base/Blanks.h"
-#include "core/common/AppLanguage.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
 #include "core/common/L10n.h"
 #include "core/wire/JSONRead.h"
 
-#include <QLocale>
-#include <QTimeZone>
 
 namespace pelmar::TimeZoneChoices {
 
@@ -68,13 +65,6 @@ QString label(const std::optional<QString>& override, const std::optional<QStrin
 
 QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const QDateTime& at, const QString& locale)
 {
-    QString language = locale.trimmed();
-    language.replace(u'_', u'-');
-    if (language.isEmpty() || language == u"Base")
-        language = QStringLiteral("en");
-    // English keeps the 12-hour clock wherever the region would not (en_GB).
-    const bool english = AppLanguage::baseCode(language) == u"en";
-
     QList<std::optional<QString>> times;
     times.reserve(identifiers.size());
     for (const QString& identifier : identifiers) {
@@ -83,17 +73,7 @@ QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const Q
             times.append(std::nullopt);
             continue;
         }
-        if (english) {
-            const QTimeZone zone(identifier.toLatin1());
-            if (!zone.isValid()) {
-                times.append(std::nullopt);
-                continue;
-            }
-            // A plain space before AM/PM, as the fixed pattern "h:mm a" has.
-            times.append(QLocale::c().toString(at.toTimeZone(zone).time(), QStringLiteral("h:mm AP")));
-        } else {
-            times.append(cachedDateFormatter(QStringLiteral("jmm"), calendar, locale)->format(at));
-        }
+        times.append(cachedDateFormatter(QStringLiteral("jmm"), calendar, locale)->format(at));
     }
     return times;
 }

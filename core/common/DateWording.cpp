@@ -24,6 +24,11 @@ QString recentTimeLabel(const QDateTime& date, const QDateTime& now, const ChatC
     return cachedDateFormatter(dateTemplate, calendar, locale)->format(date);
 }
 
+QString clockLocale()
+{
+    return L10n::locale(QLocale()).name();
+}
+
 QString formatDuration(qint64 seconds, const char* underHour)
 {
     const qint64 minutes = (seconds % 3600) / 60;

@@ -13,6 +13,12 @@ class ChatCalendar;
 QString recentTimeLabel(const QDateTime& date, const QDateTime& now, const ChatCalendar& calendar,
                         const QString& locale);
 
+// The locale every time of day is worded in, so that all of them keep one
+// clock, the one the person's locale keeps ("j" in a date template picks 12
+// or 24 hours by it): their own locale while the application speaks
+// English, else the application's language in their region.
+QString clockLocale();
+
 // A count of seconds as a clock: under an hour with `underHour` (a printf
 // format taking minutes and seconds, such as "%d:%02d"), from an hour on as
 // hours, minutes and seconds ("1:02:05"). Counts are zero or more.

@@ -3,6 +3,7 @@
 #include "core/common/AppLanguage.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
+#include "core/common/DateWording.h"
 #include "core/common/L10n.h"
 #include "core/routines/RoutineStrings.h"
 
@@ -87,10 +88,7 @@ const QStringList& shortMonthNames()
 
 QString timeText(qint64 hour, qint64 minute)
 {
-    if (!speaksEnglish())
-        return localTimeText(hour, minute);
-    const qint64 clockHour = hour % 12 == 0 ? 12 : hour % 12;
-    return QString::asprintf("%lld:%02lld %s", clockHour, minute, hour < 12 ? "AM" : "PM");
+    return localTimeText(hour, minute);
 }
 
 QString localTimeText(qint64 hour, qint64 minute)
@@ -99,8 +97,7 @@ QString localTimeText(qint64 hour, qint64 minute)
     // Hours and minutes arrive unchecked; keep the moment inside the range
     // a date can hold.
     const double seconds = std::clamp(double(hour) * 3600.0 + double(minute) * 60.0, -8.64e12, 8.64e12);
-    const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    return cachedDateFormatter(QStringLiteral("jmm"), gregorianUTC, locale)
+    return cachedDateFormatter(QStringLiteral("jmm"), gregorianUTC, clockLocale())
         ->format(QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()));
 }
 

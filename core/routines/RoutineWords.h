@@ -45,9 +45,10 @@ LeadAndRest headline(const QString& text);
 std::optional<DayPart> daysPhrase(const RoutineSchedule::Cron& cron);
 std::optional<RoutineSchedule::Times> timesPhrase(const RoutineSchedule::Cron& cron);
 
-// "9:00 AM" in English, else the locale's own clock.
+// A time of day on the clock every time of the application keeps
+// ("9:00 AM" in en_US, "09:00" in en_GB; `clockLocale`).
 QString timeText(qint64 hour, qint64 minute);
-// The locale's clock ("09:00", "9:00 AM"), whatever the language.
+// The same clock (the two are one since every time keeps it).
 QString localTimeText(qint64 hour, qint64 minute);
 // "1st", "22nd" in English; the string table's form otherwise.
 QString ordinal(qint64 number);

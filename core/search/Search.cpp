@@ -1,5 +1,6 @@
 #include "core/search/Search.h"
 
+#include "core/agents/Preview.h"
 #include "core/base/Graphemes.h"
 #include "core/common/L10n.h"
 #include "core/wire/JSONRead.h"
@@ -103,6 +104,18 @@ bool needsGlobalSearch(SearchTab tab)
 
 } // namespace SearchTabs
 
+QString MessageHit::plainSnippet(const QString& snippet)
+{
+    // A snippet is a window cut out of a message: an emphasis pair may lose
+    // one half at either edge, which the pair rules leave standing.
+    static const QRegularExpression strayMarks(QStringLiteral(R"(\*{2,}|~{2,}|(?<!\w)__+|__+(?!\w))"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    QString words = Preview::markdownWords(snippet);
+    if (words.contains(u'*') || words.contains(u'~') || words.contains(u'_'))
+        words = words.remove(strayMarks).simplified();
+    return words;
+}
+
 std::optional<MessageHit> MessageHit::decode(const JSON& value)
 {
     if (!value.objectPtr())
@@ -112,7 +125,7 @@ std::optional<MessageHit> MessageHit::decode(const JSON& value)
     if (!agentId || agentId->isEmpty() || !entryId || entryId->isEmpty())
         return std::nullopt;
     const QString* role = JSONRead::string(value, u"role");
-    return MessageHit{*agentId, *entryId, role && *role == u"user", JSONRead::stringOr(value, u"snippet"),
+    return MessageHit{*agentId, *entryId, role && *role == u"user", plainSnippet(JSONRead::stringOr(value, u"snippet")),
                       JSONRead::number(value, u"timestampMs")};
 }
 

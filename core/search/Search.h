@@ -46,7 +46,10 @@ struct MessageHit {
     std::optional<double> timestampMs;
 
     QString id() const { return agentId + u'/' + entryId; }
+    // The snippet arrives as the message's own Markdown; it is kept as the
+    // words it shows, marks removed.
     static std::optional<MessageHit> decode(const JSON& value);
+    static QString plainSnippet(const QString& snippet);
     QString subtitle(const std::optional<Agent>& agent, const QDateTime& now) const;
     bool operator==(const MessageHit&) const = default;
 };

@@ -10,12 +10,16 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include <QLocale>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
     // Tests never touch the user's real settings, caches or keychain folders.
     QStandardPaths::setTestModeEnabled(true);
+    // Times, dates and numbers are worded in one locale, whatever the
+    // machine's (its clock decides 12 or 24 hours).
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TestApplication::setApplicationName(QStringLiteral("PelmarTests"));
     TestApplication::setOrganizationName(QStringLiteral("Pelmar"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -88,7 +88,8 @@ TEST_F(SettingsGeneralPageTest, TheTimeZoneGroupFollowsTheModel)
 
     std::unique_ptr<QMenu> menu(zone->buildZoneMenu(nullptr));
     QAction* marked = nullptr;
-    const QRegularExpression englishTime(QStringLiteral("^\\d{1,2}:\\d\\d [AP]M$"));
+    // The tests keep the en_US clock.
+    const QRegularExpression englishTime(QStringLiteral("^\\d{1,2}:\\d\\d\u202f[AP]M$"));
     int timed = 0;
     for (QAction* action : menu->actions()) {
         EXPECT_NE(action->data().toString(), "auto");

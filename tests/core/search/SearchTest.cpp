@@ -51,6 +51,31 @@ TEST(SearchHits, Decoding)
     EXPECT_FALSE(routine->time());
 }
 
+// Message hits keep the words their snippet shows: the Markdown marks go,
+// also the half of a pair the snippet's window cut off, while a lone star
+// or an underscore inside a word stays.
+TEST(SearchHits, SnippetsAreDecodedAsPlainWords)
+{
+    const struct {
+        const char* snippet;
+        const char* shown;
+    } cases[] = {
+        {"Then let's keep **Thursday** and move", "Then let's keep Thursday and move"},
+        {"\u2026sday** and the `launch` plan\u2026", "\u2026sday and the launch plan\u2026"},
+        {"\u2026see [the plan](https://x.test/p) on *Friday* ~~or not~~", "\u2026see the plan on Friday or not"},
+        {"\u2026ready__ by __Mon\u2026", "\u2026ready by Mon\u2026"},
+        {"2 * 3 is six, in snake_case_name", "2 * 3 is six, in snake_case_name"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString snippet = QString::fromUtf8(c.snippet);
+        SCOPED_TRACE(c.snippet);
+        const auto hit = MessageHit::decode(JSON::object({{"agentId", "a"}, {"entryId", "e"}, {"snippet", snippet}}));
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->snippet, QString::fromUtf8(c.shown));
+    }
+}
+
 // A routine row's date: its last run when that is above 0, else when it
 // was made; a last run of 0 or less counts as none.
 TEST(SearchHits, ARoutineShowsItsLastRunElseItsCreationWhenAboveZero)
