@@ -38,8 +38,14 @@ XInput::XInput()
         XCloseDisplay(m_display);
         m_display = nullptr;
     }
-    if (m_display)
+    if (m_display) {
         m_markAtom = XInternAtom(m_display, "_PELMAR_JOURNEY_MARK", False);
+        // A key's release can reach the server late on a loaded machine;
+        // with the server's auto-repeat on, a letter held that long would
+        // type itself again ("hhhhome").
+        XAutoRepeatOff(m_display);
+        XFlush(m_display);
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
