@@ -8,6 +8,7 @@
 #include "app/computer/ComputerAroundFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -15,6 +16,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace ComputerDialogsTests {
 
@@ -312,6 +316,60 @@ TEST_F(ComputerDialogsView, ARecoveryListsFourStepsAndAnUpdateSix)
     update->fail(std::runtime_error("refused"));
     for (int i = 0; i < 5; ++i)
         h.advance(1s);
+}
+
+// A press lands on whatever the window finds under it, as a real click does.
+void pressAt(QWidget& host, QWidget* part, QPoint local)
+{
+    const QPoint inHost = part->mapTo(&host, local);
+    QWidget* under = host.childAt(inHost);
+    ASSERT_TRUE(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&host, inHost));
+}
+
+TEST_F(ComputerDialogsView, OnlyTheDimOutsideTheCardAnswersAClick)
+{
+    select("a1");
+    backend->fail("forceRecreateTarnBox", std::runtime_error("refused"));
+    store().rebuild().requestReset();
+    for (int i = 0; i < 5; ++i)
+        h.advance(1s);
+    ASSERT_TRUE(store().rebuild().failure());
+    select("g1"); // recoveries and their retries are disabled in a group
+
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::function<bool()> stillShown;
+        bool disabledButton;
+    };
+    const std::vector<Case> cases{
+        {"failure", [] {}, [this] { return store().rebuild().failure().has_value(); }, true},
+        {"update", [this] { window().setComputerAsk(askUpdate); },
+         [this] { return window().computerAsk() == askUpdate; }, false},
+        {"recover", [this] { window().setComputerAsk(askFromSidebar); },
+         [this] { return window().computerAsk() == askFromSidebar; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.raise();
+        ASSERT_TRUE(layer->shown());
+        SimpleDialog* dialog = simple();
+        ASSERT_TRUE(dialog);
+        const QPoint title = dialog->findChildren<QLabel*>().first()->geometry().center();
+        QList<QPoint> inside{title, {dialog->width() / 2, 3}, {dialog->width() - 3, dialog->height() / 2}};
+        for (DialogButton* button : dialog->buttons())
+            if (!button->isEnabled())
+                inside << button->geometry().center();
+        EXPECT_EQ(inside.size() > 3, c.disabledButton);
+        for (const QPoint point : inside) {
+            pressAt(host, dialog, point);
+            EXPECT_TRUE(c.stillShown()) << "a press at " << point.x() << "," << point.y() << " inside the card";
+        }
+        pressAt(host, dialog, {-6, -6});
+        EXPECT_FALSE(c.stillShown()) << "the dim just outside the card answers it";
+    }
+    EXPECT_FALSE(layer->shown());
 }
 
 } // namespace ComputerDialogsTests
