@@ -3,6 +3,7 @@
 #include "app/computer/DialogCard.h"
 #include "app/computer/RebuildDialog.h"
 #include "app/state/AppContext.h"
+#include "app/ui/Theme.h"
 #include "core/computer/RebuildWords.h"
 
 #include "app/computer/ComputerAroundFixture.h"
@@ -120,6 +121,25 @@ TEST(RebuildProgress, NeverMovesBackWithinOneOperation)
     EXPECT_DOUBLE_EQ(memory.take(key, 0.4), 0.5);
     EXPECT_EQ(RebuildProgressRow::percentText(0.5), "50%");
     EXPECT_EQ(RebuildProgressRow::percentText(0.425), "43%");
+}
+
+TEST(RebuildProgress, TheBarEasesToEachNewValue)
+{
+    AppHarness h(false);
+    RebuildProgressRow row(*h.context);
+    row.setProgress(0.2);
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.2) << "the first value stands at once";
+    row.resize(300, 18);
+    row.show();
+    row.setProgress(0.6);
+    EXPECT_EQ(row.accessibleName(), "60%") << "the percentage changes at once";
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.2) << "the bar sets off from where it stood";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() > 0.2 && row.drawnProgress() < 0.6; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() == 0.6; }, 1000));
+
+    h.context->settings().setValue(Theme::reduceMotionKey, true);
+    row.setProgress(0.9);
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.9) << "Reduce Motion";
 }
 
 // A window with a text field, a Ctrl+Q action and the dialog layer.
