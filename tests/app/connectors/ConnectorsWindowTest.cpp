@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -333,6 +334,53 @@ TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself
     runDetached(model.refresh(std::nullopt));
     h.advance(1s);
     EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}}));
+}
+
+TEST_F(ConnectorsWindowTest, AShownServerPageFollowsItsRowInPlace)
+{
+    load(1, JSON::array({windowServer("s", "needsAuth", "https://one.example.com/mcp")}));
+    PluginPages pages(*h.context, Page{Page::Kind::installed, "s"});
+    ASSERT_EQ(pages.shown().kind, PluginPages::Resolution::Kind::server);
+    QPointer<QWidget> scroller = pages.content();
+    QPointer<ServerPage> page = scroller->findChild<ServerPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->meta()->text(), "one.example.com");
+    ASSERT_TRUE(page->removeGroup()->row());
+    EXPECT_EQ(page->removeGroup()->row()->text(), "Uninstall");
+
+    struct Step {
+        const char* what;
+        JSON row;
+        QString meta;
+        QString addressTerm;
+        bool removable;
+    };
+    const JSON team = JSON::object({{"id", "s"},
+                                    {"name", "S"},
+                                    {"status", "connected"},
+                                    {"accountKey", "default"},
+                                    {"isRequired", true},
+                                    {"command", "npx s"}});
+    for (const Step& step : {Step{"a status change from a re-read",
+                                  windowServer("s", "connected", "https://one.example.com/mcp"), "one.example.com",
+                                  "URL", true},
+                             Step{"another address", windowServer("s", "connected", "https://two.example.com"),
+                                  "two.example.com", "URL", true},
+                             Step{"a team command", team, QString(), "Command", false}}) {
+        SCOPED_TRACE(step.what);
+        answer("listServers", JSON::array({step.row}));
+        run(model.reloadServers());
+        h.advance(0ms);
+        ASSERT_EQ(pages.content(), scroller.data()) << "the page keeps its scroll";
+        ASSERT_EQ(scroller->findChild<ServerPage*>(), page.data()) << "and its cards and their folds";
+        EXPECT_EQ(page->server(), *PluginServer::decode(step.row));
+        EXPECT_EQ(page->meta()->text(), step.meta);
+        EXPECT_EQ(page->meta()->isVisibleTo(page), !step.meta.isEmpty());
+        EXPECT_EQ(page->detailPairs()[2]->term()->text(), step.addressTerm);
+        EXPECT_EQ(page->removeGroup()->row() != nullptr, step.removable);
+    }
+    EXPECT_EQ(page->detailPairs()[2]->value()->text(), "npx s");
+    EXPECT_EQ(PageActionView::labelOf(page->pageAction()), "Managed by your team");
 }
 
 // How the plugin is installed decides its page's badge and its last row.
