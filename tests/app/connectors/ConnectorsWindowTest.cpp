@@ -488,6 +488,49 @@ TEST_F(ConnectorsWindowTest, SetupMarksMissingFieldsOnlyAfterAPressAndSendsTrimm
     EXPECT_EQ(page.fields()[1]->text(), QStringLiteral(" h.example "));
 }
 
+TEST_F(ConnectorsWindowTest, TheSkillHeaderShowsTheStoredSkillAfterASaveOrAReload)
+{
+    auto skillJSON = [](const QString& name, const QString& description, const QString& source) {
+        return JSON::object({{"id", "k"},
+                             {"name", name},
+                             {"description", description},
+                             {"body", "Write it down"},
+                             {"source", source},
+                             {"publishedByCurrentUser", true}});
+    };
+    signIn();
+    h.context->window().select(QStringLiteral("agent"), h.store());
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({skillJSON("Notes", "Use when noting", "workflow")}), nullptr, 0ms, nullptr});
+    run(model.loadSkills(QStringLiteral("agent")));
+    PluginPages pages(*h.context, Page{Page::Kind::skill, "k"});
+    QPointer<SkillPage> page = pages.content()->findChild<SkillPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->headName()->text(), "Notes");
+    EXPECT_EQ(page->headSource()->text(), "Private skill");
+    EXPECT_EQ(page->headDescription()->text(), "Use when noting");
+
+    // A save that renames it: the header follows the stored skill.
+    page->nameField()->line()->setText(QStringLiteral("Notebook"));
+    Q_EMIT page->nameField()->edited();
+    backend->answer(QStringLiteral("rpc:updateAgentWorkflow"),
+                    JSON::array({skillJSON("Notebook", "Use when writing", "workflow")}));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    h.advance(1s);
+    ASSERT_EQ(pages.content()->findChild<SkillPage*>(), page.data());
+    EXPECT_EQ(page->headName()->text(), "Notebook");
+    EXPECT_EQ(page->headDescription()->text(), "Use when writing");
+
+    // A reload that changes its origin and empties its description.
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({skillJSON("Notebook", "", "plugin")}), nullptr, 0ms, nullptr});
+    run(model.loadSkills(QStringLiteral("agent")));
+    h.advance(0ms);
+    ASSERT_EQ(pages.content()->findChild<SkillPage*>(), page.data());
+    EXPECT_EQ(page->headSource()->text(), "Shared with your team");
+    EXPECT_FALSE(page->headDescription()->isVisibleTo(page));
+}
+
 TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
 {
     AgentSkill skill;
