@@ -99,20 +99,7 @@ void AgentPointerOverlay::receive(const std::optional<AgentPointer>& old, const 
     const bool appearing = !m_shown;
     m_shown = next;
 
-    const QPointF place(next->x, next->y);
-    const bool glide = m_moves >= 2 && !m_theme.reduceMotion() && place != m_to;
-    if (glide) {
-        // From wherever the arrow stands now.
-        m_from = m_from + (m_to - m_from) * m_glide;
-        m_to = place;
-        m_glide = 0;
-        m_glideAnimation->stop();
-        m_glideAnimation->start();
-    } else if (place != m_to || appearing) {
-        m_glideAnimation->stop();
-        m_from = m_to = place;
-        m_glide = 1;
-    }
+    moveTo(mapped(next->x, next->y), appearing);
     if (appearing) {
         if (m_theme.reduceMotion()) {
             m_opacity = 1;
@@ -140,6 +127,22 @@ QCoro::Task<> AgentPointerOverlay::press(QPointer<AgentPointerOverlay> self, Sle
     co_await std::move(hold);
     if (self)
         self->setPressed(false);
+}
+
+void AgentPointerOverlay::moveTo(QPointF place, bool appearing)
+{
+    if (m_moves >= 2 && !m_theme.reduceMotion() && place != m_to && !appearing) {
+        // From wherever the arrow stands now.
+        m_from = drawnPoint();
+        m_to = place;
+        m_glide = 0;
+        m_glideAnimation->stop();
+        m_glideAnimation->start();
+    } else if (place != m_to || appearing) {
+        m_glideAnimation->stop();
+        m_from = m_to = place;
+        m_glide = 1;
+    }
 }
 
 void AgentPointerOverlay::setPressed(bool pressed)
@@ -176,8 +179,7 @@ QPointF AgentPointerOverlay::target() const
 
 QPointF AgentPointerOverlay::drawnPoint() const
 {
-    const QPointF remote = m_from + (m_to - m_from) * m_glide;
-    return mapped(remote.x(), remote.y());
+    return m_from + (m_to - m_from) * m_glide;
 }
 
 bool AgentPointerOverlay::gliding() const
@@ -218,6 +220,9 @@ void AgentPointerOverlay::repaintArrow()
 
 void AgentPointerOverlay::resizeEvent(QResizeEvent*)
 {
+    // The place follows the new size, gliding there as a move would.
+    if (m_shown)
+        moveTo(mapped(m_shown->x, m_shown->y), false);
     m_painted = QRect();
     update();
 }

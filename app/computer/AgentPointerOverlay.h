@@ -52,6 +52,8 @@ protected:
 
 private:
     static QCoro::Task<> press(QPointer<AgentPointerOverlay> self, Sleeper& sleeper, double delay);
+    // Sets where the arrow goes: in place for the first value, else gliding.
+    void moveTo(QPointF place, bool appearing);
     void setPressed(bool pressed);
     void repaintArrow();
     QPointF mapped(double x, double y) const;
@@ -64,7 +66,7 @@ private:
     qint64 m_moves = 0;
     std::optional<QDateTime> m_lastMove;
     bool m_pressed = false;
-    // The glide, in remote screen pixels.
+    // The glide, in this overlay's coordinates.
     QPointF m_from;
     QPointF m_to;
     double m_glide = 1;

@@ -222,8 +222,13 @@ void ComputerDialogLayer::paintEvent(QPaintEvent*)
 void ComputerDialogLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        backdropClick();
+    // Presses on the card's text, padding or a disabled button come up here
+    // too; only the dim around the card answers the dialog.
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_card && m_card->onDialog(m_card->mapFrom(this, event->position().toPoint())))
+        return;
+    backdropClick();
 }
 
 void ComputerDialogLayer::backdropClick()
@@ -476,6 +481,14 @@ bool ComputerDialogCard::handleKey(QKeyEvent& key)
         break;
     }
     return true;
+}
+
+bool ComputerDialogCard::onDialog(QPoint point) const
+{
+    for (const QWidget* part : {static_cast<const QWidget*>(m_simple), static_cast<const QWidget*>(m_progress)})
+        if (part && part->isVisible() && part->geometry().contains(point))
+            return true;
+    return false;
 }
 
 void ComputerDialogCard::resizeEvent(QResizeEvent*)

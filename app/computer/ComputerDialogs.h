@@ -114,6 +114,9 @@ public:
     void refresh();
     void setDialog(const ComputerDialog& dialog);
     bool handleKey(QKeyEvent& key);
+    // Whether a point of the card (its own coordinates) falls on a dialog
+    // rather than on the dim around it.
+    bool onDialog(QPoint point) const;
 
     // The dialog's parts (the taking-longer notice sits over the progress).
     SimpleDialog* simple() const;

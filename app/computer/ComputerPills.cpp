@@ -364,13 +364,13 @@ void DiskBanner::openDiskSaver()
 QCoro::Task<> DiskBanner::run(QPointer<DiskBanner> banner, AppContext& context)
 {
     QPointer<AppStore> store(&context.store());
+    QPointer<WindowState> window(&context.window());
     auto find = context.store().ensureDiskSaver();
     const std::optional<QString> id = co_await std::move(find);
-    if (!banner)
-        co_return;
-    if (id && store) {
-        context.window().select(*id, *store);
-        context.window().countOpened();
+    // The chat opens even when the banner left the screen during the wait.
+    if (id && store && window) {
+        window->select(*id, *store);
+        window->countOpened();
     }
     if (banner) {
         banner->m_launching = false;

@@ -10,12 +10,14 @@
 #include "core/computer/RebuildWords.h"
 #include "core/store/AppStore.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,10 +109,17 @@ void RebuildStepRow::paintEvent(QPaintEvent*)
 
 // --- Progress row -------------------------------------------------------------
 
-RebuildProgressRow::RebuildProgressRow(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+RebuildProgressRow::RebuildProgressRow(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_ease(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(percentText(0));
+    m_ease->setDuration(200);
+    m_ease->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_drawn = value.toDouble();
+        update();
+    });
 }
 
 QString RebuildProgressRow::percentText(double progress)
@@ -124,6 +133,14 @@ void RebuildProgressRow::setProgress(double progress)
         return;
     m_progress = progress;
     setAccessibleName(percentText(progress));
+    m_ease->stop();
+    if (isVisible() && !m_context.theme().reduceMotion()) {
+        m_ease->setStartValue(m_drawn);
+        m_ease->setEndValue(progress);
+        m_ease->start();
+    } else {
+        m_drawn = progress;
+    }
     update();
 }
 
@@ -148,7 +165,7 @@ void RebuildProgressRow::paintEvent(QPaintEvent*)
     QPainterPath capsule;
     capsule.addRoundedRect(track, barHeight / 2, barHeight / 2);
     painter.fillPath(capsule, DialogSurface::text(look, 0.15));
-    const double fraction = std::clamp(m_progress, 0.0, 1.0);
+    const double fraction = std::clamp(m_drawn, 0.0, 1.0);
     if (fraction > 0) {
         QPainterPath filled;
         filled.addRoundedRect(QRectF(track.left(), track.top(), std::max(barHeight, barWidth * fraction), barHeight),

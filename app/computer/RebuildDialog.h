@@ -9,6 +9,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace pelmar {
@@ -52,8 +53,12 @@ class RebuildProgressRow final : public QWidget {
 
 public:
     RebuildProgressRow(AppContext& context, QWidget* parent = nullptr);
+    // The percentage changes at once; the bar eases there over 0.2 s once
+    // it is on screen (at once under Reduce Motion).
     void setProgress(double progress);
     double progress() const { return m_progress; }
+    // The fraction the bar draws now.
+    double drawnProgress() const { return m_drawn; }
     // The progress × 100, rounded halves away from zero, and "%".
     static QString percentText(double progress);
     QSize sizeHint() const override;
@@ -64,6 +69,8 @@ protected:
 private:
     AppContext& m_context;
     double m_progress = 0;
+    double m_drawn = 0;
+    QVariantAnimation* m_ease;
 };
 
 // The progress of a rebuild in the foreground: its title, its steps, a bar

@@ -303,56 +303,89 @@ ServerPage::ServerPage(AppContext& context, PluginServer server, QWidget* parent
     Theme& theme = context.theme();
     PluginsModel& model = context.plugins().model();
     const Look& look = theme.look();
-    const bool team = m_server.isTeamServer || m_server.isRequired || m_server.managedByTeamPluginPolicy;
-    m_pageAction = Plugins::pageAction(true, team ? PluginInstallMode::teamRequired : PluginInstallMode::user);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.px(24));
 
-    auto* icon = new PluginIcon(theme, &model, 48, this);
-    icon->set(m_server.name, std::nullopt, std::nullopt);
-    LineText* meta = nullptr;
-    if (const std::optional<QString> host = Plugins::urlHost(m_server.url)) {
-        meta = new LineText(theme, 12, QFont::Normal, this);
-        meta->setText(*host);
-        meta->setColour([](const Look& shown) { return shown.ink(0.6); });
-    }
-    auto* action = new PageActionView(theme, model, this);
-    action->set(m_pageAction, false, m_server.name, false, false);
-    column->addWidget(new PageHead(theme, m_server.name, icon, meta, action, this));
+    m_icon = new PluginIcon(theme, &model, 48, this);
+    m_meta = new LineText(theme, 12, QFont::Normal, this);
+    m_meta->setColour([](const Look& shown) { return shown.ink(0.6); });
+    m_action = new PageActionView(theme, model, this);
+    m_head = new PageHead(theme, m_server.name, m_icon, m_meta, m_action, this);
+    column->addWidget(m_head);
 
-    auto* lower = new QVBoxLayout;
-    lower->setSpacing(look.px(16));
-    lower->addWidget(new AccountsCard(theme, model, m_server.id, this));
-    lower->addWidget(new ToolsCard(theme, model, m_server.id, this));
+    m_lower = new QVBoxLayout;
+    m_lower->setSpacing(look.px(16));
+    m_lower->addWidget(new AccountsCard(theme, model, m_server.id, this));
+    m_lower->addWidget(new ToolsCard(theme, model, m_server.id, this));
     auto* card = new PageCard(theme, QStringLiteral("Details"), this);
-    const QList<Detail> rows =
-        details(m_server, model.tools().contains(m_server.id) ? std::optional(model.tools().value(m_server.id))
-                                                              : std::nullopt);
+    const QList<Detail> rows = details(m_server, std::nullopt);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         auto* row = new CardRow(theme, i > 0, card);
         auto* pair = new DetailPair(theme, rows[i].term, rows[i].value, row);
         row->line()->addWidget(pair, 1);
         card->addRow(row);
-        if (i == rows.size() - 1)
-            m_toolsValue = pair->value();
+        m_details.append(pair);
     }
-    connect(&model, &PluginsModel::toolsChanged, this, [this, &model] {
-        const std::optional<QList<PluginTool>> tools =
-            model.tools().contains(m_server.id) ? std::optional(model.tools().value(m_server.id)) : std::nullopt;
-        const QString value = Plugins::toolCountLabel(tools, m_server.toolCount);
-        m_toolsValue->setText(value);
-        m_toolsValue->setToolTip(value);
-    });
-    lower->addWidget(card);
-    auto* remove = new RemoveGroup(theme, model, m_pageAction, this);
-    connect(remove, &RemoveGroup::remove, this, [this] {
-        runDetached(detailPagesRemove(&m_context.plugins().model(), std::nullopt, m_server.id,
-                                      m_context.window().selected()));
-    });
-    lower->addWidget(remove);
-    column->addLayout(lower);
+    m_toolsValue = m_details.last()->value();
+    connect(&model, &PluginsModel::toolsChanged, this, &ServerPage::showDetails);
+    m_lower->addWidget(card);
+    column->addLayout(m_lower);
     column->addStretch(1);
+    showServer();
+}
+
+void ServerPage::setServer(const PluginServer& server)
+{
+    if (server == m_server)
+        return;
+    m_server = server;
+    showServer();
+}
+
+void ServerPage::showServer()
+{
+    Theme& theme = m_context.theme();
+    PluginsModel& model = m_context.plugins().model();
+    const bool team = m_server.isTeamServer || m_server.isRequired || m_server.managedByTeamPluginPolicy;
+    const Plugins::PageAction action =
+        Plugins::pageAction(true, team ? PluginInstallMode::teamRequired : PluginInstallMode::user);
+    m_head->title()->setText(m_server.name);
+    m_icon->set(m_server.name, std::nullopt, std::nullopt);
+    const std::optional<QString> host = Plugins::urlHost(m_server.url);
+    m_meta->setText(host.value_or(QString()));
+    m_meta->setVisible(host.has_value());
+    m_action->set(action, false, m_server.name, false, false);
+    if (!m_remove || !(action == m_pageAction)) {
+        m_pageAction = action;
+        auto* remove = new RemoveGroup(theme, model, m_pageAction, this);
+        connect(remove, &RemoveGroup::remove, this, [this] {
+            runDetached(detailPagesRemove(&m_context.plugins().model(), std::nullopt, m_server.id,
+                                          m_context.window().selected()));
+        });
+        if (m_remove) {
+            delete m_lower->replaceWidget(m_remove, remove);
+            m_remove->hide();
+            m_remove->deleteLater();
+        } else {
+            m_lower->addWidget(remove);
+        }
+        m_remove = remove;
+    }
+    showDetails();
+}
+
+void ServerPage::showDetails()
+{
+    const PluginsModel& model = m_context.plugins().model();
+    const QList<Detail> rows =
+        details(m_server, model.tools().contains(m_server.id) ? std::optional(model.tools().value(m_server.id))
+                                                              : std::nullopt);
+    for (qsizetype i = 0; i < rows.size() && i < m_details.size(); ++i) {
+        m_details[i]->term()->setText(rows[i].term);
+        m_details[i]->value()->setText(rows[i].value);
+    }
+    m_toolsValue->setToolTip(m_toolsValue->text());
 }
 
 void ServerPage::showEvent(QShowEvent* event)
@@ -448,6 +481,14 @@ void PluginPages::refresh()
         m_shown = next;
         if (auto* page = m_content ? m_content->findChild<SkillPage*>() : nullptr)
             page->setSkill(*next.skill);
+        return;
+    }
+    if (m_built && next.kind == Resolution::Kind::server && m_shown.kind == Resolution::Kind::server) {
+        // A row that changes (its status after a re-read) keeps the page,
+        // its scroll and its folds.
+        m_shown = next;
+        if (auto* page = m_content ? m_content->findChild<ServerPage*>() : nullptr)
+            page->setServer(*next.server);
         return;
     }
     if (m_built && next == m_shown && next.kind != Resolution::Kind::missing)

@@ -14,10 +14,13 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class DetailPair;
 class FoldCard;
 class LineText;
 class PageActionView;
 class PageCard;
+class PageHead;
+class PluginIcon;
 class RemoveGroup;
 class Theme;
 
@@ -80,17 +83,34 @@ public:
 
     ServerPage(AppContext& context, PluginServer server, QWidget* parent = nullptr);
     const PluginServer& server() const { return m_server; }
+    // Takes a new version of the row in place: the cards keep their folds.
+    void setServer(const PluginServer& server);
     const Plugins::PageAction& pageAction() const { return m_pageAction; }
+    PageHead* head() const { return m_head; }
+    // The host line under the name (hidden without a host).
+    LineText* meta() const { return m_meta; }
+    const QList<DetailPair*>& detailPairs() const { return m_details; }
     LineText* toolsValue() const { return m_toolsValue; }
+    RemoveGroup* removeGroup() const { return m_remove; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showServer();
+    void showDetails();
+
     AppContext& m_context;
     PluginServer m_server;
     Plugins::PageAction m_pageAction;
+    PageHead* m_head = nullptr;
+    PluginIcon* m_icon = nullptr;
+    LineText* m_meta = nullptr;
+    PageActionView* m_action = nullptr;
+    QVBoxLayout* m_lower = nullptr;
+    QList<DetailPair*> m_details;
     LineText* m_toolsValue = nullptr;
+    RemoveGroup* m_remove = nullptr;
 };
 
 // The detail page host: shows the last page of the path, a spinner while

@@ -279,7 +279,7 @@ DetailPair::DetailPair(Theme& theme, const QString& term, const QString& value, 
     });
 }
 
-Description::Description(Theme& theme, const QString& text, QWidget* parent) : QWidget(parent)
+Description::Description(Theme& theme, const QString& text, QWidget* parent) : QWidget(parent), m_theme(theme)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -289,21 +289,32 @@ Description::Description(Theme& theme, const QString& text, QWidget* parent) : Q
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_label);
     m_text = text;
-    followLook(theme, this, [this](const Look& look) {
-        m_label->setFont(look.font(13));
-        setInk(m_label, look.ink(0.6));
-        // The text stays plain (escaped, its own line breaks kept); the
-        // markup only adds 3 pt between lines, which a plain label can't.
-        m_label->setText(QStringLiteral("<div style=\"white-space:pre-wrap; line-height:%1px; "
-                                        "-qt-line-height-type:line-distance\">%2</div>")
-                             .arg(look.px(3))
-                             .arg(m_text.toHtmlEscaped()));
-    });
+    followLook(theme, this, [this](const Look& look) { render(look); });
 }
 
 QString Description::text() const
 {
     return m_text;
+}
+
+void Description::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    render(m_theme.look());
+}
+
+void Description::render(const Look& look)
+{
+    m_label->setFont(look.font(13));
+    setInk(m_label, look.ink(0.6));
+    // The text stays plain (escaped, its own line breaks kept); the markup
+    // only adds 3 pt between lines, which a plain label can't.
+    m_label->setText(QStringLiteral("<div style=\"white-space:pre-wrap; line-height:%1px; "
+                                    "-qt-line-height-type:line-distance\">%2</div>")
+                         .arg(look.px(3))
+                         .arg(m_text.toHtmlEscaped()));
 }
 
 FoldShell::FoldShell(Theme& theme, const QString& heading, QWidget* parent) : PageCard(theme, heading, parent)

@@ -24,6 +24,7 @@ class LineText;
 class MessageTextView;
 class PluginSwitch;
 class PluginsModel;
+struct Look;
 class Theme;
 
 // Where the connectors window opens its links: only https addresses, in the
@@ -89,9 +90,13 @@ class Description : public QWidget {
 public:
     Description(Theme& theme, const QString& text, QWidget* parent = nullptr);
     QString text() const;
+    void setText(const QString& text);
     QLabel* label() const { return m_label; }
 
 private:
+    void render(const Look& look);
+
+    Theme& m_theme;
     QLabel* m_label;
     QString m_text;
 };

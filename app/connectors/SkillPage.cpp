@@ -148,19 +148,18 @@ SkillPage::SkillPage(AppContext& context, AgentSkill skill, QWidget* parent)
     top->setSpacing(look.px(12));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(look.px(2));
-    auto* name = new LineText(theme, 13, QFont::Medium, this);
-    name->setText(m_skill.name);
-    auto* source = new LineText(theme, 13, QFont::Normal, this);
-    source->setText(m_skill.ownershipText());
-    source->setColour([](const Look& shown) { return shown.ink(0.6); });
-    texts->addWidget(name);
-    texts->addWidget(source);
+    m_headName = new LineText(theme, 13, QFont::Medium, this);
+    m_headSource = new LineText(theme, 13, QFont::Normal, this);
+    m_headSource->setColour([](const Look& shown) { return shown.ink(0.6); });
+    texts->addWidget(m_headName);
+    texts->addWidget(m_headSource);
     top->addWidget(new SkillTile(theme, 48, this));
     top->addLayout(texts, 1);
     header->addLayout(top);
-    if (!m_skill.description.isEmpty())
-        header->addWidget(new Description(theme, m_skill.description, this));
+    m_headDescription = new Description(theme, QString(), this);
+    header->addWidget(m_headDescription);
     column->addLayout(header);
+    showHeader();
 
     m_name = new SkillField(theme, QStringLiteral("Name"), QString(), false, this);
     m_description = new SkillField(theme, QStringLiteral("Description"), QStringLiteral("Use when…"), false, this);
@@ -221,7 +220,16 @@ void SkillPage::setSkill(const AgentSkill& skill)
     follow(m_description, m_skill.description, skill.description);
     follow(m_instructions, m_skill.body, skill.body);
     m_skill = skill;
+    showHeader();
     refresh();
+}
+
+void SkillPage::showHeader()
+{
+    m_headName->setText(m_skill.name);
+    m_headSource->setText(m_skill.ownershipText());
+    m_headDescription->setText(m_skill.description);
+    m_headDescription->setVisible(!m_skill.description.isEmpty());
 }
 
 bool SkillPage::canSave() const

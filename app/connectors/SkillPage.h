@@ -10,6 +10,7 @@ class QPlainTextEdit;
 namespace pelmar {
 
 class AppContext;
+class Description;
 class LineText;
 class PluginPill;
 class PlateActionRow;
@@ -54,6 +55,11 @@ public:
     void setSkill(const AgentSkill& skill);
     const AgentSkill& skill() const { return m_skill; }
 
+    // The header: the stored skill's name, origin and description (hidden
+    // while empty), never the texts being edited.
+    LineText* headName() const { return m_headName; }
+    LineText* headSource() const { return m_headSource; }
+    Description* headDescription() const { return m_headDescription; }
     SkillField* nameField() const { return m_name; }
     SkillField* descriptionField() const { return m_description; }
     SkillField* instructionsField() const { return m_instructions; }
@@ -65,6 +71,7 @@ public:
 
 private:
     void refresh();
+    void showHeader();
     static QCoro::Task<> saveFor(QPointer<SkillPage> page, QPointer<class PluginsModel> model, AgentSkill skill,
                                  QString name, QString description, QString body, QString agent);
 
@@ -72,6 +79,9 @@ private:
     AgentSkill m_skill;
     bool m_managed;
     bool m_working = false;
+    LineText* m_headName;
+    LineText* m_headSource;
+    Description* m_headDescription;
     SkillField* m_name;
     SkillField* m_description;
     SkillField* m_instructions;

@@ -148,12 +148,15 @@ void ChannelRow::restyle()
     m_token->setFont(look.font(13));
     m_token->setFixedHeight(look.px(30));
     m_token->setTextMargins(look.px(10), 0, look.px(10), 0);
+    // The border is stronger while the field has the keyboard; the style
+    // sheet follows the focus as it comes and goes.
     m_token->setStyleSheet(QStringLiteral("QLineEdit { border-radius: %1px; border: 1px solid %2; background: %3; "
-                                          "color: %4; }")
+                                          "color: %4; } QLineEdit:focus { border-color: %5; }")
                                .arg(look.px(8))
-                               .arg(channelInk(look, m_token->hasFocus() ? 0.2 : 0.1).name(QColor::HexArgb))
+                               .arg(channelInk(look, 0.1).name(QColor::HexArgb))
                                .arg(look.dark ? QStringLiteral("#141414") : QStringLiteral("#ffffff"))
-                               .arg(channelInk(look).name(QColor::HexArgb)));
+                               .arg(channelInk(look).name(QColor::HexArgb))
+                               .arg(channelInk(look, 0.2).name(QColor::HexArgb)));
     setMinimumHeight(look.px(56));
     refresh();
 }

@@ -10,6 +10,7 @@
 #include "core/store/AppStore.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -308,6 +309,14 @@ QCoro::Task<> RoutinesBody::load(QPointer<RoutinesBody> body, QPointer<AppStore>
 void RoutinesBody::refresh()
 {
     const std::optional<QList<Routine>> routines = m_context.store().routines(m_agentId);
+    const State next = !routines ? State::unloaded : routines->isEmpty() ? State::empty : State::listed;
+    if (m_content && next == m_state) {
+        // The same state stays in place: a change of one routine must not
+        // take the widget from under a press or the pointer.
+        if (next == State::listed)
+            updateRows(*routines);
+        return;
+    }
     Theme& theme = m_context.theme();
     const Look& look = theme.look();
     if (m_content) {
@@ -317,19 +326,18 @@ void RoutinesBody::refresh()
         m_content = nullptr;
     }
     m_rows.clear();
+    m_list = nullptr;
     m_empty = nullptr;
     m_new = nullptr;
+    m_state = next;
     if (!routines) {
-        m_state = State::unloaded;
         m_content = new QWidget(this);
         m_content->setFixedHeight(0);
     } else if (routines->isEmpty()) {
-        m_state = State::empty;
         m_empty = new RoutinesEmpty(theme, this);
         connect(m_empty, &RoutinesEmpty::create, this, &RoutinesBody::openNew);
         m_content = m_empty;
     } else {
-        m_state = State::listed;
         m_content = new QWidget(this);
         auto* column = new QVBoxLayout(m_content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -344,17 +352,45 @@ void RoutinesBody::refresh()
         bar->setFixedHeight(look.px(24));
         bar->setLayout(top);
         column->addWidget(bar);
-        auto* list = new QVBoxLayout;
-        list->setSpacing(look.px(2));
-        for (const Routine& routine : Routine::enabledFirst(*routines)) {
-            auto* row = new RoutineRow(theme, routine, m_content);
-            connect(row, &QAbstractButton::clicked, this, [this, row] { openRoutine(row->routine()); });
-            list->addWidget(row);
-            m_rows.append(row);
-        }
-        column->addLayout(list);
+        m_list = new QVBoxLayout;
+        m_list->setSpacing(look.px(2));
+        column->addLayout(m_list);
+        updateRows(*routines);
     }
     m_column->addWidget(m_content);
+}
+
+void RoutinesBody::updateRows(const QList<Routine>& routines)
+{
+    QHash<QString, RoutineRow*> kept;
+    for (RoutineRow* row : std::as_const(m_rows))
+        kept.insert(row->routine().id, row);
+    QList<RoutineRow*> rows;
+    for (const Routine& routine : Routine::enabledFirst(routines)) {
+        RoutineRow* row = kept.take(routine.id);
+        if (row) {
+            if (!(row->routine() == routine))
+                row->setRoutine(routine);
+        } else {
+            row = new RoutineRow(m_context.theme(), routine, m_content);
+            connect(row, &QAbstractButton::clicked, this, [this, row] { openRoutine(row->routine()); });
+        }
+        rows.append(row);
+    }
+    for (RoutineRow* gone : std::as_const(kept)) {
+        m_list->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    if (rows != m_rows) {
+        for (RoutineRow* row : std::as_const(rows))
+            m_list->removeWidget(row);
+        for (RoutineRow* row : std::as_const(rows)) {
+            m_list->addWidget(row);
+            row->show();
+        }
+    }
+    m_rows = rows;
 }
 
 void RoutinesBody::openNew()

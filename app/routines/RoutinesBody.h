@@ -110,6 +110,9 @@ public:
 
 private:
     void refresh();
+    // Brings the rows in line with the routines, keeping each routine's row
+    // (its hover, a press in progress) by id.
+    void updateRows(const QList<Routine>& routines);
     static QCoro::Task<> load(QPointer<RoutinesBody> body, QPointer<AppStore> store, QString agentId, bool take);
 
     AppContext& m_context;
@@ -117,6 +120,7 @@ private:
     QVBoxLayout* m_column;
     State m_state = State::unloaded;
     QList<RoutineRow*> m_rows;
+    QVBoxLayout* m_list = nullptr;
     RoutinesEmpty* m_empty = nullptr;
     NewRoutineButton* m_new = nullptr;
     QWidget* m_content = nullptr;

@@ -391,13 +391,19 @@ QCoro::Task<> PluginsModel::refresh(std::optional<QString> agentId)
     auto pluginsRead = readPluginsFor(captured);
 
     co_await reloadServers();
+    // Each answer shows as it comes: a slow plugins call must not keep the
+    // list loading once the catalogue is known.
     const std::optional<QList<PluginEntry>> catalog = co_await std::move(catalogRead);
-    const std::optional<QList<EffectivePlugin>> plugins = co_await std::move(pluginsRead);
-    if (!self || !isCurrentBackend(captured))
+    if (!self || !isCurrentBackend(captured)) {
+        co_await std::move(pluginsRead);
         co_return;
+    }
     if (catalog)
         setCatalog(*catalog);
     setCatalogLoaded(true);
+    const std::optional<QList<EffectivePlugin>> plugins = co_await std::move(pluginsRead);
+    if (!self || !isCurrentBackend(captured))
+        co_return;
     if (plugins)
         setPlugins(*plugins);
 

@@ -3,11 +3,13 @@
 #include "app/computer/DialogCard.h"
 #include "app/computer/RebuildDialog.h"
 #include "app/state/AppContext.h"
+#include "app/ui/Theme.h"
 #include "core/computer/RebuildWords.h"
 
 #include "app/computer/ComputerAroundFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -15,6 +17,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace ComputerDialogsTests {
 
@@ -116,6 +121,25 @@ TEST(RebuildProgress, NeverMovesBackWithinOneOperation)
     EXPECT_DOUBLE_EQ(memory.take(key, 0.4), 0.5);
     EXPECT_EQ(RebuildProgressRow::percentText(0.5), "50%");
     EXPECT_EQ(RebuildProgressRow::percentText(0.425), "43%");
+}
+
+TEST(RebuildProgress, TheBarEasesToEachNewValue)
+{
+    AppHarness h(false);
+    RebuildProgressRow row(*h.context);
+    row.setProgress(0.2);
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.2) << "the first value stands at once";
+    row.resize(300, 18);
+    row.show();
+    row.setProgress(0.6);
+    EXPECT_EQ(row.accessibleName(), "60%") << "the percentage changes at once";
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.2) << "the bar sets off from where it stood";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() > 0.2 && row.drawnProgress() < 0.6; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() == 0.6; }, 1000));
+
+    h.context->settings().setValue(Theme::reduceMotionKey, true);
+    row.setProgress(0.9);
+    EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.9) << "Reduce Motion";
 }
 
 // A window with a text field, a Ctrl+Q action and the dialog layer.
@@ -312,6 +336,60 @@ TEST_F(ComputerDialogsView, ARecoveryListsFourStepsAndAnUpdateSix)
     update->fail(std::runtime_error("refused"));
     for (int i = 0; i < 5; ++i)
         h.advance(1s);
+}
+
+// A press lands on whatever the window finds under it, as a real click does.
+void pressAt(QWidget& host, QWidget* part, QPoint local)
+{
+    const QPoint inHost = part->mapTo(&host, local);
+    QWidget* under = host.childAt(inHost);
+    ASSERT_TRUE(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&host, inHost));
+}
+
+TEST_F(ComputerDialogsView, OnlyTheDimOutsideTheCardAnswersAClick)
+{
+    select("a1");
+    backend->fail("forceRecreateTarnBox", std::runtime_error("refused"));
+    store().rebuild().requestReset();
+    for (int i = 0; i < 5; ++i)
+        h.advance(1s);
+    ASSERT_TRUE(store().rebuild().failure());
+    select("g1"); // recoveries and their retries are disabled in a group
+
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::function<bool()> stillShown;
+        bool disabledButton;
+    };
+    const std::vector<Case> cases{
+        {"failure", [] {}, [this] { return store().rebuild().failure().has_value(); }, true},
+        {"update", [this] { window().setComputerAsk(askUpdate); },
+         [this] { return window().computerAsk() == askUpdate; }, false},
+        {"recover", [this] { window().setComputerAsk(askFromSidebar); },
+         [this] { return window().computerAsk() == askFromSidebar; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.raise();
+        ASSERT_TRUE(layer->shown());
+        SimpleDialog* dialog = simple();
+        ASSERT_TRUE(dialog);
+        const QPoint title = dialog->findChildren<QLabel*>().first()->geometry().center();
+        QList<QPoint> inside{title, {dialog->width() / 2, 3}, {dialog->width() - 3, dialog->height() / 2}};
+        for (DialogButton* button : dialog->buttons())
+            if (!button->isEnabled())
+                inside << button->geometry().center();
+        EXPECT_EQ(inside.size() > 3, c.disabledButton);
+        for (const QPoint point : inside) {
+            pressAt(host, dialog, point);
+            EXPECT_TRUE(c.stillShown()) << "a press at " << point.x() << "," << point.y() << " inside the card";
+        }
+        pressAt(host, dialog, {-6, -6});
+        EXPECT_FALSE(c.stillShown()) << "the dim just outside the card answers it";
+    }
+    EXPECT_FALSE(layer->shown());
 }
 
 } // namespace ComputerDialogsTests

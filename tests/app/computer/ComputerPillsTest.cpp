@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace ComputerPillsTests {
 
 using namespace pelmar;
@@ -179,6 +181,22 @@ TEST_F(ComputerPillsView, DiskBannerOpensTheDiskSaverOnce)
 
     status("a1", {{"diskPressure", JSON::object({{"level", 3}})}});
     EXPECT_FALSE(banner.title()) << "a level that is no string shows no banner";
+}
+
+TEST_F(ComputerPillsView, DiskSaverOpensEvenIfTheBannerWentDuringTheWait)
+{
+    auto banner = std::make_unique<DiskBanner>(*h.context);
+    status("a1", {{"diskPressure", JSON::object({{"level", "soft"}})}});
+    auto created = backend->hold("rpc:createAgent");
+    banner->openDiskSaver();
+    h.advance(0ms);
+    ASSERT_TRUE(banner->launching());
+    banner.reset(); // the chat pane went to another chat, say
+    created->answer(JSON::object({{"agent", JSON::object({{"id", "ds"}})}}));
+    for (int i = 0; i < 3; ++i)
+        h.advance(1s);
+    EXPECT_EQ(window().selected(), QString("ds"));
+    EXPECT_EQ(window().opened(), 1);
 }
 
 TEST_F(ComputerPillsView, UpdatePillAsksOrCancels)

@@ -250,6 +250,28 @@ TEST(AgentPointerOverlayTest, ClicksPressOnceTheGlideHasEnded)
     EXPECT_EQ(overlay.shown()->x, 10);
 }
 
+TEST(AgentPointerOverlayTest, ResizingGlidesOnceThePointerHasBeenTakenTwice)
+{
+    AppHarness h(false);
+    AgentPointerOverlay overlay(h.context->theme(), h.time);
+    overlay.resize(320, 200);
+    overlay.show(); // a shown widget hears of its resizes at once
+    overlay.setPointer(pointerAt(640, 400, "move", h.time.now()));
+    overlay.resize(640, 400);
+    EXPECT_FALSE(overlay.gliding()) << "one value taken: the arrow follows the size in place";
+    EXPECT_EQ(overlay.drawnPoint(), QPointF(320, 200));
+
+    overlay.setPointer(pointerAt(640, 400, "move", h.time.now().addMSecs(1)));
+    ASSERT_EQ(overlay.moves(), 2);
+    EXPECT_FALSE(overlay.gliding()) << "the same place again is no move";
+    overlay.resize(320, 200);
+    EXPECT_EQ(overlay.target(), QPointF(160, 100));
+    EXPECT_TRUE(overlay.gliding());
+    EXPECT_EQ(overlay.drawnPoint(), QPointF(320, 200)) << "it sets off from where it stood";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.gliding(); }, 2000));
+    EXPECT_EQ(overlay.drawnPoint(), QPointF(160, 100));
+}
+
 TEST(AgentPointerOverlayTest, RepaintsOnlyTheArrowAndLetsClicksThrough)
 {
     AppHarness h(false);

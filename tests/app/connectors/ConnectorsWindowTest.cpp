@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -336,6 +337,53 @@ TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself
     EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}}));
 }
 
+TEST_F(ConnectorsWindowTest, AShownServerPageFollowsItsRowInPlace)
+{
+    load(1, JSON::array({windowServer("s", "needsAuth", "https://one.example.com/mcp")}));
+    PluginPages pages(*h.context, Page{Page::Kind::installed, "s"});
+    ASSERT_EQ(pages.shown().kind, PluginPages::Resolution::Kind::server);
+    QPointer<QWidget> scroller = pages.content();
+    QPointer<ServerPage> page = scroller->findChild<ServerPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->meta()->text(), "one.example.com");
+    ASSERT_TRUE(page->removeGroup()->row());
+    EXPECT_EQ(page->removeGroup()->row()->text(), "Uninstall");
+
+    struct Step {
+        const char* what;
+        JSON row;
+        QString meta;
+        QString addressTerm;
+        bool removable;
+    };
+    const JSON team = JSON::object({{"id", "s"},
+                                    {"name", "S"},
+                                    {"status", "connected"},
+                                    {"accountKey", "default"},
+                                    {"isRequired", true},
+                                    {"command", "npx s"}});
+    for (const Step& step : {Step{"a status change from a re-read",
+                                  windowServer("s", "connected", "https://one.example.com/mcp"), "one.example.com",
+                                  "URL", true},
+                             Step{"another address", windowServer("s", "connected", "https://two.example.com"),
+                                  "two.example.com", "URL", true},
+                             Step{"a team command", team, QString(), "Command", false}}) {
+        SCOPED_TRACE(step.what);
+        answer("listServers", JSON::array({step.row}));
+        run(model.reloadServers());
+        h.advance(0ms);
+        ASSERT_EQ(pages.content(), scroller.data()) << "the page keeps its scroll";
+        ASSERT_EQ(scroller->findChild<ServerPage*>(), page.data()) << "and its cards and their folds";
+        EXPECT_EQ(page->server(), *PluginServer::decode(step.row));
+        EXPECT_EQ(page->meta()->text(), step.meta);
+        EXPECT_EQ(page->meta()->isVisibleTo(page), !step.meta.isEmpty());
+        EXPECT_EQ(page->detailPairs()[2]->term()->text(), step.addressTerm);
+        EXPECT_EQ(page->removeGroup()->row() != nullptr, step.removable);
+    }
+    EXPECT_EQ(page->detailPairs()[2]->value()->text(), "npx s");
+    EXPECT_EQ(PageActionView::labelOf(page->pageAction()), "Managed by your team");
+}
+
 // How the plugin is installed decides its page's badge and its last row.
 TEST_F(ConnectorsWindowTest, APluginPageOffersWhatItsInstallAllows)
 {
@@ -439,6 +487,49 @@ TEST_F(ConnectorsWindowTest, SetupMarksMissingFieldsOnlyAfterAPressAndSendsTrimm
                                          {"values", JSON::object({{"key", "sk-1"}, {"host", "h.example"}})}})}));
     EXPECT_TRUE(page.fields()[0]->text().isEmpty());
     EXPECT_EQ(page.fields()[1]->text(), QStringLiteral(" h.example "));
+}
+
+TEST_F(ConnectorsWindowTest, TheSkillHeaderShowsTheStoredSkillAfterASaveOrAReload)
+{
+    auto skillJSON = [](const QString& name, const QString& description, const QString& source) {
+        return JSON::object({{"id", "k"},
+                             {"name", name},
+                             {"description", description},
+                             {"body", "Write it down"},
+                             {"source", source},
+                             {"publishedByCurrentUser", true}});
+    };
+    signIn();
+    h.context->window().select(QStringLiteral("agent"), h.store());
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({skillJSON("Notes", "Use when noting", "workflow")}), nullptr, 0ms, nullptr});
+    run(model.loadSkills(QStringLiteral("agent")));
+    PluginPages pages(*h.context, Page{Page::Kind::skill, "k"});
+    QPointer<SkillPage> page = pages.content()->findChild<SkillPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->headName()->text(), "Notes");
+    EXPECT_EQ(page->headSource()->text(), "Private skill");
+    EXPECT_EQ(page->headDescription()->text(), "Use when noting");
+
+    // A save that renames it: the header follows the stored skill.
+    page->nameField()->line()->setText(QStringLiteral("Notebook"));
+    Q_EMIT page->nameField()->edited();
+    backend->answer(QStringLiteral("rpc:updateAgentWorkflow"),
+                    JSON::array({skillJSON("Notebook", "Use when writing", "workflow")}));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    h.advance(1s);
+    ASSERT_EQ(pages.content()->findChild<SkillPage*>(), page.data());
+    EXPECT_EQ(page->headName()->text(), "Notebook");
+    EXPECT_EQ(page->headDescription()->text(), "Use when writing");
+
+    // A reload that changes its origin and empties its description.
+    backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
+                         {JSON::array({skillJSON("Notebook", "", "plugin")}), nullptr, 0ms, nullptr});
+    run(model.loadSkills(QStringLiteral("agent")));
+    h.advance(0ms);
+    ASSERT_EQ(pages.content()->findChild<SkillPage*>(), page.data());
+    EXPECT_EQ(page->headSource()->text(), "Shared with your team");
+    EXPECT_FALSE(page->headDescription()->isVisibleTo(page));
 }
 
 TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)

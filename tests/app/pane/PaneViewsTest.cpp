@@ -400,6 +400,22 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
     ChannelRow* slack = body->row("slack");
     slack->plusButton()->click();
     ASSERT_TRUE(slack->isFormOpen());
+    drainEvents();
+
+    // The field's border (grey 20 over its white fill) is 0.2 strong while
+    // it has the keyboard and 0.1 without.
+    QLineEdit* field = slack->tokenField();
+    auto topEdge = [field] {
+        const QImage shot = field->grab().toImage();
+        return qGray(shot.pixel(shot.width() / 2, 0));
+    };
+    ASSERT_TRUE(field->hasFocus()) << "the field takes the keyboard when it shows";
+    EXPECT_NEAR(topEdge(), 255 - 0.2 * 235, 4);
+    slack->setFocus();
+    ASSERT_FALSE(field->hasFocus());
+    EXPECT_NEAR(topEdge(), 255 - 0.1 * 235, 4);
+    field->setFocus();
+    EXPECT_NEAR(topEdge(), 255 - 0.2 * 235, 4);
     QTest::keyClicks(slack->tokenField(), "   ");
     EXPECT_FALSE(slack->saveButton()->isEnabled());
     QTest::keyClick(slack->tokenField(), Qt::Key_Return);

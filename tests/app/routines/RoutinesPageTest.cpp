@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 
 namespace RoutinesPageTests {
@@ -84,6 +85,37 @@ TEST_F(RoutinesPage, TheListShowsEnabledRoutinesFirstWithTheirState)
     auto* editor = PaneRoutineEditor::of(pane(), "a1");
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->model().routineId(), std::optional<QString>("d"));
+}
+
+TEST_F(RoutinesPage, RowsFollowTheirRoutinesInPlace)
+{
+    loadRoutines({routineJSON("a", "A", true, "0 9 * * *"), routineJSON("b", "B", true, "0 9 * * *"),
+                  routineJSON("c", "C", true, "0 9 * * *")});
+    auto body = list();
+    ASSERT_EQ(names(*body), (QStringList{"A", "B", "C"}));
+    QPointer<RoutineRow> a = body->rows()[0];
+    QPointer<RoutineRow> b = body->rows()[1];
+    QPointer<RoutineRow> c = body->rows()[2];
+
+    // A press on B is in progress when the list changes under it: A is
+    // renamed, B paused, C deleted and D added.
+    QTest::mousePress(b, Qt::LeftButton);
+    loadRoutines({routineJSON("a", "A2", true, "0 9 * * *"), routineJSON("b", "B", false, "0 9 * * *"),
+                  routineJSON("d", "D", true, "0 9 * * *")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(names(*body), (QStringList{"A2", "D", "B"}));
+    ASSERT_TRUE(a && b) << "a routine that stays keeps its row";
+    EXPECT_EQ(body->rows()[0], a.data());
+    EXPECT_EQ(body->rows()[2], b.data());
+    EXPECT_EQ(a->nameLine()->text(), "A2");
+    EXPECT_EQ(b->statusLine()->text(), "Paused");
+    EXPECT_FALSE(c) << "a deleted routine's row goes";
+    EXPECT_GT(b->y(), body->rows()[1]->y()) << "the paused routine moved below the enabled ones";
+
+    QTest::mouseRelease(b, Qt::LeftButton);
+    auto* editor = PaneRoutineEditor::of(pane(), "a1");
+    ASSERT_TRUE(editor) << "the press ends on the row it began on";
+    EXPECT_EQ(editor->model().routineId(), std::optional<QString>("b"));
 }
 
 TEST_F(RoutinesPage, ARequestWaitsForTheListAndAnUnknownOneIsDropped)

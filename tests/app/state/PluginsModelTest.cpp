@@ -222,6 +222,23 @@ TEST_F(PluginsModelTest, ARefreshReadsEverythingInTurnAndSkillsOnlyWithAnAgent)
     EXPECT_EQ(model.authBlocked(), QStringList{"x"});
 }
 
+TEST_F(PluginsModelTest, TheCatalogueShowsWithoutWaitingForTheEffectivePlugins)
+{
+    signIn();
+    answer("getCatalog", JSON::array({entryJSON("p")}));
+    auto held = backend->hold(QStringLiteral("rpc:desktopMcp:listEffectivePlugins"));
+    start(model.refresh(std::nullopt));
+    h.advance(1s);
+    EXPECT_TRUE(model.catalogLoaded()) << "the list leaves its loading state";
+    ASSERT_EQ(model.catalog().size(), 1);
+    EXPECT_EQ(model.catalog().first().id, "p");
+    EXPECT_TRUE(model.plugins().isEmpty());
+
+    held->answer(JSON::array({JSON::object({{"pluginId", "p"}})}));
+    h.advance(1s);
+    EXPECT_EQ(model.plugins().size(), 1);
+}
+
 TEST_F(PluginsModelTest, LogosAreAskedOnceAndDecodedFromDataAddresses)
 {
     QImage red(3, 2, QImage::Format_ARGB32);
