@@ -5,6 +5,7 @@
 #include "app/connectors/LineText.h"
 #include "app/connectors/NoticeBars.h"
 #include "app/connectors/PageCards.h"
+#include "app/connectors/PageHead.h"
 #include "app/connectors/PluginMarks.h"
 #include "app/connectors/PluginsList.h"
 #include "app/connectors/PluginsPanel.h"
