@@ -36,8 +36,11 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject* parent) : Notifier(pare
 
 void DBusNotifier::learnCapabilities()
 {
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(dbusNotifyCall(QStringLiteral("GetCapabilities"))),
-                                                this);
+    // Asked of a running server only: starting one waits for the first
+    // notification, and its capabilities are learnt once it answers.
+    QDBusMessage ask = dbusNotifyCall(QStringLiteral("GetCapabilities"));
+    ask.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QStringList> reply = *call;
@@ -88,6 +91,8 @@ void DBusNotifier::post(const Note& note)
         if (reply.isError())
             return;
         const uint serverId = reply.value();
+        if (!m_capabilitiesKnown)
+            learnCapabilities();
         if (m_closeWhenKnown.remove(id)) {
             QDBusMessage close = dbusNotifyCall(QStringLiteral("CloseNotification"));
             close << serverId;

@@ -1,4 +1,5 @@
 #include "DBusSignalCatcher.h"
+#include "PrivateBus.h"
 #include "desktop/DBusNotifications.h"
 #include "support/EventLoop.h"
 
@@ -42,37 +43,6 @@ public:
         connection.send(reply);
         return true;
     }
-};
-
-// A private session bus for the test, ended with it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names.append(name);
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
 };
 
 class DBusNotificationsTest : public ::testing::Test {
