@@ -34,6 +34,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <limits>
+
 namespace pelmar {
 
 namespace {
@@ -247,6 +249,7 @@ AgentRow::Face AgentList::face(const QString& agentId)
     const qint64 minute = now.toMSecsSinceEpoch() / 60'000;
     if (minute != m_faceMinute) {
         m_faces.clear();
+        m_stamps.clear();
         m_faceMinute = minute;
     }
     if (const auto it = m_faces.constFind(agentId); it != m_faces.cend())
@@ -256,7 +259,11 @@ AgentRow::Face AgentList::face(const QString& agentId)
     if (!agent)
         return {};
     static const QString locale = L10n::locale(QLocale(QStringLiteral("en_US"))).name();
-    const std::optional<QString> stamp = Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale);
+    const double activity = agent->lastActivityAt.value_or(-std::numeric_limits<double>::infinity());
+    auto worded = m_stamps.constFind(activity);
+    if (worded == m_stamps.cend())
+        worded = m_stamps.insert(activity, Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale));
+    const std::optional<QString> stamp = *worded;
     const AgentRow::Face made =
         AgentRow::face(*agent, store.draft(agentId), m_context.window().selected() == agentId, stamp);
     m_faces.insert(agentId, made);
