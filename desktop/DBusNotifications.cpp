@@ -31,23 +31,30 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject* parent) : Notifier(pare
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(dbusNotifyService, dbusNotifyPath, dbusNotifyInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onClosed(uint, uint)));
-    learnCapabilities();
+    // A server that is not running is started by the first notification,
+    // not by the launch.
+    learnCapabilities(false);
 }
 
-void DBusNotifier::learnCapabilities()
+void DBusNotifier::learnCapabilities(bool start)
 {
-    // Asked of a running server only: starting one waits for the first
-    // notification, and its capabilities are learnt once it answers.
+    m_asking = true;
     QDBusMessage ask = dbusNotifyCall(QStringLiteral("GetCapabilities"));
-    ask.setAutoStartService(false);
+    ask.setAutoStartService(start);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, start](QDBusPendingCallWatcher* call) {
         call->deleteLater();
+        m_asking = false;
         const QDBusPendingReply<QStringList> reply = *call;
-        if (reply.isError())
+        if (!reply.isError()) {
+            m_markup = reply.value().contains(QStringLiteral("body-markup"));
+            m_capabilitiesKnown = true;
+        } else if (!start && !m_waiting.isEmpty()) {
+            learnCapabilities(true);
             return;
-        m_markup = reply.value().contains(QStringLiteral("body-markup"));
-        m_capabilitiesKnown = true;
+        }
+        for (const Note& note : std::exchange(m_waiting, {}))
+            send(note);
     });
 }
 
@@ -72,6 +79,17 @@ QString DBusNotifier::bodyFor(const QString& body, bool markup)
 
 void DBusNotifier::post(const Note& note)
 {
+    if (!m_capabilitiesKnown) {
+        m_waiting.append(note);
+        if (!m_asking)
+            learnCapabilities(true);
+        return;
+    }
+    send(note);
+}
+
+void DBusNotifier::send(const Note& note)
+{
     QDBusMessage call = dbusNotifyCall(QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pelmar"));
@@ -91,8 +109,6 @@ void DBusNotifier::post(const Note& note)
         if (reply.isError())
             return;
         const uint serverId = reply.value();
-        if (!m_capabilitiesKnown)
-            learnCapabilities();
         if (m_closeWhenKnown.remove(id)) {
             QDBusMessage close = dbusNotifyCall(QStringLiteral("CloseNotification"));
             close << serverId;
@@ -106,6 +122,9 @@ void DBusNotifier::post(const Note& note)
 
 void DBusNotifier::close(const QString& id)
 {
+    // Not sent yet: it never shows.
+    if (m_waiting.removeIf([&](const Note& note) { return note.id == id; }) > 0)
+        return;
     const auto known = m_serverIds.constFind(id);
     if (known == m_serverIds.constEnd()) {
         m_closeWhenKnown.insert(id);

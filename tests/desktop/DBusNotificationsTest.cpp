@@ -122,6 +122,25 @@ TEST_F(DBusNotificationsTest, PlainBodiesWithoutMarkupAndCloseBeforeTheIdIsKnown
     EXPECT_EQ(DBusNotifier::bodyFor("x & y", true), "x &amp; y");
 }
 
+// The server is not running when Pelmar starts (the launch starts none):
+// a notification waits until the server, started by it, said what it reads.
+TEST_F(DBusNotificationsTest, ANotificationBeforeTheServerAnsweredWaitsForWhatItReads)
+{
+    ASSERT_TRUE(server.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    DBusNotifier notifier(client);
+    drainEvents();
+    EXPECT_FALSE(notifier.capabilitiesKnown());
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    notifier.post({QStringLiteral("N1"), QStringLiteral("T"), QStringLiteral("a<b"), QStringLiteral("a1"), false});
+    notifier.post({QStringLiteral("N2"), QStringLiteral("T"), QStringLiteral("gone"), QStringLiteral("a1"), false});
+    notifier.close(QStringLiteral("N2"));
+    ASSERT_TRUE(waitUntil([&] { return !standIn.notifies.isEmpty(); }));
+    drainEvents();
+    ASSERT_EQ(standIn.notifies.size(), 1) << "the one closed before it went out never goes";
+    EXPECT_EQ(standIn.notifies.front().arguments().at(4).toString(), "a<b") << "a server without markup";
+    EXPECT_TRUE(notifier.capabilitiesKnown());
+}
+
 TEST_F(DBusNotificationsTest, BadgeGoesOutAsTheLauncherEntrySignal)
 {
     DBusSignalCatcher catcher;
