@@ -173,6 +173,9 @@ void BM_SidebarOneAgentChanges(benchmark::State& state)
         return;
     AppStore& store = world.context->store();
     Agent agent = world.agents[5];
+    // The agent's row in view, wherever the scroll frames left the list.
+    world.list->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
     const int derivations = world.list->derivations();
     const int paints = world.list->paints();
     for (auto _ : state) {

@@ -200,7 +200,9 @@ BENCHMARK(BM_TranscriptViewOpen)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmar
 // the store and its rows patched (the layout task's pass, here run at once),
 // the view following the change, and the window painting what it asked to
 // repaint. A long answer of a few thousand characters, begun again when it
-// has grown past that.
+// has grown past that. Between two words, untimed, the view's glide after
+// the end (when the reply grew by a line) runs out: each word lands on a
+// view at rest, and the glide's own frames are the scroll frames' cost.
 void BM_TranscriptViewStreamedPatch(benchmark::State& state)
 {
     TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
@@ -218,29 +220,40 @@ void BM_TranscriptViewStreamedPatch(benchmark::State& state)
     store.rebuildRows(transcriptViewChat);
     auto view = world.open(true);
     PaintCounter counter(view->viewport());
-    // Whatever entrance or scroll the opening started has ended.
-    world.time.advance(std::chrono::seconds(2));
-    view->settle();
-    QCoreApplication::processEvents();
-    const qint64 paints = counter.paints;
-    const double pixels = counter.pixels;
-    const qsizetype laidOut = view->layoutCount();
+    auto rest = [&] {
+        world.time.advance(std::chrono::milliseconds(500));
+        view->settle();
+        QCoreApplication::processEvents();
+    };
+    rest();
+    qint64 paints = 0;
+    double pixels = 0;
+    qsizetype laidOut = 0;
     int step = 0;
     for (auto _ : state) {
         if (text.size() > 4000)
             text.truncate(30);
         text += QStringLiteral("word%1 ").arg(step++ % 10);
+        const qint64 paintsBefore = counter.paints;
+        const double pixelsBefore = counter.pixels;
+        const qsizetype laidOutBefore = view->layoutCount();
         store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
         store.rebuildRows(transcriptViewChat);
         QCoreApplication::processEvents();
+        paints += counter.paints - paintsBefore;
+        pixels += counter.pixels - pixelsBefore;
+        laidOut += view->layoutCount() - laidOutBefore;
+        state.PauseTiming();
+        rest();
+        state.ResumeTiming();
     }
     const auto* last = view->rows().isEmpty() ? nullptr : view->rows().constLast().get<Bubble>();
     if (!last || last->id != u"live" || view->rows().size() != store.rows(transcriptViewChat).size())
         state.SkipWithError("the view does not show the streamed reply");
     const double n = double(state.iterations());
-    state.counters["paintsPerPatch"] = double(counter.paints - paints) / n;
-    state.counters["paintedShare"] = (counter.pixels - pixels) / n / (1040.0 * 760.0);
-    state.counters["rowsLaidOutPerPatch"] = double(view->layoutCount() - laidOut) / n;
+    state.counters["paintsPerPatch"] = double(paints) / n;
+    state.counters["paintedShare"] = pixels / n / (1040.0 * 760.0);
+    state.counters["rowsLaidOutPerPatch"] = double(laidOut) / n;
     view.reset();
     // The streamed reply leaves: the next run starts from the same chat.
     store.setTranscript(transcriptViewChat, world.lines, false);

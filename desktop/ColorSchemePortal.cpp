@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace pelmar {
@@ -36,20 +37,43 @@ QVariant unwrapPortalVariant(QVariant value)
 
 ColorSchemePortal::ColorSchemePortal(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
 {
+    QMetaObject::invokeMethod(this, &ColorSchemePortal::start, Qt::QueuedConnection);
+}
+
+void ColorSchemePortal::start()
+{
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // A portal that comes up later is read then.
+    auto* appearing = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(appearing, &QDBusServiceWatcher::serviceRegistered, this, &ColorSchemePortal::read);
+    read();
+}
+
+void ColorSchemePortal::read()
+{
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read << appearanceGroup << schemeKey;
+    // Asked of a running portal only: the bus starts none for it.
+    read.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QVariant> reply = *call;
-        if (!reply.isError())
-            take(reply.value());
+        if (reply.isError())
+            return;
+        follow();
+        take(reply.value());
     });
+}
+
+void ColorSchemePortal::follow()
+{
+    if (std::exchange(m_following, true))
+        return;
+    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
 std::optional<bool> ColorSchemePortal::fromSchemeValue(uint value)

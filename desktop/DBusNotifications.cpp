@@ -31,20 +31,30 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject* parent) : Notifier(pare
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(dbusNotifyService, dbusNotifyPath, dbusNotifyInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onClosed(uint, uint)));
-    learnCapabilities();
+    // A server that is not running is started by the first notification,
+    // not by the launch.
+    learnCapabilities(false);
 }
 
-void DBusNotifier::learnCapabilities()
+void DBusNotifier::learnCapabilities(bool start)
 {
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(dbusNotifyCall(QStringLiteral("GetCapabilities"))),
-                                                this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    m_asking = true;
+    QDBusMessage ask = dbusNotifyCall(QStringLiteral("GetCapabilities"));
+    ask.setAutoStartService(start);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, start](QDBusPendingCallWatcher* call) {
         call->deleteLater();
+        m_asking = false;
         const QDBusPendingReply<QStringList> reply = *call;
-        if (reply.isError())
+        if (!reply.isError()) {
+            m_markup = reply.value().contains(QStringLiteral("body-markup"));
+            m_capabilitiesKnown = true;
+        } else if (!start && !m_waiting.isEmpty()) {
+            learnCapabilities(true);
             return;
-        m_markup = reply.value().contains(QStringLiteral("body-markup"));
-        m_capabilitiesKnown = true;
+        }
+        for (const Note& note : std::exchange(m_waiting, {}))
+            send(note);
     });
 }
 
@@ -68,6 +78,17 @@ QString DBusNotifier::bodyFor(const QString& body, bool markup)
 }
 
 void DBusNotifier::post(const Note& note)
+{
+    if (!m_capabilitiesKnown) {
+        m_waiting.append(note);
+        if (!m_asking)
+            learnCapabilities(true);
+        return;
+    }
+    send(note);
+}
+
+void DBusNotifier::send(const Note& note)
 {
     QDBusMessage call = dbusNotifyCall(QStringLiteral("Notify"));
     QVariantMap hints;
@@ -101,6 +122,9 @@ void DBusNotifier::post(const Note& note)
 
 void DBusNotifier::close(const QString& id)
 {
+    // Not sent yet: it never shows.
+    if (m_waiting.removeIf([&](const Note& note) { return note.id == id; }) > 0)
+        return;
     const auto known = m_serverIds.constFind(id);
     if (known == m_serverIds.constEnd()) {
         m_closeWhenKnown.insert(id);

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
@@ -34,13 +35,19 @@ private Q_SLOTS:
     void onClosed(uint serverId, uint reason);
 
 private:
-    void learnCapabilities();
+    // Asks what the server reads; `start` lets the bus start a server that
+    // is not running.
+    void learnCapabilities(bool start);
+    void send(const Note& note);
 
     QDBusConnection m_bus;
     // Whether the server reads markup in bodies; until it answers, assume
     // it does, so nothing reaches it unescaped.
     bool m_markup = true;
     bool m_capabilitiesKnown = false;
+    bool m_asking = false;
+    // Posted before the server said what it reads: sent once it has.
+    QList<Note> m_waiting;
     QHash<QString, uint> m_serverIds;
     QHash<uint, QString> m_agents;
     // Closed before the server told its id.

@@ -33,6 +33,7 @@ class CardRowKind : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow&, double) const override { return 120; }
     bool hasWidget() const override { return true; }
     void bind(QWidget* widget, const RowInput& input) const override;
 

@@ -1001,11 +1001,16 @@ std::unique_ptr<RowLayout> BubbleKind::layout(const RowInput& input) const
 
 qreal BubbleKind::estimate(const RowInput& input) const
 {
-    const Bubble* bubble = input.row.get<Bubble>();
-    const double column = std::max(1.0, BubbleRow::columnWidth(input.widthPt, false));
+    return input.look.pt(guessPt(input.row, input.widthPt) + (input.run.startsGroup ? 12 : 0));
+}
+
+double BubbleKind::guessPt(const ChatRow& row, double widthPt) const
+{
+    const Bubble* bubble = row.get<Bubble>();
+    const double column = std::max(1.0, BubbleRow::columnWidth(widthPt, false));
     // About 7 pt a character at 14 pt, 20 a line, the padding, the pills
     // and the pictures.
-    double h = 16 + (input.run.startsGroup ? 12 : 0);
+    double h = 16;
     if (bubble) {
         h += std::max(1.0, std::ceil(double(bubble->text.size()) * 7.0 / column)) * 20;
         if (!bubble->reactions.isEmpty())
@@ -1013,7 +1018,7 @@ qreal BubbleKind::estimate(const RowInput& input) const
         if (!bubble->images.isEmpty())
             h += 180;
     }
-    return input.look.pt(h);
+    return h;
 }
 
 } // namespace pelmar

@@ -220,6 +220,7 @@ class BubbleKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 } // namespace pelmar

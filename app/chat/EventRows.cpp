@@ -260,7 +260,12 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
 
 qreal ExchangeKind::estimate(const RowInput& input) const
 {
-    return input.look.pt(32);
+    return input.look.pt(guessPt(input.row, input.widthPt));
+}
+
+double ExchangeKind::guessPt(const ChatRow&, double) const
+{
+    return 32;
 }
 
 std::unique_ptr<RowLayout> RoutinesKind::layout(const RowInput& input) const
@@ -299,7 +304,12 @@ std::unique_ptr<RowLayout> RoutinesKind::layout(const RowInput& input) const
 
 qreal RoutinesKind::estimate(const RowInput& input) const
 {
-    return input.look.pt(32);
+    return input.look.pt(guessPt(input.row, input.widthPt));
+}
+
+double RoutinesKind::guessPt(const ChatRow&, double) const
+{
+    return 32;
 }
 
 namespace {
@@ -356,7 +366,12 @@ std::unique_ptr<RowLayout> ThreadOpenerKind::layout(const RowInput& input) const
 
 qreal ThreadOpenerKind::estimate(const RowInput& input) const
 {
-    return input.look.pt(30);
+    return input.look.pt(guessPt(input.row, input.widthPt));
+}
+
+double ThreadOpenerKind::guessPt(const ChatRow&, double) const
+{
+    return 30;
 }
 
 } // namespace pelmar

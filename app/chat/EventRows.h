@@ -104,12 +104,14 @@ class ExchangeKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 class RoutinesKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 // A thread's opener in the thread row's place: a detached chin.
@@ -117,6 +119,7 @@ class ThreadOpenerKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 } // namespace pelmar

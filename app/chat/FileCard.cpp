@@ -248,4 +248,9 @@ qreal FileCardKind::estimate(const RowInput& input) const
     return input.look.pt((input.run.startsGroup ? 12 : 0) + 60);
 }
 
+double FileCardKind::guessPt(const ChatRow&, double) const
+{
+    return 60;
+}
+
 } // namespace pelmar

@@ -66,6 +66,7 @@ class FileCardKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 } // namespace pelmar

@@ -64,6 +64,8 @@ public:
     explicit SendStateKind(bool failed) : m_failed(failed) {}
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    // The 12 pt line taken as 16 pt high.
+    double guessPt(const ChatRow&, double) const override { return 4 + 16 + 4; }
     bool hasWidget() const override { return true; }
     QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
     void bind(QWidget* widget, const RowInput& input) const override;

@@ -21,9 +21,11 @@
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QLineF>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
@@ -227,6 +229,7 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
         // is made: rows are laid out again when that flips.
         if (m_selection->active() != m_selecting) {
             m_selecting = m_selection->active();
+            m_selection->rows = m_selecting ? m_rows : QList<ChatRow>();
             relayout();
             return;
         }
@@ -358,58 +361,110 @@ QList<ChatRow> TranscriptView::readRows() const
 void TranscriptView::refreshDerived()
 {
     m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_store.runFlags(m_agentId);
-    m_threadCounts = Transcript::threadCounts(m_rows);
-    m_bubbleIds.clear();
-    for (const ChatRow& row : std::as_const(m_rows)) {
-        if (const Bubble* bubble = row.get<Bubble>())
-            m_bubbleIds.insert(bubble->id);
-    }
-    m_indexValid = false;
     m_times.reset();
-    m_selection->rows = m_rows;
+    // The selection reads the rows only to copy what it chose: it holds
+    // them while it is made, and the view's own copy stays its own.
+    if (m_selection->active())
+        m_selection->rows = m_rows;
+}
+
+QString TranscriptView::arrivalsKey() const
+{
+    return Transcript::arrivalKey(m_agentId, m_threadRoot);
+}
+
+void TranscriptView::noteArrivalsBaseline()
+{
+    if (m_arrivalsNoted)
+        return;
+    m_arrivalsNoted = true;
+    QStringList ids;
+    ids.reserve(m_rows.size());
+    for (const ChatRow& row : std::as_const(m_rows))
+        ids.append(row.id());
+    m_arrivals.note(ids, arrivalsKey(), m_pinned, secondsSince(0));
 }
 
 void TranscriptView::reloadRows()
 {
-    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.last().id();
+    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.constLast().id();
+    const QString key = arrivalsKey();
+    const bool sameChat = key == m_rowsKey;
+    if (!sameChat) {
+        // Another chat or thread: its rows count as seen once it changes.
+        m_rowsKey = key;
+        m_arrivals.restart();
+        m_arrivalsNoted = false;
+    } else if (!m_rows.isEmpty()) {
+        noteArrivalsBaseline();
+    }
+    m_seriesLast.reset();
+    m_seriesIdsChanged = false;
+    m_patch.reset();
     m_rows = readRows();
+    m_facts.reset(m_rows);
     refreshDerived();
-    m_heights.assign(heightsFor(m_rows, 0, m_rows.size()));
+    // A view not laid out at its width yet guesses every row when it is.
+    const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
+    m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
     m_measured.assign(size_t(m_rows.size()), 0);
-    finishRowsChange(oldLast);
+    finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
 
 // The store announces a rebuild as a series of changes after its list is
-// already the new one: heights follow each change in place, and the rows
-// are taken once the heights line up with the new list again.
+// already the new one: the view's own rows and heights follow each change
+// in place, rows taken from the store's list by the change's range, and the
+// series ends once the two lists line up again.
 void TranscriptView::onRowsChanged(const RowsChange& change)
 {
     const QList<ChatRow> fresh = readRows();
-    const qsizetype held = m_heights.size();
-    bool ok = change.first >= 0;
+    const qsizetype held = m_rows.size();
+    bool ok = change.first >= 0 && change.count >= 0 && m_heights.size() == held;
+    const QString last = held ? m_rows.constLast().id() : QString();
     switch (change.kind) {
     case RowsChange::Kind::inserted:
         ok = ok && change.first <= held && change.first + change.count <= fresh.size();
-        if (ok) {
-            m_heights.insert(change.first, heightsFor(fresh, change.first, change.count));
+        if (ok && change.count > 0) {
+            noteArrivalsBaseline();
+            if (!m_seriesLast)
+                m_seriesLast = last;
+            m_rows.insert(change.first, change.count, fresh[change.first]);
+            for (qsizetype i = 1; i < change.count; ++i)
+                m_rows[change.first + i] = fresh[change.first + i];
+            m_facts.inserted(m_rows, change.first, change.count);
+            m_heights.insert(change.first, heightsFor(change.first, change.count));
             m_measured.insert(m_measured.begin() + change.first, size_t(change.count), 0);
+            m_seriesIdsChanged = true;
         }
         break;
     case RowsChange::Kind::removed:
         ok = ok && change.first + change.count <= held;
-        if (ok) {
+        if (ok && change.count > 0) {
+            noteArrivalsBaseline();
+            if (!m_seriesLast)
+                m_seriesLast = last;
+            m_facts.removing(m_rows, change.first, change.count);
+            m_rows.remove(change.first, change.count);
             m_heights.remove(change.first, change.count);
             m_measured.erase(m_measured.begin() + change.first, m_measured.begin() + change.first + change.count);
+            m_seriesIdsChanged = true;
         }
         break;
     case RowsChange::Kind::replaced:
         ok = ok && change.first < held && change.first < fresh.size();
         if (ok) {
             const qsizetype at = change.first;
-            if (at < m_rows.size())
-                dropCached(m_rows[at].id());
+            const ChatRow before = std::as_const(m_rows)[at];
+            if (before.id() != fresh[at].id()) {
+                noteArrivalsBaseline();
+                m_seriesIdsChanged = true;
+            }
+            if (!m_seriesLast)
+                m_seriesLast = last;
+            dropCached(before.id());
             dropCached(fresh[at].id());
-            m_times.reset();
+            m_rows[at] = fresh[at];
+            m_facts.replaced(m_rows, at, before);
             m_replaced.append(at);
         }
         break;
@@ -422,36 +477,47 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
         reloadRows();
         return;
     }
-    if (m_heights.size() != fresh.size())
+    if (m_rows.size() != fresh.size())
         return;
-    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.last().id();
-    m_rows = fresh;
+    const QString oldLast = m_seriesLast.value_or(last);
+    const bool idsChanged = std::exchange(m_seriesIdsChanged, false);
+    m_seriesLast.reset();
     refreshDerived();
-    for (const qsizetype at : std::exchange(m_replaced, {})) {
+    const QList<qsizetype> replaced = std::exchange(m_replaced, {});
+    // One row patched alone: it is the only one painted again unless more
+    // moves.
+    if (replaced.size() == 1 && !idsChanged) {
+        const qsizetype at = replaced.constFirst();
+        m_patch = Patch{at, m_top, rowTop(at), m_heights.height(at), 0};
+    }
+    for (const qsizetype at : replaced) {
         const bool wasMeasured = m_measured[size_t(at)] != 0;
         m_measured[size_t(at)] = 0;
         m_heights.set(at, heightFor(at));
         if (wasMeasured)
             layoutFor(at);
     }
-    finishRowsChange(oldLast);
+    if (m_patch)
+        m_patch->changes = m_heights.changes();
+    finishRowsChange(oldLast, idsChanged);
 }
 
-void TranscriptView::finishRowsChange(const QString& oldLast)
+void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
 {
-    QStringList ids;
-    ids.reserve(m_rows.size());
-    for (const ChatRow& row : std::as_const(m_rows))
-        ids.append(row.id());
-    const QSet<QString> entering =
-        m_arrivals.note(ids, Transcript::arrivalKey(m_agentId, m_threadRoot), m_pinned, secondsSince(0));
     const double now = secondsSince(0);
-    for (const QString& id : entering) {
-        if (!m_enteredAt.contains(id)) {
-            m_enteredAt.insert(id, now);
-            // Stamps, dividers, exchanges and routines show at once.
-            if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(m_rows[index]))
-                m_entranceStart.insert(id, -1);
+    if (idsChanged) {
+        QStringList ids;
+        ids.reserve(m_rows.size());
+        for (const ChatRow& row : std::as_const(m_rows))
+            ids.append(row.id());
+        const QSet<QString> entering = m_arrivals.note(ids, arrivalsKey(), m_pinned, now);
+        for (const QString& id : entering) {
+            if (!m_enteredAt.contains(id)) {
+                m_enteredAt.insert(id, now);
+                // Stamps, dividers, exchanges and routines show at once.
+                if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(std::as_const(m_rows)[index]))
+                    m_entranceStart.insert(id, -1);
+            }
         }
     }
     for (auto it = m_enteredAt.begin(); it != m_enteredAt.end();) {
@@ -466,7 +532,7 @@ void TranscriptView::finishRowsChange(const QString& oldLast)
 
 void TranscriptView::afterRowsChange(const QString& oldLast)
 {
-    if (oldLast.isEmpty() || m_rows.isEmpty() || m_rows.last().id() == oldLast)
+    if (oldLast.isEmpty() || m_rows.isEmpty() || m_rows.constLast().id() == oldLast)
         return;
     const Transcript::NewRows news = Transcript::newRowsAfter(oldLast, m_rows);
     if (!news.found)
@@ -503,7 +569,7 @@ void TranscriptView::onRunFlagsChanged()
     }
     m_runs = runs;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!m_heightCache.contains(m_rows[i].id()) && m_measured[size_t(i)]) {
+        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_measured[size_t(i)]) {
             m_measured[size_t(i)] = 0;
             m_heights.set(i, heightFor(i));
         }
@@ -555,7 +621,7 @@ void TranscriptView::refreshActivity()
     }
     if (lineShown != m_lineShown && !m_rows.isEmpty()) {
         m_lineShown = lineShown;
-        dropCached(m_rows.last().id());
+        dropCached(m_rows.constLast().id());
         m_measured.back() = 0;
         m_heights.set(m_rows.size() - 1, heightFor(m_rows.size() - 1));
     }
@@ -565,19 +631,23 @@ void TranscriptView::refreshActivity()
 
 RowInput TranscriptView::inputFor(qsizetype index) const
 {
-    return inputFor(m_rows, index);
-}
-
-RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) const
-{
-    const ChatRow& row = rows[index];
+    const ChatRow& row = std::as_const(m_rows)[index];
     const QString& id = row.id();
+    // Only a quote asks which bubbles the chat shows: the ids are read
+    // when the first quote is laid out.
+    static const QSet<QString> none;
+    const Bubble* bubble = row.get<Bubble>();
+    const bool quotes = bubble && bubble->quote && bubble->replyTo;
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
-                   index == rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_bubbleIds,
+                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot,
+                   quotes ? m_facts.bubbleIds(m_rows) : none,
                    Transcript::contentWidth(columnWidthPx() / m_context.theme().look().scale),
                    m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get(), m_selection};
-    if (const auto it = m_threadCounts.constFind(id); it != m_threadCounts.cend() && row.is<Bubble>())
-        input.threadCount = it.value();
+    if (bubble) {
+        const QHash<QString, qint64>& counts = m_facts.threadCounts(m_rows);
+        if (const auto it = counts.constFind(id); it != counts.cend())
+            input.threadCount = it.value();
+    }
     if (m_find) {
         input.find = FindMarks{m_find->needle, std::nullopt};
         if (m_find->current && m_find->current->rowId == id)
@@ -588,56 +658,63 @@ RowInput TranscriptView::inputFor(const QList<ChatRow>& rows, qsizetype index) c
 
 qsizetype TranscriptView::indexOf(const QString& rowId) const
 {
-    if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_rows.size());
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            m_index.insert(m_rows[i].id(), i);
-        m_indexValid = true;
-    }
-    return m_index.value(rowId, -1);
+    return m_facts.indexOf(m_rows, rowId);
 }
 
 // A thread opener folded into its root bubble takes no room.
-static bool transcriptHidden(const ChatRow& row, const QHash<QString, qint64>& threadCounts)
+static bool transcriptHidden(const ChatRow& row, const RowFacts& facts, const QList<ChatRow>& rows)
 {
     const ChatRow::Thread* thread = row.get<ChatRow::Thread>();
-    return thread && threadCounts.contains(thread->rootId);
+    return thread && facts.threadCounts(rows).contains(thread->rootId);
 }
 
 qreal TranscriptView::heightFor(qsizetype index)
 {
-    return heightFor(m_rows, index);
+    return heightsFor(index, 1).front();
 }
 
-qreal TranscriptView::heightFor(const QList<ChatRow>& rows, qsizetype index)
-{
-    const ChatRow& row = rows[index];
-    if (transcriptHidden(row, m_threadCounts))
-        return 0;
-    const Look& look = m_context.theme().look();
-    const qreal outer = 2 * look.pt(TranscriptRow::outerSpace);
-    const auto cached = m_heightCache.constFind(row.id());
-    const bool seams = index == rows.size() - 1 && m_lineShown;
-    if (cached != m_heightCache.cend() && cached->width == contentWidthPx()
-        && cached->generation == look.generation && cached->seams == seams)
-        return cached->height + outer;
-    return m_kinds.kind(row).estimate(inputFor(rows, index)) + outer;
-}
-
-std::vector<double> TranscriptView::heightsFor(const QList<ChatRow>& rows, qsizetype first, qsizetype count)
+// Rows laid out before at this width and look have their height; the rest
+// are guessed from their kind and text, nothing measured.
+std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
 {
     std::vector<double> heights;
     heights.reserve(size_t(count));
-    for (qsizetype i = first; i < first + count; ++i)
-        heights.push_back(heightFor(rows, i));
+    const Look& look = m_context.theme().look();
+    const qreal outer = 2 * look.pt(TranscriptRow::outerSpace);
+    const double width = contentWidthPx();
+    const double widthPt = Transcript::contentWidth(columnWidthPx() / look.scale);
+    const ChatRow* const rows = m_rows.constData();
+    const qsizetype last = m_rows.size() - 1;
+    // After a change of width or look no height is kept for it: the rows
+    // are guessed without a look-up each.
+    const bool anyKept = std::any_of(m_heightCache.cbegin(), m_heightCache.cend(), [&](const Cached& kept) {
+        return kept.width == width && kept.generation == look.generation;
+    });
+    const bool anyOpener = !m_facts.threadCounts(m_rows).isEmpty();
+    for (qsizetype i = first; i < first + count; ++i) {
+        const ChatRow& row = rows[i];
+        if (anyOpener && transcriptHidden(row, m_facts, m_rows)) {
+            heights.push_back(0);
+            continue;
+        }
+        if (anyKept) {
+            const bool seams = i == last && m_lineShown;
+            const auto cached = m_heightCache.constFind(row.id());
+            if (cached != m_heightCache.cend() && cached->width == width && cached->generation == look.generation
+                && cached->seams == seams) {
+                heights.push_back(cached->height + outer);
+                continue;
+            }
+        }
+        heights.push_back(look.pt(m_kinds.kind(row).guessPt(row, widthPt)) + outer);
+    }
     return heights;
 }
 
 const RowLayout* TranscriptView::layoutFor(qsizetype index)
 {
-    const ChatRow& row = m_rows[index];
-    if (transcriptHidden(row, m_threadCounts))
+    const ChatRow& row = std::as_const(m_rows)[index];
+    if (transcriptHidden(row, m_facts, m_rows))
         return nullptr;
     const Look& look = m_context.theme().look();
     const qreal width = contentWidthPx();
@@ -672,7 +749,7 @@ std::optional<double> TranscriptView::rowTime(qsizetype index) const
         return std::nullopt;
     if (!m_times)
         m_times = Transcript::entryTimes(m_store.transcript(m_agentId));
-    return Transcript::rowTime(m_rows[index], *m_times);
+    return Transcript::rowTime(std::as_const(m_rows)[index], *m_times);
 }
 
 QString TranscriptView::rowAccessibleText(const QString& rowId)
@@ -764,7 +841,7 @@ void TranscriptView::setAnchorFromTop(double top)
     }
     const double y = top - topInset();
     const qsizetype index = m_heights.rowAt(std::max(0.0, y));
-    m_anchor = m_rows[index].id();
+    m_anchor = std::as_const(m_rows)[index].id();
     m_anchorOffset = y - rowTop(index);
 }
 
@@ -820,19 +897,23 @@ void TranscriptView::measureAround()
     const double start = std::max(0.0, m_top - view - topInset());
     const double end = m_top + 2 * view - topInset();
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
-        if (!m_measured[size_t(i)] || !m_layouts.contains(m_rows[i].id()))
+        if (!m_measured[size_t(i)] || !m_layouts.contains(std::as_const(m_rows)[i].id()))
             layoutFor(i);
     }
 }
 
 void TranscriptView::relayout(std::optional<bool> priorPinned)
 {
+    // A view never shown has no size of its own yet: it is laid out once it
+    // shows, at the size it shows at.
+    if (!m_everShown && !isVisible())
+        return;
     const Look& look = m_context.theme().look();
     const qreal width = contentWidthPx();
     if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
         m_layoutWidth = width;
         m_layoutGeneration = look.generation;
-        m_heights.assign(heightsFor(m_rows, 0, m_rows.size()));
+        m_heights.assign(heightsFor(0, m_rows.size()));
         std::fill(m_measured.begin(), m_measured.end(), 0);
     }
     placeTop();
@@ -849,7 +930,7 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
         QSet<QString> keep;
         const double start = std::max(0.0, m_top - 2 * view - topInset());
         for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < m_top + 3 * view; ++i)
-            keep.insert(m_rows[i].id());
+            keep.insert(std::as_const(m_rows)[i].id());
         for (auto it = m_layouts.begin(); it != m_layouts.end();) {
             if (keep.contains(it.key()))
                 ++it;
@@ -873,6 +954,23 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     placeOverlays();
     if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
         m_frames->start();
+    repaintChanged();
+}
+
+void TranscriptView::repaintChanged()
+{
+    const std::optional<Patch> patch = std::exchange(m_patch, std::nullopt);
+    // A row patched alone with nothing else moved (no row, no scroll, no
+    // animation): its own rectangle is painted again, or everything from
+    // its top down when it grew or shrank.
+    if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
+        && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
+        const double top = topInset() + patch->rowTop - m_top;
+        const double height = m_heights.height(patch->row);
+        const double bottom = height == patch->height ? top + height : viewport()->height();
+        viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
+        return;
+    }
     viewport()->update();
 }
 
@@ -1043,7 +1141,7 @@ void TranscriptView::placeWidgets()
             const double top = topInset() + rowTop(i) - m_top;
             if (top > view)
                 break;
-            const ChatRow& row = m_rows[i];
+            const ChatRow& row = std::as_const(m_rows)[i];
             const RowKind& kind = m_kinds.kind(row);
             if (!kind.hasWidget() || m_heights.height(i) <= 0)
                 continue;
@@ -1089,7 +1187,7 @@ void TranscriptView::placeWidgets()
         if (dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect()))
             widget->setGraphicsEffect(nullptr);
         const qsizetype index = indexOf(it.key());
-        const size_t caseIndex = index >= 0 ? m_rows[index].value.index() : TranscriptRows::caseCount;
+        const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
         if (caseIndex < TranscriptRows::caseCount)
             m_pool[caseIndex].append(widget);
         else
@@ -1164,7 +1262,7 @@ void TranscriptView::reportFrames()
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
         const double height = m_heights.height(i);
         if (height > 0)
-            m_selection->setFrame(m_rows[i].id(), QRectF(gutter, rowTop(i), width, height));
+            m_selection->setFrame(std::as_const(m_rows)[i].id(), QRectF(gutter, rowTop(i), width, height));
     }
 }
 
@@ -1216,6 +1314,13 @@ void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+void TranscriptView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!std::exchange(m_everShown, true))
+        relayout();
+}
+
 void TranscriptView::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
@@ -1263,14 +1368,16 @@ void TranscriptView::wheelEvent(QWheelEvent* event)
     scrollByUser(-dy);
 }
 
-void TranscriptView::paintEvent(QPaintEvent*)
+void TranscriptView::paintEvent(QPaintEvent* event)
 {
     const Look& look = m_context.theme().look();
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), look.ground());
+    // Only the rows the asked-for area touches are painted.
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, look.ground());
     if (m_rows.isEmpty())
         return;
-    const double view = viewport()->height();
+    const double view = std::min<double>(viewport()->height(), dirty.bottom() + 1);
     const double gutter = gutterPx();
     const double width = contentWidthPx();
     const double outer = look.pt(TranscriptRow::outerSpace);
@@ -1285,15 +1392,15 @@ void TranscriptView::paintEvent(QPaintEvent*)
             * (1 - transcriptEaseOut(secondsSince(m_litFadeStart) / (ChatControl::litFadeMs / 1000.0)));
     const QFont timeFont = look.font(12, QFont::Medium);
 
-    const double start = std::max(0.0, m_top - topInset());
+    const double start = std::max(0.0, m_top + dirty.top() - topInset());
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
         const double top = topInset() + rowTop(i) - m_top;
         if (top > view)
             break;
         const double height = m_heights.height(i);
-        if (height <= 0 || top + height < 0)
+        if (height <= 0 || top + height < dirty.top())
             continue;
-        const ChatRow& row = m_rows[i];
+        const ChatRow& row = std::as_const(m_rows)[i];
         const QRectF frame(gutter, top, width, height);
         const QString& id = row.id();
         if (lit && *lit == id)
@@ -1361,7 +1468,7 @@ std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF
     const qsizetype index = m_heights.rowAt(y);
     if (index < 0 || index >= m_rows.size())
         return std::nullopt;
-    const ChatRow& row = m_rows[index];
+    const ChatRow& row = std::as_const(m_rows)[index];
     if (m_kinds.kind(row).hasWidget())
         return std::nullopt;
     const RowLayout* layout = layoutFor(index);
@@ -1393,7 +1500,7 @@ std::optional<QRectF> TranscriptView::rowContentRect(const QString& rowId)
     if (!row)
         return std::nullopt;
     const auto at = paintedRowAt(QPointF(row->center().x(), row->top() + 1));
-    if (!at || m_rows[at->first].id() != rowId)
+    if (!at || std::as_const(m_rows)[at->first].id() != rowId)
         return std::nullopt;
     return at->second;
 }
@@ -1415,7 +1522,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto at = paintedRowAt(mouse->position());
-        const QString id = at ? m_rows[at->first].id() : QString();
+        const QString id = at ? std::as_const(m_rows)[at->first].id() : QString();
         if (id != m_pointerRow)
             leaveRow();
         if (!at)
@@ -1441,11 +1548,11 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(mouse->position());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
         const QPointF local = mouse->position() - at->second.topLeft();
         if (!layout || !layout->takesPress(local))
             return false;
-        m_pressRow = m_rows[at->first].id();
+        m_pressRow = std::as_const(m_rows)[at->first].id();
         m_pressPoint = local;
         return true;
     }
@@ -1455,7 +1562,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
             return false;
         const QString pressed = std::exchange(m_pressRow, QString());
         const auto at = paintedRowAt(mouse->position());
-        if (!at || m_rows[at->first].id() != pressed)
+        if (!at || std::as_const(m_rows)[at->first].id() != pressed)
             return true;
         RowLayout* layout = m_layouts.value(pressed).layout.get();
         if (!layout)
@@ -1479,7 +1586,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(menu->pos());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
         return layout && layout->contextMenu(menu->pos() - at->second.topLeft(),
                                              RowPointer{*m_host, viewport(), at->second}, menu->globalPos());
     }
@@ -1488,7 +1595,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(help->pos());
         QString tip;
         if (at) {
-            if (const RowLayout* layout = m_layouts.value(m_rows[at->first].id()).layout.get())
+            if (const RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get())
                 tip = layout->toolTip(help->pos() - at->second.topLeft());
         }
         if (tip.isEmpty())

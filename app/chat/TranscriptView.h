@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/RowFacts.h"
 #include "app/render/HeightTree.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
@@ -63,9 +64,11 @@ private:
 // thread. The position is a row and an offset from its top, so rows laid
 // out, loaded or replaced above it never move what the user reads; while
 // pinned it follows the end. Heights are kept in a Fenwick tree, measured
-// for rows within a screen of the view and guessed per kind for the rest,
-// and cached by row id, width and look; rows paint from cached layouts, and
-// rows with controls get widgets only while in view.
+// for rows within a screen of the view and guessed from each row's kind and
+// text length for the rest, and cached by row id, width and look; rows
+// paint from cached layouts, and rows with controls get widgets only while
+// in view. The view keeps its own copy of the rows and follows each change
+// the store announces by its range, so a patched row costs that row alone.
 class TranscriptView final : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -129,6 +132,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -162,21 +166,32 @@ private:
         Curve curve = Curve::spring;
     };
 
+    // A row replaced alone, with the geometry from before, so that only
+    // what it covers is painted again.
+    struct Patch {
+        qsizetype row = 0;
+        double top = 0;
+        double rowTop = 0;
+        double height = 0;
+        quint64 changes = 0;
+    };
+
     // Rows.
     QList<ChatRow> readRows() const;
     void reloadRows();
     void onRowsChanged(const RowsChange& change);
-    void finishRowsChange(const QString& oldLastId);
+    void finishRowsChange(const QString& oldLastId, bool idsChanged);
     void afterRowsChange(const QString& oldLastId);
     void refreshDerived();
+    // Tells the arrivals what the chat shows before its first change.
+    void noteArrivalsBaseline();
+    QString arrivalsKey() const;
     void onRunFlagsChanged();
     void onOpenThreadChanged();
     void refreshActivity();
     RowInput inputFor(qsizetype index) const;
-    RowInput inputFor(const QList<ChatRow>& rows, qsizetype index) const;
     qreal heightFor(qsizetype index);
-    qreal heightFor(const QList<ChatRow>& rows, qsizetype index);
-    std::vector<double> heightsFor(const QList<ChatRow>& rows, qsizetype first, qsizetype count);
+    std::vector<double> heightsFor(qsizetype first, qsizetype count);
     const RowLayout* layoutFor(qsizetype index);
     void dropCached(const QString& rowId);
     qsizetype indexOf(const QString& rowId) const;
@@ -191,6 +206,7 @@ private:
     double maxTop() const;
     double rowTop(qsizetype index) const;
     void relayout(std::optional<bool> priorPinned = std::nullopt);
+    void repaintChanged();
     void placeTop();
     void measureAround();
     void placeWidgets();
@@ -233,15 +249,13 @@ private:
     std::vector<char> m_measured;
     QHash<QString, Cached> m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
-    mutable QHash<QString, qsizetype> m_index;
-    mutable bool m_indexValid = false;
+    RowFacts m_facts;
     QHash<QString, RunFlags> m_runs;
-    QHash<QString, qint64> m_threadCounts;
-    QSet<QString> m_bubbleIds;
     mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
     bool m_lineShown = false;
     qreal m_layoutWidth = -1;
+    bool m_everShown = false;
     quint64 m_layoutGeneration = 0;
     qsizetype m_layoutCount = 0;
 
@@ -262,8 +276,15 @@ private:
     double m_toEndTo = 0;
     qint64 m_toEndStart = 0;
 
-    // Arrivals and entrances.
+    // Arrivals and entrances. The arrivals learn what a chat shows only
+    // when its list of ids first changes.
     Transcript::Arrivals m_arrivals;
+    bool m_arrivalsNoted = false;
+    QString m_rowsKey;
+    // A change announced in several parts: the last row before it began.
+    std::optional<QString> m_seriesLast;
+    bool m_seriesIdsChanged = false;
+    std::optional<Patch> m_patch;
     QHash<QString, double> m_enteredAt;
     QList<qsizetype> m_replaced;
     QHash<QString, qint64> m_entranceStart;

@@ -105,7 +105,12 @@ std::unique_ptr<RowLayout> DayStamp::layout(const RowInput& input) const
 
 qreal DayStamp::estimate(const RowInput& input) const
 {
-    return input.look.pt(dayStampAbove + dayStampFrame + dayStampBelow);
+    return input.look.pt(guessPt(input.row, input.widthPt));
+}
+
+double DayStamp::guessPt(const ChatRow&, double) const
+{
+    return dayStampAbove + dayStampFrame + dayStampBelow;
 }
 
 std::unique_ptr<RowLayout> UnreadDivider::layout(const RowInput& input) const
@@ -115,7 +120,12 @@ std::unique_ptr<RowLayout> UnreadDivider::layout(const RowInput& input) const
 
 qreal UnreadDivider::estimate(const RowInput& input) const
 {
-    return input.look.pt(dividerAbove + 16 + dividerBelow);
+    return input.look.pt(guessPt(input.row, input.widthPt));
+}
+
+double UnreadDivider::guessPt(const ChatRow&, double) const
+{
+    return dividerAbove + 16 + dividerBelow;
 }
 
 } // namespace pelmar

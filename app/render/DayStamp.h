@@ -11,6 +11,7 @@ class DayStamp final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
     // The stamp's words for `date` seen from `now`, in the user's calendar
     // and locale.
     static QString words(const QDateTime& date, const QDateTime& now);
@@ -21,6 +22,7 @@ class UnreadDivider final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;
+    double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
 } // namespace pelmar

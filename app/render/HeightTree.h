@@ -17,6 +17,8 @@ public:
     bool empty() const { return m_heights.empty(); }
     double height(qsizetype index) const { return m_heights[size_t(index)]; }
     double total() const { return m_total; }
+    // Counts the changes: the same number means no row moved or resized.
+    quint64 changes() const { return m_changes; }
 
     // Replaces every height.
     void assign(std::vector<double> heights);
@@ -37,6 +39,7 @@ private:
     // 1-based Fenwick sums over `m_heights`.
     std::vector<double> m_tree;
     double m_total = 0;
+    quint64 m_changes = 0;
 };
 
 inline void HeightTree::assign(std::vector<double> heights)
@@ -50,6 +53,7 @@ inline void HeightTree::set(qsizetype index, double height)
     const double delta = height - m_heights[size_t(index)];
     if (delta == 0)
         return;
+    ++m_changes;
     m_heights[size_t(index)] = height;
     m_total += delta;
     const size_t n = m_heights.size();
@@ -99,6 +103,7 @@ inline qsizetype HeightTree::rowAt(double y) const
 
 inline void HeightTree::rebuild()
 {
+    ++m_changes;
     const size_t n = m_heights.size();
     m_tree.assign(n + 1, 0.0);
     m_total = 0;

@@ -29,6 +29,11 @@ qreal RowKind::estimate(const RowInput& input) const
     return input.look.pt(44);
 }
 
+double RowKind::guessPt(const ChatRow&, double) const
+{
+    return 44;
+}
+
 QWidget* RowKind::makeWidget(RowHost&, QWidget*) const
 {
     return nullptr;
@@ -210,6 +215,7 @@ public:
         return layout;
     }
     qreal estimate(const RowInput& input) const override { return input.look.pt(32); }
+    double guessPt(const ChatRow&, double) const override { return 32; }
 };
 
 // A quiet one-line stand-in for rows whose own views come later: a card's
@@ -239,8 +245,9 @@ public:
     }
     qreal estimate(const RowInput& input) const override
     {
-        return input.look.pt(TranscriptRow::cardCap(input.row) ? 56 : 28);
+        return input.look.pt(guessPt(input.row, input.widthPt));
     }
+    double guessPt(const ChatRow& row, double) const override { return TranscriptRow::cardCap(row) ? 56 : 28; }
 
     static QString words(const ChatRow& row)
     {

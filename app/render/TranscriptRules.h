@@ -47,6 +47,8 @@ public:
     // `now` in seconds on any steady clock.
     QSet<QString> note(const QStringList& ids, const QString& key, bool pinned, double now);
     const QString& key() const { return m_key; }
+    // The next note starts afresh, whatever its key.
+    void restart() { m_started = false; }
 
 private:
     QString m_key;

@@ -41,6 +41,8 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
+#include <limits>
+
 namespace pelmar {
 
 namespace {
@@ -332,6 +334,7 @@ AgentRow::Face AgentList::face(const QString& agentId)
     const qint64 minute = now.toMSecsSinceEpoch() / 60'000;
     if (minute != m_faceMinute) {
         m_faces.clear();
+        m_stamps.clear();
         m_faceMinute = minute;
     }
     if (const auto it = m_faces.constFind(agentId); it != m_faces.cend())
@@ -340,8 +343,12 @@ AgentRow::Face AgentList::face(const QString& agentId)
     const Agent* agent = store.agent(agentId);
     if (!agent)
         return {};
-    const std::optional<QString> stamp =
-        Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), clockLocale());
+    const QString locale = clockLocale();
+    const double activity = agent->lastActivityAt.value_or(-std::numeric_limits<double>::infinity());
+    auto worded = m_stamps.constFind(activity);
+    if (worded == m_stamps.cend())
+        worded = m_stamps.insert(activity, Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale));
+    const std::optional<QString> stamp = *worded;
     const AgentRow::Face made =
         AgentRow::face(*agent, store.draft(agentId), m_context.window().selected() == agentId, stamp);
     m_faces.insert(agentId, made);

@@ -173,6 +173,9 @@ private:
     SidebarListLayout m_layout;
     QSet<QString> m_listed;
     QHash<QString, AgentRow::Face> m_faces;
+    // The rows' times by last activity, worded once a minute: an agent's
+    // change words its row again, mostly at the same time.
+    QHash<double, std::optional<QString>> m_stamps;
     qint64 m_faceMinute = -1;
     QHash<QString, QSizeF> m_tileSizes;
     quint64 m_lookGeneration = 0;

@@ -6,9 +6,14 @@
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
+
+#include <cmath>
+#include <limits>
 
 namespace pelmar {
 
@@ -28,6 +33,48 @@ QColor ground(const Look& look)
 namespace AgentRow {
 
 namespace {
+
+// One line of a row's words in one font, elided to its room and laid out
+// once: a row painted again (its agent changed, the pointer passed by)
+// mostly shows the same words, and shaping them again was most of a
+// repaint.
+struct RowLine {
+    QStaticText text;
+    double width = 0;
+    double height = 0;
+};
+
+const RowLine& rowLine(const QString& text, const QFont& font, double room = std::numeric_limits<double>::infinity())
+{
+    static QCache<QString, RowLine> lines(4000);
+    const int roomKey = std::isfinite(room) ? qRound(room * 16) : -1;
+    const QString key = font.key() + QChar(0x1f) + QString::number(roomKey) + QChar(0x1f) + text;
+    if (const RowLine* known = lines.object(key))
+        return *known;
+    const QFontMetricsF metrics(font);
+    auto* line = new RowLine;
+    const QString shown = std::isfinite(room) ? metrics.elidedText(text, Qt::ElideRight, room) : text;
+    line->text.setTextFormat(Qt::PlainText);
+    line->text.setPerformanceHint(QStaticText::AggressiveCaching);
+    line->text.setText(shown);
+    line->text.prepare(QTransform(), font);
+    line->width = metrics.horizontalAdvance(shown);
+    line->height = metrics.height();
+    lines.insert(key, line);
+    return *line;
+}
+
+// Draws a line in `rect`, centred on its height, with the painter's font
+// being the line's.
+void drawRowLine(QPainter& painter, const QRectF& rect, Qt::Alignment align, const RowLine& line)
+{
+    double x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.right() - line.width;
+    else if (align & Qt::AlignHCenter)
+        x = rect.center().x() - line.width / 2;
+    painter.drawStaticText(QPointF(x, rect.top() + (rect.height() - line.height) / 2), line.text);
+}
 
 QColor agentRowOver(const QColor& under, const QColor& over)
 {
@@ -188,55 +235,50 @@ void paint(QPainter& painter, const QRectF& rect, const Agent& agent, const Face
         double lineRight = textRight;
         const QFont stampFont = look.font(12);
         if (!agent.hasUnread && face.stamp) {
-            const QFontMetricsF metrics(stampFont);
-            const double w = metrics.horizontalAdvance(*face.stamp);
+            const RowLine& stamp = rowLine(*face.stamp, stampFont);
+            const double w = stamp.width;
             painter.setFont(stampFont);
             painter.setPen(look.ink(0.4));
-            painter.drawText(QRectF(lineRight - w, name.top(), w, name.height()), Qt::AlignVCenter | Qt::AlignRight,
-                             *face.stamp);
+            drawRowLine(painter, QRectF(lineRight - w, name.top(), w, name.height()), Qt::AlignRight, stamp);
             lineRight -= w + look.pt(spacing);
         }
         const QFont nameFont = look.font(14, QFont::Medium);
-        const QFontMetricsF nameMetrics(nameFont);
         const double room = std::max(0.0, lineRight - name.left());
         double titleWidth = 0;
         QFont titleFont;
         if (!face.title.isEmpty()) {
             titleFont = look.font(11.5, QFont::Medium);
-            titleWidth = QFontMetricsF(titleFont).horizontalAdvance(face.title) + look.pt(10);
+            titleWidth = rowLine(face.title, titleFont).width + look.pt(10);
         }
         // The name comes first; the title takes what is left, at least a
         // little when it has one.
         const double titleMin = face.title.isEmpty() ? 0 : std::min(titleWidth, look.pt(40)) + look.pt(spacing);
-        const double nameWidth = std::min(nameMetrics.horizontalAdvance(face.name), std::max(0.0, room - titleMin));
+        const double nameWidth = std::min(rowLine(face.name, nameFont).width, std::max(0.0, room - titleMin));
         painter.setFont(nameFont);
         painter.setPen(look.ink());
-        painter.drawText(QRectF(name.left(), name.top(), nameWidth + 1, name.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         nameMetrics.elidedText(face.name, Qt::ElideRight, nameWidth + 1));
+        drawRowLine(painter, QRectF(name.left(), name.top(), nameWidth + 1, name.height()), Qt::AlignLeft,
+                    rowLine(face.name, nameFont, nameWidth + 1));
         if (!face.title.isEmpty()) {
             const double x = name.left() + nameWidth + look.pt(spacing);
             const double w = std::min(titleWidth, lineRight - x);
             if (w > look.pt(14)) {
-                const QFontMetricsF titleMetrics(titleFont);
-                const double h = titleMetrics.height() + look.pt(2);
+                const RowLine& title = rowLine(face.title, titleFont, w - look.pt(10));
+                const double h = title.height + look.pt(2);
                 const QRectF pill(x, name.center().y() - h / 2, w, h);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(SidebarPalette::titlePill(look));
                 painter.drawRoundedRect(pill, look.pt(4), look.pt(4));
                 painter.setFont(titleFont);
                 painter.setPen(look.accent());
-                painter.drawText(pill.adjusted(look.pt(5), 0, -look.pt(5), 0), Qt::AlignCenter,
-                                 titleMetrics.elidedText(face.title, Qt::ElideRight, w - look.pt(10)));
+                drawRowLine(painter, pill.adjusted(look.pt(5), 0, -look.pt(5), 0), Qt::AlignHCenter, title);
             }
         }
         if (!face.line.isEmpty()) {
             const QFont lineFont = look.font(13);
-            const QFontMetricsF metrics(lineFont);
             painter.setFont(lineFont);
             painter.setPen(look.ink(0.6));
             const QRectF line = lineRect(rect, agent, look);
-            painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft,
-                             metrics.elidedText(face.line, Qt::ElideRight, line.width()));
+            drawRowLine(painter, line, Qt::AlignLeft, rowLine(face.line, lineFont, line.width()));
         }
     }
     if (flags.cycled)

@@ -11,25 +11,37 @@ SidebarBlocks SidebarBlocks::of(const QList<Agent>& agents, const QStringList& p
                                 bool hasReachedBox)
 {
     SidebarBlocks b;
+    // The roster itself when nothing is hidden or pinned (the usual case):
+    // the lists share it rather than copy every agent.
+    const bool anyHidden = std::any_of(agents.cbegin(), agents.cend(), [](const Agent& a) { return a.isHidden; });
     QList<Agent> listed;
-    listed.reserve(agents.size());
-    QHash<QString, qsizetype> at;
-    for (const Agent& agent : agents) {
-        if (agent.isHidden)
-            continue;
-        at.insert(agent.id, listed.size());
-        listed.append(agent);
+    if (anyHidden) {
+        listed.reserve(agents.size());
+        for (const Agent& agent : agents)
+            if (!agent.isHidden)
+                listed.append(agent);
+    } else {
+        listed = agents;
     }
     b.hiddenCount = int(agents.size() - listed.size());
     const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
-    for (const QString& id : pinnedIds) {
-        const auto found = at.constFind(id);
-        if (found != at.cend())
-            b.pins.append(listed[*found]);
+    if (!pinned.isEmpty()) {
+        QHash<QString, qsizetype> at;
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            at.insert(listed.at(i).id, i);
+        for (const QString& id : pinnedIds) {
+            const auto found = at.constFind(id);
+            if (found != at.cend())
+                b.pins.append(listed.at(*found));
+        }
     }
-    for (const Agent& agent : listed) {
-        if (!pinned.contains(agent.id))
-            b.rest.append(agent);
+    if (b.pins.isEmpty()) {
+        b.rest = listed;
+    } else {
+        for (const Agent& agent : std::as_const(listed)) {
+            if (!pinned.contains(agent.id))
+                b.rest.append(agent);
+        }
     }
     const QList<SidebarSection> stored = sections.value_or(QList<SidebarSection>{});
     b.hasSections = !stored.isEmpty();

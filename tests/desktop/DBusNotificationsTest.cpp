@@ -1,4 +1,5 @@
 #include "DBusSignalCatcher.h"
+#include "PrivateBus.h"
 #include "desktop/DBusNotifications.h"
 #include "support/EventLoop.h"
 
@@ -42,37 +43,6 @@ public:
         connection.send(reply);
         return true;
     }
-};
-
-// A private session bus for the test, ended with it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names.append(name);
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
 };
 
 class DBusNotificationsTest : public ::testing::Test {
@@ -150,6 +120,25 @@ TEST_F(DBusNotificationsTest, PlainBodiesWithoutMarkupAndCloseBeforeTheIdIsKnown
     EXPECT_EQ(standIn.notifies.front().arguments().at(4).toString(), "a<b");
     EXPECT_EQ(standIn.closed, QList<uint>{7});
     EXPECT_EQ(DBusNotifier::bodyFor("x & y", true), "x &amp; y");
+}
+
+// The server is not running when Pelmar starts (the launch starts none):
+// a notification waits until the server, started by it, said what it reads.
+TEST_F(DBusNotificationsTest, ANotificationBeforeTheServerAnsweredWaitsForWhatItReads)
+{
+    ASSERT_TRUE(server.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    DBusNotifier notifier(client);
+    drainEvents();
+    EXPECT_FALSE(notifier.capabilitiesKnown());
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    notifier.post({QStringLiteral("N1"), QStringLiteral("T"), QStringLiteral("a<b"), QStringLiteral("a1"), false});
+    notifier.post({QStringLiteral("N2"), QStringLiteral("T"), QStringLiteral("gone"), QStringLiteral("a1"), false});
+    notifier.close(QStringLiteral("N2"));
+    ASSERT_TRUE(waitUntil([&] { return !standIn.notifies.isEmpty(); }));
+    drainEvents();
+    ASSERT_EQ(standIn.notifies.size(), 1) << "the one closed before it went out never goes";
+    EXPECT_EQ(standIn.notifies.front().arguments().at(4).toString(), "a<b") << "a server without markup";
+    EXPECT_TRUE(notifier.capabilitiesKnown());
 }
 
 TEST_F(DBusNotificationsTest, BadgeGoesOutAsTheLauncherEntrySignal)

@@ -8,11 +8,14 @@
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
+#include "app/render/TranscriptRules.h"
+#include "core/backend/BackendEvent.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -453,6 +456,93 @@ TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousa
     const qsizetype large = frame(5000);
     EXPECT_EQ(small, large);
     EXPECT_LT(large, 20);
+}
+
+// A row never laid out stands at the height its kind guesses from its
+// text; laying it out puts its measure in the height tree, and the rows
+// below it move by the difference.
+TEST_F(TranscriptFixture, AGuessedHeightIsCorrectedWhenItsRowIsLaidOut)
+{
+    // Line breaks the guess does not count.
+    lines.addAgent(1, QString("One line\n\n").repeated(6));
+    open(300);
+    const Look& look = app.context->theme().look();
+    const ChatRow* first = nullptr;
+    for (const ChatRow& row : view->rows())
+        if (row.id() == u"m0")
+            first = &row;
+    ASSERT_TRUE(first);
+    const double widthPt = Transcript::contentWidth(view->width() / look.scale);
+    const double outer = 2 * look.pt(TranscriptRow::outerSpace);
+    const double guessed = look.pt(TranscriptRows::standard().kind(*first).guessPt(*first, widthPt)) + outer;
+    ASSERT_TRUE(view->rowRect("m0"));
+    EXPECT_DOUBLE_EQ(view->rowRect("m0")->height(), guessed);
+    const double belowBefore = view->rowRect("m1")->top();
+
+    const RowLayout* laid = view->rowLayout("m0");
+    ASSERT_TRUE(laid);
+    const double measured = laid->height() + outer;
+    EXPECT_DOUBLE_EQ(view->rowRect("m0")->height(), measured);
+    EXPECT_NE(measured, guessed) << "the fixture's guess is off, as guesses of long texts are";
+    EXPECT_DOUBLE_EQ(view->rowRect("m1")->top() - belowBefore, measured - guessed);
+}
+
+namespace {
+
+// The regions a widget was asked to paint.
+struct PaintRegions : QObject {
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
+{
+    auto streaming = [&](const QString& text) {
+        Entry entry = lines.agent("live", text);
+        entry.raw = entry.raw.setting("isStreaming", true);
+        return entry;
+    };
+    lines.addAgent(200);
+    lines.entries.append(streaming("Here is what I found"));
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_EQ(view->rows().constLast().id(), u"live");
+    const qsizetype laidOut = view->layoutCount();
+    PaintRegions regions(view->viewport());
+    auto patch = [&](const QString& text) {
+        app.store().apply(BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(text)}});
+        app.store().rebuildRows(lines.agentId);
+        test::drainEvents();
+    };
+
+    // Same length, so the same lines: the row alone is laid out and painted.
+    patch("Here is what I found!");
+    EXPECT_EQ(view->layoutCount(), laidOut + 1);
+    const QRect row = view->rowRect("live")->toAlignedRect();
+    ASSERT_GE(regions.paints, 1);
+    EXPECT_TRUE(QRect(0, row.top(), view->viewport()->width(), row.height()).contains(regions.painted.boundingRect()))
+        << "painted " << regions.painted.boundingRect().y() << "+" << regions.painted.boundingRect().height()
+        << ", the row " << row.y() << "+" << row.height();
+    EXPECT_EQ(view->rows().constLast().get<Bubble>()->text, "Here is what I found!");
+
+    // A reply that grows by lines keeps the view at its end.
+    patch(QString("Here is what I found, and more. ").repeated(20));
+    EXPECT_EQ(view->layoutCount(), laidOut + 2);
+    advance(1000ms);
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
 }
 
 TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)
