@@ -229,6 +229,16 @@ MainScreen::~MainScreen()
     // The keyboard's order reads the screen: it goes while the screen is
     // still whole.
     delete findChild<FocusRegions*>(QString(), Qt::FindDirectChildrenOnly);
+    // Closing changes the app's state (the computer unwatched, the org chart
+    // and the layers shut), and no view of this screen may answer: a chat
+    // pane would lay out and build card widgets into a window being taken
+    // apart. The screen stops listening, its views go, and only then does
+    // the state change.
+    for (QObject* state : std::initializer_list<QObject*>{
+             &m_context.store(), &m_context.window(), &m_context.newChat(), &m_context.pane(), &m_context.layout(),
+             &m_context.theme(), &m_context.settingsState(), &m_context.plugins(), &m_context.account()})
+        QObject::disconnect(state, nullptr, this, nullptr);
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     tearDown();
 }
 

@@ -170,7 +170,10 @@ struct Session {
         // A display number no other server uses, as the server itself picks it.
         xserver.process->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                       QStringLiteral("640x480x24")});
+                                                       QStringLiteral("640x480x24"),
+                                                       // A server that resets when its last client leaves
+                                                       // turns away one that connects meanwhile.
+                                                       QStringLiteral("-noreset")});
         if (!waitUntil([&] { return xserver.process->canReadLine(); }, 10000)) {
             failure = QStringLiteral("Xvfb did not start");
             return;
