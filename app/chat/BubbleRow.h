@@ -129,6 +129,10 @@ public:
     const QList<QRectF>& pictureRects() const { return m_pictures; }
     bool picturesAlone() const { return m_picturesAlone; }
     const QRectF& quoteRect() const { return m_quote; }
+    // The agent's Markdown as laid out (none for the user's own text) and
+    // where its text starts.
+    const MessageBlocks* blocks() const { return m_blocks.get(); }
+    const QRectF& textRect() const { return m_text; }
     const QRectF& tagRect() const { return m_tag; }
     const QRectF& linkRect() const { return m_link; }
     const std::optional<CallRecord>& callRecord() const { return m_callRecord; }

@@ -7,9 +7,12 @@
 #include "app/chat/HoverBar.h"
 #include "app/chat/Tapback.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/AgentPictureCache.h"
+#include "app/render/MessageTextView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
+#include "core/agents/AgentPictureSource.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
@@ -112,6 +115,14 @@ private:
 
 void RowActions::install()
 {
+    // Mention pills show the agent's picture, cut to its circle once per
+    // size and kept with the other marks' pictures.
+    MessageTextView::setPictureProvider([](const AgentPictureSource& source, int diameter) -> std::optional<QImage> {
+        const QPixmap circle = AgentPictureCache::circle(source.key(), AgentPictureCache::image(source), diameter);
+        if (circle.isNull())
+            return std::nullopt;
+        return circle.toImage();
+    });
     BubbleRow::setHoverBarHook(
         [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect, bool inThread) {
             RowActionsHover* hover = RowActionsHover::of(at);

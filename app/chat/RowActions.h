@@ -4,7 +4,8 @@ namespace pelmar {
 
 // Puts the message actions on the transcript's rows: the hover bar beside
 // the message under the pointer, the menu of an exchange line's agents and
-// the reactions bar's "More emoji" (the emoji popover at the same anchor).
+// the reactions bar's "More emoji" (the emoji popover at the same anchor);
+// and the agents' pictures in the mention pills of message text.
 // The rows reach them through process-wide hooks; every chat pane sets
 // them again, which changes nothing.
 namespace RowActions {
