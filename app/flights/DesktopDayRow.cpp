@@ -1,13 +1,13 @@
 #include "app/flights/DesktopDayRow.h"
 
 #include "app/ui/Controls.h"
+#include "app/ui/PopoverPlace.h"
 #include "app/ui/Theme.h"
 #include "core/requests/FlightPassengersCard.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pelmar {
@@ -154,14 +154,11 @@ void DesktopDayRow::open()
     m_calendar->refresh();
     m_popup = popup;
     popup->adjustSize();
-    // Under the button, its right edge on the button's, kept on screen.
-    QPoint at = m_button->mapToGlobal(QPoint(m_button->width() - popup->width(), m_button->height() + look.px(4)));
-    if (QScreen* screen = m_button->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
-        if (at.y() + popup->height() > room.bottom())
-            at.setY(std::max(room.top(), m_button->mapToGlobal(QPoint(0, 0)).y() - popup->height() - look.px(4)));
-    }
+    // Under the button, its right edge on the button's; above it, or moved
+    // in, where the window has no room.
+    const QRect button(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+    const QPoint at = PopoverPlace::place(
+        {popup->size(), button, PopoverPlace::Side::below, PopoverPlace::Align::trailing, look.px(4)}, *m_button);
     popup->move(at);
     popup->show();
 }
