@@ -51,9 +51,7 @@ std::shared_ptr<OwnerAuthenticator> purchaseMakeOwnerCheck(QWidget* window)
 {
     if (const PurchaseCardView::OwnerCheck& check = purchaseOwnerCheck())
         return check(window);
-    QPointer<QWidget> over(window);
-    return std::make_shared<DesktopOwnerAuthenticator>(
-        [over](QString reason) { return OwnerPasswordDialog::ask(over.data(), std::move(reason)); });
+    return std::make_shared<DesktopOwnerAuthenticator>(OwnerPasswordDialog::asker(window));
 }
 
 // Allow: the owner's check first, then the answer with its confirmation.

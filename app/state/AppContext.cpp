@@ -73,8 +73,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_feedback = std::make_unique<FeedbackSheets>();
     m_callBanner = std::make_unique<CallBannerWindow>(*m_theme, *m_clock, *m_sleeper);
     m_callBanner->follow(store());
-    m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(
-        [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); });
+    m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(OwnerPasswordDialog::asker());
     m_onePassword = std::make_unique<DesktopOnePassword>();
 
     // The settings overlay and the connectors window close each other.
