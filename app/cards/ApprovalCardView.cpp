@@ -3,6 +3,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/CardShell.h"
+#include "app/kit/CodeBlock.h"
 #include "app/kit/StatusPill.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -10,14 +11,11 @@
 #include "core/localexec/AutoReviewCard.h"
 #include "core/store/AppStore.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -113,77 +111,6 @@ void ApprovalNeededBadge::paintEvent(QPaintEvent*)
                      approvalWords("Approval needed"));
 }
 
-// --- ApprovalCode -------------------------------------------------------------------
-
-ApprovalCode::ApprovalCode(QWidget* parent) : QWidget(parent)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->viewport()->setAutoFillBackground(false);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_copy = new CardGlyphButton(QStringLiteral("doc.on.doc"), 12, 24, this);
-    m_copy->setToolTip(approvalWords("Copy code"));
-    m_copy->setAccessibleName(approvalWords("Copy code"));
-    connect(m_copy, &QAbstractButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(m_text->toPlainText()); });
-}
-
-void ApprovalCode::set(const QString& text, const Look& look)
-{
-    m_look = look;
-    m_copy->setLook(look);
-    QFont mono = look.monoFont(12);
-    m_text->setFont(mono);
-    QPalette colours = m_text->palette();
-    colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, look.ink(0.85));
-    m_text->setPalette(colours);
-    m_text->document()->setDocumentMargin(0);
-    if (m_text->toPlainText() != text)
-        m_text->setPlainText(text);
-    updateGeometry();
-    update();
-}
-
-QString ApprovalCode::text() const
-{
-    return m_text->toPlainText();
-}
-
-QSize ApprovalCode::sizeHint() const
-{
-    const QFontMetricsF metrics(m_look.monoFont(12));
-    const int lines = std::max(1, int(m_text->document()->blockCount()));
-    return {m_look.px(200), int(std::ceil(lines * metrics.lineSpacing() + m_look.pt(24)))};
-}
-
-QSize ApprovalCode::minimumSizeHint() const
-{
-    return {m_look.px(60), sizeHint().height()};
-}
-
-void ApprovalCode::resizeEvent(QResizeEvent*)
-{
-    const int pad = m_look.px(12);
-    const QSize copy = m_copy->sizeHint();
-    m_text->setGeometry(pad, pad, std::max(1, width() - 2 * pad - copy.width()), std::max(1, height() - 2 * pad));
-    m_copy->setGeometry(width() - copy.width() - m_look.px(6), m_look.px(6), copy.width(), copy.height());
-}
-
-void ApprovalCode::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_look.pt(8), m_look.pt(8));
-    painter.fillPath(shape, m_look.ink(0.06));
-}
-
 // --- ApprovalCardView ---------------------------------------------------------------
 
 ApprovalCardView::Shown ApprovalCardView::shown(const RequestCard::Approval& card,
@@ -234,7 +161,7 @@ ApprovalCardView::ApprovalCardView(RowHost& host, QWidget* parent) : CardOf(host
     m_unfold = unfold;
     top->addWidget(m_unfold, 0, Qt::AlignLeft);
     connect(m_unfold, &QAbstractButton::clicked, this, &ApprovalCardView::toggleDetails);
-    m_code = new ApprovalCode(m_shell);
+    m_code = new CodeBlock(m_shell);
     top->addWidget(m_code);
     m_note = new CardText(m_shell);
     top->addWidget(m_note);

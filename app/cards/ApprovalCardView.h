@@ -4,15 +4,14 @@
 #include "core/transcript/RequestCard.h"
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
 
 #include <optional>
 
 namespace pelmar {
 
 class CardButton;
-class CardGlyphButton;
 class CardShell;
+class CodeBlock;
 class CardText;
 class StatusPill;
 
@@ -31,28 +30,6 @@ protected:
 
 private:
     Look m_look;
-};
-
-// The folded command or details, unfolded: monospaced text that scrolls
-// sideways on a rounded block, with a copy button.
-class ApprovalCode : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ApprovalCode(QWidget* parent = nullptr);
-    void set(const QString& text, const Look& look);
-    QString text() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    Look m_look;
-    QPlainTextEdit* m_text = nullptr;
-    CardGlyphButton* m_copy = nullptr;
 };
 
 // An action auto-review held back: what the agent wants to do and where,
@@ -92,7 +69,8 @@ public:
     CardText* summary() const { return m_summary; }
     CardText* reason() const { return m_reason; }
     QAbstractButton* unfoldButton() const { return m_unfold; }
-    ApprovalCode* code() const { return m_code; }
+    // The unfolded command or details: the code block messages draw.
+    CodeBlock* code() const { return m_code; }
     CardText* ruleNote() const { return m_note; }
     StatusPill* outcome() const { return m_pill; }
     ApprovalNeededBadge* badge() const { return m_badge; }
@@ -122,7 +100,7 @@ private:
     CardText* m_summary = nullptr;
     CardText* m_reason = nullptr;
     QAbstractButton* m_unfold = nullptr;
-    ApprovalCode* m_code = nullptr;
+    CodeBlock* m_code = nullptr;
     CardText* m_note = nullptr;
     QWidget* m_buttons = nullptr;
     CardButton* m_once = nullptr;

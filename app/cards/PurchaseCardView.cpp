@@ -11,6 +11,7 @@
 #include "app/state/CardPictureLoader.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PopoverPlace.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -795,14 +795,11 @@ void PurchaseCardView::openChooser()
     m_chooser->set(shown.cards, shown.cardId, look, shown.cardsHint(),
                    [this](const PurchaseCard::Choice& choice) { pickCard(choice); });
     m_popup->adjustSize();
-    // Under the payment row, its arrow edge towards it.
-    QPoint at = m_payment->mapToGlobal(QPoint(0, m_payment->height()));
-    if (const QScreen* screen = m_payment->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - m_popup->width())));
-        if (at.y() + m_popup->height() > room.bottom())
-            at.setY(m_payment->mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
-    }
+    // Under the payment row, its leading edge on the row's; above it, or
+    // moved in, where the window has no room.
+    const QRect row(m_payment->mapToGlobal(QPoint(0, 0)), m_payment->size());
+    const QPoint at = PopoverPlace::place(
+        {m_popup->size(), row, PopoverPlace::Side::below, PopoverPlace::Align::leading}, *m_payment);
     m_popup->move(at);
     m_popup->show();
 }

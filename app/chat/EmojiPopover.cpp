@@ -1,6 +1,7 @@
 #include "app/chat/EmojiPopover.h"
 
 #include "app/chat/EmojiGridAccessible.h"
+#include "app/ui/PopoverPlace.h"
 
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
@@ -466,15 +466,9 @@ QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(con
         target = QRect(QCursor::pos(), QSize(1, 1));
     else
         target = QRect(window->mapToGlobal(anchor.topLeft()), anchor.size());
-    // Below the anchor, centred on it; above when the screen has no room.
-    QPoint at(target.center().x() - size.width() / 2, target.bottom() + 1);
-    if (const QScreen* screen = window->screen()) {
-        const QRect free = screen->availableGeometry();
-        if (at.y() + size.height() > free.bottom() && target.top() - size.height() >= free.top())
-            at.setY(target.top() - size.height());
-        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - size.width())));
-        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - size.height())));
-    }
+    // Below the anchor, centred on it; above it, or moved in, where the
+    // window has no room.
+    const QPoint at = PopoverPlace::place({size, target, PopoverPlace::Side::below}, *window);
     popup->move(at);
     control.setMenuFor(id);
     popup->show();

@@ -7,10 +7,13 @@
 #include "app/chat/HoverBar.h"
 #include "app/chat/Tapback.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/AgentPictureCache.h"
+#include "app/render/MessageTextView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Theme.h"
+#include "core/agents/AgentPictureSource.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
@@ -113,6 +116,14 @@ private:
 
 void RowActions::install(AppContext& context)
 {
+    // Mention pills show the agent's picture, cut to its circle once per
+    // size and kept with the other marks' pictures.
+    MessageTextView::setPictureProvider([](const AgentPictureSource& source, int diameter) -> std::optional<QImage> {
+        const QPixmap circle = AgentPictureCache::circle(source.key(), AgentPictureCache::image(source), diameter);
+        if (circle.isNull())
+            return std::nullopt;
+        return circle.toImage();
+    });
     ViewHooks& hooks = context.viewHooks();
     hooks.hoverBar = [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect,
                         bool inThread) {

@@ -1,13 +1,13 @@
 #include "app/flights/DesktopDayRow.h"
 
 #include "app/ui/Controls.h"
+#include "app/ui/PopoverPlace.h"
 #include "app/ui/Theme.h"
 #include "core/requests/FlightPassengersCard.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pelmar {
@@ -98,11 +98,19 @@ DesktopDayRow::DesktopDayRow(Theme& theme, QString label, std::function<QString(
     refresh();
 }
 
+void DesktopDayRow::setBounds(std::function<Bounds()> bounds)
+{
+    m_bounds = std::move(bounds);
+}
+
 void DesktopDayRow::setRange(const DayRange& range, const QDateTime& start, QDate today)
 {
-    m_range = range;
-    m_start = start;
-    m_today = today;
+    setBounds([fixed = Bounds{range, start, today}] { return fixed; });
+}
+
+DesktopDayRow::Bounds DesktopDayRow::bounds() const
+{
+    return m_bounds ? m_bounds() : Bounds{};
 }
 
 QString DesktopDayRow::buttonText() const
@@ -121,47 +129,46 @@ void DesktopDayRow::refresh()
         m_calendar->refresh();
 }
 
-QDateTime DesktopDayRow::chosen() const
+QDateTime DesktopDayRow::chosen(const QDateTime& start) const
 {
     if (const std::optional<QDate> date = FlightPassengersCard::parseDate(m_read())) {
         if (const std::optional<QDateTime> at = DesktopCalendarModel::dayDate(*date, date->day()))
             return *at;
     }
-    return m_start;
+    return start;
 }
 
 void DesktopDayRow::open()
 {
     if (m_popup)
         return;
+    // Today's bounds, whenever the row was shown.
+    const Bounds now = bounds();
     // The popup writes the start date at once when the text holds none.
     if (!FlightPassengersCard::parseDate(m_read()))
-        m_write(FlightPassengersCard::dayString(m_start.date()));
+        m_write(FlightPassengersCard::dayString(now.start.date()));
     refresh();
     auto* popup = new DesktopDayPopup(m_theme, this);
     const Look& look = m_theme.look();
     auto* column = new QVBoxLayout(popup);
     column->setContentsMargins(look.px(14), look.px(16), look.px(14), look.px(16));
     m_calendar = new DesktopCalendar(
-        m_theme, m_range, [this] { return chosen(); },
+        m_theme, now.range, [this, start = now.start] { return chosen(start); },
         [this](const QDateTime& date) {
             m_write(FlightPassengersCard::dayString(date.date()));
             refresh();
         },
         popup);
     column->addWidget(m_calendar);
-    m_calendar->setToday(m_today);
+    m_calendar->setToday(now.today);
     m_calendar->refresh();
     m_popup = popup;
     popup->adjustSize();
-    // Under the button, its right edge on the button's, kept on screen.
-    QPoint at = m_button->mapToGlobal(QPoint(m_button->width() - popup->width(), m_button->height() + look.px(4)));
-    if (QScreen* screen = m_button->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
-        if (at.y() + popup->height() > room.bottom())
-            at.setY(std::max(room.top(), m_button->mapToGlobal(QPoint(0, 0)).y() - popup->height() - look.px(4)));
-    }
+    // Under the button, its right edge on the button's; above it, or moved
+    // in, where the window has no room.
+    const QRect button(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+    const QPoint at = PopoverPlace::place(
+        {popup->size(), button, PopoverPlace::Side::below, PopoverPlace::Align::trailing, look.px(4)}, *m_button);
     popup->move(at);
     popup->show();
 }

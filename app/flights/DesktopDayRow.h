@@ -22,10 +22,19 @@ public:
     DesktopDayRow(Theme& theme, QString label, std::function<QString()> read,
                   std::function<void(const QString&)> write, QWidget* parent = nullptr);
 
-    // The dates that may be picked, and the one offered while the text
-    // holds none.
+    // The dates that may be picked, the one offered while the text holds
+    // none, and today.
+    struct Bounds {
+        DayRange range;
+        QDateTime start;
+        QDate today;
+    };
+    // Bounds asked for afresh whenever they are needed (the calendar
+    // opening), so that bounds counted from now follow the clock.
+    void setBounds(std::function<Bounds()> bounds);
     void setRange(const DayRange& range, const QDateTime& start, QDate today);
-    const DayRange& range() const { return m_range; }
+    Bounds bounds() const;
+    DayRange range() const { return bounds().range; }
     // Shows the text again (after it changed elsewhere).
     void refresh();
 
@@ -38,15 +47,13 @@ public:
     QWidget* popup() const { return m_popup; }
 
 private:
-    // The date the text holds at 12:00, else the start date.
-    QDateTime chosen() const;
+    // The date the text holds at 12:00, else `start`.
+    QDateTime chosen(const QDateTime& start) const;
 
     Theme& m_theme;
     std::function<QString()> m_read;
     std::function<void(const QString&)> m_write;
-    DayRange m_range;
-    QDateTime m_start;
-    QDate m_today;
+    std::function<Bounds()> m_bounds;
     QAbstractButton* m_button = nullptr;
     QPointer<QWidget> m_popup;
     QPointer<DesktopCalendar> m_calendar;

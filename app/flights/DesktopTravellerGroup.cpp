@@ -130,6 +130,11 @@ DesktopTravellerGroup::DesktopTravellerGroup(Theme& theme, QString heading, bool
     m_born = new DesktopDayRow(
         theme, travellerGroupText("Date of birth"), [this] { return m_read().bornOn; },
         [this](const QString& text) { edit([&](Traveller& t) { t.bornOn = text; }); }, this);
+    // Birth from 120 years ago to now, counted from the moment it is asked.
+    m_born->setBounds([this] {
+        const QDateTime now = m_now().toLocalTime();
+        return DesktopDayRow::Bounds{{travellerGroupYears(now, -120), now}, travellerGroupYears(now, -30), now.date()};
+    });
     m_email = textRow("Email", DesktopTextRow::Content::email, true, &Traveller::email);
     m_phone = textRow("Phone, with country code", DesktopTextRow::Content::phone, true, &Traveller::phone);
 
@@ -186,6 +191,11 @@ void DesktopTravellerGroup::showPassportRows()
     m_expires = new DesktopDayRow(
         m_theme, travellerGroupText("Passport expires"), [this] { return m_read().passportExpires; },
         [this](const QString& text) { edit([&](Traveller& t) { t.passportExpires = text; }); }, this);
+    // Expiry from now to 20 years on.
+    m_expires->setBounds([this] {
+        const QDateTime now = m_now().toLocalTime();
+        return DesktopDayRow::Bounds{{now, travellerGroupYears(now, 20)}, travellerGroupYears(now, 1), now.date()};
+    });
     addRow(m_passportNumber);
     addRow(m_country);
     addRow(m_expires);
@@ -223,15 +233,9 @@ void DesktopTravellerGroup::refresh()
         m_country->setShown(traveller.passportCountry.isEmpty() ? choose : std::nullopt);
     }
 
-    // The ranges move with the clock: birth from 120 years ago to now,
-    // expiry from now to 20 years on.
-    const QDateTime now = m_now().toLocalTime();
-    m_born->setRange({travellerGroupYears(now, -120), now}, travellerGroupYears(now, -30), now.date());
     m_born->refresh();
-    if (m_expires) {
-        m_expires->setRange({now, travellerGroupYears(now, 20)}, travellerGroupYears(now, 1), now.date());
+    if (m_expires)
         m_expires->refresh();
-    }
     // The footer follows the look's danger colour.
     if (m_problem)
         setFooter(m_problem, m_theme.look().danger());

@@ -160,7 +160,8 @@ public:
     using Card::Card;
 
     // Shows a row's card. Only called when the entry, the value or the
-    // look changed since the last bind.
+    // look changed since the last bind (and on every measure of a
+    // measuring card).
     virtual void bind(const QString& entryId, const QString& agentId, const Value& card, const Look& look) = 0;
 
     // The transcript's call: skips binds that change nothing.
@@ -169,7 +170,10 @@ public:
     {
         const bool same = m_bound && entryId == this->entryId() && version == this->version() && look == this->look()
             && card == m_card;
-        if (same)
+        // A measuring card is bound again each time it measures: the row's
+        // view state (an unfolded part, a busy flag) may have changed since
+        // its last bind, and it never hears of that.
+        if (same && !isMeasuring())
             return;
         m_bound = true;
         m_card = card;

@@ -1,5 +1,6 @@
 #include "app/kit/ChatHeader.h"
 
+#include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
@@ -27,17 +28,8 @@ constexpr double headerPill = 26;
 constexpr double headerPillPad = 12;
 constexpr double headerCall = 24;
 
-// The agent's initial on a quiet disc, until the agents' own marks land.
-void headerPaintInitial(QPainter& painter, const QRectF& disc, const QString& name, const Look& look)
-{
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(look.ink(0.1));
-    painter.drawEllipse(disc);
-    painter.setPen(look.ink(0.7));
-    painter.setFont(look.font(disc.height() * 0.42 / look.scale, QFont::DemiBold));
-    painter.drawText(disc, Qt::AlignCenter, name.left(1).toUpper());
-}
-
+// The agent's mark, 52 pt high: its picture, or for a group without one
+// of its own a row of its members' marks.
 class HeaderAvatar final : public QAbstractButton {
 public:
     HeaderAvatar(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
@@ -48,35 +40,23 @@ public:
     void setAgent(const Agent& agent)
     {
         m_agent = agent;
+        updateGeometry();
         update();
     }
     QSize sizeHint() const override
     {
         const Look& look = m_context.theme().look();
-        const QList<Agent> members = m_agent.isGroup ? m_context.store().members(m_agent) : QList<Agent>();
-        const int n = members.size() >= 2 && !m_agent.avatarDataURL ? int(members.size()) : 1;
-        return {look.px(headerMark * (1 + 0.625 * (n - 1))), look.px(headerMark)};
+        const AgentMark::Drawing drawn = AgentMark::drawing(m_agent, m_context.store().agents(), headerMark, true);
+        return {look.px(drawn.frameWidth), look.px(drawn.frameHeight)};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal size = look.pt(headerMark);
-        const QList<Agent> members = m_agent.isGroup ? m_context.store().members(m_agent) : QList<Agent>();
-        if (members.size() >= 2 && !m_agent.avatarDataURL) {
-            for (qsizetype i = members.size() - 1; i >= 0; --i) {
-                const QRectF disc(i * size * 0.625, 0, size, size);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(look.ground());
-                painter.drawEllipse(disc.adjusted(-1, -1, 1, 1));
-                headerPaintInitial(painter, disc, members[i].name, look);
-            }
-            return;
-        }
-        headerPaintInitial(painter, QRectF(0, 0, size, size), m_agent.name, look);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        AgentMark::paint(painter, QRectF(rect()), m_agent, m_context.store().agents(), m_context.theme().look(), true);
     }
 
 private:
@@ -209,6 +189,11 @@ ChatHeader::ChatHeader(AppContext& context, const Agent& agent, QWidget* parent)
     connect(m_avatar, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     connect(&context.store(), &AppStore::backendChanged, this, &ChatHeader::arrange);
+    // A group's row shows its members' pictures.
+    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+        if (m_agent.isGroup && m_agent.memberIds.contains(id))
+            m_avatar->update();
+    });
     connect(&context.theme(), &Theme::lookChanged, this, &ChatHeader::arrange);
     setAgent(agent);
 }

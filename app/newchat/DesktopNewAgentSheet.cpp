@@ -6,6 +6,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
+#include "app/ui/PopoverPlace.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowBlock.h"
@@ -453,8 +454,12 @@ void DesktopNewAgentSheet::openAvatarEditor()
     const Look& look = m_context.theme().look();
     m_popover->setFixedWidth(look.px(294 + 8));
     m_popover->adjustSize();
-    const QPoint below = m_picture->mapToGlobal(QPoint(m_picture->width() / 2, m_picture->height()));
-    m_popover->move(below.x() - m_popover->width() / 2, below.y() + look.px(6));
+    // Under the picture, centred on it; above it, or moved in, where the
+    // window has no room.
+    const QRect picture(m_picture->mapToGlobal(QPoint(0, 0)), m_picture->size());
+    m_popover->move(PopoverPlace::place({m_popover->size(), picture, PopoverPlace::Side::below,
+                                         PopoverPlace::Align::centre, look.px(6)},
+                                        *m_picture));
     m_popover->show();
 }
 

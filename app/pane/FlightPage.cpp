@@ -1,5 +1,6 @@
 #include "app/pane/FlightPage.h"
 
+#include "app/kit/AirlineMark.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/requests/FlightText.h"
@@ -36,34 +37,6 @@ QLabel* flightText(QWidget* parent, const QString& text, const QFont& font, cons
     setInk(label, colour);
     return label;
 }
-
-// The airline's round mark: its initials on a disc with a thin ring.
-class FlightAirlineMark final : public QWidget {
-public:
-    FlightAirlineMark(const Look& look, const QString& name, qreal side, QWidget* parent)
-        : QWidget(parent), m_look(look), m_initials(FlightOffer::airlineMonogram(name))
-    {
-        setFixedSize(look.px(side), look.px(side));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(m_look.dark ? QColor(28, 28, 30) : QColor(Qt::white));
-        painter.setPen(QPen(m_look.dark ? Look::grey(255, 0.12) : Look::grey(0, 0.12), m_look.pt(0.5)));
-        painter.drawEllipse(disc);
-        painter.setFont(m_look.font(height() / m_look.scale / 3, QFont::Medium));
-        painter.setPen(m_look.ink(0.8));
-        painter.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-private:
-    Look m_look;
-    QString m_initials;
-};
 
 // A rounded box in the card fill behind its children.
 class FlightBox : public QWidget {
@@ -104,7 +77,6 @@ QStringList FlightLegCard::detailLines(const FlightLeg& leg)
 FlightLegCard::FlightLegCard(Theme& theme, const FlightLeg& leg, const QString& logo, QWidget* parent)
     : QWidget(parent), m_theme(theme)
 {
-    Q_UNUSED(logo);
     const Look& look = theme.look();
     const FlightPageColours colours(look);
     auto* column = new QVBoxLayout(this);
@@ -117,7 +89,13 @@ FlightLegCard::FlightLegCard(Theme& theme, const FlightLeg& leg, const QString& 
     header->addWidget(flightText(this, FlightPage::routeText(leg.from, leg.to), look.font(17, QFont::Medium),
                                  colours.primary, false),
                       1);
-    header->addWidget(new FlightAirlineMark(look, leg.carrier, 30, this));
+    // The airline's logo on its round mark, its initials until it comes.
+    m_mark = new AirlineMark(this);
+    AirlineMark::Style mark;
+    mark.side = 30;
+    mark.ringWidth = 0.5;
+    m_mark->set(leg.carrier, logo, mark, look);
+    header->addWidget(m_mark);
     column->addLayout(header);
 
     const struct {

@@ -8,6 +8,7 @@ class QLabel;
 
 namespace pelmar {
 
+class AirlineMark;
 class Theme;
 
 // One leg of an offer on a card: its route and the airline's mark, the
@@ -20,12 +21,14 @@ public:
 
     // The detail lines under the divider.
     static QStringList detailLines(const FlightLeg& leg);
+    AirlineMark* mark() const { return m_mark; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Theme& m_theme;
+    AirlineMark* m_mark = nullptr;
 };
 
 // A flight offer in full, display only, every text selectable: the route

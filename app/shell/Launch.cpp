@@ -1,5 +1,6 @@
 #include "app/shell/Launch.h"
 
+#include "app/kit/LogoPhotograph.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
@@ -11,6 +12,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/DesktopSession.h"
+#include "app/state/RemoteLogos.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
@@ -88,6 +90,8 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
         return downscaledImageData(image, edge, jpeg ? ImageFormat::JPEG : ImageFormat::PNG);
     };
     LinkMetadataReader::configureShared(std::move(previews));
+    // Airline logos QtSvg can't draw are photographed in a web view.
+    RemoteLogos::setPhotographer(LogoPhotograph::take);
 
     AppContext::Setup setup;
     setup.demo = options.demo;

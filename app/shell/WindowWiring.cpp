@@ -7,7 +7,6 @@
 #include "app/state/ViewHooks.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 
-#include <QApplication>
 
 namespace pelmar {
 
@@ -18,8 +17,7 @@ WindowWiring::WindowWiring(AppContext& context) : m_context(context)
     context.setCallBanner(m_callBanner.get());
     context.viewHooks().callAgent = [banner = m_callBanner.get()](const Agent& agent) { banner->callAgent(agent); };
 
-    context.setOwnerAuthenticator(std::make_shared<DesktopOwnerAuthenticator>(
-        [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); }));
+    context.setOwnerAuthenticator(std::make_shared<DesktopOwnerAuthenticator>(OwnerPasswordDialog::asker()));
 
     RowActions::install(context);
 }

@@ -75,7 +75,9 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_feedback = std::make_unique<FeedbackSheets>();
     // No way to ask for the password yet: nothing passes.
     m_ownerAuthenticator = std::make_shared<DesktopOwnerAuthenticator>(
-        [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
+        [](QString, DesktopOwnerAuthenticator::CheckPassword) -> QCoro::Task<std::optional<DesktopOwnerAuthenticator::Check>> {
+            co_return std::nullopt;
+        });
     m_onePassword = std::make_unique<DesktopOnePassword>();
 
     // The settings overlay and the connectors window close each other.

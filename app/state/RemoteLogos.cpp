@@ -44,6 +44,12 @@ RemoteLogos*& remoteLogosShared()
     return set;
 }
 
+RemoteLogos::Photographer& remoteLogosPhotographer()
+{
+    static RemoteLogos::Photographer photographer;
+    return photographer;
+}
+
 void remoteLogosCountScan()
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -112,6 +118,16 @@ std::optional<QImage> remoteLogosReadFile(const QString& path)
     if (file.size() > RemoteLogos::byteCap)
         return std::nullopt;
     return RemoteLogos::decode(file.readAll());
+}
+
+// The disk cache's folder, made when it is not there; the folder an older
+// version kept its logos in ("logos" beside it) goes at that moment.
+void remoteLogosPrepareFolder(const QString& folder)
+{
+    if (QFileInfo::exists(folder))
+        return;
+    QDir(QFileInfo(folder).dir().filePath(QStringLiteral("logos"))).removeRecursively();
+    DesktopPaths::ensurePrivateFolder(folder);
 }
 
 // Writes the cropped picture's PNG (0600, whole or not at all); a failed
@@ -360,15 +376,20 @@ std::optional<QImage> RemoteLogos::drawSVG(const QByteArray& svg)
     return picture;
 }
 
-std::optional<QImage> RemoteLogos::make(const QByteArray& bytes)
+std::optional<QImage> RemoteLogos::make(const QByteArray& bytes, bool* photograph)
 {
+    if (photograph)
+        *photograph = false;
     std::optional<QImage> picture = decode(bytes);
     if (!picture && bytes.contains("<svg")) {
         // Only text that reads as UTF-8 is drawn.
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8.decode(bytes);
-        if (!utf8.hasError() && text.contains(u"<svg"))
+        if (!utf8.hasError() && text.contains(u"<svg")) {
             picture = drawSVG(bytes);
+            if (!picture && photograph)
+                *photograph = true;
+        }
     }
     if (!picture)
         return std::nullopt;
@@ -419,6 +440,11 @@ RemoteLogos& RemoteLogos::shared()
 void RemoteLogos::setShared(RemoteLogos* logos)
 {
     remoteLogosShared() = logos;
+}
+
+void RemoteLogos::setPhotographer(Photographer photographer)
+{
+    remoteLogosPhotographer() = std::move(photographer);
 }
 
 LinkMetadataReader& RemoteLogos::reader()
@@ -518,8 +544,12 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
     if (!address.startsWith(u"https://") && !address.startsWith(u"data:image/"))
         co_return std::nullopt;
     const QString path = filePath(address);
+    const QString folder = m_options.folder;
     QPointer<RemoteLogos> self(this);
-    const auto read = [path] { return remoteLogosReadFile(path); };
+    const auto read = [folder, path] {
+        remoteLogosPrepareFolder(folder);
+        return remoteLogosReadFile(path);
+    };
     QFuture<std::optional<QImage>> reading = QtConcurrent::run(read);
     std::optional<QImage> cached = co_await reading;
     if (cached || !self)
@@ -539,18 +569,46 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
             Trace::mark(QStringLiteral("drawing an airline's logo"));
     }
     const QByteArray data = *bytes;
-    const QString folder = m_options.folder;
-    const auto makeAndKeep = [data, folder, path]() -> std::optional<QImage> {
-        std::optional<QImage> made = RemoteLogos::make(data);
-        if (made)
-            remoteLogosWrite(*made, folder, path);
+    struct Made {
+        std::optional<QImage> picture;
+        bool photograph = false;
+    };
+    const auto makeAndKeep = [data, folder, path]() -> Made {
+        Made made;
+        made.picture = RemoteLogos::make(data, &made.photograph);
+        if (made.picture)
+            remoteLogosWrite(*made.picture, folder, path);
         return made;
     };
-    QFuture<std::optional<QImage>> making = QtConcurrent::run(makeAndKeep);
-    std::optional<QImage> picture = co_await making;
-    if (!picture)
+    QFuture<Made> making = QtConcurrent::run(makeAndKeep);
+    Made made = co_await making;
+    if (!self)
+        co_return made.picture;
+    // An SVG QtSvg couldn't draw: as a browser shows it, then cropped and
+    // kept like any other.
+    if (made.photograph && remoteLogosPhotographer()) {
+        Trace::mark(QStringLiteral("an airline's logo didn't paint; photographing it"));
+        QCoro::Task<std::optional<QImage>> photographing = remoteLogosPhotographer()(data);
+        const std::optional<QImage> photo = co_await std::move(photographing);
+        if (!self)
+            co_return std::nullopt;
+        if (photo) {
+            const QImage shot = *photo;
+            const auto cropAndKeep = [shot, folder, path]() -> std::optional<QImage> {
+                std::optional<QImage> cropped = RemoteLogos::trim(shot);
+                if (cropped)
+                    remoteLogosWrite(*cropped, folder, path);
+                return cropped;
+            };
+            QFuture<std::optional<QImage>> cropping = QtConcurrent::run(cropAndKeep);
+            made.picture = co_await cropping;
+            if (!self)
+                co_return made.picture;
+        }
+    }
+    if (!made.picture)
         Trace::mark(QStringLiteral("an airline's logo drew nothing: ") + url.fileName());
-    co_return picture;
+    co_return made.picture;
 }
 
 } // namespace pelmar

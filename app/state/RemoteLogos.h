@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,8 +32,11 @@ class LinkMetadataReader;
 // not asked again until the next launch; asks for an address already on
 // its way share that load. Cropped pictures are kept on disk as PNG files in
 // a private folder, named by the address's tail and a digest of the whole
-// address, and serve later launches. SVG logos are drawn by QtSvg (no
-// script) with their longer side 240 px; one QtSvg can't draw gives none.
+// address, and serve later launches; the folder of an older version
+// ("logos" beside it) goes when it is made. SVG logos are drawn by QtSvg
+// (no script) with their longer side 240 px; one QtSvg can't draw, or that
+// gives no size but in percent, is photographed by the photographer (a web
+// view, when one is set) and cropped like any other.
 class RemoteLogos : public QObject {
     Q_OBJECT
 
@@ -63,6 +67,12 @@ public:
     // caller keeps it alive while it is set.
     static void setShared(RemoteLogos* logos);
 
+    // Draws an SVG as a browser shows it in a 96 px square (the picture's
+    // bitmap, or none). Set by whoever brings a web view; unset, an SVG
+    // QtSvg can't draw gives no logo.
+    using Photographer = std::function<QCoro::Task<std::optional<QImage>>(QByteArray svg)>;
+    static void setPhotographer(Photographer photographer);
+
     // The disk file of an address: the address with every character that
     // is no letter, mark or digit made "_", its last 120 characters, "-",
     // the first 16 hex digits of its SHA-256, ".png".
@@ -84,8 +94,9 @@ public:
     // Bytes as a picture, refusing more than `maxImagePixels`.
     static std::optional<QImage> decode(const QByteArray& bytes);
     // The whole making of a downloaded logo: decoded or drawn, then
-    // cropped; none when nothing visible came of it.
-    static std::optional<QImage> make(const QByteArray& bytes);
+    // cropped; none when nothing visible came of it. `photograph` (when
+    // given) tells whether the bytes are an SVG that QtSvg couldn't draw.
+    static std::optional<QImage> make(const QByteArray& bytes, bool* photograph = nullptr);
 
     // Downloads started (network or data address), for tests.
     int downloads() const { return m_downloads; }

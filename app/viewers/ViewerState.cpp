@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pelmar {
 
 namespace {
@@ -42,9 +44,18 @@ void viewerStateStyle(QLabel* label, const QFont& font, const QColor& colour)
     label->setPalette(palette);
 }
 
+// A status text. A layout asks a wrapping text its height for the
+// layout's own width; this one answers for the width it will have, at most
+// its largest, so that its lines get their room.
+class ViewerStateText final : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QLabel* viewerStateLabel(const QString& text, QWidget* parent, bool wraps = false)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ViewerStateText(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(wraps);

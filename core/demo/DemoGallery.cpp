@@ -103,24 +103,24 @@ QString oneWayFlights()
 {
     const char* day = "Sat, Oct 10";
     JSON delta = offer({"Delta Air Lines", "DL", "$233.40", "Economy · Delta Main Basic", day, "SEA", "Seattle", "LAX",
-                        "Los Angeles", "2:30 PM", "5:10 PM", "2h 40m", "Nonstop", "Non-refundable",
-                        "Changes for a fee", "Carry-on included"},
+                        "Los Angeles", "2:30 PM", "5:10 PM", "2h 40m", "Nonstop", "No refund",
+                        "$75.00 fee", "Carry-on included"},
                        {leg({"SEA", "Seattle", "LAX", "Los Angeles", "2:30 PM", "5:10 PM", day, day, "DL 2417",
                              "Delta Air Lines", "DL", "2h 40m"})})
                      .setting("offerId", "off_0000DemoDeltaSeaLax");
     JSON alaska = offer({"Alaska Airlines", "AS", "$263.40", "Economy · Main", day, "SEA", "Seattle", "LAX",
-                         "Los Angeles", "7:05 AM", "9:48 AM", "2h 43m", "Nonstop", "Non-refundable", "Free changes",
+                         "Los Angeles", "7:05 AM", "9:48 AM", "2h 43m", "Nonstop", "No refund", "Free",
                          "1 checked bag"},
                         {leg({"SEA", "Seattle", "LAX", "Los Angeles", "7:05 AM", "9:48 AM", day, day, "AS 1062",
                               "Alaska Airlines", "AS", "2h 43m"})});
     JSON frontier = offer({"Frontier Airlines", "F9", "$233.98", "Economy · Basic", day, "SEA", "Seattle", "LAX",
-                           "Los Angeles", "6:00 AM", "8:35 AM", "2h 35m", "Nonstop", "Non-refundable",
-                           "Changes for a fee", "Personal item only"},
+                           "Los Angeles", "6:00 AM", "8:35 AM", "2h 35m", "Nonstop", "No refund",
+                           "$99.00 fee", "Personal item only"},
                           {leg({"SEA", "Seattle", "LAX", "Los Angeles", "6:00 AM", "8:35 AM", day, day, "F9 2151",
                                 "Frontier Airlines", "F9", "2h 35m"})});
     JSON southwest = offer({"Southwest Airlines", "WN", "$243.20", "Economy · Wanna Get Away", day, "SEA", "Seattle",
                             "LAX", "Los Angeles", "10:15 AM", "3:05 PM", "4h 50m", "1 stop in Sacramento",
-                            "Refundable as credit", "Free changes", "2 checked bags"},
+                            "Full refund", "Free", "2 checked bags"},
                            {leg({"SEA", "Seattle", "SMF", "Sacramento", "10:15 AM", "12:05 PM", day, day, "WN 1834",
                                  "Southwest Airlines", "WN", "1h 50m", "1h 5m in Sacramento"}),
                             leg({"SMF", "Sacramento", "LAX", "Los Angeles", "1:10 PM", "3:05 PM", day, day, "WN 2290",
@@ -138,8 +138,8 @@ QString returnFlights()
     const char* out = "Fri, Oct 16";
     const char* back = "Sun, Oct 18";
     JSON jetBlue = offer({"JetBlue", "B6", "$1,224.80", "2 adults · Economy · Blue Refundable", out, "SFO",
-                          "San Francisco", "JFK", "New York", "7:00 AM", "3:35 PM", "5h 35m", "Nonstop", "Refundable",
-                          "Free changes", "1 checked bag each"},
+                          "San Francisco", "JFK", "New York", "7:00 AM", "3:35 PM", "5h 35m", "Nonstop", "Full refund",
+                          "Free", "1 checked bag each"},
                          {leg({"SFO", "San Francisco", "JFK", "New York", "7:00 AM", "3:35 PM", out, out, "B6 416",
                                "JetBlue", "B6", "5h 35m", nullptr, "Outbound"}),
                           leg({"JFK", "New York", "SFO", "San Francisco", "6:15 PM", "9:40 PM", back, back, "B6 915",
@@ -147,7 +147,7 @@ QString returnFlights()
                        .setting("returnTimes", "6:15 PM – 9:40 PM");
     JSON united = offer({"United Airlines", "UA", "$1,376.20", "2 adults · Economy · Flexible", out, "SFO",
                          "San Francisco", "EWR", "New York", "8:00 AM", "4:29 PM", "5h 29m", "Nonstop out, 1 stop back",
-                         "Refundable", "Free changes", "1 checked bag each"},
+                         "Full refund", "Free", "1 checked bag each"},
                         {leg({"SFO", "San Francisco", "EWR", "New York", "8:00 AM", "4:29 PM", out, out, "UA 1871",
                               "United Airlines", "UA", "5h 29m", nullptr, "Outbound"}),
                          leg({"EWR", "New York", "ORD", "Chicago", "5:00 PM", "6:35 PM", back, back, "UA 2312",

@@ -85,31 +85,77 @@ TEST_F(OwnerCheck, OnlyTheRightPasswordPasses)
     EXPECT_EQ(run(PamPasswordCheck::verifyOnWorker(setup("pelmar-test"), "ann", "right horse")), Result::Passed);
 }
 
-TEST_F(OwnerCheck, TheAuthenticatorAsksThenChecksThroughPAM)
-{
-    std::optional<QByteArray> typed;
+// The prompt of a test: it types the passwords given, one after another,
+// while the check answers that another may be tried.
+struct TypedPasswords {
+    QList<QByteArray> passwords;
     QStringList reasons;
-    auto ask = [&](QString reason) -> QCoro::Task<std::optional<QByteArray>> {
-        reasons.append(reason);
-        co_return typed;
+    QList<DesktopOwnerAuthenticator::Check> answers;
+
+    DesktopOwnerAuthenticator::AskPassword ask()
+    {
+        return [this](QString reason, DesktopOwnerAuthenticator::CheckPassword check) {
+            return prompt(this, std::move(reason), std::move(check));
+        };
+    }
+    static QCoro::Task<std::optional<DesktopOwnerAuthenticator::Check>>
+    prompt(TypedPasswords* self, QString reason, DesktopOwnerAuthenticator::CheckPassword check)
+    {
+        self->reasons.append(reason);
+        for (const QByteArray& password : self->passwords) {
+            auto checking = check(password);
+            const DesktopOwnerAuthenticator::Check answer = co_await std::move(checking);
+            self->answers.append(answer);
+            if (answer != DesktopOwnerAuthenticator::Check::Wrong)
+                co_return answer;
+        }
+        co_return std::nullopt; // the person gave up and cancelled
+    }
+};
+
+TEST_F(OwnerCheck, TheAuthenticatorChecksEachTypedPasswordThroughPAMAndStopsAfterThreeWrong)
+{
+    using Check = DesktopOwnerAuthenticator::Check;
+    using Kind = OwnerAuthenticator::Outcome::Kind;
+    const struct {
+        const char* what;
+        const char* service;
+        QList<QByteArray> passwords;
+        QList<Check> answers;
+        std::optional<Kind> outcome; // none: passed
+    } cases[] = {
+        {"right at once", "pelmar-test", {"right horse"}, {Check::Passed}, std::nullopt},
+        {"right on the third try", "pelmar-test", {"a", "b", "right horse"}, {Check::Wrong, Check::Wrong, Check::Passed},
+         std::nullopt},
+        {"three wrong end it", "pelmar-test", {"a", "b", "c", "right horse"},
+         {Check::Wrong, Check::Wrong, Check::Failed}, Kind::Failed},
+        {"one wrong, then cancelled", "pelmar-test", {"a"}, {Check::Wrong}, Kind::Cancelled},
+        {"a stack that refuses all", "pelmar-deny", {"right horse", "x", "y"},
+         {Check::Wrong, Check::Wrong, Check::Failed}, Kind::Failed},
+        {"PAM can't run", "pelmar-none", {"right horse", "again"}, {Check::Failed}, Kind::Failed},
     };
-    auto owner = std::make_shared<DesktopOwnerAuthenticator>(ask, setup("pelmar-test"), "ann");
-    EXPECT_FALSE(owner->canEvaluate(OwnerAuthenticator::Policy::Biometrics));
-    EXPECT_TRUE(owner->canEvaluate(OwnerAuthenticator::Policy::Owner));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedPasswords typed{c.passwords, {}, {}};
+        auto owner = std::make_shared<DesktopOwnerAuthenticator>(typed.ask(), setup(c.service), "ann");
+        EXPECT_TRUE(owner->canEvaluate(OwnerAuthenticator::Policy::Owner));
+        EXPECT_FALSE(owner->canEvaluate(OwnerAuthenticator::Policy::Biometrics));
+        const OwnerAuthenticator::Outcome outcome =
+            run(owner->evaluate(OwnerAuthenticator::Policy::Owner, "Approve $5 at acme.com", ""));
+        EXPECT_EQ(typed.reasons, QStringList{"Approve $5 at acme.com"});
+        EXPECT_EQ(typed.answers, c.answers);
+        if (c.outcome)
+            EXPECT_EQ(outcome, OwnerAuthenticator::Outcome::of(*c.outcome));
+        else
+            EXPECT_EQ(outcome, OwnerAuthenticator::Outcome::passed(OwnerAuthenticator::PassedWith::Password));
+    }
 
-    typed = QByteArray("right horse");
-    EXPECT_EQ(run(PurchaseApproval::authenticate(owner, "Approve $5 at acme.com")), PurchaseApproval::Confirmed{});
-    EXPECT_EQ(reasons, QStringList{"Approve $5 at acme.com"});
-    typed = QByteArray("wrong horse");
-    EXPECT_EQ(run(PurchaseApproval::authenticate(owner, "x")), std::nullopt);
-    typed.reset(); // the person cancelled
-    EXPECT_EQ(run(owner->evaluate(OwnerAuthenticator::Policy::Owner, "x", "")),
-              OwnerAuthenticator::Outcome::of(OwnerAuthenticator::Outcome::Kind::Cancelled));
-
-    auto denied = std::make_shared<DesktopOwnerAuthenticator>(ask, setup("pelmar-deny"), "ann");
-    typed = QByteArray("right horse");
-    EXPECT_EQ(run(PurchaseApproval::authenticate(denied, "x")), std::nullopt);
-    // Without a way to ask, nothing can pass.
+    // The purchase's confirmation passes only on the right password; without
+    // a way to ask, nothing can pass.
+    TypedPasswords right{{"right horse"}, {}, {}};
+    EXPECT_EQ(run(PurchaseApproval::authenticate(
+                  std::make_shared<DesktopOwnerAuthenticator>(right.ask(), setup("pelmar-test"), "ann"), "x")),
+              PurchaseApproval::Confirmed{});
     auto mute = std::make_shared<DesktopOwnerAuthenticator>(nullptr, setup("pelmar-test"), "ann");
     EXPECT_EQ(run(PurchaseApproval::authenticate(mute, "x")), std::nullopt);
 }

@@ -109,6 +109,19 @@ void XInput::click(const QWidget& widget, QPoint local, int number)
     click(number);
 }
 
+void XInput::tap(const QWidget& widget, QPoint local)
+{
+    if (!m_display)
+        return;
+    moveTo(widget, local);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, 3);
+    settle();
+    m_pressedAt = QCursor::pos();
+    m_pressedButton = 1;
+    m_pressedMs = QDateTime::currentMSecsSinceEpoch();
+}
+
 void XInput::wheel(int notches)
 {
     const int number = notches > 0 ? 5 : 4;

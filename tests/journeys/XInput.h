@@ -38,6 +38,9 @@ public:
     void doubleClick(int button = 1);
     void click(const QWidget& widget, int button = 1);
     void click(const QWidget& widget, QPoint local, int button = 1);
+    // A touchpad's tap: the left button pressed and let go within a few
+    // milliseconds, both sent before the application has seen the press.
+    void tap(const QWidget& widget, QPoint local);
     // Turns the wheel by `notches` (down when positive) where the pointer is.
     void wheel(int notches);
     // Holds the left button at `from` and lets go at `to` (screen

@@ -238,6 +238,15 @@ QString XSession::spawn(const QString& program, const QStringList& arguments, in
     return {};
 }
 
+pid_t XSession::windowManager() const
+{
+    for (const Child& child : m_children) {
+        if (child.name == u"openbox")
+            return child.pid;
+    }
+    return -1;
+}
+
 QString XSession::waitForWindowManager()
 {
     Display* x = XOpenDisplay(m_display.toLocal8Bit().constData());

@@ -33,6 +33,9 @@ public:
     const QString& missing() const { return m_missing; }
     const QString& home() const { return m_home; }
     const QString& display() const { return m_display; }
+    // The window manager's process (-1 before it runs): a journey may stop
+    // it for a moment, as a busy window manager is slow to answer.
+    pid_t windowManager() const;
 
 private:
     struct Child {

@@ -1,7 +1,9 @@
 #include "Scenes.h"
 
+#include "app/cards/ApprovalCardView.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/CodeBlock.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
@@ -131,6 +133,13 @@ QList<Scene> cardScenes()
              cardScenesOpen(s);
              cardScenesArrive(s, {{cardScenesApproval("pending"), JSON::object({})},
                                   {cardScenesApproval("always"), JSON::object({})}});
+             // The answered card with its command unfolded.
+             const QList<ApprovalCardView*> cards = s.window().findChildren<ApprovalCardView*>();
+             for (ApprovalCardView* card : cards) {
+                 if (card->isVisible() && !card->badge()->isVisible() && !card->code()->isVisible())
+                     card->toggleDetails();
+             }
+             s.advance(std::chrono::milliseconds(100));
          }, {}},
         {"cards-listener-secret", [](Stage& s) {
              cardScenesOpen(s);

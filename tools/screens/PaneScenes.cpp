@@ -9,8 +9,11 @@
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 
 namespace pelmar::screens {
 
@@ -40,6 +43,27 @@ void paneOn(Stage& s, PaneState::Section section, bool group)
     while (folding.elapsed() < 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     s.settle();
+}
+
+// A made-up airline logo as an inline picture: the marks decode it without
+// the network.
+QString paneSceneLogo()
+{
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 51, 160));
+    painter.drawEllipse(QRectF(8, 8, 80, 80));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(20, 44, 56, 8));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 FlightOffer paneSceneOffer()
@@ -87,6 +111,7 @@ FlightOffer paneSceneOffer()
     offer.bags = QStringLiteral("1 carry-on included");
     offer.soldBy = QStringLiteral("United");
     offer.offerId = QStringLiteral("off_demo");
+    offer.logo = paneSceneLogo();
     offer.legs = {out, hop, back};
     return offer;
 }

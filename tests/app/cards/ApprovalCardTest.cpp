@@ -1,6 +1,7 @@
 #include "app/cards/ApprovalCardView.h"
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
+#include "app/kit/CodeBlock.h"
 #include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
@@ -60,6 +61,19 @@ TEST_F(ApprovalCardFixture, HostShellCardUnfoldsAClippedCommand)
 
     auto mcp = make<ApprovalCardView>("a2", approvalCard("mcp", std::nullopt, "Read mail"));
     EXPECT_FALSE(mcp->unfoldButton()->isVisibleTo(mcp.get()));
+}
+
+// The unfolded command is the code block messages draw: one 18 pt line per
+// line between 6 pt pads, and the copy button only under the pointer.
+TEST_F(ApprovalCardFixture, TheUnfoldedCommandIsTheMessagesCodeBlock)
+{
+    auto view = make<ApprovalCardView>("a1", approvalCard("host_shell", "make clean\nmake"));
+    QTest::mouseClick(view->unfoldButton(), Qt::LeftButton);
+    CodeBlock* code = view->code();
+    ASSERT_TRUE(code->isVisibleTo(view.get()));
+    EXPECT_EQ(code->text(), "make clean\nmake");
+    EXPECT_EQ(code->heightForWidth(400), look().px(12) + 2 * look().px(18));
+    EXPECT_FALSE(code->copyButton());
 }
 
 TEST_F(ApprovalCardFixture, AlwaysAllowWithoutARuleEndsAllowedOnceAndButtonsWaitMeanwhile)

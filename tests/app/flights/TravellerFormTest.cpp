@@ -156,9 +156,9 @@ TEST_F(TravellerFormFixture, ProblemShowsUnderTheCardAndDateRangesFollowTheClock
     group->setProblem(std::nullopt);
     EXPECT_FALSE(group->footerShown());
 
+    // Two days on, nothing drawn again meanwhile.
     const QDate before = group->bornRow()->range().upper.date();
     app.time.advance(std::chrono::hours(48));
-    group->refresh();
     EXPECT_EQ(group->bornRow()->range().upper.date(), before.addDays(2));
     EXPECT_EQ(group->bornRow()->range().lower.date(), before.addDays(2).addYears(-120));
 }

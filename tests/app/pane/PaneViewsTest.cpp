@@ -4,7 +4,9 @@
 #include "app/pane/AgentPage.h"
 #include "app/pane/ChannelsBody.h"
 #include "app/pane/ChannelsModel.h"
+#include "app/kit/AirlineMark.h"
 #include "app/pane/FlightPage.h"
+#include "app/state/RemoteLogos.h"
 #include "app/pane/GroupMembersBody.h"
 #include "app/pane/PaneHead.h"
 #include "app/pane/PanePage.h"
@@ -539,6 +541,53 @@ TEST(FlightPageTexts, WaysSummaryAndTimes)
     EXPECT_TRUE(texts.contains("Sat, 12 Jul at 9:30pm"));
     EXPECT_TRUE(texts.contains("SFO → SFO"));
     EXPECT_EQ(texts.count("1h 10m layover in Chicago"), 1) << "only between legs of one journey";
+}
+
+// Records the logos the marks ask for.
+class PaneLogos final : public RemoteLogos {
+public:
+    QStringList asked;
+    QCoro::Task<std::optional<QImage>> image(QUrl url, bool) override
+    {
+        asked.append(url.toString());
+        QImage square(32, 32, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        co_return square;
+    }
+};
+
+// Each leg's card shows its airline's logo: the leg's own, else the
+// offer's.
+TEST(FlightPageMarks, EachLegShowsItsLogoElseTheOffers)
+{
+    test::AppHarness h(false);
+    PaneLogos logos;
+    RemoteLogos::setShared(&logos);
+    FlightLeg own;
+    own.from = "SEA";
+    own.to = "SMF";
+    own.carrier = "Southwest Airlines";
+    own.logo = "https://logos.example.com/wn-leg.png";
+    FlightLeg plain = own;
+    plain.from = "SMF";
+    plain.to = "LAX";
+    plain.logo.clear();
+    FlightOffer offer;
+    offer.airline = "Southwest Airlines";
+    offer.logo = "https://logos.example.com/wn.png";
+    offer.legs = {own, plain};
+    {
+        FlightPage page(h.context->theme(), offer);
+        drainEvents();
+        const QList<FlightLegCard*> cards = page.findChildren<FlightLegCard*>();
+        ASSERT_EQ(cards.size(), 2);
+        EXPECT_EQ(logos.asked, (QStringList{"https://logos.example.com/wn-leg.png", "https://logos.example.com/wn.png"}));
+        for (FlightLegCard* card : cards) {
+            ASSERT_TRUE(card->mark());
+            EXPECT_TRUE(card->mark()->picture()) << "the logo shows in place of the initials";
+        }
+    }
+    RemoteLogos::setShared(nullptr);
 }
 
 } // namespace PaneViewsTests

@@ -13,6 +13,7 @@ namespace OwnerPasswordDialogTests {
 
 using namespace pelmar;
 using namespace pelmar::test;
+using Check = OwnerPasswordDialog::Check;
 
 namespace {
 
@@ -24,33 +25,74 @@ OwnerPasswordDialog* openDialog()
     return nullptr;
 }
 
-TEST(OwnerPasswordDialog, ShowsTheReasonAsPlainTextAndHandsOverThePasswordOnce)
+// A check that answers from a script and keeps what it was handed.
+struct ScriptedCheck {
+    QList<Check> answers;
+    QList<QByteArray> typed;
+
+    DesktopOwnerAuthenticator::CheckPassword check()
+    {
+        return [this](QByteArray password) -> QCoro::Task<Check> { return answer(this, std::move(password)); };
+    }
+    static QCoro::Task<Check> answer(ScriptedCheck* self, QByteArray password)
+    {
+        self->typed.append(password);
+        co_return self->answers.isEmpty() ? Check::Failed : self->answers.takeFirst();
+    }
+};
+
+void type(const QString& password)
 {
-    OwnerPasswordDialog dialog("Approve <b>$5</b> at acme.com");
-    EXPECT_EQ(dialog.reasonLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Password);
-    dialog.passwordField()->setText("right horse");
-    EXPECT_EQ(dialog.takePassword(), std::nullopt); // not accepted yet
-    dialog.accept();
-    EXPECT_EQ(dialog.takePassword(), QByteArray("right horse"));
-    EXPECT_TRUE(dialog.passwordField()->text().isEmpty());
+    ASSERT_TRUE(waitUntil([] { return openDialog() && !openDialog()->isChecking(); }));
+    openDialog()->passwordField()->setText(password);
+    openDialog()->accept();
 }
 
-TEST(OwnerPasswordDialog, AskWaitsForThePerson)
+TEST(OwnerPasswordDialog, ShowsTheReasonAsPlainTextAndTheFieldHidesWhatIsTyped)
 {
+    OwnerPasswordDialog dialog("Approve <b>$5</b> at acme.com", {});
+    EXPECT_EQ(dialog.reasonLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.reasonLabel()->text(), "Approve <b>$5</b> at acme.com");
+    EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.problemLabel()->isVisibleTo(&dialog));
+}
+
+// A wrong password keeps the prompt up, says so and empties the field; the
+// right one then closes it as passed.
+TEST(OwnerPasswordDialog, AWrongPasswordIsSaidAndTheNextTryCanPass)
+{
+    ScriptedCheck script{{Check::Wrong, Check::Passed}, {}};
     QTimer::singleShot(0, [] {
-        ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
-        openDialog()->passwordField()->setText("right horse");
-        openDialog()->accept();
+        type("wrong horse");
+        ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->problemLabel()->isVisible(); }));
+        EXPECT_EQ(openDialog()->problemLabel()->text(), "That password didn't work. Try again.");
+        EXPECT_TRUE(openDialog()->passwordField()->text().isEmpty());
+        EXPECT_TRUE(openDialog()->passwordField()->isEnabled());
+        type("right horse");
     });
-    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "Approve $5 at acme.com")), QByteArray("right horse"));
+    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "Approve $5 at acme.com", script.check())), Check::Passed);
+    EXPECT_EQ(script.typed, (QList<QByteArray>{"wrong horse", "right horse"}));
+}
+
+// The check giving up ends the prompt as failed; Cancel ends it with
+// nothing, whatever was typed.
+TEST(OwnerPasswordDialog, EndsFailedWhenTheCheckGivesUpAndEmptyOnCancel)
+{
+    ScriptedCheck script{{Check::Wrong, Check::Failed}, {}};
+    QTimer::singleShot(0, [] {
+        type("one");
+        type("two");
+    });
+    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "x", script.check())), Check::Failed);
+    EXPECT_EQ(script.typed.size(), 2);
 
     QTimer::singleShot(0, [] {
         ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
         openDialog()->passwordField()->setText("typed then cancelled");
         openDialog()->reject();
     });
-    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "x")), std::nullopt);
+    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "x", script.check())), std::nullopt);
+    EXPECT_EQ(script.typed.size(), 2) << "a cancelled password is never checked";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -48,6 +49,12 @@ QImage logosFaint()
     return image;
 }
 
+// A photograph: the margins picture, as a coroutine hands it back.
+QCoro::Task<std::optional<QImage>> logosPhotograph()
+{
+    co_return logosWithMargins();
+}
+
 std::string logosString(const QByteArray& bytes)
 {
     return bytes.toStdString();
@@ -81,6 +88,9 @@ protected:
               "image/svg+xml");
         serve("/percent.svg", 200,
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="50%" height="40"><rect width="10" height="10"/></svg>)",
+              "image/svg+xml");
+        serve("/unclosed.svg", 200,
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10"></svg>)",
               "image/svg+xml");
         serve("/page.html", 200, "<html><body>Not found</body></html>", "text/html");
         serve("/missing.png", 404, logosPng(logosWithMargins()), "image/png");
@@ -182,6 +192,52 @@ TEST_F(RemoteLogosFixture, WhatGivesNoLogoIsNotAskedAgain)
     EXPECT_FALSE(get("/missing.png", true));
     EXPECT_EQ(hits, before);
     EXPECT_EQ(logos->downloads(), downloads);
+}
+
+// An SVG QtSvg can't draw (sized only in percent, or that it can't read)
+// is photographed instead, and the photograph is cropped and kept like
+// any logo; without a photographer it gives none.
+TEST_F(RemoteLogosFixture, AnSvgQtSvgCantDrawIsPhotographed)
+{
+    QList<QByteArray> photographed;
+    RemoteLogos::setPhotographer([&photographed](QByteArray svg) -> QCoro::Task<std::optional<QImage>> {
+        photographed.append(svg);
+        return logosPhotograph();
+    });
+    for (const char* path : {"/percent.svg", "/unclosed.svg"}) {
+        SCOPED_TRACE(path);
+        const std::optional<QImage> picture = get(path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), QSize(10, 10)) << "cropped to what the photograph shows";
+        EXPECT_TRUE(hasFile(path));
+    }
+    ASSERT_EQ(photographed.size(), 2);
+    EXPECT_TRUE(photographed.first().contains("50%"));
+    EXPECT_EQ(Trace::current().label, "an airline's logo didn't paint; photographing it");
+    // What QtSvg draws is never photographed.
+    EXPECT_TRUE(get("/wide.svg"));
+    EXPECT_EQ(photographed.size(), 2);
+    RemoteLogos::setPhotographer({});
+}
+
+// Made for the first time, the cache folder takes the place of the folder
+// an older version kept its logos in.
+TEST_F(RemoteLogosFixture, TheOldLogosFolderGoesWhenTheCacheFolderIsMade)
+{
+    const QString old = dir.filePath("cache/logos");
+    ASSERT_TRUE(QDir().mkpath(old));
+    QFile stale(old + "/delta.png");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    ASSERT_FALSE(QFileInfo::exists(logos->folder()));
+    EXPECT_TRUE(get("/margins.png"));
+    EXPECT_TRUE(QFileInfo(logos->folder()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(old));
+
+    // Once it is there, a "logos" folder made later is left alone.
+    ASSERT_TRUE(QDir().mkpath(old));
+    EXPECT_TRUE(get("/wide.svg"));
+    EXPECT_TRUE(QFileInfo::exists(old));
 }
 
 TEST_F(RemoteLogosFixture, SvgDrawsAtTheLongSide)

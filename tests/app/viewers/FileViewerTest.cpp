@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTabBar>
@@ -159,6 +160,28 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     ASSERT_TRUE(until([&] { return missing.read().has_value(); }));
     test::drainEvents();
     EXPECT_EQ(missing.statusTitle(), QStringLiteral("File unavailable"));
+}
+
+// The explanation under "Preview not available" gets the height its lines
+// take at the width it has, under the title and clear of it.
+TEST_F(FileViewerOverDemo, AStatusTextTakesTheHeightOfItsLines)
+{
+    auto unknown = open(QStringLiteral("archive.tar.gz"), "x");
+    auto* state = qobject_cast<ViewerState*>(unknown->body());
+    ASSERT_TRUE(state);
+    const QLabel* title = nullptr;
+    const QLabel* detail = nullptr;
+    for (const QLabel* label : state->findChildren<QLabel*>()) {
+        if (label->text() == state->fields().title)
+            title = label;
+        if (label->text() == state->fields().detail)
+            detail = label;
+    }
+    ASSERT_TRUE(title && detail);
+    EXPECT_GT(detail->heightForWidth(detail->width()), QFontMetrics(detail->font()).lineSpacing())
+        << "the explanation takes two lines";
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+    EXPECT_GE(detail->y(), title->geometry().bottom() + 1) << "the explanation touches the title";
 }
 
 // The office fixtures of the core's reader tests (made by python3-docx and

@@ -174,6 +174,16 @@ TEST(DemoData, GalleryRunsFromNinetyToSeventySevenMinutesBack)
         const auto card = FlightsCard::fromText(*gallery[i].value(u"message")->value(u"content")->stringValue());
         ASSERT_TRUE(card) << i;
         EXPECT_EQ(card->offers.size(), i == 7 ? 4 : 2);
+        // The fare rules come as the service sends them, for the wording
+        // to word: a fixed value or an amount before " fee".
+        for (const FlightOffer& offer : card->offers) {
+            EXPECT_TRUE(QStringList({"Full refund", "No refund", "Not stated"}).contains(offer.refundable)
+                        || offer.refundable.startsWith(u"Refund minus $"))
+                << offer.airline.toStdString() << ": " << offer.refundable.toStdString();
+            EXPECT_TRUE(QStringList({"Free", "Not allowed", "Not stated"}).contains(offer.changeable)
+                        || (offer.changeable.startsWith(u'$') && offer.changeable.endsWith(u" fee")))
+                << offer.airline.toStdString() << ": " << offer.changeable.toStdString();
+        }
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(DemoDispatch, CreateAgentFallsBackToPelmarInBlueAndIntroducesIt)
     EXPECT_FALSE(news[0].as<BackendEvent::AgentUpserted>()->agent.isComposing);
     EXPECT_TRUE(news[1].as<BackendEvent::AgentUpserted>()->agent.isComposing);
     settle();
-    EXPECT_TRUE(entry(id, "o0q-" + id));
+    EXPECT_EQ(entry(id, "o00-" + id)->raw.value(u"message")->value(u"content"), JSON("Hi Jordan, I'm Pelmar."));
 }
 
 TEST_F(DemoDispatch, GroupsKeepOnlyAgentsAsMembers)

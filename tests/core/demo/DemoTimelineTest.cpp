@@ -49,28 +49,39 @@ protected:
     }
 };
 
-TEST_F(DemoTimeline, IntroductionPostsItsLinesThenTheQuestion)
+// A new agent introduces itself by its own name and asks for its first
+// task; only a chief of staff goes on to the hiring question.
+TEST_F(DemoTimeline, ANewAgentIntroducesItselfAndOnlyAChiefOfStaffAsksWhomToHire)
 {
-    const QString id = test::run(demo->createAgent("Nova", std::nullopt));
-    const QList<Timed> timed = play();
-
     using Line = std::pair<qint64, QString>;
-    EXPECT_EQ(lines(timed), (QList<Line>{{1500, "o00-" + id},
-                                         {3500, "o01-" + id},
-                                         {6700, "o02-" + id},
-                                         {8500, "o03-" + id},
-                                         {9500, "o0q-" + id}}));
+    const QString id = test::run(demo->createAgent("Recruiter", "Head of Hiring", std::nullopt, std::nullopt));
+    const QList<Timed> timed = play();
+    EXPECT_EQ(lines(timed), (QList<Line>{{1500, "o00-" + id}, {3500, "o01-" + id}}));
     const auto flags = composing(timed, id);
-    ASSERT_GE(flags.size(), 3);
-    EXPECT_EQ(flags[1], (std::pair<qint64, bool>{0, true}));
-    EXPECT_EQ(flags.last(), (std::pair<qint64, bool>{9500, false}));
-
+    ASSERT_GE(flags.size(), 2);
+    EXPECT_EQ(flags.last(), (std::pair<qint64, bool>{3500, false}));
     const Entry greeting = *entry(id, "o00-" + id);
     EXPECT_EQ(greeting.raw.value(u"message")->value(u"introduction"), JSON(true));
-    EXPECT_TRUE(greeting.raw.value(u"message")->value(u"content")->stringValue()->contains("Jordan"));
-    const Entry question = *entry(id, "o0q-" + id);
+    EXPECT_EQ(greeting.raw.value(u"message")->value(u"content"), JSON("Hi Jordan, I'm Recruiter."));
+    EXPECT_FALSE(entry(id, "o0q-" + id));
+
+    const double created = double(time.now().toMSecsSinceEpoch());
+    const QString chief = test::run(demo->createAgent("Ava", "Chief of Staff", std::nullopt, std::nullopt));
+    const QList<Timed> hiring = play();
+    EXPECT_EQ(lines(hiring), (QList<Line>{{1500, "o00-" + chief},
+                                          {3500, "o01-" + chief},
+                                          {6700, "o02-" + chief},
+                                          {8500, "o03-" + chief},
+                                          {9500, "o0q-" + chief}}));
+    const auto chiefFlags = composing(hiring, chief);
+    ASSERT_GE(chiefFlags.size(), 3);
+    EXPECT_EQ(chiefFlags[1], (std::pair<qint64, bool>{0, true}));
+    EXPECT_EQ(chiefFlags.last(), (std::pair<qint64, bool>{9500, false}));
+    EXPECT_EQ(entry(chief, "o00-" + chief)->raw.value(u"message")->value(u"content"),
+              JSON("Hi Jordan, I'm Ava, your Chief of Staff."));
+    const Entry question = *entry(chief, "o0q-" + chief);
     EXPECT_EQ(question.raw.value(u"message")->value(u"widget")->value(u"options")->arrayValue()->size(), 4);
-    EXPECT_EQ(question.raw.value(u"timestampMs"), JSON(start + 9500));
+    EXPECT_EQ(question.raw.value(u"timestampMs"), JSON(created + 9500));
 }
 
 TEST_F(DemoTimeline, AnsweringTheQuestionHiresTheInboxAgentOnce)

@@ -1,0 +1,103 @@
+#include "GalleryCards.h"
+
+#include "app/cards/PurchaseCardView.h"
+#include "app/requests/OwnerPasswordDialog.h"
+#include "core/store/AppStore.h"
+#include "desktop/DesktopOwnerAuthenticator.h"
+
+#include "support/Needs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace PurchaseJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+using namespace std::chrono_literals;
+
+// Allow on a purchase asks for the person's own password, checked by PAM
+// (here a stack of its own over a test password file). A wrong one keeps
+// the prompt up and says so; three wrong ones end the prompt and nothing
+// is paid; the right one pays.
+class PurchasePassword : public GalleryCards {
+protected:
+    void SetUp() override
+    {
+        const char* const matrix = "/usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so";
+        if (!QFile::exists(matrix))
+            PELMAR_NEEDS("pam_matrix (libpam-wrapper)");
+        GalleryCards::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QDir home = QDir::home();
+        const QString user = DesktopOwnerAuthenticator::currentUser();
+        ASSERT_FALSE(user.isEmpty());
+        write(home.filePath("passdb"), user + ":right horse:pelmar-journey\n");
+        const QString module = QString::fromLatin1(matrix) + " passdb=" + home.filePath("passdb");
+        write(home.filePath("pelmar-journey"), "auth required " + module + "\naccount required " + module + "\n");
+        const PamPasswordCheck::Setup setup{QStringLiteral("pelmar-journey"), home.path()};
+        context().setOwnerAuthenticator(
+            std::make_shared<DesktopOwnerAuthenticator>(OwnerPasswordDialog::asker(), setup, user));
+    }
+    static void write(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    OwnerPasswordDialog* prompt() { return qobject_cast<OwnerPasswordDialog*>(QApplication::activeModalWidget()); }
+    bool waitForPrompt()
+    {
+        return waitFor([&] { return prompt() && prompt()->isActiveWindow(); }, "the password prompt");
+    }
+    // The prompt's word on the last password, "" while it has none.
+    QString problem()
+    {
+        auto* label = prompt() ? prompt()->findChild<QLabel*>(QStringLiteral("ownerPasswordProblem")) : nullptr;
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    QString purchaseState()
+    {
+        for (const Entry& entry : store().transcript(QStringLiteral("cards"))) {
+            if (entry.id == u"x12p")
+                return entry.raw.value(u"purchaseState").value_or(JSON()).stringValue().value_or(QString());
+        }
+        return QString();
+    }
+};
+
+TEST_F(PurchasePassword, AWrongPasswordIsSaidAndThreeCancelTheRightOnePays)
+{
+    auto* card = bringIntoView<PurchaseCardView>(QStringLiteral("x12p"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->allowButton()->isVisible());
+    input.click(*card->allowButton());
+    ASSERT_TRUE(waitForPrompt());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        input.type(QStringLiteral("wrong horse\n"));
+        EXPECT_TRUE(waitFor([&] { return !problem().isEmpty(); }, "the prompt saying the password was wrong"));
+        ASSERT_TRUE(prompt()) << "the prompt went away after a wrong password";
+        EXPECT_TRUE(prompt()->passwordField()->text().isEmpty());
+        EXPECT_TRUE(waitFor([&] { return prompt()->passwordField()->hasFocus(); }, "the field ready again"));
+    }
+    input.type(QStringLiteral("wrong horse\n"));
+    EXPECT_TRUE(waitFor([&] { return !prompt(); }, "the third wrong password ending the prompt"));
+    advance(std::chrono::seconds(1));
+    EXPECT_EQ(purchaseState(), QString()) << "nothing is paid";
+
+    ASSERT_TRUE(waitFor([&] { return card->allowButton()->isEnabled(); }, "Allow usable again"));
+    input.click(*card->allowButton());
+    ASSERT_TRUE(waitForPrompt());
+    EXPECT_EQ(problem(), QString()) << "a new prompt starts afresh";
+    input.type(QStringLiteral("right horse\n"));
+    EXPECT_TRUE(waitFor([&] { return !prompt(); }, "the prompt closed"));
+    EXPECT_TRUE(advanceUntil([&] { return !purchaseState().isEmpty(); }, "the purchase allowed", 5s, 50ms));
+}
+
+} // namespace PurchaseJourneys
