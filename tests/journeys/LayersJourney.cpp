@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -163,8 +164,21 @@ protected:
         ASSERT_EQ(shownChat(), u"pelmar");
         TranscriptView* view = transcript();
         ASSERT_TRUE(view);
-        const std::optional<QRectF> row = view->rowRect(QStringLiteral("m1f"));
-        ASSERT_TRUE(row && QRectF(view->viewport()->rect()).contains(row->center())) << "the file's card in view";
+        // The card stands still once a pane opening beside the chat has
+        // come to rest.
+        std::optional<QRectF> row;
+        QElapsedTimer still;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<QRectF> now = view->rowRect(QStringLiteral("m1f"));
+                if (now != row || !still.isValid()) {
+                    row = now;
+                    still.start();
+                }
+                return row && still.elapsed() >= 300;
+            },
+            "the file's card at rest"));
+        ASSERT_TRUE(QRectF(view->viewport()->rect()).contains(row->center())) << "the file's card in view";
         input.click(*view->viewport(), QPoint(int(row->left()) + 60, int(row->center().y())));
     }
 

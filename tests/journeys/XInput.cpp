@@ -245,10 +245,34 @@ void XInput::button(int number, bool down, bool toApplication)
     const quint64 before = arrived;
     XTestFakeButtonEvent(m_display, unsigned(number), down ? True : False, CurrentTime);
     XFlush(m_display);
-    if (toApplication)
-        pump([&] { return arrived > before; }, down ? "a button press never reached the application"
-                                                   : "a button release never reached the application");
+    if (toApplication) {
+        const char* failure =
+            down ? "a button press never reached the application" : "a button release never reached the application";
+        // The test device's own copy of the event comes at once, while the
+        // window manager may still hold the pointer's (the one Qt reads):
+        // a button waits until Qt holds it down or up, so the next motion
+        // can't reach the pointer first and turn the click into a drag.
+        // The wheel's buttons are never held; their copy has to do.
+        if (const Qt::MouseButton held = heldButton(number); held != Qt::NoButton)
+            pump([&] { return QGuiApplication::mouseButtons().testFlag(held) == down; }, failure);
+        else
+            pump([&] { return arrived > before; }, failure);
+    }
     settle();
+}
+
+Qt::MouseButton XInput::heldButton(int number)
+{
+    switch (number) {
+    case 1:
+        return Qt::LeftButton;
+    case 2:
+        return Qt::MiddleButton;
+    case 3:
+        return Qt::RightButton;
+    default:
+        return Qt::NoButton;
+    }
 }
 
 bool XInput::pump(const std::function<bool()>& done, const char* failure)

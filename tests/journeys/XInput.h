@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QPoint>
+#include <Qt>
 #include <QString>
 
 #include <functional>
@@ -66,8 +67,10 @@ private:
     // `toApplication`: the button goes to the application's window (not
     // the window manager's frame), so the call waits until it got there:
     // the window manager may hold a press to look at it before it lets the
-    // application have it.
+    // application have it, and the pointer's events with it.
     void button(int number, bool down, bool toApplication = true);
+    // The button Qt holds for an X button number; none for the wheel's.
+    static Qt::MouseButton heldButton(int number);
     // Waits until the application has handled the events sent so far: a
     // message sent to its window after them arrives after them, on the
     // same connection, so once Qt has read it, it has read them.
