@@ -299,9 +299,14 @@ void DeepLinksLayer::follow()
     } else {
         m_dialog = new DeepLinksDialog(m_context.theme(), *info, [this] { m_services.closeDeepLinkInfo(); }, this);
         // The card hears the window's keys before any layer under it, and
-        // those layers hear none while it is up.
-        new ViewerKeys(m_context, m_dialog, true,
-                       [dialog = m_dialog](QKeyEvent& key) { return dialog->handleKey(key); });
+        // those layers hear none while it is up; the starter-team card and a
+        // connector's consent lie over it and keep theirs.
+        new ViewerKeys(m_context, m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+            const KeyHooks& hooks = m_context.keyHooks();
+            if ((hooks.packAskShown && hooks.packAskShown()) || (hooks.consentAsking && hooks.consentAsking()))
+                return false;
+            return dialog->handleKey(key);
+        });
         if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
             m_focusBefore = focus;
         m_dialog->show();

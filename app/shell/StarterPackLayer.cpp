@@ -545,9 +545,14 @@ void StarterPackLayer::follow()
                 },
                 this);
             // The card hears the window's keys before any layer under it,
-            // and those layers hear none while it is up.
-            new ViewerKeys(m_context, m_dialog, true,
-                           [dialog = m_dialog](QKeyEvent& key) { return dialog->handleKey(key); });
+            // and those layers hear none while it is up; a connector's
+            // consent lies over it and keeps its own.
+            new ViewerKeys(m_context, m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+                const KeyHooks& hooks = m_context.keyHooks();
+                if (hooks.consentAsking && hooks.consentAsking())
+                    return false;
+                return dialog->handleKey(key);
+            });
             if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
                 m_focusBefore = focus;
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));

@@ -307,6 +307,24 @@ TEST_P(ShortcutsUnderADialog, AreInert)
 INSTANTIATE_TEST_SUITE_P(Dialogs, ShortcutsUnderADialog, ::testing::Values(Layer::deepLinks, Layer::starterTeam),
                          [](const ::testing::TestParamInfo<Layer>& info) { return std::string(nameOf(info.param)); });
 
+// The starter-team card lies over the deep-link help whichever came
+// first: Escape closes the team's card, then the help.
+TEST_F(LayerJourney, TheStarterTeamOverTheDeepLinkHelpTakesEscapeFirst)
+{
+    open(Layer::starterTeam);
+    ASSERT_FALSE(HasFatalFailure());
+    open(Layer::deepLinks);
+    ASSERT_FALSE(HasFatalFailure());
+
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !shown(Layer::starterTeam); }, "the team's card closed"));
+    advance(500ms);
+    EXPECT_TRUE(shown(Layer::deepLinks)) << "the help under it stays";
+
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !shown(Layer::deepLinks); }, "the help closed"));
+}
+
 // The chart from "/org": a click on a member opens its card; Escape closes
 // the card, a second Escape the chart, and the chat's field has the
 // keyboard again.
