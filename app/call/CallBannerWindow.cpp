@@ -6,6 +6,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/store/AppStore.h"
+#include "desktop/Compositing.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -91,13 +92,17 @@ void callBannerPaintShadow(QPainter& painter, const QRectF& card, double radius,
 
 } // namespace
 
-CallBannerPanel::CallBannerPanel(std::function<void()> closing, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_closing(std::move(closing))
+CallBannerPanel::CallBannerPanel(std::function<void()> closing, bool shadowed, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_closing(std::move(closing)),
+      m_shadowed(shadowed)
 {
     setObjectName(QStringLiteral("callBannerPanel"));
     setWindowTitle(tr("Pelmar call"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (shadowed)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        setAutoFillBackground(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     close->setContext(Qt::WindowShortcut);
@@ -117,8 +122,21 @@ void CallBannerPanel::closeEvent(QCloseEvent* event)
     closeByCommand();
 }
 
+void CallBannerPanel::resizeEvent(QResizeEvent*)
+{
+    // Without a margin the panel is the card: its rounded shape, cut out of
+    // the window itself since nothing would show through its corners.
+    if (m_shadowed)
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), CallBannerCard::radius, CallBannerCard::radius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 void CallBannerPanel::paintEvent(QPaintEvent*)
 {
+    if (!m_shadowed)
+        return;
     auto* card = findChild<CallBannerCard*>();
     if (!card || card->height() <= 1)
         return;
@@ -153,13 +171,13 @@ CallBannerWindow::~CallBannerWindow()
     delete m_panel.data();
 }
 
-QRect CallBannerWindow::placement(const QRect& available)
+QRect CallBannerWindow::placement(const QRect& available, Margins margins)
 {
-    const int width = int(CallBannerCard::width) + 2 * sideMargin;
-    const int height = panelHeight(firstHeight);
+    const int width = int(CallBannerCard::width) + 2 * margins.side;
+    const int height = panelHeight(firstHeight, margins);
     const int right = available.x() + available.width();
-    const int x = right - 16 - int(CallBannerCard::width) - sideMargin;
-    const int y = available.y() + 12 - topMargin;
+    const int x = right - 16 - int(CallBannerCard::width) - margins.side;
+    const int y = available.y() + 12 - margins.top;
     return QRect(x, y, width, height);
 }
 
@@ -221,7 +239,9 @@ void CallBannerWindow::showPanel()
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
 
-    auto* panel = new CallBannerPanel([this] { closing(); });
+    const bool composited = m_composited ? m_composited() : Compositing::isRunning();
+    m_margins = composited ? shadowMargins : Margins{};
+    auto* panel = new CallBannerPanel([this] { closing(); }, composited);
     // The panel's shadow and rim follow the scheme through its palette.
     followLook(m_theme, panel, [panel](const Look& look) {
         QPalette palette = panel->palette();
@@ -229,11 +249,11 @@ void CallBannerWindow::showPanel()
         panel->setPalette(palette);
         panel->update();
     });
-    panel->setGeometry(placement(available));
+    panel->setGeometry(placement(available, m_margins));
     m_pointer->setInside(false);
     auto* card = new CallBannerCard(*m_store, m_theme, m_clock, m_sleeper, *m_pointer,
                                     [this](double h) { resizeBanner(h); }, panel);
-    card->move(sideMargin, topMargin);
+    card->move(m_margins.side, m_margins.top);
     card->installEventFilter(this);
     m_panel = panel;
     m_card = card;
@@ -267,7 +287,7 @@ void CallBannerWindow::resizeBanner(double measured)
         return;
     m_height = h;
     const QRect current = m_panel->geometry();
-    const QRect target(current.x(), current.y(), current.width(), panelHeight(h));
+    const QRect target(current.x(), current.y(), current.width(), panelHeight(h, m_margins));
     ++m_animations;
     if (m_animation)
         m_animation->stop();

@@ -27,7 +27,11 @@ class CallBannerPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CallBannerPanel(std::function<void()> closing, QWidget* parent = nullptr);
+    // `shadowed`: the panel is translucent with a margin around the card for
+    // its shadow (only where a compositing manager shows what lies behind);
+    // otherwise it is the card's own shape.
+    CallBannerPanel(std::function<void()> closing, bool shadowed, QWidget* parent = nullptr);
+    bool isShadowed() const { return m_shadowed; }
 
     // What closing the panel does (Ctrl+W, the window manager's close).
     void closeByCommand();
@@ -35,9 +39,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::function<void()> m_closing;
+    bool m_shadowed = true;
 };
 
 // Keeps the call banner: makes its panel when the followed store gets a
@@ -49,10 +55,19 @@ class CallBannerWindow final : public QObject {
     Q_OBJECT
 
 public:
-    // The panel's margins around the card, for its shadow.
-    static constexpr int sideMargin = 28;
-    static constexpr int topMargin = 10;
-    static constexpr int bottomMargin = 46;
+    // The panel's margins around the card, for its shadow; none without a
+    // compositing manager, which alone shows the margin's transparent
+    // pixels as what lies behind (an X server alone paints them black).
+    struct Margins {
+        int side = 0;
+        int top = 0;
+        int bottom = 0;
+        bool operator==(const Margins&) const = default;
+    };
+    static constexpr Margins shadowMargins{28, 10, 46};
+    static constexpr int sideMargin = shadowMargins.side;
+    static constexpr int topMargin = shadowMargins.top;
+    static constexpr int bottomMargin = shadowMargins.bottom;
     static constexpr double firstHeight = 78;
     static constexpr int animationMs = 180;
 
@@ -84,13 +99,22 @@ public:
     // How many resize animations were started.
     int animations() const { return m_animations; }
 
-    // Where a new panel goes in a screen's available area: 416 × 134, the
-    // card's top-right corner 12 pt below and 16 pt inside the area's.
-    static QRect placement(const QRect& available);
+    // Where a new panel goes in a screen's available area: 416 × 134 with
+    // the shadow's margins, the card's top-right corner 12 pt below and
+    // 16 pt inside the area's.
+    static QRect placement(const QRect& available, Margins margins = shadowMargins);
     // The card height a measured height gives: clamp(ceil h, 40, 480).
     static double clampedHeight(double measured);
     // The panel's height for a card height.
-    static int panelHeight(double cardHeight) { return int(cardHeight) + topMargin + bottomMargin; }
+    static int panelHeight(double cardHeight, Margins margins = shadowMargins)
+    {
+        return int(cardHeight) + margins.top + margins.bottom;
+    }
+    // The margins of the panel shown now (or the next one).
+    Margins margins() const { return m_margins; }
+    // Whether the screen is composited; the platform's answer by default
+    // (tests put their own).
+    void setCompositing(std::function<bool()> composited) { m_composited = std::move(composited); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +137,8 @@ private:
     BannerPointer* m_pointer = nullptr;
     double m_height = firstHeight;
     int m_animations = 0;
+    Margins m_margins = shadowMargins;
+    std::function<bool()> m_composited;
 };
 
 } // namespace pelmar

@@ -110,6 +110,41 @@ TEST(CallBannerPlacement, TopRightOfTheScreenAndClampedHeights)
         EXPECT_EQ(CallBannerWindow::panelHeight(CallBannerWindow::clampedHeight(measured)), panel) << measured;
 }
 
+// Without a compositing manager the panel is the card alone, in its place:
+// no margin of transparent pixels the X server would paint black.
+TEST(CallBannerPlacement, WithoutMarginsThePanelIsTheCard)
+{
+    EXPECT_EQ(CallBannerWindow::placement(QRect(0, 0, 1440, 900), {}), QRect(1440 - 16 - 360, 12, 360, 78));
+    EXPECT_EQ(CallBannerWindow::panelHeight(78, {}), 78);
+}
+
+TEST_F(CallBannerTest, AScreenWithoutCompositingGetsAPanelWithoutMargin)
+{
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        banner().setCompositing([composited] { return composited; });
+        banner().callAgent(ava);
+        drainEvents();
+        CallBannerPanel* panel = banner().panel();
+        ASSERT_TRUE(panel && banner().card());
+        EXPECT_EQ(panel->isShadowed(), composited);
+        EXPECT_EQ(panel->testAttribute(Qt::WA_TranslucentBackground), composited);
+        const QRect card = banner().card()->geometry();
+        if (composited) {
+            EXPECT_EQ(card.topLeft(), QPoint(CallBannerWindow::sideMargin, CallBannerWindow::topMargin));
+            EXPECT_GT(panel->width(), card.width());
+        } else {
+            EXPECT_EQ(card.topLeft(), QPoint(0, 0));
+            EXPECT_EQ(panel->size(), QSize(card.width(), panel->height()));
+            EXPECT_EQ(panel->height(), CallBannerWindow::panelHeight(banner().height(), {}));
+            EXPECT_FALSE(panel->mask().isEmpty());
+        }
+        store().hangUp();
+        app.advance(2s);
+        ASSERT_FALSE(banner().panel());
+    }
+}
+
 TEST_F(CallBannerTest, ThePanelShowsExactlyWhileTheStoreHasACall)
 {
     EXPECT_EQ(banner().followed(), &store());

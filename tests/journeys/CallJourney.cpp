@@ -1,0 +1,101 @@
+#include "Journey.h"
+
+#include "app/call/CallBannerCard.h"
+#include "app/call/CallBannerWindow.h"
+#include "app/chat/ChatPane.h"
+#include "app/kit/ChatHeader.h"
+
+#include <QAbstractButton>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace CallJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+using namespace std::chrono_literals;
+
+class CallJourney : public Journey {
+protected:
+    void TearDown() override
+    {
+        if (m_owner)
+            xcb_disconnect(m_owner);
+    }
+
+    // Claims the screen's compositing manager selection, as a compositing
+    // manager does when it starts (through a connection of its own).
+    void claimCompositing()
+    {
+        int screenNumber = 0;
+        m_owner = xcb_connect(nullptr, &screenNumber);
+        ASSERT_FALSE(xcb_connection_has_error(m_owner));
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_owner));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        const xcb_window_t window = xcb_generate_id(m_owner);
+        xcb_create_window(m_owner, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_owner, xcb_intern_atom(m_owner, 0, uint16_t(name.size()), name.constData()), nullptr);
+        ASSERT_TRUE(atom);
+        const xcb_atom_t selection = atom->atom;
+        std::free(atom);
+        xcb_set_selection_owner(m_owner, window, selection, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_owner, xcb_get_selection_owner(m_owner, selection), nullptr);
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->owner, window);
+        std::free(owner);
+    }
+
+    // Calls the open chat's agent from its header and waits for the banner.
+    CallBannerPanel* call()
+    {
+        openChat(QStringLiteral("pelmar"));
+        ChatHeader* header = chatPane() ? chatPane()->chatHeader() : nullptr;
+        if (!header || !header->callButton()) {
+            ADD_FAILURE() << "no call button in the chat's header";
+            return nullptr;
+        }
+        input.click(*header->callButton());
+        CallBannerWindow& banner = context().callBanner();
+        if (!waitFor([&] { return banner.panel() && banner.panel()->isVisible() && banner.card(); }, "the call banner"))
+            return nullptr;
+        return banner.panel();
+    }
+
+    xcb_connection_t* m_owner = nullptr;
+};
+
+// Openbox composes nothing: an X server alone would paint the banner's
+// transparent margin black, so the banner is the card alone.
+TEST_F(CallJourney, WithoutACompositingManagerTheBannerHasNoMargin)
+{
+    CallBannerPanel* panel = call();
+    ASSERT_TRUE(panel);
+    const CallBannerCard* card = context().callBanner().card();
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(card->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel->width(), card->QWidget::width());
+    EXPECT_TRUE(waitFor([&] { return panel->height() == card->QWidget::height(); }, "the panel the card's height"))
+        << panel->height() << " for a card " << card->QWidget::height() << " high";
+}
+
+// With a compositing manager the banner keeps its soft shadow around the
+// card, on a transparent margin.
+TEST_F(CallJourney, WithACompositingManagerTheBannerKeepsItsShadow)
+{
+    claimCompositing();
+    CallBannerPanel* panel = call();
+    ASSERT_TRUE(panel);
+    const CallBannerCard* card = context().callBanner().card();
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(card->geometry().topLeft(), QPoint(CallBannerWindow::sideMargin, CallBannerWindow::topMargin));
+    EXPECT_EQ(panel->width(), card->QWidget::width() + 2 * CallBannerWindow::sideMargin);
+}
+
+} // namespace CallJourneys
