@@ -286,7 +286,7 @@ TranscriptRows::TranscriptRows()
     set<ChatRow::File>(std::make_shared<FileCardKind>());
     set<ChatRow::Teammates>(std::make_shared<ExchangeKind>());
     set<ChatRow::Routines>(std::make_shared<RoutinesKind>());
-    set<ChatRow::Thread>(std::make_shared<ThreadOpenerKind>());
+    set<ChatRow::Thread>(std::make_shared<ThreadRowKind>());
     set<ChatRow::Notice>(std::make_shared<NoticeKind>());
     set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
     set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
