@@ -16,6 +16,14 @@ int main(int argc, char** argv)
 {
     // Tests never touch the user's real settings, caches or keychain folders.
     QStandardPaths::setTestModeEnabled(true);
+#ifdef PELMAR_TEST_GUI
+    // The web engine stays out of the sanitized view tests (a page it
+    // closes trips AddressSanitizer): drawings there fall back to their
+    // text at once, and the real pages are tested by the web-view tests
+    // and the journeys.
+    if (!qEnvironmentVariableIsSet("PELMAR_MODULES_OFF"))
+        qputenv("PELMAR_MODULES_OFF", "web");
+#endif
     TestApplication::setApplicationName(QStringLiteral("PelmarTests"));
     TestApplication::setOrganizationName(QStringLiteral("Pelmar"));
     ::testing::InitGoogleTest(&argc, argv);
