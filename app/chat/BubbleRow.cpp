@@ -2,6 +2,7 @@
 
 #include "app/chat/Threads.h"
 #include "app/render/BubbleParts.h"
+#include "app/render/DrawingView.h"
 #include "app/render/PictureStrip.h"
 #include "app/state/ChatPictures.h"
 
@@ -597,6 +598,8 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     options.spacing = 10;
     options.streaming = bubble.isStreaming;
     m_blocks = std::make_shared<MessageBlocks>(Markdown::blocks(bubble.text), line, options);
+    if (m_host)
+        m_blocks->setDrawingMemory(m_host->drawings);
     const qreal padX = look.pt(12);
     const qreal padY = look.pt(8);
     const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
@@ -907,9 +910,19 @@ bool BubbleLayout::takesPress(QPointF point) const
     if (m_blocks && m_text.contains(point)) {
         const MessageBlocks::Hit::Kind kind = m_blocks->hitTest(point - m_text.topLeft()).kind;
         return kind == MessageBlocks::Hit::Kind::link || kind == MessageBlocks::Hit::Kind::mention
-            || kind == MessageBlocks::Hit::Kind::copyCode;
+            || kind == MessageBlocks::Hit::Kind::copyCode || kind == MessageBlocks::Hit::Kind::diagram;
     }
     return false;
+}
+
+QList<DrawingHole> BubbleLayout::drawingHoles() const
+{
+    if (!m_blocks || m_blocks->drawingCount() == 0)
+        return {};
+    QList<DrawingHole> holes = m_blocks->drawings();
+    for (DrawingHole& hole : holes)
+        hole.rect.translate(m_text.topLeft());
+    return holes;
 }
 
 RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
@@ -932,6 +945,9 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
         QGuiApplication::clipboard()->setText(hit.text);
         m_blocks->markCopied(inText);
         return RowClick::repaint;
+    case MessageBlocks::Hit::Kind::diagram:
+        openDiagramFullScreen(at.host.context.viewers(), hit.text);
+        return RowClick::handled;
     default:
         return RowClick::ignored;
     }

@@ -110,6 +110,7 @@ public:
     QStringList pictureMenu(qsizetype index) const;
     RowClick click(QPointF point, const RowPointer& at) override;
     bool takesPress(QPointF point) const override;
+    QList<DrawingHole> drawingHoles() const override;
 
     // For tests: what was laid out where.
     const QRectF& bubbleRect() const { return m_bubble; }
