@@ -54,7 +54,10 @@ QObject* HeavyModules::load(const QString& name)
     const QString file = QStringLiteral("pelmar_%1.so").arg(name);
     QObject* root = nullptr;
     QString reason = QStringLiteral("not found");
-    for (const QString& folder : directories()) {
+    const QStringList off = qEnvironmentVariable("PELMAR_MODULES_OFF").split(u',', Qt::SkipEmptyParts);
+    if (off.contains(name))
+        reason = QStringLiteral("turned off by PELMAR_MODULES_OFF");
+    for (const QString& folder : off.contains(name) ? QStringList() : directories()) {
         const QString path = QDir(folder).filePath(file);
         if (!QFileInfo::exists(path))
             continue;

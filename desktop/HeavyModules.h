@@ -11,7 +11,9 @@ namespace pelmar {
 // needed, so that starting the application and drawing its first window maps
 // none of them. Each library is named "pelmar_<name>.so" and sits in the
 // modules folder: $PELMAR_MODULES_DIR when set, else "modules" beside the
-// folder of the executable, else the build's own.
+// folder of the executable, else the build's own. The modules named in
+// $PELMAR_MODULES_OFF (separated by commas) are never loaded: the
+// application runs without them, as when they are missing.
 namespace HeavyModules {
 
 // The library's root object, loaded once per run and kept; null when the

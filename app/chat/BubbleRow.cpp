@@ -1,6 +1,8 @@
 #include "app/chat/BubbleRow.h"
 
+#include "app/chat/Threads.h"
 #include "app/render/BubbleParts.h"
+#include "app/render/DrawingView.h"
 #include "app/render/PictureStrip.h"
 #include "app/state/ChatPictures.h"
 
@@ -206,15 +208,6 @@ QString label(const QString& emoji, bool mine)
 
 } // namespace ReactionPills
 
-namespace ThreadChin {
-
-QString words(qint64 count)
-{
-    return count == 1 ? bubbleRowTr("1 reply") : bubbleRowTr("%1 replies").arg(count);
-}
-
-} // namespace ThreadChin
-
 // --- Layout -----------------------------------------------------------------
 
 BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
@@ -318,7 +311,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         }
         y = m_bubble.bottom();
         if (m_chinAttached) {
-            m_chin = QRectF(0, y, m_bubble.width(), look.pt(28));
+            const QSizeF chin = MessageActions::ThreadChin::naturalSize(look, *input.threadCount, true);
+            m_chin = QRectF(0, y, m_bubble.width(), chin.height());
             y = m_chin.bottom();
         }
     }
@@ -362,15 +356,13 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         y = top + look.pt(22);
     }
 
-    // A detached chin under the pills.
+    // A detached chin under the pills (its box holds the 4 pt above it).
     if (input.threadCount && !m_chinAttached) {
-        const QFontMetricsF metrics(look.font(12, QFont::Medium));
-        const qreal w = metrics.horizontalAdvance(ThreadChin::words(*input.threadCount)) + look.pt(12 + 4 + 10 + 12);
-        m_chin = QRectF(0, y + look.pt(4), std::ceil(w), look.pt(26));
-        y = m_chin.bottom();
+        const QSizeF chin = MessageActions::ThreadChin::naturalSize(look, *input.threadCount, false);
+        m_chin = MessageActions::ThreadChin::fill(look, QRectF(0, y, chin.width(), chin.height()), false);
+        y += chin.height();
     }
-    if (!m_chin.isNull())
-        m_chinWords = ThreadChin::words(input.threadCount.value_or(0));
+    m_chinCount = input.threadCount.value_or(0);
 
     // The pictures: alone when the message has no text, else a row.
     if (!bubble.images.isEmpty()) {
@@ -510,10 +502,12 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (!m_chin.isNull()) {
         const QString root = bubble.id;
         const QString chatId = input.agentId;
-        m_spots.append(RowSpot{m_chin, bubbleRowTr("View thread, %1").arg(m_chinWords), [root, chatId](const RowPointer& at) {
+        m_spots.append(RowSpot{m_chin, QString(),
+                               [root, chatId](const RowPointer& at) {
                                    at.host.context.store().openThread(root, chatId);
                                    return RowClick::handled;
-                               }});
+                               },
+                               true, MessageActions::ThreadChin::accessibleText(m_chinCount)});
     }
     if (m_folds) {
         const QString rowId = bubble.id;
@@ -636,6 +630,8 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     options.spacing = 10;
     options.streaming = bubble.isStreaming;
     m_blocks = std::make_shared<MessageBlocks>(Markdown::blocks(bubble.text), line, options);
+    if (m_host)
+        m_blocks->setDrawingMemory(m_host->drawings);
     const qreal padX = look.pt(12);
     const qreal padY = look.pt(8);
     const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
@@ -685,16 +681,11 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     if (!m_quote.isNull())
         ReplyQuote::paint(painter, m_quote, m_bubbleValue.quote.value_or(QString()), look);
 
-    // The bubble and an attached chin share one shape.
+    // An attached chin continues the bubble downwards (its own square top
+    // meets the bubble's square bottom).
     if (m_shape) {
-        QRectF body = m_bubble;
-        if (m_chinAttached)
-            body = body.united(m_chin);
-        BubbleRow::Corners corners = m_corners;
-        if (m_chinAttached) {
-            corners.bottomLeft = 18;
-            corners.bottomRight = 18;
-        }
+        const QRectF body = m_bubble;
+        const BubbleRow::Corners corners = m_corners;
         const QPainterPath shape = bubbleRowShape(body, corners, look.scale);
         if (m_shadow.alpha() > 0)
             painter.fillPath(shape.translated(0, look.pt(1)), m_shadow);
@@ -706,9 +697,6 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
                                               corners, look.scale),
                                pen);
         }
-        if (m_chinAttached)
-            painter.fillRect(QRectF(m_chin.left() + look.pt(12), m_chin.top(), m_chin.width() - look.pt(24), look.pt(0.5)),
-                             m_mine ? QColor(255, 255, 255, 60) : look.ink(0.1));
     }
     if (m_bigEmoji) {
         painter.setFont(look.font(32));
@@ -754,21 +742,10 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         }
     }
 
-    // The chin: attached inside the shape, or a pill of its own.
+    // The chin: hung under the bubble, or a capsule of its own.
     if (!m_chin.isNull()) {
-        const QColor tint = m_mine && m_chinAttached ? look.yoursText : look.info();
-        if (!m_chinAttached) {
-            QPainterPath capsule;
-            capsule.addRoundedRect(m_chin, m_chin.height() / 2, m_chin.height() / 2);
-            painter.fillPath(capsule, look.ink(look.dark ? 0.08 : 0.05));
-        }
-        const qreal icon = look.pt(12);
-        Icons::paint(painter, QRectF(m_chin.left() + look.pt(12), m_chin.center().y() - icon / 2, icon, icon),
-                     u"arrowshape.turn.up.left", tint);
-        painter.setFont(look.font(12, QFont::Medium));
-        painter.setPen(tint);
-        painter.drawText(m_chin.adjusted(look.pt(12 + 12 + 4), 0, -look.pt(8), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_chinWords);
+        const QRectF box = m_chinAttached ? m_chin : m_chin.adjusted(0, -look.pt(4), 0, 0);
+        MessageActions::ThreadChin::paint(painter, box, look, m_chinCount, m_chinAttached, m_chinHovered);
     }
 
     // Pills: a 2 pt ring of the ground, then the fill.
@@ -908,11 +885,17 @@ bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& 
         m_pictureHovered = onPicture;
         at.host.control.setPictureHovered(onPicture);
     }
+    const bool onChin = point && !m_chin.isNull()
+        && MessageActions::ThreadChin::shape(at.host.context.theme().look(), m_chin, m_chinAttached).contains(*point);
+    if (onChin != m_chinHovered) {
+        m_chinHovered = onChin;
+        repaint = true;
+    }
     if (m_blocks) {
         std::optional<QPointF> inText;
         if (point && m_text.contains(*point))
             inText = *point - m_text.topLeft();
-        repaint = m_blocks->setPointer(inText);
+        repaint = m_blocks->setPointer(inText) || repaint;
     }
     if (over == m_hovered)
         return repaint;
@@ -959,9 +942,19 @@ bool BubbleLayout::takesPress(QPointF point) const
     if (m_blocks && m_text.contains(point)) {
         const MessageBlocks::Hit::Kind kind = m_blocks->hitTest(point - m_text.topLeft()).kind;
         return kind == MessageBlocks::Hit::Kind::link || kind == MessageBlocks::Hit::Kind::mention
-            || kind == MessageBlocks::Hit::Kind::copyCode;
+            || kind == MessageBlocks::Hit::Kind::copyCode || kind == MessageBlocks::Hit::Kind::diagram;
     }
     return false;
+}
+
+QList<DrawingHole> BubbleLayout::drawingHoles() const
+{
+    if (!m_blocks || m_blocks->drawingCount() == 0)
+        return {};
+    QList<DrawingHole> holes = m_blocks->drawings();
+    for (DrawingHole& hole : holes)
+        hole.rect.translate(m_text.topLeft());
+    return holes;
 }
 
 RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
@@ -984,6 +977,9 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
         QGuiApplication::clipboard()->setText(hit.text);
         m_blocks->markCopied(inText);
         return RowClick::repaint;
+    case MessageBlocks::Hit::Kind::diagram:
+        openDiagramFullScreen(at.host.context.viewers(), hit.text);
+        return RowClick::handled;
     default:
         return RowClick::ignored;
     }

@@ -92,14 +92,6 @@ inline bool folds(double fullPt)
 
 } // namespace FoldingText
 
-// The reply summary under a message or alone in a thread's place.
-namespace ThreadChin {
-
-// "1 reply" / "N replies".
-QString words(qint64 count);
-
-} // namespace ThreadChin
-
 // A message row laid out: the name, the quote, the message (big emoji,
 // the user's folding text, or the agent's Markdown blocks) with its chin,
 // the pills over its lower edge, a detached chin, and the pictures'
@@ -123,6 +115,7 @@ public:
     QStringList pictureMenu(qsizetype index) const;
     RowClick click(QPointF point, const RowPointer& at) override;
     bool takesPress(QPointF point) const override;
+    QList<DrawingHole> drawingHoles() const override;
 
     // The message it shows, whether it stands in a thread, and the "Open
     // <name>" actions of the agents its text mentions.
@@ -139,6 +132,7 @@ public:
     bool hasBubbleShape() const { return m_shape; }
     const QRectF& chinRect() const { return m_chin; }
     bool chinAttached() const { return m_chinAttached; }
+    bool chinHovered() const { return m_chinHovered; }
     const QList<QRectF>& pillRects() const { return m_pillRects; }
     const QList<ReactionPills::Pill>& pills() const { return m_pills; }
     const QList<QRectF>& pictureRects() const { return m_pictures; }
@@ -191,9 +185,11 @@ private:
     bool m_folds = false;
     bool m_open = false;
     QRectF m_toggle;
+    // The chin's fill (detached, the 4 pt above it is no part of it).
     QRectF m_chin;
-    QString m_chinWords;
+    qint64 m_chinCount = 0;
     bool m_chinAttached = false;
+    bool m_chinHovered = false;
     QList<ReactionPills::Pill> m_pills;
     QList<QRectF> m_pillRects;
     QSet<QString> m_mineReactions;

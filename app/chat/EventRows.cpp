@@ -1,6 +1,7 @@
 #include "app/chat/EventRows.h"
 
 #include "app/chat/BubbleRow.h"
+#include "app/chat/Threads.h"
 #include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -314,64 +315,71 @@ double RoutinesKind::guessPt(const ChatRow&, double) const
 
 namespace {
 
-// A thread row's chin, standing alone.
-class ThreadOpenerLayout final : public SpottedLayout {
+// A thread row's chin, standing alone: the count of replies, "View thread"
+// under the pointer.
+class ThreadRowLayout final : public SpottedLayout {
 public:
-    ThreadOpenerLayout(const Look& look, const ChatRow::Thread& thread, const QString& agentId)
-        : m_words(ThreadChin::words(thread.count))
+    ThreadRowLayout(const Look& look, const ChatRow::Thread& thread, const QString& agentId)
+        : m_count(thread.count), m_size(MessageActions::ThreadChin::naturalSize(look, thread.count, false))
     {
-        const QFontMetricsF metrics(look.font(12, QFont::Medium));
-        const qreal w = std::ceil(metrics.horizontalAdvance(m_words) + look.pt(12 + 12 + 4 + 12));
-        m_chin = QRectF(0, look.pt(4), w, look.pt(26));
         const QString root = thread.rootId;
-        m_spots.append(RowSpot{m_chin, QCoreApplication::translate("BubbleRow", "View thread, %1").arg(m_words),
+        m_spots.append(RowSpot{fill(look), QString(),
                                [root, agentId](const RowPointer& at) {
                                    at.host.context.store().openThread(root, agentId);
                                    return RowClick::handled;
-                               }});
+                               },
+                               true, MessageActions::ThreadChin::accessibleText(thread.count)});
+        m_look = look;
     }
-    qreal height() const override { return m_chin.bottom(); }
-    qreal contentWidth() const override { return m_chin.width(); }
+    qreal height() const override { return m_size.height(); }
+    qreal contentWidth() const override { return m_size.width(); }
     void paint(QPainter& painter, const Look& look) const override
     {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        capsule.addRoundedRect(m_chin, m_chin.height() / 2, m_chin.height() / 2);
-        painter.fillPath(capsule, look.ink(look.dark ? 0.08 : 0.05));
-        const qreal icon = look.pt(12);
-        Icons::paint(painter, QRectF(m_chin.left() + look.pt(12), m_chin.center().y() - icon / 2, icon, icon),
-                     u"arrowshape.turn.up.left", look.info());
-        painter.setFont(look.font(12, QFont::Medium));
-        painter.setPen(look.info());
-        painter.drawText(m_chin.adjusted(look.pt(12 + 12 + 4), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_words);
-        painter.restore();
+        MessageActions::ThreadChin::paint(painter, QRectF(QPointF(0, 0), m_size), look, m_count, false, m_hovered);
     }
-    QString accessibleText() const override { return m_words; }
+    QString accessibleText() const override { return MessageActions::ThreadChin::accessibleText(m_count); }
+    bool hover(const std::optional<QPointF>& point, const RowPointer&) override
+    {
+        const bool over = point && MessageActions::ThreadChin::shape(m_look, fill(m_look), false).contains(*point);
+        return std::exchange(m_hovered, over) != over;
+    }
+    bool hovered() const { return m_hovered; }
 
 private:
-    QString m_words;
-    QRectF m_chin;
+    QRectF fill(const Look& look) const
+    {
+        return MessageActions::ThreadChin::fill(look, QRectF(QPointF(0, 0), m_size), false);
+    }
+
+    qint64 m_count = 0;
+    QSizeF m_size;
+    Look m_look;
+    bool m_hovered = false;
 };
 
 } // namespace
 
-std::unique_ptr<RowLayout> ThreadOpenerKind::layout(const RowInput& input) const
+std::unique_ptr<RowLayout> ThreadRowKind::layout(const RowInput& input) const
 {
     const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
     if (!thread)
         return nullptr;
-    return std::make_unique<ThreadOpenerLayout>(input.look, *thread, input.agentId);
+    return std::make_unique<ThreadRowLayout>(input.look, *thread, input.agentId);
 }
 
-qreal ThreadOpenerKind::estimate(const RowInput& input) const
+qreal ThreadRowKind::estimate(const RowInput& input) const
 {
-    return input.look.pt(guessPt(input.row, input.widthPt));
+    return MessageActions::ThreadChin::naturalSize(input.look, 1, false).height();
 }
 
-double ThreadOpenerKind::guessPt(const ChatRow&, double) const
+double ThreadRowKind::guessPt(const ChatRow&, double) const
 {
-    return 30;
+    // The chin's height is the same for every count and scales with the look.
+    static const double pt = [] {
+        const Look look = Look::make(false);
+        return MessageActions::ThreadChin::naturalSize(look, 1, false).height() / look.scale;
+    }();
+    return pt;
 }
 
 } // namespace pelmar

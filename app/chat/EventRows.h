@@ -114,8 +114,9 @@ public:
     double guessPt(const ChatRow& row, double widthPt) const override;
 };
 
-// A thread's opener in the thread row's place: a detached chin.
-class ThreadOpenerKind final : public RowKind {
+// A reply thread's row: its detached chin (see MessageActions::ThreadChin),
+// which opens the thread.
+class ThreadRowKind final : public RowKind {
 public:
     std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
     qreal estimate(const RowInput& input) const override;

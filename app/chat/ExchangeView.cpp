@@ -4,6 +4,8 @@
 #include "app/chat/MessageMenu.h"
 #include "app/kit/AgentMark.h"
 #include "app/render/DayStamp.h"
+#include "app/render/DrawingSlots.h"
+#include "app/render/DrawingView.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"
 #include "app/render/TranscriptSelection.h"
@@ -266,8 +268,18 @@ public:
             }
             viewport()->update();
         });
+        // Diagrams and maths drawn by web views, at the heights they report.
+        m_drawings = new DrawingSlots(viewport(), this);
+        connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& id) {
+            if (const qsizetype i = indexOf(id); i >= 0) {
+                m_laid[size_t(i)].measured = false;
+                relayout();
+            }
+        });
+        connect(m_drawings, &DrawingSlots::drawn, viewport(), qOverload<>(&QWidget::update));
     }
     ~ExchangeList() override { clearHovered(); }
+    DrawingSlots* drawings() const { return m_drawings; }
 
     const QList<ExchangeRow>& rows() const { return m_rows; }
     bool topFade() const { return m_topFade; }
@@ -365,6 +377,7 @@ public:
         m_bottomFade = m_top + view < contentHeight() - 1;
         reportFrames();
         placeButton();
+        placeDrawings();
         viewport()->update();
     }
 
@@ -520,6 +533,8 @@ private:
         const double maxPt = ExchangeView::bubbleMax(m_width / look.scale);
         const qreal innerMax = std::max<qreal>(1, look.pt(maxPt - 2 * exchangeBubblePadX));
         laid.blocks = m_cache.get(message->id, message->text, lineFor(*message), MessageBlocks::Options{});
+        if (m_drawings)
+            laid.blocks->setDrawingMemory(&m_drawings->memory());
         qreal textHeight = laid.blocks->measure(innerMax);
         const qreal inner =
             maxPt <= 2 * exchangeBubblePadX ? 0 : std::min(innerMax, std::ceil(laid.blocks->naturalWidth()));
@@ -621,6 +636,32 @@ private:
         }
     }
 
+    // Where a message's text starts in the viewport.
+    QPointF textOrigin(qsizetype i) const
+    {
+        const Look& look = m_context.theme().look();
+        return m_laid[size_t(i)].bubble.topLeft()
+            + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - m_top + look.pt(exchangeBubblePadY));
+    }
+
+    // The drawings of the messages in view get their web views.
+    void placeDrawings()
+    {
+        if (!m_drawings)
+            return;
+        QList<DrawingSlots::Hole> holes;
+        const qreal view = viewport()->height();
+        for (qsizetype i = rowAt(m_top); i < m_rows.size() && rowTop(i) - m_top <= view; ++i) {
+            const Laid& laid = m_laid[size_t(i)];
+            if (!laid.measured || !laid.blocks || laid.blocks->drawingCount() == 0)
+                continue;
+            for (const DrawingHole& hole : laid.blocks->drawings())
+                holes.append({m_rows[i].id(), hole.drawing, hole.rect.translated(textOrigin(i))});
+        }
+        const Look& look = m_context.theme().look();
+        m_drawings->place(std::move(holes), look.scale, look.dark);
+    }
+
     // The message whose bubble is under a point (viewport coordinates).
     std::optional<qsizetype> bubbleAt(QPointF at) const
     {
@@ -660,7 +701,7 @@ private:
             if (const std::optional<qsizetype> under = bubbleAt(*at)) {
                 const MessageBlocks::Hit hit = hitAt(*under, *at);
                 if (hit.kind == MessageBlocks::Hit::Kind::link || hit.kind == MessageBlocks::Hit::Kind::mention
-                    || hit.kind == MessageBlocks::Hit::Kind::copyCode)
+                    || hit.kind == MessageBlocks::Hit::Kind::copyCode || hit.kind == MessageBlocks::Hit::Kind::diagram)
                     shape = Qt::PointingHandCursor;
                 else if (hit.kind == MessageBlocks::Hit::Kind::text)
                     shape = Qt::IBeamCursor;
@@ -672,11 +713,8 @@ private:
 
     MessageBlocks::Hit hitAt(qsizetype i, QPointF at) const
     {
-        const Look& look = m_context.theme().look();
         const Laid& laid = m_laid[size_t(i)];
-        const QPointF origin = laid.bubble.topLeft()
-            + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - m_top + look.pt(exchangeBubblePadY));
-        return laid.blocks ? laid.blocks->hitTest(at - origin) : MessageBlocks::Hit{};
+        return laid.blocks ? laid.blocks->hitTest(at - textOrigin(i)) : MessageBlocks::Hit{};
     }
 
     void track(std::optional<QPointF> at)
@@ -718,6 +756,8 @@ private:
             openMention(hit.agentId, m_context.window(), m_context.store());
         else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)
             MessageMenu::copyText(hit.text);
+        else if (hit.kind == MessageBlocks::Hit::Kind::diagram)
+            openDiagramFullScreen(m_context.viewers(), hit.text);
     }
 
     // The actions button: beside the hovered bubble, or the one whose menu
@@ -765,6 +805,7 @@ private:
     std::vector<Laid> m_laid;
     std::vector<qreal> m_tops;
     MessageBlocksCache m_cache;
+    DrawingSlots* m_drawings = nullptr;
     qreal m_width = -1;
     quint64 m_generation = 0;
     qreal m_top = 0;

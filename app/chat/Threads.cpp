@@ -135,12 +135,17 @@ QPainterPath MessageActions::ThreadChin::shape(const Look& look, const QRectF& f
     return path;
 }
 
-void MessageActions::ThreadChin::paint(QPainter& painter, const QRectF& box, const Look& look, qint64 count, bool attached,
-                       bool hovered)
+QRectF MessageActions::ThreadChin::fill(const Look& look, const QRectF& box, bool attached)
+{
+    return box.adjusted(0, threadChinAbove(look, attached), 0, 0);
+}
+
+void MessageActions::ThreadChin::paint(QPainter& painter, const QRectF& box, const Look& look, qint64 count,
+                                       bool attached, bool hovered)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF fill = box.adjusted(0, threadChinAbove(look, attached), 0, 0);
+    const QRectF fill = ThreadChin::fill(look, box, attached);
     painter.fillPath(shape(look, fill, attached), MessageActions::hoverFill(look));
     if (attached)
         painter.fillRect(QRectF(fill.left(), fill.top(), fill.width(), look.pt(1)), look.ink(0.05));
@@ -160,8 +165,7 @@ QSize MessageActions::ThreadChin::sizeHint() const
 bool MessageActions::ThreadChin::hitButton(const QPoint& pos) const
 {
     const Look& look = m_theme.look();
-    const QRectF fill = QRectF(rect()).adjusted(0, threadChinAbove(look, m_attached), 0, 0);
-    return shape(look, fill, m_attached).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return shape(look, fill(look, QRectF(rect()), m_attached), m_attached).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void MessageActions::ThreadChin::enterEvent(QEnterEvent*)
@@ -387,79 +391,6 @@ void ThreadHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_context.theme().look().ground());
-}
-
-// --- Thread rows ------------------------------------------------------------
-
-namespace {
-
-class ThreadRowLayout final : public RowLayout {
-public:
-    ThreadRowLayout(QSizeF size, QString spoken) : m_size(size), m_spoken(std::move(spoken)) {}
-    qreal height() const override { return m_size.height(); }
-    qreal contentWidth() const override { return m_size.width(); }
-    void paint(QPainter&, const Look&) const override {}
-    QString accessibleText() const override { return m_spoken; }
-
-private:
-    QSizeF m_size;
-    QString m_spoken;
-};
-
-// The chin of a thread row, with what its click opens.
-class ThreadRowChin final : public QWidget {
-public:
-    ThreadRowChin(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
-    {
-        m_chin = new MessageActions::ThreadChin(context.theme(), QString(), 0, false, this);
-        QObject::connect(m_chin, &QAbstractButton::clicked, this, [this] {
-            if (!m_rootId.isEmpty())
-                m_context.store().openThread(m_rootId, m_agentId);
-        });
-    }
-    void set(const QString& rootId, const QString& agentId, qint64 count)
-    {
-        m_rootId = rootId;
-        m_agentId = agentId;
-        m_chin->setCount(count);
-        m_chin->setGeometry(QRect(QPoint(0, 0), m_chin->sizeHint()));
-    }
-    MessageActions::ThreadChin* chin() const { return m_chin; }
-    QSize sizeHint() const override { return m_chin->sizeHint(); }
-
-private:
-    AppContext& m_context;
-    MessageActions::ThreadChin* m_chin = nullptr;
-    QString m_rootId;
-    QString m_agentId;
-};
-
-} // namespace
-
-std::unique_ptr<RowLayout> ThreadRowKind::layout(const RowInput& input) const
-{
-    const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
-    const qint64 count = thread ? thread->count : 0;
-    return std::make_unique<ThreadRowLayout>(MessageActions::ThreadChin::naturalSize(input.look, count, false),
-                                             MessageActions::ThreadChin::accessibleText(count));
-}
-
-qreal ThreadRowKind::estimate(const RowInput& input) const
-{
-    return MessageActions::ThreadChin::naturalSize(input.look, 1, false).height();
-}
-
-QWidget* ThreadRowKind::makeWidget(RowHost& host, QWidget* parent) const
-{
-    return new ThreadRowChin(host.context, parent);
-}
-
-void ThreadRowKind::bind(QWidget* widget, const RowInput& input) const
-{
-    const ChatRow::Thread* thread = input.row.get<ChatRow::Thread>();
-    if (!thread)
-        return;
-    static_cast<ThreadRowChin*>(widget)->set(thread->rootId, input.agentId, thread->count);
 }
 
 } // namespace pelmar

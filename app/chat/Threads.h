@@ -45,6 +45,9 @@ public:
     static QSizeF naturalSize(const Look& look, qint64 count, bool attached);
     // The fill's shape in a box.
     static QPainterPath shape(const Look& look, const QRectF& fill, bool attached);
+    // The fill (the click target) of a chin painted into `box`: all of it
+    // attached, below the 4 pt above it detached.
+    static QRectF fill(const Look& look, const QRectF& box, bool attached);
     // Paints the chin into `box` (its whole size, the space above a
     // detached chin included); painted rows use it without a widget.
     static void paint(QPainter& painter, const QRectF& box, const Look& look, qint64 count, bool attached,
@@ -127,17 +130,6 @@ private:
     Crumb* m_back = nullptr;
     Crumb* m_details = nullptr;
     QWidget* m_separator = nullptr;
-};
-
-// The transcript row of a reply thread as a detached chin widget that opens
-// it (for a transcript whose rows do not paint the chin themselves).
-class ThreadRowKind final : public RowKind {
-public:
-    std::unique_ptr<RowLayout> layout(const RowInput& input) const override;
-    qreal estimate(const RowInput& input) const override;
-    bool hasWidget() const override { return true; }
-    QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
-    void bind(QWidget* widget, const RowInput& input) const override;
 };
 
 } // namespace pelmar

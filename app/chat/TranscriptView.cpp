@@ -3,6 +3,7 @@
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/TimePeek.h"
 #include "app/chat/TranscriptAccessible.h"
+#include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -251,6 +252,12 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     };
     viewport()->setMouseTracking(true);
 
+    // Rows lay their drawings out at the heights the pages report and
+    // paint their pictures; a drawing that failed goes back to its text.
+    m_drawings = new DrawingSlots(viewport(), this);
+    m_host->drawings = &m_drawings->memory();
+    connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& rowId) { m_host->relayoutRow(rowId); });
+    connect(m_drawings, &DrawingSlots::drawn, viewport(), qOverload<>(&QWidget::update));
     m_slot = new ActivitySlot(context, viewport());
     m_toEnd = new ToEndButton(context, viewport());
     m_toEnd->hide();
@@ -951,6 +958,7 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
 
     reportFrames();
     placeWidgets();
+    placeDrawings();
     placeOverlays();
     if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
         m_frames->start();
@@ -1194,6 +1202,32 @@ void TranscriptView::placeWidgets()
             widget->deleteLater();
         it = m_rowWidgets.erase(it);
     }
+}
+
+// The drawings of the painted rows in view, where they stand in the
+// viewport (rows still entering paint theirs when they have arrived).
+void TranscriptView::placeDrawings()
+{
+    const Look& look = m_context.theme().look();
+    QList<DrawingSlots::Hole> holes;
+    const double start = std::max(0.0, m_top - topInset());
+    for (qsizetype i = m_rows.isEmpty() ? 0 : m_heights.rowAt(start); i < m_rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_top;
+        if (top > viewport()->height())
+            break;
+        const QString& id = m_rows[i].id();
+        const auto it = m_layouts.constFind(id);
+        if (it == m_layouts.cend() || m_kinds.kind(m_rows[i]).hasWidget() || m_entranceStart.contains(id))
+            continue;
+        const QList<DrawingHole> inRow = it->layout->drawingHoles();
+        if (inRow.isEmpty())
+            continue;
+        const std::optional<QRectF> frame = rowContentRect(id);
+        for (const DrawingHole& hole : inRow)
+            if (frame)
+                holes.append({id, hole.drawing, hole.rect.translated(frame->topLeft())});
+    }
+    m_drawings->place(std::move(holes), look.scale, look.dark);
 }
 
 void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size)

@@ -26,6 +26,7 @@ class ActivitySlot;
 class AppContext;
 class AppStore;
 class ChatControl;
+class DrawingSlots;
 class PeekCatcher;
 class TranscriptSelection;
 
@@ -100,6 +101,8 @@ public:
     bool isEntering(const QString& rowId) const;
     std::optional<QRectF> rowRect(const QString& rowId) const;
     QWidget* rowWidget(const QString& rowId) const { return m_rowWidgets.value(rowId); }
+    // The web views that draw the rows' diagrams and maths.
+    DrawingSlots* drawings() const { return m_drawings; }
     // The painted layout of a row (laid out when it was not yet).
     const RowLayout* rowLayout(const QString& rowId);
     // Where a painted row's content stands in the viewport.
@@ -210,6 +213,7 @@ private:
     void placeTop();
     void measureAround();
     void placeWidgets();
+    void placeDrawings();
     void placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size);
     void placeOverlays();
     void reportFrames();
@@ -299,6 +303,7 @@ private:
     bool m_dragging = false;
 
     // Children.
+    DrawingSlots* m_drawings = nullptr;
     ActivitySlot* m_slot = nullptr;
     ToEndButton* m_toEnd = nullptr;
     PeekCatcher* m_peek = nullptr;

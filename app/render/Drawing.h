@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonValue>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -35,6 +37,21 @@ struct Drawing {
     // A "size" report: the new height, or none when it is to be ignored
     // (not a number, not above 0, or within 0.5 of the current height).
     static std::optional<qreal> acceptSize(const QJsonValue& body, qreal current);
+};
+
+inline size_t qHash(const Drawing& drawing, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, int(drawing.kind), drawing.text);
+}
+
+// Where a painted message leaves room for a drawing: its number in the
+// message (reading order), the drawing, its place (pixels, in the
+// message's or row's own coordinates) and the height laid out (points).
+struct DrawingHole {
+    int index = 0;
+    Drawing drawing;
+    QRectF rect;
+    qreal height = 20;
 };
 
 } // namespace pelmar

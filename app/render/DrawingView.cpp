@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pelmar {
@@ -28,11 +29,49 @@ QString drawingAssetsDir()
 #endif
 }
 
+namespace {
+
+// How long a page must hold still before its picture is taken, and how
+// many looks it gets before the picture is taken as it stands.
+constexpr int drawingSettleMs = 150;
+constexpr int drawingSettleLooks = 40;
+constexpr int drawingSilenceMs = 20000;
+
+// Whether a picture shows anything (a page still loading is transparent).
+bool drawingInked(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) > 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(drawingSettleMs);
+    connect(m_settle, &QTimer::timeout, this, &DrawingView::checkSettled);
+    // A page that never reports its size (its script never ran) counts as
+    // failed, rather than keep a view busy for ever.
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(drawingSilenceMs);
+    connect(m_silence, &QTimer::timeout, this, [this] {
+        // A page out of sight may be held back by the engine: it has its
+        // time again once it is shown.
+        if (isVisible())
+            fail();
+    });
 }
 
 DrawingView::~DrawingView() = default;
@@ -45,32 +84,45 @@ void DrawingView::showDrawing(const Drawing& drawing, bool dark)
     m_drawing = drawing;
     m_dark = dark;
     m_loadedOnce = true;
+    m_pageLoaded = false;
+    m_reported = false;
+    m_settle->stop();
+    m_lastLook = QImage();
+    m_looks = 0;
     if (!sameDrawing) {
         m_height = 20;
         m_failed = false;
     }
+    m_silence->start();
     if (!m_web) {
         WebModule* module = WebModule::shared();
         if (!module) {
             // No engine to draw with: the drawing shows as its text.
-            m_failed = true;
-            Q_EMIT drawingFailed();
+            fail();
             return;
         }
         DrawingWeb::Callbacks callbacks;
         callbacks.size = [this](const QJsonValue& body) {
+            // The page reports once it has drawn (a diagram only after
+            // Mermaid's asynchronous render), whether its height moved or not.
+            m_reported = true;
+            m_silence->stop();
+            watchSettling();
             if (std::optional<qreal> height = Drawing::acceptSize(body, m_height)) {
                 m_height = *height;
                 Q_EMIT heightChanged(m_height);
             }
         };
-        callbacks.failed = [this] {
-            if (m_failed)
-                return;
-            m_failed = true;
-            Q_EMIT drawingFailed();
+        callbacks.failed = [this] { fail(); };
+        callbacks.loaded = [this](bool ok) {
+            m_pageLoaded = ok;
+            Q_EMIT loaded(ok);
+            // A page that cannot load draws nothing: the text shows instead.
+            if (!ok)
+                fail();
+            else
+                watchSettling();
         };
-        callbacks.loaded = [this](bool ok) { Q_EMIT loaded(ok); };
         // The page draws into a child the engine makes once it starts.
         callbacks.loadStarted = [this] {
             for (QObject* child : m_web->widget()->children())
@@ -78,10 +130,31 @@ void DrawingView::showDrawing(const Drawing& drawing, bool dark)
                     widget->installEventFilter(this);
         };
         m_web = module->makeDrawingWeb(this, drawingAssetsDir(), std::move(callbacks));
+        m_web->setZoom(m_zoom);
         layout()->addWidget(m_web->widget());
         m_web->widget()->installEventFilter(this);
     }
     m_web->show(drawing.page(dark).toUtf8());
+}
+
+void DrawingView::fail()
+{
+    m_settle->stop();
+    m_silence->stop();
+    if (m_failed)
+        return;
+    m_failed = true;
+    Q_EMIT drawingFailed();
+}
+
+void DrawingView::setZoom(qreal zoom)
+{
+    if (zoom <= 0 || zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    if (m_web)
+        m_web->setZoom(zoom);
+    watchSettling();
 }
 
 QImage DrawingView::grabImage()
@@ -93,6 +166,55 @@ void DrawingView::runScript(const QString& script, std::function<void(const QVar
 {
     if (m_web)
         m_web->runScript(script, std::move(done));
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    watchSettling();
+}
+
+void DrawingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Back in view (a pool's view taken again for what it showed): the
+    // page may have drawn meanwhile, or still owe its report.
+    if (m_loadedOnce && !m_failed) {
+        if (!m_reported)
+            m_silence->start();
+        watchSettling();
+    }
+}
+
+// Every change of the page (loaded, a new height, a new size) starts the
+// wait for it to hold still again.
+void DrawingView::watchSettling()
+{
+    if (!m_pageLoaded || !m_reported || m_failed)
+        return;
+    m_lastLook = QImage();
+    m_looks = 0;
+    m_settle->start();
+}
+
+// The page has drawn once it has loaded and reported its size; it holds
+// still once two looks a moment apart see the same inked picture. A page
+// that keeps moving is taken as it stands after a while.
+void DrawingView::checkSettled()
+{
+    if (!m_pageLoaded || !m_reported || m_failed || !isVisible())
+        return;
+    const QImage now = grabImage();
+    ++m_looks;
+    const bool inked = !now.isNull() && drawingInked(now);
+    // A drawing that shows nothing at all (empty maths) is taken too, once
+    // it has had its time.
+    if ((inked && now == m_lastLook) || m_looks >= drawingSettleLooks) {
+        Q_EMIT drawn(now);
+        return;
+    }
+    m_lastLook = inked ? now : QImage();
+    m_settle->start();
 }
 
 bool DrawingView::eventFilter(QObject* watched, QEvent* event)
@@ -127,28 +249,27 @@ DrawingPool::DrawingPool(QWidget* host) : QObject(host), m_host(host) {}
 DrawingView* DrawingPool::take(const Drawing& drawing, bool dark)
 {
     ++m_clock;
-    for (size_t i = 0; i < m_views.size(); ++i)
-        if (m_views[i]->drawing() == drawing && !m_busy[i]) {
-            m_busy[i] = true;
-            m_used[i] = m_clock;
-            m_views[i]->showDrawing(drawing, dark);
-            return m_views[i];
-        }
-    size_t pick = m_views.size();
-    if (int(m_views.size()) < capacity) {
-        m_views.push_back(new DrawingView(m_host));
+    constexpr size_t none = size_t(-1);
+    size_t pick = none;
+    for (size_t i = 0; i < m_views.size() && pick == none; ++i)
+        if (!m_busy[i] && m_views[i]->drawing() == drawing && m_views[i]->dark() == dark)
+            pick = i;
+    if (pick == none && int(m_views.size()) < capacity) {
+        auto* view = new DrawingView(m_host);
+        view->hide();
+        m_views.push_back(view);
         m_busy.push_back(false);
         m_used.push_back(0);
-    } else {
-        pick = 0;
-        for (size_t i = 0; i < m_views.size(); ++i)
-            if (!m_busy[i] && (m_busy[pick] || m_used[i] < m_used[pick]))
-                pick = i;
-        if (m_busy[pick])
-            for (size_t i = 0; i < m_views.size(); ++i)
-                if (m_used[i] < m_used[pick])
-                    pick = i;
+        pick = m_views.size() - 1;
+        Q_EMIT made(view);
     }
+    if (pick == none) {
+        for (size_t i = 0; i < m_views.size(); ++i)
+            if (!m_busy[i] && (pick == none || m_used[i] < m_used[pick]))
+                pick = i;
+    }
+    if (pick == none)
+        return nullptr;
     m_busy[pick] = true;
     m_used[pick] = m_clock;
     m_views[pick]->showDrawing(drawing, dark);
@@ -162,6 +283,11 @@ void DrawingPool::give(DrawingView* view)
             m_busy[i] = false;
             view->hide();
         }
+}
+
+int DrawingPool::taken() const
+{
+    return int(std::count(m_busy.begin(), m_busy.end(), true));
 }
 
 } // namespace pelmar

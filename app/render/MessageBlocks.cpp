@@ -1,5 +1,6 @@
 #include "app/render/MessageBlocks.h"
 
+#include "app/render/DrawingMemory.h"
 #include "app/render/FindText.h"
 #include "app/render/InlineMarkdown.h"
 #include "app/render/LinkIcons.h"
@@ -571,9 +572,11 @@ struct CodeBox final : Box {
     }
 };
 
-// A diagram or maths: a hole the transcript fills with a web view; its
-// last grab paints meanwhile. A diagram shows as code while its message
-// streams and after Mermaid failed.
+// A diagram or maths: a hole the transcript fills with a web view; the
+// last picture of the drawing paints meanwhile. A diagram shows as code
+// while its message streams; a drawing that failed shows its text (a
+// diagram Mermaid refused its code block, maths without a web engine its
+// TeX).
 struct DrawingBox final : Box {
     int index = 0;
     Drawing shown;
@@ -583,12 +586,25 @@ struct DrawingBox final : Box {
     QImage grab;
     Look look;
     BoxPtr fallback;
+    const DrawingMemory* memory = nullptr;
 
-    bool asCode() const { return shown.kind == Drawing::Kind::diagram && (streaming || failed); }
+    bool refused() const { return failed || (memory && memory->failed(shown)); }
+    bool asCode() const
+    {
+        return fallback && ((shown.kind == Drawing::Kind::diagram && streaming) || refused());
+    }
+    // The height in points at the laid-out width.
+    qreal shownHeight() const
+    {
+        if (memory)
+            if (const std::optional<qreal> known = memory->height(shown, width / look.scale))
+                return *known;
+        return drawnHeight;
+    }
     qreal layout(qreal w) override
     {
         width = w;
-        height = asCode() ? fallback->layout(w) : look.pt(drawnHeight);
+        height = asCode() ? fallback->layout(w) : look.pt(shownHeight());
         return height;
     }
     void paint(QPainter& painter, QPointF at, const PaintCtx& ctx) const override
@@ -597,8 +613,22 @@ struct DrawingBox final : Box {
             fallback->paint(painter, at, ctx);
             return;
         }
-        if (!grab.isNull())
-            painter.drawImage(QRectF(ctx.topLeft + at, QSizeF(width, height)), grab);
+        const QRectF box(ctx.topLeft + at, QSizeF(width, height));
+        if (!grab.isNull()) {
+            painter.drawImage(box, grab);
+            return;
+        }
+        if (!memory)
+            return;
+        const QImage picture = memory->picture(shown, look.dark, int(std::lround(width)));
+        if (picture.isNull())
+            return;
+        // At the size it was drawn at: a height that moved a little since
+        // clips or leaves room rather than stretching the drawing.
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.drawImage(QRectF(box.topLeft(), picture.deviceIndependentSize()), picture);
+        painter.restore();
     }
     void hit(QPointF p, Hit& out) const override
     {
@@ -622,13 +652,18 @@ struct DrawingBox final : Box {
     void holes(QPointF at, QList<DrawingHole>& out) const override
     {
         if (!asCode())
-            out.append({index, shown, QRectF(at, QSizeF(width, height)), drawnHeight});
+            out.append({index, shown, QRectF(at, QSizeF(width, height)), shownHeight()});
     }
     DrawingBox* drawing(int i) override { return i == index ? this : nullptr; }
     void texts(QPointF at, TextList& out) const override
     {
         if (asCode())
             fallback->texts(at, out);
+    }
+    void mentioned(QStringList& out) const override
+    {
+        if (fallback)
+            fallback->mentioned(out);
     }
     qreal natural() const override { return asCode() ? fallback->natural() : width; }
     void describe(QStringList& out, int depth) const override
@@ -925,6 +960,7 @@ BoxPtr Builder::block(const MarkdownBlock& block, const MessageLine& line, bool 
             box->index = drawings++;
             box->shown = {Drawing::Kind::mathsInLine, block.text};
             box->look = line.look;
+            box->fallback = paragraph(block.text, line);
             return box;
         }
         return paragraph(block.text, line);
@@ -974,6 +1010,7 @@ BoxPtr Builder::block(const MarkdownBlock& block, const MessageLine& line, bool 
         box->index = drawings++;
         box->shown = {Drawing::Kind::maths, block.text};
         box->look = line.look;
+        box->fallback = code(block.text, line.look);
         return box;
     }
     case Kind::Rule: {
@@ -1009,6 +1046,10 @@ MessageBlocks::~MessageBlocks() = default;
 
 qreal MessageBlocks::measure(qreal width)
 {
+    if (m_memory && m_memory->generation() != m_memoryGeneration) {
+        m_memoryGeneration = m_memory->generation();
+        m_dirty = true;
+    }
     if (width == m_width && !m_dirty)
         return m_height;
     m_width = width;
@@ -1067,6 +1108,18 @@ QList<MessageBlocks::DrawingHole> MessageBlocks::drawings() const
     return out;
 }
 
+void MessageBlocks::setDrawingMemory(const DrawingMemory* memory)
+{
+    if (memory == m_memory)
+        return;
+    m_memory = memory;
+    m_memoryGeneration = memory ? memory->generation() : 0;
+    for (int i = 0; i < m_drawingCount; ++i)
+        if (MessageBoxes::DrawingBox* box = m_root->drawing(i))
+            box->memory = memory;
+    m_dirty = true;
+}
+
 void MessageBlocks::setDrawingHeight(int index, qreal height)
 {
     if (MessageBoxes::DrawingBox* box = m_root->drawing(index)) {
@@ -1090,7 +1143,7 @@ void MessageBlocks::setDrawingFailed(int index)
 bool MessageBlocks::drawingFailed(int index) const
 {
     const MessageBoxes::DrawingBox* box = m_root->drawing(index);
-    return box && box->failed;
+    return box && box->refused();
 }
 
 void MessageBlocks::setDrawingGrab(int index, const QImage& grab)

@@ -22,6 +22,7 @@ class QPainter;
 namespace pelmar {
 
 class ChosenWords;
+class DrawingMemory;
 
 namespace MessageBoxes {
 struct Box;
@@ -95,12 +96,7 @@ public:
         QRectF rect;
     };
 
-    struct DrawingHole {
-        int index = 0;
-        Drawing drawing;
-        QRectF rect;
-        qreal height = 20;
-    };
+    using DrawingHole = pelmar::DrawingHole;
 
     MessageBlocks(QList<MarkdownBlock> blocks, MessageLine line, Options options);
     MessageBlocks(QList<MarkdownBlock> blocks, MessageLine line);
@@ -136,6 +132,10 @@ public:
     void markCopied(QPointF point);
 
     QList<DrawingHole> drawings() const;
+    // Where the heights, failures and pictures of the drawings come from
+    // once known (the transcript's `DrawingSlots` keep one); it must
+    // outlive the layout. Without one, the owner sets them below.
+    void setDrawingMemory(const DrawingMemory* memory);
     void setDrawingHeight(int index, qreal height);
     void setDrawingFailed(int index);
     bool drawingFailed(int index) const;
@@ -162,6 +162,8 @@ private:
     bool m_dirty = true;
     bool m_hasLinks = false;
     int m_drawingCount = 0;
+    const DrawingMemory* m_memory = nullptr;
+    quint64 m_memoryGeneration = 0;
 };
 
 // The layouts of a transcript's rows, kept by row id: a row's layout is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/render/Drawing.h"
 #include "app/render/FindLine.h"
 #include "app/ui/Look.h"
 #include "core/transcript/ChatRow.h"
@@ -26,6 +27,7 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
+class DrawingMemory;
 class TranscriptSelection;
 struct RowHost;
 
@@ -102,6 +104,10 @@ public:
     // What a screen reader says for the row; empty for rows whose text
     // speaks for itself.
     virtual QString accessibleText() const { return {}; }
+    // The drawings the row paints (diagrams, maths) and where, in the
+    // layout's coordinates: the transcript has a web view draw each one
+    // while it is in view and has no picture yet.
+    virtual QList<DrawingHole> drawingHoles() const { return {}; }
 
     // The pointer over a painted row, in the layout's coordinates (the
     // content's top-left is 0, 0). `hover` with none: it left the row.
@@ -141,6 +147,10 @@ struct RowHost {
     };
     QHash<QString, FileFacts> fileFacts;
     QSet<QString> factsAsked;
+    // What the rows' drawings have shown (heights, failures, pictures),
+    // read by their layouts; none where rows are laid out without a
+    // window.
+    const DrawingMemory* drawings = nullptr;
 };
 
 // How one case of `ChatRow` is drawn. Painted kinds only lay out; kinds

@@ -3,6 +3,7 @@
 #include "app/render/InlineMarkdown.h"
 #include "core/agents/Markdown.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -56,6 +57,15 @@ bool selectionFieldHasSelection(QWidget* focus, bool collapse)
             return false;
         if (collapse)
             edit->setCursorPosition(edit->selectionEnd());
+        return true;
+    }
+    // A list or tree whose chosen rows copy themselves (the JSON tree says
+    // so with its "copiesSelection" property).
+    if (auto* view = qobject_cast<QAbstractItemView*>(focus); view && view->property("copiesSelection").toBool()) {
+        if (!view->selectionModel() || !view->selectionModel()->hasSelection())
+            return false;
+        if (collapse)
+            view->clearSelection();
         return true;
     }
     return false;

@@ -36,6 +36,8 @@ public:
     // Shows a page of this HTML, replacing the one shown.
     virtual void show(const QByteArray& html) = 0;
     virtual QImage grab() = 0;
+    // CSS pixels per pixel of the view (the look's zoom).
+    virtual void setZoom(qreal factor) = 0;
     // Runs a script in the page and hands back its value.
     virtual void runScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
 };

@@ -56,7 +56,7 @@ const TranscriptRows& TranscriptRows::standard()
         made.set<ChatRow::File>(std::make_shared<FileCardKind>());
         made.set<ChatRow::Teammates>(std::make_shared<ExchangeKind>());
         made.set<ChatRow::Routines>(std::make_shared<RoutinesKind>());
-        made.set<ChatRow::Thread>(std::make_shared<ThreadOpenerKind>());
+        made.set<ChatRow::Thread>(std::make_shared<ThreadRowKind>());
         made.set<ChatRow::FailedSend>(std::make_shared<SendStateKind>(true));
         made.set<ChatRow::QueuedSend>(std::make_shared<SendStateKind>(false));
         addCardKinds(made);

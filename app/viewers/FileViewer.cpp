@@ -1,6 +1,7 @@
 #include "app/viewers/FileViewer.h"
 
 #include "app/kit/CardButton.h"
+#include "app/render/DrawingView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"
@@ -613,8 +614,12 @@ QWidget* FileViewer::readyBody()
     }
     case FilePreview::Kind::json:
         return new JSONBody(m_text, m_item.name, m_look);
-    case FilePreview::Kind::markdown:
-        return new MarkdownPage(m_text, m_look);
+    case FilePreview::Kind::markdown: {
+        auto* page = new MarkdownPage(m_text, m_look);
+        page->setOpenLink([this](const QUrl& url) { m_context.openLink(url); });
+        page->setOpenDiagram([this](const QString& source) { openDiagramFullScreen(m_context.viewers(), source); });
+        return page;
+    }
     case FilePreview::Kind::text:
         return new CodeBody(m_text, m_item.name, m_look);
     case FilePreview::Kind::image:

@@ -6,12 +6,18 @@
 #include "app/viewers/ViewerState.h"
 #include "core/common/L10n.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <vector>
 
 namespace pelmar {
@@ -197,11 +203,61 @@ public:
     }
 };
 
-// The tree's own chevrons (8 pt, the ink at 0.3) and guide lines.
+// The tree's own chevrons (8 pt, the ink at 0.3) and guide lines; its
+// chosen rows copy as the lines they show, indented by depth.
 class JSONBodyTree final : public QTreeView {
 public:
-    explicit JSONBodyTree(QWidget* parent) : QTreeView(parent) {}
+    explicit JSONBodyTree(QWidget* parent) : QTreeView(parent)
+    {
+        // The window's Ctrl+C leaves the keys to it while rows are chosen.
+        setProperty("copiesSelection", true);
+    }
     Look look;
+
+    QString chosenText() const
+    {
+        QModelIndexList chosen = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        // In the order the rows show.
+        std::sort(chosen.begin(), chosen.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+            return visualRect(a).top() < visualRect(b).top();
+        });
+        int least = std::numeric_limits<int>::max();
+        for (const QModelIndex& index : std::as_const(chosen))
+            least = std::min(least, index.data(JSONTreeModel::depthRole).toInt());
+        QStringList lines;
+        for (const QModelIndex& index : std::as_const(chosen))
+            lines.append(QString(2 * (index.data(JSONTreeModel::depthRole).toInt() - least), u' ')
+                         + index.data(Qt::DisplayRole).toString());
+        return lines.join(u'\n');
+    }
+    bool copyChosen() const
+    {
+        const QString text = chosenText();
+        if (text.isEmpty())
+            return false;
+        QGuiApplication::clipboard()->setText(text);
+        return true;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            copyChosen();
+            event->accept();
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(L10n::string("Copy"));
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+        if (menu.exec(event->globalPos()) == copy)
+            copyChosen();
+    }
 
 
 protected:
@@ -257,8 +313,11 @@ void JSONBody::showTree(std::optional<JSONTree> tree)
     view->setHeaderHidden(true);
     view->setFrameShape(QFrame::NoFrame);
     view->setUniformRowHeights(true);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setFocusPolicy(Qt::NoFocus);
+    // Rows are chosen by clicking and dragging (Shift and Ctrl widen the
+    // choice) and copied with Ctrl+C or the context menu.
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setFocusPolicy(Qt::ClickFocus);
     view->setAnimated(false);
     view->setItemDelegate(new JSONBodyDelegate(view));
     view->setModel(new JSONTreeModel(std::make_shared<const JSONTree>(std::move(*tree)), view));
@@ -271,12 +330,23 @@ void JSONBody::showTree(std::optional<JSONTree> tree)
     auto* padding = new QVBoxLayout(m_treeHolder);
     padding->addWidget(view);
     setLook(m_look);
+    // A container that closes takes its children's openness with it: open
+    // again, its children start as new ones do (open above depth 2).
+    connect(view, &QTreeView::collapsed, view, [view](const QModelIndex& index) {
+        const int rows = view->model()->rowCount(index);
+        for (int i = 0; i < rows; ++i)
+            if (const QModelIndex child = view->model()->index(i, 0, index); view->isExpanded(child))
+                view->collapse(child);
+    });
+    connect(view, &QTreeView::expanded, view, [view](const QModelIndex& index) {
+        const int rows = view->model()->rowCount(index);
+        for (int i = 0; i < rows; ++i)
+            if (const QModelIndex child = view->model()->index(i, 0, index);
+                child.data(JSONTreeModel::depthRole).toInt() < 2)
+                view->expand(child);
+    });
     // The root and its children start open; deeper levels closed.
-    const QModelIndex root = view->model()->index(0, 0);
-    view->expand(root);
-    const int rows = view->model()->rowCount(root);
-    for (int i = 0; i < rows; ++i)
-        view->expand(view->model()->index(i, 0, root));
+    view->expand(view->model()->index(0, 0));
     m_stack->addWidget(m_treeHolder);
     m_stack->setCurrentWidget(m_treeHolder);
     Q_EMIT ready();

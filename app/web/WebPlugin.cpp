@@ -293,7 +293,19 @@ public:
         m_page->load(m_page->allowed);
     }
 
-    QImage grab() override { return m_web->grab().toImage(); }
+    // The page alone, with no background behind it: what it leaves
+    // transparent stays so (a grab would paint the view's window colour).
+    QImage grab() override
+    {
+        const qreal ratio = m_web->devicePixelRatioF();
+        QImage image((QSizeF(m_web->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        m_web->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    void setZoom(qreal factor) override { m_web->setZoomFactor(factor); }
 
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override
     {

@@ -40,4 +40,15 @@ TEST(AudioModule, AMissingModuleIsNullAndStaysSo)
     EXPECT_EQ(HeavyModules::load(QStringLiteral("no-such-module")), nullptr);
 }
 
+// A module named in PELMAR_MODULES_OFF is not loaded, though it is there
+// (the view tests keep the web engine out this way).
+TEST(AudioModule, AModuleTurnedOffIsNeverLoaded)
+{
+    qputenv("PELMAR_MODULES_OFF", "pdf,web");
+    EXPECT_EQ(HeavyModules::load(QStringLiteral("web")), nullptr);
+    qunsetenv("PELMAR_MODULES_OFF");
+    EXPECT_EQ(HeavyModules::load(QStringLiteral("web")), nullptr) << "the answer is kept for the run";
+    EXPECT_FALSE(audioModuleTestMaps("libQt6WebEngineCore"));
+}
+
 } // namespace AudioModuleTests

@@ -43,7 +43,7 @@ void Journey::SetUp()
     ASSERT_TRUE(waitFor([] { return world().window->windowHandle() && world().window->windowHandle()->isExposed(); },
                         "the window mapped", 20000));
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == world().window; }, "the window focused", 20000));
-    input.setWindow(window().winId());
+    input.setWindow(&window());
     ASSERT_TRUE(waitFor(
         [this] {
             return context().session().phase() == DesktopSession::Phase::signedIn && !store().agents().isEmpty()

@@ -61,10 +61,13 @@ class ScreenshotOnFailure final : public ::testing::EmptyTestEventListener {
 
 // The window quits with the demo's scripted tasks still waiting on virtual
 // time, so their frames stay unfreed at exit: no leak scan here, as for a
-// run by hand (CTest says so in the environment too).
+// run by hand (CTest says so in the environment too). The web engine
+// (Chromium, built without the sanitizers) frees some of its own objects
+// with a sized delete of another size; the check for that would stop a
+// journey whose window draws a page, so it is off here.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0";
+    return "detect_leaks=0:new_delete_type_mismatch=0";
 }
 
 int main(int argc, char** argv)

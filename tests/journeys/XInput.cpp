@@ -307,11 +307,12 @@ void XInput::settle()
     }
     XClientMessageEvent mark{};
     mark.type = ClientMessage;
-    mark.window = m_window;
+    m_markedWindow = m_window->effectiveWinId();
+    mark.window = m_markedWindow;
     mark.message_type = m_markAtom;
     mark.format = 32;
     mark.data.l[0] = long(++m_sent);
-    XSendEvent(m_display, m_window, False, NoEventMask, reinterpret_cast<XEvent*>(&mark));
+    XSendEvent(m_display, m_markedWindow, False, NoEventMask, reinterpret_cast<XEvent*>(&mark));
     XFlush(m_display);
     pump([this] { return m_arrived == m_sent; }, "the application never read the input sent");
     // What Qt read is handed to the widgets on the next turns of the loop.
@@ -345,7 +346,7 @@ bool XInput::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
     if (kind != XCB_CLIENT_MESSAGE)
         return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->type != m_markAtom || client->window != m_window)
+    if (client->type != m_markAtom || client->window != m_markedWindow)
         return false;
     m_arrived = client->data.data32[0];
     return true;

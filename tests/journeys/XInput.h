@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QPointer>
 #include <QPoint>
 #include <Qt>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <initializer_list>
 
-class QWidget;
 typedef struct _XDisplay Display;
 
 namespace pelmar::journey {
@@ -26,8 +27,10 @@ public:
     XInput& operator=(const XInput&) = delete;
 
     bool isOpen() const { return m_display != nullptr; }
-    // The application's window that hears when the input has arrived.
-    void setWindow(unsigned long window) { m_window = window; }
+    // The application's window that hears when the input has arrived. Its
+    // X window is looked up at each call: Qt makes it anew when the first
+    // OpenGL child (a web view) comes into it.
+    void setWindow(const QWidget* window) { m_window = window; }
 
     // Moves the pointer to a point of `widget` (its centre by default).
     void moveTo(const QWidget& widget);
@@ -81,7 +84,8 @@ private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     Display* m_display = nullptr;
-    unsigned long m_window = 0;
+    QPointer<const QWidget> m_window;
+    unsigned long m_markedWindow = 0;
     // The last press, to keep single clicks single.
     QPoint m_pressedAt{-1000, -1000};
     int m_pressedButton = 0;

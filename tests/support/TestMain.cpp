@@ -20,6 +20,14 @@ int main(int argc, char** argv)
     // Times, dates and numbers are worded in one locale, whatever the
     // machine's (its clock decides 12 or 24 hours).
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+#ifdef PELMAR_TEST_GUI
+    // The web engine stays out of the sanitized view tests (a page it
+    // closes trips AddressSanitizer): drawings there fall back to their
+    // text at once, and the real pages are tested by the web-view tests
+    // and the journeys.
+    if (!qEnvironmentVariableIsSet("PELMAR_MODULES_OFF"))
+        qputenv("PELMAR_MODULES_OFF", "web");
+#endif
     TestApplication::setApplicationName(QStringLiteral("PelmarTests"));
     TestApplication::setOrganizationName(QStringLiteral("Pelmar"));
     ::testing::InitGoogleTest(&argc, argv);

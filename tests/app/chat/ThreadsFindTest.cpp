@@ -1,4 +1,6 @@
+#include "app/chat/BubbleRow.h"
 #include "app/chat/ChatPane.h"
+#include "app/chat/EventRows.h"
 #include "app/chat/FindBar.h"
 #include "app/chat/Threads.h"
 #include "app/chat/TranscriptView.h"
@@ -111,25 +113,62 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
     EXPECT_EQ(h.store().openThread("bob"), "x9");
 }
 
+// The chin under a root message is the same chin: "View thread" under the
+// pointer, and a click opens the thread.
+TEST_F(ThreadsFixture, ARootMessagesChinSwapsItsWordsAndOpensTheThread)
+{
+    lines.entries.append(lines.agent("r1", "Root"));
+    lines.store(h.store());
+    Bubble root;
+    root.id = "r1";
+    root.text = "A root message";
+    root.author = Party{"ada", "Ada"};
+    const ChatRow row(root);
+    const std::optional<QString> noRoot;
+    const QSet<QString> ids;
+    RowHost host{context(), *control};
+    RowInput input{row, lines.agentId, false, {}, false, 3, noRoot, ids, 600, look(), std::nullopt, {}};
+    input.host = &host;
+    const std::unique_ptr<RowLayout> laid = TranscriptRows::standard().kind(row).layout(input);
+    auto* bubble = dynamic_cast<BubbleLayout*>(laid.get());
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->chinAttached());
+    const RowPointer at{host, &window, QRectF(QPointF(0, 0), QSizeF(bubble->contentWidth(), bubble->height()))};
+    const QPointF onChin = bubble->chinRect().center();
+    EXPECT_TRUE(bubble->hover(onChin, at));
+    EXPECT_TRUE(bubble->chinHovered());
+    EXPECT_FALSE(bubble->hover(bubble->bubbleRect().center(), at) && bubble->chinHovered());
+    EXPECT_EQ(bubble->click(onChin, at), RowClick::handled);
+    EXPECT_EQ(h.store().openThread("ada"), "r1");
+}
+
 TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
 {
     const ChatRow row(ChatRow::Thread{"t-r1", "r1", 12, ChatRow::Side::agent()});
     const std::optional<QString> noRoot;
     const QSet<QString> ids;
     const RowInput input{row, lines.agentId, false, {}, false, std::nullopt, noRoot, ids, 600, look(), std::nullopt, {}};
-    ThreadRowKind kind;
+    // The kind the transcript draws thread rows with.
+    const RowKind& kind = TranscriptRows::standard().kind(row);
     const std::unique_ptr<RowLayout> laid = kind.layout(input);
-    EXPECT_EQ(laid->height(), ThreadChin::naturalSize(look(), 12, false).height());
+    ASSERT_NE(laid, nullptr);
+    EXPECT_FALSE(kind.hasWidget());
+    const QSizeF size = ThreadChin::naturalSize(look(), 12, false);
+    EXPECT_EQ(laid->height(), size.height());
+    EXPECT_EQ(laid->contentWidth(), size.width());
     EXPECT_EQ(laid->accessibleText(), "View thread, 12 replies");
+
     RowHost host{context(), *control};
-    std::unique_ptr<QWidget> widget(kind.makeWidget(host, &window));
-    kind.bind(widget.get(), input);
-    widget->resize(widget->sizeHint());
-    widget->show();
-    ThreadChin* chin = widget->findChild<ThreadChin*>();
-    ASSERT_NE(chin, nullptr);
-    EXPECT_EQ(chin->count(), 12);
-    QTest::mouseClick(chin, Qt::LeftButton, {}, chin->rect().center() + QPoint(0, 2));
+    const RowPointer at{host, &window, QRectF(QPointF(0, 0), size)};
+    const QPointF middle(size.width() / 2, size.height() / 2 + 2);
+    // The 4 pt above the capsule is no part of it.
+    EXPECT_FALSE(laid->hover(QPointF(size.width() / 2, 1), at));
+    EXPECT_FALSE(laid->takesPress(QPointF(size.width() / 2, 1)));
+    EXPECT_TRUE(laid->hover(middle, at)) << "the words swap under the pointer";
+    EXPECT_FALSE(laid->hover(middle, at));
+    EXPECT_TRUE(laid->hover(std::nullopt, at));
+    EXPECT_EQ(laid->cursor(middle), Qt::PointingHandCursor);
+    EXPECT_EQ(laid->click(middle, at), RowClick::handled);
     EXPECT_EQ(h.store().openThread("ada"), "r1");
 }
 

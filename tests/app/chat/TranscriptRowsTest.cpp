@@ -1,6 +1,7 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/EventRows.h"
 #include "app/chat/FileCard.h"
+#include "app/chat/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -133,6 +134,8 @@ TEST(BubbleRowLayout, ThreadChinJoinsTheBubbleUntilAReactionArrives)
     EXPECT_EQ(joined->corners().bottomRight, 0);
     EXPECT_DOUBLE_EQ(joined->chinRect().width(), joined->bubbleRect().width());
     EXPECT_DOUBLE_EQ(joined->chinRect().top(), joined->bubbleRect().bottom());
+    EXPECT_DOUBLE_EQ(joined->chinRect().height(), 32) << "7 + 18 + 7";
+    EXPECT_DOUBLE_EQ(joined->height(), joined->chinRect().bottom());
     EXPECT_TRUE(joined->spotNamed("View thread, 2 replies"));
 
     Bubble reacted = plain;
@@ -143,7 +146,8 @@ TEST(BubbleRowLayout, ThreadChinJoinsTheBubbleUntilAReactionArrives)
     ASSERT_EQ(apart->pillRects().size(), 1);
     const QRectF pill = apart->pillRects().first();
     EXPECT_DOUBLE_EQ(pill.top(), apart->bubbleRect().bottom() - 6);
-    EXPECT_GT(apart->chinRect().top(), pill.bottom());
+    EXPECT_DOUBLE_EQ(apart->chinRect().top(), pill.bottom() + 4) << "a capsule 4 pt below the reactions";
+    EXPECT_DOUBLE_EQ(apart->chinRect().height(), 26);
 }
 
 TEST(BubbleRowLayout, QuotesInThreadsAndTheirLabels)
@@ -181,8 +185,8 @@ TEST(ReactionPillsRules, GroupedInFirstSeenOrderWithOwnLabels)
     EXPECT_EQ(pills, (QList<ReactionPills::Pill>{{"👍", 2}, {"❤️", 1}}));
     EXPECT_EQ(ReactionPills::label("👍", true), "Remove your 👍 reaction");
     EXPECT_EQ(ReactionPills::label("❤️", false), "Toggle your ❤️ reaction");
-    EXPECT_EQ(ThreadChin::words(1), "1 reply");
-    EXPECT_EQ(ThreadChin::words(3), "3 replies");
+    EXPECT_EQ(MessageActions::ThreadChin::countText(1), "1 reply");
+    EXPECT_EQ(MessageActions::ThreadChin::countText(3), "3 replies");
     EXPECT_FALSE(FoldingText::folds(160.9));
     EXPECT_FALSE(FoldingText::folds(161));
     EXPECT_TRUE(FoldingText::folds(161.5));
