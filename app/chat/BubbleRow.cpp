@@ -2,7 +2,7 @@
 
 #include "app/render/BubbleParts.h"
 #include "app/render/PictureStrip.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/render/MentionClicks.h"
@@ -344,7 +344,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         }
         y = bottom;
         if (m_host) {
-            ChatPictures& pictures = ChatPictures::of(m_host->context);
+            Pictures& pictures = m_host->context.pictures();
             QSet<QString> urls;
             for (const ChatImage& image : bubble.images) {
                 pictures.request(image.url, input.agentId);
@@ -355,7 +355,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             if (m_host->owner) {
                 RowHost* host = m_host;
                 const QString rowId = input.row.id();
-                m_picturesWatch = QObject::connect(&pictures, &ChatPictures::changed, m_host->owner,
+                m_picturesWatch = QObject::connect(&pictures, &Pictures::changed, m_host->owner,
                                                    [host, rowId, urls](const QString& url) {
                                                        if (urls.contains(url) && host->relayoutRow)
                                                            host->relayoutRow(rowId);
@@ -764,7 +764,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     // Pictures: the grey place until each one is loaded and decoded at the
     // size shown (off this thread).
     if (!m_pictures.isEmpty()) {
-        ChatPictures* pictures = m_host ? &ChatPictures::of(m_host->context) : nullptr;
+        Pictures* pictures = m_host ? &m_host->context.pictures() : nullptr;
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (qsizetype i = 0; i < m_pictures.size(); ++i) {
             const QRectF& rect = m_pictures[i];
@@ -792,7 +792,7 @@ QStringList BubbleLayout::pictureMenu(qsizetype index) const
     if (!m_host || index < 0 || index >= m_bubbleValue.images.size())
         return entries;
     const QString url = m_bubbleValue.images[index].url;
-    if (ChatPictures::of(m_host->context).decodes(url))
+    if (m_host->context.pictures().decodes(url))
         entries << bubbleRowTr("Copy image") << bubbleRowTr("Save image\u2026");
     if (url.startsWith(u"https://"))
         entries << bubbleRowTr("Copy image address");
@@ -809,7 +809,7 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
     if (entries.isEmpty())
         return false;
     const QString url = m_bubbleValue.images[index].url;
-    ChatPictures* pictures = &ChatPictures::of(at.host.context);
+    Pictures* pictures = &at.host.context.pictures();
     QWidget* window = at.viewport ? at.viewport->window() : nullptr;
     QMenu menu(at.viewport);
     for (const QString& entry : entries) {

@@ -2,7 +2,7 @@
 #include "app/render/BubbleParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 
@@ -133,7 +133,7 @@ TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
     QByteArray png;
     QBuffer buffer(&png);
     image.save(&buffer, "PNG");
-    ChatPictures& pictures = ChatPictures::of(*app.context);
+    Pictures& pictures = app.context->pictures();
     pictures.put("/home/agent/b.png", png);
     ASSERT_TRUE(waitUntil([&] {
         pictures.picture("/home/agent/b.png", QSize(40, 30));
