@@ -7,7 +7,7 @@
 #include "BenchText.h"
 
 #include "app/state/AppContext.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 #include "core/base/Clock.h"
 #include "core/voice/CallBanner.h"
 
@@ -60,12 +60,12 @@ void BM_CallRecordParse5000Bubbles(benchmark::State& state)
 BENCHMARK(BM_CallRecordParse5000Bubbles)->Unit(benchmark::kMicrosecond);
 
 struct ContentBenchWorld : bench::AppWorld {
-    std::unique_ptr<ChatPictures> pictures;
+    std::unique_ptr<Pictures> pictures;
     QByteArray jpeg;
 
     ContentBenchWorld()
     {
-        pictures = std::make_unique<ChatPictures>(*context, ChatPictures::Options{});
+        pictures = std::make_unique<Pictures>(&context->store());
         QImage image(4000, 3000, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); x += 7)
@@ -109,7 +109,7 @@ void BM_LargeJpegToSlot(benchmark::State& state)
         benchmark::DoNotOptimize(image);
     }
     state.counters["gui_ask_us"] = asks ? double(askNs) / asks / 1000.0 : 0;
-    state.counters["gui_thread_decodes"] = ChatPictures::guiThreadDecodes();
+    state.counters["gui_thread_decodes"] = Pictures::guiThreadDecodes();
 }
 BENCHMARK(BM_LargeJpegToSlot)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -6,6 +6,7 @@
 #include "BenchMain.h"
 
 #include "app/kit/DesktopCountryName.h"
+#include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"
 
 #include <QBuffer>
@@ -74,7 +75,8 @@ void BM_AirlineLogoTrimAndDarken2000(benchmark::State& state)
     buffer.open(QIODevice::WriteOnly);
     logo.save(&buffer, "PNG");
     QTemporaryDir dir;
-    RemoteLogos logos(RemoteLogos::Options{dir.filePath(QStringLiteral("airline-logos")), {}});
+    Pictures pictures(nullptr);
+    RemoteLogos logos(pictures, RemoteLogos::Options{dir.filePath(QStringLiteral("airline-logos"))});
     const int before = RemoteLogos::guiThreadScans();
     QCoro::Task<std::optional<QImage>> task =
         logos.image(QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())), true);

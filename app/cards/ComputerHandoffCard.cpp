@@ -4,7 +4,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -381,7 +381,7 @@ std::optional<QImage> ComputerHandoffCard::snapshotImage(const QString& address)
         QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return std::nullopt;
-    return ChatPictures::decode(decoded.decoded, QSize());
+    return Pictures::decode(decoded.decoded, QSize());
 }
 
 void ComputerHandoffCard::decodeSnapshot(const QString& address)

@@ -5,7 +5,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
-#include "app/state/CardPictureLoader.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"
@@ -96,13 +96,13 @@ void DesktopProductPicture::load()
     const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
     const QSize pixels(int(std::ceil(std::max(width(), m_look.px(48)) * ratio)),
                        int(std::ceil(std::max(height(), m_look.px(48)) * ratio)));
-    CardPictureLoader::of(m_context).load(key, m_agentId, CardPictureLoader::pictureCap, CardPictureLoader::Source::Web,
-                                          m_fit ? QSize() : pixels, this, [self, key](std::optional<QImage> image) {
-                                              if (!self || !image || self->m_loadKey != key)
-                                                  return;
-                                              self->m_loaded = std::move(*image);
-                                              self->update();
-                                          });
+    m_context.pictures().load(Pictures::Ask{key, m_agentId, Pictures::cardBudget, Pictures::From::web},
+                              m_fit ? QSize() : pixels, this, [self, key](std::optional<QImage> image) {
+                                  if (!self || !image || self->m_loadKey != key)
+                                      return;
+                                  self->m_loaded = std::move(*image);
+                                  self->update();
+                              });
 }
 
 void DesktopProductPicture::paintEvent(QPaintEvent*)

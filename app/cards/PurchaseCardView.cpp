@@ -8,7 +8,7 @@
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
-#include "app/state/CardPictureLoader.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PopoverPlace.h"
@@ -579,39 +579,39 @@ PurchaseCard PurchaseCardView::shownCard() const
 void PurchaseCardView::startLoads()
 {
     const PurchaseCard& own = *m_card.card;
-    CardPictureLoader& loader = CardPictureLoader::of(context());
+    Pictures& pictures = context().pictures();
     std::weak_ptr<State> weak = m_state;
     QPointer<CardViewState> views(&viewState());
     const QString entry = entryId();
     if (own.preview && !own.flight && own.preview->url != m_state->pictureKey) {
         m_state->pictureKey = own.preview->url;
         const QSize cover(look().px(976), look().px(610));
-        loader.load(own.preview->url, agentId(), CardPictureLoader::pictureCap, CardPictureLoader::Source::WebOrAgent,
-                    cover, &viewState(), [weak, views, entry](std::optional<QImage> image) {
-                        const std::shared_ptr<State> state = weak.lock();
-                        if (!state)
-                            return;
-                        // What loaded before stays until another picture replaces it.
-                        if (image)
-                            state->picture = std::move(image);
-                        else
-                            state->pictureMissing = true;
-                        if (views)
-                            views->touch(entry);
-                    });
+        pictures.load(Pictures::Ask{own.preview->url, agentId(), Pictures::cardBudget, Pictures::From::webOrAgentFile},
+                      cover, &viewState(), [weak, views, entry](std::optional<QImage> image) {
+                          const std::shared_ptr<State> state = weak.lock();
+                          if (!state)
+                              return;
+                          // What loaded before stays until another picture replaces it.
+                          if (image)
+                              state->picture = std::move(image);
+                          else
+                              state->pictureMissing = true;
+                          if (views)
+                              views->touch(entry);
+                      });
     }
     if (own.icon && own.icon->url != m_state->iconKey) {
         m_state->iconKey = own.icon->url;
-        loader.load(own.icon->url, agentId(), CardPictureLoader::iconCap, CardPictureLoader::Source::WebOrAgent,
-                    QSize(look().px(48), look().px(48)), &viewState(),
-                    [weak, views, entry](std::optional<QImage> image) {
-                        const std::shared_ptr<State> state = weak.lock();
-                        if (!state || !image)
-                            return;
-                        state->shopIcon = std::move(image);
-                        if (views)
-                            views->touch(entry);
-                    });
+        pictures.load(Pictures::Ask{own.icon->url, agentId(), Pictures::iconBudget, Pictures::From::webOrAgentFile},
+                      QSize(look().px(48), look().px(48)), &viewState(),
+                      [weak, views, entry](std::optional<QImage> image) {
+                          const std::shared_ptr<State> state = weak.lock();
+                          if (!state || !image)
+                              return;
+                          state->shopIcon = std::move(image);
+                          if (views)
+                              views->touch(entry);
+                      });
     }
 }
 

@@ -4,7 +4,7 @@
 #include "app/render/BubbleParts.h"
 #include "app/render/DrawingView.h"
 #include "app/render/PictureStrip.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/render/MentionClicks.h"
@@ -378,7 +378,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         }
         y = bottom;
         if (m_host) {
-            ChatPictures& pictures = ChatPictures::of(m_host->context);
+            Pictures& pictures = m_host->context.pictures();
             QSet<QString> urls;
             for (const ChatImage& image : bubble.images) {
                 pictures.request(image.url, input.agentId);
@@ -389,7 +389,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             if (m_host->owner) {
                 RowHost* host = m_host;
                 const QString rowId = input.row.id();
-                m_picturesWatch = QObject::connect(&pictures, &ChatPictures::changed, m_host->owner,
+                m_picturesWatch = QObject::connect(&pictures, &Pictures::changed, m_host->owner,
                                                    [host, rowId, urls](const QString& url) {
                                                        if (urls.contains(url) && host->relayoutRow)
                                                            host->relayoutRow(rowId);
@@ -788,7 +788,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     // Pictures: the grey place until each one is loaded and decoded at the
     // size shown (off this thread).
     if (!m_pictures.isEmpty()) {
-        ChatPictures* pictures = m_host ? &ChatPictures::of(m_host->context) : nullptr;
+        Pictures* pictures = m_host ? &m_host->context.pictures() : nullptr;
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (qsizetype i = 0; i < m_pictures.size(); ++i) {
             const QRectF& rect = m_pictures[i];
@@ -815,7 +815,7 @@ QStringList BubbleLayout::pictureMenu(qsizetype index) const
     if (!m_host || index < 0 || index >= m_bubbleValue.images.size())
         return {};
     const QString url = m_bubbleValue.images[index].url;
-    return BubbleRow::pictureMenu(url, ChatPictures::of(m_host->context).decodes(url));
+    return BubbleRow::pictureMenu(url, m_host->context.pictures().decodes(url));
 }
 
 bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint global)
@@ -828,7 +828,7 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
     if (entries.isEmpty())
         return false;
     const QString url = m_bubbleValue.images[index].url;
-    ChatPictures* pictures = &ChatPictures::of(at.host.context);
+    Pictures* pictures = &at.host.context.pictures();
     QWidget* window = at.viewport ? at.viewport->window() : nullptr;
     QMenu menu(at.viewport);
     for (const QString& entry : entries) {

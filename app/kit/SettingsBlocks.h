@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppStore;
+class Pictures;
 class Spinner;
 class Theme;
 struct Look;
@@ -416,7 +417,7 @@ class SettingsAccountFace : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsAccountFace(Theme& theme, AppStore& store, qreal size, QWidget* parent = nullptr);
+    SettingsAccountFace(Theme& theme, AppStore& store, Pictures& pictures, qreal size, QWidget* parent = nullptr);
     // The letters drawn now.
     QString initialsText() const;
     QSize sizeHint() const override;
@@ -429,6 +430,7 @@ private:
 
     Theme& m_theme;
     AppStore& m_store;
+    Pictures& m_pictures;
     qreal m_size;
     QUrl m_url;
 };

@@ -3,7 +3,7 @@
 
 #include "app/kit/SettingsBlocks.h"
 
-#include "app/state/AccountPicture.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -444,11 +444,16 @@ bool SettingsSymbolPicker::event(QEvent* event)
 
 // ---- Account face -----------------------------------------------------------
 
-SettingsAccountFace::SettingsAccountFace(Theme& theme, AppStore& store, qreal size, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_size(size)
+SettingsAccountFace::SettingsAccountFace(Theme& theme, AppStore& store, Pictures& pictures, qreal size,
+                                         QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_pictures(pictures), m_size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&store, &AppStore::accountChanged, this, &SettingsAccountFace::follow);
+    connect(&pictures, &Pictures::changed, this, [this](const QString& url) {
+        if (!m_url.isEmpty() && url == m_url.toString())
+            update();
+    });
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(m_size), look.px(m_size));
         update();
@@ -461,8 +466,7 @@ void SettingsAccountFace::follow()
     const std::optional<Account>& account = m_store.account();
     m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
     // The picture loader takes https only; the initials show until it lands.
-    if (!m_url.isEmpty())
-        AccountPicture::load(m_url, this, [this] { update(); });
+    m_pictures.requestAccountPicture(m_url);
     update();
 }
 
@@ -492,12 +496,11 @@ void SettingsAccountFace::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(SettingsColours::text(look, 0.6));
     painter.drawText(square, Qt::AlignCenter, initialsText());
-    const QImage picture = m_url.isEmpty() ? QImage() : AccountPicture::cached(m_url);
-    if (!picture.isNull()) {
+    if (const std::optional<QImage> picture = m_pictures.accountPicture(m_url)) {
         painter.save();
         painter.setClipPath(circle);
-        const QSizeF size = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(square.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+        const QSizeF size = QSizeF(picture->size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(square.center() - QPointF(size.width() / 2, size.height() / 2), size), *picture);
         painter.restore();
     }
     QPen border(SettingsColours::text(look, 0.05), 1);

@@ -16,7 +16,6 @@ class QPainter;
 
 namespace pelmar {
 
-class ChatPictures;
 class Viewers;
 
 // The pictures of one message, laid out and painted by the bubble row (no

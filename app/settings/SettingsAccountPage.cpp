@@ -2,6 +2,7 @@
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -358,7 +359,7 @@ SettingsAccountPage::SettingsAccountPage(AppContext& context, QWidget* parent) :
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    m_face = new SettingsAccountFace(theme, store, 44, this);
+    m_face = new SettingsAccountFace(theme, store, context.pictures(), 44, this);
     header->addWidget(m_face);
     auto* names = new QVBoxLayout;
     m_nameTitle = new QLabel(this);

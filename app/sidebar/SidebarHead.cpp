@@ -2,10 +2,10 @@
 
 #include "app/computer/RosterNotice.h"
 #include "app/signin/AccountMenuPopup.h"
-#include "app/state/AccountPicture.h"
 #include "app/state/AccountState.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
+#include "app/state/Pictures.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
@@ -138,6 +138,10 @@ AccountDisc::AccountDisc(AppContext& context, QWidget* parent)
         update();
     });
     connect(&context.store(), &AppStore::accountChanged, this, &AccountDisc::follow);
+    connect(&context.pictures(), &Pictures::changed, this, [this](const QString& url) {
+        if (!m_url.isEmpty() && url == m_url.toString())
+            update();
+    });
     connect(this, &QAbstractButton::clicked, this, [this] { openAccountMenu(m_context, this); });
     follow();
 }
@@ -146,8 +150,7 @@ void AccountDisc::follow()
 {
     const std::optional<Account>& account = m_context.store().account();
     m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
-    if (!m_url.isEmpty())
-        AccountPicture::load(m_url, this, [this] { update(); });
+    m_context.pictures().requestAccountPicture(m_url);
     update();
 }
 
@@ -159,7 +162,7 @@ QString AccountDisc::initialsText() const
 
 bool AccountDisc::hasPicture() const
 {
-    return !m_url.isEmpty() && !AccountPicture::cached(m_url).isNull();
+    return m_context.pictures().accountPicture(m_url).has_value();
 }
 
 void AccountDisc::grow(bool hovering)
@@ -207,12 +210,11 @@ void AccountDisc::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.72 * 255)));
     painter.drawText(circleRect, Qt::AlignCenter, initialsText());
-    const QImage picture = m_url.isEmpty() ? QImage() : AccountPicture::cached(m_url);
-    if (!picture.isNull()) {
+    if (const std::optional<QImage> picture = m_context.pictures().accountPicture(m_url)) {
         painter.setClipPath(circle);
         // Aspect fill.
-        const QSizeF size = QSizeF(picture.size()).scaled(circleRect.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(circleRect.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+        const QSizeF size = QSizeF(picture->size()).scaled(circleRect.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(circleRect.center() - QPointF(size.width() / 2, size.height() / 2), size), *picture);
     }
 }
 

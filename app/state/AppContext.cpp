@@ -10,6 +10,7 @@
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
+#include "app/state/Pictures.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
@@ -56,6 +57,12 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     session.clock = m_clock;
     session.sleeper = m_sleeper;
     m_session = std::make_unique<DesktopSession>(session);
+    m_pictures = std::make_unique<Pictures>(&m_session->store());
+    // What one account loaded is not kept for the next.
+    connect(m_session.get(), &DesktopSession::phaseChanged, m_pictures.get(), [this] {
+        if (m_session->phase() == DesktopSession::Phase::signedOut)
+            m_pictures->clear();
+    });
 
     m_window = std::make_unique<WindowState>(*m_settings, m_flags);
     m_layout = std::make_unique<SidebarLayout>(*m_settings);
@@ -118,6 +125,7 @@ AppContext::~AppContext()
     m_viewers.reset();
     m_layout.reset();
     m_window.reset();
+    m_pictures.reset();
     m_session.reset();
 }
 

@@ -29,6 +29,7 @@ class FeedbackSheets;
 class NewChatState;
 class OwnerAuthenticator;
 class PaneState;
+class Pictures;
 class PluginsState;
 class SearchState;
 class SettingsState;
@@ -40,7 +41,7 @@ class Viewers;
 class WindowState;
 
 // The window-level models, made once and handed to every view: the sign-in
-// session (and through it the store), the window's state, the sidebar,
+// session (and through it the store), the pictures, the window's state, the sidebar,
 // search, new-chat, pane, settings, connectors, account and viewer states,
 // the overlay flags the keyboard reads, and the theme. Views take it by
 // reference; nothing here is global. It makes no widget: the composition
@@ -88,6 +89,8 @@ public:
     SidebarState& sidebar() const { return *m_sidebar; }
     SearchState& search() const { return *m_search; }
     NewChatState& newChat() const { return *m_newChat; }
+    // Every picture shown from an address: one fetch, cache and decoder.
+    Pictures& pictures() const { return *m_pictures; }
     // The chips of unsent drafts, by chat key.
     ChipDrafts& chipDrafts() const { return *m_chipDrafts; }
     PaneState& pane() const { return *m_pane; }
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<ColorSchemePortal> m_portal;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<DesktopSession> m_session;
+    std::unique_ptr<Pictures> m_pictures;
     std::unique_ptr<WindowState> m_window;
     std::unique_ptr<SidebarLayout> m_layout;
     std::unique_ptr<Viewers> m_viewers;

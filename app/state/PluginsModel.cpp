@@ -1,6 +1,7 @@
 #include "app/state/PluginsModel.h"
 
 #include "app/state/DesktopConnector.h"
+#include "app/state/Pictures.h"
 #include "core/agents/Agent.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -598,17 +599,11 @@ QImage PluginsModel::decodeLogo(const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (!format.isEmpty() && format != "svg" && format != "svgz") {
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > maxLogoPixels)
-            return {};
-        QImage image = reader.read();
-        if (!image.isNull() && qint64(image.width()) * image.height() <= maxLogoPixels)
-            return image;
-        return {};
-    }
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    // A raster picture goes through the pictures' one decoder; a logo drawn
+    // as an SVG is drawn here.
+    if (!format.isEmpty() && format != "svg" && format != "svgz")
+        return Pictures::decode(bytes).value_or(QImage());
     QSvgRenderer svg(bytes);
     if (!svg.isValid())
         return {};

@@ -1,9 +1,8 @@
 #include "app/state/RemoteLogos.h"
 
+#include "app/state/Pictures.h"
 #include "core/diagnostics/Trace.h"
-#include "core/requests/LinkMetadataReader.h"
 #include "desktop/DesktopPaths.h"
-#include "desktop/ImageData.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -91,23 +89,6 @@ int remoteLogosRound(double value)
     return int(std::floor(value + 0.5));
 }
 
-// The bytes of a "data:" address: base64 or percent-encoded text.
-std::optional<QByteArray> remoteLogosDataBytes(const QString& address)
-{
-    const qsizetype comma = address.indexOf(u',');
-    if (comma < 0)
-        return std::nullopt;
-    const QString meta = address.mid(5, comma - 5);
-    const QByteArray payload = QByteArray::fromPercentEncoding(address.mid(comma + 1).toLatin1());
-    if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
-        const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return std::nullopt;
-        return *decoded;
-    }
-    return payload;
-}
-
 // The load's disk and pixel work, on the thread pool: the cached file when
 // it decodes, else nothing (the caller downloads).
 std::optional<QImage> remoteLogosReadFile(const QString& path)
@@ -180,22 +161,9 @@ int RemoteLogos::guiThreadScans()
 
 std::optional<QImage> RemoteLogos::decode(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
     // Vector pictures go through `drawSVG` and its size rule, never the
     // image plugins.
-    const QByteArray format = reader.format().toLower();
-    if (format.startsWith("svg"))
-        return std::nullopt;
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxImagePixels)
-        return std::nullopt;
-    QImage picture = reader.read();
-    if (picture.isNull() || qint64(picture.width()) * picture.height() > maxImagePixels)
-        return std::nullopt;
-    return picture;
+    return Pictures::decode(bytes);
 }
 
 std::optional<QImage> RemoteLogos::trim(const QImage& picture)
@@ -419,12 +387,15 @@ QString RemoteLogos::filePath(const QString& address) const
 
 // --- The fetcher -----------------------------------------------------------------
 
-RemoteLogos::RemoteLogos(QObject* parent)
-    : RemoteLogos(Options{QDir(DesktopPaths::cache()).filePath(QStringLiteral("airline-logos")), {}}, parent)
+RemoteLogos::RemoteLogos(Pictures& pictures, QObject* parent)
+    : RemoteLogos(pictures, Options{QDir(DesktopPaths::cache()).filePath(QStringLiteral("airline-logos"))}, parent)
 {
 }
 
-RemoteLogos::RemoteLogos(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {}
+RemoteLogos::RemoteLogos(Pictures& pictures, Options options, QObject* parent)
+    : QObject(parent), m_pictures(pictures), m_options(std::move(options))
+{
+}
 
 RemoteLogos::~RemoteLogos() = default;
 
@@ -432,28 +403,21 @@ RemoteLogos& RemoteLogos::shared()
 {
     if (RemoteLogos* set = remoteLogosShared())
         return *set;
-    // Made once and kept for the life of the process.
-    static RemoteLogos* const builtIn = new RemoteLogos;
+    // Made once and kept for the life of the process, with pictures of its
+    // own that see only the web (loads under way at the end go with it).
+    static Pictures* const pictures = new Pictures(nullptr);
+    static RemoteLogos* const builtIn = new RemoteLogos(*pictures);
     return *builtIn;
 }
 
-void RemoteLogos::setShared(RemoteLogos* logos)
+RemoteLogos* RemoteLogos::setShared(RemoteLogos* logos)
 {
-    remoteLogosShared() = logos;
+    return std::exchange(remoteLogosShared(), logos);
 }
 
 void RemoteLogos::setPhotographer(Photographer photographer)
 {
     remoteLogosPhotographer() = std::move(photographer);
-}
-
-LinkMetadataReader& RemoteLogos::reader()
-{
-    if (!m_reader) {
-        m_manager = new QNetworkAccessManager(this);
-        m_reader = std::make_unique<LinkMetadataReader>(m_manager, m_options.vetting);
-    }
-    return *m_reader;
 }
 
 QCoro::Task<std::optional<QImage>> RemoteLogos::image(QUrl url, bool dark)
@@ -522,20 +486,11 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::fetch(QUrl url)
     co_return picture;
 }
 
-QCoro::Task<std::optional<QByteArray>> RemoteLogos::download(QUrl url, QString address)
+QCoro::Task<std::optional<QByteArray>> RemoteLogos::download(QString address)
 {
     ++m_downloads;
-    if (address.startsWith(u"data:image/"))
-        co_return remoteLogosDataBytes(address);
-    try {
-        auto fetching = reader().fetchPage(url, byteCap, QStringLiteral("image/*,*/*;q=0.8"), false);
-        const LinkMetadataReader::Page page = co_await std::move(fetching);
-        if (page.status > 399)
-            co_return std::nullopt;
-        co_return page.body;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    auto fetching = m_pictures.fetch(Pictures::Ask{address, {}, Pictures::logoBudget, Pictures::From::webOrInline});
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
@@ -555,7 +510,7 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
     if (cached || !self)
         co_return cached;
 
-    QCoro::Task<std::optional<QByteArray>> downloading = download(url, address);
+    QCoro::Task<std::optional<QByteArray>> downloading = download(address);
     const std::optional<QByteArray> bytes = co_await std::move(downloading);
     if (!bytes || !self)
         co_return std::nullopt;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/requests/LinkPreviewPolicy.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -16,17 +14,15 @@
 
 #include <qcorotask.h>
 
-class QNetworkAccessManager;
-
 namespace pelmar {
 
-class LinkMetadataReader;
+class Pictures;
 
 // The airline-logo fetcher every airline mark shares. It lives on the GUI
 // thread; the pixel work (decoding, cropping, the PNG, the dark variant)
 // runs on the thread pool. Only "https://" addresses (fetched through the
-// vetted link fetcher: public sites, at most 5 MB, a status above 399 gives
-// none) and "data:image/" addresses (decoded here) are loaded. Pictures are
+// window's pictures: public sites, at most 5 MB, a status above 399 gives
+// none) and "data:image/" addresses (decoded there) are loaded. Pictures are
 // cropped to their visible pixels and kept in memory by address, the dark
 // variant under the address and "#dark"; an address that gave nothing is
 // not asked again until the next launch; asks for an address already on
@@ -44,7 +40,6 @@ public:
     struct Options {
         // The disk cache: "airline-logos" under the client's cache folder.
         QString folder;
-        LinkPreviewPolicy::Vetting vetting;
     };
 
     static constexpr qint64 byteCap = 5 * 1024 * 1024;
@@ -53,19 +48,21 @@ public:
     static constexpr int visibleAlpha = 13;
     static constexpr int nameTail = 120;
 
-    // The fetcher with the client's cache folder and the public-site rules.
-    explicit RemoteLogos(QObject* parent = nullptr);
-    RemoteLogos(Options options, QObject* parent = nullptr);
+    // The fetcher with the client's cache folder, downloading through
+    // `pictures`.
+    explicit RemoteLogos(Pictures& pictures, QObject* parent = nullptr);
+    RemoteLogos(Pictures& pictures, Options options, QObject* parent = nullptr);
     ~RemoteLogos() override;
 
     // The logo at `url`, or its dark variant; none when there is none.
     virtual QCoro::Task<std::optional<QImage>> image(QUrl url, bool dark);
 
-    // The process's fetcher, made on first use and kept for the run.
+    // The process's fetcher, made on first use and kept for the run (with
+    // pictures of its own: it outlives every window).
     static RemoteLogos& shared();
     // Puts another fetcher in its place (none: the built-in one); the
-    // caller keeps it alive while it is set.
-    static void setShared(RemoteLogos* logos);
+    // caller keeps it alive while it is set. Gives the one set before.
+    static RemoteLogos* setShared(RemoteLogos* logos);
 
     // Draws an SVG as a browser shows it in a 96 px square (the picture's
     // bitmap, or none). Set by whoever brings a web view; unset, an SVG
@@ -108,16 +105,14 @@ public:
 private:
     QCoro::Task<std::optional<QImage>> fetch(QUrl url);
     QCoro::Task<std::optional<QImage>> load(QUrl url, QString address);
-    QCoro::Task<std::optional<QByteArray>> download(QUrl url, QString address);
-    LinkMetadataReader& reader();
+    QCoro::Task<std::optional<QByteArray>> download(QString address);
 
+    Pictures& m_pictures;
     Options m_options;
     QHash<QString, QImage> m_memory;
     QSet<QString> m_failed;
     QHash<QString, std::shared_ptr<Pending>> m_inFlight;
     int m_downloads = 0;
-    QNetworkAccessManager* m_manager = nullptr;
-    std::unique_ptr<LinkMetadataReader> m_reader;
 };
 
 } // namespace pelmar

@@ -1,6 +1,7 @@
 #include "app/viewers/MediaViewer.h"
 
 #include "app/state/AppContext.h"
+#include "app/state/Pictures.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -11,21 +12,17 @@
 #include "app/viewers/PointerZoom.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
-#include "core/requests/LinkMetadataReader.h"
 #include "core/store/AppStore.h"
 #include "core/viewers/FilePreview.h"
-#include "desktop/ImageData.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QEasingCurve>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
@@ -39,36 +36,7 @@
 
 namespace pelmar {
 
-struct MediaViewer::Net {
-    explicit Net(LinkPreviewPolicy::Vetting vetting) : reader(&manager, std::move(vetting))
-    {
-        reader.setRequestLimit(MediaViewer::requestLimit);
-    }
-    QNetworkAccessManager manager;
-    LinkMetadataReader reader;
-};
-
 namespace {
-
-// A picture's bytes decoded with the pixel and allocation limits; SVG (a
-// document, not a picture) is refused.
-QImage mediaViewerDecode(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(512);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty() || format.startsWith("svg"))
-        return {};
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxImagePixels)
-        return {};
-    return reader.read();
-}
 
 // The round symbol buttons: previous and next (white at 0.92 on a circle of
 // white at 0.14), and the close button (white at 0.85, no ground).
@@ -368,39 +336,33 @@ private:
     QPointF m_fromOffset;
 };
 
-// The loads: web addresses through the vetted fetch, everything else
-// through the store; the bytes go back to the viewer if it is still there.
+// The loads: pictures through the window's pictures (kept ones at once),
+// films from the agent's computer through the store, web films streamed;
+// what arrives goes back to the viewer if it is still there.
 class MediaViewerLoad {
 public:
-    static QCoro::Task<> run(QPointer<MediaViewer> viewer, std::shared_ptr<MediaViewer::Net> net, AppStore* store,
-                             MediaItem item, bool film, CancelToken token)
+    static QCoro::Task<> run(QPointer<MediaViewer> viewer, Pictures* pictures, AppStore* store, MediaItem item,
+                             bool film, CancelToken token)
     {
         std::optional<QByteArray> bytes;
         const QUrl parsed(item.url, QUrl::StrictMode);
         if (film && item.url.startsWith(u"https://") && parsed.isValid()) {
-            co_await stream(viewer, net, item, parsed, token);
+            co_await stream(viewer, pictures, item, parsed, token);
             co_return;
         }
-        if (item.url.startsWith(u"https://") && parsed.isValid()) {
-            try {
-                auto fetching = net->reader.fetchPage(parsed, film ? MediaViewer::filmCap : MediaViewer::pictureCap,
-                                                      film ? QStringLiteral("video/*") : QStringLiteral("image/*"),
-                                                      false, token);
-                const LinkMetadataReader::Page page = co_await std::move(fetching);
-                if (page.status >= 200 && page.status <= 299 && !page.body.isEmpty())
-                    bytes = page.body;
-            } catch (...) {
+        if (film) {
+            if (!item.url.startsWith(u"https://")) {
+                auto reading = store->readPreview(item.url, item.agentId);
+                const AppStore::PreviewRead read = co_await std::move(reading);
+                if (read.kind == AppStore::PreviewRead::Kind::ready && read.data.size() <= MediaViewer::filmCap)
+                    bytes = read.data;
             }
-        } else if (film) {
-            auto reading = store->readPreview(item.url, item.agentId);
-            const AppStore::PreviewRead read = co_await std::move(reading);
-            if (read.kind == AppStore::PreviewRead::Kind::ready && read.data.size() <= MediaViewer::filmCap)
-                bytes = read.data;
+        } else if (const std::optional<QByteArray> kept = pictures->bytes(item.url)) {
+            bytes = kept;
         } else {
-            auto reading = store->readAttachmentImage(item.url, item.agentId, MediaViewer::pictureCap, true);
-            bytes = co_await std::move(reading);
-            if (bytes && bytes->size() > MediaViewer::pictureCap)
-                bytes.reset();
+            auto fetching = pictures->fetch(
+                Pictures::Ask{item.url, item.agentId, Pictures::chatBudget, Pictures::From::webOrAgent, true}, token);
+            bytes = co_await std::move(fetching);
         }
         if (!viewer)
             co_return;
@@ -416,7 +378,7 @@ public:
         promise->start();
         QFuture<QImage> future = promise->future();
         QThreadPool::globalInstance()->start([promise, data = *bytes] {
-            promise->addResult(mediaViewerDecode(data));
+            promise->addResult(Pictures::decode(data).value_or(QImage()));
             promise->finish();
         });
         co_await future;
@@ -432,8 +394,8 @@ public:
     // A web film: the vetted fetch feeds its stream piece by piece, and the
     // player starts once the server answered 2xx; a failure before that is
     // "Couldn't load media", one after it ends the film where it got to.
-    static QCoro::Task<> stream(QPointer<MediaViewer> viewer, std::shared_ptr<MediaViewer::Net> net, MediaItem item,
-                                QUrl url, CancelToken token)
+    static QCoro::Task<> stream(QPointer<MediaViewer> viewer, Pictures* pictures, MediaItem item, QUrl url,
+                                CancelToken token)
     {
         const QPointer<FilmStream> film = viewer->startStream(item.url, item.name.value_or(FilePreview::fileName(item.url)));
         bool playing = false;
@@ -454,7 +416,7 @@ public:
                 film->append(piece);
         };
         try {
-            auto fetching = net->reader.fetchStream(url, QStringLiteral("video/*"), std::move(stream), token);
+            auto fetching = pictures->stream(url, QStringLiteral("video/*"), std::move(stream), token);
             co_await std::move(fetching);
         } catch (...) {
         }
@@ -468,10 +430,8 @@ public:
     }
 };
 
-MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent,
-                         Options options)
-    : QWidget(parent), m_context(context), m_items(std::move(items)),
-      m_net(std::make_shared<Net>(std::move(options.vetting)))
+MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent)
+    : QWidget(parent), m_context(context), m_items(std::move(items))
 {
     setObjectName(QStringLiteral("mediaViewer"));
     const qsizetype n = m_items.size();
@@ -777,7 +737,8 @@ void MediaViewer::load(const MediaItem& item, bool current)
         return;
     m_loading.insert(item.url);
     Q_UNUSED(current);
-    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), m_net, &m_context.store(), item, film, m_closing));
+    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), &m_context.pictures(), &m_context.store(), item,
+                                     film, m_closing));
 }
 
 void MediaViewer::fail(const QString& url)

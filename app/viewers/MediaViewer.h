@@ -3,7 +3,6 @@
 #include "app/state/Viewers.h"
 #include "app/ui/Look.h"
 #include "core/base/CancelToken.h"
-#include "core/requests/LinkPreviewPolicy.h"
 
 #include <QHash>
 #include <QImage>
@@ -45,7 +44,6 @@ class MediaViewer final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qint64 pictureCap = 62914560;
     // A film read whole from the agent's computer, at most.
     static constexpr qint64 filmCap = 26214400;
     // A web film streams as it loads, held in memory at most this large,
@@ -53,15 +51,9 @@ public:
     static constexpr qint64 filmStreamCap = 512LL * 1024 * 1024;
     static constexpr std::chrono::milliseconds filmStreamTime{30 * 60 * 1000};
     static constexpr std::chrono::milliseconds filmStreamSilence{30000};
-    static constexpr std::chrono::milliseconds requestLimit{30000};
     static constexpr qreal maxScale = 4;
 
-    struct Options {
-        LinkPreviewPolicy::Vetting vetting;
-    };
-
-    MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent = nullptr,
-                Options options = Options());
+    MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent = nullptr);
     ~MediaViewer() override;
 
     const QList<MediaItem>& items() const { return m_items; }
@@ -132,7 +124,6 @@ protected:
 private:
     friend class MediaStage;
     friend class MediaViewerLoad;
-    struct Net;
 
     void stageResized(QSizeF size);
     void refresh();
@@ -158,7 +149,6 @@ private:
     QSet<QString> m_loading;
     QSizeF m_cell;
     Look m_look;
-    std::shared_ptr<Net> m_net;
     CancelToken m_closing;
     std::vector<std::unique_ptr<TemporaryCopy>> m_copies;
 

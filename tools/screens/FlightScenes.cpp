@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
+#include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -163,7 +164,8 @@ RemoteLogos& flightScenesLogos()
 {
     static RemoteLogos* logos = [] {
         static QTemporaryDir folder;
-        auto* made = new RemoteLogos(RemoteLogos::Options{folder.filePath(QStringLiteral("airline-logos")), {}});
+        static Pictures pictures(nullptr);
+        auto* made = new RemoteLogos(pictures, RemoteLogos::Options{folder.filePath(QStringLiteral("airline-logos"))});
         QDir().mkpath(made->folder());
         for (const char* code : {"DL", "AS", "F9", "WN"}) {
             const QString address = QStringLiteral("https://images.example/airlines/%1.png").arg(QLatin1String(code));

@@ -7,6 +7,7 @@
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
 #include "app/state/PaneState.h"
+#include "app/state/Pictures.h"
 #include "app/state/WindowState.h"
 #include "core/search/FlightPane.h"
 
@@ -51,6 +52,9 @@ FlightOffer contentOffer(const QString& airline, const QString& price, const QSt
 // Records what the marks ask of the logo fetcher.
 class ContentLogos final : public RemoteLogos {
 public:
+    // Asks nothing of its pictures (it answers every ask itself).
+    ContentLogos() : RemoteLogos(pictures) {}
+    Pictures pictures{nullptr};
     QStringList asked;
     QCoro::Task<std::optional<QImage>> image(QUrl url, bool dark) override
     {

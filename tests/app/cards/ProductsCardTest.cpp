@@ -1,13 +1,14 @@
 #include "app/cards/DesktopProductSheet.h"
 #include "app/cards/ProductsCardView.h"
 #include "app/kit/CardParts.h"
-#include "app/state/CardPictureLoader.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/SheetOutsideClicks.h"
 #include "app/ui/Theme.h"
 
 #include "app/cards/CardTestData.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackVetting.h"
 #include "support/Needs.h"
 #include "support/TempDir.h"
 
@@ -303,18 +304,9 @@ protected:
                           "image/svg+xml");
         });
         server->start();
-        LinkPreviewPolicy::Vetting vetting;
-        const QString port = QString::number(server->port());
-        vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
-            const QUrl url(text);
-            if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && QString::number(url.port()) == port)
-                return url;
-            return LinkPreviewPolicy::allowedURL(text);
-        };
-        vetting.allowedAddress = [](const QHostAddress& address) {
-            return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
-        };
-        loader = new CardPictureLoader(*app.context, {vetting}, app.context.get());
+        const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server->port());
+        loader = &app.context->pictures();
+        loader->setVetting(vetting);
     }
     void TearDown() override
     {
@@ -339,7 +331,7 @@ protected:
 
     test::TempDir dir;
     std::unique_ptr<test::LoopbackServer> server;
-    CardPictureLoader* loader = nullptr;
+    Pictures* loader = nullptr;
 
 private:
     QSslConfiguration m_savedTLS;

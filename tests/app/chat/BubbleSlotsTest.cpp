@@ -3,7 +3,7 @@
 #include "app/render/PictureStrip.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 
@@ -157,7 +157,7 @@ TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
     QByteArray png;
     QBuffer buffer(&png);
     image.save(&buffer, "PNG");
-    ChatPictures& pictures = ChatPictures::of(*app.context);
+    Pictures& pictures = app.context->pictures();
     pictures.put("/home/agent/b.png", png);
     ASSERT_TRUE(waitUntil([&] {
         pictures.picture("/home/agent/b.png", QSize(40, 30));

@@ -139,7 +139,7 @@ TEST_F(SettingsBlocksTest, TheSymbolPickerReportsOtherCells)
 
 TEST_F(SettingsBlocksTest, TheAccountFaceShowsInitialsOrAQuestionMark)
 {
-    SettingsAccountFace face(theme(), h.store(), 44);
+    SettingsAccountFace face(theme(), h.store(), h.context->pictures(), 44);
     EXPECT_EQ(face.initialsText(), "?");
     h.store().setAccount(Account{QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt});
     EXPECT_EQ(face.initialsText(), Account({QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt}).initials());

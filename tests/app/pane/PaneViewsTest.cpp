@@ -6,6 +6,7 @@
 #include "app/pane/ChannelsModel.h"
 #include "app/kit/AirlineMark.h"
 #include "app/pane/FlightPage.h"
+#include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"
 #include "app/pane/GroupMembersBody.h"
 #include "app/pane/PaneHead.h"
@@ -546,6 +547,9 @@ TEST(FlightPageTexts, WaysSummaryAndTimes)
 // Records the logos the marks ask for.
 class PaneLogos final : public RemoteLogos {
 public:
+    // Asks nothing of its pictures (it answers every ask itself).
+    PaneLogos() : RemoteLogos(pictures) {}
+    Pictures pictures{nullptr};
     QStringList asked;
     QCoro::Task<std::optional<QImage>> image(QUrl url, bool) override
     {

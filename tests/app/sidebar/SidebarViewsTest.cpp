@@ -3,9 +3,9 @@
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarHead.h"
-#include "app/state/AccountPicture.h"
 #include "app/sidebar/SidebarMenus.h"
 #include "app/state/NewChatState.h"
+#include "app/state/Pictures.h"
 #include "app/state/SearchState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
@@ -19,6 +19,7 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackVetting.h"
 #include "support/Needs.h"
 
 #include <QApplication>
@@ -439,7 +440,8 @@ TEST(SidebarFrame, RosterNoticesAndRetry)
 }
 
 // The account picture over a loopback https site: an image, then an error
-// page that leaves the initials.
+// page that leaves the initials, then a body far over the picture's budget
+// that is refused as soon as its length is announced (never read whole).
 TEST(SidebarFrame, AccountPictureHttpsOnly)
 {
     test::TempDir dir;
@@ -465,33 +467,59 @@ TEST(SidebarFrame, AccountPictureHttpsOnly)
         r.status = 500;
         r.set_content("<html>oops</html>", "text/html");
     });
+    // A picture followed by 64 MiB of padding: what a reader that keeps the
+    // whole answer and cuts it afterwards would still show.
+    constexpr size_t padded = 64 * 1024 * 1024;
+    std::atomic<size_t> paddingSent = 0;
+    server.http().Get("/padded.png", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(padded, "image/png", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::string chunk(std::min<size_t>(length, 1 << 20), '\0');
+            if (offset == 0)
+                chunk.replace(0, size_t(png.size()), png.toStdString());
+            paddingSent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
     server.start();
     const QString base = server.base().replace("http://", "https://");
+
+    test::AppHarness app(false);
+    Pictures& pictures = app.context->pictures();
+    const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server.port());
+    pictures.setVetting(vetting);
 
     auto waitFor = [](const std::function<bool()>& done) {
         for (int i = 0; i < 200 && !done(); ++i)
             QTest::qWait(20);
         return done();
     };
-    bool arrived = false;
-    QObject owner;
-    AccountPicture::load(QUrl(base + "/me.png"), &owner, [&] { arrived = true; });
-    AccountPicture::load(QUrl(base + "/me.png"), &owner, [] {});
-    EXPECT_TRUE(waitFor([&] { return arrived; }));
-    EXPECT_EQ(AccountPicture::cached(QUrl(base + "/me.png")).pixelColor(4, 4), QColor(Qt::red));
-    AccountPicture::load(QUrl(base + "/me.png"), &owner, [] {});
+    const QUrl me(base + "/me.png");
+    pictures.requestAccountPicture(me);
+    pictures.requestAccountPicture(me);
+    EXPECT_TRUE(waitFor([&] { return pictures.accountPicture(me).has_value(); }));
+    EXPECT_EQ(pictures.accountPicture(me).value_or(QImage()).pixelColor(4, 4), QColor(Qt::red));
+    pictures.requestAccountPicture(me);
     QTest::qWait(100);
     EXPECT_EQ(hits.load(), 1);
 
-    bool broken = false;
-    AccountPicture::load(QUrl(base + "/broken.png"), &owner, [&] { broken = true; });
+    const QUrl broken(base + "/broken.png");
+    pictures.requestAccountPicture(broken);
     QTest::qWait(500);
-    EXPECT_FALSE(broken);
-    EXPECT_TRUE(AccountPicture::cached(QUrl(base + "/broken.png")).isNull());
+    EXPECT_FALSE(pictures.accountPicture(broken));
+
+    const QUrl large(base + "/padded.png");
+    pictures.requestAccountPicture(large);
+    EXPECT_TRUE(waitFor([&] { return !pictures.isLoading(large.toString()); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(pictures.accountPicture(large)) << "a body over the budget is no picture";
+    EXPECT_LT(paddingSent.load(), padded / 2) << "the body was read on past the budget";
+
     // Plain http is never fetched.
-    AccountPicture::load(QUrl(server.base() + "/me.png"), &owner, [] {});
+    const QUrl plain(QString(base).replace("https://", "http://") + "/me.png");
+    pictures.requestAccountPicture(plain);
     QTest::qWait(100);
     EXPECT_EQ(hits.load(), 1);
+    EXPECT_FALSE(pictures.accountPicture(plain));
     QSslConfiguration::setDefaultConfiguration(saved);
 }
 

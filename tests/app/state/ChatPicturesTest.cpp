@@ -1,6 +1,6 @@
 #include "app/render/BubbleParts.h"
 #include "app/render/PictureStrip.h"
-#include "app/state/ChatPictures.h"
+#include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
 
 #include "app/AppHarness.h"
@@ -8,6 +8,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackVetting.h"
 #include "support/Needs.h"
 #include "support/TempDir.h"
 
@@ -194,7 +195,7 @@ protected:
         });
         // Announces one byte over the cap; the fetch stops at the headers.
         server->http().Get("/big.png", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content_provider(size_t(ChatPictures::byteCap + 1), "image/png",
+            r.set_content_provider(size_t(Pictures::chatBudget.bytes + 1), "image/png",
                                    [](size_t, size_t length, httplib::DataSink& sink) {
                                        const std::string chunk(std::min<size_t>(length, 65536), 'p');
                                        return sink.write(chunk.data(), chunk.size());
@@ -208,18 +209,8 @@ protected:
 
         launch(app.store().connect(backend));
         drainEvents();
-        LinkPreviewPolicy::Vetting vetting;
-        const QString port = QString::number(server->port());
-        vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
-            const QUrl url(text);
-            if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && QString::number(url.port()) == port)
-                return url;
-            return LinkPreviewPolicy::allowedURL(text);
-        };
-        vetting.allowedAddress = [](const QHostAddress& address) {
-            return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
-        };
-        pictures = std::make_unique<ChatPictures>(*app.context, ChatPictures::Options{vetting});
+        const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server->port());
+        pictures = std::make_unique<Pictures>(&app.store(), Pictures::Options{vetting});
     }
 
     void TearDown() override
@@ -247,7 +238,7 @@ protected:
     // The picture once its decode ended (none when it failed).
     std::optional<QImage> decoded(const QString& url, QSize size)
     {
-        QSignalSpy ended(pictures.get(), &ChatPictures::changed);
+        QSignalSpy ended(pictures.get(), &Pictures::changed);
         if (std::optional<QImage> image = pictures->picture(url, size))
             return image;
         ended.wait(5000);
@@ -258,7 +249,7 @@ protected:
     AppHarness app{false};
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&app.time);
     std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<ChatPictures> pictures;
+    std::unique_ptr<Pictures> pictures;
     int served = 0;
 
 private:
@@ -297,16 +288,16 @@ TEST_F(ChatPicturesLoad, RefusedAnswersLeaveThePlaceholder)
     // The oversized and the missing ones kept no bytes at all.
     EXPECT_FALSE(pictures->bytes(address("/big.png")));
     EXPECT_FALSE(pictures->bytes(address("/missing.png")));
-    EXPECT_EQ(ChatPictures::decode(picturesHugeHeader(30000, 30000), QSize(40, 40)), std::nullopt);
-    EXPECT_EQ(ChatPictures::decode(picturesSvg(), QSize(40, 40)), std::nullopt);
-    EXPECT_TRUE(ChatPictures::decode(picturesPng(4, 4), QSize(40, 40)));
+    EXPECT_EQ(Pictures::decode(picturesHugeHeader(30000, 30000), QSize(40, 40)), std::nullopt);
+    EXPECT_EQ(Pictures::decode(picturesSvg(), QSize(40, 40)), std::nullopt);
+    EXPECT_TRUE(Pictures::decode(picturesPng(4, 4), QSize(40, 40)));
     const struct {
         const char* type;
         bool picture;
     } types[] = {{"image/png", true}, {"IMAGE/JPEG; q=1", true}, {"image/svg+xml", false},
                  {"image/svg+xml; charset=utf-8", false}, {"text/html", false}, {"", false}};
     for (const auto& each : types)
-        EXPECT_EQ(ChatPictures::isPictureType(QString::fromLatin1(each.type)), each.picture) << each.type;
+        EXPECT_EQ(Pictures::isPictureType(QString::fromLatin1(each.type)), each.picture) << each.type;
 }
 
 TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)

@@ -1,8 +1,10 @@
+#include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"
 #include "core/diagnostics/Trace.h"
 
 #include "support/EventLoop.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackVetting.h"
 #include "support/Needs.h"
 #include "support/TempDir.h"
 
@@ -105,17 +107,9 @@ protected:
 
         RemoteLogos::Options options;
         options.folder = dir.filePath("cache/airline-logos");
-        const QString port = QString::number(server->port());
-        options.vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
-            const QUrl url(text);
-            if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && QString::number(url.port()) == port)
-                return url;
-            return LinkPreviewPolicy::allowedURL(text);
-        };
-        options.vetting.allowedAddress = [](const QHostAddress& address) {
-            return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
-        };
-        logos = std::make_unique<RemoteLogos>(options);
+        const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server->port());
+        pictures = std::make_unique<Pictures>(nullptr, Pictures::Options{vetting});
+        logos = std::make_unique<RemoteLogos>(*pictures, options);
     }
 
     void TearDown() override
@@ -126,6 +120,7 @@ protected:
             QSslConfiguration::setDefaultConfiguration(m_savedTLS);
         }
         logos.reset();
+        pictures.reset();
         server.reset();
     }
 
@@ -138,6 +133,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<test::LoopbackServer> server;
+    std::unique_ptr<Pictures> pictures;
     std::unique_ptr<RemoteLogos> logos;
     std::atomic<int> hits{0};
 
@@ -164,8 +160,8 @@ TEST_F(RemoteLogosFixture, CropsAndKeepsTheCroppedPictureOnDisk)
     // the file without a download.
     EXPECT_EQ(get("/margins.png"), picture);
     EXPECT_EQ(hits, 1);
-    RemoteLogos::Options options{logos->folder(), {}};
-    RemoteLogos later(options);
+    RemoteLogos::Options options{logos->folder()};
+    RemoteLogos later(*pictures, options);
     const std::optional<QImage> again = test::run(later.image(url("/margins.png"), false));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), QSize(10, 10));
@@ -330,7 +326,8 @@ TEST(RemoteLogosPixelsTest, SvgSizesAndFileNames)
 TEST(RemoteLogosPixelsTest, InlineAddressesAreDecodedWithoutTheNetwork)
 {
     TempDir dir;
-    RemoteLogos logos(RemoteLogos::Options{dir.filePath("logos"), {}});
+    Pictures pictures(nullptr);
+    RemoteLogos logos(pictures, RemoteLogos::Options{dir.filePath("logos")});
     const QString png = "data:image/png;base64," + QString::fromLatin1(logosPng(logosWithMargins()).toBase64());
     const std::optional<QImage> picture = test::run(logos.image(QUrl(png), false));
     ASSERT_TRUE(picture);

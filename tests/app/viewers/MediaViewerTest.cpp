@@ -1,4 +1,5 @@
 #include "app/state/OverlayFlags.h"
+#include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
 #include "app/viewers/FilmPlayer.h"
 #include "app/viewers/PlayerModule.h"
@@ -9,6 +10,7 @@
 #include "app/AppHarness.h"
 #include "app/viewers/FilmStream.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackVetting.h"
 #include "support/TempDir.h"
 
 #include <httplib.h>
@@ -355,21 +357,12 @@ TEST(MediaViewerWebFilm, PlaysWhileItLoads)
 
     test::AppHarness app;
     app.start();
-    LinkPreviewPolicy::Vetting vetting;
-    const int port = server.port();
-    vetting.allowedURL = [port](const QString& text) -> std::optional<QUrl> {
-        const QUrl url(text);
-        if (url.scheme() == u"https" && url.host() == u"127.0.0.1" && url.port() == port)
-            return url;
-        return LinkPreviewPolicy::allowedURL(text);
-    };
-    vetting.allowedAddress = [](const QHostAddress& address) {
-        return address.isLoopback() || LinkPreviewPolicy::isPublicAddress(address);
-    };
-    const QString address = QStringLiteral("https://127.0.0.1:%1/long.webm").arg(port);
+    const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server.port());
+    const QString address = QStringLiteral("https://127.0.0.1:%1/long.webm").arg(server.port());
     const QList<MediaItem> items{MediaItem{address, "agent", std::nullopt, std::nullopt}};
     app.context->viewers().setShown(Viewers::Shown::mediaFrom(items, 0));
-    auto viewer = std::make_unique<MediaViewer>(*app.context, items, 0, nullptr, MediaViewer::Options{vetting});
+    app.context->pictures().setVetting(vetting);
+    auto viewer = std::make_unique<MediaViewer>(*app.context, items, 0, nullptr);
     viewer->resize(900, 700);
     viewer->show();
 
