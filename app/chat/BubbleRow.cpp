@@ -382,7 +382,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             QSet<QString> urls;
             for (const ChatImage& image : bubble.images) {
                 pictures.request(image.url, input.agentId);
-                urls.insert(image.url);
+                m_pictureKeys.append(Pictures::keyOf(image.url, input.agentId));
+                urls.insert(m_pictureKeys.back());
             }
             // A picture that arrives lays the row out again (its place is
             // kept; only what it shows changes).
@@ -793,8 +794,8 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         for (qsizetype i = 0; i < m_pictures.size(); ++i) {
             const QRectF& rect = m_pictures[i];
             std::optional<QImage> picture;
-            if (pictures && i < m_bubbleValue.images.size())
-                picture = pictures->picture(m_bubbleValue.images[i].url, (rect.size() * ratio).toSize());
+            if (pictures && i < m_pictureKeys.size())
+                picture = pictures->picture(m_pictureKeys[i], (rect.size() * ratio).toSize());
             ChatPicture::paint(painter, rect, picture, look);
         }
     }
@@ -812,10 +813,10 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
 
 QStringList BubbleLayout::pictureMenu(qsizetype index) const
 {
-    if (!m_host || index < 0 || index >= m_bubbleValue.images.size())
+    if (!m_host || index < 0 || index >= m_bubbleValue.images.size() || index >= m_pictureKeys.size())
         return {};
-    const QString url = m_bubbleValue.images[index].url;
-    return BubbleRow::pictureMenu(url, m_host->context.pictures().decodes(url));
+    return BubbleRow::pictureMenu(m_bubbleValue.images[index].url,
+                                  m_host->context.pictures().decodes(m_pictureKeys[index]));
 }
 
 bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint global)
@@ -828,22 +829,23 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
     if (entries.isEmpty())
         return false;
     const QString url = m_bubbleValue.images[index].url;
+    const QString key = m_pictureKeys[index];
     Pictures* pictures = &at.host.context.pictures();
     QWidget* window = at.viewport ? at.viewport->window() : nullptr;
     QMenu menu(at.viewport);
     for (const QString& entry : entries) {
         QAction* action = menu.addAction(entry);
         if (entry == bubbleRowTr("Copy image")) {
-            QObject::connect(action, &QAction::triggered, pictures, [pictures, url] {
-                pictures->fullPicture(url, [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); });
+            QObject::connect(action, &QAction::triggered, pictures, [pictures, key] {
+                pictures->fullPicture(key, [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); });
             });
         } else if (entry == bubbleRowTr("Copy image address")) {
             QObject::connect(action, &QAction::triggered, pictures,
                              [url] { QGuiApplication::clipboard()->setText(url); });
         } else {
             QPointer<QWidget> owner(window);
-            QObject::connect(action, &QAction::triggered, pictures, [pictures, url, owner] {
-                if (const std::optional<QByteArray> bytes = pictures->bytes(url))
+            QObject::connect(action, &QAction::triggered, pictures, [pictures, url, key, owner] {
+                if (const std::optional<QByteArray> bytes = pictures->bytes(key))
                     BubbleRow::savePicture(owner, url, *bytes);
             });
         }

@@ -194,6 +194,8 @@ private:
     QList<QRectF> m_pillRects;
     QSet<QString> m_mineReactions;
     QList<QRectF> m_pictures;
+    // Where each picture's bytes are kept (see Pictures::keyOf).
+    QStringList m_pictureKeys;
     bool m_picturesAlone = false;
     bool m_pictureHovered = false;
     QMetaObject::Connection m_picturesWatch;

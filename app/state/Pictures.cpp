@@ -186,42 +186,52 @@ QCoro::Task<LinkMetadataReader::Page> Pictures::stream(QUrl url, QString accept,
     co_return co_await std::move(fetching);
 }
 
+QString Pictures::keyOf(const QString& address, const QString& agentId)
+{
+    if (address.startsWith(u"https://") || address.startsWith(u"data:"))
+        return address;
+    return agentId + u'\u001f' + address;
+}
+
 void Pictures::request(const Ask& ask)
 {
-    const QString& url = ask.address;
-    if (url.isEmpty() || m_bytes.contains(url) || m_loading.contains(url))
+    if (ask.address.isEmpty())
+        return;
+    const QString url = keyOf(ask.address, ask.agentId);
+    if (m_bytes.contains(url) || m_loading.contains(url))
         return;
     m_loading.insert(url);
     ++m_loads;
-    auto task = [](QPointer<Pictures> self, Ask ask, quint64 generation) -> QCoro::Task<> {
+    auto task = [](QPointer<Pictures> self, Ask ask, QString key, quint64 generation) -> QCoro::Task<> {
         QCoro::Task<std::optional<QByteArray>> fetching = self->fetch(ask);
         std::optional<QByteArray> bytes = co_await std::move(fetching);
         if (!self)
             co_return;
         if (generation != self->m_generation)
             co_return;
-        self->m_loading.remove(ask.address);
+        self->m_loading.remove(key);
         if (!bytes)
             co_return;
-        self->keep(ask.address, *bytes);
-        Q_EMIT self->changed(ask.address);
+        self->keep(key, *bytes);
+        Q_EMIT self->changed(key);
     };
-    runDetached(task(QPointer<Pictures>(this), ask, m_generation));
+    runDetached(task(QPointer<Pictures>(this), ask, url, m_generation));
 }
 
 void Pictures::load(const Ask& ask, QSize pixels, QObject* owner, std::function<void(std::optional<QImage>)> done)
 {
     if (ask.address.isEmpty() || !done)
         return;
-    if (const auto found = m_bytes.constFind(ask.address); found != m_bytes.constEnd() &&
+    const QString key = keyOf(ask.address, ask.agentId);
+    if (const auto found = m_bytes.constFind(key); found != m_bytes.constEnd() &&
         picturesPlace(ask) != PicturesPlace::none && found->first.size() <= ask.budget.bytes) {
-        touch(ask.address);
+        touch(key);
         picturesDecodeThen(found->first, pixels, owner, std::move(done));
         return;
     }
     ++m_loads;
-    auto task = [](QPointer<Pictures> self, Ask ask, QSize pixels, QPointer<QObject> owner, quint64 generation,
-                   std::function<void(std::optional<QImage>)> done) -> QCoro::Task<> {
+    auto task = [](QPointer<Pictures> self, Ask ask, QString key, QSize pixels, QPointer<QObject> owner,
+                   quint64 generation, std::function<void(std::optional<QImage>)> done) -> QCoro::Task<> {
         QCoro::Task<std::optional<QByteArray>> fetching = self->fetch(ask);
         std::optional<QByteArray> bytes = co_await std::move(fetching);
         if (!self || !owner)
@@ -231,10 +241,11 @@ void Pictures::load(const Ask& ask, QSize pixels, QObject* owner, std::function<
             co_return;
         }
         if (generation == self->m_generation)
-            self->keep(ask.address, *bytes);
+            self->keep(key, *bytes);
         picturesDecodeThen(std::move(*bytes), pixels, owner, std::move(done));
     };
-    runDetached(task(QPointer<Pictures>(this), ask, pixels, QPointer<QObject>(owner), m_generation, std::move(done)));
+    runDetached(
+        task(QPointer<Pictures>(this), ask, key, pixels, QPointer<QObject>(owner), m_generation, std::move(done)));
 }
 
 void Pictures::keep(const QString& url, const QByteArray& bytes)

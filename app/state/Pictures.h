@@ -105,12 +105,18 @@ public:
     QCoro::Task<LinkMetadataReader::Page> stream(QUrl url, QString accept, LinkMetadataReader::Stream stream,
                                                  CancelToken token = {});
 
+    // Where an address's bytes are kept: a web or inline address by itself,
+    // any other by the agent it was read from too, since the same path on
+    // two agents' computers names two files. The cache's accessors below
+    // and `changed` speak of these keys.
+    static QString keyOf(const QString& address, const QString& agentId);
+
     // Starts loading the address into the cache unless its bytes are kept or
     // on their way.
     void request(const Ask& ask);
     void request(const QString& url, const QString& agentId) { request(Ask{url, agentId}); }
-    // The bytes as loaded (what "Save image…" writes).
-    std::optional<QByteArray> bytes(const QString& url);
+    // The bytes as loaded under a key (what "Save image…" writes).
+    std::optional<QByteArray> bytes(const QString& key);
     // The picture decoded to cover `pixels`; none until it is. Asks for a
     // decode when the bytes are there.
     std::optional<QImage> picture(const QString& url, QSize pixels);
@@ -150,8 +156,8 @@ public:
     static int guiThreadDecodes();
 
 Q_SIGNALS:
-    // Bytes or a decoded picture of the address arrived.
-    void changed(const QString& url);
+    // Bytes or a decoded picture arrived under a key.
+    void changed(const QString& key);
 
 private:
     std::shared_ptr<LinkMetadataReader> reader();

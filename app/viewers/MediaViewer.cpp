@@ -357,7 +357,7 @@ public:
                 if (read.kind == AppStore::PreviewRead::Kind::ready && read.data.size() <= MediaViewer::filmCap)
                     bytes = read.data;
             }
-        } else if (const std::optional<QByteArray> kept = pictures->bytes(item.url)) {
+        } else if (const std::optional<QByteArray> kept = pictures->bytes(Pictures::keyOf(item.url, item.agentId))) {
             bytes = kept;
         } else {
             auto fetching = pictures->fetch(

@@ -158,10 +158,11 @@ TEST_F(BubbleSlots, APictureMenuOffersWhatThePictureAllows)
     QBuffer buffer(&png);
     image.save(&buffer, "PNG");
     Pictures& pictures = app.context->pictures();
-    pictures.put("/home/agent/b.png", png);
+    const QString key = Pictures::keyOf(QStringLiteral("/home/agent/b.png"), agent);
+    pictures.put(key, png);
     ASSERT_TRUE(waitUntil([&] {
-        pictures.picture("/home/agent/b.png", QSize(40, 30));
-        return pictures.decodes("/home/agent/b.png");
+        pictures.picture(key, QSize(40, 30));
+        return pictures.decodes(key);
     }));
     EXPECT_EQ(layout->pictureMenu(1), QStringList({"Copy image", QString::fromUtf8("Save image\u2026")}));
 }

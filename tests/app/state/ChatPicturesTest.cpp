@@ -313,20 +313,37 @@ TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)
     backend->answer("rpc:readAttachmentChunk",
                     JSON::object({{"bytesBase64", QString::fromLatin1(remote.toBase64())}, {"totalSize", remote.size()}}));
     const QString url = "file://" + path;
+    const QString key = Pictures::keyOf(url, "a1");
     pictures->request(url, "a1");
-    settle(url);
+    settle(key);
     // Read on the agent's computer (waking it when it sleeps).
     ASSERT_EQ(backend->count("rpcAwake:readAttachmentChunk"), 1);
     EXPECT_EQ(JSONRead::text(backend->lastArgs("rpcAwake:readAttachmentChunk"), u"agentId"), QString("a1"));
-    EXPECT_EQ(pictures->bytes(url), remote);
-    const std::optional<QImage> image = decoded(url, QSize());
+    EXPECT_EQ(pictures->bytes(key), remote);
+    const std::optional<QImage> image = decoded(key, QSize());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(20, 10));
 
     // Sign-out forgets every picture.
     pictures->clear();
-    EXPECT_FALSE(pictures->bytes(url));
+    EXPECT_FALSE(pictures->bytes(key));
     EXPECT_EQ(pictures->keptBytes(), 0);
+}
+
+TEST_F(ChatPicturesLoad, OneAgentsFileIsNeverShownInAnothersChat)
+{
+    // The same path on two agents' computers names two files.
+    const QByteArray remote = picturesPng(20, 10);
+    backend->answer("rpc:readAttachmentChunk",
+                    JSON::object({{"bytesBase64", QString::fromLatin1(remote.toBase64())}, {"totalSize", remote.size()}}));
+    const QString url = "/home/agent/shot.png";
+    pictures->request(url, "a1");
+    settle(Pictures::keyOf(url, "a1"));
+    ASSERT_EQ(backend->count("rpcAwake:readAttachmentChunk"), 1);
+    pictures->request(url, "a2");
+    settle(Pictures::keyOf(url, "a2"));
+    ASSERT_EQ(backend->count("rpcAwake:readAttachmentChunk"), 2) << "the first agent's picture was kept for the second";
+    EXPECT_EQ(JSONRead::text(backend->lastArgs("rpcAwake:readAttachmentChunk"), u"agentId"), QString("a2"));
 }
 
 TEST(ChatPictureOpen, TheViewerOpensOnThePicture)
