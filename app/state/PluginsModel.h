@@ -251,6 +251,13 @@ private:
         member = value;
         Q_EMIT(this->*changed)();
     }
+    // The store's backend now; none when signed out.
+    std::shared_ptr<AgentBackend> currentBackend() const;
+    // One quiet read or change on the store's current backend: none when
+    // signed out, when the call fails, or when the model has gone or the
+    // backend changed while it ran.
+    template <typename T, typename... Params, typename... Args>
+    QCoro::Task<std::optional<T>> call(QCoro::Task<T> (PluginCalls::*method)(Params...) const, Args... args);
     void clearNotice();
     void showConnectNotice(const ConnectNotice& notice);
     void dropSetupPage(const QString& entryId);

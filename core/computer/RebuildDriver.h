@@ -3,6 +3,7 @@
 #include "core/base/Error.h"
 #include "core/computer/MigrationEvent.h"
 #include "core/computer/RebuildClock.h"
+#include "core/computer/RebuildInputs.h"
 #include "core/computer/RebuildLock.h"
 #include "core/computer/RebuildSurface.h"
 #include "core/wire/RecreateAnswer.h"
@@ -47,15 +48,7 @@ public:
     using Kind = RebuildLock::Kind;
 
     // What the store knows of the open agent and its computer.
-    struct Inputs {
-        std::optional<QString> boxId; // none when no agent or a group is open
-        bool isCurrentGroup = false;
-        ComputerPhase phase = ComputerPhase::off;
-        std::optional<bool> imageUpdateAvailable;
-        bool anyRunning = false;         // some agent of the roster is working
-        bool transportConnected = false; // live, or the computer asleep
-        bool operator==(const Inputs&) const = default;
-    };
+    using Inputs = RebuildInputs;
 
     struct Request {
         enum class Type { update, reset, recover };

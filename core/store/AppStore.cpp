@@ -200,8 +200,8 @@ void AppStorePrivate::setAgents(QList<Agent> list)
         touch(StoreChange::Roster);
     // Every write of the roster runs its side effects, changed or not.
     feedDriverInputs();
-    q->giveMissingFaces();
-    q->saveRosterSoon();
+    giveMissingFaces();
+    saveRosterSoon();
 }
 
 namespace {
@@ -332,8 +332,8 @@ void AppStorePrivate::changeAgentAt(qsizetype index, Agent agent, qsizetype to)
         touch(StoreChange::Roster);
     }
     feedDriverInputs();
-    q->giveMissingFaces();
-    q->saveRosterSoon();
+    giveMissingFaces();
+    saveRosterSoon();
 }
 
 void AppStorePrivate::setPinnedIds(const QStringList& pins)
@@ -421,7 +421,7 @@ void AppStore::setAccount(const std::optional<Account>& account)
     Q_EMIT accountChanged();
     d->touch(StoreChange::Account);
     // The chat cache follows the signed-in account.
-    reconcileSavedChats();
+    d->reconcileSavedChats();
 }
 
 void AppStore::setAccountName(const QString& name)

@@ -2,15 +2,11 @@
 
 #include "core/account/Account.h"
 #include "core/base/Error.h"
-#include "core/computer/RebuildDriver.h"
-#include "core/computer/RebuildWords.h"
-#include "core/connectors/CatalogApp.h"
-#include "core/connectors/Connecting.h"
+#include "core/computer/RebuildLock.h"
 #include "core/localexec/LocalPermissionStore.h"
 #include "core/onboarding/FirstRunStore.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
-#include "core/store/ConnectedApp.h"
 #include "core/store/StoreValues.h"
 #include "core/store/TypingField.h"
 #include "core/transcript/CloudAgentInfo.h"
@@ -18,8 +14,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QUrl>
-
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -65,17 +59,25 @@ struct AppStorePrivate;
 namespace Mentions {
 struct AgentName;
 }
+namespace RebuildWords {
+enum class Availability;
+}
 
 struct AgentPointer;
 struct ApplePlans;
 class FacesCatalogue;
 struct BoxStatus;
 struct ComputerHelper;
+struct RebuildInputs;
 struct RebuildSteps;
 class UsageLoad;
 class ConnectorStore;
 struct AppAccounts;
+struct AppTool;
 struct CatalogApp;
+struct ConnectOutcome;
+struct ConnectStart;
+struct ConnectedApp;
 
 // The one store of what the windows show of the service: the roster, each
 // chat's lines, rows and threads, the outbox, the account, pins, trays and
@@ -409,30 +411,16 @@ public:
     std::optional<QString> currentBoxId() const;
 
     // --- Hooks filled by the service-call subsystem --------------------------
-    // Each does the least the store needs until its owner builds it.
+    // Each does the least the store needs until its owner builds it; those
+    // only the store's own files call are on its private side.
 
-    void saveChatsSoon();
     void saveChatsNow();
-    void saveRosterSoon();
-    void saveLayoutSoon();
-    void resetSaving();
-    void restoreSavedRoster();
-    void restoreSavedLayout();
-    void restoreSavedCatalog();
     QCoro::Task<> restoreSavedLines(QString chatId);
     bool savedLinesAreStale(const QString& chatId) const;
-    void reconcileSavedChats();
     QCoro::Task<> listAgents() override;
     QCoro::Task<> readServerLines(QString chatId);
     QCoro::Task<> getHostSettings();
-    void catchUpComputers();
-    void applyComputerEvent(const BackendEvent& event);
-    void noteDiskPressure();
-    void giveMissingFaces();
     QCoro::Task<> finishGivingFaces();
-    QList<Agent> applyPendingFaces(QList<Agent> agents);
-    void attachRebuild(const std::shared_ptr<AgentBackend>& backend);
-    QCoro::Task<> catchUpMigration(std::shared_ptr<AgentBackend> backend);
     // The shared voice assignment: agent id to voice id.
     QCoro::Task<QHash<QString, QString>> assignVoices();
     QCoro::Task<> refreshApps(bool force);
@@ -672,8 +660,6 @@ public:
     QCoro::Task<> handBackZezidudBox(QString agentId, bool dismissed);
     // The live-screen socket for a computer's screen address (its "vncUrl").
     QCoro::Task<std::optional<QUrl>> screenURL(QString screenAddress);
-    void startStatusRead(const QString& agentId, qint64 token, const std::shared_ptr<AgentBackend>& backend);
-    void startEnsure(const QString& agentId, qint64 generation, const std::shared_ptr<AgentBackend>& backend);
     // Views watch the computers they show; only watched ones are refreshed.
     void watchComputer(const QString& agentId);
     void unwatchComputer(const QString& agentId);
@@ -764,7 +750,7 @@ public:
 
     // The rebuild driver's inputs and what the views ask of it.
     std::optional<QString> boxId(const QString& chatId) const;
-    RebuildDriver::Inputs rebuildInputs() const;
+    RebuildInputs rebuildInputs() const;
     bool computerLocked() const;
     QStringList runningAgents() const;
     std::optional<RebuildWords::Availability> computerUpdateAvailability() const;

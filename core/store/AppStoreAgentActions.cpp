@@ -104,7 +104,7 @@ void AppStore::forgetAgents(const QStringList& ids)
         QStringList pins = d->pinnedIds;
         pins.removeIf([&](const QString& id) { return gone.contains(id); });
         d->setPinnedIds(pins);
-        saveLayoutSoon();
+        d->saveLayoutSoon();
     }
     for (const QString& id : ids) {
         d->transcripts.remove(id);

@@ -183,14 +183,14 @@ void AppStore::applyCatalog(const JSON& answer, bool save)
         d->saved->saveCatalog(answer, AppLanguage::currentCode());
 }
 
-void AppStore::restoreSavedCatalog()
+void AppStorePrivate::restoreSavedCatalog()
 {
-    if (!d->saved || !d->catalog.isEmpty() || !d->catalogEntries.isEmpty())
+    if (!saved || !catalog.isEmpty() || !catalogEntries.isEmpty())
         return;
     // Painted from the cache only: the first refresh still reads the live
     // catalogue.
-    if (const std::optional<JSON> answer = d->saved->loadCatalog(AppLanguage::currentCode()))
-        applyCatalog(*answer, false);
+    if (const std::optional<JSON> answer = saved->loadCatalog(AppLanguage::currentCode()))
+        q->applyCatalog(*answer, false);
 }
 
 QCoro::Task<> AppStore::loadComingSoon()

@@ -35,21 +35,21 @@ bool belongs(const SavedChatsOwner& saved, const std::optional<SavedChatsOwner>&
 
 // --- Saving ------------------------------------------------------------------------------
 
-void AppStore::saveRosterSoon()
+void AppStorePrivate::saveRosterSoon()
 {
-    d->rosterToSave = true;
-    d->scheduleSave();
+    rosterToSave = true;
+    scheduleSave();
 }
 
-void AppStore::saveLayoutSoon()
+void AppStorePrivate::saveLayoutSoon()
 {
-    d->layoutToSave = true;
-    d->scheduleSave();
+    layoutToSave = true;
+    scheduleSave();
 }
 
-void AppStore::saveChatsSoon()
+void AppStorePrivate::saveChatsSoon()
 {
-    d->scheduleSave();
+    scheduleSave();
 }
 
 void AppStorePrivate::scheduleSave()
@@ -118,68 +118,68 @@ void AppStore::saveChatsNow()
     d->chatsToSave.clear();
 }
 
-void AppStore::resetSaving()
+void AppStorePrivate::resetSaving()
 {
-    if (d->saving) {
-        d->saving->cancel();
-        d->saving.reset();
+    if (saving) {
+        saving->cancel();
+        saving.reset();
     }
-    ++d->saveEpoch;
-    d->rosterToSave = false;
-    d->layoutToSave = false;
-    d->pinsKept = false;
-    d->sectionsKept = false;
-    d->chatsToSave.clear();
-    d->setShowingSaved(false);
-    d->listFromServer = false;
-    d->savedLines.clear();
-    d->savedOlder.clear();
-    d->serverLinesAsked.clear();
-    d->onListShown = {};
+    ++saveEpoch;
+    rosterToSave = false;
+    layoutToSave = false;
+    pinsKept = false;
+    sectionsKept = false;
+    chatsToSave.clear();
+    setShowingSaved(false);
+    listFromServer = false;
+    savedLines.clear();
+    savedOlder.clear();
+    serverLinesAsked.clear();
+    onListShown = {};
 }
 
 void AppStore::forgetSavedChats()
 {
-    resetSaving();
+    d->resetSaving();
     if (d->saved)
         d->saved->clearAll();
 }
 
 // --- Restoring --------------------------------------------------------------------------
 
-void AppStore::restoreSavedRoster()
+void AppStorePrivate::restoreSavedRoster()
 {
-    if (!d->saved || !d->agents.isEmpty())
+    if (!saved || !agents.isEmpty())
         return;
-    const std::optional<SavedChats::Roster> roster = d->saved->loadRoster();
+    const std::optional<SavedChats::Roster> roster = saved->loadRoster();
     if (!roster || roster->agents.isEmpty())
         return;
-    if (!belongs(roster->owner, currentOwner(d->account))) {
+    if (!belongs(roster->owner, currentOwner(account))) {
         // The whole cache was another account's.
         resetSaving();
-        d->saved->clearAll();
+        saved->clearAll();
         return;
     }
-    d->setShowingSaved(true);
-    d->listFromServer = false;
-    d->setAgents(Agent::sortedByRecentActivity(roster->agents));
+    setShowingSaved(true);
+    listFromServer = false;
+    setAgents(Agent::sortedByRecentActivity(roster->agents));
 }
 
-void AppStore::restoreSavedLayout()
+void AppStorePrivate::restoreSavedLayout()
 {
-    if (!d->saved)
+    if (!saved)
         return;
-    const std::optional<SavedChats::Layout> layout = d->saved->loadLayout();
-    if (!layout || !belongs(layout->owner, currentOwner(d->account)))
+    const std::optional<SavedChats::Layout> layout = saved->loadLayout();
+    if (!layout || !belongs(layout->owner, currentOwner(account)))
         return;
-    if (d->pinnedIds.isEmpty() && !layout->pinnedIds.isEmpty()) {
-        d->setPinnedIds(layout->pinnedIds);
-        d->pinsKept = true;
+    if (pinnedIds.isEmpty() && !layout->pinnedIds.isEmpty()) {
+        setPinnedIds(layout->pinnedIds);
+        pinsKept = true;
     }
     // Sections already known, even none, are never replaced by the cache's.
-    if (!d->sidebarSections && layout->sections) {
-        d->setSidebarSections(SidebarSections::normalize(*layout->sections));
-        d->sectionsKept = true;
+    if (!sidebarSections && layout->sections) {
+        setSidebarSections(SidebarSections::normalize(*layout->sections));
+        sectionsKept = true;
     }
 }
 
@@ -238,33 +238,33 @@ void AppStorePrivate::dropProvisionalLines()
     savedOlder.clear();
 }
 
-void AppStore::reconcileSavedChats()
+void AppStorePrivate::reconcileSavedChats()
 {
-    const std::optional<SavedChatsOwner> owner = currentOwner(d->account);
-    if (!d->saved || !owner)
+    const std::optional<SavedChatsOwner> owner = currentOwner(account);
+    if (!saved || !owner)
         return;
-    const std::optional<SavedChats::Roster> roster = d->saved->loadRoster();
-    const std::optional<SavedChats::Layout> layout = d->saved->loadLayout();
+    const std::optional<SavedChats::Roster> roster = saved->loadRoster();
+    const std::optional<SavedChats::Layout> layout = saved->loadLayout();
     const bool matches = (!roster || SavedChatsOwner::matches(roster->owner, *owner))
         && (!layout || SavedChatsOwner::matches(layout->owner, *owner));
     if (!matches) {
-        d->saved->clearAll();
-        d->dropProvisionalLines();
+        saved->clearAll();
+        dropProvisionalLines();
         // A roster read from the service's copy is the account's own.
-        if (d->showingSaved && !d->listFromServer) {
-            d->setShowingSaved(false);
-            d->setAgents({});
+        if (showingSaved && !listFromServer) {
+            setShowingSaved(false);
+            setAgents({});
         }
-        if (d->pinsKept) {
-            d->setPinnedIds({});
-            d->pinsKept = false;
+        if (pinsKept) {
+            setPinnedIds({});
+            pinsKept = false;
         }
-        if (d->sectionsKept) {
-            d->setSidebarSections(std::nullopt);
-            d->sectionsKept = false;
+        if (sectionsKept) {
+            setSidebarSections(std::nullopt);
+            sectionsKept = false;
         }
     }
-    if (d->rosterToSave || d->layoutToSave || !d->chatsToSave.isEmpty())
+    if (rosterToSave || layoutToSave || !chatsToSave.isEmpty())
         saveChatsSoon();
 }
 

@@ -72,7 +72,7 @@ void AppStore::readComputerStatus(const QString& agentId)
     std::optional<qint64> token;
     d->changeComputer([&](ComputerBook& book) { token = book.beginRead(agentId); });
     if (token)
-        startStatusRead(agentId, *token, backend);
+        d->startStatusRead(agentId, *token, backend);
 }
 
 void AppStore::ensureZezidudBox(const QString& agentId)
@@ -83,7 +83,7 @@ void AppStore::ensureZezidudBox(const QString& agentId)
     std::optional<qint64> generation;
     d->changeComputer([&](ComputerBook& book) { generation = book.beginEnsure(agentId); });
     if (generation)
-        startEnsure(agentId, *generation, backend);
+        d->startEnsure(agentId, *generation, backend);
 }
 
 void AppStore::retryComputer(const QString& agentId)
@@ -93,11 +93,12 @@ void AppStore::retryComputer(const QString& agentId)
         ensureZezidudBox(agentId);
 }
 
-void AppStore::startStatusRead(const QString& agentId, qint64 token, const std::shared_ptr<AgentBackend>& backend)
+void AppStorePrivate::startStatusRead(const QString& agentId, qint64 token,
+                                      const std::shared_ptr<AgentBackend>& backend)
 {
     SharedTask<JSON> call(backend->rpc(QStringLiteral("getZezidudBoxStatus"), idParams(agentId)));
     AppStorePrivate::detach(AppStorePrivate::followBoxCall(
-        QPointer<AppStore>(this), backend, call,
+        QPointer<AppStore>(q), backend, call,
         {.answered = [agentId, token](ComputerBook& book,
                                       const std::optional<BoxStatus>& status) { book.finishRead(agentId, token, status); },
          .missed = [agentId, token](ComputerBook& book) { book.failRead(agentId, token); },
@@ -107,11 +108,12 @@ void AppStore::startStatusRead(const QString& agentId, qint64 token, const std::
          .lateFailure = [agentId, token](ComputerBook& book) { book.failRead(agentId, token); }}));
 }
 
-void AppStore::startEnsure(const QString& agentId, qint64 generation, const std::shared_ptr<AgentBackend>& backend)
+void AppStorePrivate::startEnsure(const QString& agentId, qint64 generation,
+                                  const std::shared_ptr<AgentBackend>& backend)
 {
     SharedTask<JSON> call(backend->rpc(QStringLiteral("ensureZezidudBox"), idParams(agentId)));
     AppStorePrivate::detach(AppStorePrivate::followBoxCall(
-        QPointer<AppStore>(this), backend, call,
+        QPointer<AppStore>(q), backend, call,
         {.answered = [agentId, generation](ComputerBook& book, const std::optional<BoxStatus>& status) {
              book.endEnsure(agentId, generation, status, false);
          },
@@ -227,24 +229,24 @@ QCoro::Task<> AppStore::loadSubagents(QString agentId)
     d->announceComputerOf(agentId);
 }
 
-void AppStore::catchUpComputers()
+void AppStorePrivate::catchUpComputers()
 {
-    d->lastComputerCatchUp = d->clock->now();
+    lastComputerCatchUp = clock->now();
     std::pair<QStringList, QStringList> due;
-    d->changeComputer([&](ComputerBook& book) { due = book.catchUp(); });
-    QPointer<AppStore> self(this);
+    changeComputer([&](ComputerBook& book) { due = book.catchUp(); });
+    QPointer<AppStore> self(q);
     for (const QString& agentId : std::as_const(due.first)) {
-        readComputerStatus(agentId);
-        d->later([self, agentId] { return self->loadSubagents(agentId); });
+        q->readComputerStatus(agentId);
+        later([self, agentId] { return self->loadSubagents(agentId); });
     }
     for (const QString& agentId : std::as_const(due.second)) {
-        const std::shared_ptr<AgentBackend> backend = d->backend;
-        if (!backend)
+        const std::shared_ptr<AgentBackend> current = backend;
+        if (!current)
             break;
         std::optional<qint64> generation;
-        d->changeComputer([&](ComputerBook& book) { generation = book.beginEnsure(agentId); });
+        changeComputer([&](ComputerBook& book) { generation = book.beginEnsure(agentId); });
         if (generation)
-            startEnsure(agentId, *generation, backend);
+            startEnsure(agentId, *generation, current);
     }
 }
 
@@ -268,7 +270,7 @@ void AppStore::refreshComputersOnActivation(bool hardLocked)
         std::optional<qint64> token;
         d->changeComputer([&](ComputerBook& book) { token = book.beginRead(agentId); });
         if (token)
-            startStatusRead(agentId, *token, backend);
+            d->startStatusRead(agentId, *token, backend);
     }
     for (const QString& agentId : demanded) {
         const std::shared_ptr<AgentBackend> backend = d->backend;
@@ -277,7 +279,7 @@ void AppStore::refreshComputersOnActivation(bool hardLocked)
         std::optional<qint64> generation;
         d->changeComputer([&](ComputerBook& book) { generation = book.beginEnsure(agentId); });
         if (generation)
-            startEnsure(agentId, *generation, backend);
+            d->startEnsure(agentId, *generation, backend);
     }
     QPointer<AppStore> self(this);
     d->later([self] { return AppStorePrivate::refreshFromServer(self, true); });
@@ -285,20 +287,21 @@ void AppStore::refreshComputersOnActivation(bool hardLocked)
 
 // --- Pushed events and the views' reads -------------------------------------------------
 
-void AppStore::applyComputerEvent(const BackendEvent& event)
+void AppStorePrivate::applyComputerEvent(const BackendEvent& event)
 {
     if (const auto* computer = event.as<BackendEvent::Computer>()) {
         const std::optional<BoxStatus> status = BoxStatus::decode(computer->payload);
         if (!status || !status->agentId)
             return;
-        d->changeComputer([&](ComputerBook& book) { book.applyPushedStatus(*status, std::nullopt); });
+        changeComputer([&](ComputerBook& book) { book.applyPushedStatus(*status, std::nullopt); });
     } else if (const auto* pressure = event.as<BackendEvent::DiskPressure>()) {
-        ComputerBook copy = d->computer;
+        // The book (the `computer` above is the pushed status).
+        ComputerBook copy = this->computer;
         copy.setDiskPressure(pressure->payload);
-        if (copy == d->computer)
+        if (copy == this->computer)
             return;
-        const ComputerBook previous = std::exchange(d->computer, std::move(copy));
-        d->announceComputer(previous);
+        const ComputerBook previous = std::exchange(this->computer, std::move(copy));
+        announceComputer(previous);
     } else if (const auto* action = event.as<BackendEvent::ComputerAction>()) {
         const JSON& payload = action->payload;
         const JSON::Object* object = payload.objectPtr();
@@ -307,14 +310,14 @@ void AppStore::applyComputerEvent(const BackendEvent& event)
         const std::optional<QString> agentId = JSONRead::text(payload, u"agentId");
         if (!agentId)
             return;
-        const std::optional<AgentPointer> pointer = AgentPointer::decode(payload, d->clock->now());
+        const std::optional<AgentPointer> pointer = AgentPointer::decode(payload, clock->now());
         if (!pointer)
             return;
-        d->pointers.insert(*agentId, *pointer);
-        d->announceComputerOf(*agentId);
+        pointers.insert(*agentId, *pointer);
+        announceComputerOf(*agentId);
     } else if (const auto* subagents = event.as<BackendEvent::Subagents>()) {
-        d->subagentsByAgent.insert(subagents->parentId, subagents->subagents);
-        d->announceComputerOf(subagents->parentId);
+        subagentsByAgent.insert(subagents->parentId, subagents->subagents);
+        announceComputerOf(subagents->parentId);
     }
 }
 

@@ -76,9 +76,9 @@ QCoro::Task<> AppStore::connect(std::shared_ptr<AgentBackend> backend, std::func
     setAccount(account);
     d->setBackend(backend);
 
-    restoreSavedRoster();
-    restoreSavedLayout();
-    restoreSavedCatalog();
+    d->restoreSavedRoster();
+    d->restoreSavedLayout();
+    d->restoreSavedCatalog();
     if (onListShown) {
         onListShown();
         if (!self)
@@ -92,7 +92,7 @@ QCoro::Task<> AppStore::connect(std::shared_ptr<AgentBackend> backend, std::func
     d->listening = d->connection.child();
     AppStorePrivate::detach(AppStorePrivate::listen(self, backend->events(), d->listening));
     observeCall(this, backend);
-    attachRebuild(backend);
+    d->attachRebuild(backend);
     AppStorePrivate::detach(sendUserLanguage(AppLanguage::currentCode()));
     AppStorePrivate::detach(loadTrays());
 
@@ -243,7 +243,7 @@ void AppStore::reset(bool full)
     d->layoutTask.reset();
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild->clearAll();
-    resetSaving();
+    d->resetSaving();
     d->resetActions();
     d->resetServiceCalls();
     d->touch(StoreChange::Roster | StoreChange::Transcripts | StoreChange::Rows | StoreChange::Steps

@@ -63,7 +63,7 @@ void AppStore::apply(const BackendEvent& event)
         }
         d->setShowingSaved(false);
         QList<Agent> list = Agent::sortedByRecentActivity(roster->agents);
-        list = applyPendingFaces(d->clearOpenChatUnread(std::move(list)));
+        list = d->applyPendingFaces(d->clearOpenChatUnread(std::move(list)));
         if (list != d->agents)
             d->setAgents(std::move(list));
         d->catchUpOpenChat();
@@ -95,7 +95,7 @@ void AppStore::apply(const BackendEvent& event)
                     list.append(held);
             list.append(agent);
             Agent::sortByRecentActivity(list);
-            d->setAgents(applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
+            d->setAgents(d->applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
         }
         if (d->openChat == agent.id)
             d->catchUpOpenChat();
@@ -129,11 +129,11 @@ void AppStore::apply(const BackendEvent& event)
         if (d->isDown == live)
             setDown(!live);
         if (cameBack && d->backend) {
-            catchUpComputers();
+            d->catchUpComputers();
             const std::shared_ptr<AgentBackend> backend = d->backend;
             d->later([self] { return self->loadTrays(); });
             d->later([self] { return self->sendUserLanguage(AppLanguage::currentCode()); });
-            d->later([self, backend] { return self->catchUpMigration(backend); });
+            d->later([self, backend] { return self->d->catchUpMigration(backend); });
             d->later([self, wasAsleep] { return AppStorePrivate::refreshFromServer(self, wasAsleep); });
         }
     } else if (const auto* asleep = event.as<BackendEvent::ComputerAsleep>()) {
@@ -157,7 +157,7 @@ void AppStore::apply(const BackendEvent& event)
         d->touch(StoreChange::Routines);
     } else if (event.is<BackendEvent::Computer>() || event.is<BackendEvent::DiskPressure>()
                || event.is<BackendEvent::ComputerAction>() || event.is<BackendEvent::Subagents>()) {
-        applyComputerEvent(event);
+        d->applyComputerEvent(event);
     } else if (const auto* migration = event.as<BackendEvent::Migration>()) {
         d->rebuild->receiveMigration(migration->event);
     } else if (const auto* tray = event.as<BackendEvent::Tray>()) {
@@ -254,21 +254,21 @@ QCoro::Task<> AppStorePrivate::refreshFromServer(QPointer<AppStore> store, bool 
     co_await std::move(settings);
 }
 
-QCoro::Task<> AppStore::catchUpMigration(std::shared_ptr<AgentBackend> backend)
+QCoro::Task<> AppStorePrivate::catchUpMigration(std::shared_ptr<AgentBackend> backend)
 {
-    QPointer<AppStore> self(this);
+    QPointer<AppStore> self(q);
     auto read = backend->latestMigration();
     const std::optional<MigrationEvent> latest = co_await std::move(read);
     if (!self)
         co_return;
     if (latest) {
-        d->rebuild->receiveMigration(latest);
+        rebuild->receiveMigration(latest);
         co_return;
     }
-    const auto& last = d->rebuild->migration().last;
+    const auto& last = rebuild->migration().last;
     if (last && (last->phase == MigrationPhase::done || last->phase == MigrationPhase::failed))
         co_return;
-    d->rebuild->receiveMigration(std::nullopt);
+    rebuild->receiveMigration(std::nullopt);
 }
 
 // --- The computer book and the rebuild driver's inputs -------------------------------
@@ -325,7 +325,7 @@ void AppStorePrivate::applyComputerBook(const ComputerBook& previous)
             rebuild->setStatusInputs(rebuildInputs());
     }
     if (previous.diskPressure != computer.diskPressure)
-        q->noteDiskPressure();
+        noteDiskPressure();
     if (previous != computer)
         touch(StoreChange::Computer);
 }

@@ -61,16 +61,16 @@ QCoro::Task<QList<VoiceChoice>> AppStorePrivate::faceVoices()
 
 // --- The face run -----------------------------------------------------------------------
 
-void AppStore::giveMissingFaces()
+void AppStorePrivate::giveMissingFaces()
 {
-    if (d->givingFaces || !d->backend || d->showingSaved)
+    if (givingFaces || !backend || showingSaved)
         return;
     // The roster's writes keep the agents without a picture.
-    const bool anyToGive = std::any_of(d->facelessAgents.cbegin(), d->facelessAgents.cend(),
-                                       [this](const QString& id) { return !d->facesSent.contains(id); });
+    const bool anyToGive = std::any_of(facelessAgents.cbegin(), facelessAgents.cend(),
+                                       [this](const QString& id) { return !facesSent.contains(id); });
     if (!anyToGive)
         return;
-    d->startFaceRun();
+    startFaceRun();
 }
 
 SharedTask<void> AppStorePrivate::startFaceRun()
@@ -127,7 +127,7 @@ QCoro::Task<> AppStorePrivate::faceRun(QPointer<AppStore> store, CancelToken tok
         d->facesSent.insert(agentId);
     }
     // Shown at once, each agent announced by its own change.
-    const QList<Agent> shown = store->applyPendingFaces(d->agents);
+    const QList<Agent> shown = d->applyPendingFaces(d->agents);
     if (shown != d->agents)
         d->setAgents(shown);
     for (const auto& [agentId, face] : std::as_const(toGive)) {
@@ -156,12 +156,12 @@ QCoro::Task<> AppStorePrivate::faceRun(QPointer<AppStore> store, CancelToken tok
     co_await std::move(roster);
 }
 
-QList<Agent> AppStore::applyPendingFaces(QList<Agent> agents)
+QList<Agent> AppStorePrivate::applyPendingFaces(QList<Agent> agents)
 {
-    if (d->pendingFaces.isEmpty())
+    if (pendingFaces.isEmpty())
         return agents;
     for (Agent& agent : agents)
-        d->applyPendingFace(agent);
+        applyPendingFace(agent);
     return agents;
 }
 

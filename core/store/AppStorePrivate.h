@@ -17,6 +17,9 @@
 #include "core/computer/AgentPointer.h"
 #include "core/computer/ComputerBook.h"
 #include "core/computer/RebuildDriver.h"
+#include "core/computer/RebuildWords.h"
+#include "core/connectors/CatalogApp.h"
+#include "core/connectors/Connecting.h"
 #include "core/connectors/ConnectorStore.h"
 #include "core/backend/AttachmentRef.h"
 #include "core/backend/BackendEvent.h"
@@ -29,6 +32,7 @@
 #include "core/sidebar/SidebarSection.h"
 #include "core/store/AppStore.h"
 #include "core/store/ChatLayout.h"
+#include "core/store/ConnectedApp.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RunFlags.h"
 #include "core/transcript/TrayList.h"
@@ -441,6 +445,29 @@ struct AppStorePrivate {
 
     // --- Subsystem 15: computers, chat cache, sections, creation, faces,
     //     rebuilds, routines, usage, billing (added here) ---------------------
+
+    // The hooks only the store's own files call. Saving soon marks what
+    // changed and lets the cache's next save write it; restoring paints the
+    // kept roster, layout and catalogue of the signed-in account.
+    void saveChatsSoon();
+    void saveRosterSoon();
+    void saveLayoutSoon();
+    void resetSaving();
+    void restoreSavedRoster();
+    void restoreSavedLayout();
+    void restoreSavedCatalog();
+    void reconcileSavedChats();
+    void catchUpComputers();
+    void applyComputerEvent(const BackendEvent& event);
+    void noteDiskPressure();
+    void giveMissingFaces();
+    QList<Agent> applyPendingFaces(QList<Agent> agents);
+    void attachRebuild(const std::shared_ptr<AgentBackend>& backend);
+    QCoro::Task<> catchUpMigration(std::shared_ptr<AgentBackend> backend);
+    // One status read or start of a computer, followed by the book; 15 s
+    // each, a late answer still counting unless something newer came.
+    void startStatusRead(const QString& agentId, qint64 token, const std::shared_ptr<AgentBackend>& backend);
+    void startEnsure(const QString& agentId, qint64 generation, const std::shared_ptr<AgentBackend>& backend);
 
     // Computers: one change of the book, announced once (the whole book and
     // each agent whose entry changed), then `applyComputerBook`.

@@ -56,10 +56,10 @@ QCoro::Task<> createSaverLater(QPointer<AppStore> store)
 
 // --- The driver -------------------------------------------------------------------------
 
-void AppStore::attachRebuild(const std::shared_ptr<AgentBackend>& backend)
+void AppStorePrivate::attachRebuild(const std::shared_ptr<AgentBackend>& backend)
 {
-    QPointer<AppStore> self(this);
-    d->rebuild->setOnHardLockChanged([self](bool locked) {
+    QPointer<AppStore> self(q);
+    rebuild->setOnHardLockChanged([self](bool locked) {
         if (self)
             self->hardLockChanged(locked);
     });
@@ -69,9 +69,9 @@ void AppStore::attachRebuild(const std::shared_ptr<AgentBackend>& backend)
     RebuildDriver::Calls calls;
     calls.update = [weak](const QString&, bool force) { return recreate(weak, force); };
     calls.reset = [weak] { return forceRecreate(weak); };
-    d->rebuild->attach(std::move(calls), d->rebuildInputs());
+    rebuild->attach(std::move(calls), rebuildInputs());
     std::shared_ptr<AgentBackend> held = backend;
-    d->later([self, held] { return self->catchUpMigration(held); });
+    later([self, held] { return self->d->catchUpMigration(held); });
 }
 
 std::optional<QString> AppStore::boxId(const QString& chatId) const
@@ -158,26 +158,26 @@ std::optional<Agent> AppStore::diskSaverAgent() const
     return std::nullopt;
 }
 
-void AppStore::noteDiskPressure()
+void AppStorePrivate::noteDiskPressure()
 {
-    if (!diskPressureLevel()) {
+    if (!q->diskPressureLevel()) {
         // The episode is over: the next one is answered again.
-        d->diskAuditDone = false;
+        diskAuditDone = false;
         return;
     }
-    if (!d->followsRebuild || !d->startsDiskSaver || d->diskAuditDone || d->agents.isEmpty() || !d->backend)
+    if (!followsRebuild || !startsDiskSaver || diskAuditDone || agents.isEmpty() || !backend)
         return;
-    d->diskAuditDone = true;
-    QPointer<AppStore> self(this);
-    const std::optional<Agent> saver = diskSaverAgent();
+    diskAuditDone = true;
+    QPointer<AppStore> self(q);
+    const std::optional<Agent> saver = q->diskSaverAgent();
     if (!saver) {
-        d->later([self] { return createSaverLater(self); });
+        later([self] { return createSaverLater(self); });
         return;
     }
     if (saver->isRunning)
         return;
     const Agent idle = *saver;
-    d->later([self, idle] { return self->requestDiskSaverAudit(idle); });
+    later([self, idle] { return self->requestDiskSaverAudit(idle); });
 }
 
 QCoro::Task<std::optional<QString>> AppStore::ensureDiskSaver()

@@ -37,7 +37,7 @@ QCoro::Task<> AppStore::refreshRoster()
             co_return;
         d->setShowingSaved(false);
         QList<Agent> list = Agent::sortedByRecentActivity(std::move(*answer));
-        d->setAgents(applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
+        d->setAgents(d->applyPendingFaces(d->clearOpenChatUnread(std::move(list))));
         d->setRosterFailed(false);
         d->setAccessBlocked(false);
         d->setHasReachedBox(true);
@@ -65,7 +65,7 @@ void AppStore::hardLockChanged(bool locked)
     if (locked || !d->rosterHeld)
         return;
     d->rosterHeld = false;
-    catchUpComputers();
+    d->catchUpComputers();
     QPointer<AppStore> self(this);
     d->later([self] { return AppStorePrivate::refreshFromServer(self, true); });
 }

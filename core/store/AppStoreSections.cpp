@@ -66,7 +66,7 @@ void AppStore::applyHostSettings(const JSON& answer)
     const QList<SidebarSection> list = sectionsOf(answer);
     d->sectionsKept = false;
     d->setSidebarSections(list);
-    saveLayoutSoon();
+    d->saveLayoutSoon();
 }
 
 bool AppStore::editSidebarSections(SectionEdit edit)
@@ -79,7 +79,7 @@ bool AppStore::editSidebarSections(SectionEdit edit)
         return true;
     ++d->sectionWrites;
     d->setSidebarSections(after);
-    saveLayoutSoon();
+    d->saveLayoutSoon();
     AppStorePrivate::detach(
         AppStorePrivate::writeSidebarSections(QPointer<AppStore>(this), after, d->sectionsKept, before, edit));
     return true;
@@ -132,7 +132,7 @@ QCoro::Task<> AppStorePrivate::writeSidebarSections(QPointer<AppStore> store, QL
     const QList<SidebarSection> result = SidebarSections::normalize(edit(sectionsOf(*answer)));
     d->sectionsKept = false;
     d->setSidebarSections(result);
-    store->saveLayoutSoon();
+    store->d->saveLayoutSoon();
     auto send = sendSections(store, result);
     co_await std::move(send);
 }

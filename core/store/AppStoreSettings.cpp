@@ -46,7 +46,7 @@ void AppStore::applyPinnedSetting(const JSON& hostSettings)
                 pins.append(*id);
     d->pinsKept = false;
     d->setPinnedIds(pins);
-    saveLayoutSoon();
+    d->saveLayoutSoon();
 }
 
 QCoro::Task<> AppStore::refreshPinsIfKept()
@@ -100,7 +100,7 @@ QCoro::Task<> AppStore::writePins(QStringList pins, QString failureText)
         co_return;
     ++d->pinWrites;
     d->setPinnedIds(pins);
-    saveLayoutSoon();
+    d->saveLayoutSoon();
     // One write at a time: writes that answer out of order could leave the
     // service with an older list than the one shown. An edit made while a
     // write is out only replaces the list to send next.

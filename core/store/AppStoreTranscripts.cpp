@@ -180,7 +180,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         Q_EMIT q->transcriptChanged(chatId);
         touch(StoreChange::Transcripts);
         chatsToSave.insert(chatId);
-        q->saveChatsSoon();
+        saveChatsSoon();
         q->scheduleRows(chatId);
         return;
     }
@@ -199,7 +199,7 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     const QList<Entry> lines = std::move(entries);
     d->touch(StoreChange::Transcripts);
     d->chatsToSave.insert(chatId);
-    saveChatsSoon();
+    d->saveChatsSoon();
     d->streamingOnly.remove(chatId);
 
     const std::optional<LocalAsk> ask = pendingAsk(lines);

@@ -8,6 +8,7 @@
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Detach.h"
+#include "core/computer/RebuildDriver.h"
 #include "core/store/AppStore.h"
 
 #include <QCoreApplication>

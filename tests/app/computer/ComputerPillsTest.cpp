@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 
 #include "app/computer/ComputerAroundFixture.h"
+#include "core/computer/RebuildDriver.h"
 
 #include <QTest>
 

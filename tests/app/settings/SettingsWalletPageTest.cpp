@@ -6,6 +6,7 @@
 #include "app/settings/SettingsLayer.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"
+#include "core/connectors/CatalogApp.h"
 #include "core/gateway/GatewayError.h"
 #include "core/store/AppStore.h"
 #include "support/FakeBackend.h"

@@ -1,9 +1,12 @@
 #include "StoreFixture.h"
 
 #include "core/account/PelmarAPIError.h"
+#include "core/connectors/CatalogApp.h"
+#include "core/connectors/Connecting.h"
 #include "core/demo/DemoFactory.h"
 #include "core/gateway/GatewayError.h"
 #include "core/plugins/PluginEntry.h"
+#include "core/store/ConnectedApp.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "core/computer/BoxStatus.h"
+#include "core/computer/RebuildInputs.h"
 #include "core/gateway/GatewayError.h"
 #include "core/routines/Routine.h"
 
