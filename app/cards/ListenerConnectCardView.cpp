@@ -6,12 +6,12 @@
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Links.h"
 #include "app/ui/Spinner.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -251,16 +251,17 @@ void ListenerConnectCardView::connectNow()
     m_state->opening = true;
     apply();
     auto task = [](AppStore& store, QString platform, QString entryId, std::shared_ptr<State> state,
-                   QPointer<CardViewState> states) -> QCoro::Task<> {
+                   QPointer<CardViewState> states, QPointer<QWidget> card) -> QCoro::Task<> {
         const std::optional<QUrl> address = co_await store.listenerConnectURL(platform);
         // Only the service's https page is opened.
         if (address && address->isValid() && address->scheme() == u"https")
-            QDesktopServices::openUrl(*address);
+            Links::open(*address, card);
         state->opening = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), m_card.platform, entryId(), m_state, QPointer<CardViewState>(&viewState())));
+    runDetached(task(store(), m_card.platform, entryId(), m_state, QPointer<CardViewState>(&viewState()),
+                     QPointer<QWidget>(this)));
 }
 
 } // namespace pelmar

@@ -5,10 +5,10 @@
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Links.h"
 #include "core/store/AppStore.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,7 +64,7 @@ bool openSecureAddress(const std::optional<QUrl>& url)
 {
     if (!url || !url->isValid() || url->scheme() != u"https" || url->host().isEmpty())
         return false;
-    return QDesktopServices::openUrl(*url);
+    return Links::open(*url);
 }
 
 qreal paintCardLines(QPainter* painter, const QRectF& box, const QString& text, const QFont& font,

@@ -7,11 +7,11 @@
 #include "app/state/PluginsModel.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Links.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginWords.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +30,7 @@ namespace {
 
 ConnectorLinks::Opener& pageCardsOpener()
 {
-    static ConnectorLinks::Opener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static ConnectorLinks::Opener opener = [](const QUrl& url) { Links::open(url); };
     return opener;
 }
 
@@ -220,7 +220,7 @@ std::optional<QUrl> ConnectorLinks::https(const std::optional<QUrl>& url)
 
 void ConnectorLinks::setOpener(Opener opener)
 {
-    pageCardsOpener() = opener ? std::move(opener) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    pageCardsOpener() = opener ? std::move(opener) : [](const QUrl& url) { Links::open(url); };
 }
 
 bool ConnectorLinks::open(const QUrl& url)

@@ -8,7 +8,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "app/ui/WindowBlock.h"
+#include "app/ui/WindowSheet.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
@@ -144,9 +144,10 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     : QDialog(parent), m_context(context), m_kind(kind), m_report(kind), m_asked(kind == Kind::feedback)
 {
     setObjectName(QStringLiteral("feedbackSheet"));
-    // The sheet blocks its window itself: a press there closes the sheet.
+    // A sheet of its window, not a window of its own: a press in the window
+    // closes it.
     setWindowModality(Qt::NonModal);
-    new WindowBlock(this, [this] { closeUnlessSending(); });
+    new WindowSheet(this, [this] { closeUnlessSending(); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(kind == Kind::issue ? tr("Report an Issue") : tr("Send Feedback"));
     Theme& theme = context.theme();
@@ -791,6 +792,9 @@ bool DesktopFeedbackSheet::eventFilter(QObject* watched, QEvent* event)
 void DesktopFeedbackSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // In its window, the sheet's layer places it.
+    if (!isWindow())
+        return;
     if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect frame = host->geometry();
         move(frame.center().x() - width() / 2, frame.top() + std::max(0, (frame.height() - height()) / 3));

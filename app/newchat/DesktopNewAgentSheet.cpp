@@ -9,7 +9,7 @@
 #include "app/ui/PopoverPlace.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "app/ui/WindowBlock.h"
+#include "app/ui/WindowSheet.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
 #include "core/base/Graphemes.h"
@@ -215,10 +215,10 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("newAgentSheet"));
     setWindowTitle(tr("New Agent"));
-    // The sheet blocks its window itself: a press there closes the sheet,
-    // unless it is busy or the avatar editor is open.
+    // A sheet of its window, not a window of its own: a press in the window
+    // closes it, unless it is busy or the avatar editor is open.
     setWindowModality(Qt::NonModal);
-    new WindowBlock(this, [this] {
+    new WindowSheet(this, [this] {
         if (!m_busy && !editingAvatar())
             reject();
     });

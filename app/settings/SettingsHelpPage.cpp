@@ -3,12 +3,12 @@
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/FeedbackSheets.h"
+#include "app/ui/Links.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/account/AccountMenu.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 
 // The build's website; the build sets it for this file alone.
 #ifndef PELMAR_WEBSITE
@@ -52,7 +52,7 @@ bool open(const std::optional<QUrl>& url)
 {
     if (!url)
         return false;
-    return QDesktopServices::openUrl(*url);
+    return Links::open(*url);
 }
 
 } // namespace SettingsWebPages

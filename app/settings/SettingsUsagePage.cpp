@@ -4,6 +4,7 @@
 #include "app/settings/PendingAlert.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopBillingPage.h"
+#include "app/ui/Links.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
@@ -15,7 +16,6 @@
 #include "core/store/AppStore.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLocale>
@@ -319,7 +319,7 @@ void UsageGroup::openUpgrade()
     // Only a secure page of the service leaves the application.
     if (m_upgrade->url.scheme().compare(u"https", Qt::CaseInsensitive) != 0 || m_upgrade->url.host().isEmpty())
         return;
-    QDesktopServices::openUrl(m_upgrade->url);
+    Links::open(m_upgrade->url, this);
 }
 
 QCoro::Task<std::optional<QString>> UsageGroup::cancelTrial(QPointer<AppStore> store)

@@ -1,6 +1,7 @@
 #include "app/shell/KeyWatcher.h"
 
 #include "app/state/AppContext.h"
+#include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/PluginsState.h"
@@ -125,7 +126,8 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
     KeyRules::Snapshot now;
     now.aboutOpen = flags.aboutIsOpen;
     now.computerDialogShown = flags.computerDialogShown;
-    now.sheetShown = flags.hiddenAgentsShown || flags.productSheetShown || flags.travellersSheetShown;
+    now.sheetShown = flags.hiddenAgentsShown || flags.productSheetShown || flags.travellersSheetShown
+                     || m_context.newChat().newAgent() || m_context.feedback().showing().has_value();
     now.consentAsking = hooks.consentAsking && hooks.consentAsking();
     now.computerOpen = flags.computerIsOpen;
     now.webViewFocused = focus && insideWebView(focus);

@@ -5,6 +5,11 @@
 #include "app/state/AccountState.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
+#include "app/state/FeedbackSheets.h"
+#include "app/state/NewChatState.h"
+#include "app/state/PluginsState.h"
+#include "app/state/SearchState.h"
+#include "app/state/SettingsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/FocusRing.h"
@@ -35,11 +40,26 @@ void MainWindow::buildMenus()
     QMenu* app = bar->addMenu(tr("Pelmar"));
     app->addAction(tr("About Pelmar"), this, &MainWindow::showAbout);
     app->addSeparator();
+    QAction* settings = app->addAction(tr("Settings…"), this, [this] {
+        m_context.settingsState().open(SettingsState::Page::general);
+    });
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    settings->setMenuRole(QAction::NoRole);
+    // Shown in the menu; the key itself is the window's key handling's,
+    // which knows when the window must leave it alone.
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcutContext(Qt::WidgetShortcut);
+    app->addSeparator();
     QAction* quit = app->addAction(tr("Quit Pelmar"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::NoRole);
 
     QMenu* file = bar->addMenu(tr("File"));
+    m_newChat = file->addAction(tr("New Chat"), this, &MainWindow::openNewChat);
+    m_newChat->setObjectName(QStringLiteral("newChatAction"));
+    m_newChat->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(file, &QMenu::aboutToShow, this, [this] { m_newChat->setEnabled(canOpenNewChat()); });
+    file->addSeparator();
     QAction* close = file->addAction(tr("Close Window"), this, [] {
         if (QWidget* active = QApplication::activeWindow())
             active->close();
@@ -80,6 +100,31 @@ void MainWindow::refreshCallItem()
     const bool target = agent && !agent->isGroup;
     m_call->setText(target ? tr("Call %1").arg(agent->name) : tr("Call Agent"));
     m_call->setEnabled(target);
+}
+
+bool MainWindow::canOpenNewChat() const
+{
+    // Not under what holds the window until it is answered or closed.
+    const OverlayFlags& flags = m_context.flags();
+    return !flags.aboutIsOpen && !flags.computerIsOpen && !flags.computerDialogShown && !flags.productSheetShown
+           && !flags.travellersSheetShown && !flags.hiddenAgentsShown && !m_context.newChat().newAgent()
+           && !m_context.feedback().showing();
+}
+
+void MainWindow::openNewChat()
+{
+    if (!canOpenNewChat())
+        return;
+    // The pane takes the centre; what covers the window makes way for it.
+    if (m_context.search().isOpen())
+        m_context.search().close();
+    if (m_context.settingsState().isOpen())
+        m_context.settingsState().close();
+    if (m_context.plugins().isOpen())
+        m_context.plugins().close();
+    NewChatState& newChat = m_context.newChat();
+    newChat.setOpen(true);
+    newChat.bumpFocus();
 }
 
 void MainWindow::showAbout()

@@ -25,6 +25,13 @@ public:
     QAction* callAction() const { return m_call; }
     QMenu* agentMenu() const { return m_agentMenu; }
 
+    // File > New Chat: the new-chat pane in the centre, its recipient
+    // field focused; nothing while a sheet, a dialog, the About card or a
+    // computer view holds the window.
+    void openNewChat();
+    bool canOpenNewChat() const;
+    QAction* newChatAction() const { return m_newChat; }
+
     // Shows the About card over the window.
     void showAbout();
     // The call item's title and state for the current selection.
@@ -37,6 +44,7 @@ private:
     AppRoot* m_root = nullptr;
     QMenu* m_agentMenu = nullptr;
     QAction* m_call = nullptr;
+    QAction* m_newChat = nullptr;
 };
 
 } // namespace pelmar

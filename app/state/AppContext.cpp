@@ -18,6 +18,7 @@
 #include "app/state/SidebarState.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Links.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
@@ -25,7 +26,6 @@
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 
-#include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
 
@@ -145,7 +145,7 @@ bool AppContext::openLink(const QUrl& url) const
 {
     if (!canOpenLink(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    return Links::open(url);
 }
 
 } // namespace pelmar

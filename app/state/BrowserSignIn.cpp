@@ -1,9 +1,9 @@
 #include "app/state/BrowserSignIn.h"
 
+#include "app/ui/Links.h"
 #include "core/account/PelmarConfig.h"
 #include "core/connectors/AppReturnSignIn.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 
 namespace pelmar {
@@ -74,7 +74,7 @@ private:
 BrowserSignIns::BrowserSignIns(Opener opener, QObject* parent) : QObject(parent), m_opener(std::move(opener))
 {
     if (!m_opener)
-        m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_opener = [](const QUrl& url) { return Links::open(url); };
 }
 
 BrowserSignIns::~BrowserSignIns() = default;

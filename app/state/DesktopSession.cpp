@@ -1,6 +1,7 @@
 #include "app/state/DesktopSession.h"
 
 #include "app/state/DemoSession.h"
+#include "app/ui/Links.h"
 #include "core/account/Account.h"
 #include "core/account/PelmarAPI.h"
 #include "core/account/PelmarConfig.h"
@@ -25,7 +26,6 @@
 #include "desktop/KeychainTokenVault.h"
 #include "desktop/VoiceCallLog.h"
 
-#include <QDesktopServices>
 #include <QFuture>
 #include <qcorofuture.h>
 #include <QNetworkAccessManager>
@@ -132,7 +132,7 @@ DesktopSession::DesktopSession(Setup setup, QObject* parent)
         m_setup.savedChats = []() -> std::shared_ptr<SavedChats> { return SavedChats::inApplicationSupport(); };
     }
     if (!m_setup.openBrowser)
-        m_setup.openBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        m_setup.openBrowser = [](const QUrl& url) { Links::open(url); };
 }
 
 DesktopSession::~DesktopSession()

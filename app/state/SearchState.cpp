@@ -8,6 +8,7 @@
 #include "app/state/SidebarLayout.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Links.h"
 #include "app/ui/Theme.h"
 #include "core/account/UsageLoad.h"
 #include "core/base/Clock.h"
@@ -16,7 +17,6 @@
 #include "core/search/SearchCalls.h"
 #include "core/store/AppStore.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QUrl>
@@ -347,7 +347,7 @@ void SearchState::openRow(const Jump::Row& row, AppStore& store, WindowState& wi
         // palette.
         const QUrl url(link->link, QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty() && AppContext::canOpenLink(url))
-            QDesktopServices::openUrl(url);
+            Links::open(url);
     } else if (const auto* routineRow = std::get_if<Jump::RoutineRow>(&row.value)) {
         const RoutineHit hit = routineRow->hit();
         if (m_pane && m_layout) {

@@ -1,12 +1,10 @@
 #include "app/ui/Theme.h"
 
+#include "app/ui/CrossFadeCover.h"
 #include "desktop/ColorSchemePortal.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QPalette>
-#include <QPropertyAnimation>
 #include <QSettings>
 #include <QStyleHints>
 #include <QWidget>
@@ -98,27 +96,8 @@ void Theme::crossFadeWindows()
 {
     if (reduceMotion())
         return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->width() <= 0 || window->height() <= 0)
-            continue;
-        // A snapshot of the window as it is, laid over it and faded out
-        // while the window repaints in the new scheme underneath.
-        auto* cover = new QLabel(window);
-        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-        cover->setPixmap(window->grab());
-        cover->setGeometry(window->rect());
-        auto* effect = new QGraphicsOpacityEffect(cover);
-        cover->setGraphicsEffect(effect);
-        cover->show();
-        cover->raise();
-        auto* fade = new QPropertyAnimation(effect, "opacity", cover);
-        fade->setDuration(300);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
-        fade->start();
-    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        CrossFadeCover::fade(window);
 }
 
 void Theme::setChoice(const QString& choice)

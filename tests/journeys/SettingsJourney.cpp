@@ -4,6 +4,7 @@
 #include "app/settings/SettingsGeneralPage.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SettingsState.h"
+#include "app/ui/CrossFadeCover.h"
 #include "app/ui/Theme.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "core/account/AccountMenu.h"
@@ -11,7 +12,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -94,13 +94,7 @@ TEST_F(SettingsJourney, DarkChosenInTheSettingsDarkensTheWholeWindow)
     EXPECT_EQ(context().settings().value(Theme::themeKey).toString(), QStringLiteral("dark"));
 
     // The snapshot that fades the old look out goes within a moment.
-    auto covered = [this] {
-        for (auto* label : window().findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (label->isVisible() && label->testAttribute(Qt::WA_TransparentForMouseEvents) && label->graphicsEffect())
-                return true;
-        }
-        return false;
-    };
+    auto covered = [this] { return window().findChild<CrossFadeCover*>(QString(), Qt::FindDirectChildrenOnly) != nullptr; };
     ASSERT_TRUE(waitFor([&] { return !covered(); }, "the cross-fade's cover gone", 10000));
     input.chord({"Escape"});
     ASSERT_TRUE(waitFor([this] { return !context().settingsState().isOpen(); }, "the settings closed"));

@@ -187,6 +187,10 @@ TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
     QTest::keyClick(&screen, Qt::Key_N, Qt::ControlModifier);
     EXPECT_FALSE(search.isOpen());
     EXPECT_TRUE(app.context->newChat().newAgent());
+    // The sheet holds the window's keys while it shows.
+    QTest::keyClick(&screen, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(search.isOpen());
+    app.context->newChat().setNewAgent(false);
 
     // Ctrl+Tab three times, then Ctrl up: the third agent after the current.
     WindowState& window = app.context->window();

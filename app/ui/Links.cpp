@@ -1,0 +1,189 @@
+#include "app/ui/Links.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace {
+
+Q_LOGGING_CATEGORY(linksLog, "pelmar.links")
+
+QString linksTr(const char* text)
+{
+    return QCoreApplication::translate("Links", text);
+}
+
+const QString linksNoticeName = QStringLiteral("linkFailureNotice");
+
+// Where a window's notices lie: its content, under the menu bar.
+QWidget* linksContent(QWidget* window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
+
+// The card at the top of the window that tells of a link the desktop did
+// not take: what failed, the link, Copy Link and a close button.
+class LinkFailureNotice final : public QWidget {
+public:
+    LinkFailureNotice(const QUrl& url, QWidget* content) : QWidget(content), m_url(url), m_content(content)
+    {
+        setObjectName(linksNoticeName);
+        const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+        const QString said = web ? linksTr("Couldn't open the browser") : linksTr("Couldn't open the link");
+        setAccessibleName(said);
+        setAccessibleDescription(url.toString());
+
+        auto* title = new QLabel(said, this);
+        title->setObjectName(QStringLiteral("linkFailureTitle"));
+        QFont bold = title->font();
+        bold.setWeight(QFont::DemiBold);
+        title->setFont(bold);
+        m_link = new QLabel(this);
+        m_link->setObjectName(QStringLiteral("linkFailureLink"));
+        m_link->setTextFormat(Qt::PlainText);
+        m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_link->setToolTip(url.toString());
+        QPalette faint = m_link->palette();
+        faint.setColor(QPalette::WindowText, faint.color(QPalette::PlaceholderText));
+        m_link->setPalette(faint);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(title);
+        column->addWidget(m_link);
+
+        m_copy = new QPushButton(linksTr("Copy Link"), this);
+        m_copy->setObjectName(QStringLiteral("linkFailureCopy"));
+        connect(m_copy, &QPushButton::clicked, this, [this] {
+            QGuiApplication::clipboard()->setText(m_url.toString());
+            m_copy->setText(linksTr("Copied"));
+        });
+        auto* close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("linkFailureClose"));
+        close->setText(QStringLiteral("\u2715"));
+        close->setAutoRaise(true);
+        close->setAccessibleName(linksTr("Close"));
+        close->setToolTip(linksTr("Close"));
+        connect(close, &QToolButton::clicked, this, &QObject::deleteLater);
+
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 10, 10);
+        row->setSpacing(12);
+        row->addLayout(column, 1);
+        row->addWidget(m_copy);
+        row->addWidget(close);
+        content->installEventFilter(this);
+        place();
+    }
+
+    const QUrl& url() const { return m_url; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_content && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, palette().color(QPalette::Base));
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.16);
+        painter.setPen(QPen(edge, 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    void place()
+    {
+        const int width = std::min(560, std::max(0, m_content->width() - 32));
+        m_link->setText(QFontMetrics(m_link->font()).elidedText(m_url.toString(), Qt::ElideMiddle, std::max(80, width - 220)));
+        const int height = std::max(sizeHint().height(), minimumSizeHint().height());
+        setGeometry((m_content->width() - width) / 2, 16, width, height);
+    }
+
+    QUrl m_url;
+    QWidget* m_content;
+    QLabel* m_link = nullptr;
+    QPushButton* m_copy = nullptr;
+};
+
+void linksTellFailure(const QUrl& url, QWidget* near)
+{
+    QWidget* window = near ? near->window() : QApplication::activeWindow();
+    if (!window) {
+        // No active window (the link came while another application was in
+        // front): the first main window shown.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+                window = top;
+                break;
+            }
+        }
+    }
+    if (!window)
+        return;
+    QWidget* content = linksContent(window);
+    // One notice at a time: the newest link's.
+    const QList<QWidget*> old = content->findChildren<QWidget*>(linksNoticeName, Qt::FindDirectChildrenOnly);
+    qDeleteAll(old);
+    auto* notice = new LinkFailureNotice(url, content);
+    notice->show();
+    notice->raise();
+    QAccessibleEvent told(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&told);
+}
+
+} // namespace
+
+namespace Links {
+
+bool open(const QUrl& url, QWidget* near)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // The link's host only: its path and query may carry what no log keeps.
+    qCWarning(linksLog) << "nothing could open a link to" << url.scheme() << url.host();
+    linksTellFailure(url, near);
+    return false;
+}
+
+QWidget* failureNotice(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    QWidget* content = linksContent(window);
+    for (QWidget* notice : content->findChildren<QWidget*>(linksNoticeName, Qt::FindDirectChildrenOnly)) {
+        if (notice->isVisible())
+            return notice;
+    }
+    return nullptr;
+}
+
+} // namespace Links
+
+} // namespace pelmar

@@ -1,0 +1,148 @@
+#include "app/ui/WindowSheet.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace {
+
+// Where a sheet of this window lies: the content under the menu bar.
+QWidget* windowSheetContent(QWidget* sheet)
+{
+    QWidget* parent = sheet->parentWidget();
+    if (!parent)
+        return nullptr;
+    QWidget* top = parent->window();
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->centralWidget())
+        return main->centralWidget();
+    return top;
+}
+
+} // namespace
+
+WindowSheet::WindowSheet(QWidget* sheet, std::function<void()> pressed)
+    : QWidget(windowSheetContent(sheet)), m_sheet(sheet), m_content(parentWidget()), m_pressed(std::move(pressed))
+{
+    setObjectName(QStringLiteral("windowSheet"));
+    hide();
+    if (!m_content) {
+        // No window to lie in: the sheet stays a window of its own.
+        setParent(sheet);
+        return;
+    }
+    setFocusPolicy(Qt::NoFocus);
+    // A sub-window keeps Tab among its own controls.
+    sheet->setParent(this, Qt::SubWindow);
+    sheet->installEventFilter(this);
+    m_content->installEventFilter(this);
+    connect(sheet, &QObject::destroyed, this, &QObject::deleteLater);
+}
+
+WindowSheet::~WindowSheet() = default;
+
+void WindowSheet::place()
+{
+    if (!m_content || !m_sheet)
+        return;
+    setGeometry(m_content->rect());
+    const QSize size = m_sheet->size();
+    m_sheet->move(std::max(0, (width() - size.width()) / 2), std::max(0, (height() - size.height()) / 3));
+    update();
+}
+
+bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet) {
+        switch (event->type()) {
+        case QEvent::ShowToParent: {
+            QWidget* focus = QApplication::focusWidget();
+            const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
+            if (!inside)
+                m_before = focus;
+            place();
+            show();
+            raise();
+            // The keys are the sheet's while it shows, as a window's would be.
+            focus = QApplication::focusWidget();
+            if (!focus || (focus != m_sheet && !m_sheet->isAncestorOf(focus)))
+                m_sheet->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+        case QEvent::HideToParent: {
+            QWidget* focus = QApplication::focusWidget();
+            const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
+            hide();
+            // Back where the keys were before the sheet came.
+            if (inside && m_before && m_before->isVisible())
+                m_before->setFocus(Qt::OtherFocusReason);
+            m_before = nullptr;
+            break;
+        }
+        case QEvent::Resize:
+            place();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_content && event->type() == QEvent::Resize && m_sheet) {
+        place();
+    }
+    return false;
+}
+
+void WindowSheet::paintEvent(QPaintEvent*)
+{
+    if (!m_sheet)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The window under the sheet recedes a little.
+    painter.fillRect(rect(), QColor(0, 0, 0, 26));
+    // A soft shadow around the sheet, darker near its edge.
+    const QRectF card = QRectF(m_sheet->geometry());
+    constexpr int rings = 12;
+    for (int ring = rings; ring >= 1; --ring) {
+        QPainterPath path;
+        const QRectF around = card.adjusted(-ring, -ring + 3, ring, ring + 3);
+        path.addRoundedRect(around, ring + 2, ring + 2);
+        painter.fillPath(path, QColor(0, 0, 0, 6));
+    }
+}
+
+void WindowSheet::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) && m_pressed)
+        m_pressed();
+}
+
+void WindowSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void WindowSheet::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void WindowSheet::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
+
+void WindowSheet::keyPressEvent(QKeyEvent* event)
+{
+    // What the sheet leaves goes no further than its layer.
+    event->accept();
+}
+
+} // namespace pelmar

@@ -1,0 +1,84 @@
+#include "Journey.h"
+
+#include "app/kit/SettingsBlocks.h"
+#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/SettingsLayer.h"
+#include "app/shell/MainScreen.h"
+#include "app/state/SettingsState.h"
+#include "app/ui/Links.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace LinkJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+
+// A desktop where no browser can be started: no xdg-open, no $BROWSER and
+// none of the browsers Qt looks for on a PATH that holds nothing.
+class NoBrowserJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        ASSERT_TRUE(m_empty.isValid());
+        m_path = qgetenv("PATH");
+        qputenv("PATH", m_empty.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    void TearDown() override { qputenv("PATH", m_path); }
+
+private:
+    QTemporaryDir m_empty;
+    QByteArray m_path;
+};
+
+// The Help Center row of the settings, with no browser to be had: the
+// window says it couldn't open the browser, shows the link, and Copy Link
+// puts the link on the clipboard.
+TEST_F(NoBrowserJourney, AHelpLinkThatNoBrowserTakesIsToldAndCanBeCopied)
+{
+    input.chord({"Control_L", "comma"});
+    SettingsNav* nav = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
+                        "the settings' pages"));
+    SettingsNavEntry* help = nav->entry(SettingsState::Page::help);
+    ASSERT_TRUE(help);
+    input.click(*help);
+    SettingsHelpPage* page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
+                        "the help page"));
+    input.click(*page->helpCenterRow());
+
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (notice = Links::failureNotice(&window())) != nullptr; },
+                        "the window telling the link failed", 5000));
+    auto* title = notice->findChild<QLabel*>(QStringLiteral("linkFailureTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Couldn't open the browser"));
+    const QString link = SettingsWebPages::helpCenter()->toString();
+    EXPECT_EQ(notice->accessibleDescription(), link);
+    // On top of the settings, within the window.
+    const QRect shown(notice->mapTo(&window(), QPoint(0, 0)), notice->size());
+    EXPECT_TRUE(window().rect().contains(shown));
+    QWidget* top = window().childAt(shown.center());
+    EXPECT_TRUE(top == notice || notice->isAncestorOf(top)) << "the notice lies under something";
+
+    QGuiApplication::clipboard()->clear();
+    auto* copy = notice->findChild<QAbstractButton*>(QStringLiteral("linkFailureCopy"));
+    ASSERT_TRUE(copy);
+    input.click(*copy);
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == link; }, "the link copied", 5000));
+
+    auto* close = notice->findChild<QAbstractButton*>(QStringLiteral("linkFailureClose"));
+    ASSERT_TRUE(close);
+    input.click(*close);
+    EXPECT_TRUE(waitFor([&] { return Links::failureNotice(&window()) == nullptr; }, "the notice closed", 5000));
+}
+
+} // namespace LinkJourneys

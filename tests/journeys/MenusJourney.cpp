@@ -1,0 +1,197 @@
+#include "Journey.h"
+
+#include "app/composer/MessageField.h"
+#include "app/composer/PickList.h"
+#include "app/feedback/DesktopFeedbackSheet.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/newchat/DesktopNewAgentSheet.h"
+#include "app/newchat/NewChatPane.h"
+#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/SettingsLayer.h"
+#include "app/shell/MainScreen.h"
+#include "app/state/FeedbackSheets.h"
+#include "app/state/NewChatState.h"
+#include "app/state/SettingsState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace MenusJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+
+class MenusJourney : public Journey {
+protected:
+    // Opens a menu of the menu bar by its title and clicks its item.
+    void choose(const QString& menuTitle, const QString& itemText, QString* shortcut = nullptr)
+    {
+        QMenuBar* bar = window().menuBar();
+        QMenu* menu = nullptr;
+        for (QAction* top : bar->actions()) {
+            if (top->menu() && top->text() == menuTitle)
+                menu = top->menu();
+        }
+        ASSERT_TRUE(menu) << "no menu " << menuTitle.toStdString();
+        input.click(*bar, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, "the menu open"));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == itemText)
+                item = action;
+        }
+        ASSERT_TRUE(item) << "no item " << itemText.toStdString() << " in " << menuTitle.toStdString();
+        if (shortcut)
+            *shortcut = item->shortcut().toString(QKeySequence::NativeText);
+        EXPECT_TRUE(item->isEnabled());
+        input.click(*menu, menu->actionGeometry(item).center());
+        ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }, "the menu closed"));
+    }
+
+    NewChatPane* newChatPane() const
+    {
+        for (auto* pane : screen().findChildren<NewChatPane*>()) {
+            if (pane->isVisible())
+                return pane;
+        }
+        return nullptr;
+    }
+
+    // The application's windows the desktop would list (the task bar, the
+    // window switcher): its visible top-level windows that are not popups.
+    QList<QWidget*> listedWindows() const
+    {
+        QList<QWidget*> listed;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !(top->windowFlags() & (Qt::Popup & ~Qt::Window)) && top->windowType() != Qt::ToolTip
+                && top->windowType() != Qt::Tool)
+                listed.append(top);
+        }
+        return listed;
+    }
+};
+
+// File > New Chat and Ctrl+Shift+N open the new-chat pane with its
+// recipient field taking the keys; Escape closes it.
+TEST_F(MenusJourney, NewChatFromTheFileMenuAndCtrlShiftN)
+{
+    QString shortcut;
+    choose(QStringLiteral("File"), QStringLiteral("New Chat"), &shortcut);
+    EXPECT_EQ(shortcut, QStringLiteral("Ctrl+Shift+N"));
+    NewChatPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && context().newChat().isOpen(); }, "the new chat pane"));
+    ASSERT_TRUE(waitFor([&] { return pane->isAncestorOf(QApplication::focusWidget()); }, "the recipient field focused"));
+    input.type(QStringLiteral("Zed"));
+    EXPECT_EQ(context().newChat().query(), QStringLiteral("Zed"));
+    input.chord({"Escape"});
+    input.chord({"Escape"});
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().newChat().isOpen(); }, "the new chat pane closed"));
+
+    input.chord({"Control_L", "Shift_L", "n"});
+    ASSERT_TRUE(waitFor([&] { return newChatPane() && context().newChat().isOpen(); }, "the pane again from the keys"));
+}
+
+// The Pelmar menu holds Settings… with Ctrl+, beside it, and opens them.
+TEST_F(MenusJourney, SettingsFromThePelmarMenu)
+{
+    QString shortcut;
+    choose(QStringLiteral("Pelmar"), QStringLiteral("Settings…"), &shortcut);
+    EXPECT_EQ(shortcut, QStringLiteral("Ctrl+,"));
+    ASSERT_TRUE(waitFor([&] { return context().settingsState().isOpen(); }, "the settings open"));
+    EXPECT_EQ(context().settingsState().page(), SettingsState::Page::general);
+}
+
+// New Agent is a sheet inside the window: no second window for the
+// desktop to list; a press beside it closes it.
+TEST_F(MenusJourney, NewAgentIsASheetOfTheWindow)
+{
+    input.chord({"Control_L", "n"});
+    DesktopNewAgentSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sheet = window().findChild<DesktopNewAgentSheet*>();
+            return sheet && sheet->isVisible() && sheet->nameField()->hasFocus();
+        },
+        "the new agent sheet, its name field focused"));
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_EQ(listedWindows(), QList<QWidget*>{&window()});
+    const QRect inWindow(sheet->mapTo(&window(), QPoint(0, 0)), sheet->size());
+    EXPECT_TRUE(window().rect().contains(inWindow));
+    input.type(QStringLiteral("Scout"));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Scout"));
+    // Tab keeps to the sheet's fields.
+    for (int i = 0; i < 4; ++i) {
+        input.chord({"Tab"});
+        EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << "Tab " << i << " left the sheet";
+    }
+    // A press on the sidebar, beside the sheet, closes it and nothing else.
+    const QString shown = shownChat();
+    input.click(*screen().sidebarColumn(), QPoint(20, screen().sidebarColumn()->height() - 60));
+    ASSERT_TRUE(waitFor([&] { return !context().newChat().newAgent(); }, "the sheet closed"));
+    EXPECT_EQ(shownChat(), shown);
+}
+
+// Send Feedback from the help page is a sheet inside the window too;
+// Escape closes it.
+TEST_F(MenusJourney, SendFeedbackIsASheetOfTheWindow)
+{
+    input.chord({"Control_L", "comma"});
+    SettingsNav* nav = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
+                        "the settings' pages"));
+    input.click(*nav->entry(SettingsState::Page::help));
+    SettingsHelpPage* page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
+                        "the help page"));
+    input.click(*page->feedbackRow());
+    DesktopFeedbackSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = window().findChild<DesktopFeedbackSheet*>()) && sheet->isVisible(); },
+                        "the feedback sheet"));
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_EQ(listedWindows(), QList<QWidget*>{&window()});
+    const QRect inWindow(sheet->mapTo(&window(), QPoint(0, 0)), sheet->size());
+    EXPECT_TRUE(window().rect().contains(inWindow));
+    ASSERT_TRUE(waitFor([&] { return sheet->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == sheet; },
+                        "the keys in the sheet"));
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().feedback().showing(); }, "the sheet closed"));
+    EXPECT_TRUE(context().settingsState().isOpen()) << "Escape closed the settings under the sheet too";
+}
+
+// The slash list marks its actions with Ctrl, the key that runs them here,
+// not the Mac's command sign.
+TEST_F(MenusJourney, SlashActionsAreMarkedWithCtrl)
+{
+    MessageField* field = composerField();
+    ASSERT_TRUE(field);
+    input.click(*field);
+    input.type(QStringLiteral("/"));
+    PickList* list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* shown = qobject_cast<PickList*>(widget); shown && shown->isVisible())
+                    list = shown;
+            }
+            return list && !list->rows().isEmpty();
+        },
+        "the slash list"));
+    int actions = 0;
+    for (int i = 0; i < list->rows().size(); ++i) {
+        const auto* slash = std::get_if<ComposerLists::SlashItem>(&list->rows().at(i).value);
+        ASSERT_TRUE(slash);
+        if (slash->action()) {
+            ++actions;
+            EXPECT_EQ(list->markText(i), QStringLiteral("Ctrl")) << slash->action()->label.toStdString();
+        } else {
+            EXPECT_EQ(list->markText(i), QString());
+        }
+    }
+    EXPECT_GT(actions, 0) << "no action offered";
+}
+
+} // namespace MenusJourneys
