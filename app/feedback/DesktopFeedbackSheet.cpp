@@ -6,9 +6,9 @@
 #include "app/state/ViewerWork.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "app/ui/WindowBlock.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
@@ -146,7 +146,7 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     setObjectName(QStringLiteral("feedbackSheet"));
     // The sheet blocks its window itself: a press there closes the sheet.
     setWindowModality(Qt::NonModal);
-    new WindowBlock(this, [this] { closeUnlessSending(); });
+    (new OutsideClickCatcher(this, [this] { closeUnlessSending(); }, true))->setBlocksWindowBelow(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(kind == Kind::issue ? tr("Report an Issue") : tr("Send Feedback"));
     Theme& theme = context.theme();

@@ -6,10 +6,10 @@
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/PopoverPlace.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "app/ui/WindowBlock.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
 #include "core/base/Graphemes.h"
@@ -218,10 +218,14 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
     // The sheet blocks its window itself: a press there closes the sheet,
     // unless it is busy or the avatar editor is open.
     setWindowModality(Qt::NonModal);
-    new WindowBlock(this, [this] {
-        if (!m_busy && !editingAvatar())
-            reject();
-    });
+    auto* block = new OutsideClickCatcher(
+        this,
+        [this] {
+            if (!m_busy && !editingAvatar())
+                reject();
+        },
+        true);
+    block->setBlocksWindowBelow(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     Theme& theme = context.theme();
 
