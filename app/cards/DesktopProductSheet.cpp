@@ -7,7 +7,7 @@
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
-#include "app/ui/SheetOutsideClicks.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -852,7 +852,7 @@ ProductSheetLayer::ProductSheetLayer(AppContext& context, QWidget* window, const
             runDetached(store->buyProduct(agentId, entryId, chosen.index));
         },
         close);
-    m_outside = new SheetOutsideClicks(m_sheet, close);
+    m_outside = new OutsideClickCatcher(m_sheet, close, true);
     connect(&context.store(), &AppStore::cardStateChanged, this, [this](const QString& entry) {
         if (entry == m_entryId)
             m_sheet->refresh();

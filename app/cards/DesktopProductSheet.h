@@ -20,7 +20,7 @@ class AppContext;
 class CardText;
 class DesktopProductPicture;
 class GlassDiscButton;
-class SheetOutsideClicks;
+class OutsideClickCatcher;
 
 // The sheet's buy button: the label in 15 pt medium on a capsule 38 high
 // across its column; dimmed to 55 % while buying, green on pale green once
@@ -233,7 +233,7 @@ public:
 
     const QString& entryId() const { return m_entryId; }
     DesktopProductSheet* sheet() const { return m_sheet; }
-    SheetOutsideClicks* outsideClicks() const { return m_outside; }
+    OutsideClickCatcher* outsideClicks() const { return m_outside; }
     // Closes the layer (it goes once the event loop turns).
     void close();
 
@@ -248,7 +248,7 @@ private:
     QString m_entryId;
     QString m_agentId;
     DesktopProductSheet* m_sheet = nullptr;
-    SheetOutsideClicks* m_outside = nullptr;
+    OutsideClickCatcher* m_outside = nullptr;
     bool m_closing = false;
 };
 

@@ -7,6 +7,7 @@
 #include "app/composer/LocalAskDock.h"
 #include "app/composer/PickList.h"
 #include "app/composer/ReplyPill.h"
+#include "app/state/AccountState.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChipDrafts.h"
@@ -19,7 +20,6 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
-#include "core/account/ApproachingClosed.h"
 #include "core/account/PhoneUpgrade.h"
 #include "core/account/UsageLoad.h"
 #include "core/agents/Agent.h"
@@ -41,7 +41,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimeZone>
 
 namespace pelmar {
@@ -164,9 +163,7 @@ Composer::Composer(AppContext& context, ChatControl& control, QString agentId, Q
         const std::optional<PlanNotice> notice = planNotice();
         if (!notice || !notice->key)
             return;
-        QSettings& settings = m_context.settings();
-        settings.setValue(ApproachingClosed::key(),
-                          ApproachingClosed::adding(*notice->key, settings.value(ApproachingClosed::key()).toString()));
+        m_context.account().closeNearLimit(*notice->key);
         refreshDock();
     });
 
@@ -302,8 +299,7 @@ std::optional<Composer::PlanNotice> Composer::planNotice() const
     if (const std::optional<PhoneUpgrade::Words> words = PhoneUpgrade::creditsNotice(summary, payment, now, zone))
         return PlanNotice{words->title, words->body, words->action, std::nullopt};
     if (const std::optional<PhoneUpgrade::Approaching> near = PhoneUpgrade::approaching(summary, now, zone)) {
-        const QString closed = m_context.settings().value(ApproachingClosed::key()).toString();
-        if (!ApproachingClosed::contains(near->key, closed))
+        if (!m_context.account().nearLimitClosed(near->key))
             return PlanNotice{near->words.title, near->words.body, near->words.action, near->key};
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "app/state/PluginsState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
@@ -582,6 +583,10 @@ void PluginsLayer::follow()
         }
         m_opening = plugins.opening();
         m_panel = new PluginsPanel(m_context, this);
+        // A press of any button on the dim closes the window.
+        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_context.plugins().close(); }, true);
+        outside->setBackdrop(this);
+        outside->setButtons(Qt::AllButtons);
     }
     placePanel();
     show();
@@ -604,10 +609,11 @@ void PluginsLayer::resizeEvent(QResizeEvent*)
     placePanel();
 }
 
+// The dim's presses go to the panel's catcher; the layer only keeps them
+// from the window below.
 void PluginsLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    m_context.plugins().close();
 }
 
 void PluginsLayer::paintEvent(QPaintEvent*)

@@ -5,9 +5,9 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "app/ui/WindowBlock.h"
 #include "core/base/Detach.h"
 #include "core/requests/CredentialsStoreModel.h"
 #include "core/requests/PurchaseApproval.h"
@@ -259,7 +259,7 @@ DesktopCredentialSheet::DesktopCredentialSheet(AppContext& context, std::shared_
     // The sheet blocks its window itself: a press there closes an unchanged
     // sheet.
     setWindowModality(Qt::NonModal);
-    new WindowBlock(this, [this] { closeIfUnchanged(); });
+    (new OutsideClickCatcher(this, [this] { closeIfUnchanged(); }, true))->setBlocksWindowBelow(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     Theme& theme = context.theme();
 

@@ -6,8 +6,8 @@
 #include "app/state/AppContext.h"
 #include "app/state/OverlayFlags.h"
 #include "app/ui/Controls.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/ProminentButton.h"
-#include "app/ui/SheetOutsideClicks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -415,7 +415,8 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(AppContext& context, QWi
         return up;
     auto* layer = new DesktopTravellersLayer(context, window);
     layer->m_sheet = new DesktopTravellersSheet(context, entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
-    layer->m_outside = new SheetOutsideClicks(layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); });
+    layer->m_outside = new OutsideClickCatcher(
+        layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); }, true);
     layer->place();
     layer->show();
     layer->raise();

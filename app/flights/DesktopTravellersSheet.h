@@ -22,7 +22,7 @@ class AppContext;
 class DesktopTravellerGroup;
 class GlassDiscButton;
 class ProminentButton;
-class SheetOutsideClicks;
+class OutsideClickCatcher;
 class StatusPill;
 
 // What the traveller sheet does, without widgets: one traveller per seat
@@ -158,7 +158,7 @@ private:
 
     AppContext& m_context;
     DesktopTravellersSheet* m_sheet = nullptr;
-    SheetOutsideClicks* m_outside = nullptr;
+    OutsideClickCatcher* m_outside = nullptr;
     bool m_closing = false;
 };
 

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
-#include <QSettings>
 #include <QSvgRenderer>
 #include <QTimeZone>
 
@@ -120,7 +119,7 @@ void AccountRow::paintEvent(QPaintEvent*)
 
 QString LanguageGroup::launchChoice(const QSettings& settings)
 {
-    static const QString choice = AppLanguage::storedChoice(settings);
+    static const QString choice = GeneralSettingsModel::languageChoice(settings);
     return choice;
 }
 
@@ -140,7 +139,7 @@ LanguageGroup::LanguageGroup(AppContext& context, Starter starter, std::function
 {
     Theme& theme = context.theme();
     launchChoice(context.settings());
-    m_chosen = AppLanguage::storedChoice(context.settings());
+    m_chosen = GeneralSettingsModel::languageChoice(context.settings());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, std::nullopt, this);
@@ -162,7 +161,7 @@ LanguageGroup::LanguageGroup(AppContext& context, Starter starter, std::function
 
 void LanguageGroup::choose(const QString& code)
 {
-    AppLanguage::store(code, m_context.settings());
+    GeneralSettingsModel::setLanguageChoice(m_context.settings(), code);
     m_chosen = code;
     follow();
 }

@@ -8,7 +8,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
-#include "app/ui/SheetOutsideClicks.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 
@@ -422,7 +422,7 @@ HiddenAgentsLayer::HiddenAgentsLayer(AppContext& context, std::function<void()> 
 {
     setObjectName(QStringLiteral("hiddenAgentsLayer"));
     m_sheet = new HiddenAgentsSheet(context, dismiss, this);
-    m_outside = new SheetOutsideClicks(m_sheet, dismiss);
+    m_outside = new OutsideClickCatcher(m_sheet, dismiss, true);
     window->installEventFilter(this);
     connect(&context.theme(), &Theme::lookChanged, this, &HiddenAgentsLayer::place);
     place();

@@ -10,7 +10,7 @@ namespace pelmar {
 
 class AppContext;
 class HandButton;
-class SheetOutsideClicks;
+class OutsideClickCatcher;
 
 // The hidden agents as painted rows (only those in view are painted): the
 // agent's mark and name, which open its chat, and "Unhide" at the end.
@@ -105,7 +105,7 @@ private:
 
     AppContext& m_context;
     HiddenAgentsSheet* m_sheet;
-    SheetOutsideClicks* m_outside;
+    OutsideClickCatcher* m_outside;
 };
 
 } // namespace pelmar

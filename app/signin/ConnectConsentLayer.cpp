@@ -10,6 +10,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 
@@ -359,6 +360,16 @@ void ConnectConsentLayer::follow()
             m_context.theme(), ask->consent, [this] { m_connector.confirm(); }, [this] { m_connector.dismiss(); },
             this);
         connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
+        // A press of any button on the backdrop dismisses the question.
+        auto* outside = new OutsideClickCatcher(
+            m_dialog,
+            [this] {
+                if (m_dialog)
+                    m_connector.dismiss();
+            },
+            true);
+        outside->setBackdrop(this);
+        outside->setButtons(Qt::AllButtons);
         m_dialog->show();
         entering = true;
     }
@@ -423,11 +434,10 @@ void ConnectConsentLayer::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), CardLayer::backdrop(m_context.theme().look()));
 }
 
+// The backdrop's presses go to the card's catcher; the layer only keeps
+// them from the window below.
 void ConnectConsentLayer::mousePressEvent(QMouseEvent* event)
 {
-    // A click on the backdrop dismisses the question.
-    if (m_dialog)
-        m_connector.dismiss();
     event->accept();
 }
 

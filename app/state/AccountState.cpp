@@ -1,8 +1,10 @@
 #include "app/state/AccountState.h"
 
 #include "app/state/OverlayFlags.h"
+#include "core/account/ApproachingClosed.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QWidget>
 
 namespace pelmar {
@@ -23,6 +25,17 @@ void AccountState::showAbout()
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
     setAboutOpen(true);
+}
+
+bool AccountState::nearLimitClosed(const QString& warningKey) const
+{
+    return ApproachingClosed::contains(warningKey, m_settings.value(ApproachingClosed::key()).toString());
+}
+
+void AccountState::closeNearLimit(const QString& warningKey)
+{
+    const QString stored = m_settings.value(ApproachingClosed::key()).toString();
+    m_settings.setValue(ApproachingClosed::key(), ApproachingClosed::adding(warningKey, stored));
 }
 
 } // namespace pelmar

@@ -75,7 +75,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));
     m_settingsState = std::make_unique<SettingsState>(m_flags);
     m_plugins = std::make_unique<PluginsState>(m_flags, *m_clock, *m_sleeper);
-    m_account = std::make_unique<AccountState>(m_flags);
+    m_account = std::make_unique<AccountState>(m_flags, *m_settings);
     m_browserSignIns = std::make_unique<BrowserSignIns>();
     m_connector = std::make_unique<DesktopConnector>(*m_browserSignIns, *m_clock, *m_sleeper);
     m_billing = std::make_unique<DesktopBillingPage>(*m_browserSignIns);

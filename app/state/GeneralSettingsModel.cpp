@@ -1,6 +1,7 @@
 #include "app/state/GeneralSettingsModel.h"
 
 #include "core/account/TimeZoneChoices.h"
+#include "core/common/AppLanguage.h"
 #include "core/base/Detach.h"
 #include "core/localexec/LocalToolSettings.h"
 #include "core/store/AppStore.h"
@@ -307,6 +308,16 @@ bool GeneralSettingsModel::webauthnProxyEnabled(const QSettings& settings)
 void GeneralSettingsModel::setWebauthnProxyEnabled(QSettings& settings, bool enabled)
 {
     settings.setValue(generalSettingsModelWebauthnKey, enabled);
+}
+
+QString GeneralSettingsModel::languageChoice(const QSettings& settings)
+{
+    return AppLanguage::storedChoice(settings);
+}
+
+void GeneralSettingsModel::setLanguageChoice(QSettings& settings, const QString& choice)
+{
+    AppLanguage::store(choice, settings);
 }
 
 } // namespace pelmar

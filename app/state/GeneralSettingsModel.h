@@ -90,6 +90,10 @@ public:
     // unless a boolean is stored there.
     static bool webauthnProxyEnabled(const QSettings& settings);
     static void setWebauthnProxyEnabled(QSettings& settings, bool enabled);
+    // The display language chosen: "system" or a language code; a new
+    // choice takes effect at the next launch.
+    static QString languageChoice(const QSettings& settings);
+    static void setLanguageChoice(QSettings& settings, const QString& choice);
 
 Q_SIGNALS:
     void zoneChanged();

@@ -1,6 +1,7 @@
 #include "app/ui/CardLayer.h"
 
 #include "app/ui/Look.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 
 #include <QMouseEvent>
@@ -28,6 +29,19 @@ void CardLayer::place()
 {
     QWidget* shown = card();
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (m_outside && m_outside->floating() != shown)
+        delete m_outside;
+    if (shown && !m_outside) {
+        m_outside = new OutsideClickCatcher(
+            shown,
+            [this, shown] {
+                if (card() == shown)
+                    backdropPressed();
+            },
+            true);
+        m_outside->setBackdrop(this);
+        m_outside->setButtons(Qt::AllButtons);
+    }
     if (shown) {
         fitCard(shown, height() - m_theme.look().px(64));
         shown->move((width() - shown->width()) / 2, (height() - shown->height()) / 2);
@@ -55,10 +69,10 @@ void CardLayer::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), backdrop(m_theme.look()));
 }
 
+// The backdrop's presses go to the card's catcher; the layer only keeps
+// them (and those of the pointer's other buttons) from the window below.
 void CardLayer::mousePressEvent(QMouseEvent* event)
 {
-    if (card())
-        backdropPressed();
     event->accept();
 }
 

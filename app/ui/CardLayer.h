@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 namespace pelmar {
 
 struct Look;
+class OutsideClickCatcher;
 class Theme;
 
 // A window-wide layer that dims the window behind one card centred in it
 // while the card is up. Then the backdrop takes every click, and a press on
-// it goes to `backdropPressed`; with no card up the layer paints nothing
-// and lets every click through to the window.
+// it (of any button) goes to `backdropPressed`; with no card up the layer
+// paints nothing and lets every click through to the window.
 class CardLayer : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ protected:
 
 private:
     Theme& m_theme;
+    // Hears the presses on the backdrop around the card up now.
+    QPointer<OutsideClickCatcher> m_outside;
 };
 
 } // namespace pelmar

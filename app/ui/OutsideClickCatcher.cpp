@@ -23,10 +23,30 @@ OutsideClickCatcher::~OutsideClickCatcher()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
+void OutsideClickCatcher::setBlocksWindowBelow(bool blocks)
+{
+    m_blocksBelow = blocks;
+    follow();
+}
+
+// The window under a sheet that is a window of its own: its parent's.
+QWindow* OutsideClickCatcher::windowBelow() const
+{
+    QWidget* parent = m_floating ? m_floating->parentWidget() : nullptr;
+    if (!parent)
+        return nullptr;
+    QWidget* top = parent->window();
+    if (!top->windowHandle())
+        top->winId();
+    return top->windowHandle();
+}
+
 // Watches only while the floating widget shows in a window.
 void OutsideClickCatcher::follow()
 {
-    const bool want = m_floating && m_floating->isVisible() && m_floating->window()->windowHandle();
+    bool want = m_floating && m_floating->isVisible();
+    if (want)
+        want = m_blocksBelow ? windowBelow() != nullptr : m_floating->window()->windowHandle() != nullptr;
     if (want == m_watching)
         return;
     m_watching = want;
@@ -34,6 +54,47 @@ void OutsideClickCatcher::follow()
         QCoreApplication::instance()->installEventFilter(this);
     else
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool OutsideClickCatcher::blockBelow(QObject* watched, QEvent* event)
+{
+    if (!watched->isWindowType() || watched != windowBelow())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if ((m_buttons & press->button()) && m_onOutside) {
+            const std::function<void()> onOutside = m_onOutside;
+            onOutside();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the press at `at` (window coordinates) lands on the backdrop's own
+// surface rather than on something above it or on one of its children.
+bool OutsideClickCatcher::onBackdrop(QWidget* window, QObject* watched, QPoint at) const
+{
+    if (!m_backdrop)
+        return true;
+    QWidget* hit = nullptr;
+    if (watched->isWindowType()) {
+        hit = window->childAt(at);
+        if (!hit)
+            hit = window;
+    } else {
+        hit = static_cast<QWidget*>(watched);
+    }
+    return hit == m_backdrop;
 }
 
 bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
@@ -44,13 +105,15 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
             follow();
         return false;
     }
-    if (event->type() != QEvent::MouseButtonPress)
-        return false;
     QWidget* floating = m_floating;
     if (!floating || !floating->isVisible())
         return false;
+    if (m_blocksBelow)
+        return blockBelow(watched, event);
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
     auto* press = static_cast<QMouseEvent*>(event);
-    if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton)
+    if (!(m_buttons & press->button()))
         return false;
     // A press reaches the window, then the widget under it (and its
     // parents, while they ignore it): each press is looked at once.
@@ -74,7 +137,7 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
     m_last = key;
     m_lastSwallowed = false;
     const QRect own(floating->mapTo(window, QPoint(0, 0)), floating->size());
-    if (own.contains(p))
+    if (own.contains(p) || !onBackdrop(window, watched, p))
         return false;
     if (m_excluded) {
         const QRect excluded = m_excluded();

@@ -3,7 +3,7 @@
 #include "app/kit/CardParts.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
-#include "app/ui/SheetOutsideClicks.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 
 #include "app/cards/CardTestData.h"

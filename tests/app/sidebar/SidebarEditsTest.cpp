@@ -12,7 +12,7 @@
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
-#include "app/ui/SheetOutsideClicks.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "core/base/Detach.h"
 #include "core/gateway/GatewayError.h"
 #include "core/sidebar/SidebarSections.h"
@@ -651,7 +651,7 @@ TEST(SheetOutsideClicksTest, ClosesOnPressesInItsWindowOnly)
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     QObject::connect(button, &QWidget::customContextMenuRequested, [&] { ++menus; });
     QObject::connect(inner, &QPushButton::clicked, [&] { ++innerClicks; });
-    auto* outside = new SheetOutsideClicks(sheet, [&] { ++closes; });
+    auto* outside = new OutsideClickCatcher(sheet, [&] { ++closes; }, true);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QWindow* handle = window.windowHandle();
@@ -680,7 +680,7 @@ TEST(SheetOutsideClicksTest, ClosesOnPressesInItsWindowOnly)
     // The latest closing action runs; after the sheet hides, clicks reach
     // the window again.
     int later = 0;
-    outside->setClose([&] { ++later; });
+    outside->setOnOutside([&] { ++later; });
     QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(50, 25));
     EXPECT_EQ(later, 1);
     sheet->hide();

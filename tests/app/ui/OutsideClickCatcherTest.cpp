@@ -4,8 +4,10 @@
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,100 @@ TEST(OutsideClickCatcher, OutsidePressesCloseAndPassOrAreSwallowed)
     // A spot whose widget went gives the empty rectangle.
     delete w.trigger;
     EXPECT_EQ(spot.rectInWindow(), QRect());
+}
+
+// Two layers over a window, each a backdrop holding a card: a press counts
+// only on the backdrop it lands on, so the upper layer's card and dim keep
+// the lower layer's card up; presses of every button may count.
+TEST(OutsideClickCatcher, ABackdropHearsOnlyThePressesThatLandOnIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* lower = new QWidget(&window);
+    lower->setGeometry(window.rect());
+    auto* lowerCard = new QWidget(lower);
+    lowerCard->setGeometry(20, 20, 60, 60);
+    auto* upper = new QWidget(&window);
+    upper->setGeometry(0, 0, 400, 150);
+    auto* upperCard = new QWidget(upper);
+    upperCard->setGeometry(200, 20, 60, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int lowerOut = 0;
+    int upperOut = 0;
+    auto* lowerCatcher = new OutsideClickCatcher(lowerCard, [&] { ++lowerOut; }, true);
+    lowerCatcher->setBackdrop(lower);
+    lowerCatcher->setButtons(Qt::AllButtons);
+    auto* upperCatcher = new OutsideClickCatcher(upperCard, [&] { ++upperOut; }, true);
+    upperCatcher->setBackdrop(upper);
+    QWindow* handle = window.windowHandle();
+
+    // The upper card, then the upper dim over the lower card.
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(210, 30));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(upperOut, 1);
+    EXPECT_EQ(lowerOut, 0);
+    // Below the upper layer: the lower dim, of any button; the upper one
+    // hears only left and right.
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(300, 250));
+    QTest::mouseClick(handle, Qt::MiddleButton, {}, QPoint(300, 250));
+    QTest::mouseClick(handle, Qt::MiddleButton, {}, QPoint(100, 100));
+    EXPECT_EQ(lowerOut, 2);
+    EXPECT_EQ(upperOut, 1);
+    // A press sent to the backdrop widget itself counts as well.
+    QTest::mouseClick(lower, Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_EQ(lowerOut, 3);
+}
+
+// A sheet that is a window of its own blocks its parent's window while it
+// shows: a press there closes it, and no press, release, key or wheel turn
+// reaches that window; hidden, it lets them through again.
+TEST(OutsideClickCatcher, ASheetWindowBlocksTheWindowBelow)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* button = new QPushButton("Beneath", &window);
+    button->setGeometry(10, 10, 100, 30);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 60, 100, 30);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QWindow* below = window.windowHandle();
+    QTest::keyClick(below, Qt::Key_A);
+    ASSERT_EQ(field->text(), "a");
+    auto* sheet = new QWidget(&window, Qt::Dialog);
+    sheet->resize(100, 80);
+    int presses = 0;
+    auto* block = new OutsideClickCatcher(sheet, [&] { ++presses; }, true);
+    block->setBlocksWindowBelow(true);
+    EXPECT_FALSE(block->isWatching());
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(block->isWatching());
+
+    QTest::mouseClick(below, Qt::LeftButton, {}, QPoint(50, 25));
+    QTest::mouseClick(below, Qt::RightButton, {}, QPoint(50, 25));
+    QTest::mouseClick(below, Qt::MiddleButton, {}, QPoint(50, 25));
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(clicks, 0);
+    QTest::keyClick(below, Qt::Key_A);
+    EXPECT_EQ(field->text(), "a");
+    // Presses on the sheet are its own.
+    QTest::mouseClick(sheet->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(presses, 2);
+
+    sheet->hide();
+    EXPECT_FALSE(block->isWatching());
+    QTest::mouseClick(below, Qt::LeftButton, {}, QPoint(50, 25));
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(clicks, 1);
+    field->setFocus(); // the click gave the button the keyboard
+    QTest::keyClick(below, Qt::Key_B);
+    EXPECT_EQ(field->text(), "ab");
 }
 
 } // namespace OutsideClickCatcherTests
