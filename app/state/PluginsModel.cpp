@@ -4,6 +4,7 @@
 
 #include "app/state/PluginsModel.h"
 
+#include "app/state/DesktopConnector.h"
 #include "app/state/PluginsModelPrivate.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

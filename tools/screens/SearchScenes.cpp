@@ -7,6 +7,7 @@
 #include "app/state/DesktopSession.h"
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"
+#include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
