@@ -1211,13 +1211,16 @@ void TranscriptView::placeDrawings()
     const Look& look = m_context.theme().look();
     QList<DrawingSlots::Hole> holes;
     const double start = std::max(0.0, m_top - topInset());
-    for (qsizetype i = m_rows.isEmpty() ? 0 : m_heights.rowAt(start); i < m_rows.size(); ++i) {
+    // Read through a const view: the rows are shared with the store's list,
+    // and a non-const index would copy every one of them.
+    const QList<ChatRow>& rows = m_rows;
+    for (qsizetype i = rows.isEmpty() ? 0 : m_heights.rowAt(start); i < rows.size(); ++i) {
         const double top = topInset() + rowTop(i) - m_top;
         if (top > viewport()->height())
             break;
-        const QString& id = m_rows[i].id();
+        const QString& id = rows[i].id();
         const auto it = m_layouts.constFind(id);
-        if (it == m_layouts.cend() || m_kinds.kind(m_rows[i]).hasWidget() || m_entranceStart.contains(id))
+        if (it == m_layouts.cend() || m_kinds.kind(rows[i]).hasWidget() || m_entranceStart.contains(id))
             continue;
         const QList<DrawingHole> inRow = it->layout->drawingHoles();
         if (inRow.isEmpty())
