@@ -7,6 +7,7 @@
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -548,6 +549,16 @@ void SearchLayer::follow()
         if (!m_panel) {
             m_panel = new SearchPanel(m_context, this);
             m_panel->setGeometryFor(size());
+            // A press of any button on the dim closes the palette.
+            auto* outside = new OutsideClickCatcher(
+                m_panel,
+                [this] {
+                    if (m_context.search().isOpen())
+                        m_context.search().close();
+                },
+                true);
+            outside->setBackdrop(this);
+            outside->setButtons(Qt::AllButtons);
         }
         QWidget::setVisible(true);
         raise();
@@ -622,13 +633,11 @@ void SearchLayer::paintEvent(QPaintEvent*)
     }
 }
 
+// The dim's presses go to the card's catcher; the layer only keeps them
+// from the window below.
 void SearchLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_panel && m_panel->geometry().contains(event->position().toPoint()))
-        return;
-    if (m_context.search().isOpen())
-        m_context.search().close();
 }
 
 } // namespace pelmar
