@@ -9,6 +9,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
@@ -645,13 +646,8 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     // 30 pt below.
     const QRectF panel = QRectF(m_panel->geometry());
     const qreal radius = look.pt(14);
-    for (int i = 14; i > 0; --i) {
-        const qreal grow = look.pt(28) * i / 14.0;
-        QPainterPath shadow;
-        shadow.addRoundedRect(panel.translated(0, look.pt(30) * 0.8).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                              radius + grow / 2, radius + grow / 2);
-        painter.fillPath(shadow, QColor(20, 30, 60, int(255 * 0.45 / 28)));
-    }
+    Shadows::paintRings(painter, panel, radius,
+                        RingShadow{14, look.pt(28), QPointF(0, look.pt(30) * 0.8), QColor(20, 30, 60, int(255 * 0.45 / 28))});
     QPainterPath hairline;
     hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
     painter.fillPath(hairline, QColor(20, 30, 60, int(255 * 0.1)));
