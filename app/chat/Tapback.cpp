@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"
@@ -406,7 +407,7 @@ void TapbackBar::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-capsule.center());
     QPainterPath shape;
-    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::add(shape, capsule);
     // A soft shadow 4 pt down.
     const QColor shadow(0, 0, 0, qRound(255 * (look.dark ? 0.4 : 0.16)));
     Shadows::paintRings(painter, capsule, capsule.height() / 2,

@@ -5,6 +5,7 @@
 #include "app/search/SearchPlaceholders.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -127,7 +128,7 @@ void TabButton::paintEvent(QPaintEvent*)
     const QRectF capsule = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::draw(painter, capsule);
     painter.setFont(look.font(13));
     painter.setPen(look.ink(m_chosen ? 1.0 : 0.6));
     painter.drawText(capsule, Qt::AlignCenter, text());
