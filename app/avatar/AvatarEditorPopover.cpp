@@ -7,6 +7,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/ui/Look.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AvatarEditorWords.h"
 #include "core/store/AppStore.h"
@@ -14,7 +15,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -128,11 +128,7 @@ AvatarEditorPopover::AvatarEditorPopover(AppContext& context, Agent agent, std::
     column->addWidget(m_bodyBox);
 
     if (m_chrome) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(24);
-        shadow->setOffset(0, 8);
-        shadow->setColor(Look::grey(20, 0.09));
-        setGraphicsEffect(shadow);
+        Shadows::attach(this, 24, QPointF(0, 8), Look::grey(20, 0.09));
     }
 
     connect(m_reset, &QAbstractButton::clicked, this, [this] { m_model->resetFace(m_context.store()); });

@@ -3,6 +3,7 @@
 #include "app/call/BannerLook.h"
 #include "app/call/BannerPointer.h"
 #include "app/call/CallBannerCard.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/store/AppStore.h"
@@ -20,74 +21,19 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
 
 namespace {
 
-// A soft shadow of a rounded rectangle: the shape in the shadow's colour,
-// blurred by three box passes (close to a Gaussian of that radius), moved
-// down by `drop`.
-QImage callBannerShadow(const QSize& card, double radius, const QColor& colour)
-{
-    const int pad = int(std::ceil(radius * 2));
-    QImage image(card.width() + 2 * pad, card.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(pad, pad, card.width(), card.height()), CallBannerCard::radius,
-                             CallBannerCard::radius);
-        painter.fillPath(shape, colour);
-    }
-    const int box = std::max(1, int(std::round(radius / 1.7)));
-    const int w = image.width();
-    const int h = image.height();
-    QList<QRgb> line(std::max(w, h));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int horizontal = 0; horizontal < 2; ++horizontal) {
-            const int count = horizontal ? h : w;
-            const int length = horizontal ? w : h;
-            for (int k = 0; k < count; ++k) {
-                auto at = [&](int i) -> QRgb& {
-                    return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i]
-                                      : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
-                };
-                for (int i = 0; i < length; ++i)
-                    line[i] = at(i);
-                int sum[4] = {0, 0, 0, 0};
-                auto add = [&](QRgb p, int sign) {
-                    sum[0] += sign * qAlpha(p);
-                    sum[1] += sign * qRed(p);
-                    sum[2] += sign * qGreen(p);
-                    sum[3] += sign * qBlue(p);
-                };
-                for (int i = -box; i <= box; ++i)
-                    if (i >= 0 && i < length)
-                        add(line[i], 1);
-                const int span = 2 * box + 1;
-                for (int i = 0; i < length; ++i) {
-                    at(i) = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
-                    if (i + box + 1 < length)
-                        add(line[i + box + 1], 1);
-                    if (i - box >= 0)
-                        add(line[i - box], -1);
-                }
-            }
-        }
-    }
-    return image;
-}
-
+// A soft shadow of the card, about a Gaussian of `radius` (three box
+// passes of a third of its reach each), moved down by `drop`.
 void callBannerPaintShadow(QPainter& painter, const QRectF& card, double radius, double drop, const QColor& colour)
 {
-    if (colour.alphaF() <= 0)
-        return;
-    const QImage shadow = callBannerShadow(card.size().toSize(), radius, colour);
-    const int pad = int(std::ceil(radius * 2));
-    painter.drawImage(QPointF(card.left() - pad, card.top() - pad + drop), shadow);
+    const int box = std::max(1, int(std::round(radius / 1.7)));
+    Shadows::paintSoft(painter, card, SoftShadow{CallBannerCard::radius, 3.0 * box, QPointF(0, drop), colour, 1});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -176,7 +177,7 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF box(m_close->rect());
             QPainterPath shape;
-            shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+            Capsule::add(shape, box);
             painter.fillPath(shape, look.ink(0.1));
             painter.setPen(look.ink());
             painter.setFont(m_close->font());

@@ -2,6 +2,7 @@
 
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"
@@ -142,7 +143,7 @@ void CallLineRow::paintEvent(QPaintEvent*)
     const QRectF box = capsule();
     if (m_hovering) {
         QPainterPath shape;
-        shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        Capsule::add(shape, box);
         painter.fillPath(shape, Look::grey(119, look.dark ? 0.173 : 0.09));
     }
     const QColor label = look.ink(m_hovering ? 1.0 : 0.6);

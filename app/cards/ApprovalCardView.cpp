@@ -5,6 +5,7 @@
 #include "app/kit/CardShell.h"
 #include "app/kit/CodeBlock.h"
 #include "app/kit/StatusPill.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
@@ -98,7 +99,7 @@ void ApprovalNeededBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, Look::withAlpha(m_look.accentFill(), 0.12));
     const qreal frame = m_look.pt(14);
     const qreal glyph = m_look.pt(10);

@@ -5,6 +5,7 @@
 #include "app/kit/CardShell.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopConnector.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PlainTip.h"
@@ -95,7 +96,7 @@ void ConnectorControl::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     switch (m_kind) {
     case Kind::connected:
         painter.fillPath(capsule, QColor::fromRgbF(0, 201 / 255.0, 114 / 255.0, m_look.dark ? 0.173 : 0.09));
@@ -116,7 +117,7 @@ void ConnectorControl::paintEvent(QPaintEvent*)
     const qreal line = m_look.pt(1);
     QPainterPath edge;
     const QRectF inner = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    edge.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    Capsule::add(edge, inner);
     painter.setPen(QPen(m_look.ink(0.15), line));
     painter.drawPath(edge);
     if (m_spinning) {

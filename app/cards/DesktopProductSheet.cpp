@@ -5,6 +5,7 @@
 #include "app/kit/CardParts.h"
 #include "app/render/InlineMarkdown.h"
 #include "app/state/AppContext.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -261,7 +262,7 @@ QSize DesktopProductBuyButton::sizeHint() const
 bool DesktopProductBuyButton::hitButton(const QPoint& pos) const
 {
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(shape, QRectF(rect()));
     return shape.contains(QPointF(pos));
 }
 
@@ -273,7 +274,7 @@ void DesktopProductBuyButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.75);
     const QRectF box(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(shape, box);
     painter.fillPath(shape, fill());
     painter.setFont(cardFont(m_look, 15, QFont::Medium));
     painter.setPen(m_status == ProductsCard::Status::Bought ? m_look.success() : QColor(252, 252, 252));

@@ -5,6 +5,7 @@
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
 #include "core/requests/FlightText.h"
 #include "core/search/FlightPane.h"
 
@@ -433,9 +434,7 @@ void FlightsCardView::paintEvent(QPaintEvent*)
     const QRectF panel = QRectF(rect()).adjusted(0, contentsMargins().top(), 0, -l.pt(1));
     const qreal radius = l.pt(18);
     if (!l.dark) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(panel.translated(0, l.pt(1)), radius, radius);
-        painter.fillPath(shadow, QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, l.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);

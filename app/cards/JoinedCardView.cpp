@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "core/agents/AgentFace.h"
 #include "core/agents/AgentFaces.h"
@@ -147,14 +148,14 @@ void JoinedButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, wash(m_prominent, m_look, m_colours));
     const QColor line = stroke(m_prominent, m_look, m_colours);
     if (line.alpha() > 0) {
         const qreal w = m_look.pt(m_colours ? 0.5 : 1);
         QPainterPath inner;
         const QRectF edge = box.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        inner.addRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+        Capsule::add(inner, edge);
         painter.strokePath(inner, QPen(line, w));
     }
     // The title shrinks to 0.85 of its size before it is cut.

@@ -7,6 +7,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Links.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Spinner.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -235,9 +236,7 @@ void ListenerConnectCardView::paintEvent(QPaintEvent*)
     panel.adjust(0, 0, 0, -look.pt(1.5));
     const qreal radius = look.pt(14);
     if (!look.dark) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(panel.translated(0, look.pt(1)), radius, radius);
-        painter.fillPath(shadow, QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);

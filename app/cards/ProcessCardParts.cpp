@@ -3,6 +3,7 @@
 #include "app/kit/CardParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Links.h"
@@ -191,7 +192,7 @@ void CapsuleButton::paintEvent(QPaintEvent*)
     painter.setOpacity(m_opacity * (isDown() ? 0.75 : 1.0));
     const QRectF box(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(shape, box);
     painter.fillPath(shape, m_fill);
     painter.setFont(cardFont(m_look, 14, QFont::Medium));
     painter.setPen(m_text);

@@ -9,6 +9,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PopoverPlace.h"
@@ -192,7 +193,7 @@ QSize ReviewOrderButton::sizeHint() const
 bool ReviewOrderButton::hitButton(const QPoint& pos) const
 {
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(shape, QRectF(rect()));
     return shape.contains(QPointF(pos));
 }
 
@@ -203,7 +204,7 @@ void ReviewOrderButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(shape, box);
     paintGlassSurface(painter, shape, m_look);
     if (isDown())
         painter.setOpacity(0.7);

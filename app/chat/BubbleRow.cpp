@@ -19,6 +19,7 @@
 #include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
@@ -688,8 +689,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         const QRectF body = m_bubble;
         const BubbleRow::Corners corners = m_corners;
         const QPainterPath shape = bubbleRowShape(body, corners, look.scale);
-        if (m_shadow.alpha() > 0)
-            painter.fillPath(shape.translated(0, look.pt(1)), m_shadow);
+        Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
         painter.fillPath(shape, m_fill);
         if (m_hairline.alpha() > 0) {
             QPen pen(m_hairline, look.pt(0.5));

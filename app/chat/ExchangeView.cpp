@@ -16,6 +16,7 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -212,7 +213,7 @@ protected:
     bool hitButton(const QPoint& pos) const override
     {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        Capsule::add(shape, QRectF(rect()));
         return shape.contains(QPointF(pos) + QPointF(0.5, 0.5));
     }
     void paintEvent(QPaintEvent*) override
@@ -221,7 +222,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        Capsule::add(shape, QRectF(rect()));
         painter.fillPath(shape, MessageActions::hoverFill(look));
         painter.setFont(look.font(12));
         painter.setPen(look.ink());

@@ -4,8 +4,10 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -405,16 +407,11 @@ void TapbackBar::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-capsule.center());
     QPainterPath shape;
-    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::add(shape, capsule);
     // A soft shadow 4 pt down.
     const QColor shadow(0, 0, 0, qRound(255 * (look.dark ? 0.4 : 0.16)));
-    for (int i = 5; i >= 1; --i) {
-        QPainterPath ring;
-        const qreal grow = look.pt(i * 2.0);
-        const QRectF box = capsule.adjusted(-grow, -grow, grow, grow).translated(0, look.pt(4));
-        ring.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(ring, Look::withAlpha(shadow, shadow.alphaF() / 10));
-    }
+    Shadows::paintRings(painter, capsule, capsule.height() / 2,
+                        RingShadow{5, look.pt(20), QPointF(0, look.pt(4)), Look::withAlpha(shadow, shadow.alphaF() / 10)});
     painter.fillPath(shape, look.ground());
     painter.fillPath(shape, look.material());
     painter.setPen(QPen(look.ink(0.08), look.pt(0.5)));

@@ -4,6 +4,7 @@
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PlainTip.h"
@@ -120,7 +121,7 @@ QPainterPath MessageActions::ThreadChin::shape(const Look& look, const QRectF& f
 {
     QPainterPath path;
     if (!attached) {
-        path.addRoundedRect(fill, fill.height() / 2, fill.height() / 2);
+        Capsule::add(path, fill);
         return path;
     }
     // Square on top, continuing the bubble; round at the bottom.

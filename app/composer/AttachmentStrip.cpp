@@ -1,6 +1,7 @@
 #include "app/composer/AttachmentStrip.h"
 
 #include "app/composer/Attachments.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FileIcons.h"
 #include "app/ui/Icons.h"
@@ -398,7 +399,7 @@ void DropOverlay::paintEvent(QPaintEvent*)
     const QSizeF size(metrics.horizontalAdvance(text) + m_look.pt(24), metrics.height() + m_look.pt(12));
     const QRectF capsule(QPointF(rect().center()) - QPointF(size.width() / 2, size.height() / 2), size);
     QPainterPath shape;
-    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::add(shape, capsule);
     painter.fillPath(shape, m_look.unread);
     painter.setFont(font);
     painter.setPen(Qt::white);

@@ -1,6 +1,7 @@
 #include "app/composer/ComposerButtons.h"
 
 #include "app/composer/Dictation.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 
@@ -182,7 +183,7 @@ void RecordingChip::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     const qreal fill = m_hovered ? (look.dark ? 0.32 : 0.17) : (look.dark ? 0.173 : 0.09);
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, Look::grey(119, fill));
     const QColor ink = look.ink();
     qreal x = look.pt(10);

@@ -2,6 +2,7 @@
 
 #include "app/composer/ComposerLists.h"
 #include "app/composer/MentionIcon.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "core/base/Graphemes.h"
 #include "core/store/AppStore.h"
@@ -154,7 +155,7 @@ void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;
-    pill.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    Capsule::add(pill, rect);
     painter->fillPath(pill, Look::grey(119, m_look.dark ? 0.32 : 0.17));
 
     const QRectF icon(rect.left() + m_look.pt(fieldChipsPadding), rect.center().y() - m_look.pt(fieldChipsIcon) / 2,

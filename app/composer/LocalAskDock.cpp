@@ -1,5 +1,6 @@
 #include "app/composer/LocalAskDock.h"
 
+#include "app/ui/Shadows.h"
 #include "core/backend/AgentBackend.h"
 #include "core/localexec/AutoReviewCard.h"
 #include "core/localexec/LocalPermissionStore.h"
@@ -312,9 +313,7 @@ void LocalAskDock::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -2);
     if (!m_dark) {
         // A soft shadow one point below the card.
-        QPainterPath shadow;
-        shadow.addRoundedRect(card.translated(0, 1), 16, 16);
-        painter.fillPath(shadow, QColor(20, 30, 60, int(0.04 * 255)));
+        Shadows::paintDrop(painter, card, 16, QPointF(0, 1), QColor(20, 30, 60, int(0.04 * 255)));
     }
     QPainterPath path;
     path.addRoundedRect(card, 16, 16);

@@ -2,9 +2,9 @@
 
 #include "app/composer/MentionIcon.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
 #include "core/common/L10n.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,7 +97,6 @@ PickList::PickList(const Look& look, const AppStore* store, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setGraphicsEffect(new QGraphicsDropShadowEffect(this));
     relayout();
 }
 
@@ -181,16 +180,11 @@ QSize PickList::sizeHint() const
 
 void PickList::relayout()
 {
-    auto* shadow = static_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-    if (m_kind == PickRequest::Kind::Emoji) {
-        shadow->setColor(Look::grey(20, 0.18));
-        shadow->setBlurRadius(m_look.pt(24));
-        shadow->setOffset(0, m_look.pt(8));
-    } else {
-        shadow->setColor(QColor(0, 0, 0, m_look.dark ? 0 : qRound(0.1 * 255)));
-        shadow->setBlurRadius(m_look.pt(16));
-        shadow->setOffset(0, m_look.pt(10));
-    }
+    if (m_kind == PickRequest::Kind::Emoji)
+        Shadows::attach(this, m_look.pt(24), QPointF(0, m_look.pt(8)), Look::grey(20, 0.18));
+    else
+        Shadows::attach(this, m_look.pt(16), QPointF(0, m_look.pt(10)),
+                        QColor(0, 0, 0, m_look.dark ? 0 : qRound(0.1 * 255)));
     resize(sizeHint());
     updateGeometry();
     setOffset(m_offset);

@@ -2,6 +2,7 @@
 
 #include "app/computer/ComputerBar.h"
 #include "app/computer/ComputerStreamLog.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Theme.h"
 
 #include <QEasingCurve>
@@ -32,7 +33,7 @@ void PaneRetry::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, look.byScheme(58, 232));
     if (look.dark)
         painter.setPen(Look::grey(245));
@@ -97,12 +98,12 @@ void CoverRetry::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    Capsule::add(capsule, area);
     painter.fillPath(capsule, QColor::fromRgbF(247 / 255.0, 234 / 255.0, 234 / 255.0, 0.051 + 0.051 * m_hover));
     const double line = look.pt(0.5);
     const QRectF inner = area.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     painter.setPen(QPen(Look::grey(252, 0.102), line));
-    painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    Capsule::draw(painter, inner);
     painter.setPen(Look::grey(252));
     painter.setFont(look.font(12));
     painter.drawText(rect(), Qt::AlignCenter, text());

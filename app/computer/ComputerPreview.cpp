@@ -10,6 +10,7 @@
 #include "app/computer/ScreenEvents.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -147,7 +148,7 @@ void OpenPill::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, Look::grey(20, look.dark ? 0.95 : 0.898));
     const double glyph = look.pt(11);
     Icons::paint(painter, QRectF(look.pt(10), (height() - glyph) / 2, glyph, glyph),

@@ -3,6 +3,7 @@
 #include "app/computer/ComputerBar.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -87,7 +88,7 @@ void SidebarPillButton::paintEvent(QPaintEvent*)
                         : look.dark               ? Look::grey(56, 0.32)
                                                   : Look::grey(213, 0.25);
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, fill);
     painter.setPen(rosterNoticeInk(look));
     painter.setFont(look.font(12));

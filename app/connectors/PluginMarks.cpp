@@ -1,5 +1,6 @@
 #include "app/connectors/PluginMarks.h"
 
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -110,7 +111,7 @@ void PluginPill::paintEvent(QPaintEvent*)
     const bool lit = underMouse() && !m_disabled;
     QPainterPath capsule;
     const QRectF box = QRectF(rect());
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, fill(m_kind, lit, look));
     painter.setPen(textColour(m_kind, look));
     painter.setFont(look.font(12, QFont::Medium));
@@ -156,7 +157,7 @@ void ConnectPill::paintEvent(QPaintEvent*)
         painter.setOpacity(0.56);
     QPainterPath capsule;
     const QRectF box = QRectF(rect());
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, look.ink(underMouse() && isEnabled() ? 0.85 : 1.0));
     const QColor label = look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
     const qreal symbol = look.pt(12);
@@ -360,7 +361,7 @@ void TeamBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     const QRectF box = QRectF(rect());
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, look.ink(0.07));
     const qreal symbol = look.pt(10);
     Icons::paint(painter, QRectF(look.pt(5), (box.height() - symbol) / 2, symbol, symbol), u"person.2", look.ink(0.4));
@@ -407,7 +408,7 @@ void PluginSwitch::paintEvent(QPaintEvent*)
     const QRectF track(0, (height() - look.pt(18)) / 2, look.pt(32), look.pt(18));
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_on ? look.toggleTint() : look.ink(look.dark ? 0.18 : 0.12));
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    Capsule::draw(painter, track);
     const qreal knob = track.height() - look.pt(4);
     const qreal x = m_on ? track.right() - look.pt(2) - knob : track.left() + look.pt(2);
     painter.setBrush(QColor(255, 255, 255));

@@ -6,9 +6,11 @@
 #include "app/connectors/PluginsList.h"
 #include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
@@ -58,7 +60,7 @@ private:
 void pluginsPanelCapsule(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& line, qreal width)
 {
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, fill);
     painter.setPen(QPen(line, width));
     painter.setBrush(Qt::NoBrush);
@@ -325,19 +327,19 @@ void GlassSegments::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0, look.pt(1), 0, -look.pt(1));
     QPainterPath capsule;
-    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    Capsule::add(capsule, track);
     painter.fillPath(capsule, look.dark ? QColor(255, 255, 255, 20) : QColor(241, 241, 241));
     const qreal half = track.width() / 2;
     const QRectF thumb(track.left() + m_thumb * half + look.pt(2), track.top() + look.pt(2), half - look.pt(4),
                        track.height() - look.pt(4));
     QPainterPath knob;
-    knob.addRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+    Capsule::add(knob, thumb);
     if (!look.dark)
         painter.fillPath(knob.translated(0, look.pt(0.5)), QColor(0, 0, 0, 10));
     painter.fillPath(knob, look.dark ? QColor(255, 255, 255, 41) : QColor(255, 255, 255));
     if (!look.dark) {
         painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
-        painter.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+        Capsule::draw(painter, thumb);
     }
     const bool yours = m_context.plugins().model().tab() == PluginsModel::Tab::yours;
     painter.setFont(look.font(13));
@@ -645,13 +647,8 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     // 30 pt below.
     const QRectF panel = QRectF(m_panel->geometry());
     const qreal radius = look.pt(14);
-    for (int i = 14; i > 0; --i) {
-        const qreal grow = look.pt(28) * i / 14.0;
-        QPainterPath shadow;
-        shadow.addRoundedRect(panel.translated(0, look.pt(30) * 0.8).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                              radius + grow / 2, radius + grow / 2);
-        painter.fillPath(shadow, QColor(20, 30, 60, int(255 * 0.45 / 28)));
-    }
+    Shadows::paintRings(painter, panel, radius,
+                        RingShadow{14, look.pt(28), QPointF(0, look.pt(30) * 0.8), QColor(20, 30, 60, int(255 * 0.45 / 28))});
     QPainterPath hairline;
     hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
     painter.fillPath(hairline, QColor(20, 30, 60, int(255 * 0.1)));

@@ -5,6 +5,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ void FlightCapsuleButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, fill(m_look));
     if (text().isEmpty())
         return;

@@ -1,5 +1,7 @@
 #include "app/kit/CardShell.h"
 
+#include "app/ui/Shadows.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -63,10 +65,7 @@ void CardShell::paintFrame(QPainter& painter, const QRectF& box, const Look& loo
     painter.setRenderHint(QPainter::Antialiasing);
     if (!look.dark) {
         // The shadow: (20, 30, 60) at 0.04, a point down, blurred by one.
-        const qreal down = look.pt(1);
-        QPainterPath shadow;
-        shadow.addRoundedRect(panel.translated(0, down), radius, radius);
-        painter.fillPath(shadow, QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);

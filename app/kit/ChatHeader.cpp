@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PlainTip.h"
@@ -100,7 +101,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath capsule;
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        Capsule::add(capsule, box);
         paintGlassSurface(painter, capsule, look);
         painter.setFont(font());
         painter.setPen(look.ink());

@@ -1,5 +1,6 @@
 #include "app/kit/PlateGroup.h"
 
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 
@@ -176,7 +177,7 @@ void PlatePill::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, m_primary ? look.ink() : Look::grey(119, look.dark ? 0.24 : 0.12));
     painter.setPen(m_primary ? look.ground() : look.ink());
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -4,6 +4,7 @@
 #include "app/kit/SettingsBlocks.h"
 
 #include "app/state/Pictures.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -399,7 +400,7 @@ void SettingsSymbolPicker::paintEvent(QPaintEvent*)
     const QRectF whole = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(SettingsColours::text(look, look.dark ? 0.08 : 0.06));
-    painter.drawRoundedRect(whole, whole.height() / 2, whole.height() / 2);
+    Capsule::draw(painter, whole);
     for (int i = 0; i < m_options.size(); ++i) {
         const Option& option = m_options.at(i);
         const QRectF cell = cellRect(i);

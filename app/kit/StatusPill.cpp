@@ -1,5 +1,7 @@
 #include "app/kit/StatusPill.h"
 
+#include "app/ui/Capsule.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +68,7 @@ void StatusPill::paint(QPainter& painter, const QPointF& at, const QString& text
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::add(capsule, box);
     painter.fillPath(capsule, washColour(look, colours));
     const qreal dot = look.pt(6);
     const QRectF disc(box.left() + look.pt(8), box.center().y() - dot / 2, dot, dot);

@@ -5,6 +5,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/PopoverPlace.h"
 #include "app/ui/ProminentButton.h"
@@ -129,7 +130,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        Capsule::add(capsule, QRectF(rect()));
         painter.fillPath(capsule, newAgentSheetCardFill(look));
         painter.setFont(look.font(13, QFont::Medium));
         painter.setPen(look.ink());

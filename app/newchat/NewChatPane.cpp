@@ -5,6 +5,7 @@
 #include "app/composer/Composer.h"
 #include "app/kit/AgentMark.h"
 #include "app/newchat/RecipientMenu.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/CardMotion.h"
 #include "app/newchat/ToField.h"
 #include "app/state/AppContext.h"
@@ -114,7 +115,7 @@ void Chip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF all = QRectF(rect());
     QPainterPath capsule;
-    capsule.addRoundedRect(all, all.height() / 2, all.height() / 2);
+    Capsule::add(capsule, all);
     painter.fillPath(capsule, NewChatColours::softTint(look));
     const QRectF mark(look.pt(4), all.center().y() - look.pt(8), look.pt(16), look.pt(16));
     const Agent* agent = m_recipient.kind == NewChat::Recipient::Kind::Agent ? store.agent(m_recipient.id) : nullptr;

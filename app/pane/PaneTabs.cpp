@@ -3,6 +3,7 @@
 #include "app/kit/PaneColours.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarLayout.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Theme.h"
 
 #include <QEasingCurve>
@@ -208,18 +209,18 @@ void PaneTabs::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar(rect());
     QPainterPath track;
-    track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+    Capsule::add(track, bar);
     painter.fillPath(track, PaneColours::tile(look));
 
     const qreal w = tabWidth(width() / look.scale);
     const QRectF pill(look.pt(3 + w * m_pill), look.pt(3), look.pt(w), look.pt(30));
     QPainterPath pillPath;
-    pillPath.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    Capsule::add(pillPath, pill);
     // Two soft shadows under the pill.
     for (const auto& [offset, spread] : {std::pair{1.0, 1.0}, std::pair{2.0, 4.0}}) {
         QPainterPath shadow;
         const QRectF r = pill.translated(0, look.pt(offset)).adjusted(-spread / 4, -spread / 4, spread / 4, spread / 4);
-        shadow.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        Capsule::add(shadow, r);
         painter.fillPath(shadow, Look::grey(0, 0.06));
     }
     painter.fillPath(pillPath, look.pick(qRgb(99, 99, 102), qRgb(255, 255, 255)));

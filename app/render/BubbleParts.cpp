@@ -1,5 +1,6 @@
 #include "app/render/BubbleParts.h"
 
+#include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
@@ -105,7 +106,7 @@ void paint(QPainter& painter, const QPointF& topLeft, const ChannelTag& tag, con
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::add(shape, capsule);
     painter.fillPath(shape, Look::withAlpha(ink, 0.078 * ink.alphaF()));
     const QColor content = Look::withAlpha(ink, 0.65 * ink.alphaF());
     const QRectF frame(capsule.left() + look.pt(6), capsule.center().y() - look.pt(5), look.pt(10), look.pt(10));

@@ -1,6 +1,7 @@
 #include "app/render/MessageTextView.h"
 
 #include "app/render/LinkIcons.h"
+#include "app/ui/Shadows.h"
 #include "core/agents/AgentPictureSource.h"
 
 #include <QFontMetricsF>
@@ -329,15 +330,9 @@ void MessageTextView::paintPills(QPainter& painter) const
         // A soft shadow one point down.
         const qreal shadowRadius = m_look.pt(dark ? 1.5 : 1.2);
         const QColor shadow(0, 0, 0, qRound((dark ? 0.45 : 0.08) * 255));
-        for (int k = 3; k >= 1; --k) {
-            QColor layer = shadow;
-            layer.setAlphaF(shadow.alphaF() / 3);
-            const qreal spread = shadowRadius * k / 3;
-            QPainterPath blur;
-            blur.addRoundedRect(rect.translated(0, m_look.pt(1)).adjusted(-spread, -spread, spread, spread),
-                                radius + spread, radius + spread);
-            painter.fillPath(blur, layer);
-        }
+        QColor layer = shadow;
+        layer.setAlphaF(shadow.alphaF() / 3);
+        Shadows::paintRings(painter, rect, radius, RingShadow{3, 2 * shadowRadius, QPointF(0, m_look.pt(1)), layer});
         QLinearGradient fill(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
         fill.setColorAt(0, QColor(255, 255, 255, qRound((dark ? 0.14 : 0.85) * 255)));
         fill.setColorAt(1, QColor(255, 255, 255, qRound((dark ? 0.05 : 0.5) * 255)));

@@ -5,6 +5,7 @@
 #include "app/routines/RoutineMarks.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -58,7 +59,7 @@ protected:
         const Look& look = m_theme.look();
         p.setPen(Qt::NoPen);
         p.setBrush(routinesBodyLabelInk(look));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        Capsule::draw(p, QRectF(rect()));
         p.setPen(routinesBodyCapsuleText(look));
         p.setFont(look.font(14, QFont::Medium));
         p.drawText(rect(), Qt::AlignCenter, text());

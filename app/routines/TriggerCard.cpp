@@ -7,12 +7,12 @@
 #include "app/routines/TriggerGlyph.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/routines/RoutineStore.h"
 #include "core/routines/RoutineWords.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -192,11 +192,7 @@ TriggerPopover::TriggerPopover(Theme& theme, RowEdit edit, qreal width, QWidget*
             setGraphicsEffect(nullptr);
             return;
         }
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(look.pt(16));
-        shadow->setOffset(0, look.pt(10));
-        shadow->setColor(QColor(0, 0, 0, 26));
-        setGraphicsEffect(shadow);
+        Shadows::attach(this, look.pt(16), QPointF(0, look.pt(10)), QColor(0, 0, 0, 26));
     });
     RoutineEditing* model = m_edit.model;
     RoutineStore* store = m_edit.store;

@@ -5,8 +5,11 @@
 #include "app/search/SearchPlaceholders.h"
 #include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -74,64 +77,6 @@ QCoro::Task<> searchPanelFocus(QPointer<QLineEdit> field, Sleeper* sleeper, Canc
     }
 }
 
-// A soft shadow under the card: a rounded rectangle blurred by three box
-// passes on a quarter-size alpha image, kept for the last size asked.
-QImage searchPanelShadow(const QSize& card, qreal radius, qreal blur)
-{
-    static QSize keptSize;
-    static qreal keptRadius = -1;
-    static qreal keptBlur = -1;
-    static QImage kept;
-    if (keptSize == card && keptRadius == radius && keptBlur == blur)
-        return kept;
-    constexpr int factor = 4;
-    const int pad = int(std::ceil(blur / factor)) + 2;
-    const int w = card.width() / factor + 2 * pad;
-    const int h = card.height() / factor + 2 * pad;
-    QImage image(w, h, QImage::Format_Alpha8);
-    image.fill(0);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRectF(pad, pad, card.width() / qreal(factor), card.height() / qreal(factor)),
-                                radius / factor, radius / factor);
-    }
-    const int box = std::max(1, int(blur / factor / 3));
-    QList<int> line;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int horizontal = 0; horizontal < 2; ++horizontal) {
-            const int outer = horizontal ? h : w;
-            const int inner = horizontal ? w : h;
-            line.resize(inner);
-            for (int o = 0; o < outer; ++o) {
-                const auto at = [&](int i) -> uchar& {
-                    return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
-                };
-                for (int i = 0; i < inner; ++i)
-                    line[i] = at(i);
-                int sum = 0;
-                for (int i = -box; i <= box; ++i)
-                    sum += (i >= 0 && i < inner) ? line[i] : 0;
-                for (int i = 0; i < inner; ++i) {
-                    at(i) = uchar(sum / (2 * box + 1));
-                    const int out = i - box;
-                    const int in = i + box + 1;
-                    sum -= (out >= 0) ? line[out] : 0;
-                    sum += (in < inner) ? line[in] : 0;
-                }
-            }
-        }
-    }
-    QImage scaled = image.scaled(w * factor, h * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    keptSize = card;
-    keptRadius = radius;
-    keptBlur = blur;
-    kept = scaled;
-    return kept;
-}
-
 } // namespace
 
 // --- TabButton -----------------------------------------------------------------
@@ -183,7 +128,7 @@ void TabButton::paintEvent(QPaintEvent*)
     const QRectF capsule = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    Capsule::draw(painter, capsule);
     painter.setFont(look.font(13));
     painter.setPen(look.ink(m_chosen ? 1.0 : 0.6));
     painter.drawText(capsule, Qt::AlignCenter, text());
@@ -548,6 +493,16 @@ void SearchLayer::follow()
         if (!m_panel) {
             m_panel = new SearchPanel(m_context, this);
             m_panel->setGeometryFor(size());
+            // A press of any button on the dim closes the palette.
+            auto* outside = new OutsideClickCatcher(
+                m_panel,
+                [this] {
+                    if (m_context.search().isOpen())
+                        m_context.search().close();
+                },
+                true);
+            outside->setBackdrop(this);
+            outside->setButtons(Qt::AllButtons);
         }
         QWidget::setVisible(true);
         raise();
@@ -613,22 +568,17 @@ void SearchLayer::paintEvent(QPaintEvent*)
     painter.setOpacity(m_shown);
     painter.fillRect(rect(), QColor(20, 20, 20, qRound(255 * (look.dark ? 0.698 : 0.5))));
     if (m_panel && !look.dark) {
-        const QRect card = m_panel->geometry();
-        const qreal blur = look.pt(40);
-        const QImage shadow = searchPanelShadow(card.size(), look.pt(24), blur);
-        const qreal pad = (shadow.width() - card.width()) / 2.0;
-        painter.setOpacity(m_shown * 0.3);
-        painter.drawImage(QPointF(card.left() - pad, card.top() - pad + look.pt(20)), shadow);
+        const SoftShadow shadow{look.pt(24), look.pt(40), QPointF(0, look.pt(20)), QColor(0, 0, 0, qRound(255 * 0.3))};
+        painter.setOpacity(m_shown);
+        Shadows::paintSoft(painter, QRectF(m_panel->geometry()), shadow);
     }
 }
 
+// The dim's presses go to the card's catcher; the layer only keeps them
+// from the window below.
 void SearchLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_panel && m_panel->geometry().contains(event->position().toPoint()))
-        return;
-    if (m_context.search().isOpen())
-        m_context.search().close();
 }
 
 } // namespace pelmar

@@ -16,6 +16,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/account/UsageLoad.h"
 #include "core/store/AppStore.h"
@@ -363,6 +364,10 @@ void SettingsLayer::follow()
         if (m_panel)
             m_panel->deleteLater();
         m_panel = new SettingsPanel(m_context, m_updates, this);
+        // A left press on the backdrop closes the overlay.
+        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_context.settingsState().close(); }, true);
+        outside->setBackdrop(this);
+        outside->setButtons(Qt::LeftButton);
         m_builtFor = settings.opening();
         m_showsUsage = m_context.store().usage().showsUsage();
     }
@@ -437,11 +442,11 @@ void SettingsLayer::paintEvent(QPaintEvent*)
     }
 }
 
+// The backdrop's presses go to the panel's catcher; the layer only keeps
+// them from the window below.
 void SettingsLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && (!m_panel || !m_panel->geometry().contains(event->position().toPoint())))
-        m_context.settingsState().close();
 }
 
 } // namespace pelmar

@@ -4,6 +4,7 @@
 #include "app/state/DesktopServices.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -87,7 +88,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(look.dark ? Look::grey(250) : Look::grey(7));
         const QRectF box(rect());
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        Capsule::draw(painter, box);
         painter.setPen(look.dark ? Look::grey(20) : Look::grey(252));
         painter.setFont(look.font(13));
         painter.drawText(box, Qt::AlignCenter, text());

@@ -11,12 +11,12 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -104,11 +104,7 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     body->setSpacing(0);
 
     auto* logo = new AppLogoTile(theme, m_consent.title, 64, m_body);
-    auto* shadow = new QGraphicsDropShadowEffect(logo);
-    shadow->setBlurRadius(look.pt(12));
-    shadow->setOffset(0, look.pt(2));
-    shadow->setColor(QColor(0, 0, 0, 31));
-    logo->setGraphicsEffect(shadow);
+    Shadows::attach(logo, look.pt(12), QPointF(0, look.pt(2)), QColor(0, 0, 0, 31));
     body->addWidget(logo, 0, Qt::AlignHCenter);
     body->addSpacing(look.px(16));
 

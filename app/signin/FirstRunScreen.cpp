@@ -4,6 +4,7 @@
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"
@@ -115,7 +116,7 @@ void FlowButton::leaveEvent(QEvent* event)
 bool FlowButton::hitButton(const QPoint& pos) const
 {
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    Capsule::add(capsule, QRectF(rect()));
     return capsule.contains(pos);
 }
 
@@ -129,7 +130,7 @@ void FlowButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(capsule);
     const QRectF box(rect());
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    Capsule::draw(painter, box);
     painter.setPen(Look::grey(look.dark ? 20 : 252));
     painter.setFont(look.font(14));
     painter.drawText(box, Qt::AlignCenter, text());

@@ -1,5 +1,6 @@
 #include "app/ui/CardMotion.h"
 
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 
 #include <QPainter>
@@ -12,80 +13,6 @@
 #include <utility>
 
 namespace pelmar {
-
-namespace {
-
-// Three passes of a box blur of radius `r`, along rows and then columns.
-void cardMotionBlur(QImage& alpha, int r)
-{
-    if (r <= 0)
-        return;
-    const int w = alpha.width();
-    const int h = alpha.height();
-    QList<int> line;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int vertical = 0; vertical < 2; ++vertical) {
-            const int lines = vertical ? w : h;
-            const int length = vertical ? h : w;
-            line.resize(length);
-            for (int l = 0; l < lines; ++l) {
-                auto at = [&](int i) -> uchar& {
-                    return vertical ? alpha.scanLine(i)[l] : alpha.scanLine(l)[i];
-                };
-                for (int i = 0; i < length; ++i)
-                    line[i] = at(i);
-                int sum = 0;
-                for (int i = -r; i <= r; ++i)
-                    sum += line[std::clamp(i, 0, length - 1)];
-                for (int i = 0; i < length; ++i) {
-                    at(i) = uchar(sum / (2 * r + 1));
-                    sum += line[std::min(i + r + 1, length - 1)] - line[std::max(i - r, 0)];
-                }
-            }
-        }
-    }
-}
-
-// The shadow of a rounded card: its shape blurred, in the shadow's colour,
-// `blur` wider than the card on every side. Worked out at a quarter of the
-// size and drawn stretched, which the blur hides; the last one is kept.
-QImage cardMotionShadow(QSize card, const CardMotion::Shadow& shadow)
-{
-    static QSize keptSize;
-    static CardMotion::Shadow keptShadow;
-    static QImage kept;
-    if (keptSize == card && keptShadow == shadow && !kept.isNull())
-        return kept;
-    constexpr qreal quarter = 4;
-    const int pad = int(std::ceil(shadow.blur / quarter));
-    const QSize small(int(std::ceil(card.width() / quarter)) + 2 * pad, int(std::ceil(card.height() / quarter)) + 2 * pad);
-    QImage alpha(small, QImage::Format_Alpha8);
-    alpha.fill(0);
-    {
-        QPainter painter(&alpha);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        const qreal radius = shadow.radius / quarter;
-        painter.drawRoundedRect(QRectF(pad, pad, card.width() / quarter, card.height() / quarter), radius, radius);
-    }
-    cardMotionBlur(alpha, std::max(1, int(shadow.blur / quarter / 3)));
-    QImage coloured(small, QImage::Format_ARGB32_Premultiplied);
-    QColor solid = shadow.colour;
-    solid.setAlphaF(1);
-    coloured.fill(solid);
-    {
-        QPainter painter(&coloured);
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(0, 0, alpha);
-    }
-    keptSize = card;
-    keptShadow = shadow;
-    kept = coloured;
-    return kept;
-}
-
-} // namespace
 
 CardMotionStyle CardMotionStyle::dialog()
 {
@@ -204,8 +131,7 @@ QRectF CardMotion::boundingRectFor(const QRectF& rect) const
 {
     if (!m_shadow)
         return rect;
-    const qreal b = m_shadow->blur;
-    return rect.united(rect.translated(m_shadow->offset).adjusted(-b, -b, b, b));
+    return rect.united(Shadows::softReach(rect, *m_shadow));
 }
 
 void CardMotion::draw(QPainter* painter)
@@ -227,14 +153,8 @@ void CardMotion::draw(QPainter* painter)
     painter->translate(anchor);
     painter->scale(scale, scale);
     painter->translate(-anchor);
-    if (m_shadow) {
-        const QImage shadow = cardMotionShadow(card.size().toSize(), *m_shadow);
-        const qreal b = m_shadow->blur;
-        painter->save();
-        painter->setOpacity(painter->opacity() * m_shadow->colour.alphaF());
-        painter->drawImage(card.translated(m_shadow->offset).adjusted(-b, -b, b, b), shadow);
-        painter->restore();
-    }
+    if (m_shadow)
+        Shadows::paintSoft(*painter, card, *m_shadow);
     painter->drawPixmap(offset, picture);
     painter->restore();
 }

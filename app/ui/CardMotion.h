@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/Shadows.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
@@ -39,15 +41,8 @@ class CardMotion final : public QGraphicsEffect {
     Q_OBJECT
 
 public:
-    // A shadow under a card with round corners `radius`, blurred by `blur`
-    // and moved by `offset` (all in pixels).
-    struct Shadow {
-        qreal radius = 0;
-        qreal blur = 0;
-        QPointF offset;
-        QColor colour;
-        bool operator==(const Shadow&) const = default;
-    };
+    // A soft shadow under the card (in pixels).
+    using Shadow = SoftShadow;
 
     // Installs itself on `card` (replacing any other effect), which then
     // stands still and whole.

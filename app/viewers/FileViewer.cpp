@@ -5,6 +5,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"
+#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/CodeBody.h"
@@ -364,6 +365,10 @@ FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
     setObjectName(QStringLiteral("fileViewer"));
     setAccessibleName(m_item.name);
     m_card = new FileViewerCard(this);
+    // A left press on the backdrop closes the viewer.
+    auto* outside = new OutsideClickCatcher(m_card, [this] { close(); }, true);
+    outside->setBackdrop(this);
+    outside->setButtons(Qt::LeftButton);
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -723,15 +728,6 @@ void FileViewer::resizeEvent(QResizeEvent*)
     refreshHead();
 }
 
-void FileViewer::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())) {
-        event->accept();
-        close();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
 
 void FileViewer::close()
 {

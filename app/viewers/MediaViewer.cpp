@@ -5,6 +5,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/FilmPlayer.h"
@@ -139,17 +140,8 @@ private:
 void mediaViewerShadow(QPainter& painter, const QRectF& box, qreal radius, const Look& look)
 {
     const int steps = 10;
-    const qreal spread = look.pt(40);
-    const QPointF drop(0, look.pt(32));
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    for (int i = steps; i >= 1; --i) {
-        const qreal grow = spread * i / steps;
-        painter.setBrush(QColor(0, 0, 0, qRound(0.55 * 255 / steps)));
-        painter.drawRoundedRect(box.translated(drop * (qreal(i) / steps)).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                radius + grow / 2, radius + grow / 2);
-    }
-    painter.restore();
+    Shadows::paintRings(painter, box, radius,
+                        RingShadow{steps, look.pt(40), QPointF(0, look.pt(32)), QColor(0, 0, 0, qRound(0.55 * 255 / steps)), true});
 }
 
 QCursor mediaViewerZoomOutCursor()
