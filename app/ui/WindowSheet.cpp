@@ -104,8 +104,8 @@ void WindowSheet::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The window under the sheet recedes a little.
-    painter.fillRect(rect(), QColor(0, 0, 0, 26));
+    // The window under the sheet recedes.
+    painter.fillRect(rect(), QColor(0, 0, 0, 60));
     // A soft shadow around the sheet, darker near its edge.
     const QRectF card = QRectF(m_sheet->geometry());
     constexpr int rings = 12;
@@ -115,6 +115,13 @@ void WindowSheet::paintEvent(QPaintEvent*)
         path.addRoundedRect(around, ring + 2, ring + 2);
         painter.fillPath(path, QColor(0, 0, 0, 6));
     }
+    // A hairline in the look's ink, so a dark sheet stands out from the
+    // dark window too.
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.16);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(card.adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 void WindowSheet::mousePressEvent(QMouseEvent* event)
