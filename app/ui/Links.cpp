@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,7 @@ QString linksTr(const char* text)
 }
 
 const QString linksNoticeName = QStringLiteral("linkFailureNotice");
+constexpr int linksNoticeShown = 15000;
 
 // Where a window's notices lie: its content, under the menu bar.
 QWidget* linksContent(QWidget* window)
@@ -92,6 +94,8 @@ public:
         row->addWidget(close);
         content->installEventFilter(this);
         place();
+        // Said for long enough to read and copy, then out of the way.
+        QTimer::singleShot(linksNoticeShown, this, &QObject::deleteLater);
     }
 
     const QUrl& url() const { return m_url; }
@@ -123,7 +127,9 @@ private:
         const int width = std::min(560, std::max(0, m_content->width() - 32));
         m_link->setText(QFontMetrics(m_link->font()).elidedText(m_url.toString(), Qt::ElideMiddle, std::max(80, width - 220)));
         const int height = std::max(sizeHint().height(), minimumSizeHint().height());
-        setGeometry((m_content->width() - width) / 2, 16, width, height);
+        // Low in the window, over the end of a transcript and clear of the
+        // composer, where a chat's and the settings' headings are not.
+        setGeometry((m_content->width() - width) / 2, std::max(0, m_content->height() - height - 96), width, height);
     }
 
     QUrl m_url;
