@@ -1,6 +1,5 @@
 #include "app/ui/WindowSheet.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -63,7 +62,8 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_sheet) {
         switch (event->type()) {
         case QEvent::ShowToParent: {
-            QWidget* focus = QApplication::focusWidget();
+            // The window's focus, whether or not the window is active now.
+            QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             if (!inside)
                 m_before = focus;
@@ -71,13 +71,13 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             show();
             raise();
             // The keys are the sheet's while it shows, as a window's would be.
-            focus = QApplication::focusWidget();
+            focus = window()->focusWidget();
             if (!focus || (focus != m_sheet && !m_sheet->isAncestorOf(focus)))
                 m_sheet->setFocus(Qt::OtherFocusReason);
             break;
         }
         case QEvent::HideToParent: {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             hide();
             // Back where the keys were before the sheet came.
