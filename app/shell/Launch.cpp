@@ -14,6 +14,7 @@
 #include "app/state/DesktopSession.h"
 #include "app/state/RemoteLogos.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/Links.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
 #include "core/base/Detach.h"
@@ -61,6 +62,8 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     if (instance.handOver(link))
         return 0;
     instance.listen();
+    // Links go to xdg-open as a process whose failure the window can tell.
+    Links::watchDesktopOpener(true);
     // An address asked for that is none: the person who typed it learns
     // which one this run talks to.
     if (!options.apiNotice.isEmpty())

@@ -13,11 +13,16 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace pelmar {
 
@@ -31,6 +36,7 @@ QString linksTr(const char* text)
 }
 
 const QString linksNoticeName = QStringLiteral("linkFailureNotice");
+constexpr int linksNoticeShown = 15000;
 
 // Where a window's notices lie: its content, under the menu bar.
 QWidget* linksContent(QWidget* window)
@@ -92,6 +98,8 @@ public:
         row->addWidget(close);
         content->installEventFilter(this);
         place();
+        // Said for long enough to read and copy, then out of the way.
+        QTimer::singleShot(linksNoticeShown, this, &QObject::deleteLater);
     }
 
     const QUrl& url() const { return m_url; }
@@ -123,7 +131,9 @@ private:
         const int width = std::min(560, std::max(0, m_content->width() - 32));
         m_link->setText(QFontMetrics(m_link->font()).elidedText(m_url.toString(), Qt::ElideMiddle, std::max(80, width - 220)));
         const int height = std::max(sizeHint().height(), minimumSizeHint().height());
-        setGeometry((m_content->width() - width) / 2, 16, width, height);
+        // Low in the window, over the end of a transcript and clear of the
+        // composer, where a chat's and the settings' headings are not.
+        setGeometry((m_content->width() - width) / 2, std::max(0, m_content->height() - height - 96), width, height);
     }
 
     QUrl m_url;
@@ -158,12 +168,67 @@ void linksTellFailure(const QUrl& url, QWidget* near)
     QAccessible::updateAccessibility(&told);
 }
 
+// Whether links go to xdg-open through a watched process (see
+// `watchDesktopOpener`); set once at launch.
+bool linksWatchOpener = false;
+
+// How long xdg-open may take to say it found nothing; past that, it has
+// handed the link on (it stays while a browser it started runs).
+constexpr int linksOpenerVerdict = 10000;
+
+// Runs xdg-open on the link and tells the window when it ends in failure:
+// Debian's xdg-open exits 3 or 4 when no browser or handler is found,
+// which a detached start (QDesktopServices') never hears of.
+bool linksRunOpener(const QString& opener, const QUrl& url, QWidget* near)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    // No pipes: a browser it starts inherits nothing of ours.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QPointer<QWidget> from(near);
+    auto verdict = std::make_shared<bool>(false);
+    const auto fail = [url, from, verdict] {
+        if (*verdict)
+            return;
+        *verdict = true;
+        qCWarning(linksLog) << "xdg-open found nothing to open a link to" << url.scheme() << url.host();
+        linksTellFailure(url, from);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, fail, verdict](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            fail();
+        *verdict = true;
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            fail();
+            process->deleteLater();
+        }
+    });
+    QTimer::singleShot(linksOpenerVerdict, process, [verdict] { *verdict = true; });
+    process->start();
+    return true;
+}
+
 } // namespace
 
 namespace Links {
 
+void watchDesktopOpener(bool watch)
+{
+    linksWatchOpener = watch;
+}
+
 bool open(const QUrl& url, QWidget* near)
 {
+    if (linksWatchOpener) {
+        if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty())
+            return linksRunOpener(opener, url, near);
+    }
     if (QDesktopServices::openUrl(url))
         return true;
     // The link's host only: its path and query may carry what no log keeps.

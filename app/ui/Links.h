@@ -18,6 +18,13 @@ namespace Links {
 // the desktop took it.
 bool open(const QUrl& url, QWidget* near = nullptr);
 
+// Off by default (tests answer links with their own URL handlers): the
+// application turns it on at launch. Where xdg-open is installed, a link
+// then goes to it as a process of ours whose end is watched, so that its
+// finding nothing (no browser, no handler) is told as well; Qt's own way
+// starts it detached and takes the start for success.
+void watchDesktopOpener(bool watch);
+
 // The notice of `window`'s last link that could not be opened, while it
 // shows (none otherwise).
 QWidget* failureNotice(QWidget* window);

@@ -2,12 +2,15 @@
 
 #include "app/ui/CrossFadeCover.h"
 #include "desktop/ColorSchemePortal.h"
+#include "desktop/WindowScheme.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <QPlatformSurfaceEvent>
 #include <QSettings>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -51,6 +54,20 @@ Theme::Theme(QSettings& settings, ColorSchemePortal* portal, QObject* parent)
         QApplication::setPalette(themePalette(m_look));
     if (m_portal)
         connect(m_portal, &ColorSchemePortal::schemeChanged, this, &Theme::applyTheme);
+    // The frames the window manager draws follow the look too: each window
+    // says its scheme when it is made and again at every change.
+    if (QGuiApplication::platformName() == u"xcb")
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            WindowScheme::tell(window, m_look.dark);
+    }
+    return false;
 }
 
 Theme::~Theme() = default;
@@ -89,6 +106,10 @@ void Theme::update(bool dark, double scale)
     m_look = Look::make(dark, scale, m_look.generation + 1);
     if (schemeChanged && qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setPalette(themePalette(m_look));
+    if (schemeChanged && QGuiApplication::platformName() == u"xcb") {
+        for (QWindow* window : QGuiApplication::allWindows())
+            WindowScheme::tell(window, dark);
+    }
     Q_EMIT lookChanged();
 }
 

@@ -63,6 +63,9 @@ Q_SIGNALS:
     void choiceChanged();
     void reduceMotionChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool systemIsDark() const;
     void update(bool dark, double scale);

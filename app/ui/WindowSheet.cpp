@@ -1,6 +1,5 @@
 #include "app/ui/WindowSheet.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -63,7 +62,8 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_sheet) {
         switch (event->type()) {
         case QEvent::ShowToParent: {
-            QWidget* focus = QApplication::focusWidget();
+            // The window's focus, whether or not the window is active now.
+            QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             if (!inside)
                 m_before = focus;
@@ -71,13 +71,13 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             show();
             raise();
             // The keys are the sheet's while it shows, as a window's would be.
-            focus = QApplication::focusWidget();
+            focus = window()->focusWidget();
             if (!focus || (focus != m_sheet && !m_sheet->isAncestorOf(focus)))
                 m_sheet->setFocus(Qt::OtherFocusReason);
             break;
         }
         case QEvent::HideToParent: {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             hide();
             // Back where the keys were before the sheet came.
@@ -104,8 +104,8 @@ void WindowSheet::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The window under the sheet recedes a little.
-    painter.fillRect(rect(), QColor(0, 0, 0, 26));
+    // The window under the sheet recedes.
+    painter.fillRect(rect(), QColor(0, 0, 0, 60));
     // A soft shadow around the sheet, darker near its edge.
     const QRectF card = QRectF(m_sheet->geometry());
     constexpr int rings = 12;
@@ -115,6 +115,13 @@ void WindowSheet::paintEvent(QPaintEvent*)
         path.addRoundedRect(around, ring + 2, ring + 2);
         painter.fillPath(path, QColor(0, 0, 0, 6));
     }
+    // A hairline in the look's ink, so a dark sheet stands out from the
+    // dark window too.
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.16);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(card.adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 void WindowSheet::mousePressEvent(QMouseEvent* event)

@@ -5,6 +5,7 @@
 #include "app/shell/MainScreen.h"
 #include "app/ui/CrossFadeCover.h"
 #include "app/ui/Theme.h"
+#include "desktop/WindowScheme.h"
 
 #include "support/EventLoop.h"
 
@@ -101,7 +102,8 @@ TEST_F(DarkJourney, ChangesInQuickSuccessionLeaveNoCover)
 }
 
 // The owner's password prompt wears the dark look too: its ground and its
-// field are dark on the screen.
+// field are dark on the screen, and so are the frames around it and the
+// window, as far as the window manager is told.
 TEST_F(DarkJourney, TheOwnerPasswordPromptIsDarkInTheDarkLook)
 {
     context().theme().setChoice(QStringLiteral("dark"));
@@ -128,6 +130,10 @@ TEST_F(DarkJourney, TheOwnerPasswordPromptIsDarkInTheDarkLook)
     const QPoint inGround(4, prompt->height() - 4);
     EXPECT_LT(shot.pixelColor(inGround).lightness(), 80) << "the prompt's ground";
     EXPECT_LT(shot.pixelColor(inField).lightness(), 80) << "the password field";
+    // The frames the window manager draws are asked to be dark as well:
+    // the prompt's, made in the dark look, and the window's, made light.
+    EXPECT_EQ(WindowScheme::told(prompt->windowHandle()), QByteArray("dark"));
+    EXPECT_EQ(WindowScheme::told(window().windowHandle()), QByteArray("dark"));
     input.chord({"Escape"});
     EXPECT_TRUE(waitFor([&] { return !QApplication::activeModalWidget(); }, "the prompt closed"));
 }

@@ -7,8 +7,11 @@
 #include "app/state/SettingsState.h"
 #include "app/ui/Links.h"
 
+#include "support/EventLoop.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -33,6 +36,34 @@ protected:
     }
     void TearDown() override { qputenv("PATH", m_path); }
 
+    // Puts on the PATH an xdg-open that does what Debian's does where it
+    // finds no browser: it says so and exits 4.
+    // With `finds`, one that hands the link on and exits 0.
+    void installOpener(bool finds)
+    {
+        QFile script(m_empty.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(finds ? "#!/bin/sh\nexit 0\n"
+                           : "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 4\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void openHelpCenter()
+    {
+        input.chord({"Control_L", "comma"});
+        SettingsNav* nav = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
+                            "the settings' pages"));
+        SettingsNavEntry* help = nav->entry(SettingsState::Page::help);
+        ASSERT_TRUE(help);
+        input.click(*help);
+        SettingsHelpPage* page = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
+                            "the help page"));
+        input.click(*page->helpCenterRow());
+    }
+
 private:
     QTemporaryDir m_empty;
     QByteArray m_path;
@@ -43,17 +74,7 @@ private:
 // puts the link on the clipboard.
 TEST_F(NoBrowserJourney, AHelpLinkThatNoBrowserTakesIsToldAndCanBeCopied)
 {
-    input.chord({"Control_L", "comma"});
-    SettingsNav* nav = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
-                        "the settings' pages"));
-    SettingsNavEntry* help = nav->entry(SettingsState::Page::help);
-    ASSERT_TRUE(help);
-    input.click(*help);
-    SettingsHelpPage* page = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
-                        "the help page"));
-    input.click(*page->helpCenterRow());
+    openHelpCenter();
 
     QWidget* notice = nullptr;
     ASSERT_TRUE(waitFor([&] { return (notice = Links::failureNotice(&window())) != nullptr; },
@@ -79,6 +100,27 @@ TEST_F(NoBrowserJourney, AHelpLinkThatNoBrowserTakesIsToldAndCanBeCopied)
     ASSERT_TRUE(close);
     input.click(*close);
     EXPECT_TRUE(waitFor([&] { return Links::failureNotice(&window()) == nullptr; }, "the notice closed", 5000));
+}
+
+// Where xdg-open is installed (Debian's xdg-utils) but finds no browser,
+// its failure is heard and told the same way; where it hands the link on,
+// nothing is said.
+TEST_F(NoBrowserJourney, AnXdgOpenThatFindsNoBrowserIsTold)
+{
+    installOpener(true);
+    openHelpCenter();
+    // Time for xdg-open to end and be heard.
+    test::waitUntil([] { return false; }, 700);
+    EXPECT_EQ(Links::failureNotice(&window()), nullptr) << "told of a link xdg-open took";
+
+    installOpener(false);
+    auto* page = screen().findChild<SettingsHelpPage*>();
+    ASSERT_TRUE(page);
+    input.click(*page->helpCenterRow());
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (notice = Links::failureNotice(&window())) != nullptr; },
+                        "the window telling the link failed", 5000));
+    EXPECT_EQ(notice->accessibleDescription(), SettingsWebPages::helpCenter()->toString());
 }
 
 } // namespace LinkJourneys

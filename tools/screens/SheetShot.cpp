@@ -9,7 +9,8 @@ namespace pelmar::screens {
 
 QWidget* sheetShot(Stage& stage, QWidget* sheet)
 {
-    if (!sheet)
+    // A sheet inside the window is in the window's own picture.
+    if (!sheet || !sheet->isWindow())
         return &stage.window();
     stage.settle();
     QPixmap under = stage.window().grab();
