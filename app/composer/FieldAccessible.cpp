@@ -249,6 +249,24 @@ QString FieldAccessible::attributes(int offset, int* start, int* end) const
     return {};
 }
 
+QString FieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const
+{
+    if (type == QAccessible::CharBoundary) {
+        const Spoken words = spoken(*field());
+        if (offset >= 0 && offset < words.text.size()) {
+            const int position = toDocument(offset);
+            const int from = words.starts.value(position);
+            const int to = words.starts.value(position + 1, from);
+            if (to - from > 1) {
+                *start = from;
+                *end = to;
+                return words.text.mid(from, to - from);
+            }
+        }
+    }
+    return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+}
+
 void FieldAccessible::deleteText(int start, int end)
 {
     replaceText(start, end, QString());

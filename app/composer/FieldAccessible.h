@@ -50,6 +50,8 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int start, int end) override;
     QString attributes(int offset, int* start, int* end) const override;
+    // A chip is one character to move over: its whole title.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override;
 
     void deleteText(int start, int end) override;
     void insertText(int offset, const QString& text) override;

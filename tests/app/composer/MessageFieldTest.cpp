@@ -266,6 +266,12 @@ TEST_F(MessageFieldFixture, AScreenReaderHearsEachChipAsItsTitleAndEditsAroundIt
     EXPECT_EQ(words->characterCount(), 17);
     EXPECT_EQ(element->text(QAccessible::Value), "Hi Ada and #42\nok");
     EXPECT_EQ(words->text(3, 6), "Ada");
+    // Moving by character, a chip is read whole; other characters alone.
+    int from = -1, to = -1;
+    EXPECT_EQ(words->textAtOffset(4, QAccessible::CharBoundary, &from, &to), "Ada");
+    EXPECT_EQ(std::pair(from, to), std::pair(3, 6));
+    EXPECT_EQ(words->textAtOffset(6, QAccessible::CharBoundary, &from, &to), " ");
+    EXPECT_EQ(words->textAtOffset(12, QAccessible::CharBoundary, &from, &to), "#42");
 
     // The caret and the selection are told in the spoken text.
     QTextCursor cursor = field->textCursor();
