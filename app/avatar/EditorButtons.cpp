@@ -1,5 +1,6 @@
 #include "app/avatar/EditorButtons.h"
 
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -48,6 +49,7 @@ EditorTabButton::EditorTabButton(Theme& theme, const QString& title, QWidget* pa
 {
     setText(title);
     setAccessibleName(title);
+    AccessibleRoles::markChosen(this, false);
     setFocusPolicy(Qt::NoFocus);
     followLook(theme, this, [this](const Look&) {
         updateGeometry();
@@ -60,6 +62,7 @@ void EditorTabButton::setChosen(bool chosen)
     if (m_chosen == chosen)
         return;
     m_chosen = chosen;
+    AccessibleRoles::markChosen(this, chosen);
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "app/avatar/VoicePicker.h"
 #include "app/kit/AgentMark.h"
 #include "app/kit/AgentPictureCache.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentFaces.h"
@@ -25,6 +26,7 @@ FaceCell::FaceCell(Theme& theme, AgentFace face, bool chosen, QWidget* parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(m_face.gender == u"female" ? tr("A woman's face") : tr("A man's face"));
+    AccessibleRoles::markChosen(this, m_chosen);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followLook(theme, this, [this](const Look&) {
         updateGeometry();

@@ -856,7 +856,11 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
 
 QString BubbleLayout::accessibleText() const
 {
-    QString words = m_bubbleValue.text.trimmed();
+    // An agent's Markdown reads as its blocks show it: no markup, a task
+    // item's box as "Done" or "Not done".
+    if (m_blocks && !m_spoken)
+        m_spoken = spokenBlocksText(Markdown::blocks(m_bubbleValue.text)).trimmed();
+    QString words = m_blocks ? *m_spoken : m_bubbleValue.text.trimmed();
     if (words.isEmpty() && !m_bubbleValue.images.isEmpty())
         words = bubbleRowTr("Photo");
     if (m_bubbleValue.author && !m_bubbleValue.fromPerson)

@@ -156,6 +156,9 @@ private:
     void layAgentText(const RowInput& input, double columnPx);
 
     Bubble m_bubbleValue;
+    // What an agent's Markdown reads as, worked out on the first ask (a
+    // screen reader asks again and again while it reads).
+    mutable std::optional<QString> m_spoken;
     QString m_agentId;
     RowHost* m_host = nullptr;
     // The chat's controller, checked when the layout goes (it may outlive

@@ -8,6 +8,7 @@
 #include "app/render/DrawingView.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"
+#include "app/render/MessageBlocks.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -28,6 +29,8 @@
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -38,7 +41,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <cmath>
 
@@ -287,6 +292,30 @@ public:
     bool bottomFade() const { return m_bottomFade; }
     BarButton* button() const { return m_button->isVisible() ? m_button : nullptr; }
     TranscriptSelection* selection() const { return m_selection; }
+
+    // The ids of the messages laid out on screen, in reading order.
+    QStringList messagesInView() const
+    {
+        QStringList ids;
+        const QRect shown = viewport()->rect();
+        for (const ExchangeRow& row : m_rows) {
+            if (!row.message())
+                continue;
+            if (const std::optional<QRect> box = bubbleRect(row.id()); box && box->intersects(shown))
+                ids.append(row.id());
+        }
+        return ids;
+    }
+    // A message as it is read: the sender, then the words as its blocks
+    // show them (a task item's box as "Done" or "Not done").
+    std::optional<QString> spoken(const QString& id) const
+    {
+        const qsizetype i = indexOf(id);
+        const ExchangeRow::Message* message = i < 0 ? nullptr : m_rows[i].message();
+        if (!message)
+            return std::nullopt;
+        return message->sender.name + u": " + spokenBlocksText(Markdown::blocks(message->text)).trimmed();
+    }
 
     void setRows(QList<ExchangeRow> rows)
     {
@@ -824,6 +853,130 @@ private:
     bool m_dragging = false;
 };
 
+// --- As assistive technology reads it -------------------------------------
+
+namespace {
+
+class ExchangeListAccessible;
+
+// One message on screen: its sender and words as name, "Agent message" as
+// description.
+class ExchangeMessageAccessible final : public QAccessibleInterface {
+public:
+    ExchangeMessageAccessible(ExchangeList* list, QString id) : m_list(list), m_id(std::move(id)) {}
+
+    bool isValid() const override { return m_list && m_list->spoken(m_id).has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!m_list)
+            return {};
+        if (kind == QAccessible::Name)
+            return m_list->spoken(m_id).value_or(QString());
+        if (kind == QAccessible::Description)
+            return ExchangeView::tr("Agent message");
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const std::optional<QRect> box = m_list ? m_list->bubbleRect(m_id) : std::nullopt;
+        if (!box)
+            return {};
+        return QRect(m_list->viewport()->mapToGlobal(box->topLeft()), box->size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        if (!m_list || !m_list->isVisible())
+            state.invisible = true;
+        return state;
+    }
+
+private:
+    QPointer<ExchangeList> m_list;
+    QString m_id;
+};
+
+// The list: the messages on screen, then the actions button over them.
+// Elements are made as they are asked for and go when their message leaves
+// the screen.
+class ExchangeListAccessible final : public QAccessibleWidget {
+public:
+    explicit ExchangeListAccessible(ExchangeList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~ExchangeListAccessible() override
+    {
+        if (!QCoreApplication::instance())
+            return;
+        for (const QAccessible::Id id : std::as_const(m_ids))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(listed().size()); }
+    QAccessibleInterface* child(int index) const override { return listed().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(listed().indexOf(const_cast<QAccessibleInterface*>(child))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QList<QAccessibleInterface*> all = listed();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if ((*it)->rect().contains(x, y))
+                return *it;
+        return nullptr;
+    }
+
+private:
+    ExchangeList* list() const { return static_cast<ExchangeList*>(widget()); }
+    QList<QAccessibleInterface*> listed() const
+    {
+        QList<QAccessibleInterface*> all;
+        const QStringList shown = list()->messagesInView();
+        for (auto it = m_ids.begin(); it != m_ids.end();) {
+            if (shown.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it.value());
+            it = m_ids.erase(it);
+        }
+        for (const QString& id : shown) {
+            auto found = m_ids.constFind(id);
+            if (found == m_ids.constEnd())
+                found = m_ids.insert(id, QAccessible::registerAccessibleInterface(
+                                             new ExchangeMessageAccessible(list(), id)));
+            all.append(QAccessible::accessibleInterface(*found));
+        }
+        if (BarButton* button = list()->button())
+            if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(button))
+                all.append(own);
+        return all;
+    }
+
+    mutable QHash<QString, QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface* exchangeListAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* list = dynamic_cast<ExchangeList*>(object))
+        return new ExchangeListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
+
 // --- Header -----------------------------------------------------------------
 
 ExchangeHeader::ExchangeHeader(AppContext& context, QString agentId, QString agentName, Party peer, QWidget* parent)
@@ -934,6 +1087,11 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
     AccessibleRoles::markDialog(this, true);
     // No click reaches the chat below.
     setAttribute(Qt::WA_NoMousePropagation);
+    static const bool readable = [] {
+        QAccessible::installFactory(exchangeListAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(readable);
     m_list = new ExchangeList(context, control, this);
     m_header = new ExchangeHeader(context, m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(context, [this] { close(); }, this);

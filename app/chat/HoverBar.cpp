@@ -4,6 +4,7 @@
 #include "app/chat/Tapback.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -130,6 +131,7 @@ void HoverBar::rebuild()
         m_buttons.append(button);
     }
     setAccessibleName(MessageActions::barLabel(m_bubble.fromPerson));
+    AccessibleRoles::markGroup(this);
 }
 
 QSize HoverBar::sizeHint() const

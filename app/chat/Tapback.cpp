@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -287,6 +288,7 @@ TapbackBar::TapbackBar(AppContext& context, ChatControl& control, Bubble bubble,
     setObjectName(QStringLiteral("tapbackBar"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Add reaction"));
+    AccessibleRoles::markGroup(this);
     const Look& look = context.theme().look();
     auto* row = new QHBoxLayout(this);
     row->setSpacing(look.px(tapbackSpacing));

@@ -2,6 +2,7 @@
 
 #include "app/chat/ActivitySlot.h"
 #include "app/chat/BubbleRow.h"
+#include "app/chat/HoverBar.h"
 #include "app/chat/MessageMenu.h"
 #include "app/chat/TranscriptView.h"
 #include "app/render/MentionClicks.h"
@@ -79,16 +80,30 @@ QList<QAccessibleInterface*> TranscriptAccessible::listed() const
     TranscriptView* transcript = view();
     QList<QAccessibleInterface*> listed;
     QList<QString> shown;
+    // The bar of actions over the message under the pointer is read after
+    // that message.
+    HoverBar* hover = nullptr;
+    for (HoverBar* bar : transcript->viewport()->findChildren<HoverBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isVisible())
+            hover = bar;
     for (const qsizetype index : transcript->rowsOnScreen()) {
         const ChatRow& row = transcript->m_rows[index];
         if (QWidget* widget = transcript->m_rowWidgets.value(row.id())) {
             if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(widget))
                 listed.append(own);
-            continue;
+        } else {
+            shown.append(row.id());
+            listed.append(rowElement(row.id()));
         }
-        shown.append(row.id());
-        listed.append(rowElement(row.id()));
+        if (hover && hover->bubble().id == row.id()) {
+            if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(hover))
+                listed.append(bar);
+            hover = nullptr;
+        }
     }
+    if (hover)
+        if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(hover))
+            listed.append(bar);
     // The keyboard's row stays listed while it has the focus.
     if (!transcript->m_focusRow.isEmpty() && !shown.contains(transcript->m_focusRow)
         && transcript->indexOf(transcript->m_focusRow) >= 0 && transcript->hasFocus()

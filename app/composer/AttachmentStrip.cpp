@@ -1,6 +1,7 @@
 #include "app/composer/AttachmentStrip.h"
 
 #include "app/composer/Attachments.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FileIcons.h"
@@ -95,7 +96,9 @@ void RemoveButton::paintEvent(QPaintEvent*)
 PictureTile::PictureTile(const StagedFile& file, const Look& look, QWidget* parent)
     : QWidget(parent), m_file(file), m_look(look)
 {
+    // One group read as the file's name, its remove button inside it.
     setAccessibleName(file.name);
+    AccessibleRoles::markGroup(this);
     m_remove = new RemoveButton(file.name, look, this);
     connect(m_remove, &QAbstractButton::clicked, this, &PictureTile::removeClicked);
     setFixedSize(sizeHint());
@@ -172,6 +175,7 @@ FileChip::FileChip(const StagedFile& file, const Look& look, QWidget* parent)
     : QWidget(parent), m_file(file), m_look(look)
 {
     setAccessibleName(file.name);
+    AccessibleRoles::markGroup(this);
     m_remove = new RemoveButton(file.name, look, this);
     connect(m_remove, &QAbstractButton::clicked, this, &FileChip::removeClicked);
     setFixedSize(sizeHint());
@@ -265,6 +269,7 @@ void FileChip::paintEvent(QPaintEvent*)
 AttachmentStrip::AttachmentStrip(const Look& look, QWidget* parent) : QWidget(parent), m_look(look)
 {
     setAccessibleName(QCoreApplication::translate("AttachmentStrip", "Attachments"));
+    AccessibleRoles::markGroup(this);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -356,7 +361,7 @@ DropOverlay::DropOverlay(const Look& look, bool reduceMotion, QWidget* parent)
 {
     setObjectName(QStringLiteral("dropOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
+    AccessibleRoles::markHidden(this);
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(120);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);

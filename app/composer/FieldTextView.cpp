@@ -1,5 +1,6 @@
 #include "app/composer/FieldTextView.h"
 
+#include "app/composer/FieldAccessible.h"
 #include "app/composer/FieldChips.h"
 #include "app/composer/PasteReader.h"
 #include "app/render/TranscriptSelection.h"
@@ -21,6 +22,7 @@ FieldTextView::FieldTextView(QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(false);
     setTabChangesFocus(false);
     setAcceptDrops(true);
+    FieldAccessible::install();
 }
 
 QString FieldTextView::plainRange(int from, int to) const

@@ -8,6 +8,7 @@
 #include "app/ui/Icons.h"
 #include "core/agents/Markdown.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -21,6 +22,40 @@ namespace pelmar {
 using Hit = MessageBlocks::Hit;
 using DrawingHole = MessageBlocks::DrawingHole;
 using TextList = QList<std::pair<const MessageTextView*, QPointF>>;
+
+QString checkBoxLabel(bool checked)
+{
+    return checked ? QCoreApplication::translate("CheckBox", "Done")
+                   : QCoreApplication::translate("CheckBox", "Not done");
+}
+
+QString spokenBlocksText(const QList<MarkdownBlock>& blocks)
+{
+    QStringList lines;
+    for (const MarkdownBlock& block : blocks) {
+        if (block.kind == MarkdownBlock::Kind::List) {
+            for (const MarkdownListItem& item : block.items) {
+                QString words = spokenBlocksText(QList<MarkdownBlock>(item.blocks.begin(), item.blocks.end()));
+                if (item.checked)
+                    words = words.isEmpty() ? checkBoxLabel(*item.checked)
+                                            : checkBoxLabel(*item.checked) + u", " + words;
+                if (!words.isEmpty())
+                    lines.append(std::move(words));
+            }
+            continue;
+        }
+        if (block.kind == MarkdownBlock::Kind::Quote) {
+            const QString words = spokenBlocksText(QList<MarkdownBlock>(block.blocks.begin(), block.blocks.end()));
+            if (!words.isEmpty())
+                lines.append(words);
+            continue;
+        }
+        QString words = TranscriptSelection::blockText(block);
+        if (!words.isEmpty())
+            lines.append(std::move(words));
+    }
+    return lines.join(u'\n');
+}
 
 HeadingStyle headingStyle(int level, qreal s, bool document, bool first)
 {

@@ -203,4 +203,11 @@ struct HeadingStyle {
 };
 HeadingStyle headingStyle(int level, qreal lineSize, bool document, bool first);
 
+// What a task item's box reads as: "Done" when ticked, else "Not done".
+QString checkBoxLabel(bool checked);
+// A message's blocks as a screen reader hears them: the words of each
+// block on a line of their own (as they are copied), each task item's
+// words after what its box reads as ("Done, Buy milk").
+QString spokenBlocksText(const QList<MarkdownBlock>& blocks);
+
 } // namespace pelmar

@@ -110,7 +110,8 @@ public:
     StarterFacesRow(Theme& theme, QList<StarterPack::Member> members, QWidget* parent)
         : QWidget(parent), m_theme(theme), m_members(std::move(members))
     {
-        setAccessibleName({});
+        // The faces repeat the members listed below: not read.
+        AccessibleRoles::markHidden(this);
     }
     QSize sizeHint() const override
     {
@@ -396,9 +397,12 @@ QWidget* StarterPackDialog::buildBody()
         }
         tiles->addStretch(1);
         apps->setAccessibleName(StarterPackDialog::appsLabel(appNames));
+        AccessibleRoles::markCombined(apps);
         text->addWidget(apps);
         row->addLayout(text, 1);
         line->setAccessibleName(StarterPackDialog::memberLabel(member));
+        // The row's name says what its mark, labels and apps show.
+        AccessibleRoles::markCombined(line);
         members->addWidget(line);
     }
     column->addLayout(members);

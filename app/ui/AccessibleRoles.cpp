@@ -14,11 +14,16 @@ namespace {
 
 const char* const roleProperty = "pelmarAccessibleRole";
 const char* const modalProperty = "pelmarAccessibleModal";
+const char* const combinedProperty = "pelmarAccessibleCombined";
+const char* const hiddenProperty = "pelmarAccessibleHidden";
+// Set on a choice: whether it is the chosen one.
+const char* const chosenProperty = "pelmarAccessibleChosen";
 // The button's name was borrowed from its tooltip (and follows it).
 const char* const borrowedProperty = "pelmarNameFromToolTip";
 
-// A marked widget: its role, its modal state, and as name its own, else
-// a label's text or a window's title.
+// A marked widget: its role, its modal, hidden and chosen states, and as
+// name its own, else a button's or a label's text or a window's title; a
+// combined or hidden one has no children, a button keeps its press.
 class MarkedAccessible final : public QAccessibleWidget {
 public:
     MarkedAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -28,6 +33,8 @@ public:
         QString text = QAccessibleWidget::text(kind);
         if (kind != QAccessible::Name || !text.isEmpty())
             return text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+            return button->text();
         if (const auto* label = qobject_cast<const QLabel*>(widget()))
             return label->text();
         return widget()->windowTitle();
@@ -38,8 +45,49 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         if (widget()->property(modalProperty).toBool())
             state.modal = true;
+        if (hidden())
+            state.invisible = true;
+        if (const QVariant chosen = widget()->property(chosenProperty); chosen.isValid()) {
+            state.selectable = true;
+            state.selected = chosen.toBool();
+        }
         return state;
     }
+
+    int childCount() const override { return leaf() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return leaf() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return leaf() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return leaf() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button() && button()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && button() && button()->isEnabled()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    bool hidden() const { return widget()->property(hiddenProperty).toBool(); }
+    bool leaf() const { return hidden() || widget()->property(combinedProperty).toBool(); }
+    QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
 };
 
 QAccessibleInterface* markedFactory(const QString&, QObject* object)
@@ -47,9 +95,12 @@ QAccessibleInterface* markedFactory(const QString&, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     const QVariant role = object->property(roleProperty);
-    if (!role.isValid())
-        return nullptr;
-    return new MarkedAccessible(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
+    if (role.isValid())
+        return new MarkedAccessible(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
+    // A chosen-or-not button keeps the role of a button.
+    if (object->property(chosenProperty).isValid() && qobject_cast<QAbstractButton*>(object))
+        return new MarkedAccessible(static_cast<QWidget*>(object), QAccessible::Button);
+    return nullptr;
 }
 
 // Names each unnamed button after its tooltip as the tooltip is set.
@@ -73,12 +124,18 @@ protected:
     }
 };
 
+// An interface made before a mark (setting a widget's name makes one to
+// tell of the change) knew nothing of it: the next ask makes it anew.
+void forgetInterface(QWidget* widget)
+{
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
+}
+
 void mark(QWidget* widget, QAccessible::Role role)
 {
+    AccessibleRoles::install();
     widget->setProperty(roleProperty, int(role));
-    // An interface made before the mark knew nothing of it.
-    if (QAccessible::isActive())
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
+    forgetInterface(widget);
 }
 
 } // namespace
@@ -102,6 +159,40 @@ void AccessibleRoles::markDialog(QWidget* widget, bool modal)
 void AccessibleRoles::markHeading(QWidget* widget)
 {
     mark(widget, QAccessible::Heading);
+}
+
+void AccessibleRoles::markGroup(QWidget* widget)
+{
+    mark(widget, QAccessible::Grouping);
+}
+
+void AccessibleRoles::markCombined(QWidget* widget)
+{
+    widget->setProperty(combinedProperty, true);
+    mark(widget, QAccessible::StaticText);
+}
+
+void AccessibleRoles::markHidden(QWidget* widget)
+{
+    widget->setProperty(hiddenProperty, true);
+    mark(widget, QAccessible::Client);
+}
+
+void AccessibleRoles::markChosen(QWidget* widget, bool chosen)
+{
+    install();
+    const QVariant was = widget->property(chosenProperty);
+    widget->setProperty(chosenProperty, chosen);
+    if (!was.isValid()) {
+        forgetInterface(widget);
+        return;
+    }
+    if (was.toBool() != chosen && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace pelmar

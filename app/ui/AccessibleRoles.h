@@ -6,8 +6,11 @@ namespace pelmar {
 
 // What assistive technology is told about plain widgets beyond their own
 // kind: a layer or card that is a dialog (and whether it is modal), a
-// title that is a heading, and a button that has no name of its own but a
-// tooltip (its name is then the tooltip's text, kept up with it).
+// title that is a heading, a bar that is a named group of buttons, a row
+// that is one element in place of its parts, a picture that is not read
+// at all, a choice that is the chosen one, and a button that has no name
+// of its own but a tooltip (its name is then the tooltip's text, kept up
+// with it).
 namespace AccessibleRoles {
 
 // Once per application, before the first window.
@@ -15,6 +18,17 @@ void install();
 
 void markDialog(QWidget* widget, bool modal);
 void markHeading(QWidget* widget);
+// A container whose buttons stay elements of their own, read under its
+// name.
+void markGroup(QWidget* widget);
+// One element whose own name carries all its parts say: its children are
+// not read (so nothing is heard twice).
+void markCombined(QWidget* widget);
+// Left out of what is read, with everything inside it.
+void markHidden(QWidget* widget);
+// A choice among others (a face, a tab): selectable, and selected while
+// `chosen`; a button keeps its press.
+void markChosen(QWidget* widget, bool chosen);
 
 } // namespace AccessibleRoles
 

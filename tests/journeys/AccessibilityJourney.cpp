@@ -1,9 +1,13 @@
 #include "Journey.h"
 
+#include "app/chat/HoverBar.h"
+#include "app/chat/Tapback.h"
 #include "app/chat/TranscriptView.h"
+#include "app/composer/FieldChips.h"
 #include "app/composer/MessageField.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/sidebar/AgentList.h"
+#include "app/sidebar/SelectionBar.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 
@@ -17,6 +21,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <QTextDocument>
 
 #include <functional>
 
@@ -121,6 +127,22 @@ auto byRole(const char* role)
 {
     return [role](const QJsonObject& node) { return node.value(u"role").toString() == QLatin1String(role); };
 }
+
+auto byName(const QString& name)
+{
+    return [name](const QJsonObject& node) { return node.value(u"name").toString() == name; };
+}
+
+// The names of the buttons under `node`.
+QStringList buttonNames(const QJsonObject& node)
+{
+    QStringList names;
+    for (const QJsonObject& button : collect(node, byRole("push button")))
+        names.append(button.value(u"name").toString());
+    return names;
+}
+
+using namespace std::chrono_literals;
 
 TEST_F(AccessibilityJourney, TheSidebarTheChatAndTheComposerReadOutAndAChatOpensByItsAction)
 {
@@ -252,6 +274,171 @@ TEST_F(AccessibilityJourney, TheOfferToAddTheDesktopEntryIsAModalDialog)
             << buttons.join(u'|').toStdString();
     }
     offer.question()->reject();
+}
+
+// What a mention in the message field reads as: the name the chip shows,
+// not an object character.
+TEST_F(AccessibilityJourney, AChipInTheMessageFieldReadsAsItsTitle)
+{
+    MessageField* field = composerField();
+    ASSERT_TRUE(field);
+    QString other;
+    for (const Agent& agent : store().agents())
+        if (!agent.isHidden && agent.id != shownChat() && agent.name.size() >= 3 && !agent.isGroup)
+            other = agent.name;
+    ASSERT_FALSE(other.isEmpty());
+    input.click(*field);
+    input.type(QStringLiteral("Hi @") + other.left(3).toLower());
+    ASSERT_TRUE(advanceUntil([&] { return field->isVisible() && field->hasFocus(); }, "the field's focus", 2s, 50ms));
+    advance(100ms);
+    input.type(QStringLiteral("\n"));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return !FieldChips::readField(*field->document()).chips.isEmpty(); }, "the mention chosen", 2s, 50ms));
+    input.type(QStringLiteral("there"));
+    const ComposerDocument::Content content = FieldChips::readField(*field->document());
+    ASSERT_EQ(content.chips.size(), 1);
+    const QString title = FieldChips::ChipPainter::title(content.chips.first().node);
+    ASSERT_FALSE(title.isEmpty());
+
+    const std::optional<QJsonObject> root = tree();
+    ASSERT_TRUE(root);
+    const QList<QJsonObject> fields = collect(*root, [&](const QJsonObject& node) {
+        return hasState(node, "editable") && node.value(u"name").toString() == field->accessibleName();
+    });
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields.first().value(u"text").toString(), QStringLiteral("Hi ") + title + QStringLiteral(" there"));
+}
+
+// The reactions bar and the message's hover bar are named groups of named
+// buttons: "React with 👍", and for a reaction already given, "Remove your
+// 👍 reaction"; so is the sidebar's bar for picked agents.
+TEST_F(AccessibilityJourney, TheReactionAndSelectionBarsReadTheirButtons)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    openChat(chat);
+    input.click(*composerField());
+    input.type(QStringLiteral("ok\n"));
+    QString sent;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const Entry& entry : store().transcript(chat))
+                if (entry.is(EntryKind::Message) && entry.isFromUser())
+                    sent = entry.id;
+            return !sent.isEmpty();
+        },
+        "the message in the chat", 5s, 50ms));
+    TranscriptView* rows = transcript();
+    ASSERT_TRUE(waitFor([&] { return rows->rowContentRect(sent).has_value(); }, "the message laid out"));
+
+    // Opens the bar of reactions from the hover bar of the message, after
+    // `shown` ran while the hover bar is there.
+    auto openReactions = [&](HoverBar** hover, const std::function<void()>& shown) {
+        const QRectF bubble = *rows->rowContentRect(sent);
+        input.moveTo(*rows->viewport(), QPoint(int(bubble.right()) - 6, int(bubble.center().y())));
+        *hover = nullptr;
+        if (!waitFor(
+                [&] {
+                    for (HoverBar* shown : window().findChildren<HoverBar*>())
+                        if (shown->isVisible() && shown->bubble().id == sent)
+                            *hover = shown;
+                    return *hover != nullptr;
+                },
+                "the hover bar of the message"))
+            return false;
+        if (shown)
+            shown();
+        BarButton* react = nullptr;
+        for (BarButton* button : (*hover)->buttons())
+            if (button->symbol() == u"face.smiling")
+                react = button;
+        if (!react)
+            return false;
+        input.click(*react);
+        if (!waitFor([] { return TapbackBar::openBar() && TapbackBar::openBar()->isVisible(); }, "the reactions bar"))
+            return false;
+        TapbackBar::openBar()->finishEntrance();
+        return true;
+    };
+
+    HoverBar* hover = nullptr;
+    std::optional<QJsonObject> root;
+    ASSERT_TRUE(openReactions(&hover, [&] {
+        root = tree();
+        ASSERT_TRUE(root);
+        const QList<QJsonObject> hoverBars = collect(*root, byName(hover->accessibleName()));
+        ASSERT_EQ(hoverBars.size(), 1) << hover->accessibleName().toStdString();
+        EXPECT_EQ(hoverBars.first().value(u"role").toString(), u"panel");
+        const QStringList actions = buttonNames(hoverBars.first());
+        EXPECT_EQ(actions.size(), hover->buttons().size()) << actions.join(u'|').toStdString();
+        EXPECT_FALSE(actions.contains(QString())) << actions.join(u'|').toStdString();
+    }));
+    root = tree();
+    ASSERT_TRUE(root);
+
+    QList<QJsonObject> bars = collect(*root, byName(QStringLiteral("Add reaction")));
+    bars.removeIf([](const QJsonObject& node) { return node.value(u"role").toString() != u"panel"; });
+    ASSERT_EQ(bars.size(), 1);
+    QStringList expected;
+    for (const QString& emoji : TapbackBar::quickEmoji())
+        expected.append(QStringLiteral("React with ") + emoji);
+    expected.append(QStringLiteral("More emoji"));
+    EXPECT_EQ(buttonNames(bars.first()), expected);
+
+    // React with the first emoji; the bar opened again offers to take it
+    // back.
+    const QString first = TapbackBar::quickEmoji().first();
+    input.click(*TapbackBar::openBar()->cells().first());
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const Entry& entry : store().transcript(chat))
+                if (entry.id == sent)
+                    return entry.ownReactions().contains(first);
+            return false;
+        },
+        "the reaction given", 5s, 50ms));
+    ASSERT_TRUE(waitFor([] { return !TapbackBar::openBar(); }, "the reactions bar closed"));
+    ASSERT_TRUE(openReactions(&hover, nullptr));
+    ASSERT_TRUE(TapbackBar::openBar()->cells().first()->chosen());
+    root = tree();
+    ASSERT_TRUE(root);
+    bars = collect(*root, byName(QStringLiteral("Add reaction")));
+    bars.removeIf([](const QJsonObject& node) { return node.value(u"role").toString() != u"panel"; });
+    ASSERT_EQ(bars.size(), 1);
+    const QStringList again = buttonNames(bars.first());
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.first(), QStringLiteral("Remove your ") + first + QStringLiteral(" reaction"));
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([] { return !TapbackBar::openBar(); }, "the reactions bar closed"));
+
+    // Two agents picked with Ctrl held: the selection bar's buttons.
+    AgentList& list = sidebarList();
+    QStringList picked;
+    for (const Agent& agent : store().agents()) {
+        if (agent.isHidden || agent.id == shownChat() || picked.size() == 2)
+            continue;
+        const std::optional<QRect> row = list.agentRect(agent.id);
+        if (row && list.viewport()->rect().contains(row->center()))
+            picked.append(agent.id);
+    }
+    ASSERT_EQ(picked.size(), 2);
+    for (const QString& id : picked)
+        input.clickHolding("Control_L", *list.viewport(), list.agentRect(id)->center());
+    SelectionBar* selection = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (SelectionBar* bar : window().findChildren<SelectionBar*>())
+                if (bar->isVisible())
+                    selection = bar;
+            return selection != nullptr;
+        },
+        "the selection bar"));
+    root = tree();
+    ASSERT_TRUE(root);
+    QStringList names;
+    for (const QJsonObject& node : collect(*root, byRole("push button")))
+        names.append(node.value(u"name").toString());
+    EXPECT_TRUE(names.contains(QStringLiteral("Delete 2 selected agents"))) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Clear selection"))) << names.join(u'|').toStdString();
 }
 
 } // namespace AccessibilityJourneys

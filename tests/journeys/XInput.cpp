@@ -109,6 +109,22 @@ void XInput::click(const QWidget& widget, QPoint local, int number)
     click(number);
 }
 
+void XInput::clickHolding(const char* modifier, const QWidget& widget, QPoint local)
+{
+    if (!m_display)
+        return;
+    const KeySym sym = XStringToKeysym(modifier);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+    if (!code || !IsModifierKey(sym)) {
+        ADD_FAILURE() << modifier << " is no modifier key on this keyboard";
+        return;
+    }
+    moveTo(widget, local);
+    key(code, true);
+    click(1);
+    key(code, false);
+}
+
 void XInput::tap(const QWidget& widget, QPoint local)
 {
     if (!m_display)

@@ -42,6 +42,9 @@ public:
     void doubleClick(int button = 1);
     void click(const QWidget& widget, int button = 1);
     void click(const QWidget& widget, QPoint local, int button = 1);
+    // A left click on `widget` with a modifier key held down through it
+    // (by keysym name: "Control_L", "Shift_L").
+    void clickHolding(const char* modifier, const QWidget& widget, QPoint local);
     // A touchpad's tap: the left button pressed and let go within a few
     // milliseconds, both sent before the application has seen the press.
     void tap(const QWidget& widget, QPoint local);

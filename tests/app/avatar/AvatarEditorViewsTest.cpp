@@ -15,6 +15,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/AgentDraft.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -307,6 +308,36 @@ TEST_F(AvatarEditorViewsTest, FacesListOneGenderInRowsOfFive)
     const QList<AgentFace> plain = FacesTab::faces(chief, QStringLiteral("female"), store().agents());
     EXPECT_TRUE(std::none_of(plain.cbegin(), plain.cend(),
                              [](const AgentFace& f) { return f.id == AgentFaces::builtInFaceId; }));
+}
+
+// A screen reader hears which face and which of the woman's and man's tabs
+// is the chosen one, and can press a face.
+TEST_F(AvatarEditorViewsTest, TheChosenFaceAndTabReadAsSelected)
+{
+    auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
+    FacesTab tab(theme(), store(), model, agent(QStringLiteral("a1")));
+    auto selected = [](QWidget* widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_TRUE(element && element->state().selectable);
+        return element && element->state().selected;
+    };
+    ASSERT_FALSE(tab.cells().isEmpty());
+    qsizetype heard = 0;
+    for (FaceCell* cell : tab.cells()) {
+        EXPECT_EQ(selected(cell), cell->chosen()) << cell->accessibleName().toStdString();
+        heard += selected(cell) ? 1 : 0;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(cell);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Name), "A woman's face");
+        ASSERT_TRUE(element->actionInterface());
+        EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(selected(tab.womanButton()));
+    EXPECT_FALSE(selected(tab.manButton()));
+    QTest::mouseClick(tab.manButton(), Qt::LeftButton);
+    EXPECT_TRUE(selected(tab.manButton()));
+    EXPECT_FALSE(selected(tab.womanButton()));
 }
 
 TEST_F(AvatarEditorViewsTest, VoicesChooseSaveAndPlayOneSampleAtATime)

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
 
@@ -132,6 +133,48 @@ TEST_F(ExchangeFixture, OpensOverThePaneWithTheRowsOfThePeer)
     EXPECT_FALSE(pane->control().exchangePeer());
     EXPECT_FALSE(context().flags().chatOverlayShown);
     EXPECT_EQ(view(), nullptr);
+}
+
+// A screen reader hears the messages on screen by their senders and words,
+// a task item's box as "Done" or "Not done", and no more than fits.
+TEST_F(ExchangeFixture, TheMessagesOnScreenReadWithTheirSenders)
+{
+    lines.entries.append(exchangeEntry("x5", "Left:\n\n- [x] Report\n- [ ] Slides", localMs(9, 4, 0), false));
+    lines.store(h.store());
+    pane->control().setExchangePeer(Party{"bob", "Bob"});
+    test::drainEvents();
+    ASSERT_NE(view(), nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view()->area());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_TRUE(item && item->isValid());
+        EXPECT_EQ(list->indexOfChild(item), i);
+        if (item->role() != QAccessible::ListItem)
+            continue;
+        heard.append(item->text(QAccessible::Name));
+        EXPECT_EQ(item->text(QAccessible::Description), "Agent message");
+        EXPECT_TRUE(view()->area()->viewport()->rect().translated(view()->area()->viewport()->mapToGlobal(QPoint()))
+                        .intersects(item->rect()));
+    }
+    EXPECT_EQ(heard, QStringList({"Ada: Bob, the report?", "Bob: Here it is.", "Bob: Page two.", "Bob: And the end.",
+                                  "Bob: Left:\nDone, Report\nNot done, Slides"}));
+
+    // Scrolled away, a message is no longer listed.
+    for (int i = 0; i < 40; ++i)
+        lines.entries.append(exchangeEntry(QString("z%1").arg(i), QString("Line %1").arg(i),
+                                           localMs(11, 0, 0) + i * 1000, i % 2));
+    lines.store(h.store());
+    test::drainEvents();
+    view()->area()->verticalScrollBar()->setValue(view()->area()->verticalScrollBar()->maximum());
+    test::drainEvents();
+    QStringList later;
+    for (int i = 0; i < list->childCount(); ++i)
+        later.append(list->child(i)->text(QAccessible::Name));
+    EXPECT_FALSE(later.contains("Ada: Bob, the report?")) << later.join(u'|').toStdString();
+    EXPECT_TRUE(later.contains("Ada: Line 39")) << later.join(u'|').toStdString();
 }
 
 TEST_F(ExchangeFixture, OpensAtTheBottomWithTheTopFade)

@@ -97,6 +97,27 @@ TEST(BubbleRowRules, ColumnWidthsShortTextsAndCorners)
     EXPECT_EQ(BubbleRow::corners(agent, run, false, false, true), (BubbleRow::Corners{18, 18, 0, 0}));
 }
 
+TEST(BubbleRowLayout, AnAgentsMessageReadsAsItShowsWithTaskBoxesAsDoneOrNotDone)
+{
+    RowBench bench;
+    const struct {
+        const char* text;
+        const char* spoken;
+    } cases[] = {
+        {"Plan:\n\n- [x] **Buy** milk\n- [ ] Call Bo\n- Plain item", "Ada: Plan:\nDone, Buy milk\nNot done, Call Bo\nPlain item"},
+        // Nested task items; brackets with no words after them are words.
+        {"- [ ] Trip\n  - [x] Book hotel\n- [x]", "Ada: Not done, Trip\nDone, Book hotel\n[x]"},
+        {"> - [x] quoted", "Ada: Done, quoted"},
+    };
+    for (const auto& c : cases) {
+        const auto layout = bench.bubble(agentBubble("a", QString::fromUtf8(c.text)));
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->accessibleText().toStdString(), c.spoken) << c.text;
+    }
+    // The user's own words are read as written.
+    EXPECT_EQ(bench.bubble(ownBubble("b", "- [x] mine"))->accessibleText(), "- [x] mine");
+}
+
 TEST(BubbleRowLayout, ShortOwnTextsAreCentredAndAtLeast36Wide)
 {
     RowBench bench;

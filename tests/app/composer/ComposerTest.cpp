@@ -15,6 +15,7 @@
 #include "support/FakeBackend.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,30 @@ TEST_F(ComposerFixture, SixStagedFilesFillTheAttachButtonAndShowInTheStrip)
     EXPECT_TRUE(qobject_cast<PictureTile*>(composer->strip()->items().last()));
     EXPECT_TRUE(composer->sendButton()->isVisible());
     EXPECT_FALSE(composer->micButton()->isVisible());
+}
+
+// A screen reader hears the strip as "Attachments", each file as a group
+// named after it that holds its "Remove <name>" button.
+TEST_F(ComposerFixture, TheStripAndItsFilesAreNamedGroupsOfTheirRemoveButtons)
+{
+    control->setStaged({StagedFile{"0", "notes.txt", "x"}, StagedFile{"1", "shot.PNG", "x"}});
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(composer->strip());
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->role(), QAccessible::Grouping);
+    EXPECT_EQ(strip->text(QAccessible::Name), "Attachments");
+    ASSERT_EQ(composer->strip()->items().size(), 2);
+    const char* names[] = {"notes.txt", "shot.PNG"};
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(composer->strip()->items()[i]);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::Grouping) << names[i];
+        EXPECT_EQ(item->text(QAccessible::Name), names[i]);
+        QStringList buttons;
+        for (int c = 0; c < item->childCount(); ++c)
+            if (item->child(c) && item->child(c)->role() == QAccessible::Button)
+                buttons.append(item->child(c)->text(QAccessible::Name));
+        EXPECT_EQ(buttons, QStringList{QStringLiteral("Remove ") + names[i]});
+    }
 }
 
 // Each round button draws its symbol at the size of its symbol font, in the

@@ -1,10 +1,12 @@
 #include "app/composer/MessageField.h"
 
+#include "app/composer/FieldAccessible.h"
 #include "app/composer/FieldChips.h"
 #include "core/base/Clock.h"
 
 #include "support/EventLoop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -245,6 +247,69 @@ TEST_F(MessageFieldFixture, ChoosingAChipReplacesTheTriggerAsAnEdit)
     EXPECT_EQ(chips, (QList<Chip>{Chip{3, {Chip::Mention{"a1", "Ana"}}}}));
     field->undo();
     EXPECT_EQ(text, "hi @an");
+}
+
+TEST_F(MessageFieldFixture, AScreenReaderHearsEachChipAsItsTitleAndEditsAroundIt)
+{
+    // "Hi @Ada and #42" over two lines: the document holds one character
+    // per chip.
+    const Chip pullRequest{12, {Chip::PullRequest{42, QStringLiteral("Fix login"), std::nullopt}}};
+    field->setContent("Hi @Ada and #42\nok", {messageFieldMention(3, "Ada"), pullRequest});
+    ASSERT_EQ(field->toPlainText().count(QChar(0xFFFC)), 2);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(element);
+    QAccessibleTextInterface* words = element->textInterface();
+    ASSERT_TRUE(words);
+    EXPECT_EQ(element->role(), QAccessible::EditableText);
+    EXPECT_TRUE(element->state().editable);
+    EXPECT_EQ(words->text(0, -1), "Hi Ada and #42\nok");
+    EXPECT_EQ(words->characterCount(), 17);
+    EXPECT_EQ(element->text(QAccessible::Value), "Hi Ada and #42\nok");
+    EXPECT_EQ(words->text(3, 6), "Ada");
+    // Moving by character, a chip is read whole; other characters alone.
+    int from = -1, to = -1;
+    EXPECT_EQ(words->textAtOffset(4, QAccessible::CharBoundary, &from, &to), "Ada");
+    EXPECT_EQ(std::pair(from, to), std::pair(3, 6));
+    EXPECT_EQ(words->textAtOffset(6, QAccessible::CharBoundary, &from, &to), " ");
+    EXPECT_EQ(words->textAtOffset(12, QAccessible::CharBoundary, &from, &to), "#42");
+
+    // The caret and the selection are told in the spoken text.
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(4); // after the mention's one character
+    field->setTextCursor(cursor);
+    EXPECT_EQ(words->cursorPosition(), 6);
+    // An offset inside a title stands for the chip's start; a selection
+    // over part of a title takes the whole chip.
+    words->setCursorPosition(5);
+    EXPECT_EQ(field->textCursor().position(), 3);
+    words->setSelection(0, 4, 5);
+    EXPECT_EQ(FieldChips::readField(*field->document(), field->textCursor().selectionStart(),
+                                    field->textCursor().selectionEnd())
+                  .text,
+              "@Ada");
+    int start = -1, end = -1;
+    words->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(3, 6));
+    EXPECT_EQ(words->selectionCount(), 1);
+
+    // Words inserted after the pull request stay plain; the chips stay.
+    QAccessibleEditableTextInterface* editing = element->editableTextInterface();
+    ASSERT_TRUE(editing);
+    editing->insertText(14, QStringLiteral("!"));
+    EXPECT_EQ(text, "Hi @Ada and #42!\nok");
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1].start, 12);
+    EXPECT_EQ(words->text(0, -1), "Hi Ada and #42!\nok");
+    // Deleting a part of a title deletes the chip with its title.
+    editing->deleteText(4, 5);
+    EXPECT_EQ(text, "Hi  and #42!\nok");
+    EXPECT_EQ(chips.size(), 1);
+
+    // Every character has a box on screen, the chip as wide as its pill.
+    const QRect chipBox = words->characterRect(10);
+    EXPECT_TRUE(field->viewport()->rect().translated(field->viewport()->mapToGlobal(QPoint())).intersects(chipBox));
+    EXPECT_GT(chipBox.width(), 8);
+    EXPECT_EQ(words->offsetAtPoint(chipBox.topLeft() + QPoint(1, chipBox.height() / 2)), 8);
 }
 
 } // namespace MessageFieldTests

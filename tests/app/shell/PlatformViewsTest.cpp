@@ -18,6 +18,7 @@
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace PlatformViewsTests {
 
@@ -263,6 +266,31 @@ TEST_F(StarterPackFlow, MembersShowTheirAppsMarksAndReadAsOneLine)
     EXPECT_TRUE(none->findChildren<AppLogoTile*>().isEmpty());
     ASSERT_TRUE(none->layout());
     EXPECT_EQ(none->layout()->contentsMargins().top(), 5);
+
+    // A screen reader hears each row once: by its name, its labels, mark
+    // and tiles left out; the faces over the title are not read at all.
+    for (QWidget* row : {members[0], static_cast<QWidget*>(apps)}) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->text(QAccessible::Name), row->accessibleName());
+        EXPECT_EQ(element->childCount(), 0) << row->objectName().toStdString();
+        EXPECT_EQ(element->role(), QAccessible::StaticText);
+    }
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(layer.dialog());
+    ASSERT_TRUE(card);
+    QStringList heard;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        if (element->state().invisible)
+            return;
+        heard.append(element->text(QAccessible::Name));
+        for (int i = 0; i < element->childCount(); ++i)
+            if (QAccessibleInterface* child = element->child(i))
+                walk(child);
+    };
+    walk(card);
+    EXPECT_EQ(heard.count(u"Ava, Researcher, Finds leads., " + bothApps), 1) << heard.join(u'|').toStdString();
+    EXPECT_FALSE(heard.contains(u"Ava")) << "the name label is not read apart";
+    EXPECT_FALSE(heard.contains(u"Gmail")) << "nor a tile";
 }
 
 // The card fades in growing to its size over the fading dim, and leaves the
