@@ -46,12 +46,16 @@ XInput::XInput()
         XAutoRepeatOff(m_display);
         XFlush(m_display);
     }
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    // No application when the X session failed to start: the journey then
+    // fails saying why, and this listens to nothing.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installNativeEventFilter(this);
 }
 
 XInput::~XInput()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
     if (m_display)
         XCloseDisplay(m_display);
 }

@@ -155,7 +155,7 @@ QString XSession::startAccessibility()
     if (QString failed = spawn(launcher, {QStringLiteral("--launch-immediately")}, -1, nullptr); !failed.isEmpty())
         return failed;
     // Up once it owns its name on the session bus.
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         QProcess ask;
         ask.start(QStringLiteral("dbus-send"),
@@ -219,7 +219,7 @@ QString XSession::spawn(const QString& program, const QStringList& arguments, in
 
     ::close(pipeFds[1]);
     QByteArray line;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (!line.contains('\n')) {
         pollfd ready{pipeFds[0], POLLIN, 0};
         const int left = int(deadline.remainingTime());
@@ -272,7 +272,7 @@ QString XSession::waitForWindowManager()
         return read && type != None && (!needsValue || count == 1);
     };
     bool up = false;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (!up && !deadline.hasExpired()) {
         up = present(check, true) && present(clients, false);
         if (!up)
