@@ -9,6 +9,8 @@
 #include "BenchText.h"
 
 #include "app/chat/TranscriptView.h"
+#include "app/render/DrawingSlots.h"
+#include "app/render/DrawingView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -19,6 +21,7 @@
 #include "core/wire/JSON.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRandomGenerator>
@@ -27,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,7 +43,7 @@ const QString transcriptViewChat = QStringLiteral("bench-agent");
 
 // Agent messages of one to a few lines, a notice now and then, and pauses
 // long enough for day stamps.
-QList<Entry> transcriptViewLines(qsizetype size)
+QList<Entry> transcriptViewLines(qsizetype size, qsizetype drawings = 0)
 {
     QRandomGenerator random(20261218);
     const auto words = bench::agentWordsWith({});
@@ -56,10 +60,15 @@ QList<Entry> transcriptViewLines(qsizetype size)
             raw = raw.setting("text", bench::sentence(random, words, 8));
         } else {
             kind = "send-message";
+            QString content = bench::sentence(random, words, 8 + random.bounded(120));
+            // Drawings spread evenly over the chat, diagrams and equations in turn.
+            if (drawings > 0 && i % (size / drawings) == 0)
+                content = (i / (size / drawings)) % 2 == 0
+                              ? QStringLiteral("The flow:\n\n```mermaid\ngraph LR\nA%1[Ask] --> B%1[Plan] --> C%1[Ship]\n```")
+                                    .arg(i)
+                              : QStringLiteral("At rest:\n\n$$\\sum_{k=1}^{%1} k = \\frac{n(n+1)}{2}$$").arg(i);
             raw = raw.setting("author", agent)
-                      .setting("message", JSON::object({{"type", "text"},
-                                                        {"content", bench::sentence(random, words,
-                                                                                    8 + random.bounded(120))}}));
+                      .setting("message", JSON::object({{"type", "text"}, {"content", content}}));
         }
         raw = raw.setting("kind", kind);
         list.append(Entry{id, kind, raw});
@@ -71,7 +80,7 @@ struct TranscriptViewWorld : bench::AppWorld {
     std::unique_ptr<ChatControl> control;
     QList<Entry> lines;
 
-    explicit TranscriptViewWorld(qsizetype size) : lines(transcriptViewLines(size))
+    explicit TranscriptViewWorld(qsizetype size, qsizetype drawings = 0) : lines(transcriptViewLines(size, drawings))
     {
         context->store().setLayoutWorkerThreshold(1'000'000);
         context->store().setTranscript(transcriptViewChat, lines, false);
@@ -109,6 +118,17 @@ TranscriptViewWorld& transcriptViewWorld(qsizetype size = 5000)
         if (worlds.size() == 1)
             bench::atExit([] { transcriptViewWorlds().clear(); });
         world = std::make_unique<TranscriptViewWorld>(size);
+    }
+    return *world;
+}
+
+// The 5,000-entry chat with 50 drawings among its messages.
+TranscriptViewWorld& transcriptViewDrawingsWorld()
+{
+    static std::unique_ptr<TranscriptViewWorld> world;
+    if (!world) {
+        bench::atExit([] { world.reset(); });
+        world = std::make_unique<TranscriptViewWorld>(5000, 50);
     }
     return *world;
 }
@@ -157,6 +177,45 @@ void BM_TranscriptViewScrollFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TranscriptViewScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The same frames over a chat with 50 diagrams and equations: each frame
+// tells the pool which holes are in view and paints the pictures drawn so
+// far; between frames, untimed, the event loop runs a frame's time. The
+// counters say how many web views were ever made (never more than the
+// pool's four) and how many pictures the pages handed back (under the
+// offscreen platform the pages may hand back none).
+void BM_TranscriptViewScrollFrameWithDrawings(benchmark::State& state)
+{
+    TranscriptViewWorld& world = transcriptViewDrawingsWorld();
+    // A window of its own: the pages draw only in a window that shows.
+    auto view = world.open(true);
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const double step = world.context->theme().look().pt(120);
+    for (int i = 0; i < 4000 && view->scrollTop() > 0; ++i) {
+        view->scrollByUser(-step * 4);
+        QCoreApplication::processEvents();
+    }
+    view->scrollByUser(1e9);
+    int views = 0;
+    for (auto _ : state) {
+        if (view->scrollTop() <= 0)
+            view->scrollByUser(1e9);
+        view->scrollByUser(-step);
+        transcriptViewPaint(*view, image);
+        state.PauseTiming();
+        // A moment of the event loop, as a window between two frames has.
+        QElapsedTimer between;
+        between.start();
+        while (between.elapsed() < 16)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+        if (view->drawings())
+            views = std::max(views, view->drawings()->pool().size());
+        state.ResumeTiming();
+    }
+    state.counters["webViews"] = views;
+    state.counters["pictures"] = view->drawings() ? double(view->drawings()->memory().pictureCount()) : 0.0;
+}
+BENCHMARK(BM_TranscriptViewScrollFrameWithDrawings)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptViewJumpFrame(benchmark::State& state)
 {
