@@ -217,6 +217,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
       m_inThread(input.threadRoot.has_value())
 {
     const Look& look = input.look;
+    m_scale = look.scale;
     const bool avatarLayout = !bubble.fromPerson && input.isGroup;
     const qreal column = look.pt(BubbleRow::columnWidth(input.widthPt, avatarLayout));
     m_columnX = avatarLayout ? look.pt(30) : 0;
@@ -649,6 +650,53 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
         h = m_blocks->measure(std::max<qreal>(1, width - 2 * padX));
     m_bubble = QRectF(0, 0, width, h + 2 * padY);
     m_text = QRectF(padX, padY, width - 2 * padX, h);
+}
+
+qreal BubbleLayout::unchangedAbove(const RowLayout& layout) const
+{
+    // An agent's Markdown message alone: the person's own text folds, and
+    // the other kinds are short.
+    const auto* before = dynamic_cast<const BubbleLayout*>(&layout);
+    if (!before || !m_blocks || !before->m_blocks || m_ownText || before->m_ownText || m_bigEmoji || before->m_bigEmoji
+        || m_callRecord || before->m_callRecord)
+        return 0;
+    const bool sameTop = m_width == before->m_width && m_mine == before->m_mine && m_inThread == before->m_inThread
+        && m_name == before->m_name && m_nameText == before->m_nameText && m_avatarRect == before->m_avatarRect
+        && (m_avatarRect.isNull() || (m_avatar && before->m_avatar && *m_avatar == *before->m_avatar))
+        && m_quote == before->m_quote && m_bubbleValue.quote == before->m_bubbleValue.quote
+        && m_shape == before->m_shape && m_corners == before->m_corners && m_fill == before->m_fill
+        && m_hairline == before->m_hairline && m_shadow == before->m_shadow && m_ink == before->m_ink
+        && m_bubble.topLeft() == before->m_bubble.topLeft() && m_bubble.width() == before->m_bubble.width()
+        && m_text.topLeft() == before->m_text.topLeft() && m_text.width() == before->m_text.width()
+        && m_hovered == before->m_hovered && m_chinHovered == before->m_chinHovered
+        && m_pictureHovered == before->m_pictureHovered && m_scale == before->m_scale;
+    if (!sameTop)
+        return 0;
+    qreal y = m_text.top() + m_blocks->unchangedAbove(*before->m_blocks);
+    // What hangs under the text moves with it: from the higher of its two
+    // places down when it moved or changed.
+    auto from = [&y](const QRectF& now, const QRectF& then) {
+        if (now != then)
+            y = std::min({y, now.isNull() ? y : now.top(), then.isNull() ? y : then.top()});
+    };
+    from(m_chin, before->m_chin);
+    from(m_tag, before->m_tag);
+    from(m_link, before->m_link);
+    if (m_pillRects != before->m_pillRects || !(m_pills == before->m_pills) || m_mineReactions != before->m_mineReactions)
+        for (const QList<QRectF>* pills : {&m_pillRects, &before->m_pillRects})
+            for (const QRectF& pill : *pills)
+                y = std::min(y, pill.top());
+    if (m_pictures != before->m_pictures)
+        for (const QList<QRectF>* pictures : {&m_pictures, &before->m_pictures})
+            for (const QRectF& picture : *pictures)
+                y = std::min(y, picture.top());
+    // A bubble of another height has its lower corners (and its shadow
+    // under them) elsewhere.
+    if (m_bubble != before->m_bubble) {
+        const qreal corner = std::max({m_corners.bottomLeft, m_corners.bottomRight, m_corners.topLeft, m_corners.topRight});
+        y = std::min(y, std::min(m_bubble.bottom(), before->m_bubble.bottom()) - (corner + 2) * m_scale);
+    }
+    return std::max<qreal>(0, y);
 }
 
 void BubbleLayout::paint(QPainter& painter, const Look& look) const

@@ -116,6 +116,7 @@ public:
     RowClick click(QPointF point, const RowPointer& at) override;
     bool takesPress(QPointF point) const override;
     QList<DrawingHole> drawingHoles() const override;
+    qreal unchangedAbove(const RowLayout& before) const override;
 
     // The message it shows, whether it stands in a thread, and the "Open
     // <name>" actions of the agents its text mentions.
@@ -213,6 +214,7 @@ private:
     QColor m_hairline;
     QColor m_shadow;
     QColor m_ink;
+    qreal m_scale = 1;
     bool m_hovered = false;
 };
 

@@ -468,6 +468,11 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             }
             if (!m_seriesLast)
                 m_seriesLast = last;
+            if (const auto kept = m_layouts.constFind(before.id());
+                kept != m_layouts.cend() && kept->layout && before.id() == fresh[at].id())
+                m_patchedBefore = *kept;
+            else
+                m_patchedBefore.reset();
             dropCached(before.id());
             dropCached(fresh[at].id());
             m_rows[at] = fresh[at];
@@ -481,6 +486,7 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
     }
     if (!ok) {
         m_replaced.clear();
+        m_patchedBefore.reset();
         reloadRows();
         return;
     }
@@ -504,8 +510,17 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
         if (wasMeasured)
             layoutFor(at);
     }
-    if (m_patch)
+    const std::optional<CachedLayout> before = std::exchange(m_patchedBefore, std::nullopt);
+    if (m_patch) {
         m_patch->changes = m_heights.changes();
+        // The part of the row that paints as before is left as it is.
+        const ChatRow& row = std::as_const(m_rows)[m_patch->row];
+        const auto now = m_layouts.constFind(row.id());
+        if (before && !m_selecting && now != m_layouts.cend() && now->width == before->width
+            && now->generation == before->generation && now->seams == before->seams
+            && now->selecting == before->selecting)
+            m_patch->unchanged = now->layout->unchangedAbove(*before->layout);
+    }
     finishRowsChange(oldLast, idsChanged);
 }
 
@@ -973,9 +988,15 @@ void TranscriptView::repaintChanged()
     // its top down when it grew or shrank.
     if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
         && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
-        const double top = topInset() + patch->rowTop - m_top;
+        const double rowTop = topInset() + patch->rowTop - m_top;
         const double height = m_heights.height(patch->row);
-        const double bottom = height == patch->height ? top + height : viewport()->height();
+        const double bottom = height == patch->height ? rowTop + height : viewport()->height();
+        // From a little above the first part that changed: glyphs reach a
+        // few pixels past their line.
+        const Look& look = m_context.theme().look();
+        const double top = patch->unchanged > 0
+            ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch->unchanged - look.pt(6))
+            : rowTop;
         viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
         return;
     }

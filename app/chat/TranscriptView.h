@@ -177,6 +177,8 @@ private:
         double rowTop = 0;
         double height = 0;
         quint64 changes = 0;
+        // How far down the row's content paints as it did before.
+        double unchanged = 0;
     };
 
     // Rows.
@@ -289,6 +291,8 @@ private:
     std::optional<QString> m_seriesLast;
     bool m_seriesIdsChanged = false;
     std::optional<Patch> m_patch;
+    // The layout a row replaced in place had, while its change is applied.
+    std::optional<CachedLayout> m_patchedBefore;
     QHash<QString, double> m_enteredAt;
     QList<qsizetype> m_replaced;
     QHash<QString, qint64> m_entranceStart;

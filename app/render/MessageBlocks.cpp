@@ -113,6 +113,9 @@ struct Box {
     // A line per box for tests and debugging: kind and key figures.
     virtual void describe(QStringList&, int) const {}
     virtual void mentioned(QStringList&) const {}
+    // Paints nothing but its texts (no panel, bar, marker or picture):
+    // what it paints is then known from `texts` alone.
+    virtual bool onlyText() const { return false; }
 
     qreal width = 0;
     qreal height = 0;
@@ -181,6 +184,7 @@ struct TextBox final : Box {
             out.kind = Hit::Kind::text;
     }
     void texts(QPointF at, TextList& out) const override { out.append({view.get(), at + QPointF(0, top)}); }
+    bool onlyText() const override { return true; }
     void mentioned(QStringList& out) const override
     {
         for (const QString& id : agents)
@@ -298,6 +302,10 @@ struct StackBox : Box {
         for (size_t i = 0; i < children.size(); ++i)
             children[i]->texts(at + childAt(i), out);
     }
+    bool onlyText() const override
+    {
+        return std::all_of(children.cbegin(), children.cend(), [](const BoxPtr& child) { return child->onlyText(); });
+    }
     qreal firstBaseline() const override
     {
         return children.empty() ? 0 : childAt(0).y() + children[0]->firstBaseline();
@@ -342,6 +350,8 @@ struct QuoteBox final : StackBox {
     bool scroll(QPointF p, qreal dx) override { return StackBox::scroll(p - QPointF(0, pad), dx); }
     void holes(QPointF at, QList<DrawingHole>& out) const override { StackBox::holes(at + QPointF(0, pad), out); }
     void texts(QPointF at, TextList& out) const override { StackBox::texts(at + QPointF(0, pad), out); }
+    // The bar runs down the whole quote.
+    bool onlyText() const override { return false; }
     qreal firstBaseline() const override { return pad + StackBox::firstBaseline(); }
     void describe(QStringList& out, int depth) const override
     {
@@ -1206,6 +1216,30 @@ QList<std::pair<const MessageTextView*, QPointF>> MessageBlocks::texts() const
     TextList out;
     m_root->texts(QPointF(0, 0), out);
     return out;
+}
+
+qreal MessageBlocks::unchangedAbove(const MessageBlocks& before) const
+{
+    // Only prose is compared: a panel, bar or marker may span texts that
+    // stay where they were and still be drawn otherwise.
+    if (m_dirty || before.m_dirty || m_width != before.m_width || !(m_options == before.m_options)
+        || !(m_line == before.m_line) || m_drawingCount != 0 || before.m_drawingCount != 0 || !m_root->onlyText()
+        || !before.m_root->onlyText())
+        return 0;
+    const TextList now = texts();
+    const TextList then = before.texts();
+    qreal y = 0;
+    for (qsizetype i = 0; i < std::min(now.size(), then.size()); ++i) {
+        const auto& [view, at] = now[i];
+        const auto& [old, oldAt] = then[i];
+        if (at != oldAt)
+            return y;
+        const qreal same = view->unchangedAbove(*old);
+        if (same < view->height() || view->height() != old->height())
+            return at.y() + same;
+        y = at.y() + view->height();
+    }
+    return y;
 }
 
 } // namespace pelmar

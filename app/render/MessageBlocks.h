@@ -146,6 +146,11 @@ public:
     // Every text of the message with its origin, in reading order (tests
     // and the selection).
     QList<std::pair<const MessageTextView*, QPointF>> texts() const;
+    // How far down from its top (pixels) this message paints exactly as
+    // `before`, an earlier layout of the same row at the same width, did:
+    // a reply that grew at its end repaints from its first changed line.
+    // 0 when that is not known.
+    qreal unchangedAbove(const MessageBlocks& before) const;
     // One line per block as laid out (kind and key figures), for tests and
     // debugging.
     QStringList describe() const;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 
@@ -424,9 +425,94 @@ void MessageTextView::paint(QPainter& painter, QPointF origin, const QList<QRect
         painter.fillRect(rect, tint);
     if (!m_spots.spots.isEmpty())
         paintPills(painter);
-    m_layout->draw(&painter, QPointF(0, 0));
+    // Lines outside what the painter may still touch are passed over: a
+    // long reply repainted from its last line draws that line alone.
+    // A line's glyphs may reach into its neighbours' room (descenders,
+    // accents): a line's height more on each side is drawn as well.
+    QRectF area = paintableRect(painter);
+    if (!area.isNull()) {
+        const qreal reach = m_look.pt(m_style.lineHeight);
+        area.adjust(0, -reach, 0, reach);
+    }
+    m_layout->draw(&painter, QPointF(0, 0), {}, area);
     paintObjects(painter);
     painter.restore();
+}
+
+namespace {
+
+// A style's members, compared one by one (the struct has no comparison).
+bool sameStyle(const MessageTextView::Style& a, const MessageTextView::Style& b)
+{
+    return a.size == b.size && a.lineHeight == b.lineHeight && a.colour == b.colour && a.weight == b.weight
+           && a.tracking == b.tracking && a.mono == b.mono && a.alignment == b.alignment && a.wraps == b.wraps;
+}
+
+// The spans of two texts agree over [0, end): the same spans in the same
+// order, each cut at `end`.
+bool sameSpansBefore(const QList<TextSpan>& a, const QList<TextSpan>& b, qsizetype end)
+{
+    qsizetype i = 0;
+    for (; i < a.size() && a[i].start < end; ++i) {
+        if (i >= b.size() || b[i].start != a[i].start)
+            return false;
+        TextSpan left = a[i];
+        TextSpan right = b[i];
+        left.length = std::min(left.start + left.length, end) - left.start;
+        right.length = std::min(right.start + right.length, end) - right.start;
+        if (!(left == right))
+            return false;
+    }
+    return i >= b.size() || b[i].start >= end;
+}
+
+} // namespace
+
+qreal MessageTextView::unchangedAbove(const MessageTextView& before) const
+{
+    if (m_width != before.m_width || m_width < 0 || before.m_width < 0 || !sameStyle(m_style, before.m_style)
+        || !(m_look == before.m_look))
+        return 0;
+    const int lines = std::min(m_layout->lineCount(), before.m_layout->lineCount());
+    const QStringView text(m_text.text);
+    const QStringView old(before.m_text.text);
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        const QTextLine was = before.m_layout->lineAt(i);
+        const qsizetype start = line.textStart();
+        const qsizetype end = start + line.textLength();
+        const bool same = start == was.textStart() && line.textLength() == was.textLength() && end <= old.size()
+                          && line.position() == was.position() && line.naturalTextWidth() == was.naturalTextWidth()
+                          && m_baselines[i] == before.m_baselines[i] && m_lineTops[i] == before.m_lineTops[i]
+                          && m_lineBottoms[i] == before.m_lineBottoms[i]
+                          && text.sliced(start, end - start) == old.sliced(start, end - start)
+                          && sameSpansBefore(m_text.spans, before.m_text.spans, end);
+        if (!same)
+            return m_lineTops[i];
+    }
+    if (m_layout->lineCount() != before.m_layout->lineCount())
+        return lines > 0 ? m_lineBottoms[lines - 1] : 0;
+    return m_height;
+}
+
+QRectF paintableRect(const QPainter& painter)
+{
+    QRectF area;
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty()) {
+        bool invertible = false;
+        const QTransform toLocal = painter.deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return {};
+        area = toLocal.mapRect(QRectF(engine->systemClip().boundingRect()));
+    }
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        area = area.isNull() ? clip : area.intersected(clip);
+        // Nothing can be painted: an empty rectangle would mean "no clip".
+        if (area.isEmpty())
+            return QRectF(0, 0, 0.001, 0.001).translated(-1e9, -1e9);
+    }
+    return area;
 }
 
 } // namespace pelmar

@@ -106,6 +106,11 @@ public:
     // The link at a point, if any.
     std::optional<QUrl> linkAt(QPointF point) const;
 
+    // How far down from its top (pixels) this text paints exactly as
+    // `before` did: the top of the first line whose text, styles or place
+    // differ, or the height when every line matches. Both laid out.
+    qreal unchangedAbove(const MessageTextView& before) const;
+
 private:
     void build();
     void paintPills(QPainter& painter) const;
@@ -128,6 +133,11 @@ private:
     qreal m_descent = 0;
     MentionSpots m_spots;
 };
+
+// What a painter may still touch, in its own coordinates: its clip within
+// the area the paint event asked for. A null rectangle when it may touch
+// everything (or the area cannot be told).
+QRectF paintableRect(const QPainter& painter);
 
 // The fixed line height rule: the extra room a line of `lineHeight` pixels
 // gets over the natural height of `font` (never negative).

@@ -108,6 +108,14 @@ public:
     // layout's coordinates: the transcript has a web view draw each one
     // while it is in view and has no picture yet.
     virtual QList<DrawingHole> drawingHoles() const { return {}; }
+    // How far down from its top (pixels) this layout paints exactly as
+    // `before`, an earlier layout of the same row, did: a row patched in
+    // place is painted again from there. 0 when that is not known.
+    virtual qreal unchangedAbove(const RowLayout& before) const
+    {
+        Q_UNUSED(before);
+        return 0;
+    }
 
     // The pointer over a painted row, in the layout's coordinates (the
     // content's top-left is 0, 0). `hover` with none: it left the row.

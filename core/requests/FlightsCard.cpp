@@ -1,6 +1,7 @@
 #include "core/requests/FlightsCard.h"
 
 #include "core/agents/Markdown.h"
+#include "core/base/Blanks.h"
 #include "core/base/Graphemes.h"
 #include "core/wire/JSONRead.h"
 
@@ -66,7 +67,9 @@ QString FlightOffer::airlineMonogram(const QString& airline)
 std::optional<FlightsCard> FlightsCard::fromText(const QString& text)
 {
     // The block is the whole message: most messages fail at the first
-    // characters.
+    // character, told without reading the text's end.
+    if (firstNonSpace(text) != u'`')
+        return std::nullopt;
     const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty() || trimmed.front() != u'`' || !trimmed.startsWith(u"```pelmar-flights"))
         return std::nullopt;

@@ -49,6 +49,7 @@ struct PayloadMembers {
     const JSON* reactions = nullptr;
     const JSON* richText = nullptr;
     const JSON* boxRequestId = nullptr;
+    const JSON* batchId = nullptr;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -70,7 +71,7 @@ struct PayloadMembers {
             case 7:
                 take(key, u"content", content, value) || take(key, u"message", message, value)
                     || take(key, u"replyTo", replyTo, value) || take(key, u"channel", channel, value)
-                    || take(key, u"toAgent", toAgent, value);
+                    || take(key, u"toAgent", toAgent, value) || take(key, u"batchId", batchId, value);
                 break;
             case 8:
                 take(key, u"fromUser", fromUser, value) || take(key, u"branched", branched, value)
@@ -107,6 +108,47 @@ struct PayloadMembers {
     }
 };
 
+// A posted message's members the layout reads, found in one walk.
+struct MessageMembers {
+    const JSON* type = nullptr;
+    const JSON* content = nullptr;
+    const JSON* images = nullptr;
+    const JSON* channel = nullptr;
+    const JSON* url = nullptr;
+    const JSON* introduction = nullptr;
+
+    explicit MessageMembers(const JSON& message)
+    {
+        const JSONObject* object = message.objectPtr();
+        if (!object)
+            return;
+        for (const JSONObject::Member& member : *object) {
+            const QStringView key = member.key;
+            const JSON* value = &member.value;
+            switch (key.size()) {
+            case 3:
+                PayloadMembers::take(key, u"url", url, value);
+                break;
+            case 4:
+                PayloadMembers::take(key, u"type", type, value);
+                break;
+            case 6:
+                PayloadMembers::take(key, u"images", images, value);
+                break;
+            case 7:
+                PayloadMembers::take(key, u"content", content, value)
+                    || PayloadMembers::take(key, u"channel", channel, value);
+                break;
+            case 12:
+                PayloadMembers::take(key, u"introduction", introduction, value);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
 const QString* stringOf(const JSON* value)
 {
     return value ? value->stringPtr() : nullptr;
@@ -138,12 +180,20 @@ void EntryFacts::read(const Entry& entry)
     isStreaming = flagOf(members.isStreaming);
     reactions = members.reactions;
     boxRequestId = textOf(members.boxRequestId);
+    batchId = textOf(members.batchId);
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
-        if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
-            messageType = *type;
+        if (message) {
+            const MessageMembers posted(*message);
+            if (const QString* type = stringOf(posted.type))
+                messageType = *type;
+            m_content = stringOf(posted.content);
+            messageImages = posted.images;
+            messageChannel = posted.channel;
+            messageUrl = stringOf(posted.url);
+            introduction = flagOf(posted.introduction);
+        }
         streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
-        m_content = message ? JSONRead::string(*message, u"content") : nullptr;
         return;
     }
     m_content = stringOf(members.content);
@@ -238,22 +288,92 @@ std::optional<double> EntryFacts::usableTime() const
     return time && *time > 0 && std::isfinite(*time) ? time : std::nullopt;
 }
 
-QList<EntryFacts> classify(const QList<const Entry*>& entries)
+namespace {
+
+// A chat's entries lie scattered over the heap, each its own tree of small
+// blocks, and a long chat's do not fit the processor's caches: reading one
+// entry's members waits on memory at every step of the way down (the
+// member list, then each key, then the message's own members), and each
+// step's answer decides the next. What the walk will need a few entries
+// ahead is asked for early, a level further down the nearer it comes, so
+// those waits overlap instead of queueing.
+void fetchSoon(const void* at)
+{
+    __builtin_prefetch(at);
+}
+
+// The member list of an object.
+void fetchMembers(const JSON& value)
+{
+    const JSONObject* object = value.objectPtr();
+    if (!object)
+        return;
+    const char* from = reinterpret_cast<const char*>(object->begin());
+    const char* to = reinterpret_cast<const char*>(object->end());
+    for (const char* at = from; at < to; at += 64)
+        fetchSoon(at);
+}
+
+// The keys and strings of an object's members, and the member lists of the
+// objects among them (the posted message, the author, the event).
+void fetchMemberValues(const JSON& value)
+{
+    const JSONObject* object = value.objectPtr();
+    if (!object)
+        return;
+    for (const JSONObject::Member& member : *object) {
+        fetchSoon(member.key.constData());
+        if (const QString* text = member.value.stringPtr())
+            fetchSoon(text->constData());
+        else
+            fetchMembers(member.value);
+    }
+}
+
+// The keys and strings of the objects among an object's members.
+void fetchInnerValues(const JSON& value)
+{
+    const JSONObject* object = value.objectPtr();
+    if (!object)
+        return;
+    for (const JSONObject::Member& member : *object)
+        if (member.value.objectPtr())
+            fetchMemberValues(member.value);
+}
+
+template <typename At>
+QList<EntryFacts> classifyEach(qsizetype count, At at)
 {
     // Read in place: facts are not trivially copyable, and copying thousands
     // of them into the list showed in every layout.
-    QList<EntryFacts> facts(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        facts[i].read(*entries[i]);
+    QList<EntryFacts> facts(count);
+    EntryFacts* out = facts.data();
+    // How many entries ahead each level is asked for.
+    constexpr qsizetype members = 12, values = 6, inner = 3;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + members < count)
+            fetchMembers(at(i + members).raw);
+        if (i + values < count)
+            fetchMemberValues(at(i + values).raw);
+        if (i + inner < count)
+            fetchInnerValues(at(i + inner).raw);
+        out[i].read(at(i));
+    }
     return facts;
+}
+
+} // namespace
+
+QList<EntryFacts> classify(const QList<const Entry*>& entries)
+{
+    const Entry* const* list = entries.constData();
+    return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return *list[i]; });
 }
 
 QList<EntryFacts> classify(const QList<Entry>& entries)
 {
-    QList<EntryFacts> facts(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        facts[i].read(entries[i]);
-    return facts;
+    const Entry* list = entries.constData();
+    return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return list[i]; });
 }
 
 qint64 DayCache::day(double ms)

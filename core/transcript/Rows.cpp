@@ -57,6 +57,33 @@ QString speakerOf(const Bubble& bubble)
     return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
 }
 
+// What the row of an entry a few places on reads outside its facts: its
+// text and id (copied into the row, which touches their characters) and
+// its author's members. Asked for early, as `classify` does, so that the
+// walk's waits on memory overlap: the nearer entry's strings, the farther
+// one's string and author records.
+void fetchRowParts(const QList<EntryFacts>& entries, qsizetype i)
+{
+    constexpr qsizetype far = 10, near = 5;
+    const qsizetype n = entries.size();
+    if (i + far < n) {
+        const EntryFacts& facts = entries[i + far];
+        if (const QString* text = facts.content())
+            __builtin_prefetch(text);
+        if (const JSON* author = facts.author())
+            __builtin_prefetch(author);
+    }
+    if (i + near < n) {
+        const EntryFacts& facts = entries[i + near];
+        __builtin_prefetch(facts.entry->id.constData());
+        if (const QString* text = facts.content())
+            __builtin_prefetch(text->constData());
+        if (const JSON* author = facts.author())
+            if (const JSONObject* members = author->objectPtr())
+                __builtin_prefetch(members->begin());
+    }
+}
+
 IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
 {
     IdTable<qint64> counts(replyCounts.size());
@@ -100,6 +127,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
     const qsizetype n = entries.size();
     qsizetype i = 0;
     while (i < n) {
+        fetchRowParts(entries, i);
         const EntryFacts& facts = entries[i];
         const Entry& first = *facts.entry;
 
@@ -212,8 +240,16 @@ MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLineRead line;
     line.idHashes.resize(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        line.idHashes[i] = idHash(entries[i].id);
+    // Each id's characters lie apart from the rest: the one a few entries
+    // on is asked for while this one is hashed.
+    constexpr qsizetype ahead = 8;
+    const Entry* const list = entries.constData();
+    size_t* const hashes = line.idHashes.data();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i + ahead < entries.size())
+            __builtin_prefetch(list[i + ahead].id.constData());
+        hashes[i] = idHash(list[i].id);
+    }
     // Every entry is read once; the thread replies' facts then leave.
     line.facts = classify(entries);
     line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes);

@@ -77,7 +77,8 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || !noImages(*facts.message))
+        const JSON::Array* images = facts.messageImages ? facts.messageImages->arrayPtr() : nullptr;
+        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || (images && !images->isEmpty()))
             return false;
         return facts.loneLink().has_value();
     }

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -543,6 +544,44 @@ TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
     advance(1000ms);
     EXPECT_TRUE(view->pinned());
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+// A long reply that grows by a word repaints from its last line down, and
+// what the window then shows is what a full paint shows.
+TEST_F(TranscriptFixture, AStreamedWordRepaintsTheReplyFromItsLastLine)
+{
+    auto streaming = [&](const QString& text) {
+        Entry entry = lines.agent("live", text);
+        entry.raw = entry.raw.setting("isStreaming", true);
+        return entry;
+    };
+    const QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(12);
+    lines.addAgent(50);
+    lines.entries.append(streaming(reply + "More"));
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_EQ(view->rows().constLast().id(), u"live");
+    PaintRegions regions(view->viewport());
+    app.store().apply(
+        BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(reply + "More words")}});
+    app.store().rebuildRows(lines.agentId);
+    test::drainEvents();
+
+    const QRect row = view->rowRect("live")->toAlignedRect();
+    ASSERT_GE(regions.paints, 1);
+    const QRect painted = regions.painted.boundingRect();
+    EXPECT_GT(painted.top(), row.top() + row.height() / 2)
+        << "painted " << painted.y() << "+" << painted.height() << ", the row " << row.y() << "+" << row.height();
+    EXPECT_LE(painted.bottom(), row.bottom() + 1);
+
+    // The window's pixels, painted in parts, against one whole paint.
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
+    const QPoint at = view->viewport()->mapTo(view.get(), QPoint(0, 0));
+    const QImage whole = view->viewport()->grab().toImage().convertToFormat(shown.format());
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown.copy(QRect(at * shown.devicePixelRatio(), whole.size())) == whole)
+        << "the window shows other pixels than a whole paint";
 }
 
 TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace MessageBlocksTests {
 
 using namespace pelmar;
@@ -299,6 +302,60 @@ TEST(MessageBlocks, PaintsSomethingInBothSchemes)
             for (int x = 0; x < image.width(); ++x)
                 inked += qAlpha(image.pixel(x, y)) > 0;
         EXPECT_GT(inked, 200);
+    }
+}
+
+} // namespace MessageBlocksTests
+
+namespace MessageBlocksTests {
+
+// A reply that changed (as a streamed one does) paints exactly as before
+// above the point it names, and that point is as low as the change allows.
+TEST(MessageBlocks, AChangedReplyPaintsAsBeforeAboveItsFirstChangedLine)
+{
+    const QString prose = QString("The figures for the quarter are in, and they read well. ").repeated(6);
+    struct Case {
+        const char* what;
+        QString before;
+        QString after;
+        bool narrows;
+    };
+    const QList<Case> cases = {
+        {"a word on the last line", prose + "More", prose + "More words", true},
+        {"new lines at the end", prose, prose + QString("Then the next part, at length. ").repeated(5), true},
+        {"a second paragraph grows", "Opening line.\n\n" + prose, "Opening line.\n\n" + prose + "Again.", true},
+        {"the first word changed", prose, "Those" + prose.mid(3), false},
+        {"emphasis closed over earlier words", "Lead *in the figures", "Lead *in the figures*", false},
+        {"a list item grows", "- one\n- two", "- one\n- two three", false},
+        {"a quote grows", "> quoted", "> quoted words", false},
+        {"the same text", prose, prose, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBlocks before(Markdown::blocks(c.before), lineOf());
+        MessageBlocks after(Markdown::blocks(c.after), lineOf());
+        const qreal oldHeight = before.measure(300);
+        const qreal height = after.measure(300);
+        const qreal same = after.unchangedAbove(before);
+        EXPECT_GE(same, 0);
+        EXPECT_LE(same, std::min(height, oldHeight));
+        if (c.narrows)
+            EXPECT_GT(same, 0);
+        if (c.before == c.after)
+            EXPECT_EQ(same, height);
+        // Painted on the same ground, the two agree on every pixel above.
+        auto paint = [&](const MessageBlocks& blocks) {
+            QImage image(300, int(std::ceil(std::max(height, oldHeight))) + 4, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            blocks.paint(painter, QPointF(0, 0));
+            return image;
+        };
+        const QImage was = paint(before);
+        const QImage now = paint(after);
+        for (int y = 0; y < int(std::floor(same)); ++y)
+            ASSERT_EQ(std::memcmp(was.constScanLine(y), now.constScanLine(y), size_t(was.bytesPerLine())), 0)
+                << "row " << y << " of " << same;
     }
 }
 
