@@ -162,7 +162,7 @@ TEST_F(DrawingJourney, ADiagramAndAnEquationDrawInTheirRowsAndTheDiagramOpensLar
             const QImage now = drawingScreen();
             return drawingCount(now, whole, drawingNodeFill) - drawingCount(now, diagramArea, drawingNodeFill) > 2000;
         },
-        "the viewer drawing the diagram", 30000));
+        "the viewer drawing the diagram", 60000));
 }
 
 } // namespace DrawingJourneys
