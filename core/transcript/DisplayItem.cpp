@@ -41,7 +41,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::UserAttachment)) {
         const QString* replyTo = facts.threadReplyTo();
-        if (const QString* batch = facts.batchId)
+        if (const auto batch = text(entry.raw, u"batchId"))
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
         if (replyTo)
             return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     // answers nothing.
     if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"attachment"))
         return std::nullopt;
-    const QString* url = facts.messageUrl;
+    const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || facts.threadReplyTo())
         return std::nullopt;
     const WriterKeyParts writer = writerKeyParts(facts);

@@ -49,7 +49,6 @@ struct PayloadMembers {
     const JSON* reactions = nullptr;
     const JSON* richText = nullptr;
     const JSON* boxRequestId = nullptr;
-    const JSON* batchId = nullptr;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -71,7 +70,7 @@ struct PayloadMembers {
             case 7:
                 take(key, u"content", content, value) || take(key, u"message", message, value)
                     || take(key, u"replyTo", replyTo, value) || take(key, u"channel", channel, value)
-                    || take(key, u"toAgent", toAgent, value) || take(key, u"batchId", batchId, value);
+                    || take(key, u"toAgent", toAgent, value);
                 break;
             case 8:
                 take(key, u"fromUser", fromUser, value) || take(key, u"branched", branched, value)
@@ -108,47 +107,6 @@ struct PayloadMembers {
     }
 };
 
-// A posted message's members the layout reads, found in one walk.
-struct MessageMembers {
-    const JSON* type = nullptr;
-    const JSON* content = nullptr;
-    const JSON* images = nullptr;
-    const JSON* channel = nullptr;
-    const JSON* url = nullptr;
-    const JSON* introduction = nullptr;
-
-    explicit MessageMembers(const JSON& message)
-    {
-        const JSONObject* object = message.objectPtr();
-        if (!object)
-            return;
-        for (const JSONObject::Member& member : *object) {
-            const QStringView key = member.key;
-            const JSON* value = &member.value;
-            switch (key.size()) {
-            case 3:
-                PayloadMembers::take(key, u"url", url, value);
-                break;
-            case 4:
-                PayloadMembers::take(key, u"type", type, value);
-                break;
-            case 6:
-                PayloadMembers::take(key, u"images", images, value);
-                break;
-            case 7:
-                PayloadMembers::take(key, u"content", content, value)
-                    || PayloadMembers::take(key, u"channel", channel, value);
-                break;
-            case 12:
-                PayloadMembers::take(key, u"introduction", introduction, value);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-};
-
 const QString* stringOf(const JSON* value)
 {
     return value ? value->stringPtr() : nullptr;
@@ -180,20 +138,12 @@ void EntryFacts::read(const Entry& entry)
     isStreaming = flagOf(members.isStreaming);
     reactions = members.reactions;
     boxRequestId = textOf(members.boxRequestId);
-    batchId = textOf(members.batchId);
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
-        if (message) {
-            const MessageMembers posted(*message);
-            if (const QString* type = stringOf(posted.type))
-                messageType = *type;
-            m_content = stringOf(posted.content);
-            messageImages = posted.images;
-            messageChannel = posted.channel;
-            messageUrl = stringOf(posted.url);
-            introduction = flagOf(posted.introduction);
-        }
+        if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
+            messageType = *type;
         streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
+        m_content = message ? JSONRead::string(*message, u"content") : nullptr;
         return;
     }
     m_content = stringOf(members.content);

@@ -35,15 +35,6 @@ struct EntryFacts {
     // the message is an object.
     const JSON* message = nullptr;
     QStringView messageType;
-    // That message's "images" (any kind), "channel" (any kind) and "url"
-    // (a string) members and its "introduction" flag, found in the same
-    // walk as its type: the row and the run flags each ask.
-    const JSON* messageImages = nullptr;
-    const JSON* messageChannel = nullptr;
-    const QString* messageUrl = nullptr;
-    // The payload's "batchId" when a non-empty string.
-    const QString* batchId = nullptr;
-    bool introduction = false;
     // A "send-message" text post's "streaming" flag (read for text posts
     // only: every reader asks about those alone).
     bool streaming = false;

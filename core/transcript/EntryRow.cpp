@@ -223,12 +223,12 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
     return ChatRow::Notice{entry.id, text(message, u"content").value_or(ChatRow::unsupportedText())};
 }
 
-bool textPost(const Chat::EntryFacts& facts, RowSink& sink)
+bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     const QString* posted = facts.content();
     const QString content = posted ? *posted : QString();
-    const JSON* imagesValue = facts.messageImages;
+    const JSON* imagesValue = message.find(u"images");
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
     const bool blank = isWhitespaceOnly(content);
     if (!blank && images.isEmpty())
@@ -249,9 +249,8 @@ bool textPost(const Chat::EntryFacts& facts, RowSink& sink)
         bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time;
     bubble->images = std::move(images);
-    const QString* channel = facts.messageChannel ? facts.messageChannel->stringPtr() : nullptr;
-    bubble->channel = ChannelTag::fromChannel(channel ? std::optional(*channel) : std::nullopt, false, std::nullopt);
-    bubble->introduces = facts.introduction;
+    bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
+    bubble->introduces = flag(message, u"introduction");
     return true;
 }
 
@@ -268,7 +267,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
 
     const QStringView type = facts.messageType;
     if (JSONRead::is(type, u"text"))
-        return textPost(facts, sink);
+        return textPost(facts, message, sink);
     if (JSONRead::is(type, u"attachment")) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.

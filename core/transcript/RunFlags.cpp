@@ -77,8 +77,7 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        const JSON::Array* images = facts.messageImages ? facts.messageImages->arrayPtr() : nullptr;
-        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || (images && !images->isEmpty()))
+        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || !noImages(*facts.message))
             return false;
         return facts.loneLink().has_value();
     }
