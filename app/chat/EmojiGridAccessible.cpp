@@ -59,7 +59,7 @@ QList<qsizetype> EmojiGridAccessible::cellsInView(qsizetype section) const
 QAccessibleInterface* EmojiGridAccessible::element(qsizetype section, qsizetype cell) const
 {
     // A new query makes new sections: the old elements go.
-    const quint64 generation = quint64(qHash(grid()->sections().size()) ^ qHash(grid()->contentHeight()));
+    const quint64 generation = quint64(::qHash(grid()->sections().size()) ^ ::qHash(grid()->contentHeight()));
     if (generation != m_sectionsFor) {
         for (const QAccessible::Id id : std::as_const(m_ids))
             QAccessible::deleteAccessibleInterface(id);

@@ -47,7 +47,7 @@ struct MessageHits::Index {
 
 // A bit per letter (a-z, 0-9, and every other letter sharing the rest by
 // number): a text lacking a bit of the needle cannot hold the needle.
-quint64 letterBit(Letter c)
+inline quint64 letterBit(Letter c)
 {
     if (c >= u'a' && c <= u'z')
         return quint64(1) << (c - u'a');
