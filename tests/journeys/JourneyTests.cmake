@@ -32,5 +32,11 @@ foreach(line IN LISTS lines)
     # suites' work.
     set_tests_properties("Journeys.${name}" PROPERTIES TIMEOUT ${TIMEOUT}
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    # The drawings' journeys start a web engine, whose processes take most of
+    # the machine while they come up: they run alone, so neither they nor the
+    # journeys beside them wait out their deadlines.
+    if(suite STREQUAL "DrawingJourney")
+      set_tests_properties("Journeys.${name}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endif()
 endforeach()

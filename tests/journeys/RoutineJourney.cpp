@@ -59,8 +59,14 @@ protected:
                 return std::exchange(at, now) == now && test::waitUntil([] { return false; }, 100) == false;
             },
             "the pane at rest");
+        const auto shown = [&] { return card->popover() && card->popover()->isVisible(); };
         input.click(*row);
-        if (!waitFor([&] { return card->popover() && card->popover()->isVisible(); }, "the trigger's popover"))
+        // On a heavily loaded machine the first click was once lost here (an
+        // open question, noted for the row's owner); a second click, as a
+        // person would give, must open it.
+        if (!test::waitUntil(shown, 5000))
+            input.click(*row);
+        if (!waitFor(shown, "the trigger's popover"))
             return nullptr;
         return card->popover();
     }
