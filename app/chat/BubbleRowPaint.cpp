@@ -1,0 +1,218 @@
+// The message row painted: avatar, name, quote, bubble and text, chin,
+// pills, channel tag, pictures and link card.
+
+#include "app/chat/BubbleRow.h"
+
+#include "app/chat/BubbleRowWords.h"
+#include "app/chat/Threads.h"
+#include "app/kit/AgentMark.h"
+#include "app/render/BubbleParts.h"
+#include "app/render/MessageBlocks.h"
+#include "app/render/MessageTextView.h"
+#include "app/render/PictureStrip.h"
+#include "app/render/TranscriptSelection.h"
+#include "app/state/AppContext.h"
+#include "app/state/Pictures.h"
+#include "app/ui/Icons.h"
+#include "app/ui/Shadows.h"
+#include "core/store/AppStore.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace pelmar {
+
+namespace {
+
+// A rounded rectangle whose four corners each have their own radius.
+QPainterPath bubbleRowShape(const QRectF& r, const BubbleRow::Corners& c, qreal scale)
+{
+    const qreal limit = std::min(r.width(), r.height()) / 2;
+    const qreal tl = std::min(c.topLeft * scale, limit);
+    const qreal tr = std::min(c.topRight * scale, limit);
+    const qreal br = std::min(c.bottomRight * scale, limit);
+    const qreal bl = std::min(c.bottomLeft * scale, limit);
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+void BubbleLayout::paint(QPainter& painter, const Look& look) const
+{
+    paintChoosing(painter, look, RowPaint{});
+}
+
+void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowPaint& state) const
+{
+    // The selection's span in this row's text, when one is being made.
+    std::optional<WordSpan> span;
+    const QPointF textOrigin = state.origin + m_text.topLeft();
+    if (state.selection) {
+        if (const std::optional<WordSpan> whole = state.selection->span())
+            span = WordSpan{whole->start - textOrigin, whole->end - textOrigin};
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor quiet = look.ink(0.6);
+
+    if (!m_avatarRect.isNull()) {
+        if (m_avatar && m_host)
+            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->context.store().agents(), look);
+    }
+    if (!m_name.isNull()) {
+        painter.setFont(look.font(12));
+        painter.setPen(quiet);
+        painter.drawText(m_name.adjusted(look.pt(6), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(painter.font()).elidedText(m_nameText, Qt::ElideRight, m_name.width()));
+    }
+    if (!m_quote.isNull())
+        ReplyQuote::paint(painter, m_quote, m_bubbleValue.quote.value_or(QString()), look);
+
+    // An attached chin continues the bubble downwards (its own square top
+    // meets the bubble's square bottom).
+    if (m_shape) {
+        const QRectF body = m_bubble;
+        const BubbleRow::Corners corners = m_corners;
+        const QPainterPath shape = bubbleRowShape(body, corners, look.scale);
+        Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
+        painter.fillPath(shape, m_fill);
+        if (m_hairline.alpha() > 0) {
+            QPen pen(m_hairline, look.pt(0.5));
+            pen.setMiterLimit(10);
+            painter.strokePath(bubbleRowShape(body.adjusted(-look.pt(0.25), -look.pt(0.25), look.pt(0.25), look.pt(0.25)),
+                                              corners, look.scale),
+                               pen);
+        }
+    }
+    if (m_bigEmoji) {
+        painter.setFont(look.font(32));
+        painter.setPen(m_ink);
+        painter.drawText(m_text, Qt::AlignLeft | Qt::AlignVCenter, bubbleRowTrimmed(m_bubbleValue));
+    } else if (m_ownText) {
+        painter.save();
+        painter.setClipRect(m_text.adjusted(-look.pt(2), 0, look.pt(2), 0));
+        if (span) {
+            const MessageTextView::Choice choice = m_ownText->choose(*span);
+            m_ownText->paint(painter, m_text.topLeft(), choice.highlights, QColor(255, 255, 255, qRound(0.32 * 255)));
+            state.selection->chosen().record(state.row, textOrigin, choice.text);
+        } else {
+            m_ownText->paint(painter, m_text.topLeft());
+        }
+        painter.restore();
+        if (m_folds) {
+            painter.setFont(look.font(13));
+            painter.setPen(look.yoursText);
+            const QString words = m_open ? bubbleRowTr("Show less") : bubbleRowTr("Show more");
+            const QRectF label = m_toggle.adjusted(look.pt(6), 0, -look.pt(6), 0);
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, words);
+            const qreal textWidth = QFontMetricsF(painter.font()).horizontalAdvance(words);
+            const qreal chevron = look.pt(10);
+            Icons::paint(painter,
+                         QRectF(label.left() + textWidth + look.pt(4) + look.pt(3), label.center().y() - chevron / 2,
+                                chevron, chevron),
+                         m_open ? u"chevron.up" : u"chevron.down", look.yoursText);
+        }
+    } else if (m_callRecord) {
+        CallRecordView::paint(painter, m_text, *m_callRecord, m_callOpen,
+                              CallRecordView::turn(m_bubbleValue.id, m_callOpen), m_ink, look);
+    } else if (m_blocks) {
+        if (span) {
+            MessageBlocks::PaintState paintState;
+            paintState.span = span;
+            paintState.chosen = &state.selection->chosen();
+            paintState.row = state.row;
+            paintState.origin = textOrigin;
+            m_blocks->paint(painter, m_text.topLeft(), paintState);
+        } else {
+            m_blocks->paint(painter, m_text.topLeft());
+        }
+    }
+
+    // The chin: hung under the bubble, or a capsule of its own.
+    if (!m_chin.isNull()) {
+        const QRectF box = m_chinAttached ? m_chin : m_chin.adjusted(0, -look.pt(4), 0, 0);
+        MessageActions::ThreadChin::paint(painter, box, look, m_chinCount, m_chinAttached, m_chinHovered);
+    }
+
+    // Pills: a 2 pt ring of the ground, then the fill.
+    if (!m_pillRects.isEmpty()) {
+        const QColor ring = look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
+        const QColor plain = look.dark ? QColor(21, 21, 21) : QColor(243, 243, 243);
+        const QColor own = Look::withAlpha(look.toggleTint(), look.dark ? 0.32 : 0.16);
+        const QColor emojiInk = look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20);
+        const QFont emojiFont = look.font(14);
+        const QFont countFont = look.font(12);
+        for (qsizetype i = 0; i < m_pillRects.size(); ++i) {
+            const QRectF& rect = m_pillRects[i];
+            const qreal r = rect.height() / 2;
+            QPainterPath ringPath;
+            ringPath.addRoundedRect(rect.adjusted(-look.pt(2), -look.pt(2), look.pt(2), look.pt(2)), r + look.pt(2),
+                                    r + look.pt(2));
+            painter.fillPath(ringPath, ring);
+            QPainterPath capsule;
+            capsule.addRoundedRect(rect, r, r);
+            painter.fillPath(capsule, m_mineReactions.contains(m_pills[i].emoji) ? own : plain);
+            painter.setFont(emojiFont);
+            painter.setPen(emojiInk);
+            const QFontMetricsF emojiMetrics(emojiFont);
+            const qreal emojiWidth = emojiMetrics.horizontalAdvance(m_pills[i].emoji);
+            painter.drawText(QRectF(rect.left() + look.pt(7), rect.top(), emojiWidth + 1, rect.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, m_pills[i].emoji);
+            if (m_pills[i].count >= 2) {
+                painter.setFont(countFont);
+                painter.setPen(Look::withAlpha(emojiInk, 0.6));
+                painter.drawText(QRectF(rect.left() + look.pt(7) + emojiWidth + look.pt(3), rect.top(),
+                                        rect.width(), rect.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_pills[i].count));
+            }
+        }
+    }
+
+    if (m_tagValue && !m_tag.isNull())
+        ChannelTagView::paint(painter, m_tag.topLeft(), *m_tagValue, m_ink, look);
+
+    // Pictures: the grey place until each one is loaded and decoded at the
+    // size shown (off this thread).
+    if (!m_pictures.isEmpty()) {
+        Pictures* pictures = m_host ? &m_host->context.pictures() : nullptr;
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        for (qsizetype i = 0; i < m_pictures.size(); ++i) {
+            const QRectF& rect = m_pictures[i];
+            std::optional<QImage> picture;
+            if (pictures && i < m_pictureKeys.size())
+                picture = pictures->picture(m_pictureKeys[i], (rect.size() * ratio).toSize());
+            ChatPicture::paint(painter, rect, picture, look);
+        }
+    }
+    if (!m_link.isNull() && m_bubbleValue.loneLink) {
+        const std::optional<LinkCardView::Preview> preview =
+            LinkCardView::Previews::shared().preview(*m_bubbleValue.loneLink);
+        if (preview)
+            LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, preview->title, preview->icon, look,
+                                preview->picture);
+        else
+            LinkCardView::paint(painter, m_link, *m_bubbleValue.loneLink, std::nullopt, std::nullopt, look);
+    }
+    painter.restore();
+}
+
+} // namespace pelmar
