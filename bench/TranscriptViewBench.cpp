@@ -149,13 +149,18 @@ bool transcriptViewInked(const QImage& picture)
 // through the chat a screen at a time from the top, and at each stop the
 // event loop runs until no web view is busy with a hole in view. Drawing
 // fifty pages takes the web engine many seconds (its first page waits for
-// the engine to start), far longer than a benchmark's frames run, so the
-// view and its pictures are kept for every run of the benchmark.
+// the engine to start; half a minute on one core), far longer than a
+// benchmark's frames run, so the view and its pictures are kept for every
+// run of the benchmarks that use it. The offscreen platform is enough:
+// the pages draw in software there as in a real X session.
 struct TranscriptViewDrawingsWorld : TranscriptViewWorld {
     static constexpr qsizetype drawings = 50;
     std::unique_ptr<TranscriptView> view;
-    // The rows that hold the drawings, top to bottom.
+    // The rows that hold the drawings, top to bottom, and the next one a
+    // run over the drawings scrolls through (each run goes on from the
+    // last).
     QStringList drawingRows;
+    qsizetype nextDrawing = 0;
     // Web views made while the pictures were drawn, and whether every
     // drawing was drawn within the time allowed.
     int primingViews = 0;
@@ -334,7 +339,6 @@ void BM_TranscriptViewScrollFrameOverDrawings(benchmark::State& state)
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const double step = world.context->theme().look().pt(120);
     const double height = view.viewport()->height();
-    qsizetype next = 0;
     QString row;
     qint64 holes = 0;
     qint64 empty = 0;
@@ -347,7 +351,7 @@ void BM_TranscriptViewScrollFrameOverDrawings(benchmark::State& state)
         // view has reached the top of the chat).
         if (!at || at->top() > height || view.scrollTop() <= 0) {
             state.PauseTiming();
-            row = world.drawingRows[next++ % world.drawingRows.size()];
+            row = world.drawingRows[world.nextDrawing++ % world.drawingRows.size()];
             if (const std::optional<QRectF> rect = view.rowRect(row))
                 view.scrollByUser(rect->bottom() + 10);
             transcriptViewPaint(view, image);
