@@ -1,6 +1,8 @@
 // The transcript view over a 5,000-row chat, offscreen at 1040 × 760: one
-// viewport painted per 120 pt scroll step with heights cached, the same
-// after a jump into rows never laid out, and a width change. The paths that
+// viewport painted per 120 pt scroll step with heights cached (over plain
+// messages, and over a chat with 50 diagrams and equations whose pictures
+// the web engine has drawn first), the same after a jump into rows never
+// laid out, and a width change. The paths that
 // may grow with the chat run at 500, 5,000 and 50,000 entries: opening the
 // chat, a streamed reply's patch through the store to the window's repaint,
 // and a zoom step and a theme switch with the chat open.
@@ -25,12 +27,15 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,14 +60,16 @@ QList<Entry> transcriptViewLines(qsizetype size, qsizetype drawings = 0)
         const QString id = QStringLiteral("e-%1").arg(i);
         JSON raw = JSON::object({{"id", id}, {"timestampMs", ms}});
         QString kind;
-        if (random.bounded(20) == 0) {
+        // A drawing's entry is always a message, so the chat has all of them.
+        const bool drawing = drawings > 0 && i % (size / drawings) == 0;
+        if (!drawing && random.bounded(20) == 0) {
             kind = "notice";
             raw = raw.setting("text", bench::sentence(random, words, 8));
         } else {
             kind = "send-message";
             QString content = bench::sentence(random, words, 8 + random.bounded(120));
             // Drawings spread evenly over the chat, diagrams and equations in turn.
-            if (drawings > 0 && i % (size / drawings) == 0)
+            if (drawing)
                 content = (i / (size / drawings)) % 2 == 0
                               ? QStringLiteral("The flow:\n\n```mermaid\ngraph LR\nA%1[Ask] --> B%1[Plan] --> C%1[Ship]\n```")
                                     .arg(i)
@@ -122,13 +129,88 @@ TranscriptViewWorld& transcriptViewWorld(qsizetype size = 5000)
     return *world;
 }
 
-// The 5,000-entry chat with 50 drawings among its messages.
-TranscriptViewWorld& transcriptViewDrawingsWorld()
+// Whether a picture has any ink on it (a page still loading leaves it
+// transparent).
+bool transcriptViewInked(const QImage& picture)
 {
-    static std::unique_ptr<TranscriptViewWorld> world;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) > 0)
+                return true;
+    }
+    return false;
+}
+
+// The 5,000-entry chat with 50 drawings among its messages, open in a
+// window of its own (the pages draw only in a window that shows) whose
+// pool has drawn every drawing before any frame is timed: the view goes
+// through the chat a screen at a time from the top, and at each stop the
+// event loop runs until no web view is busy with a hole in view. Drawing
+// fifty pages takes the web engine many seconds (its first page waits for
+// the engine to start; half a minute on one core), far longer than a
+// benchmark's frames run, so the view and its pictures are kept for every
+// run of the benchmarks that use it. The offscreen platform is enough:
+// the pages draw in software there as in a real X session.
+struct TranscriptViewDrawingsWorld : TranscriptViewWorld {
+    static constexpr qsizetype drawings = 50;
+    std::unique_ptr<TranscriptView> view;
+    // The rows that hold the drawings, top to bottom, and the next one a
+    // run over the drawings scrolls through (each run goes on from the
+    // last).
+    QStringList drawingRows;
+    qsizetype nextDrawing = 0;
+    // Web views made while the pictures were drawn, and whether every
+    // drawing was drawn within the time allowed.
+    int primingViews = 0;
+    bool drawnAll = false;
+
+    TranscriptViewDrawingsWorld() : TranscriptViewWorld(5000, drawings)
+    {
+        view = open(true);
+        drawnAll = drawAll(std::chrono::minutes(5));
+        primingViews = view->drawings() ? view->drawings()->pool().size() : 0;
+    }
+
+    qsizetype pictures() const { return view->drawings() ? view->drawings()->memory().pictureCount() : 0; }
+
+    bool drawAll(std::chrono::milliseconds limit)
+    {
+        DrawingSlots* slots = view->drawings();
+        if (!slots)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        const double screen = view->viewport()->height() * 0.8;
+        view->scrollByUser(-1e9);
+        for (;;) {
+            // A page that reports a new height lays its row out again and
+            // may take a view once more: the stop lasts until none is busy.
+            while (slots->pool().taken() > 0) {
+                if (clock.elapsed() > limit.count())
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            for (const DrawingSlots::Hole& hole : slots->holes())
+                if (!drawingRows.contains(hole.owner))
+                    drawingRows.append(hole.owner);
+            const double top = view->scrollTop();
+            view->scrollByUser(screen);
+            if (view->scrollTop() <= top)
+                break;
+        }
+        view->scrollByUser(1e9);
+        return pictures() >= drawings;
+    }
+};
+
+TranscriptViewDrawingsWorld& transcriptViewDrawingsWorld()
+{
+    static std::unique_ptr<TranscriptViewDrawingsWorld> world;
     if (!world) {
         bench::atExit([] { world.reset(); });
-        world = std::make_unique<TranscriptViewWorld>(5000, 50);
+        world = std::make_unique<TranscriptViewDrawingsWorld>();
     }
     return *world;
 }
@@ -178,44 +260,126 @@ void BM_TranscriptViewScrollFrame(benchmark::State& state)
 }
 BENCHMARK(BM_TranscriptViewScrollFrame)->Unit(benchmark::kMillisecond);
 
-// The same frames over a chat with 50 diagrams and equations: each frame
-// tells the pool which holes are in view and paints the pictures drawn so
-// far; between frames, untimed, the event loop runs a frame's time. The
-// counters say how many web views were ever made (never more than the
-// pool's four) and how many pictures the pages handed back (under the
-// offscreen platform the pages may hand back none).
+// The same frames over a chat with 50 diagrams and equations, every one
+// drawn before the first frame (see `TranscriptViewDrawingsWorld`): each
+// frame tells the pool which holes are in view and paints their kept
+// pictures; between frames, untimed, the event loop runs a frame's time.
+// Each run goes on scrolling up from where the last one stopped. The
+// counters: the pictures kept (one per drawing), the web views ever made
+// (never more than the pool's four), the holes in view over the frames
+// timed, those of them whose picture was missing (a frame that paints an
+// empty hole), and the drawings seen in view whose picture has ink.
 void BM_TranscriptViewScrollFrameWithDrawings(benchmark::State& state)
 {
-    TranscriptViewWorld& world = transcriptViewDrawingsWorld();
-    // A window of its own: the pages draw only in a window that shows.
-    auto view = world.open(true);
-    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const double step = world.context->theme().look().pt(120);
-    for (int i = 0; i < 4000 && view->scrollTop() > 0; ++i) {
-        view->scrollByUser(-step * 4);
-        QCoreApplication::processEvents();
+    TranscriptViewDrawingsWorld& world = transcriptViewDrawingsWorld();
+    TranscriptView& view = *world.view;
+    if (!world.drawnAll) {
+        const std::string why = QStringLiteral("the pages drew %1 of %2 drawings")
+                                    .arg(world.pictures())
+                                    .arg(TranscriptViewDrawingsWorld::drawings)
+                                    .toStdString();
+        state.SkipWithError(why.c_str());
+        return;
     }
-    view->scrollByUser(1e9);
-    int views = 0;
+    DrawingSlots& slots = *view.drawings();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const double step = world.context->theme().look().pt(120);
+    int views = world.primingViews;
+    qint64 holes = 0;
+    qint64 empty = 0;
+    QSet<QString> inked;
+    const bool dark = world.context->theme().look().dark;
     for (auto _ : state) {
-        if (view->scrollTop() <= 0)
-            view->scrollByUser(1e9);
-        view->scrollByUser(-step);
-        transcriptViewPaint(*view, image);
+        if (view.scrollTop() <= 0)
+            view.scrollByUser(1e9);
+        view.scrollByUser(-step);
+        transcriptViewPaint(view, image);
         state.PauseTiming();
+        for (const DrawingSlots::Hole& hole : slots.holes()) {
+            ++holes;
+            if (slots.waits(hole))
+                ++empty;
+            else if (!inked.contains(hole.owner)) {
+                const QImage picture =
+                    slots.memory().picture(hole.drawing, dark, int(std::lround(hole.rect.width())));
+                if (transcriptViewInked(picture))
+                    inked.insert(hole.owner);
+            }
+        }
         // A moment of the event loop, as a window between two frames has.
         QElapsedTimer between;
         between.start();
         while (between.elapsed() < 16)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
-        if (view->drawings())
-            views = std::max(views, view->drawings()->pool().size());
+        views = std::max(views, slots.pool().size());
         state.ResumeTiming();
     }
     state.counters["webViews"] = views;
-    state.counters["pictures"] = view->drawings() ? double(view->drawings()->memory().pictureCount()) : 0.0;
+    state.counters["pictures"] = double(world.pictures());
+    state.counters["holesInView"] = double(holes);
+    state.counters["holesEmpty"] = double(empty);
+    state.counters["inkedSeen"] = double(inked.size());
 }
 BENCHMARK(BM_TranscriptViewScrollFrameWithDrawings)->Unit(benchmark::kMillisecond);
+
+// The same frames where a drawing is always near: each drawing of the chat
+// in turn is brought (untimed) to just above the view, and the frames
+// timed scroll it down through the view until it has left at the bottom,
+// so nearly every frame paints a kept picture. The counters as above, and
+// the share of the frames with a drawing in view.
+void BM_TranscriptViewScrollFrameOverDrawings(benchmark::State& state)
+{
+    TranscriptViewDrawingsWorld& world = transcriptViewDrawingsWorld();
+    TranscriptView& view = *world.view;
+    if (!world.drawnAll || world.drawingRows.isEmpty()) {
+        state.SkipWithError("the pages did not draw every drawing");
+        return;
+    }
+    DrawingSlots& slots = *view.drawings();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const double step = world.context->theme().look().pt(120);
+    const double height = view.viewport()->height();
+    QString row;
+    qint64 holes = 0;
+    qint64 empty = 0;
+    qint64 framesWith = 0;
+    QSet<QString> inked;
+    const bool dark = world.context->theme().look().dark;
+    for (auto _ : state) {
+        const std::optional<QRectF> at = row.isEmpty() ? std::nullopt : view.rowRect(row);
+        // On to the next drawing once this one has left the view (or the
+        // view has reached the top of the chat).
+        if (!at || at->top() > height || view.scrollTop() <= 0) {
+            state.PauseTiming();
+            row = world.drawingRows[world.nextDrawing++ % world.drawingRows.size()];
+            if (const std::optional<QRectF> rect = view.rowRect(row))
+                view.scrollByUser(rect->bottom() + 10);
+            transcriptViewPaint(view, image);
+            state.ResumeTiming();
+        }
+        view.scrollByUser(-step);
+        transcriptViewPaint(view, image);
+        state.PauseTiming();
+        framesWith += slots.holes().isEmpty() ? 0 : 1;
+        for (const DrawingSlots::Hole& hole : slots.holes()) {
+            ++holes;
+            if (slots.waits(hole))
+                ++empty;
+            else if (!inked.contains(hole.owner)
+                     && transcriptViewInked(slots.memory().picture(hole.drawing, dark, int(std::lround(hole.rect.width())))))
+                inked.insert(hole.owner);
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["webViews"] = slots.pool().size();
+    state.counters["pictures"] = double(world.pictures());
+    state.counters["holesInView"] = double(holes);
+    state.counters["holesEmpty"] = double(empty);
+    state.counters["inkedSeen"] = double(inked.size());
+    state.counters["framesWithDrawing"] = double(framesWith) / double(state.iterations());
+}
+BENCHMARK(BM_TranscriptViewScrollFrameOverDrawings)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptViewJumpFrame(benchmark::State& state)
 {

@@ -54,6 +54,8 @@ public:
     // The holes in view now, nearest the reader first; `zoom` is pixels per
     // point and `dark` the appearance they are drawn in.
     void place(QList<Hole> holes, qreal zoom, bool dark);
+    // The holes last placed.
+    const QList<Hole>& holes() const { return m_holes; }
     // The view drawing a hole now, or null.
     DrawingView* viewFor(const QString& owner, const Drawing& drawing) const;
     // Whether the drawing of a hole still waits for its picture.
