@@ -203,6 +203,7 @@ void AgentList::rederive()
     m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(), folded,
                                  store.hasReachedBox());
     m_listed.clear();
+    m_listed.reserve(store.agents().size());
     for (const Agent& agent : store.agents()) {
         if (!agent.isHidden)
             m_listed.insert(agent.id);

@@ -38,6 +38,7 @@ SidebarBlocks SidebarBlocks::of(const QList<Agent>& agents, const QStringList& p
     if (b.pins.isEmpty()) {
         b.rest = listed;
     } else {
+        b.rest.reserve(listed.size() - b.pins.size());
         for (const Agent& agent : std::as_const(listed)) {
             if (!pinned.contains(agent.id))
                 b.rest.append(agent);
@@ -92,6 +93,10 @@ SidebarListLayout SidebarListLayout::of(const SidebarBlocks& blocks, const Input
 {
     using Kind = SidebarItem::Kind;
     SidebarListLayout out;
+    // Sized for every row at once: grown row by row, the tables were
+    // rehashed over and over on a long roster.
+    out.items.reserve(blocks.order.size() + 2 * blocks.sections.size() + 8);
+    out.agents.reserve(blocks.order.size());
     const double x0 = sideInset;
     const double w = std::max(0.0, in.width - 2 * sideInset);
     double y = topInset;

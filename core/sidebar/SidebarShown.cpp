@@ -18,32 +18,51 @@ QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, con
         return {};
     const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
     // Each agent belongs to the first user section listing it, else to
-    // Unassigned; one walk of the roster fills every section's bucket.
-    QHash<QString, qsizetype> bucketOf;
-    QList<QList<Agent>> buckets;
-    QHash<QString, qsizetype> placed;
+    // Unassigned; one walk of the roster finds every agent's bucket. The
+    // tables are sized up front and each bucket is filled once at its full
+    // size: growing them agent by agent rehashed and moved whole agents
+    // again and again, and that grew faster than the roster. Keys view the
+    // sections' own ids, which outlive the call.
+    QHash<QStringView, qsizetype> bucketOf;
+    bucketOf.reserve(sections.size());
+    qsizetype listedIds = 0;
+    for (const SidebarSection& section : sections)
+        listedIds += section.agentIds.size();
+    QHash<QStringView, qsizetype> placed;
+    placed.reserve(listedIds);
+    qsizetype bucketCount = 0;
     for (const SidebarSection& section : sections) {
         if (isUnassigned(section.id))
             continue;
         auto bucket = bucketOf.constFind(section.id);
-        if (bucket == bucketOf.cend()) {
-            bucket = bucketOf.insert(section.id, buckets.size());
-            buckets.append(QList<Agent>());
-        }
+        if (bucket == bucketOf.cend())
+            bucket = bucketOf.insert(section.id, bucketCount++);
         for (const QString& agentId : section.agentIds)
             if (!placed.contains(agentId))
                 placed.insert(agentId, *bucket);
     }
-    QList<Agent> unplaced;
-    for (const Agent& agent : agents) {
-        if (pinned.contains(agent.id))
-            continue;
-        const auto at = placed.constFind(agent.id);
-        if (at != placed.cend())
-            buckets[*at].append(agent);
-        else
-            unplaced.append(agent);
+    // The bucket of each roster agent (the last one is Unassigned's), or -1
+    // for a pinned agent, and how many each bucket gets.
+    const qsizetype unplacedBucket = bucketCount;
+    QList<qsizetype> bucketOfAgent(agents.size());
+    QList<qsizetype> sizes(bucketCount + 1, 0);
+    for (qsizetype i = 0; i < agents.size(); ++i) {
+        const QString& id = agents[i].id;
+        qsizetype bucket = -1;
+        if (pinned.isEmpty() || !pinned.contains(id)) {
+            const auto at = placed.constFind(id);
+            bucket = at != placed.cend() ? *at : unplacedBucket;
+            ++sizes[bucket];
+        }
+        bucketOfAgent[i] = bucket;
     }
+    QList<QList<Agent>> buckets(bucketCount + 1);
+    for (qsizetype b = 0; b <= bucketCount; ++b)
+        buckets[b].reserve(sizes[b]);
+    for (qsizetype i = 0; i < agents.size(); ++i)
+        if (bucketOfAgent[i] >= 0)
+            buckets[bucketOfAgent[i]].append(agents[i]);
+    const QList<Agent>& unplaced = buckets[unplacedBucket];
     QList<Shown> result;
     result.reserve(sections.size());
     for (const SidebarSection& section : sections) {

@@ -49,6 +49,7 @@ struct PayloadMembers {
     const JSON* reactions = nullptr;
     const JSON* richText = nullptr;
     const JSON* boxRequestId = nullptr;
+    const JSON* images = nullptr;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -65,7 +66,7 @@ struct PayloadMembers {
                 take(key, u"role", role, value);
                 break;
             case 6:
-                take(key, u"author", author, value);
+                take(key, u"author", author, value) || take(key, u"images", images, value);
                 break;
             case 7:
                 take(key, u"content", content, value) || take(key, u"message", message, value)
@@ -123,6 +124,49 @@ bool flagOf(const JSON* value)
     return value && value->boolValue() == true;
 }
 
+bool hasItems(const JSON* value)
+{
+    const JSON::Array* list = value ? value->arrayPtr() : nullptr;
+    return list && !list->isEmpty();
+}
+
+// The posted message's members a layout reads, found in one walk: its
+// "type" and "content" strings, and whether it has pictures, a channel and
+// an introduction flag (the row reads those two only when present).
+struct PostedMembers {
+    const QString* type = nullptr;
+    const QString* content = nullptr;
+    bool images = false;
+    bool channel = false;
+    bool introduction = false;
+
+    explicit PostedMembers(const JSON* message)
+    {
+        const JSONObject* object = message ? message->objectPtr() : nullptr;
+        if (!object)
+            return;
+        // The first of each name counts, as a look-up finds it.
+        bool typeSeen = false, contentSeen = false, imagesSeen = false;
+        for (const JSONObject::Member& member : *object) {
+            const QStringView key = member.key;
+            if (!typeSeen && key == u"type") {
+                typeSeen = true;
+                type = member.value.stringPtr();
+            } else if (!contentSeen && key == u"content") {
+                contentSeen = true;
+                content = member.value.stringPtr();
+            } else if (!imagesSeen && key == u"images") {
+                imagesSeen = true;
+                images = hasItems(&member.value);
+            } else if (key == u"channel") {
+                channel = true;
+            } else if (key == u"introduction") {
+                introduction = true;
+            }
+        }
+    }
+};
+
 } // namespace
 
 void EntryFacts::read(const Entry& entry)
@@ -138,12 +182,17 @@ void EntryFacts::read(const Entry& entry)
     isStreaming = flagOf(members.isStreaming);
     reactions = members.reactions;
     boxRequestId = textOf(members.boxRequestId);
+    ownImages = hasItems(members.images);
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
-        if (const QString* type = message ? JSONRead::string(*message, u"type") : nullptr)
-            messageType = *type;
+        const PostedMembers posted(message);
+        if (posted.type)
+            messageType = *posted.type;
         streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
-        m_content = message ? JSONRead::string(*message, u"content") : nullptr;
+        m_content = posted.content;
+        postedImages = posted.images;
+        postedChannel = posted.channel;
+        postedIntroduction = posted.introduction;
         return;
     }
     m_content = stringOf(members.content);

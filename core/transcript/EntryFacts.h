@@ -39,6 +39,15 @@ struct EntryFacts {
     // only: every reader asks about those alone).
     bool streaming = false;
     bool routineEvent = false;
+    // Whether the posted message has a non-empty "images" array, and
+    // whether it has "channel" and "introduction" members at all; and
+    // whether the payload itself has a non-empty "images" array. Found in
+    // the same walks as the members here, so the row and the run flags
+    // need not search the message's members again.
+    bool postedImages = false;
+    bool postedChannel = false;
+    bool postedIntroduction = false;
+    bool ownImages = false;
     // A conversation entry's ("message", "user-message", "human-message")
     // "role" string and "fromUser" member (of any kind, null included):
     // the row, the speaker and the run flags each ask.

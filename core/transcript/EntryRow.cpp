@@ -228,7 +228,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
     const Entry& entry = *facts.entry;
     const QString* posted = facts.content();
     const QString content = posted ? *posted : QString();
-    const JSON* imagesValue = message.find(u"images");
+    const JSON* imagesValue = facts.postedImages ? message.find(u"images") : nullptr;
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
     const bool blank = isWhitespaceOnly(content);
     if (!blank && images.isEmpty())
@@ -249,8 +249,9 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
         bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time;
     bubble->images = std::move(images);
-    bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
-    bubble->introduces = flag(message, u"introduction");
+    if (facts.postedChannel)
+        bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
+    bubble->introduces = facts.postedIntroduction && flag(message, u"introduction");
     return true;
 }
 

@@ -25,12 +25,6 @@ namespace {
 
 using namespace JSONRead;
 
-bool noImages(const JSON& message)
-{
-    const JSON::Array* images = array(message, u"images");
-    return !images || images->isEmpty();
-}
-
 // The joining test and writer key of one entry, worked out once per pass;
 // the key views the entry, which the pass's items keep alive.
 struct RunWriter {
@@ -77,7 +71,7 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || !noImages(*facts.message))
+        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || facts.postedImages)
             return false;
         return facts.loneLink().has_value();
     }
@@ -105,7 +99,7 @@ bool isJumboEmoji(const EntryFacts& facts)
     const Entry& entry = *facts.entry;
     if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
         return false;
-    if (!facts.hasUserRole() || facts.isAgentExchange() || !noImages(entry.raw))
+    if (!facts.hasUserRole() || facts.isAgentExchange() || facts.ownImages)
         return false;
     return isSingleEmoji(ownText(facts));
 }

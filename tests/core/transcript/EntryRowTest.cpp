@@ -88,6 +88,38 @@ TEST(EntryRow, ConversationMessages)
     EXPECT_EQ(a->myReactions, QStringList({"👍"}));
 }
 
+// The posted message's members are found wherever they stand in it.
+TEST(EntryRow, TextPostMembersInAnyOrder)
+{
+    const JSON picture = JSON::array({"https://x.io/p.png"});
+    struct Case {
+        JSON message;
+        qsizetype images;
+        bool channel;
+        bool introduces;
+    };
+    const QList<Case> cases = {
+        {JSON::object({{"type", "text"}, {"content", "hi"}}), 0, false, false},
+        {JSON::object({{"images", picture}, {"channel", "slack:C1"}, {"introduction", true}, {"content", "hi"},
+                       {"type", "text"}}),
+         1, true, true},
+        {JSON::object({{"type", "text"}, {"content", "hi"}, {"introduction", false}, {"channel", "slack:C1"},
+                       {"images", picture}}),
+         1, true, false},
+        {JSON::object({{"type", "text"}, {"images", JSON::array({})}, {"content", "hi"}, {"channel", 3}}), 0, false,
+         false},
+        {JSON::object({{"type", "text"}, {"content", ""}, {"images", picture}}), 1, false, false},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto made = row("send-message", post(cases[i].message));
+        ASSERT_TRUE(made && made->get<Bubble>()) << "case " << i;
+        const Bubble* bubble = made->get<Bubble>();
+        EXPECT_EQ(bubble->images.size(), cases[i].images) << "case " << i;
+        EXPECT_EQ(bubble->channel.has_value(), cases[i].channel) << "case " << i;
+        EXPECT_EQ(bubble->introduces, cases[i].introduces) << "case " << i;
+    }
+}
+
 TEST(EntryRow, FlightsBlockOnlyFromAgents)
 {
     const QString block = "```pelmar-flights\n{\"offers\":[{\"airline\":\"Delta\"}]}\n```";

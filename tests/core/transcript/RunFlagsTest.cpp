@@ -145,6 +145,14 @@ TEST(RunFlags, WhatJoinsARun)
     EXPECT_FALSE(Chat::canJoinRun(agentText("l", "[docs](https://x.io/a \"t\")")));
     EXPECT_TRUE(Chat::canJoinRun(entry("l", "send-message", JSON::object({{"message", JSON::object({
         {"type", "text"}, {"content", "https://x.io/a"}, {"images", JSON::array({"https://x.io/p.png"})}})}}))));
+    // One emoji stands alone unless the message carries pictures; an empty
+    // or malformed picture list is none.
+    auto emojiWith = [](JSON images) {
+        return entry("e", "message", JSON::object({{"images", std::move(images)}, {"role", "user"}, {"content", "👍"}}));
+    };
+    EXPECT_TRUE(Chat::canJoinRun(emojiWith(JSON::array({"https://x.io/p.png"}))));
+    EXPECT_FALSE(Chat::canJoinRun(emojiWith(JSON::array({}))));
+    EXPECT_FALSE(Chat::canJoinRun(emojiWith("https://x.io/p.png")));
 
     const auto link = flags({agentText("a", "one"), agentText("l", "https://x.io/a"), agentText("b", "two")});
     EXPECT_EQ(link["l"], (RunFlags{}));
