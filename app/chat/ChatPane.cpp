@@ -85,7 +85,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
-        setBanner(new DiskBanner(context, this));
+        setBanner(new DiskBanner(context.store(), context.theme(), context.window(), this));
     // Under the To line the composer is there, but does not take the keyboard.
     auto* composer = new Composer(context, *m_control, m_agentId, this);
     composer->setTakesKeys(!underToLine);
