@@ -390,7 +390,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         }
     });
 
-    m_header = new ChatHeader(context, agent, this);
+    m_header = new ChatHeader(context, control, agent, this);
     m_notice = new CallChatNotice(context.theme(), [this] { close(); }, this);
 
     // Escape comes the way the viewers' keys come, so the layers over the

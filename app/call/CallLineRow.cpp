@@ -1,6 +1,5 @@
 #include "app/call/CallLineRow.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -44,8 +43,8 @@ QPainterPath VoiceGlyph::path(const QRectF& rect)
     return path;
 }
 
-CallLineRow::CallLineRow(AppContext& context, ChatControl& control, QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(control)
+CallLineRow::CallLineRow(AppStore& store, ChatControl& control, QWidget* parent)
+    : QWidget(parent), m_store(store), m_control(control)
 {
     setObjectName(QStringLiteral("callLineRow"));
     setMouseTracking(true);
@@ -125,7 +124,7 @@ void CallLineRow::open()
     if (!opens())
         return;
     std::optional<QDateTime> at;
-    for (const Entry& entry : m_context.store().transcript(m_agentId)) {
+    for (const Entry& entry : m_store.transcript(m_agentId)) {
         if (entry.id != m_id)
             continue;
         if (const std::optional<double> ms = entry.timestampMs())
@@ -172,7 +171,7 @@ qreal CallLineKind::estimate(const RowInput& input) const
 
 QWidget* CallLineKind::makeWidget(RowHost& host, QWidget* parent) const
 {
-    return new CallLineRow(host.context, host.control, parent);
+    return new CallLineRow(host.store, host.control, parent);
 }
 
 void CallLineKind::bind(QWidget* widget, const RowInput& input) const

@@ -204,7 +204,7 @@ void CloudAgentCardView::startPolling()
         if (self && self->m_run == run)
             self->m_polling = false;
     };
-    runDetached(cloudAgentPoll(self, store(), context().sleeper(), m_state, m_card.bcId, current, landed, ended));
+    runDetached(cloudAgentPoll(self, store(), host().sleeper, m_state, m_card.bcId, current, landed, ended));
 }
 
 void CloudAgentCardView::stopPolling()

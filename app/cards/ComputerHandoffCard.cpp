@@ -330,11 +330,10 @@ ComputerHandoffCard::ComputerHandoffCard(RowHost& host, QWidget* parent) : CardO
     resolvedActions->addStretch(1);
     column->addWidget(m_resolvedRow);
 
-    connect(&context().store(), qOverload<const QString&>(&AppStore::computerChanged), this,
-            [this](const QString& agentId) {
-                if (!entryId().isEmpty() && agentId == this->agentId())
-                    refresh();
-            });
+    connect(&store(), qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& agentId) {
+        if (!entryId().isEmpty() && agentId == this->agentId())
+            refresh();
+    });
 }
 
 ComputerHandoffCard::~ComputerHandoffCard() = default;
@@ -415,7 +414,7 @@ void ComputerHandoffCard::decodeSnapshot(const QString& address)
 void ComputerHandoffCard::apply()
 {
     const Look& look = m_panel->look();
-    const bool still = context().theme().reduceMotion();
+    const bool still = host().theme.reduceMotion();
     m_shown = HandoffCardState::make(m_card.requestId, m_card.instruction, m_card.resolution,
                                      store().computer().status(agentId()));
     const QColor ink = ProcessColours::ink(look);
@@ -471,7 +470,7 @@ void ComputerHandoffCard::apply()
 
 void ComputerHandoffCard::takeOver()
 {
-    openAgentComputer(context(), agentId());
+    openAgentComputer(store(), host().window, agentId());
 }
 
 void ComputerHandoffCard::skip()

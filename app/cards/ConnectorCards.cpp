@@ -203,7 +203,7 @@ void ConnectorCard::apply()
     const std::optional<CatalogApp> entry = store.catalogApp(m_name);
     const QString title = entry ? entry->title : m_name;
     const bool connected = m_marked || store.isAppConnected(m_name);
-    const std::optional<QString>& connecting = m_owner.context().connector().connecting();
+    const std::optional<QString>& connecting = m_owner.host().connector.connecting();
     qint64 tools = 0;
     for (const ConnectedApp& app : store.apps()) {
         if (app.name.compare(m_name, Qt::CaseInsensitive) == 0 && app.status == u"connected") {
@@ -257,13 +257,13 @@ void ConnectorCard::apply()
 void ConnectorCard::connectNow()
 {
     auto* cards = static_cast<ConnectorCards*>(&m_owner);
-    if (m_owner.context().connector().connecting())
+    if (m_owner.host().connector.connecting())
         return;
     std::shared_ptr<ConnectorCards::State> state = cards->sharedState();
     QPointer<CardViewState> states(&m_owner.viewState());
     const QString name = m_name;
     const QString entry = m_owner.entryId();
-    m_owner.context().connector().confirmAndConnect(name, m_owner.store(), [state, states, name, entry](bool refused) {
+    m_owner.host().connector.confirmAndConnect(name, m_owner.store(), [state, states, name, entry](bool refused) {
         if (refused)
             state->refused.insert(name);
         else
@@ -279,10 +279,10 @@ ConnectorCards::ConnectorCards(RowHost& host, QWidget* parent) : CardOf(host, pa
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    AppStore& store = host.context.store();
+    AppStore& store = host.store;
     for (auto signal : {&AppStore::appsChanged, &AppStore::catalogChanged, &AppStore::appsComingSoonChanged})
         connect(&store, signal, this, [this] { refresh(); });
-    connect(&host.context.connector(), &DesktopConnector::connectingChanged, this, [this] { refresh(); });
+    connect(&host.connector, &DesktopConnector::connectingChanged, this, [this] { refresh(); });
 }
 
 void ConnectorCards::bind(const QString& entryId, const QString&, const ChatRow::Connectors& card, const Look& look)

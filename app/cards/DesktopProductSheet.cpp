@@ -448,12 +448,12 @@ void DesktopProductStars::paintEvent(QPaintEvent*)
 
 // --- DesktopProductTile ----------------------------------------------------------------------
 
-DesktopProductTile::DesktopProductTile(AppContext& context, QWidget* parent) : QAbstractButton(parent)
+DesktopProductTile::DesktopProductTile(Pictures& pictures, QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
-    m_picture = new DesktopProductPicture(context, this);
+    m_picture = new DesktopProductPicture(pictures, this);
 }
 
 void DesktopProductTile::set(const ProductsCard::Product& product, const QString& agentId, const Look& look)
@@ -506,13 +506,15 @@ void DesktopProductTile::paintEvent(QPaintEvent*)
 
 // --- DesktopProductSheet -------------------------------------------------------------------
 
-DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, QString agentId, QString agentName,
-                                         ProductsCard card, ProductsCard::Product current, QWidget* parent)
-    : QWidget(parent), m_context(context), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
-      m_agentName(std::move(agentName)), m_card(std::move(card)), m_current(std::move(current))
+DesktopProductSheet::DesktopProductSheet(AppStore& store, Theme& theme, Pictures& pictures, QString entryId,
+                                         QString agentId, QString agentName, ProductsCard card,
+                                         ProductsCard::Product current, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_pictures(pictures), m_entryId(std::move(entryId)),
+      m_agentId(std::move(agentId)), m_agentName(std::move(agentName)), m_card(std::move(card)),
+      m_current(std::move(current))
 {
     setFocusPolicy(Qt::StrongFocus);
-    m_look = context.theme().look();
+    m_look = theme.look();
 
     m_area = new QScrollArea(this);
     m_area->setFrameShape(QFrame::NoFrame);
@@ -531,7 +533,7 @@ DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, Q
     // The top section: the picture and the detail column.
     auto* top = new QHBoxLayout;
     top->setAlignment(Qt::AlignTop);
-    m_picture = new DesktopProductPicture(context, m_page);
+    m_picture = new DesktopProductPicture(pictures, m_page);
     top->addWidget(m_picture, 0, Qt::AlignTop);
     auto* detail = new QVBoxLayout;
     detail->setSpacing(0);
@@ -563,7 +565,7 @@ DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, Q
     connect(m_reviewsRow, &QAbstractButton::clicked, this, &DesktopProductSheet::openPage);
     auto* rowLayout = new QHBoxLayout(m_reviewsRow);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_reviewsPicture = new DesktopProductPicture(context, m_reviewsRow);
+    m_reviewsPicture = new DesktopProductPicture(pictures, m_reviewsRow);
     rowLayout->addWidget(m_reviewsPicture, 0, Qt::AlignVCenter);
     auto* rowWords = new QVBoxLayout;
     m_reviewsName = new CardText(m_reviewsRow);
@@ -603,7 +605,7 @@ DesktopProductSheet::DesktopProductSheet(AppContext& context, QString entryId, Q
     page->addWidget(m_moreBox);
     page->addStretch(1);
 
-    m_close = new GlassDiscButton(context.theme(), QStringLiteral("xmark"), productSheetWords("Close"), 32, false, this);
+    m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), productSheetWords("Close"), 32, false, this);
     connect(m_close, &QAbstractButton::clicked, this, &DesktopProductSheet::dismiss);
 
     apply();
@@ -647,7 +649,7 @@ void DesktopProductSheet::setCurrent(const ProductsCard::Product& product)
 
 ProductsCard DesktopProductSheet::effectiveCard() const
 {
-    return m_card.startBuying(m_context.store().pressedProduct(m_entryId));
+    return m_card.startBuying(m_store.pressedProduct(m_entryId));
 }
 
 ProductsCard::Product DesktopProductSheet::shownProduct() const
@@ -688,7 +690,7 @@ void DesktopProductSheet::scrollToTop()
     ++m_resets;
     if (m_scroll)
         m_scroll->stop();
-    if (m_context.theme().reduceMotion() || bar->value() == bar->minimum()) {
+    if (m_theme.reduceMotion() || bar->value() == bar->minimum()) {
         bar->setValue(bar->minimum());
         return;
     }
@@ -767,7 +769,7 @@ void DesktopProductSheet::apply()
     while (m_strip.size() > others.size())
         delete m_strip.takeLast();
     while (m_strip.size() < others.size()) {
-        auto* tile = new DesktopProductTile(m_context, m_stripArea->widget());
+        auto* tile = new DesktopProductTile(m_pictures, m_stripArea->widget());
         connect(tile, &QAbstractButton::clicked, this, [this, tile] { setCurrent(tile->product()); });
         m_stripRow->addWidget(tile, 0, Qt::AlignTop);
         m_strip.append(tile);
@@ -838,7 +840,8 @@ ProductSheetLayer::ProductSheetLayer(AppContext& context, QWidget* window, const
     : QWidget(window), m_context(context), m_entryId(entryId), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("productSheetLayer"));
-    m_sheet = new DesktopProductSheet(context, entryId, agentId, agentName, card, product, this);
+    m_sheet = new DesktopProductSheet(context.store(), context.theme(), context.pictures(), entryId, agentId, agentName,
+                                      card, product, this);
     QPointer<ProductSheetLayer> self(this);
     const std::function<void()> close = [self] {
         if (self)

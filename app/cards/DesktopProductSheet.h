@@ -17,10 +17,13 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class CardText;
 class DesktopProductPicture;
 class GlassDiscButton;
 class OutsideClickCatcher;
+class Pictures;
+class Theme;
 
 // The sheet's buy button: the label in 15 pt medium on a capsule 38 high
 // across its column; dimmed to 55 % while buying, green on pale green once
@@ -107,7 +110,7 @@ class DesktopProductTile : public QAbstractButton {
     Q_OBJECT
 
 public:
-    DesktopProductTile(AppContext& context, QWidget* parent = nullptr);
+    DesktopProductTile(Pictures& pictures, QWidget* parent = nullptr);
     void set(const ProductsCard::Product& product, const QString& agentId, const Look& look);
     const ProductsCard::Product& product() const { return m_product; }
     QSize sizeHint() const override;
@@ -131,8 +134,8 @@ class DesktopProductSheet : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopProductSheet(AppContext& context, QString entryId, QString agentId, QString agentName, ProductsCard card,
-                        ProductsCard::Product current, QWidget* parent = nullptr);
+    DesktopProductSheet(AppStore& store, Theme& theme, Pictures& pictures, QString entryId, QString agentId,
+                        QString agentName, ProductsCard card, ProductsCard::Product current, QWidget* parent = nullptr);
     ~DesktopProductSheet() override;
 
     // The card as the chat holds it now (a purchase the service reports
@@ -180,7 +183,9 @@ private:
     void apply();
     void openPage();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    Pictures& m_pictures;
     QString m_entryId;
     QString m_agentId;
     QString m_agentName;

@@ -355,7 +355,7 @@ FlightsCardView::FlightsCardView(RowHost& host, QWidget* parent) : CardOf(host, 
     outer->addWidget(listBox);
     m_panel = listBox;
 
-    PaneState& pane = host.context.pane();
+    PaneState& pane = host.pane;
     connect(&pane, &PaneState::isOpenChanged, this, &FlightsCardView::applyPressed);
     connect(&pane, &PaneState::flightChanged, this, &FlightsCardView::applyPressed);
 }
@@ -401,7 +401,7 @@ void FlightsCardView::bind(const QString&, const QString&, const ChatRow::Flight
 
 void FlightsCardView::applyPressed()
 {
-    const PaneState& pane = context().pane();
+    const PaneState& pane = host().pane;
     const FlightRow::Colours colours{look().dark ? QColor(245, 245, 247) : QColor(29, 29, 31),
                                      look().dark ? QColor(152, 152, 157) : QColor(134, 134, 139)};
     for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
@@ -412,7 +412,7 @@ void FlightsCardView::applyPressed()
 
 void FlightsCardView::openOffer(const QString& key, const FlightOffer& offer)
 {
-    context().pane().toggleFlight(key, offer, agentId(), context().layout());
+    host().pane.toggleFlight(key, offer, agentId(), host().layout);
 }
 
 QList<QRectF> FlightsCardView::dividerRects() const

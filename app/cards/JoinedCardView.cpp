@@ -177,7 +177,7 @@ JoinedCardView::JoinedCardView(RowHost& host, QWidget* parent) : CardOf(host, pa
     m_viewProfile = new JoinedButton(false, this);
     connect(m_goToChat, &QAbstractButton::clicked, this, &JoinedCardView::goToChat);
     connect(m_viewProfile, &QAbstractButton::clicked, this, &JoinedCardView::viewProfile);
-    connect(&host.context.store(), &AppStore::agentsChanged, this, [this] {
+    connect(&host.store, &AppStore::agentsChanged, this, [this] {
         if (!entryId().isEmpty())
             refresh();
     });
@@ -275,21 +275,21 @@ void JoinedCardView::place()
 
 void JoinedCardView::goToChat()
 {
-    WindowState& window = context().window();
+    WindowState& window = host().window;
     window.select(m_card.card.agentId, store());
     window.countOpened();
 }
 
 void JoinedCardView::viewProfile()
 {
-    WindowState& window = context().window();
-    PaneState& pane = context().pane();
+    WindowState& window = host().window;
+    PaneState& pane = host().pane;
     if (window.selected() == m_card.card.agentId) {
-        pane.open(PaneState::Section::profile, context().layout());
+        pane.open(PaneState::Section::profile, host().layout);
         return;
     }
     pane.setRequest(PaneState::Request{m_card.card.agentId, PaneState::Section::profile});
-    pane.open(PaneState::Section::profile, context().layout());
+    pane.open(PaneState::Section::profile, host().layout);
     window.select(m_card.card.agentId, store());
     window.countOpened();
 }

@@ -1,7 +1,6 @@
 #include "app/cards/ProcessCardParts.h"
 
 #include "app/kit/CardParts.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -49,10 +48,10 @@ QColor hairline(const Look& look, double darkOpacity, double lightOpacity)
 
 } // namespace ProcessColours
 
-void openAgentComputer(AppContext& context, const QString& agentId)
+void openAgentComputer(AppStore& store, WindowState& window, const QString& agentId)
 {
-    context.store().ensureZezidudBox(agentId);
-    context.window().setComputer(WindowState::ComputerOpen{agentId, std::nullopt});
+    store.ensureZezidudBox(agentId);
+    window.setComputer(WindowState::ComputerOpen{agentId, std::nullopt});
     if (QWidget* active = QApplication::activeWindow()) {
         if (QWidget* focus = active->focusWidget())
             focus->clearFocus();

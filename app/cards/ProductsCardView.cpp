@@ -57,7 +57,8 @@ ProductColours ProductColours::card(const Look& look)
 
 // --- DesktopProductPicture ----------------------------------------------------------
 
-DesktopProductPicture::DesktopProductPicture(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+DesktopProductPicture::DesktopProductPicture(Pictures& pictures, QWidget* parent)
+    : QWidget(parent), m_pictures(pictures)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -96,13 +97,13 @@ void DesktopProductPicture::load()
     const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
     const QSize pixels(int(std::ceil(std::max(width(), m_look.px(48)) * ratio)),
                        int(std::ceil(std::max(height(), m_look.px(48)) * ratio)));
-    m_context.pictures().load(Pictures::Ask{key, m_agentId, Pictures::cardBudget, Pictures::From::web},
-                              m_fit ? QSize() : pixels, this, [self, key](std::optional<QImage> image) {
-                                  if (!self || !image || self->m_loadKey != key)
-                                      return;
-                                  self->m_loaded = std::move(*image);
-                                  self->update();
-                              });
+    m_pictures.load(Pictures::Ask{key, m_agentId, Pictures::cardBudget, Pictures::From::web}, m_fit ? QSize() : pixels,
+                    this, [self, key](std::optional<QImage> image) {
+                        if (!self || !image || self->m_loadKey != key)
+                            return;
+                        self->m_loaded = std::move(*image);
+                        self->update();
+                    });
 }
 
 void DesktopProductPicture::paintEvent(QPaintEvent*)
@@ -181,12 +182,12 @@ void paint(QPainter& painter, const QPointF& at, const QString& price, const std
 
 // --- DesktopProductCardTile --------------------------------------------------------------
 
-DesktopProductCardTile::DesktopProductCardTile(AppContext& context, QWidget* parent) : QAbstractButton(parent)
+DesktopProductCardTile::DesktopProductCardTile(Pictures& pictures, QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
-    m_picture = new DesktopProductPicture(context, this);
+    m_picture = new DesktopProductPicture(pictures, this);
 }
 
 void DesktopProductCardTile::set(const ProductsCard::Product& product, std::optional<ProductsCard::Status> status,
@@ -276,12 +277,12 @@ void DesktopProductCardTile::paintEvent(QPaintEvent*)
 
 // --- ProductListRow ---------------------------------------------------------------------
 
-ProductListRow::ProductListRow(AppContext& context, QWidget* parent) : QAbstractButton(parent)
+ProductListRow::ProductListRow(Pictures& pictures, QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
-    m_picture = new DesktopProductPicture(context, this);
+    m_picture = new DesktopProductPicture(pictures, this);
 }
 
 void ProductListRow::set(const ProductsCard::Product& product, std::optional<ProductsCard::Status> status,
@@ -440,19 +441,19 @@ void ProductsCardView::apply()
 {
     const Look& l = look();
     const ProductsCard shown = effectiveCard();
-    AppContext& c = context();
+    Pictures& pictures = host().pictures;
     const qsizetype count = shown.products.size();
     while (m_tiles.size() > count)
         delete m_tiles.takeLast();
     while (m_rows.size() > count)
         delete m_rows.takeLast();
     while (m_tiles.size() < count) {
-        auto* tile = new DesktopProductCardTile(c, this);
+        auto* tile = new DesktopProductCardTile(pictures, this);
         connect(tile, &QAbstractButton::clicked, this, [this, tile] { open(tile->product()); });
         m_tiles.append(tile);
     }
     while (m_rows.size() < count) {
-        auto* row = new ProductListRow(c, this);
+        auto* row = new ProductListRow(pictures, this);
         connect(row, &QAbstractButton::clicked, this, [this, row] { open(row->product()); });
         connect(row, &ProductListRow::entered, this, [this, row] {
             m_hovered = row->product().index;

@@ -14,7 +14,7 @@
 
 namespace pelmar {
 
-class AppContext;
+class Pictures;
 class ProductSheetLayer;
 
 // A product picture of any size (the caller sets the frame): the picture
@@ -28,7 +28,7 @@ class DesktopProductPicture : public QWidget {
 public:
     enum class Border { None, Inside, Centred };
 
-    DesktopProductPicture(AppContext& context, QWidget* parent = nullptr);
+    DesktopProductPicture(Pictures& pictures, QWidget* parent = nullptr);
     void set(const std::optional<QUrl>& url, const QString& agentId, const Look& look, bool fit, qreal radius,
              Border border, const QColor& hairline);
 
@@ -44,7 +44,7 @@ protected:
 private:
     void load();
 
-    AppContext& m_context;
+    Pictures& m_pictures;
     std::optional<QUrl> m_url;
     QString m_agentId;
     Look m_look;
@@ -80,7 +80,7 @@ class DesktopProductCardTile : public QAbstractButton {
     Q_OBJECT
 
 public:
-    DesktopProductCardTile(AppContext& context, QWidget* parent = nullptr);
+    DesktopProductCardTile(Pictures& pictures, QWidget* parent = nullptr);
     void set(const ProductsCard::Product& product, std::optional<ProductsCard::Status> status, const QString& agentId,
              const Look& look);
 
@@ -109,7 +109,7 @@ class ProductListRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    ProductListRow(AppContext& context, QWidget* parent = nullptr);
+    ProductListRow(Pictures& pictures, QWidget* parent = nullptr);
     void set(const ProductsCard::Product& product, std::optional<ProductsCard::Status> status, const QString& agentId,
              bool washed, const Look& look);
 

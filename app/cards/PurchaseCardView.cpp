@@ -580,7 +580,7 @@ PurchaseCard PurchaseCardView::shownCard() const
 void PurchaseCardView::startLoads()
 {
     const PurchaseCard& own = *m_card.card;
-    Pictures& pictures = context().pictures();
+    Pictures& pictures = host().pictures;
     std::weak_ptr<State> weak = m_state;
     QPointer<CardViewState> views(&viewState());
     const QString entry = entryId();
@@ -620,7 +620,7 @@ void PurchaseCardView::apply()
 {
     const Look& look = m_panel->look();
     const PurchaseCard shown = shownCard();
-    const bool still = context().theme().reduceMotion();
+    const bool still = host().theme.reduceMotion();
     const QColor ink = ProcessColours::ink(look);
     const QColor grey = ProcessColours::grey(look);
     const PurchaseCard::Texts& texts = PurchaseCard::texts();
@@ -743,7 +743,7 @@ void PurchaseCardView::openCheckout()
         openSecureAddress(shown.url);
         return;
     }
-    openAgentComputer(context(), agentId());
+    openAgentComputer(store(), host().window, agentId());
 }
 
 void PurchaseCardView::allow()
@@ -766,7 +766,7 @@ void PurchaseCardView::deny()
 
 void PurchaseCardView::openComputer()
 {
-    openAgentComputer(context(), agentId());
+    openAgentComputer(store(), host().window, agentId());
 }
 
 void PurchaseCardView::openAppPage()

@@ -84,8 +84,10 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     setAcceptDrops(true);
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
+    // The chat's views hear the store's news of this chat through its control.
+    m_control->follow(context.store(), m_agentId);
     if (!underToLine)
-        setBanner(new DiskBanner(context, this));
+        setBanner(new DiskBanner(context.store(), context.theme(), context.window(), this));
     // Under the To line the composer is there, but does not take the keyboard.
     auto* composer = new Composer(context, *m_control, m_agentId, this);
     composer->setTakesKeys(!underToLine);
@@ -99,29 +101,16 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
 
     AppStore& store = context.store();
     WindowState& window = context.window();
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshHeader();
-    });
+    connect(m_control, &ChatControl::chatAgentChanged, this, &ChatPane::refreshHeader);
     connect(&store, &AppStore::agentsChanged, this, &ChatPane::refreshHeader);
-    connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            onThreadChanged();
-    });
-    connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
-        if (id != m_agentId)
-            return;
-        m_searchedStale = true;
-        if (m_control->findOpen())
-            refreshFind();
-    });
-    connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
-        if (id != m_agentId)
-            return;
-        m_searchedStale = true;
-        if (m_control->findOpen())
-            refreshFind();
-    });
+    connect(m_control, &ChatControl::chatThreadChanged, this, &ChatPane::onThreadChanged);
+    for (auto signal : {&ChatControl::chatTranscriptChanged, &ChatControl::chatOutboxChanged}) {
+        connect(m_control, signal, this, [this] {
+            m_searchedStale = true;
+            if (m_control->findOpen())
+                refreshFind();
+        });
+    }
     connect(m_control, &ChatControl::findOpenChanged, this, [this] {
         refreshFind();
         arrange();
@@ -230,7 +219,7 @@ void ChatPane::refreshHeader()
     const bool wantThread = agent && !m_underToLine && thread;
     if (wantChat) {
         if (!m_header)
-            m_header = new ChatHeader(m_context, *agent, this);
+            m_header = new ChatHeader(m_context, *m_control, *agent, this);
         else
             m_header->setAgent(*agent);
         m_header->show();

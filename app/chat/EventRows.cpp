@@ -240,7 +240,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
     EventLineLayout::Chip chip;
     chip.title = EventRows::exchangeTitle(peers);
     chip.help = EventRows::exchangeHelp(peers);
-    chip.marks = EventRows::exchangeMarks(peers, input.host ? &input.host->context.store() : nullptr);
+    chip.marks = EventRows::exchangeMarks(peers, input.host ? &input.host->store : nullptr);
     chip.spacing = 4;
     chip.act = [peers](const RowPointer& at) {
         if (peers.isEmpty())
@@ -249,8 +249,8 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             EventRows::openExchangePeer(peers.first(), at.host.control);
             return RowClick::handled;
         }
-        if (const auto& hook = at.host.context.viewHooks().exchangeMenu) {
-            hook(peers, at.host.context, at.host.control, at.host.context.theme().look().dark, at.viewport);
+        if (const auto& hook = at.host.viewHooks.exchangeMenu) {
+            hook(peers, at.host.context, at.host.control, at.host.theme.look().dark, at.viewport);
             return RowClick::handled;
         }
         EventRows::exchangeMenu(peers, at.host.control, at.viewport)->popup(QCursor::pos());
@@ -325,7 +325,7 @@ public:
         const QString root = thread.rootId;
         m_spots.append(RowSpot{fill(look), QString(),
                                [root, agentId](const RowPointer& at) {
-                                   at.host.context.store().openThread(root, agentId);
+                                   at.host.store.openThread(root, agentId);
                                    return RowClick::handled;
                                },
                                true, MessageActions::ThreadChin::accessibleText(thread.count)});

@@ -46,7 +46,7 @@ QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url,
 {
     AppStore::FileFacts facts;
     try {
-        auto read = host->context.store().readAttachmentText(url, false);
+        auto read = host->store.readAttachmentText(url, false);
         facts = co_await std::move(read);
     } catch (...) {
         co_return;
@@ -58,11 +58,11 @@ QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url,
         host->relayoutRow(rowId);
 }
 
-QCoro::Task<> fileCardSave(AppContext* context, QString url, QString agentId, QString name, QPointer<QWidget> parent)
+QCoro::Task<> fileCardSave(AppStore* store, QString url, QString agentId, QString name, QPointer<QWidget> parent)
 {
     std::optional<QByteArray> data;
     try {
-        auto read = context->store().readAttachmentImage(url, agentId, fileCardSaveLimit, true);
+        auto read = store->readAttachmentImage(url, agentId, fileCardSaveLimit, true);
         data = co_await std::move(read);
     } catch (...) {
         data.reset();
@@ -134,9 +134,9 @@ QString suggestedName(const QString& name, const QString& url)
     return base;
 }
 
-void save(AppContext& context, const QString& url, const QString& agentId, const QString& name, QWidget* parent)
+void save(AppStore& store, const QString& url, const QString& agentId, const QString& name, QWidget* parent)
 {
-    runDetached(fileCardSave(&context, url, agentId, name, QPointer<QWidget>(parent)));
+    runDetached(fileCardSave(&store, url, agentId, name, QPointer<QWidget>(parent)));
 }
 
 } // namespace FileCard
@@ -179,14 +179,14 @@ FileCardLayout::FileCardLayout(const RowInput& input, const QString& name, const
     if (m_openable) {
         FileItem item{name, url, input.agentId};
         m_spots.append(RowSpot{m_titleRect, QString(), [item](const RowPointer& at) {
-                                   openFileItem(item, at.host.context.viewers());
+                                   openFileItem(item, at.host.viewers);
                                    return RowClick::handled;
                                },
                                true, fileCardTr("Open %1").arg(name)});
     }
     const QString agentId = input.agentId;
     m_spots.append(RowSpot{m_save, fileCardTr("Save %1").arg(name), [url, agentId, name](const RowPointer& at) {
-                               FileCard::save(at.host.context, url, agentId, name, at.viewport);
+                               FileCard::save(at.host.store, url, agentId, name, at.viewport);
                                return RowClick::handled;
                            }});
 }

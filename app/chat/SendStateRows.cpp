@@ -152,8 +152,8 @@ qreal SendStateKind::estimate(const RowInput& input) const
 QWidget* SendStateKind::makeWidget(RowHost& host, QWidget* parent) const
 {
     if (m_failed)
-        return new FailedSendRow(host.context.store(), host.context.theme(), parent);
-    return new QueuedSendRow(host.context.store(), host.context.theme(), parent);
+        return new FailedSendRow(host.store, host.theme, parent);
+    return new QueuedSendRow(host.store, host.theme, parent);
 }
 
 void SendStateKind::bind(QWidget* widget, const RowInput& input) const

@@ -185,16 +185,14 @@ Composer::Composer(AppContext& context, ChatControl& control, QString agentId, Q
         if (m_restored)
             takeCanceledDraft();
     });
-    connect(&store, &AppStore::openThreadChanged, this, [this](const QString& chatId) {
-        if (chatId != m_agentId || m_agentId == newChatKey)
+    connect(&m_control, &ChatControl::chatThreadChanged, this, [this] {
+        if (m_agentId == newChatKey)
             return;
         m_threadRoot = m_context.store().openThread(m_agentId);
         m_field->takeFocusSoon();
         takeCanceledDraft();
     });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id != m_agentId)
-            return;
+    connect(&m_control, &ChatControl::chatAgentChanged, this, [this] {
         const Agent* agent = m_context.store().agent(m_agentId);
         if (agent && m_name != agent->name)
             setName(agent->name);

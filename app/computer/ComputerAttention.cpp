@@ -1,6 +1,5 @@
 #include "app/computer/ComputerAttention.h"
 
-#include "app/state/AppContext.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -46,13 +45,12 @@ void AttentionButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-ComputerAttention::ComputerAttention(AppContext& context, QString agentId, QString name, QString instruction,
+ComputerAttention::ComputerAttention(AppStore& store, Theme& theme, QString agentId, QString name, QString instruction,
                                      QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId))
+    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(std::move(agentId))
 {
     setObjectName(QStringLiteral("computerAttention"));
     setAccessibleName(tr("Needs your attention"));
-    Theme& theme = context.theme();
     m_headline = new QLabel(tr("Needs your attention"), this);
     m_body = new QLabel(bodyFor(name, instruction), this);
     for (QLabel* label : {m_headline, m_body}) {
@@ -86,12 +84,12 @@ QString ComputerAttention::body() const
 void ComputerAttention::answer(bool dismissed)
 {
     // Each press sends its own hand-back; nothing waits on the answer.
-    runDetached(m_context.store().handBackZezidudBox(m_agentId, dismissed));
+    runDetached(m_store.handBackZezidudBox(m_agentId, dismissed));
 }
 
 void ComputerAttention::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QFont headline = look.font(13, QFont::Medium);
     headline.setLetterSpacing(QFont::AbsoluteSpacing, -0.08 * look.scale);
     m_headline->setFont(headline);
@@ -105,7 +103,7 @@ void ComputerAttention::restyle()
 
 int ComputerAttention::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int text = std::max(look.px(40), width - look.px(20));
     return look.px(10) + look.px(18) + look.px(2) + std::max(look.px(18), m_body->heightForWidth(text)) + look.px(10) +
            look.px(24) + look.px(10);
@@ -113,13 +111,13 @@ int ComputerAttention::heightForWidth(int width) const
 
 QSize ComputerAttention::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(280), heightForWidth(width() > 0 ? width() : look.px(280))};
 }
 
 void ComputerAttention::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int pad = look.px(10);
     const int text = std::max(look.px(40), width() - 2 * pad);
     int y = pad;
@@ -138,7 +136,7 @@ void ComputerAttention::resizeEvent(QResizeEvent*)
 
 void ComputerAttention::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = look.pt(14);

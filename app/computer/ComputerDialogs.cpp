@@ -294,7 +294,7 @@ void ComputerDialogCard::buildParts()
     Theme& theme = m_context.theme();
     if (m_dialog.type == ComputerDialog::Type::rebuild) {
         if (!m_progress) {
-            m_progress = new RebuildDialog(m_context, m_dialog.kind, this);
+            m_progress = new RebuildDialog(m_context.store(), m_context.theme(), m_dialog.kind, this);
             m_progress->show();
         }
         if (m_dialog.longer) {

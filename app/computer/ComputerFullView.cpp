@@ -198,7 +198,8 @@ void ComputerFullView::refresh()
         computerFullViewRetire(m_banner);
         m_banner = nullptr;
         if (handoff) {
-            m_banner = new HandoffBanner(m_context, m_open.agentId, name, handoff->instruction, this);
+            m_banner = new HandoffBanner(m_context.store(), m_context.theme(), m_context.window(), m_open.agentId, name,
+                                         handoff->instruction, this);
             m_banner->show();
         }
     }
@@ -211,7 +212,8 @@ void ComputerFullView::refresh()
                 disconnect(m_screen, nullptr, this, nullptr);
             computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
-            m_screen = new ComputerScreenView(m_context, *address, true, m_events, this);
+            m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address, true,
+                                              m_events, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }

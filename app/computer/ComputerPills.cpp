@@ -1,7 +1,6 @@
 #include "app/computer/ComputerPills.h"
 
 #include "app/computer/ComputerBar.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -244,15 +243,15 @@ std::optional<ComputerPills::Pill> ComputerPills::choose(const Facts& facts)
     return pill;
 }
 
-ComputerPills::ComputerPills(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ComputerPills::ComputerPills(AppStore& store, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme)
 {
     setObjectName(QStringLiteral("computerPills"));
-    m_pill = new ProgressPill(context.theme(), this);
+    m_pill = new ProgressPill(theme, this);
     connect(m_pill, &QAbstractButton::clicked, this, [this] {
         if (m_shown && m_shown->opensProgress)
-            m_context.store().rebuild().showProgress();
+            m_store.rebuild().showProgress();
     });
-    AppStore& store = context.store();
     RebuildDriver& driver = store.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::surfaceChanged, &RebuildDriver::migrationChanged,
                         &RebuildDriver::pendingKindChanged})
@@ -263,7 +262,7 @@ ComputerPills::ComputerPills(AppContext& context, QWidget* parent) : QWidget(par
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::Roster | StoreChange::ChatState))
             refresh();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, &ComputerPills::place);
+    connect(&theme, &Theme::lookChanged, this, &ComputerPills::place);
     refresh();
 }
 
@@ -274,7 +273,7 @@ void ComputerPills::setVisible(bool visible)
 
 void ComputerPills::refresh()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const RebuildDriver& driver = store.rebuild();
     Facts facts;
     facts.kind = driver.lock().kind;
@@ -308,7 +307,7 @@ void ComputerPills::resizeEvent(QResizeEvent*)
 
 void ComputerPills::place()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSize size = m_pill->sizeHint();
     m_pill->setGeometry((width() - size.width()) / 2, look.px(12), size.width(), size.height());
     setMask(m_pill->geometry());
@@ -323,7 +322,8 @@ std::optional<QString> DiskBanner::titleFor(const std::optional<QString>& level)
     return RebuildWords::diskTitle(*level == u"hard");
 }
 
-DiskBanner::DiskBanner(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+DiskBanner::DiskBanner(AppStore& store, Theme& theme, WindowState& window, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window)
 {
     setObjectName(QStringLiteral("diskBanner"));
     setAccessibleName(tr("Low disk space"));
@@ -334,16 +334,16 @@ DiskBanner::DiskBanner(AppContext& context, QWidget* parent) : QWidget(parent), 
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_message->setWordWrap(true);
-    m_button = new DiskSaverButton(context.theme(), this);
+    m_button = new DiskSaverButton(theme, this);
     connect(m_button, &QAbstractButton::clicked, this, &DiskBanner::openDiskSaver);
-    connect(&context.store(), qOverload<>(&AppStore::computerChanged), this, &DiskBanner::refresh);
-    followLook(context.theme(), this, [this](const Look&) { refresh(); });
+    connect(&store, qOverload<>(&AppStore::computerChanged), this, &DiskBanner::refresh);
+    followLook(theme, this, [this](const Look&) { refresh(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 std::optional<QString> DiskBanner::title() const
 {
-    return titleFor(m_context.store().diskPressureLevel());
+    return titleFor(m_store.diskPressureLevel());
 }
 
 QString DiskBanner::message() const
@@ -358,14 +358,14 @@ void DiskBanner::openDiskSaver()
         return;
     m_launching = true;
     refresh();
-    runDetached(run(this, m_context));
+    runDetached(run(this, m_store, m_window));
 }
 
-QCoro::Task<> DiskBanner::run(QPointer<DiskBanner> banner, AppContext& context)
+QCoro::Task<> DiskBanner::run(QPointer<DiskBanner> banner, AppStore& from, WindowState& in)
 {
-    QPointer<AppStore> store(&context.store());
-    QPointer<WindowState> window(&context.window());
-    auto find = context.store().ensureDiskSaver();
+    QPointer<AppStore> store(&from);
+    QPointer<WindowState> window(&in);
+    auto find = from.ensureDiskSaver();
     const std::optional<QString> id = co_await std::move(find);
     // The chat opens even when the banner left the screen during the wait.
     if (id && store && window) {
@@ -380,7 +380,7 @@ QCoro::Task<> DiskBanner::run(QPointer<DiskBanner> banner, AppContext& context)
 
 void DiskBanner::refresh()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const std::optional<QString> words = title();
     m_title->setText(words.value_or(QString()));
     m_title->setFont(look.font(12));
@@ -400,7 +400,7 @@ void DiskBanner::refresh()
 
 int DiskBanner::textWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return std::max(look.px(80), width - look.px(12) - look.px(16) - m_button->sizeHint().width() - look.px(10));
 }
 
@@ -408,7 +408,7 @@ int DiskBanner::heightForWidth(int width) const
 {
     if (!title())
         return 0;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int text = textWidth(width);
     const int message = m_message->heightForWidth(text);
     const int lines = look.px(16) + look.px(2) + std::max(message, look.px(18));
@@ -417,14 +417,14 @@ int DiskBanner::heightForWidth(int width) const
 
 QSize DiskBanner::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int w = width() > 0 ? width() : look.px(480);
     return {look.px(300), heightForWidth(w)};
 }
 
 void DiskBanner::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSize button = m_button->sizeHint();
     m_button->setGeometry(width() - look.px(10) - button.width(), (height() - button.height()) / 2, button.width(),
                           button.height());
@@ -440,7 +440,7 @@ void DiskBanner::paintEvent(QPaintEvent*)
 {
     if (!title())
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = look.pt(10);
@@ -466,12 +466,12 @@ ComputerUpdatePill::State ComputerUpdatePill::choose(const Facts& facts)
     return State::none;
 }
 
-ComputerUpdatePill::ComputerUpdatePill(AppContext& context, QWidget* parent) : HandButton(parent), m_context(context)
+ComputerUpdatePill::ComputerUpdatePill(AppStore& store, Theme& theme, WindowState& window, QWidget* parent)
+    : HandButton(parent), m_store(store), m_theme(theme), m_window(window)
 {
     setObjectName(QStringLiteral("computerUpdatePill"));
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, &ComputerUpdatePill::act);
-    AppStore& store = context.store();
     RebuildDriver& driver = store.rebuild();
     for (auto signal : {&RebuildDriver::isUpdateQueuedChanged, &RebuildDriver::inputsChanged,
                         &RebuildDriver::pendingKindChanged, &RebuildDriver::isBlockedChanged,
@@ -481,14 +481,14 @@ ComputerUpdatePill::ComputerUpdatePill(AppContext& context, QWidget* parent) : H
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::Roster | StoreChange::ChatState))
             refresh();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     hide();
     refresh();
 }
 
 void ComputerUpdatePill::refresh()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const RebuildDriver& driver = store.rebuild();
     Facts facts;
     facts.isUpdateQueued = driver.isUpdateQueued();
@@ -518,17 +518,17 @@ void ComputerUpdatePill::refresh()
 void ComputerUpdatePill::act()
 {
     if (m_state == State::queued) {
-        m_context.store().rebuild().cancelQueuedUpdate();
+        m_store.rebuild().cancelQueuedUpdate();
         return;
     }
     const ComputerAsk update{ComputerAsk::Kind::update, false};
-    if (m_context.window().computerAsk() != update)
-        m_context.window().setComputerAsk(update);
+    if (m_window.computerAsk() != update)
+        m_window.setComputerAsk(update);
 }
 
 QSize ComputerUpdatePill::sizeHint() const
 {
-    const int side = m_context.theme().look().px(24);
+    const int side = m_theme.look().px(24);
     return {side, side};
 }
 
@@ -546,7 +546,7 @@ void ComputerUpdatePill::leaveEvent(QEvent*)
 
 void ComputerUpdatePill::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());

@@ -15,9 +15,10 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class ScreenSpinner;
 class Theme;
+class WindowState;
 
 // The ring of a progress pill: a faint full circle and the progress from
 // the top, read as "Progress" and "42%" by accessibility.
@@ -95,7 +96,7 @@ public:
     };
     static std::optional<Pill> choose(const Facts& facts);
 
-    ComputerPills(AppContext& context, QWidget* parent = nullptr);
+    ComputerPills(AppStore& store, Theme& theme, QWidget* parent = nullptr);
 
     const std::optional<Pill>& shown() const { return m_shown; }
     ProgressPill* pill() const { return m_pill; }
@@ -108,7 +109,8 @@ private:
     void refresh();
     void place();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     std::optional<Pill> m_shown;
     ProgressPill* m_pill;
 };
@@ -122,7 +124,7 @@ public:
     // The banner's title for the reported level; none without one.
     static std::optional<QString> titleFor(const std::optional<QString>& level);
 
-    DiskBanner(AppContext& context, QWidget* parent = nullptr);
+    DiskBanner(AppStore& store, Theme& theme, WindowState& window, QWidget* parent = nullptr);
 
     std::optional<QString> title() const;
     bool launching() const { return m_launching; }
@@ -139,11 +141,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static QCoro::Task<> run(QPointer<DiskBanner> banner, AppContext& context);
+    static QCoro::Task<> run(QPointer<DiskBanner> banner, AppStore& store, WindowState& window);
     void refresh();
     int textWidth(int width) const;
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     bool m_launching = false;
     QLabel* m_title;
     QLabel* m_message;
@@ -167,7 +171,7 @@ public:
     };
     static State choose(const Facts& facts);
 
-    explicit ComputerUpdatePill(AppContext& context, QWidget* parent = nullptr);
+    ComputerUpdatePill(AppStore& store, Theme& theme, WindowState& window, QWidget* parent = nullptr);
 
     // Its words (also its tooltip and accessible name), empty with none.
     State state() const { return m_state; }
@@ -183,7 +187,9 @@ private:
     void refresh();
     void act();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     State m_state = State::none;
     bool m_hovering = false;
 };

@@ -335,7 +335,8 @@ void ComputerPreview::refresh()
             m_attention = nullptr;
         }
         if (handoff) {
-            m_attention = new ComputerAttention(m_context, m_agentId, name, handoff->instruction, this);
+            m_attention = new ComputerAttention(m_context.store(), m_context.theme(), m_agentId, name,
+                                                handoff->instruction, this);
             m_attention->show();
         }
         updateGeometry();
@@ -350,7 +351,8 @@ void ComputerPreview::refresh()
     }
     if (address) {
         if (!m_screen) {
-            m_screen = new ComputerScreenView(m_context, *address, false, m_events, m_box);
+            m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address,
+                                              false, m_events, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
             m_screen->show();

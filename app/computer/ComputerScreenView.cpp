@@ -3,7 +3,6 @@
 #include "app/computer/ComputerStreamLog.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/base/Error.h"
@@ -11,14 +10,14 @@
 
 namespace pelmar {
 
-ComputerScreenView::ComputerScreenView(AppContext& context, QString vncUrl, bool interactive,
-                                       std::shared_ptr<ScreenEvents> events, QWidget* parent)
-    : QWidget(parent), m_context(context), m_vncUrl(std::move(vncUrl)), m_interactive(interactive),
-      m_events(events ? std::move(events) : std::make_shared<ScreenEvents>())
+ComputerScreenView::ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl,
+                                       bool interactive, std::shared_ptr<ScreenEvents> events, QWidget* parent)
+    : QWidget(parent), m_store(store), m_sleeper(sleeper), m_clock(clock), m_vncUrl(std::move(vncUrl)),
+      m_interactive(interactive), m_events(events ? std::move(events) : std::make_shared<ScreenEvents>())
 {
     // Nothing is drawn until a screen shows.
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&context.store(), &AppStore::isLiveChanged, this, &ComputerScreenView::restartSearch);
+    connect(&store, &AppStore::isLiveChanged, this, &ComputerScreenView::restartSearch);
     // From the event loop, so the owner hears the first phase.
     QMetaObject::invokeMethod(this, &ComputerScreenView::restartSearch, Qt::QueuedConnection);
 }
@@ -43,7 +42,7 @@ void ComputerScreenView::setVncUrl(const QString& vncUrl)
 
 void ComputerScreenView::restartSearch()
 {
-    const SocketKey key{m_vncUrl, m_context.store().isLive()};
+    const SocketKey key{m_vncUrl, m_store.isLive()};
     if (m_key == key)
         return;
     m_key = key;
@@ -58,7 +57,7 @@ void ComputerScreenView::restartSearch()
 QCoro::Task<> ComputerScreenView::search(QPointer<ComputerScreenView> self, CancelToken token, QString vncUrl)
 {
     while (true) {
-        auto asked = self->m_context.store().screenURL(vncUrl);
+        auto asked = self->m_store.screenURL(vncUrl);
         const std::optional<QUrl> address = co_await std::move(asked);
         if (!self || token.isCancelled())
             co_return;
@@ -70,7 +69,7 @@ QCoro::Task<> ComputerScreenView::search(QPointer<ComputerScreenView> self, Canc
             if (self->m_tries >= maxTries)
                 co_return;
             try {
-                auto wait = self->m_context.sleeper().sleep(std::chrono::milliseconds(retryMs), token);
+                auto wait = self->m_sleeper.sleep(std::chrono::milliseconds(retryMs), token);
                 co_await std::move(wait);
             } catch (const CancelledError&) {
                 co_return;
@@ -95,7 +94,7 @@ void ComputerScreenView::useSocket(const QUrl& socket)
         m_live->hide();
         m_live->deleteLater();
     }
-    auto* live = new LiveScreen(socket, !m_interactive, m_interactive, m_events, nullptr, m_context.clock(), this);
+    auto* live = new LiveScreen(socket, !m_interactive, m_interactive, m_events, nullptr, m_clock, this);
     m_live = live;
     connect(live, &LiveScreen::phaseWritten, this, &ComputerScreenView::phaseWritten);
     live->setGeometry(rect());

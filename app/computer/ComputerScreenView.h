@@ -13,9 +13,11 @@
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class Clock;
 class LiveScreen;
 class ScreenEvents;
+class Sleeper;
 
 // Where a computer's screen goes: asks the store for the screen's socket
 // (up to 20 tries, 3 s apart on the sleeper; the search starts again when
@@ -29,8 +31,8 @@ public:
     static constexpr int maxTries = 20;
     static constexpr int retryMs = 3000;
 
-    ComputerScreenView(AppContext& context, QString vncUrl, bool interactive, std::shared_ptr<ScreenEvents> events,
-                       QWidget* parent = nullptr);
+    ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl, bool interactive,
+                       std::shared_ptr<ScreenEvents> events, QWidget* parent = nullptr);
     ~ComputerScreenView() override;
 
     const QString& vncUrl() const { return m_vncUrl; }
@@ -58,7 +60,9 @@ private:
     void useSocket(const QUrl& socket);
     static QCoro::Task<> search(QPointer<ComputerScreenView> self, CancelToken token, QString vncUrl);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Sleeper& m_sleeper;
+    Clock& m_clock;
     QString m_vncUrl;
     bool m_interactive;
     std::shared_ptr<ScreenEvents> m_events;

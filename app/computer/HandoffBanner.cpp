@@ -1,6 +1,5 @@
 #include "app/computer/HandoffBanner.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -100,18 +99,19 @@ void HandoffBannerButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-HandoffBanner::HandoffBanner(AppContext& context, QString agentId, QString name, QString instruction,
-                             QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_text(textFor(name, instruction))
+HandoffBanner::HandoffBanner(AppStore& store, Theme& theme, WindowState& window, QString agentId, QString name,
+                             QString instruction, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_agentId(std::move(agentId)),
+      m_text(textFor(name, instruction))
 {
     setObjectName(QStringLiteral("handoffBanner"));
     setToolTip(m_text);
     setAccessibleName(m_text);
-    m_skip = new HandoffBannerButton(context.theme(), tr("Skip this step"), false, this);
-    m_done = new HandoffBannerButton(context.theme(), tr("I'm done, continue"), true, this);
+    m_skip = new HandoffBannerButton(theme, tr("Skip this step"), false, this);
+    m_done = new HandoffBannerButton(theme, tr("I'm done, continue"), true, this);
     connect(m_skip, &QAbstractButton::clicked, this, &HandoffBanner::skipStep);
     connect(m_done, &QAbstractButton::clicked, this, &HandoffBanner::finishStep);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         update();
     });
@@ -138,13 +138,13 @@ void HandoffBanner::finishStep()
 void HandoffBanner::answer(bool dismissed)
 {
     // The call goes on its own; the view closes at once.
-    runDetached(m_context.store().handBackZezidudBox(m_agentId, dismissed));
-    m_context.window().closeComputer();
+    runDetached(m_store.handBackZezidudBox(m_agentId, dismissed));
+    m_window.closeComputer();
 }
 
 int HandoffBanner::textWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int buttons = m_skip->sizeHint().width() + m_done->sizeHint().width() + look.px(handoffButtonGap);
     return std::max(0, width - look.px(handoffPadLeading) - look.px(handoffPadTrailing) - look.px(handoffGap)
                            - buttons);
@@ -152,7 +152,7 @@ int HandoffBanner::textWidth(int width) const
 
 QStringList HandoffBanner::lines(int width) const
 {
-    const QFont font = m_context.theme().look().font(13);
+    const QFont font = m_theme.look().font(13);
     const QFontMetrics metrics(font);
     // Single lines of the text as the user wrote them flow together.
     QString flat = m_text;
@@ -183,7 +183,7 @@ QSize HandoffBanner::sizeHint() const
 
 int HandoffBanner::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int textLines = std::max<qsizetype>(1, lines(textWidth(width)).size());
     const int content = std::max(look.px(handoffLineHeight) * textLines, m_done->sizeHint().height());
     return content + look.px(handoffPadTop) + look.px(handoffPadBottom);
@@ -191,7 +191,7 @@ int HandoffBanner::heightForWidth(int width) const
 
 void HandoffBanner::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSize done = m_done->sizeHint();
     const QSize skip = m_skip->sizeHint();
     const int right = width() - look.px(handoffPadTrailing);
@@ -203,7 +203,7 @@ void HandoffBanner::resizeEvent(QResizeEvent*)
 
 void HandoffBanner::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

@@ -8,8 +8,9 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class Theme;
+class WindowState;
 
 // One answer of the hand-off banner: white-ish when primary, glassy
 // otherwise; never squeezed.
@@ -47,8 +48,8 @@ class HandoffBanner final : public QWidget {
     Q_OBJECT
 
 public:
-    HandoffBanner(AppContext& context, QString agentId, QString name, QString instruction,
-                  QWidget* parent = nullptr);
+    HandoffBanner(AppStore& store, Theme& theme, WindowState& window, QString agentId, QString name,
+                  QString instruction, QWidget* parent = nullptr);
 
     // The instruction when it has words, else "<name> needs you".
     static QString textFor(const QString& name, const QString& instruction);
@@ -74,7 +75,9 @@ private:
     QStringList lines(int textWidth) const;
     int textWidth(int width) const;
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     QString m_agentId;
     QString m_text;
     HandoffBannerButton* m_skip;

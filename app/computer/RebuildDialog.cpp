@@ -2,7 +2,6 @@
 
 #include "app/computer/ComputerBar.h"
 #include "app/computer/DialogCard.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -54,10 +53,10 @@ double RebuildProgressMemory::take(const QString& key, double progress)
 
 // --- Step row -----------------------------------------------------------------
 
-RebuildStepRow::RebuildStepRow(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+RebuildStepRow::RebuildStepRow(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
 {
-    const Look& look = context.theme().look();
-    m_spinner = new ScreenSpinner(context.theme(), DialogSurface::text(look), 13, 1.0, this);
+    const Look& look = theme.look();
+    m_spinner = new ScreenSpinner(theme, DialogSurface::text(look), 13, 1.0, this);
     m_spinner->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -74,12 +73,12 @@ void RebuildStepRow::setStep(const RebuildSteps::Step& step)
 
 QSize RebuildStepRow::sizeHint() const
 {
-    return {m_context.theme().look().px(200), m_context.theme().look().px(18)};
+    return {m_theme.look().px(200), m_theme.look().px(18)};
 }
 
 void RebuildStepRow::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSize spinner = m_spinner->sizeHint();
     const int box = look.px(18);
     m_spinner->setGeometry((box - spinner.width()) / 2, (height() - spinner.height()) / 2, spinner.width(),
@@ -88,7 +87,7 @@ void RebuildStepRow::resizeEvent(QResizeEvent*)
 
 void RebuildStepRow::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double box = look.pt(18);
@@ -109,8 +108,8 @@ void RebuildStepRow::paintEvent(QPaintEvent*)
 
 // --- Progress row -------------------------------------------------------------
 
-RebuildProgressRow::RebuildProgressRow(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ease(new QVariantAnimation(this))
+RebuildProgressRow::RebuildProgressRow(Theme& theme, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_ease(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(percentText(0));
@@ -134,7 +133,7 @@ void RebuildProgressRow::setProgress(double progress)
     m_progress = progress;
     setAccessibleName(percentText(progress));
     m_ease->stop();
-    if (isVisible() && !m_context.theme().reduceMotion()) {
+    if (isVisible() && !m_theme.reduceMotion()) {
         m_ease->setStartValue(m_drawn);
         m_ease->setEndValue(progress);
         m_ease->start();
@@ -146,12 +145,12 @@ void RebuildProgressRow::setProgress(double progress)
 
 QSize RebuildProgressRow::sizeHint() const
 {
-    return {m_context.theme().look().px(200), m_context.theme().look().px(18)};
+    return {m_theme.look().px(200), m_theme.look().px(18)};
 }
 
 void RebuildProgressRow::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = look.font(13);
@@ -178,8 +177,8 @@ void RebuildProgressRow::paintEvent(QPaintEvent*)
 
 // --- The dialog -----------------------------------------------------------------
 
-RebuildDialog::RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidget* parent)
-    : QWidget(parent), m_context(context), m_kind(kind)
+RebuildDialog::RebuildDialog(AppStore& store, Theme& theme, RebuildLock::Kind kind, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_kind(kind)
 {
     setObjectName(QStringLiteral("rebuildDialog"));
     auto* column = new QVBoxLayout(this);
@@ -213,7 +212,7 @@ RebuildDialog::RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidge
     auto* inner = new QVBoxLayout(m_content);
     m_steps = new QVBoxLayout;
     inner->addLayout(m_steps);
-    m_progress = new RebuildProgressRow(context, m_content);
+    m_progress = new RebuildProgressRow(theme, m_content);
     inner->addWidget(m_progress);
     m_area->setWidget(m_content);
     // The list lies on the dialog's surface.
@@ -225,12 +224,13 @@ RebuildDialog::RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidge
     auto* row = new QHBoxLayout;
     row->setObjectName(QStringLiteral("rebuildButtonRow"));
     row->addStretch(1);
-    m_button = new DialogButton(context.theme(), RebuildWords::continueInBackground(), DialogButton::Style::neutral,
-                                true, false, [&context] { context.store().rebuild().continueInBackground(); }, this);
+    m_button = new DialogButton(
+        theme, RebuildWords::continueInBackground(), DialogButton::Style::neutral, true, false,
+        [&store] { store.rebuild().continueInBackground(); }, this);
     row->addWidget(m_button);
     column->addLayout(row);
 
-    connect(&context.theme(), &Theme::lookChanged, this, &RebuildDialog::restyle);
+    connect(&theme, &Theme::lookChanged, this, &RebuildDialog::restyle);
     restyle();
     refresh();
 }
@@ -247,7 +247,7 @@ QString RebuildDialog::title() const
 
 void RebuildDialog::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     setFixedWidth(look.px(rebuildDialogWidth));
     QFont title = look.font(14, QFont::DemiBold);
     title.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * look.scale);
@@ -274,14 +274,14 @@ void RebuildDialog::restyle()
 
 void RebuildDialog::refresh()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const RebuildSteps steps = store.rebuildSteps(m_kind);
     const QString key = progressKey(m_kind, store.rebuild().lock().operationId);
     m_shown = m_memory.take(key, steps.progress);
     m_progress->setProgress(m_shown);
 
     while (m_rows.size() < steps.steps.size()) {
-        auto* row = new RebuildStepRow(m_context, m_content);
+        auto* row = new RebuildStepRow(m_theme, m_content);
         m_steps->addWidget(row);
         m_rows.append(row);
     }
@@ -294,7 +294,7 @@ void RebuildDialog::refresh()
         m_rows[i]->setStep(steps.steps[i]);
 
     // The list's area is as tall as its content, up to 368 points.
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_content->adjustSize();
     const int content = m_content->layout()->sizeHint().height();
     m_area->setFixedHeight(std::min(content, look.px(rebuildStepsMaxHeight)));
@@ -303,7 +303,7 @@ void RebuildDialog::refresh()
 void RebuildDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    DialogSurface::paint(painter, rect(), m_context.theme().look());
+    DialogSurface::paint(painter, rect(), m_theme.look());
 }
 
 } // namespace pelmar

@@ -14,9 +14,10 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class DialogButton;
 class ScreenSpinner;
+class Theme;
 
 // The highest progress shown per progress key ("kind:operationId"): within
 // one operation the bar never moves back; a new key starts from the store.
@@ -32,7 +33,7 @@ class RebuildStepRow final : public QWidget {
     Q_OBJECT
 
 public:
-    RebuildStepRow(AppContext& context, QWidget* parent = nullptr);
+    explicit RebuildStepRow(Theme& theme, QWidget* parent = nullptr);
     void setStep(const RebuildSteps::Step& step);
     const RebuildSteps::Step& step() const { return m_step; }
     QSize sizeHint() const override;
@@ -42,7 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     RebuildSteps::Step m_step;
     ScreenSpinner* m_spinner;
 };
@@ -52,7 +53,7 @@ class RebuildProgressRow final : public QWidget {
     Q_OBJECT
 
 public:
-    RebuildProgressRow(AppContext& context, QWidget* parent = nullptr);
+    explicit RebuildProgressRow(Theme& theme, QWidget* parent = nullptr);
     // The percentage changes at once; the bar eases there over 0.2 s once
     // it is on screen (at once under Reduce Motion).
     void setProgress(double progress);
@@ -67,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     double m_progress = 0;
     double m_drawn = 0;
     QVariantAnimation* m_ease;
@@ -79,7 +80,7 @@ class RebuildDialog final : public QWidget {
     Q_OBJECT
 
 public:
-    RebuildDialog(AppContext& context, RebuildLock::Kind kind, QWidget* parent = nullptr);
+    RebuildDialog(AppStore& store, Theme& theme, RebuildLock::Kind kind, QWidget* parent = nullptr);
 
     RebuildLock::Kind kind() const { return m_kind; }
     // "update:" and the lock's operation id (empty while it has none).
@@ -101,7 +102,8 @@ protected:
 private:
     void restyle();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     RebuildLock::Kind m_kind;
     RebuildProgressMemory m_memory;
     double m_shown = 0;

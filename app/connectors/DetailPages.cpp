@@ -529,10 +529,13 @@ void PluginPages::refresh()
         m_content = new DetailPagesScroller(theme, new ServerPage(m_context, *next.server), this);
         break;
     case Resolution::Kind::setup:
-        m_content = new DetailPagesScroller(theme, new SetupPage(m_context, *next.entry, next.editing), this);
+        m_content = new DetailPagesScroller(
+            theme, new SetupPage(m_context.theme(), m_context.plugins(), m_context.window(), *next.entry, next.editing),
+            this);
         break;
     case Resolution::Kind::skill:
-        m_content = new DetailPagesScroller(theme, new SkillPage(m_context, *next.skill), this);
+        m_content = new DetailPagesScroller(
+            theme, new SkillPage(m_context.theme(), m_context.plugins(), m_context.window(), *next.skill), this);
         break;
     case Resolution::Kind::missing:
         break;

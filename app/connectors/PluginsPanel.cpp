@@ -72,10 +72,10 @@ void pluginsPanelCapsule(QPainter& painter, const QRectF& box, const QColor& fil
 
 // --- PluginsSearch -------------------------------------------------------------------------------
 
-PluginsSearch::PluginsSearch(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+PluginsSearch::PluginsSearch(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins)
 {
-    Theme& theme = context.theme();
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* line = new QHBoxLayout(this);
     line->addSpacing(theme.look().px(16));
@@ -90,17 +90,15 @@ PluginsSearch::PluginsSearch(AppContext& context, QWidget* parent) : QWidget(par
     m_clear->setVisible(!model.query().isEmpty());
     line->addWidget(m_field, 1);
     line->addWidget(m_clear);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_context.plugins().model().setQuery(text);
-    });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_context.plugins().model().setQuery(QString()); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_plugins.model().setQuery(text); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_plugins.model().setQuery(QString()); });
     connect(&model, &PluginsModel::queryChanged, this, [this] {
-        const QString& query = m_context.plugins().model().query();
+        const QString& query = m_plugins.model().query();
         if (m_field->text() != query)
             m_field->setText(query);
         m_clear->setVisible(!query.isEmpty());
     });
-    connect(&context.plugins(), &PluginsState::searchFocusChanged, this, &PluginsSearch::takeFocus);
+    connect(&plugins, &PluginsState::searchFocusChanged, this, &PluginsSearch::takeFocus);
     followLook(theme, this, [this, line](const Look& look) {
         line->setContentsMargins(look.px(12), 0, look.px(12), 0);
         line->setSpacing(look.px(6));
@@ -151,7 +149,7 @@ void PluginsSearch::mousePressEvent(QMouseEvent* event)
 
 void PluginsSearch::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     pluginsPanelCapsule(painter, QRectF(rect()), look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255),
@@ -183,23 +181,24 @@ std::pair<QString, bool> CategoryButton::label(const PluginsModel& model)
     return {QStringLiteral("All Categories"), false};
 }
 
-CategoryButton::CategoryButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+CategoryButton::CategoryButton(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_plugins(plugins)
 {
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QStringLiteral("Category"));
     setHandCursor(this);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     for (auto signal : {&PluginsModel::categoryChanged, &PluginsModel::catalogChanged, &PluginsModel::tabChanged})
         connect(&model, signal, this, &CategoryButton::follow);
     connect(this, &QAbstractButton::clicked, this, &CategoryButton::openMenu);
-    followLook(context.theme(), this, [this](const Look&) { follow(); });
+    followLook(theme, this, [this](const Look&) { follow(); });
 }
 
 void CategoryButton::follow()
 {
-    const PluginsModel& model = m_context.plugins().model();
+    const PluginsModel& model = m_plugins.model();
     setText(label(model).first);
     setAccessibleDescription(text());
     setVisible(model.tab() == PluginsModel::Tab::marketplace);
@@ -209,7 +208,7 @@ void CategoryButton::follow()
 
 QSize CategoryButton::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal words = QFontMetricsF(look.font(13)).horizontalAdvance(text());
     return {int(std::ceil(look.pt(28) + words + look.pt(6) + look.pt(9))), look.px(32)};
 }
@@ -223,13 +222,13 @@ bool CategoryButton::event(QEvent* event)
 
 void CategoryButton::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = underMouse() ? look.byScheme(38, 244)
                                      : (look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255));
     pluginsPanelCapsule(painter, QRectF(rect()), fill, look.ink(0.12), look.pt(1));
-    const bool chosen = label(m_context.plugins().model()).second;
+    const bool chosen = label(m_plugins.model()).second;
     const QFont font = look.font(13);
     painter.setFont(font);
     painter.setPen(chosen ? look.ink() : look.ink(0.6));
@@ -242,12 +241,12 @@ void CategoryButton::paintEvent(QPaintEvent*)
 
 void CategoryButton::openMenu()
 {
-    PluginsModel& model = m_context.plugins().model();
+    PluginsModel& model = m_plugins.model();
     delete m_menu;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setTitle(QStringLiteral("Category"));
-    menu->setMinimumWidth(std::max(width(), m_context.theme().look().px(180)));
+    menu->setMinimumWidth(std::max(width(), m_theme.look().px(180)));
     QAction* positioned = nullptr;
     const QList<Item> list = items(model);
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -258,7 +257,7 @@ void CategoryButton::openMenu()
         if (item.checked)
             positioned = action;
         const std::optional<QString> key = item.key;
-        connect(action, &QAction::triggered, this, [this, key] { m_context.plugins().model().setCategory(key); });
+        connect(action, &QAction::triggered, this, [this, key] { m_plugins.model().setCategory(key); });
         if (i == 0)
             menu->addSeparator();
     }
@@ -269,8 +268,8 @@ void CategoryButton::openMenu()
 
 // --- GlassSegments -------------------------------------------------------------------------------
 
-GlassSegments::GlassSegments(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_glide(new QVariantAnimation(this))
+GlassSegments::GlassSegments(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins), m_glide(new QVariantAnimation(this))
 {
     setAccessibleName(QStringLiteral("Show"));
     setCursor(Qt::PointingHandCursor);
@@ -281,12 +280,12 @@ GlassSegments::GlassSegments(AppContext& context, QWidget* parent)
         m_thumb = value.toDouble();
         update();
     });
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     m_thumb = model.tab() == PluginsModel::Tab::yours ? 1 : 0;
     connect(&model, &PluginsModel::tabChanged, this, [this] {
-        const qreal target = m_context.plugins().model().tab() == PluginsModel::Tab::yours ? 1 : 0;
+        const qreal target = m_plugins.model().tab() == PluginsModel::Tab::yours ? 1 : 0;
         m_glide->stop();
-        if (m_context.theme().reduceMotion() || !isVisible()) {
+        if (m_theme.reduceMotion() || !isVisible()) {
             m_thumb = target;
             update();
             return;
@@ -295,7 +294,7 @@ GlassSegments::GlassSegments(AppContext& context, QWidget* parent)
         m_glide->setEndValue(target);
         m_glide->start();
     });
-    followLook(context.theme(), this, [this](const Look& look) {
+    followLook(theme, this, [this](const Look& look) {
         setFixedHeight(look.px(34));
         update();
     });
@@ -303,7 +302,7 @@ GlassSegments::GlassSegments(AppContext& context, QWidget* parent)
 
 QSize GlassSegments::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(220), look.px(34)};
 }
 
@@ -316,13 +315,13 @@ void GlassSegments::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!rect().contains(event->position().toPoint()))
         return;
-    m_context.plugins().model().setTab(segmentAt(event->position().toPoint()) == 0 ? PluginsModel::Tab::marketplace
-                                                                                  : PluginsModel::Tab::yours);
+    m_plugins.model().setTab(segmentAt(event->position().toPoint()) == 0 ? PluginsModel::Tab::marketplace
+                                                                         : PluginsModel::Tab::yours);
 }
 
 void GlassSegments::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0, look.pt(1), 0, -look.pt(1));
@@ -341,7 +340,7 @@ void GlassSegments::paintEvent(QPaintEvent*)
         painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
         Capsule::draw(painter, thumb);
     }
-    const bool yours = m_context.plugins().model().tab() == PluginsModel::Tab::yours;
+    const bool yours = m_plugins.model().tab() == PluginsModel::Tab::yours;
     painter.setFont(look.font(13));
     painter.setPen(yours ? look.ink(0.4) : look.ink());
     painter.drawText(QRectF(track.left(), track.top(), half, track.height()), Qt::AlignCenter,
@@ -389,9 +388,9 @@ QString PanelHead::title(const PluginsModel::Page& page, const PluginsModel& mod
     return {};
 }
 
-PanelHead::PanelHead(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+PanelHead::PanelHead(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins)
 {
-    Theme& theme = context.theme();
     auto* line = new QHBoxLayout(this);
     m_back = new GlassDiscButton(theme, QStringLiteral("chevron.left"), QStringLiteral("Back"), 32, false, this);
     m_title = new LineText(theme, 17, QFont::Medium, this);
@@ -401,15 +400,15 @@ PanelHead::PanelHead(AppContext& context, QWidget* parent) : QWidget(parent), m_
     line->addSpacing(theme.look().px(12));
     line->addWidget(m_close);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
-        PluginsModel& model = m_context.plugins().model();
+        PluginsModel& model = m_plugins.model();
         QList<PluginsModel::Page> path = model.path();
         if (path.isEmpty())
             return;
         path.removeLast();
         model.setPath(path);
     });
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.plugins().close(); });
-    PluginsModel& model = context.plugins().model();
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_plugins.close(); });
+    PluginsModel& model = plugins.model();
     for (auto signal : {&PluginsModel::pathChanged, &PluginsModel::catalogChanged, &PluginsModel::serversChanged,
                         &PluginsModel::skillsChanged})
         connect(&model, signal, this, &PanelHead::follow);
@@ -422,7 +421,7 @@ PanelHead::PanelHead(AppContext& context, QWidget* parent) : QWidget(parent), m_
 
 void PanelHead::follow()
 {
-    const PluginsModel& model = m_context.plugins().model();
+    const PluginsModel& model = m_plugins.model();
     const bool onPage = !model.path().isEmpty();
     m_back->setVisible(onPage);
     m_title->setText(onPage ? title(model.path().constLast(), model) : QStringLiteral("Connectors"));
@@ -430,18 +429,18 @@ void PanelHead::follow()
 
 // --- PluginsBar ----------------------------------------------------------------------------------
 
-PluginsBar::PluginsBar(AppContext& context, QWidget* parent) : QWidget(parent)
+PluginsBar::PluginsBar(Theme& theme, PluginsState& plugins, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     auto* line = new QHBoxLayout;
-    m_search = new PluginsSearch(context, this);
-    m_category = new CategoryButton(context, this);
-    m_segments = new GlassSegments(context, this);
+    m_search = new PluginsSearch(theme, plugins, this);
+    m_category = new CategoryButton(theme, plugins, this);
+    m_segments = new GlassSegments(theme, plugins, this);
     line->addWidget(m_search, 1);
     line->addWidget(m_category);
     column->addLayout(line);
     column->addWidget(m_segments);
-    followLook(context.theme(), this, [column, line](const Look& look) {
+    followLook(theme, this, [column, line](const Look& look) {
         column->setContentsMargins(look.px(24), look.px(14), look.px(24), look.px(4));
         column->setSpacing(look.px(14));
         line->setSpacing(look.px(8));
@@ -456,8 +455,8 @@ PluginsPanel::PluginsPanel(AppContext& context, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_head = new PanelHead(context, this);
-    m_bar = new PluginsBar(context, this);
+    m_head = new PanelHead(context.theme(), context.plugins(), this);
+    m_bar = new PluginsBar(context.theme(), context.plugins(), this);
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);

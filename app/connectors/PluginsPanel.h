@@ -22,6 +22,7 @@ class LineText;
 class NoticeBar;
 class PluginPages;
 class PluginsList;
+class PluginsState;
 class Theme;
 
 // The search capsule over the lists: edits the model's query, shows a clear
@@ -31,7 +32,7 @@ class PluginsSearch : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PluginsSearch(AppContext& context, QWidget* parent = nullptr);
+    PluginsSearch(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     QLineEdit* field() const { return m_field; }
     QAbstractButton* clearButton() const { return m_clear; }
 
@@ -43,7 +44,8 @@ protected:
 private:
     void takeFocus();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     QLineEdit* m_field;
     QAbstractButton* m_clear;
     bool m_selectsOnFocus = false;
@@ -66,7 +68,7 @@ public:
     // The label, and whether a section is chosen.
     static std::pair<QString, bool> label(const PluginsModel& model);
 
-    explicit CategoryButton(AppContext& context, QWidget* parent = nullptr);
+    CategoryButton(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     // Builds the menu afresh and pops it up over the chosen item.
     void openMenu();
     QMenu* menu() const { return m_menu; }
@@ -79,7 +81,8 @@ protected:
 private:
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     QPointer<QMenu> m_menu;
 };
 
@@ -89,7 +92,7 @@ class GlassSegments : public QWidget {
     Q_OBJECT
 
 public:
-    explicit GlassSegments(AppContext& context, QWidget* parent = nullptr);
+    GlassSegments(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     // The segment under a point: 0 "Available", 1 "Yours".
     int segmentAt(const QPoint& point) const;
     QSize sizeHint() const override;
@@ -99,7 +102,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     QVariantAnimation* m_glide;
     qreal m_thumb = 0;
 };
@@ -114,7 +118,7 @@ public:
     // nothing matches.
     static QString title(const PluginsModel::Page& page, const PluginsModel& model);
 
-    explicit PanelHead(AppContext& context, QWidget* parent = nullptr);
+    PanelHead(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     LineText* titleText() const { return m_title; }
     GlassDiscButton* backButton() const { return m_back; }
     GlassDiscButton* closeButton() const { return m_close; }
@@ -122,7 +126,8 @@ public:
 private:
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     GlassDiscButton* m_back;
     LineText* m_title;
     GlassDiscButton* m_close;
@@ -133,7 +138,7 @@ class PluginsBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PluginsBar(AppContext& context, QWidget* parent = nullptr);
+    PluginsBar(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     PluginsSearch* search() const { return m_search; }
     CategoryButton* category() const { return m_category; }
     GlassSegments* segments() const { return m_segments; }

@@ -3,7 +3,6 @@
 #include "app/connectors/LineText.h"
 #include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -117,11 +116,11 @@ void SetupField::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
 }
 
-SetupPage::SetupPage(AppContext& context, PluginEntry entry, bool editing, QWidget* parent)
-    : QWidget(parent), m_context(context), m_entry(std::move(entry)),
+SetupPage::SetupPage(Theme& theme, PluginsState& plugins, WindowState& window, PluginEntry entry, bool editing,
+                     QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins), m_window(window), m_entry(std::move(entry)),
       m_fieldList(m_entry.fields.value_or(QList<PluginEntry::Field>()))
 {
-    Theme& theme = context.theme();
     const Look& look = theme.look();
     m_form.editing = editing;
     m_form.start(m_fieldList);
@@ -177,7 +176,7 @@ SetupPage::SetupPage(AppContext& context, PluginEntry entry, bool editing, QWidg
     foot->addWidget(m_pill);
     column->addLayout(foot);
     column->addStretch(1);
-    connect(&context.plugins().model(), &PluginsModel::busyChanged, this, &SetupPage::refresh);
+    connect(&plugins.model(), &PluginsModel::busyChanged, this, &SetupPage::refresh);
     refresh();
 }
 
@@ -209,12 +208,12 @@ void SetupPage::refresh()
     const bool showMissing = m_form.tried && !missing.isEmpty();
     m_missing->setText(showMissing ? Plugins::fillInRequiredText(missing.size()) : QString());
     m_missing->setVisible(showMissing);
-    m_pill->setDisabled(m_context.plugins().model().busy() > 0);
+    m_pill->setDisabled(m_plugins.model().busy() > 0);
 }
 
 void SetupPage::submit()
 {
-    PluginsModel& model = m_context.plugins().model();
+    PluginsModel& model = m_plugins.model();
     m_form.tried = true;
     const bool missing = !Plugins::missingRequiredFields(m_fieldList, m_form.values).isEmpty();
     refresh();
@@ -232,7 +231,7 @@ void SetupPage::submit()
         else
             m_form.values.insert(field->field().key, field->text());
     }
-    runDetached(setupPageSave(&model, std::move(*values), &m_context.window()));
+    runDetached(setupPageSave(&model, std::move(*values), &m_window));
     refresh();
 }
 

@@ -8,10 +8,11 @@
 
 namespace pelmar {
 
-class AppContext;
 class LineText;
 class PluginPill;
+class PluginsState;
 class Theme;
+class WindowState;
 
 // One setup value's field: masked for a secret, its placeholder (else its
 // key) as prompt; its border red when invalid, blue while focused.
@@ -48,7 +49,8 @@ class SetupPage : public QWidget {
     Q_OBJECT
 
 public:
-    SetupPage(AppContext& context, PluginEntry entry, bool editing, QWidget* parent = nullptr);
+    SetupPage(Theme& theme, PluginsState& plugins, WindowState& window, PluginEntry entry, bool editing,
+              QWidget* parent = nullptr);
 
     QList<SetupField*> fields() const { return m_fields; }
     PluginPill* pill() const { return m_pill; }
@@ -61,7 +63,9 @@ public:
 private:
     void refresh();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
+    WindowState& m_window;
     PluginEntry m_entry;
     QList<PluginEntry::Field> m_fieldList;
     Plugins::SetupForm m_form;

@@ -4,7 +4,6 @@
 #include "app/connectors/PageCards.h"
 #include "app/connectors/PluginMarks.h"
 #include "app/kit/PlateGroup.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -133,10 +132,10 @@ bool SkillField::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-SkillPage::SkillPage(AppContext& context, AgentSkill skill, QWidget* parent)
-    : QWidget(parent), m_context(context), m_skill(std::move(skill)), m_managed(m_skill.source == u"managed")
+SkillPage::SkillPage(Theme& theme, PluginsState& plugins, WindowState& window, AgentSkill skill, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins), m_window(window), m_skill(std::move(skill)),
+      m_managed(m_skill.source == u"managed")
 {
-    Theme& theme = context.theme();
     const Look& look = theme.look();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -195,14 +194,14 @@ SkillPage::SkillPage(AppContext& context, AgentSkill skill, QWidget* parent)
         m_delete = new PlateActionRow(theme, QStringLiteral("Delete skill"), true, false, group);
         group->addRow(m_delete);
         connect(m_delete, &QAbstractButton::clicked, this, [this] {
-            if (const std::optional<QString>& agent = m_context.window().selected())
-                runDetached(m_context.plugins().model().deleteSkill(m_skill, *agent));
+            if (const std::optional<QString>& agent = m_window.selected())
+                runDetached(m_plugins.model().deleteSkill(m_skill, *agent));
         });
         m_deleteGroup = group;
         column->addWidget(group);
     }
     column->addStretch(1);
-    connect(&context.window(), &WindowState::selectedChanged, this, &SkillPage::refresh);
+    connect(&window, &WindowState::selectedChanged, this, &SkillPage::refresh);
     refresh();
 }
 
@@ -236,8 +235,8 @@ bool SkillPage::canSave() const
 {
     const bool changed = m_name->text() != m_skill.name || m_description->text() != m_skill.description ||
                          m_instructions->text() != m_skill.body;
-    return Plugins::canSaveSkill(m_context.window().selected().has_value(), changed, m_name->text(),
-                                 m_description->text(), m_instructions->text(), m_working);
+    return Plugins::canSaveSkill(m_window.selected().has_value(), changed, m_name->text(), m_description->text(),
+                                 m_instructions->text(), m_working);
 }
 
 void SkillPage::refresh()
@@ -246,17 +245,17 @@ void SkillPage::refresh()
     if (m_save)
         m_save->setDisabled(!canSave());
     if (m_deleteGroup)
-        m_deleteGroup->setVisible(m_context.window().selected().has_value() && m_skill.source == u"workflow");
+        m_deleteGroup->setVisible(m_window.selected().has_value() && m_skill.source == u"workflow");
 }
 
 void SkillPage::save()
 {
-    const std::optional<QString> agent = m_context.window().selected();
+    const std::optional<QString> agent = m_window.selected();
     if (!agent || !canSave())
         return;
     m_working = true;
     refresh();
-    runDetached(saveFor(this, &m_context.plugins().model(), m_skill, m_name->text(), m_description->text(),
+    runDetached(saveFor(this, &m_plugins.model(), m_skill, m_name->text(), m_description->text(),
                         m_instructions->text(), *agent));
 }
 

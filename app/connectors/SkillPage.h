@@ -9,12 +9,13 @@ class QPlainTextEdit;
 
 namespace pelmar {
 
-class AppContext;
 class Description;
 class LineText;
-class PluginPill;
 class PlateActionRow;
+class PluginPill;
+class PluginsState;
 class Theme;
+class WindowState;
 
 // One labelled field of the skill page: a line, or a growing block of
 // lines for the instructions.
@@ -48,7 +49,7 @@ class SkillPage : public QWidget {
     Q_OBJECT
 
 public:
-    SkillPage(AppContext& context, AgentSkill skill, QWidget* parent = nullptr);
+    SkillPage(Theme& theme, PluginsState& plugins, WindowState& window, AgentSkill skill, QWidget* parent = nullptr);
 
     // A new value of the skill from a reload: fields the user has not
     // touched take its values; edited ones keep what the user typed.
@@ -75,7 +76,9 @@ private:
     static QCoro::Task<> saveFor(QPointer<SkillPage> page, QPointer<class PluginsModel> model, AgentSkill skill,
                                  QString name, QString description, QString body, QString agent);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
+    WindowState& m_window;
     AgentSkill m_skill;
     bool m_managed;
     bool m_working = false;

@@ -140,8 +140,8 @@ struct DesktopFeedbackSheetSend {
     }
 };
 
-DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidget* parent)
-    : QDialog(parent), m_context(context), m_kind(kind), m_report(kind), m_asked(kind == Kind::feedback)
+DesktopFeedbackSheet::DesktopFeedbackSheet(AppStore& store, Theme& theme, Kind kind, QWidget* parent)
+    : QDialog(parent), m_store(store), m_theme(theme), m_kind(kind), m_report(kind), m_asked(kind == Kind::feedback)
 {
     setObjectName(QStringLiteral("feedbackSheet"));
     // A sheet of its window, not a window of its own: a press in the window
@@ -150,7 +150,6 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppContext& context, Kind kind, QWidg
     new WindowSheet(this, [this] { closeUnlessSending(); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(kind == Kind::issue ? tr("Report an Issue") : tr("Send Feedback"));
-    Theme& theme = context.theme();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +235,7 @@ QStringList DesktopFeedbackSheet::pageTexts() const
 
 void DesktopFeedbackSheet::rebuild(bool eased)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     settle();
     const int before = height();
     auto* root = static_cast<QVBoxLayout*>(layout());
@@ -273,7 +272,7 @@ void DesktopFeedbackSheet::rebuild(bool eased)
         break;
     }
     static const char* const titles[] = {"Include and Continue", "Send Feedback", "Submit", "Done"};
-    m_primary = new ProminentButton(m_context.theme(), feedbackSheetTr(titles[int(page())]), m_page);
+    m_primary = new ProminentButton(m_theme, feedbackSheetTr(titles[int(page())]), m_page);
     m_primary->setAutoDefault(false);
     m_primary->setFocusPolicy(Qt::NoFocus);
     connect(m_primary, &QAbstractButton::clicked, this, &DesktopFeedbackSheet::primaryPressed);
@@ -282,8 +281,7 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     buttonRow->addWidget(m_primary);
     outer->addLayout(buttonRow);
     if (page() == Page::question) {
-        auto* other = new FeedbackSheetTextButton(m_context.theme(), feedbackSheetTr("Don\u2019t Include and Continue"),
-                                                  m_page);
+        auto* other = new FeedbackSheetTextButton(m_theme, feedbackSheetTr("Don\u2019t Include and Continue"), m_page);
         connect(other, &QAbstractButton::clicked, this, [this] { chooseDiagnostics(false); });
         m_secondary = other;
         auto* otherRow = new QVBoxLayout;
@@ -304,7 +302,7 @@ void DesktopFeedbackSheet::rebuild(bool eased)
         m_editor->field()->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
-    if (eased && isVisible() && !m_context.theme().reduceMotion() && before != height()) {
+    if (eased && isVisible() && !m_theme.reduceMotion() && before != height()) {
         // The new page is laid out at its full height, then uncovered.
         m_easeFrom = before;
         m_easeTo = height();
@@ -329,7 +327,7 @@ void DesktopFeedbackSheet::fitHeight()
         return;
     // The sheet keeps its width; the pages' wrapped texts and topics decide
     // the height for it.
-    const int width = m_context.theme().look().px(sheetWidth);
+    const int width = m_theme.look().px(sheetWidth);
     layout()->activate();
     const QSize fitted(width, layout()->totalHeightForWidth(width));
     if (minimumSize() != fitted || maximumSize() != fitted)
@@ -346,7 +344,7 @@ bool DesktopFeedbackSheet::event(QEvent* event)
 
 void DesktopFeedbackSheet::buildQuestion(QVBoxLayout* column)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     column->setContentsMargins(look.px(32), look.px(8), look.px(32), 0);
     column->setSpacing(look.px(12));
     column->addWidget(feedbackSheetLabel(feedbackSheetTr("Include logs and diagnostics?"), look.font(20, QFont::Medium),
@@ -362,8 +360,8 @@ void DesktopFeedbackSheet::buildQuestion(QVBoxLayout* column)
 
 void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
 {
-    const Look& look = m_context.theme().look();
-    Theme& theme = m_context.theme();
+    const Look& look = m_theme.look();
+    Theme& theme = m_theme;
     column->setContentsMargins(look.px(32), look.px(8), look.px(32), 0);
     column->setSpacing(look.px(22));
     auto* message = new SettingsGroup(theme, std::nullopt, m_page);
@@ -377,7 +375,7 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     m_editor->field()->installEventFilter(this);
     column->addWidget(message);
 
-    const QList<FeedbackAgent> choices = FeedbackAgent::choices(m_context.store().agents());
+    const QList<FeedbackAgent> choices = FeedbackAgent::choices(m_store.agents());
     if (!choices.isEmpty()) {
         auto* about = new SettingsGroup(theme, feedbackSheetTr("Was it about one of your agents?"), m_page);
         // The settings pages' menu picker: its face is the chosen agent's
@@ -404,8 +402,8 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
 
 void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
 {
-    const Look& look = m_context.theme().look();
-    Theme& theme = m_context.theme();
+    const Look& look = m_theme.look();
+    Theme& theme = m_theme;
     column->setContentsMargins(look.px(32), look.px(8), look.px(32), 0);
     column->setSpacing(look.px(22));
     auto* message = new SettingsGroup(theme, feedbackSheetTr("What went wrong?"), m_page);
@@ -464,7 +462,7 @@ void DesktopFeedbackSheet::buildIssue(QVBoxLayout* column)
 
 void DesktopFeedbackSheet::buildDone(QVBoxLayout* column)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     column->setContentsMargins(look.px(32), look.px(20), look.px(32), 0);
     column->setSpacing(look.px(10));
     auto* mark = new QLabel(m_page);
@@ -498,7 +496,7 @@ void DesktopFeedbackSheet::rebuildShots()
         delete item;
     }
     m_addTile = nullptr;
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     for (qsizetype i = 0; i < m_report.screenshots.size(); ++i) {
         auto* shot = new DesktopFeedbackShot(theme, m_report.screenshots[i], m_shotsRow);
         connect(shot, &DesktopFeedbackShot::removeRequested, this, [this, i] { removeScreenshot(i); });
@@ -511,7 +509,7 @@ void DesktopFeedbackSheet::rebuildShots()
     }
     line->addStretch(1);
     if (m_addTile || !m_report.screenshots.isEmpty())
-        m_shotsRow->setMinimumHeight(m_context.theme().look().px(64));
+        m_shotsRow->setMinimumHeight(m_theme.look().px(64));
 }
 
 void DesktopFeedbackSheet::refreshPrimary()
@@ -620,7 +618,7 @@ void DesktopFeedbackSheet::submit()
     std::optional<QStringList> storeLines;
     QStringList activity;
     if (copy.includesDiagnostics) {
-        storeLines = Diagnostics::storeLines(m_context.store());
+        storeLines = Diagnostics::storeLines(m_store);
         activity = RecentActivity::lines();
     }
     const QString folder = copy.includesDiagnostics ? DesktopPaths::appData() : QString();
@@ -646,7 +644,7 @@ void DesktopFeedbackSheet::submit()
 void DesktopFeedbackSheet::startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics)
 {
     runDetached(DesktopFeedbackSheetSend::run(QPointer<DesktopFeedbackSheet>(this), std::move(copy), std::move(facts),
-                                              std::move(diagnostics), QPointer<AppStore>(&m_context.store())));
+                                              std::move(diagnostics), QPointer<AppStore>(&m_store)));
 }
 
 void DesktopFeedbackSheet::finishSend(std::exception_ptr failure)
@@ -816,7 +814,7 @@ void presentFeedbackSheets(AppContext& context, QWidget* host)
         if (!kind || *sheet || !host->window())
             return;
         // Every showing starts from an empty report.
-        auto* made = new DesktopFeedbackSheet(context, *kind, host->window());
+        auto* made = new DesktopFeedbackSheet(context.store(), context.theme(), *kind, host->window());
         *sheet = made;
         QObject::connect(made, &QDialog::finished, host, [&context, sheet, made] {
             if (*sheet == made) {

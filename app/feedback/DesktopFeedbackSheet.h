@@ -17,11 +17,13 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class DesktopFeedbackEditor;
 class DesktopFeedbackAddTile;
 class GlassDiscButton;
 class ProminentButton;
 class SettingsMenu;
+class Theme;
 struct DeviceFacts;
 
 // The sheet through which the user sends feedback or reports an issue. The
@@ -38,7 +40,7 @@ public:
 
     static constexpr qreal sheetWidth = 480;
 
-    DesktopFeedbackSheet(AppContext& context, Kind kind, QWidget* parent);
+    DesktopFeedbackSheet(AppStore& store, Theme& theme, Kind kind, QWidget* parent);
     ~DesktopFeedbackSheet() override;
 
     Kind kind() const { return m_kind; }
@@ -105,7 +107,8 @@ private:
     void startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics);
     void finishSend(std::exception_ptr failure);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     Kind m_kind;
     FeedbackReport m_report;
     bool m_asked = false;

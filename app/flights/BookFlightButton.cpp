@@ -1,7 +1,6 @@
 #include "app/flights/BookFlightButton.h"
 
 #include "app/flights/FlightPassengersCardView.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -34,10 +33,10 @@ QCoro::Task<> bookFlightStart(QPointer<BookFlightButton> button, AppStore& store
 
 } // namespace
 
-BookFlightButton::BookFlightButton(AppContext& context, QString agentId, QString rowId, qint64 index,
+BookFlightButton::BookFlightButton(AppStore& store, Theme& theme, QString agentId, QString rowId, qint64 index,
                                    std::function<void()> booked, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_rowId(std::move(rowId)), m_index(index),
-      m_booked(std::move(booked))
+    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(std::move(agentId)), m_rowId(std::move(rowId)),
+      m_index(index), m_booked(std::move(booked))
 {
     setObjectName(QStringLiteral("bookFlightButton"));
     auto* column = new QVBoxLayout(this);
@@ -58,7 +57,7 @@ BookFlightButton::BookFlightButton(AppContext& context, QString agentId, QString
     m_spinner->setColour(Qt::white);
     m_spinner->hide();
     inside->addWidget(m_spinner, 0, Qt::AlignCenter);
-    followLook(context.theme(), this, [this](const Look&) { restyle(); });
+    followLook(theme, this, [this](const Look&) { restyle(); });
 }
 
 QAbstractButton* BookFlightButton::button() const
@@ -68,7 +67,7 @@ QAbstractButton* BookFlightButton::button() const
 
 void BookFlightButton::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     layout()->setSpacing(look.px(8));
     m_refusal->setFont(look.font(12));
     setInk(m_refusal, look.danger());
@@ -95,7 +94,7 @@ void BookFlightButton::book()
     m_booking = true;
     m_refused.reset();
     showState();
-    runDetached(bookFlightStart(QPointer<BookFlightButton>(this), m_context.store(), m_agentId, m_rowId, m_index));
+    runDetached(bookFlightStart(QPointer<BookFlightButton>(this), m_store, m_agentId, m_rowId, m_index));
 }
 
 void BookFlightButton::answered(const FlightBookingAnswer& answer)

@@ -12,9 +12,10 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class FlightCapsuleButton;
 class Spinner;
+class Theme;
 struct FlightBookingAnswer;
 
 // Books one flight offer for an agent: a full-width blue capsule, "Book
@@ -27,8 +28,8 @@ class BookFlightButton final : public QWidget {
     Q_OBJECT
 
 public:
-    BookFlightButton(AppContext& context, QString agentId, QString rowId, qint64 index, std::function<void()> booked,
-                     QWidget* parent = nullptr);
+    BookFlightButton(AppStore& store, Theme& theme, QString agentId, QString rowId, qint64 index,
+                     std::function<void()> booked, QWidget* parent = nullptr);
 
     void book();
     // The store's answer, as the booking task hands it back.
@@ -44,7 +45,8 @@ private:
     void restyle();
     void showState();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     QString m_agentId;
     QString m_rowId;
     qint64 m_index;

@@ -49,13 +49,13 @@ Card::Card(RowHost& host, QWidget* parent)
         if (!m_entryId.isEmpty() && entryId == m_entryId)
             refresh();
     };
-    connect(&host.context.store(), &AppStore::cardStateChanged, this, mine);
+    connect(&host.store, &AppStore::cardStateChanged, this, mine);
     connect(m_state, &CardViewState::changed, this, mine);
 }
 
 AppStore& Card::store() const
 {
-    return m_host.context.store();
+    return m_host.store;
 }
 
 void Card::setFrame(int widthPx, int abovePx)

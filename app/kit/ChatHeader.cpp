@@ -2,6 +2,7 @@
 
 #include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Capsule.h"
@@ -176,7 +177,7 @@ void CallButton::paintEvent(QPaintEvent*)
                  u"phone.fill", m_hovering ? look.accentHover() : look.accent());
 }
 
-ChatHeader::ChatHeader(AppContext& context, const Agent& agent, QWidget* parent)
+ChatHeader::ChatHeader(AppContext& context, ChatControl& control, const Agent& agent, QWidget* parent)
     : QWidget(parent), m_context(context), m_agent(agent)
 {
     setObjectName(QStringLiteral("chatHeader"));
@@ -191,7 +192,7 @@ ChatHeader::ChatHeader(AppContext& context, const Agent& agent, QWidget* parent)
     connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     connect(&context.store(), &AppStore::backendChanged, this, &ChatHeader::arrange);
     // A group's row shows its members' pictures.
-    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+    connect(&control, &ChatControl::memberChanged, this, [this](const QString& id) {
         if (m_agent.isGroup && m_agent.memberIds.contains(id))
             m_avatar->update();
     });

@@ -8,6 +8,7 @@
 namespace pelmar {
 
 class AppContext;
+class ChatControl;
 
 // The round phone button beside the name: starts a call with the agent, or
 // brings the running call forward.
@@ -42,7 +43,7 @@ class ChatHeader final : public QWidget {
 public:
     static constexpr double bandHeight = 116;
 
-    ChatHeader(AppContext& context, const Agent& agent, QWidget* parent = nullptr);
+    ChatHeader(AppContext& context, ChatControl& control, const Agent& agent, QWidget* parent = nullptr);
     void setAgent(const Agent& agent);
     const Agent& agent() const { return m_agent; }
 

@@ -2,7 +2,6 @@
 
 #include "app/kit/PaneColours.h"
 #include "app/kit/PaneGlyphs.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -63,10 +62,11 @@ void PaneSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(x, inset, knob, knob));
 }
 
-NotificationsCard::NotificationsCard(AppContext& context, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(agentId), m_title(new QLabel(tr("Notifications"), this)),
+NotificationsCard::NotificationsCard(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(agentId),
+      m_title(new QLabel(tr("Notifications"), this)),
       m_explanation(new QLabel(tr("Get notified when this agent finishes or needs input"), this)),
-      m_switch(new PaneSwitch(context.theme(), this))
+      m_switch(new PaneSwitch(theme, this))
 {
     setObjectName(QStringLiteral("notificationsCard"));
     m_title->setTextFormat(Qt::PlainText);
@@ -80,7 +80,7 @@ NotificationsCard::NotificationsCard(AppContext& context, const QString& agentId
     row->addSpacing(0);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
-    followLook(context.theme(), this, [this, row, texts](const Look& look) {
+    followLook(theme, this, [this, row, texts](const Look& look) {
         // The tile is painted in the row's leading 40 points.
         row->setContentsMargins(look.px(40 + 14), 0, 0, 0);
         row->setSpacing(look.px(14));
@@ -98,9 +98,9 @@ NotificationsCard::NotificationsCard(AppContext& context, const QString& agentId
         if (m_saving)
             return;
         setSaving(true);
-        runDetached(change(QPointer<NotificationsCard>(this), m_context.store(), m_agentId, wanted));
+        runDetached(change(QPointer<NotificationsCard>(this), m_store, m_agentId, wanted));
     });
-    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
         if (id == m_agentId)
             follow();
     });
@@ -118,7 +118,7 @@ QCoro::Task<> NotificationsCard::change(QPointer<NotificationsCard> card, AppSto
 
 void NotificationsCard::follow()
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_store.agent(m_agentId);
     m_switch->setOn(agent ? agent->notifyOnUpdates : true);
 }
 
@@ -130,7 +130,7 @@ void NotificationsCard::setSaving(bool saving)
 
 void NotificationsCard::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = look.pt(40);

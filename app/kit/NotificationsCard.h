@@ -9,7 +9,6 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class Theme;
 
@@ -44,7 +43,7 @@ class NotificationsCard final : public QWidget {
     Q_OBJECT
 
 public:
-    NotificationsCard(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+    NotificationsCard(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent = nullptr);
 
     PaneSwitch* toggle() const { return m_switch; }
     bool isSaving() const { return m_saving; }
@@ -57,7 +56,8 @@ private:
     void setSaving(bool saving);
     static QCoro::Task<> change(QPointer<NotificationsCard> card, AppStore& store, QString agentId, bool wanted);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     QString m_agentId;
     QLabel* m_title;
     QLabel* m_explanation;

@@ -1,7 +1,6 @@
 #include "app/network/ExchangeCard.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
@@ -65,11 +64,11 @@ private:
 
 } // namespace
 
-ExchangeCard::ExchangeCard(AppContext& context, AgentNetwork::Edge edge, QWidget* parent)
-    : ChartCardContent(parent), m_context(context), m_edge(std::move(edge))
+ExchangeCard::ExchangeCard(AppStore& store, Theme& theme, Clock& clock, AgentNetwork::Edge edge, QWidget* parent)
+    : ChartCardContent(parent), m_store(store), m_theme(theme), m_clock(clock), m_edge(std::move(edge))
 {
     setObjectName(QStringLiteral("exchangeCard"));
-    const Look look = context.theme().look();
+    const Look look = theme.look();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.px(14));
@@ -126,7 +125,7 @@ ExchangeCard::~ExchangeCard()
 
 bool ExchangeCard::refresh(double clockMs)
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_store;
     const Agent* source = store.agent(m_edge.sourceId);
     const Agent* target = store.agent(m_edge.targetId);
     if (!source || !target)
@@ -146,8 +145,7 @@ bool ExchangeCard::refresh(double clockMs)
         m_head = nullptr;
     }
     if (!m_head) {
-        m_head = new PairHead(*source, *target, store.agents(), caption.text, caption.busy,
-                              m_context.theme().look(), this);
+        m_head = new PairHead(*source, *target, store.agents(), caption.text, caption.busy, m_theme.look(), this);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_head);
     } else {
         m_head->setCaption(caption.text, caption.busy);
@@ -165,14 +163,14 @@ void ExchangeCard::retry()
 {
     ++m_attempt;
     if (m_source)
-        refresh(m_context.clock().nowMs());
+        refresh(m_clock.nowMs());
 }
 
 void ExchangeCard::startLoad()
 {
     m_loading.cancel();
     m_loading = CancelToken();
-    std::shared_ptr<AgentBackend> backend = m_context.store().backend();
+    std::shared_ptr<AgentBackend> backend = m_store.backend();
     if (!backend) {
         m_failed = true;
         rebuildRows();
@@ -246,7 +244,7 @@ void ExchangeCard::rebuildRows()
     }
     m_retry = nullptr;
     m_status = nullptr;
-    const Look look = m_context.theme().look();
+    const Look look = m_theme.look();
     const QString status = statusText();
     if (!status.isEmpty()) {
         m_status = exchangeCardText(status, look.font(11), look.ink(0.4), m_list);
@@ -259,8 +257,8 @@ void ExchangeCard::rebuildRows()
             m_rows->addWidget(retry, 0, Qt::AlignLeft);
         }
     } else {
-        const AppStore& store = m_context.store();
-        const QDateTime now = m_context.clock().now();
+        const AppStore& store = m_store;
+        const QDateTime now = m_clock.now();
         for (const AgentNetwork::ExchangeLine& line : *m_lines) {
             std::optional<Agent> author;
             if (line.authorId)

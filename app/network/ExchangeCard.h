@@ -18,6 +18,9 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AgentBackend;
+class AppStore;
+class Clock;
+class Theme;
 
 // A message line's card: the two agents, how lively their exchange is,
 // the last messages they sent each other (read from the first agent's
@@ -30,7 +33,7 @@ class ExchangeCard final : public ChartCardContent {
     Q_OBJECT
 
 public:
-    ExchangeCard(AppContext& context, AgentNetwork::Edge edge, QWidget* parent);
+    ExchangeCard(AppStore& store, Theme& theme, Clock& clock, AgentNetwork::Edge edge, QWidget* parent);
     ~ExchangeCard() override;
 
     bool refresh(double clockMs) override;
@@ -56,7 +59,9 @@ private:
     void rebuildRows();
     void scrollToEnd();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    Clock& m_clock;
     AgentNetwork::Edge m_edge;
     std::optional<Agent> m_source;
     std::optional<Agent> m_target;

@@ -601,7 +601,7 @@ NetworkCard* NetworkCard::make(AppContext& context, const NetworkPick& pick, dou
     } else if (pick.edge.kind == AgentNetwork::EdgeKind::membership) {
         content = new MembershipCard(context, pick.edge.sourceId, pick.edge.targetId, nullptr);
     } else {
-        content = new ExchangeCard(context, pick.edge, nullptr);
+        content = new ExchangeCard(context.store(), context.theme(), context.clock(), pick.edge, nullptr);
         scrolls = false;
     }
     if (!content->refresh(clockMs)) {

@@ -275,7 +275,7 @@ NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent)
     m_menu->hide();
     m_menuMotion = new CardMotion(context.theme(), CardMotionStyle::menu(), m_menu);
     // The computer's low-disk banner, under the To line.
-    (new DiskBanner(context, this))->installEventFilter(this);
+    (new DiskBanner(context.store(), context.theme(), context.window(), this))->installEventFilter(this);
 
     connect(&state, &NewChatState::recipientsChanged, this, [this] {
         refreshDraftArea();

@@ -23,8 +23,8 @@ AgentPage::AgentPage(AppContext& context, const QString& agentId, QWidget* paren
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_head = new PaneHead(context, agent ? *agent : Agent(), this);
-    m_tabs = new PaneTabs(context, this);
+    m_head = new PaneHead(context.store(), context.theme(), context.pane(), agent ? *agent : Agent(), this);
+    m_tabs = new PaneTabs(context.theme(), context.pane(), this);
     connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
         if (id == m_agentId)
             followAgent();
@@ -72,21 +72,21 @@ void AgentPage::rebuildBody()
     if (agent) {
         switch (section) {
         case PaneState::Section::profile:
-            next = new ProfileBody(m_context, m_agentId, this);
+            next = new ProfileBody(m_context.store(), m_context.theme(), m_agentId, this);
             break;
         case PaneState::Section::channels:
-            next = new ChannelsBody(m_context, m_agentId, this);
+            next = new ChannelsBody(m_context.store(), m_context.theme(), m_context.sleeper(), m_agentId, this);
             break;
         case PaneState::Section::computer:
             // A group's members; a remote or shared room shows nothing; an
             // agent its computer's preview.
             if (group && !agent->isRemoteRoom && !agent->isSharedRoom)
-                next = new GroupMembersBody(m_context, m_agentId, this);
+                next = new GroupMembersBody(m_context.store(), m_context.theme(), m_context.window(), m_agentId, this);
             else if (!group)
                 next = new ComputerPreview(m_context, m_agentId, this);
             break;
         case PaneState::Section::routines:
-            next = new RoutinesBody(m_context, m_agentId, this);
+            next = new RoutinesBody(m_context.store(), m_context.theme(), m_context.pane(), m_agentId, this);
             break;
         }
     }

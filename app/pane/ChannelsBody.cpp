@@ -5,7 +5,6 @@
 #include "app/kit/PaneTopBar.h"
 #include "app/kit/PlateGroup.h"
 #include "app/pane/ChannelsModel.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
@@ -61,12 +60,11 @@ QColor channelInk(const Look& look, double opacity = 1.0)
 
 // --- A row ------------------------------------------------------------------------------
 
-ChannelRow::ChannelRow(AppContext& context, ChannelsModel& model, QString agentId, ChannelsView::Manifest manifest,
-                       bool divided, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(model), m_agentId(std::move(agentId)),
+ChannelRow::ChannelRow(AppStore& store, Theme& theme, ChannelsModel& model, QString agentId,
+                       ChannelsView::Manifest manifest, bool divided, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_model(model), m_agentId(std::move(agentId)),
       m_manifest(std::move(manifest)), m_divided(divided)
 {
-    Theme& theme = context.theme();
     setObjectName(QStringLiteral("channelRow"));
     m_logo = new AppLogoTile(theme, m_manifest.displayName, 36, this, m_manifest.platform);
     m_name = new QLabel(this);
@@ -135,7 +133,7 @@ ChannelRow::ChannelRow(AppContext& context, ChannelsModel& model, QString agentI
 
 void ChannelRow::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_name->setFont(look.font(13));
     setInk(m_name, channelInk(look));
     m_detail->setFont(look.font(12));
@@ -189,7 +187,7 @@ bool ChannelRow::hasActions() const
 
 void ChannelRow::refresh()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const ChannelsView::RowState rowState = state();
     const auto& value = rowState.value;
     const bool busy = isBusy();
@@ -252,7 +250,7 @@ void ChannelRow::save()
     m_token->clear();
     m_formOpen = false;
     refresh();
-    const std::shared_ptr<ConnectorStore> store = m_context.store().connectors();
+    const std::shared_ptr<ConnectorStore> store = m_store.connectors();
     const QString agentId = m_agentId;
     const QString platform = m_manifest.platform;
     ChannelsModel::Action connect = [store, agentId, platform, token] {
@@ -263,7 +261,7 @@ void ChannelRow::save()
 
 void ChannelRow::startAction(bool disconnect)
 {
-    const std::shared_ptr<ConnectorStore> store = m_context.store().connectors();
+    const std::shared_ptr<ConnectorStore> store = m_store.connectors();
     const QString agentId = m_agentId;
     const QString platform = m_manifest.platform;
     ChannelsModel::Action action = [store, agentId, platform, disconnect] {
@@ -275,7 +273,7 @@ void ChannelRow::startAction(bool disconnect)
 
 QMenu* ChannelRow::makeMenu(QWidget* parent)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     auto* menu = new QMenu(tr("Connection actions"), parent);
     menu->setMinimumWidth(look.px(200));
     const bool enabled = !isBusy();
@@ -303,7 +301,7 @@ void ChannelRow::showMenu()
     });
     const QRect anchor = m_menuSpot.rectInWindow();
     QWidget* window = this->window();
-    const QPoint at = window->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 1 + m_context.theme().look().px(4)));
+    const QPoint at = window->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 1 + m_theme.look().px(4)));
     menu->popup(at);
     refresh();
 }
@@ -324,16 +322,17 @@ void ChannelRow::paintEvent(QPaintEvent*)
 {
     if (!m_divided)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.fillRect(QRectF(look.pt(18), 0, width() - look.pt(18), look.pt(0.5)), channelInk(look, 0.1));
 }
 
 // --- The section ------------------------------------------------------------------------
 
-ChannelsBody::ChannelsBody(AppContext& context, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(agentId), m_model(new ChannelsModel(this)),
-      m_card(new PlateGroup(context.theme(), std::nullopt, this)), m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
+ChannelsBody::ChannelsBody(AppStore& store, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_sleeper(sleeper), m_agentId(agentId),
+      m_model(new ChannelsModel(this)), m_card(new PlateGroup(theme, std::nullopt, this)),
+      m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
       m_active([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
 {
     setObjectName(QStringLiteral("channelsBody"));
@@ -343,7 +342,7 @@ ChannelsBody::ChannelsBody(AppContext& context, const QString& agentId, QWidget*
     column->addWidget(m_card);
     column->addWidget(m_empty);
     m_empty->setTextFormat(Qt::PlainText);
-    followLook(context.theme(), this, [this](const Look& look) {
+    followLook(theme, this, [this](const Look& look) {
         m_empty->setFont(look.font(13));
         setInk(m_empty, look.ink(0.4));
     });
@@ -353,8 +352,7 @@ ChannelsBody::ChannelsBody(AppContext& context, const QString& agentId, QWidget*
             activated();
     });
     rebuild();
-    runDetached(poll(QPointer<ChannelsBody>(this), context.store().connectors(), agentId, context.sleeper(),
-                     m_polling));
+    runDetached(poll(QPointer<ChannelsBody>(this), store.connectors(), agentId, sleeper, m_polling));
 }
 
 ChannelsBody::~ChannelsBody()
@@ -376,8 +374,7 @@ QList<ChannelRow*> ChannelsBody::rows() const
 
 void ChannelsBody::activated()
 {
-    runDetached(ChannelsModel::load(QPointer<ChannelsModel>(m_model), m_context.store().connectors(), m_agentId,
-                                    false));
+    runDetached(ChannelsModel::load(QPointer<ChannelsModel>(m_model), m_store.connectors(), m_agentId, false));
 }
 
 QCoro::Task<> ChannelsBody::poll(QPointer<ChannelsBody> body, std::shared_ptr<ConnectorStore> store, QString agentId,
@@ -423,7 +420,7 @@ void ChannelsBody::rebuild()
             continue;
         ChannelRow* each = m_rows.take(manifest.platform);
         if (!each)
-            each = new ChannelRow(m_context, *m_model, m_agentId, manifest, i > 0, m_card);
+            each = new ChannelRow(m_store, m_theme, *m_model, m_agentId, manifest, i > 0, m_card);
         each->setView(*view, manifest, i > 0);
         next.insert(manifest.platform, each);
     }

@@ -20,8 +20,8 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
 class AppLogoTile;
+class AppStore;
 class ChannelsModel;
 class ConnectorStore;
 class PaneIconButton;
@@ -29,6 +29,7 @@ class PlateGroup;
 class PlatePill;
 class Sleeper;
 class Spinner;
+class Theme;
 
 // One platform's row: its logo, name and state line, the actions button
 // (shown under the pointer) with its menu, the control for its state, and
@@ -40,7 +41,7 @@ class ChannelRow final : public QWidget {
 public:
     enum class Control { soon, spinner, plus, added, reconnect };
 
-    ChannelRow(AppContext& context, ChannelsModel& model, QString agentId, ChannelsView::Manifest manifest,
+    ChannelRow(AppStore& store, Theme& theme, ChannelsModel& model, QString agentId, ChannelsView::Manifest manifest,
                bool divided, QWidget* parent = nullptr);
 
     void setView(const ChannelsView& view, const ChannelsView::Manifest& manifest, bool divided);
@@ -74,7 +75,8 @@ private:
     void restyle();
     void startAction(bool disconnect);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     ChannelsModel& m_model;
     QString m_agentId;
     ChannelsView::Manifest m_manifest;
@@ -112,7 +114,7 @@ class ChannelsBody final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds pollEvery{4000};
 
-    ChannelsBody(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+    ChannelsBody(AppStore& store, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent = nullptr);
     ~ChannelsBody() override;
 
     ChannelsModel& model() const { return *m_model; }
@@ -128,7 +130,9 @@ private:
     static QCoro::Task<> poll(QPointer<ChannelsBody> body, std::shared_ptr<ConnectorStore> store, QString agentId,
                               Sleeper& sleeper, CancelToken token);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    Sleeper& m_sleeper;
     QString m_agentId;
     ChannelsModel* m_model;
     PlateGroup* m_card;

@@ -2,7 +2,6 @@
 
 #include "app/kit/AgentMark.h"
 #include "app/kit/PaneColours.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -30,12 +29,12 @@ namespace {
 // The member's mark and name; the whole row's width answers clicks.
 class MemberOpenButton final : public HandButton {
 public:
-    MemberOpenButton(AppContext& context, const Agent& member, QWidget* parent)
-        : HandButton(parent), m_context(context), m_member(member)
+    MemberOpenButton(AppStore& store, Theme& theme, const Agent& member, QWidget* parent)
+        : HandButton(parent), m_store(store), m_theme(theme), m_member(member)
     {
         setAccessibleName(QObject::tr("Open %1's chat").arg(member.name));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        followLook(context.theme(), this, [this](const Look& look) {
+        followLook(theme, this, [this](const Look& look) {
             setFixedHeight(look.px(28));
             update();
         });
@@ -44,12 +43,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal side = look.pt(28);
-        AgentMark::paint(painter, QRectF(0, (height() - side) / 2, side, side), m_member, m_context.store().agents(),
-                         look);
+        AgentMark::paint(painter, QRectF(0, (height() - side) / 2, side, side), m_member, m_store.agents(), look);
         painter.setFont(look.font(12));
         painter.setPen(PaneColours::ink(look));
         const QRect text(int(side + look.pt(10)), 0, width() - int(side + look.pt(10)), height());
@@ -58,7 +56,8 @@ protected:
     }
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     Agent m_member;
 };
 
@@ -221,11 +220,10 @@ private:
 
 // --- Rows -------------------------------------------------------------------------------
 
-MemberRow::MemberRow(AppContext& context, const Agent& member, bool canRemove, std::function<void()> open,
+MemberRow::MemberRow(AppStore& store, Theme& theme, const Agent& member, bool canRemove, std::function<void()> open,
                      std::function<void()> remove, QWidget* parent)
-    : QWidget(parent), m_context(context), m_member(member), m_canRemove(canRemove),
-      m_open(new MemberOpenButton(context, member, this)),
-      m_remove(new MemberRemovePill(context.theme(), member.name, this))
+    : QWidget(parent), m_store(store), m_theme(theme), m_member(member), m_canRemove(canRemove),
+      m_open(new MemberOpenButton(store, theme, member, this)), m_remove(new MemberRemovePill(theme, member.name, this))
 {
     setObjectName(QStringLiteral("memberRow"));
     auto* row = new QHBoxLayout(this);
@@ -234,7 +232,7 @@ MemberRow::MemberRow(AppContext& context, const Agent& member, bool canRemove, s
     m_remove->setEnabled(canRemove);
     connect(m_open, &QAbstractButton::clicked, this, [open = std::move(open)] { open(); });
     connect(m_remove, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
-    followLook(context.theme(), this, [this, row](const Look& look) {
+    followLook(theme, this, [this, row](const Look& look) {
         row->setContentsMargins(look.px(8), look.px(6), look.px(8), look.px(6));
         row->setSpacing(look.px(10));
         setFixedHeight(look.px(40));
@@ -268,7 +266,7 @@ void MemberRow::paintEvent(QPaintEvent*)
 {
     if (!m_hovering)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath back;
@@ -356,8 +354,9 @@ QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QS
 
 // --- The section ------------------------------------------------------------------------
 
-GroupMembersBody::GroupMembersBody(AppContext& context, const QString& groupId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_groupId(groupId), m_list(new QVBoxLayout),
+GroupMembersBody::GroupMembersBody(AppStore& store, Theme& theme, WindowState& window, const QString& groupId,
+                                   QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_groupId(groupId), m_list(new QVBoxLayout),
       m_header(new QLabel(tr("Members"), this)), m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("groupMembersBody"));
@@ -369,7 +368,7 @@ GroupMembersBody::GroupMembersBody(AppContext& context, const QString& groupId, 
     column->addWidget(m_note);
     m_header->setTextFormat(Qt::PlainText);
     m_note->setTextFormat(Qt::PlainText);
-    followLook(context.theme(), this, [this, column](const Look& look) {
+    followLook(theme, this, [this, column](const Look& look) {
         column->setSpacing(look.px(6));
         m_list->setSpacing(look.px(2));
         QFont header = look.font(13, QFont::Medium);
@@ -385,13 +384,13 @@ GroupMembersBody::GroupMembersBody(AppContext& context, const QString& groupId, 
         m_note->setContentsMargins(look.px(8), look.px(10), 0, 0);
         m_note->setFixedHeight(look.px(32 + 10));
     });
-    connect(&context.store(), &AppStore::agentsChanged, this, &GroupMembersBody::rebuild);
+    connect(&store, &AppStore::agentsChanged, this, &GroupMembersBody::rebuild);
     rebuild();
 }
 
 void GroupMembersBody::rebuild()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const Agent* group = store.agent(m_groupId);
     // Rows may be in the middle of their own click: they go later.
     for (MemberRow* row : std::as_const(m_rows)) {
@@ -417,17 +416,18 @@ void GroupMembersBody::rebuild()
     for (const Agent& member : members) {
         const QString id = member.id;
         auto* row = new MemberRow(
-            m_context, member, canRemove,
+            m_store, m_theme, member, canRemove,
             [this, id] {
-                m_context.window().select(id, m_context.store());
-                m_context.window().countOpened();
+                m_window.select(id, m_store);
+                m_window.countOpened();
             },
             [this, member] { confirmRemoval(member); }, this);
         m_list->addWidget(row);
         m_rows.append(row);
     }
     if (GroupMembers::canAdd(count, candidates.size())) {
-        m_add = new AddMemberRow(m_context.theme(), [this](QRect anchor) { showAddMenu(anchor); }, this);
+        m_add = new AddMemberRow(
+            m_theme, [this](QRect anchor) { showAddMenu(anchor); }, this);
         m_add->setEnabled(!m_pending);
         m_list->addWidget(m_add);
     }
@@ -446,8 +446,8 @@ void GroupMembersBody::setPending(bool pending)
 
 QMenu* GroupMembersBody::makeAddMenu(QWidget* parent)
 {
-    AppStore& store = m_context.store();
-    const Look& look = m_context.theme().look();
+    AppStore& store = m_store;
+    const Look& look = m_theme.look();
     auto* menu = new QMenu(tr("Add Member"), parent);
     menu->setMinimumWidth(look.px(200));
     const Agent* group = store.agent(m_groupId);
@@ -480,7 +480,7 @@ void GroupMembersBody::showAddMenu(QRect anchor)
 
 void GroupMembersBody::addMember(const QString& candidateId)
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const Agent* group = store.agent(m_groupId);
     if (!group)
         return;
@@ -507,7 +507,7 @@ QCoro::Task<> GroupMembersBody::change(QPointer<GroupMembersBody> body, AppStore
 QMessageBox* GroupMembersBody::confirmRemoval(const Agent& member)
 {
     QPointer<GroupMembersBody> self(this);
-    return MemberRemoval::present(this, member, m_groupId, m_context.store(), [self](bool pending) {
+    return MemberRemoval::present(this, member, m_groupId, m_store, [self](bool pending) {
         if (self)
             self->setPending(pending);
     });

@@ -18,9 +18,9 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class Theme;
+class WindowState;
 
 // One member: its mark and name (a click opens its chat) and, under the
 // pointer, the "Remove" pill.
@@ -28,7 +28,7 @@ class MemberRow final : public QWidget {
     Q_OBJECT
 
 public:
-    MemberRow(AppContext& context, const Agent& member, bool canRemove, std::function<void()> open,
+    MemberRow(AppStore& store, Theme& theme, const Agent& member, bool canRemove, std::function<void()> open,
               std::function<void()> remove, QWidget* parent = nullptr);
 
     const Agent& member() const { return m_member; }
@@ -44,7 +44,8 @@ protected:
 private:
     void follow();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     Agent m_member;
     bool m_canRemove;
     bool m_hovering = false;
@@ -88,7 +89,8 @@ class GroupMembersBody final : public QWidget {
     Q_OBJECT
 
 public:
-    GroupMembersBody(AppContext& context, const QString& groupId, QWidget* parent = nullptr);
+    GroupMembersBody(AppStore& store, Theme& theme, WindowState& window, const QString& groupId,
+                     QWidget* parent = nullptr);
 
     QList<MemberRow*> rows() const { return m_rows; }
     AddMemberRow* addRow() const { return m_add; }
@@ -106,7 +108,9 @@ private:
     static QCoro::Task<> change(QPointer<GroupMembersBody> body, AppStore& store, QString groupId,
                                 QStringList memberIds);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     QString m_groupId;
     QVBoxLayout* m_list;
     QLabel* m_header;

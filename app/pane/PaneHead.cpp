@@ -4,7 +4,6 @@
 #include "app/kit/PaneColours.h"
 #include "app/kit/PaneGlyphs.h"
 #include "app/pane/PaneLine.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -23,14 +22,15 @@ constexpr qreal paneHeadBadge = 32;
 
 } // namespace
 
-AvatarTrigger::AvatarTrigger(AppContext& context, QWidget* parent) : HandButton(parent), m_context(context)
+AvatarTrigger::AvatarTrigger(AppStore& store, Theme& theme, PaneState& pane, QWidget* parent)
+    : HandButton(parent), m_store(store), m_theme(theme), m_pane(pane)
 {
     setObjectName(QStringLiteral("avatarTrigger"));
     setToolTip(tr("Edit Avatar"));
     setAccessibleName(tr("Edit agent avatar"));
-    context.pane().avatarTriggerSpot().setView(this);
-    connect(this, &QAbstractButton::clicked, this, [this] { m_context.pane().toggleAvatarEditor(m_agent); });
-    followLook(context.theme(), this, [this](const Look& look) {
+    pane.avatarTriggerSpot().setView(this);
+    connect(this, &QAbstractButton::clicked, this, [this] { m_pane.toggleAvatarEditor(m_agent); });
+    followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(paneHeadTrigger), look.px(paneHeadTrigger));
         update();
     });
@@ -44,13 +44,13 @@ void AvatarTrigger::setAgent(const Agent& agent)
 
 QSize AvatarTrigger::sizeHint() const
 {
-    const int side = m_context.theme().look().px(paneHeadTrigger);
+    const int side = m_theme.look().px(paneHeadTrigger);
     return {side, side};
 }
 
 bool AvatarTrigger::hitButton(const QPoint& pos) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return AvatarTriggerShape::path(QRectF(rect()), look.pt(3), look.pt(paneHeadBadge)).contains(QPointF(pos));
 }
 
@@ -70,7 +70,7 @@ void AvatarTrigger::leaveEvent(QEvent* event)
 
 void AvatarTrigger::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(look.pt(3), look.pt(3), look.pt(paneHeadPicture), look.pt(paneHeadPicture));
@@ -83,12 +83,12 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
         QPainterPath clip;
         clip.addEllipse(disc);
         painter.setClipPath(clip);
-        AgentMark::paint(painter, disc, m_agent, m_context.store().agents(), look);
+        AgentMark::paint(painter, disc, m_agent, m_store.agents(), look);
         painter.restore();
     } else {
         const qreal side = look.pt(64);
         AgentMark::paint(painter, QRectF(disc.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), m_agent,
-                         m_context.store().agents(), look);
+                         m_store.agents(), look);
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(look.dark ? Look::grey(255, 0.1) : Look::grey(0, 0.08), look.pt(1)));
@@ -108,9 +108,9 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
     strokeGlyph(painter, PencilGlyph::path(pencilRect), PaneColours::ink(look), look.pt(1.425));
 }
 
-PaneHead::PaneHead(AppContext& context, const Agent& agent, QWidget* parent)
-    : QWidget(parent), m_context(context), m_avatar(new AvatarTrigger(context, this)), m_name(new PaneLine(this)),
-      m_title(new PaneLine(this))
+PaneHead::PaneHead(AppStore& store, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_pane(pane),
+      m_avatar(new AvatarTrigger(store, theme, pane, this)), m_name(new PaneLine(this)), m_title(new PaneLine(this))
 {
     setObjectName(QStringLiteral("paneHead"));
     auto* column = new QVBoxLayout(this);
@@ -120,12 +120,12 @@ PaneHead::PaneHead(AppContext& context, const Agent& agent, QWidget* parent)
     column->addWidget(m_name);
     column->addWidget(m_title);
     setAgent(agent);
-    followLook(context.theme(), this, [this](const Look&) { restyle(); });
+    followLook(theme, this, [this](const Look&) { restyle(); });
 }
 
 void PaneHead::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setContentsMargins(0, look.px(3), 0, 0);
     QFont name = look.font(22, QFont::Medium);

@@ -7,8 +7,10 @@
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class PaneLine;
+class PaneState;
+class Theme;
 
 // The agent's picture as a round button with a pencil badge: it opens and
 // closes the avatar editor through the pane state. Only the picture's
@@ -17,7 +19,7 @@ class AvatarTrigger final : public HandButton {
     Q_OBJECT
 
 public:
-    AvatarTrigger(AppContext& context, QWidget* parent = nullptr);
+    AvatarTrigger(AppStore& store, Theme& theme, PaneState& pane, QWidget* parent = nullptr);
 
     void setAgent(const Agent& agent);
     bool isHovering() const { return m_hovering; }
@@ -30,7 +32,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    PaneState& m_pane;
     Agent m_agent;
     bool m_hovering = false;
 };
@@ -41,7 +45,7 @@ class PaneHead final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneHead(AppContext& context, const Agent& agent, QWidget* parent = nullptr);
+    PaneHead(AppStore& store, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent = nullptr);
 
     void setAgent(const Agent& agent);
     AvatarTrigger* avatar() const { return m_avatar; }
@@ -52,7 +56,9 @@ public:
 private:
     void restyle();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    PaneState& m_pane;
     AvatarTrigger* m_avatar;
     PaneLine* m_name;
     PaneLine* m_title;

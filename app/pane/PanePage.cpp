@@ -132,7 +132,7 @@ void PanePage::refresh()
             if (const auto target = bookingTarget(*flight)) {
                 AppContext& context = m_context;
                 column->addWidget(new BookFlightButton(
-                    context, flight->agentId, target->first, target->second,
+                    context.store(), context.theme(), flight->agentId, target->first, target->second,
                     [&context] { context.pane().close(context.layout()); }, inner));
             }
         }

@@ -1,7 +1,7 @@
 #include "app/pane/PaneTabs.h"
 
 #include "app/kit/PaneColours.h"
-#include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
 #include "app/state/SidebarLayout.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Theme.h"
@@ -20,8 +20,8 @@ namespace {
 // One tab: its glyph, in ink when selected, grey otherwise.
 class PaneTabButton final : public HandButton {
 public:
-    PaneTabButton(AppContext& context, const PaneTabs::Tab& tab, int index, PaneTabs* parent)
-        : HandButton(parent), m_context(context), m_tab(tab), m_index(index), m_tabs(parent)
+    PaneTabButton(Theme& theme, const PaneTabs::Tab& tab, int index, PaneTabs* parent)
+        : HandButton(parent), m_theme(theme), m_tab(tab), m_index(index), m_tabs(parent)
     {
         setToolTip(tab.name);
         setAccessibleName(tab.name);
@@ -31,7 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainter painter(this);
         const qreal side = look.pt(19);
         const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
@@ -51,7 +51,7 @@ protected:
     }
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     PaneTabs::Tab m_tab;
     int m_index;
     PaneTabs* m_tabs;
@@ -59,8 +59,8 @@ private:
 
 } // namespace
 
-PaneTabs::PaneTabs(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_section(context.pane().section()), m_slide(new QVariantAnimation(this)),
+PaneTabs::PaneTabs(Theme& theme, PaneState& pane, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_pane(pane), m_section(pane.section()), m_slide(new QVariantAnimation(this)),
       m_fade(new QVariantAnimation(this))
 {
     // The dividers and the glyphs' colours ease in and out over 0.2 s.
@@ -88,18 +88,18 @@ PaneTabs::PaneTabs(AppContext& context, QWidget* parent)
     });
     const QList<Tab> all = tabs();
     for (int i = 0; i < all.size(); ++i) {
-        auto* button = new PaneTabButton(context, all[i], i, this);
+        auto* button = new PaneTabButton(theme, all[i], i, this);
         const PaneState::Section section = all[i].section;
         connect(button, &QAbstractButton::clicked, this, [this, section] {
-            m_context.pane().setSection(section);
+            m_pane.setSection(section);
             follow();
         });
         m_buttons.append(button);
     }
     m_pill = selected().value_or(0);
     m_from = m_to = shadesFor(selected());
-    connect(&context.pane(), &PaneState::sectionChanged, this, &PaneTabs::follow);
-    followLook(context.theme(), this, [this](const Look& look) {
+    connect(&pane, &PaneState::sectionChanged, this, &PaneTabs::follow);
+    followLook(theme, this, [this](const Look& look) {
         setFixedHeight(look.px(36));
         resizeEvent(nullptr);
         update();
@@ -153,12 +153,12 @@ qreal PaneTabs::glyphInk(int index) const
 
 QSize PaneTabs::sizeHint() const
 {
-    return {m_context.theme().look().px(300), m_context.theme().look().px(36)};
+    return {m_theme.look().px(300), m_theme.look().px(36)};
 }
 
 void PaneTabs::follow()
 {
-    const PaneState::Section now = m_context.pane().section();
+    const PaneState::Section now = m_pane.section();
     const bool changed = now != m_section;
     m_section = now;
     const std::optional<int> index = selected();
@@ -166,7 +166,7 @@ void PaneTabs::follow()
         m_buttons[i]->setChecked(index == i);
     const qreal target = index.value_or(0);
     const Shades shades = shadesFor(index);
-    if (!changed || m_context.theme().reduceMotion() || !isVisible()) {
+    if (!changed || m_theme.reduceMotion() || !isVisible()) {
         m_slide->stop();
         m_fade->stop();
         m_pill = target;
@@ -196,7 +196,7 @@ void PaneTabs::follow()
 
 void PaneTabs::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal w = tabWidth(width() / look.scale);
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setGeometry(QRectF(look.pt(3 + w * i), look.pt(3), look.pt(w), look.pt(30)).toRect());
@@ -204,7 +204,7 @@ void PaneTabs::resizeEvent(QResizeEvent*)
 
 void PaneTabs::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar(rect());

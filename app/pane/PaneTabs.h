@@ -14,7 +14,8 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
+class PaneState;
+class Theme;
 
 // The pane's section bar: Profile, Routines and Computer as glyph tabs on a
 // capsule track, with a pill that slides under the selected one. The
@@ -29,7 +30,7 @@ public:
         TabGlyph::Kind glyph;
     };
 
-    explicit PaneTabs(AppContext& context, QWidget* parent = nullptr);
+    PaneTabs(Theme& theme, PaneState& pane, QWidget* parent = nullptr);
 
     static QList<Tab> tabs();
     // The tab of `section`; none for the channels.
@@ -62,7 +63,8 @@ private:
     };
     static Shades shadesFor(std::optional<int> selected);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PaneState& m_pane;
     PaneState::Section m_section;
     qreal m_pill = 0;
     QVariantAnimation* m_slide;

@@ -3,7 +3,6 @@
 #include "app/kit/NotificationsCard.h"
 #include "app/kit/PaneColours.h"
 #include "app/kit/PaneTextArea.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
@@ -289,14 +288,13 @@ void PaneDescriptionField::paintEvent(QPaintEvent*)
 
 // --- The section ------------------------------------------------------------------------
 
-ProfileBody::ProfileBody(AppContext& context, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(agentId)
+ProfileBody::ProfileBody(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("profileBody"));
-    const Agent* found = context.store().agent(agentId);
+    const Agent* found = store.agent(agentId);
     const Agent agent = found ? *found : Agent();
     const bool chief = isChief();
-    Theme& theme = context.theme();
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -323,11 +321,11 @@ ProfileBody::ProfileBody(AppContext& context, const QString& agentId, QWidget* p
         [this](const QString& description) { save(std::nullopt, description, std::nullopt); }, this);
     fields->addWidget(m_description);
     if (!agent.isGroup) {
-        m_notifications = new NotificationsCard(context, agentId, this);
+        m_notifications = new NotificationsCard(store, theme, agentId, this);
         stack->addWidget(m_notifications);
     }
     followLook(theme, this, [stack](const Look& look) { stack->setSpacing(look.px(22)); });
-    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
         if (id == m_agentId)
             follow();
     });
@@ -335,13 +333,13 @@ ProfileBody::ProfileBody(AppContext& context, const QString& agentId, QWidget* p
 
 bool ProfileBody::isChief() const
 {
-    const std::optional<Agent> chief = Agent::chiefOfStaff(m_context.store().agents());
+    const std::optional<Agent> chief = Agent::chiefOfStaff(m_store.agents());
     return chief && chief->id == m_agentId;
 }
 
 void ProfileBody::follow()
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_store.agent(m_agentId);
     if (!agent)
         return;
     const bool chief = isChief() && !agent->isGroup;
@@ -353,7 +351,7 @@ void ProfileBody::follow()
 
 void ProfileBody::save(std::optional<QString> name, std::optional<QString> description, std::optional<QString> title)
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_store;
     const Agent* agent = store.agent(m_agentId);
     if (!agent)
         return;

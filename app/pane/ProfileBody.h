@@ -10,7 +10,7 @@ class QLineEdit;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class NotificationsCard;
 class PaneTextArea;
 class Theme;
@@ -122,7 +122,7 @@ class ProfileBody final : public QWidget {
     Q_OBJECT
 
 public:
-    ProfileBody(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+    ProfileBody(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent = nullptr);
 
     PaneLineField* nameField() const { return m_name; }
     // None for a group.
@@ -137,7 +137,8 @@ private:
     void follow();
     bool isChief() const;
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     QString m_agentId;
     PaneLineField* m_name = nullptr;
     PaneLineField* m_title = nullptr;

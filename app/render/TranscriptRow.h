@@ -26,10 +26,20 @@ class QWidget;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class ChatControl;
+class DesktopConnector;
 class DrawingMemory;
+class PaneState;
+class Pictures;
+class SidebarLayout;
+class Sleeper;
+class Theme;
 class TranscriptSelection;
+class Viewers;
+class WindowState;
 struct RowHost;
+struct ViewHooks;
 
 // What one transcript row is drawn from: the row and the chat around it.
 // Lengths are pixels at the look's zoom unless named in points.
@@ -133,9 +143,32 @@ public:
     virtual bool contextMenu(QPointF point, const RowPointer& at, QPoint global);
 };
 
-// What a row with controls is given to act: the window's models and the
-// chat's controller.
+// What a row with controls is given to act: the window's models it reads
+// and the chat's controller.
 struct RowHost {
+    struct FileFacts {
+        QString line;
+        std::optional<bool> readsAsText;
+    };
+
+    RowHost(AppContext& context, ChatControl& control, std::function<void(const QString&)> remeasure = {},
+            QPointer<QObject> owner = {}, std::function<void(const QString&)> relayoutRow = {},
+            QSet<QString> unfolded = {}, QHash<QString, FileFacts> fileFacts = {}, QSet<QString> factsAsked = {},
+            const DrawingMemory* drawings = nullptr);
+
+    AppStore& store;
+    Theme& theme;
+    Pictures& pictures;
+    Viewers& viewers;
+    WindowState& window;
+    PaneState& pane;
+    SidebarLayout& layout;
+    Sleeper& sleeper;
+    DesktopConnector& connector;
+    ViewHooks& viewHooks;
+    // The whole context, for the rows that open window-wide sheets and
+    // menus (the product sheet, the travellers, a routine, an exchange)
+    // and read the owner check when it is used, not when the row is made.
     AppContext& context;
     ChatControl& control;
     // Asks the transcript to measure a row again (its card's height moved).
@@ -149,10 +182,6 @@ struct RowHost {
     // transcript.
     QSet<QString> unfolded;
     // What the store said of each file address on screen.
-    struct FileFacts {
-        QString line;
-        std::optional<bool> readsAsText;
-    };
     QHash<QString, FileFacts> fileFacts;
     QSet<QString> factsAsked;
     // What the rows' drawings have shown (heights, failures, pictures),

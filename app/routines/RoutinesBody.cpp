@@ -3,7 +3,6 @@
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/Pills.h"
 #include "app/routines/RoutineMarks.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
@@ -275,12 +274,11 @@ void RoutinesEmpty::paintEvent(QPaintEvent*)
 
 // --- RoutinesBody ----------------------------------------------------------------------------
 
-RoutinesBody::RoutinesBody(AppContext& context, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(agentId), m_column(new QVBoxLayout(this))
+RoutinesBody::RoutinesBody(AppStore& store, Theme& theme, PaneState& pane, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_pane(pane), m_agentId(agentId), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("routinesBody"));
     m_column->setContentsMargins(0, 0, 0, 0);
-    AppStore& store = context.store();
     connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& id) {
         if (id.isEmpty() || id == m_agentId) {
             refresh();
@@ -288,10 +286,10 @@ RoutinesBody::RoutinesBody(AppContext& context, const QString& agentId, QWidget*
         }
     });
     connect(&store, &AppStore::isLiveChanged, this, [this] {
-        if (m_context.store().isLive())
-            load(this, &m_context.store(), m_agentId, false);
+        if (m_store.isLive())
+            load(this, &m_store, m_agentId, false);
     });
-    connect(&context.pane(), &PaneState::routineRequestChanged, this, &RoutinesBody::takeRequest);
+    connect(&pane, &PaneState::routineRequestChanged, this, &RoutinesBody::takeRequest);
     refresh();
     takeRequest();
     load(this, &store, agentId, true);
@@ -309,7 +307,7 @@ QCoro::Task<> RoutinesBody::load(QPointer<RoutinesBody> body, QPointer<AppStore>
 
 void RoutinesBody::refresh()
 {
-    const std::optional<QList<Routine>> routines = m_context.store().routines(m_agentId);
+    const std::optional<QList<Routine>> routines = m_store.routines(m_agentId);
     const State next = !routines ? State::unloaded : routines->isEmpty() ? State::empty : State::listed;
     if (m_content && next == m_state) {
         // The same state stays in place: a change of one routine must not
@@ -318,7 +316,7 @@ void RoutinesBody::refresh()
             updateRows(*routines);
         return;
     }
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     const Look& look = theme.look();
     if (m_content) {
         m_column->removeWidget(m_content);
@@ -373,7 +371,7 @@ void RoutinesBody::updateRows(const QList<Routine>& routines)
             if (!(row->routine() == routine))
                 row->setRoutine(routine);
         } else {
-            row = new RoutineRow(m_context.theme(), routine, m_content);
+            row = new RoutineRow(m_theme, routine, m_content);
             connect(row, &QAbstractButton::clicked, this, [this, row] { openRoutine(row->routine()); });
         }
         rows.append(row);
@@ -396,21 +394,21 @@ void RoutinesBody::updateRows(const QList<Routine>& routines)
 
 void RoutinesBody::openNew()
 {
-    PaneRoutineEditor::open(m_context.pane(), m_agentId, std::nullopt);
+    PaneRoutineEditor::open(m_pane, m_agentId, std::nullopt);
 }
 
 void RoutinesBody::openRoutine(const Routine& routine)
 {
-    PaneRoutineEditor::open(m_context.pane(), m_agentId, routine);
+    PaneRoutineEditor::open(m_pane, m_agentId, routine);
 }
 
 void RoutinesBody::takeRequest()
 {
-    PaneState& pane = m_context.pane();
+    PaneState& pane = m_pane;
     const std::optional<QString> request = pane.routineRequest();
     if (!request)
         return;
-    const std::optional<QList<Routine>> routines = m_context.store().routines(m_agentId);
+    const std::optional<QList<Routine>> routines = m_store.routines(m_agentId);
     if (!routines)
         return;
     pane.setRoutineRequest(std::nullopt);

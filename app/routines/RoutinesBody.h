@@ -12,8 +12,8 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
+class PaneState;
 class RoutineIcon;
 class RoutineLine;
 class Theme;
@@ -96,7 +96,7 @@ class RoutinesBody final : public QWidget {
 public:
     enum class State { unloaded, empty, listed };
 
-    RoutinesBody(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+    RoutinesBody(AppStore& store, Theme& theme, PaneState& pane, const QString& agentId, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
     QList<RoutineRow*> rows() const { return m_rows; }
@@ -115,7 +115,9 @@ private:
     void updateRows(const QList<Routine>& routines);
     static QCoro::Task<> load(QPointer<RoutinesBody> body, QPointer<AppStore> store, QString agentId, bool take);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    PaneState& m_pane;
     QString m_agentId;
     QVBoxLayout* m_column;
     State m_state = State::unloaded;

@@ -1,7 +1,6 @@
 #include "app/settings/SettingsHelpPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/ui/Links.h"
 #include "app/ui/Look.h"
@@ -69,9 +68,8 @@ SettingsLinkRow* settingsHelpRow(Theme& theme, const QString& label, bool divide
 
 } // namespace
 
-SettingsHelpPage::SettingsHelpPage(AppContext& context, QWidget* parent) : QWidget(parent)
+SettingsHelpPage::SettingsHelpPage(Theme& theme, FeedbackSheets& feedback, QWidget* parent) : QWidget(parent)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* first = new SettingsGroup(theme, std::nullopt, this);
@@ -88,7 +86,7 @@ SettingsHelpPage::SettingsHelpPage(AppContext& context, QWidget* parent) : QWidg
     column->addStretch(1);
     followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(22)); });
 
-    FeedbackSheets& sheets = context.feedback();
+    FeedbackSheets& sheets = feedback;
     connect(m_helpCenter, &SettingsLinkRow::clicked, this, [] { SettingsWebPages::open(SettingsWebPages::helpCenter()); });
     // The sheets tell their watchers only of a change of sheet.
     connect(m_feedback, &SettingsLinkRow::clicked, this,
@@ -96,9 +94,8 @@ SettingsHelpPage::SettingsHelpPage(AppContext& context, QWidget* parent) : QWidg
     connect(m_issue, &SettingsLinkRow::clicked, this, [&sheets] { sheets.setShowing(FeedbackSheets::Kind::issue); });
 }
 
-SettingsLegalPage::SettingsLegalPage(AppContext& context, QWidget* parent) : QWidget(parent)
+SettingsLegalPage::SettingsLegalPage(Theme& theme, QWidget* parent) : QWidget(parent)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, std::nullopt, this);

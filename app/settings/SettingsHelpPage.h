@@ -8,9 +8,10 @@
 
 namespace pelmar {
 
-class AppContext;
+class FeedbackSheets;
 class SettingsGroup;
 class SettingsLinkRow;
+class Theme;
 
 // The maker's pages that the help and legal pages open: each a path under
 // the website's root, built once. An address that is not https, or a root
@@ -29,7 +30,7 @@ class SettingsHelpPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsHelpPage(AppContext& context, QWidget* parent = nullptr);
+    SettingsHelpPage(Theme& theme, FeedbackSheets& feedback, QWidget* parent = nullptr);
 
     SettingsLinkRow* helpCenterRow() const { return m_helpCenter; }
     SettingsLinkRow* feedbackRow() const { return m_feedback; }
@@ -46,7 +47,7 @@ class SettingsLegalPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsLegalPage(AppContext& context, QWidget* parent = nullptr);
+    explicit SettingsLegalPage(Theme& theme, QWidget* parent = nullptr);
 
     SettingsGroup* group() const { return m_group; }
     SettingsLinkRow* privacyRow() const { return m_privacy; }

@@ -213,9 +213,9 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context, 
     case Page::permissions:
         return new SettingsPermissionsPage(context);
     case Page::help:
-        return new SettingsHelpPage(context);
+        return new SettingsHelpPage(context.theme(), context.feedback());
     case Page::legal:
-        return new SettingsLegalPage(context);
+        return new SettingsLegalPage(context.theme());
     case Page::computer:
         return new SettingsComputerPage(context);
     case Page::updates:

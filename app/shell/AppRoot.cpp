@@ -39,9 +39,10 @@ AppRoot::AppRoot(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     new ZoomKeys(context.theme(), this, this);
     connect(&context.session(), &DesktopSession::phaseChanged, this, &AppRoot::follow);
     follow();
-    setOverlay(Overlay::about, new AboutLayer(context, this));
+    setOverlay(Overlay::about, new AboutLayer(context.theme(), context.sleeper(), context.account(), this));
     setOverlay(Overlay::connectConsent,
-               new ConnectConsentLayer(context, context.connector(), context.browserSignIns(), this));
+               new ConnectConsentLayer(context.theme(), context.keyHooks(), context.connector(),
+                                       context.browserSignIns(), this));
 }
 
 void AppRoot::follow()

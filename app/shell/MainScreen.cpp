@@ -119,7 +119,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setLayer(Layer::settings, new SettingsLayer(context, this));
     setLayer(Layer::search, new SearchLayer(context, this));
     setLayer(Layer::computerDialogs, new ComputerDialogLayer(context, this));
-    setLayer(Layer::computerPills, new ComputerPills(context, this));
+    setLayer(Layer::computerPills, new ComputerPills(context.store(), context.theme(), this));
 
     m_railAnimation = new QVariantAnimation(this);
     m_railAnimation->setDuration(SidebarLayout::curveMs);

@@ -2,7 +2,6 @@
 
 #include "app/kit/AgentMark.h"
 #include "app/sidebar/SidebarPalette.h"
-#include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -87,8 +86,9 @@ private:
 
 // ---- The rows -----------------------------------------------------------------
 
-HiddenAgentsList::HiddenAgentsList(AppContext& context, std::function<void(const QString&)> open, QWidget* parent)
-    : QAbstractScrollArea(parent), m_context(context), m_open(std::move(open))
+HiddenAgentsList::HiddenAgentsList(AppStore& store, Theme& theme, std::function<void(const QString&)> open,
+                                   QWidget* parent)
+    : QAbstractScrollArea(parent), m_store(store), m_theme(theme), m_open(std::move(open))
 {
     setObjectName(QStringLiteral("hiddenAgentsList"));
     setFrameShape(QFrame::NoFrame);
@@ -97,17 +97,16 @@ HiddenAgentsList::HiddenAgentsList(AppContext& context, std::function<void(const
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
-    AppStore& store = context.store();
     connect(&store, &AppStore::agentsChanged, this, &HiddenAgentsList::refresh);
     connect(&store, &AppStore::agentChanged, this, &HiddenAgentsList::refresh);
-    connect(&context.theme(), &Theme::lookChanged, this, &HiddenAgentsList::relayout);
+    connect(&theme, &Theme::lookChanged, this, &HiddenAgentsList::relayout);
     refresh();
 }
 
 void HiddenAgentsList::refresh()
 {
     QStringList ids;
-    for (const Agent& agent : m_context.store().hiddenAgents())
+    for (const Agent& agent : m_store.hiddenAgents())
         ids.append(agent.id);
     if (ids == m_ids) {
         viewport()->update();
@@ -121,7 +120,7 @@ void HiddenAgentsList::refresh()
 
 int HiddenAgentsList::contentHeight() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (m_ids.isEmpty())
         return 0;
     return look.px(hiddenListTop + m_ids.size() * hiddenRowHeight + (m_ids.size() - 1) * hiddenRowGap);
@@ -132,7 +131,7 @@ void HiddenAgentsList::relayout()
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     bar->setPageStep(viewport()->height());
-    bar->setSingleStep(m_context.theme().look().px(hiddenRowHeight));
+    bar->setSingleStep(m_theme.look().px(hiddenRowHeight));
     viewport()->update();
 }
 
@@ -144,7 +143,7 @@ void HiddenAgentsList::resizeEvent(QResizeEvent* event)
 
 QRect HiddenAgentsList::rowRect(qsizetype index) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double y = hiddenListTop + index * (hiddenRowHeight + hiddenRowGap);
     return QRectF(0, look.pt(y) - verticalScrollBar()->value(), viewport()->width(), look.pt(hiddenRowHeight))
         .toAlignedRect();
@@ -152,7 +151,7 @@ QRect HiddenAgentsList::rowRect(qsizetype index) const
 
 QRect HiddenAgentsList::unhideRect(qsizetype index) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QRect row = rowRect(index);
     const QFont font = look.font(13);
     const double w = QFontMetricsF(font).horizontalAdvance(hiddenSheetText("Unhide")) + look.pt(12);
@@ -162,8 +161,8 @@ QRect HiddenAgentsList::unhideRect(qsizetype index) const
 
 void HiddenAgentsList::paintEvent(QPaintEvent* event)
 {
-    const Look& look = m_context.theme().look();
-    const AppStore& store = m_context.store();
+    const Look& look = m_theme.look();
+    const AppStore& store = m_store;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect dirty = event->rect();
@@ -209,7 +208,7 @@ HiddenAgentsList::Hit HiddenAgentsList::hitAt(const QPoint& point) const
 {
     if (!viewport()->rect().contains(point))
         return {};
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double y = point.y() + verticalScrollBar()->value() - look.pt(hiddenListTop);
     if (y < 0)
         return {};
@@ -260,7 +259,7 @@ void HiddenAgentsList::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QString id = m_ids.value(hit.row);
     if (hit.unhide)
-        SidebarState::unhide(id, m_context.store());
+        SidebarState::unhide(id, m_store);
     else if (m_open)
         m_open(id);
 }
@@ -274,31 +273,33 @@ bool HiddenAgentsList::viewportEvent(QEvent* event)
 
 // ---- The sheet ----------------------------------------------------------------
 
-HiddenAgentsSheet::HiddenAgentsSheet(AppContext& context, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_context(context), m_dismiss(std::move(dismiss))
+HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
+                                     QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("hiddenAgentsSheet"));
     setFocusPolicy(Qt::StrongFocus);
-    m_close = new HiddenSheetClose(context.theme(), this);
+    m_close = new HiddenSheetClose(theme, this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();
     });
     m_list = new HiddenAgentsList(
-        context,
+        store, theme,
         [this](const QString& id) {
             // The sheet goes first, then the chat opens.
             const std::function<void()> dismiss = m_dismiss;
-            AppContext& c = m_context;
+            AppStore& store = m_store;
+            WindowState& window = m_window;
             if (dismiss)
                 dismiss();
-            c.window().select(id, c.store());
-            c.window().countOpened();
+            window.select(id, store);
+            window.countOpened();
         },
         this);
-    connect(&context.store(), &AppStore::agentsChanged, this, &HiddenAgentsSheet::relayout);
-    connect(&context.store(), &AppStore::agentChanged, this, &HiddenAgentsSheet::relayout);
-    followLook(context.theme(), this, [this](const Look& look) {
+    connect(&store, &AppStore::agentsChanged, this, &HiddenAgentsSheet::relayout);
+    connect(&store, &AppStore::agentChanged, this, &HiddenAgentsSheet::relayout);
+    followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(hiddenSheetWidth), look.px(hiddenSheetHeight));
         relayout();
     });
@@ -306,7 +307,7 @@ HiddenAgentsSheet::HiddenAgentsSheet(AppContext& context, std::function<void()> 
 
 QSize HiddenAgentsSheet::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(hiddenSheetWidth), look.px(hiddenSheetHeight)};
 }
 
@@ -317,7 +318,7 @@ bool HiddenAgentsSheet::showsEmpty() const
 
 double HiddenAgentsSheet::explanationHeight(double width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QTextLayout layout(hiddenSheetExplanation(), look.font(14));
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -336,7 +337,7 @@ double HiddenAgentsSheet::explanationHeight(double width) const
 
 void HiddenAgentsSheet::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double textWidth = width() - look.pt(16 + 8 + 32 + 10);
     const double header = look.pt(12) + std::max(look.pt(20 + 4) + explanationHeight(textWidth), look.pt(32)) + look.pt(12);
     m_close->setGeometry(width() - look.px(10 + 32), look.px(12), look.px(32), look.px(32));
@@ -365,7 +366,7 @@ void HiddenAgentsSheet::keyPressEvent(QKeyEvent* event)
 
 void HiddenAgentsSheet::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -417,14 +418,15 @@ void HiddenAgentsSheet::paintEvent(QPaintEvent*)
 
 // ---- The layer ------------------------------------------------------------------
 
-HiddenAgentsLayer::HiddenAgentsLayer(AppContext& context, std::function<void()> dismiss, QWidget* window)
-    : QWidget(window), m_context(context)
+HiddenAgentsLayer::HiddenAgentsLayer(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
+                                     QWidget* parent)
+    : QWidget(parent), m_theme(theme)
 {
     setObjectName(QStringLiteral("hiddenAgentsLayer"));
-    m_sheet = new HiddenAgentsSheet(context, dismiss, this);
+    m_sheet = new HiddenAgentsSheet(store, theme, window, dismiss, this);
     m_outside = new OutsideClickCatcher(m_sheet, dismiss, true);
-    window->installEventFilter(this);
-    connect(&context.theme(), &Theme::lookChanged, this, &HiddenAgentsLayer::place);
+    parent->installEventFilter(this);
+    connect(&theme, &Theme::lookChanged, this, &HiddenAgentsLayer::place);
     place();
     raise();
 }
@@ -448,7 +450,7 @@ bool HiddenAgentsLayer::eventFilter(QObject* watched, QEvent* event)
 
 void HiddenAgentsLayer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     // The window behind dims, as under a sheet.
     painter.fillRect(rect(), QColor(0, 0, 0, look.dark ? 110 : 56));

@@ -8,9 +8,11 @@
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class HandButton;
 class OutsideClickCatcher;
+class Theme;
+class WindowState;
 
 // The hidden agents as painted rows (only those in view are painted): the
 // agent's mark and name, which open its chat, and "Unhide" at the end.
@@ -18,7 +20,8 @@ class HiddenAgentsList final : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    HiddenAgentsList(AppContext& context, std::function<void(const QString&)> open, QWidget* parent = nullptr);
+    HiddenAgentsList(AppStore& store, Theme& theme, std::function<void(const QString&)> open,
+                     QWidget* parent = nullptr);
 
     // The ids listed, in roster order.
     const QStringList& ids() const { return m_ids; }
@@ -47,7 +50,8 @@ private:
     Hit hitAt(const QPoint& point) const;
     void setHover(const Hit& hit);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     std::function<void(const QString&)> m_open;
     QStringList m_ids;
     Hit m_hover;
@@ -62,7 +66,8 @@ class HiddenAgentsSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    HiddenAgentsSheet(AppContext& context, std::function<void()> dismiss, QWidget* parent = nullptr);
+    HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
+                      QWidget* parent = nullptr);
 
     HiddenAgentsList* list() const { return m_list; }
     HandButton* closeButton() const { return m_close; }
@@ -79,7 +84,9 @@ private:
     // The explanation's lines laid out for a width (pixels), and its height.
     double explanationHeight(double width) const;
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     std::function<void()> m_dismiss;
     HandButton* m_close;
     HiddenAgentsList* m_list;
@@ -92,7 +99,8 @@ class HiddenAgentsLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    HiddenAgentsLayer(AppContext& context, std::function<void()> dismiss, QWidget* window);
+    HiddenAgentsLayer(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
+                      QWidget* parent);
 
     HiddenAgentsSheet* sheet() const { return m_sheet; }
 
@@ -103,7 +111,7 @@ protected:
 private:
     void place();
 
-    AppContext& m_context;
+    Theme& m_theme;
     HiddenAgentsSheet* m_sheet;
     OutsideClickCatcher* m_outside;
 };

@@ -1,7 +1,6 @@
 #include "app/sidebar/SelectionBar.h"
 
 #include "app/sidebar/SidebarPalette.h"
-#include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -78,11 +77,10 @@ void BarIcon::paintEvent(QPaintEvent*)
                  look.ink(0.6));
 }
 
-SelectionBar::SelectionBar(AppContext& context, bool rail, QWidget* parent)
-    : QWidget(parent), m_context(context), m_rail(rail)
+SelectionBar::SelectionBar(AppStore& store, Theme& theme, SidebarState& sidebar, bool rail, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_sidebar(sidebar), m_rail(rail)
 {
     setObjectName(QStringLiteral("selectionBar"));
-    Theme& theme = context.theme();
     m_layout = new QBoxLayout(rail ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_move = new BarIcon(theme, QStringLiteral("folder"), this);
@@ -96,17 +94,14 @@ SelectionBar::SelectionBar(AppContext& context, bool rail, QWidget* parent)
         m_layout->addWidget(icon, 0, Qt::AlignCenter);
 
     connect(m_move, &QAbstractButton::pressed, this, &SelectionBar::openMoveMenu);
-    connect(m_trash, &QAbstractButton::clicked, this, [this] {
-        m_context.sidebar().confirmDelete(picked(), m_context.store(), this);
-    });
+    connect(m_trash, &QAbstractButton::clicked, this, [this] { m_sidebar.confirmDelete(picked(), m_store, this); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        SidebarSelection selection = m_context.sidebar().selection();
+        SidebarSelection selection = m_sidebar.selection();
         selection.clear();
-        m_context.sidebar().setSelection(selection);
+        m_sidebar.setSelection(selection);
     });
 
-    AppStore& store = context.store();
-    connect(&context.sidebar(), &SidebarState::selectionChanged, this, &SelectionBar::refresh);
+    connect(&sidebar, &SidebarState::selectionChanged, this, &SelectionBar::refresh);
     connect(&store, &AppStore::pinnedIdsChanged, this, &SelectionBar::refresh);
     connect(&store, &AppStore::sidebarSectionsChanged, this, &SelectionBar::refresh);
     followLook(theme, this, [this](const Look& look) { m_layout->setSpacing(look.px(2)); });
@@ -125,13 +120,13 @@ void SelectionBar::setRail(bool rail)
 
 QStringList SelectionBar::picked() const
 {
-    const QSet<QString>& ids = m_context.sidebar().selection().ids;
+    const QSet<QString>& ids = m_sidebar.selection().ids;
     return QStringList(ids.cbegin(), ids.cend());
 }
 
 QStringList SelectionBar::movable() const
 {
-    const QStringList& pinned = m_context.store().pinnedIds();
+    const QStringList& pinned = m_store.pinnedIds();
     QStringList list = picked();
     list.removeIf([&pinned](const QString& id) { return pinned.contains(id); });
     return list;
@@ -139,7 +134,7 @@ QStringList SelectionBar::movable() const
 
 QList<SidebarMenuItem> SelectionBar::moveItems() const
 {
-    const std::optional<QList<SidebarSection>>& sections = m_context.store().sidebarSections();
+    const std::optional<QList<SidebarSection>>& sections = m_store.sidebarSections();
     if (!sections)
         return {};
     return SelectionMoveMenu::items(*sections, movable().size());
@@ -148,7 +143,7 @@ QList<SidebarMenuItem> SelectionBar::moveItems() const
 void SelectionBar::refresh()
 {
     const qsizetype moving = movable().size();
-    const bool menu = !m_rail && m_context.store().sidebarSections() && moving > 0;
+    const bool menu = !m_rail && m_store.sidebarSections() && moving > 0;
     m_move->setVisible(menu);
     m_move->setLabel(selectionBarText("Move %1 selected agents to section").arg(moving));
     m_trash->setLabel(selectionBarText("Delete %1 selected agents").arg(picked().size()));
@@ -165,14 +160,14 @@ QMenu* SelectionBar::openMoveMenu()
     fillSidebarMenu(*menu, moveItems(), [this](const SidebarMenuItem& item) { runMove(item); });
     // The press opens it; the button must not stay down under the menu.
     m_move->setDown(false);
-    menu->popup(m_move->mapToGlobal(QPoint(0, m_move->height() + m_context.theme().look().px(4))));
+    menu->popup(m_move->mapToGlobal(QPoint(0, m_move->height() + m_theme.look().px(4))));
     return menu;
 }
 
 void SelectionBar::runMove(const SidebarMenuItem& item)
 {
-    AppStore& store = m_context.store();
-    SidebarState& sidebar = m_context.sidebar();
+    AppStore& store = m_store;
+    SidebarState& sidebar = m_sidebar;
     const QStringList moving = movable();
     if (item.action == SidebarMenuItem::Action::moveTo) {
         store.editSidebarSections(SidebarState::moveAgents(moving, item.sectionId));

@@ -10,7 +10,8 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class SidebarState;
 class Theme;
 
 // A bar symbol: 12 points in the quiet ink, centred in 24 × 24, over the
@@ -44,7 +45,7 @@ class SelectionBar final : public QWidget {
     Q_OBJECT
 
 public:
-    SelectionBar(AppContext& context, bool rail, QWidget* parent = nullptr);
+    SelectionBar(AppStore& store, Theme& theme, SidebarState& sidebar, bool rail, QWidget* parent = nullptr);
 
     bool rail() const { return m_rail; }
     void setRail(bool rail);
@@ -65,7 +66,9 @@ private:
     void refresh();
     void runMove(const SidebarMenuItem& item);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    SidebarState& m_sidebar;
     bool m_rail;
     QBoxLayout* m_layout;
     BarIcon* m_move;

@@ -77,8 +77,8 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     // Where the selection bar stands while agents are picked.
     m_selectionStrip = new WindowDragArea(this);
     m_selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
-    m_selectionBar = new SelectionBar(context, false, m_selectionStrip);
-    m_railSelectionBar = new SelectionBar(context, true, this);
+    m_selectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), false, m_selectionStrip);
+    m_railSelectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), true, this);
     m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
     m_line = new RosterLine(context, this);
     m_card = new RosterCard(context, this);
@@ -138,7 +138,7 @@ void Sidebar::followShowsHidden()
     // Over the whole window, above every other layer.
     QPointer<SidebarState> state(&sidebar);
     m_hiddenSheet = new HiddenAgentsLayer(
-        m_context,
+        m_context.store(), m_context.theme(), m_context.window(),
         [state] {
             if (state)
                 state->setShowsHidden(false);

@@ -338,7 +338,7 @@ SidebarFoot::SidebarFoot(AppContext& context, bool rail, QWidget* parent)
     m_account = new AccountDisc(context, this);
     if (!rail) {
         m_connect = new ConnectApps(context, this);
-        m_pill = new ComputerUpdatePill(context, this);
+        m_pill = new ComputerUpdatePill(context.store(), context.theme(), context.window(), this);
     }
     followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });
 }

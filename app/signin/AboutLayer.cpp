@@ -1,7 +1,6 @@
 #include "app/signin/AboutLayer.h"
 
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/LogoShimmer.h"
@@ -139,9 +138,9 @@ void CopyVersionButton::paintEvent(QPaintEvent*)
 
 // --- AboutCard -----------------------------------------------------------------------------
 
-AboutCard::AboutCard(AppContext& context, QString version, QWidget* parent) : QWidget(parent), m_context(context)
+AboutCard::AboutCard(Theme& theme, Sleeper& sleeper, QString version, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_sleeper(sleeper)
 {
-    Theme& theme = context.theme();
     const Look& look = theme.look();
     setAccessibleName(AboutPelmar::name());
     AccessibleRoles::markDialog(this, true);
@@ -162,9 +161,8 @@ AboutCard::AboutCard(AppContext& context, QString version, QWidget* parent) : QW
     auto* legal = aboutLabel(AboutPelmar::legalLine(), this);
     column->addWidget(legal);
 
-    m_copy = new CopyVersionButton(theme, context.sleeper(),
-                                   AboutPelmar::versionInfo(version, QStringLiteral("stable"), QStringLiteral("linux")),
-                                   this);
+    m_copy = new CopyVersionButton(
+        theme, sleeper, AboutPelmar::versionInfo(version, QStringLiteral("stable"), QStringLiteral("linux")), this);
     m_copy->setEnabled(!version.isEmpty());
     auto* copyRow = new QHBoxLayout();
     copyRow->setContentsMargins(0, look.px(12 + 16), 0, look.px(32));
@@ -194,14 +192,14 @@ AboutCard::AboutCard(AppContext& context, QString version, QWidget* parent) : QW
 
 void AboutCard::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_close->move(width() - m_close->width() - look.px(11), look.px(11));
     m_close->raise();
 }
 
 void AboutCard::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -225,19 +223,20 @@ void AboutCard::mousePressEvent(QMouseEvent* event)
 
 // --- AboutLayer ----------------------------------------------------------------------------
 
-AboutLayer::AboutLayer(AppContext& context, QWidget* parent) : CardLayer(context.theme(), parent), m_context(context)
+AboutLayer::AboutLayer(Theme& theme, Sleeper& sleeper, AccountState& account, QWidget* parent)
+    : CardLayer(theme, parent), m_theme(theme), m_sleeper(sleeper), m_account(account)
 {
     setObjectName(QStringLiteral("aboutLayer"));
     setFocusPolicy(Qt::StrongFocus);
-    connect(&context.account(), &AccountState::aboutOpenChanged, this, &AboutLayer::follow);
+    connect(&account, &AccountState::aboutOpenChanged, this, &AboutLayer::follow);
     follow();
 }
 
 void AboutLayer::follow()
 {
-    const bool open = m_context.account().aboutOpen();
+    const bool open = m_account.aboutOpen();
     if (open && !m_card) {
-        m_card = new AboutCard(m_context, QCoreApplication::applicationVersion(), this);
+        m_card = new AboutCard(m_theme, m_sleeper, QCoreApplication::applicationVersion(), this);
         connect(m_card, &AboutCard::closeAsked, this, &AboutLayer::close);
         m_card->show();
     } else if (!open && m_card) {
@@ -255,13 +254,13 @@ void AboutLayer::follow()
 
 void AboutLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && m_context.account().aboutOpen());
+    QWidget::setVisible(visible && m_account.aboutOpen());
 }
 
 void AboutLayer::close()
 {
-    if (m_context.account().aboutOpen())
-        m_context.account().setAboutOpen(false);
+    if (m_account.aboutOpen())
+        m_account.setAboutOpen(false);
 }
 
 QWidget* AboutLayer::card() const

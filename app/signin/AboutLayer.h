@@ -11,7 +11,7 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
+class AccountState;
 class GlassDiscButton;
 class Sleeper;
 class Theme;
@@ -52,7 +52,7 @@ class AboutCard : public QWidget {
     Q_OBJECT
 
 public:
-    AboutCard(AppContext& context, QString version, QWidget* parent = nullptr);
+    AboutCard(Theme& theme, Sleeper& sleeper, QString version, QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return m_version; }
     CopyVersionButton* copyButton() const { return m_copy; }
@@ -67,7 +67,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    Sleeper& m_sleeper;
     QWidget* m_icon = nullptr;
     QLabel* m_version = nullptr;
     CopyVersionButton* m_copy = nullptr;
@@ -81,7 +82,7 @@ class AboutLayer : public CardLayer {
     Q_OBJECT
 
 public:
-    explicit AboutLayer(AppContext& context, QWidget* parent = nullptr);
+    AboutLayer(Theme& theme, Sleeper& sleeper, AccountState& account, QWidget* parent = nullptr);
 
     AboutCard* aboutCard() const { return m_card; }
     void close();
@@ -96,7 +97,9 @@ protected:
 private:
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    Sleeper& m_sleeper;
+    AccountState& m_account;
     AboutCard* m_card = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #include "app/signin/ConnectConsentLayer.h"
 
 #include "app/kit/AppLogoTile.h"
-#include "app/state/AppContext.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
+#include "app/state/KeyHooks.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardLayer.h"
 #include "app/ui/CardMotion.h"
@@ -283,9 +283,9 @@ void ConnectConsentDialog::mousePressEvent(QMouseEvent* event)
 
 // --- ConnectConsentLayer -----------------------------------------------------------------------
 
-ConnectConsentLayer::ConnectConsentLayer(AppContext& context, DesktopConnector& connector, BrowserSignIns& browsers,
-                                         QWidget* parent)
-    : QWidget(parent), m_context(context), m_connector(connector), m_browsers(browsers)
+ConnectConsentLayer::ConnectConsentLayer(Theme& theme, KeyHooks& keyHooks, DesktopConnector& connector,
+                                         BrowserSignIns& browsers, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_keyHooks(keyHooks), m_connector(connector), m_browsers(browsers)
 {
     setObjectName(QStringLiteral("connectConsentLayer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -296,12 +296,12 @@ ConnectConsentLayer::ConnectConsentLayer(AppContext& context, DesktopConnector& 
     auto* spinner = new Spinner(m_strip);
     auto* note = new QLabel(tr("Continue in your browser"), m_strip);
     note->setTextFormat(Qt::PlainText);
-    m_stripCancel = new InfoTextButton(context.theme(), tr("Cancel"), 13, QFont::Medium, m_strip);
+    m_stripCancel = new InfoTextButton(theme, tr("Cancel"), 13, QFont::Medium, m_strip);
     row->addWidget(spinner);
     row->addWidget(note);
     row->addSpacing(12);
     row->addWidget(m_stripCancel);
-    followLook(context.theme(), m_strip, [this, row, spinner, note](const Look& now) {
+    followLook(theme, m_strip, [this, row, spinner, note](const Look& now) {
         row->setContentsMargins(now.px(16), now.px(8), now.px(12), now.px(8));
         row->setSpacing(now.px(8));
         spinner->setFixedSize(now.px(14), now.px(14));
@@ -318,14 +318,14 @@ ConnectConsentLayer::ConnectConsentLayer(AppContext& context, DesktopConnector& 
 
     connect(&connector, &DesktopConnector::askingChanged, this, &ConnectConsentLayer::follow);
     connect(&browsers, &BrowserSignIns::openChanged, this, &ConnectConsentLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
-    context.keyHooks().consentAsking = [this] { return m_connector.asking().has_value(); };
+    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    keyHooks.consentAsking = [this] { return m_connector.asking().has_value(); };
     follow();
 }
 
 ConnectConsentLayer::~ConnectConsentLayer()
 {
-    m_context.keyHooks().consentAsking = nullptr;
+    m_keyHooks.consentAsking = nullptr;
 }
 
 void ConnectConsentLayer::follow()
@@ -353,8 +353,7 @@ void ConnectConsentLayer::follow()
     bool entering = false;
     if (ask && !m_dialog) {
         m_dialog = new ConnectConsentDialog(
-            m_context.theme(), ask->consent, [this] { m_connector.confirm(); }, [this] { m_connector.dismiss(); },
-            this);
+            m_theme, ask->consent, [this] { m_connector.confirm(); }, [this] { m_connector.dismiss(); }, this);
         connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
         // A press of any button on the backdrop dismisses the question.
         auto* outside = new OutsideClickCatcher(
@@ -398,7 +397,7 @@ qreal ConnectConsentLayer::dim() const
 
 void ConnectConsentLayer::place()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (m_dialog) {
         m_dialog->fitHeight(height() - look.px(64));
         m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
@@ -427,7 +426,7 @@ void ConnectConsentLayer::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setOpacity(shown);
-    painter.fillRect(rect(), CardLayer::backdrop(m_context.theme().look()));
+    painter.fillRect(rect(), CardLayer::backdrop(m_theme.look()));
 }
 
 // The backdrop's presses go to the card's catcher; the layer only keeps

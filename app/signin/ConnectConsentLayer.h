@@ -13,11 +13,11 @@ class QScrollArea;
 
 namespace pelmar {
 
-class AppContext;
 class BrowserSignIns;
 class CardMotion;
 class DesktopConnector;
 class Theme;
+struct KeyHooks;
 
 // The consent card: the connector's logo and name, a summary, what agents
 // will do with it, the fine print and "Connect". Return and Enter connect,
@@ -70,7 +70,7 @@ class ConnectConsentLayer : public QWidget {
     Q_OBJECT
 
 public:
-    ConnectConsentLayer(AppContext& context, DesktopConnector& connector, BrowserSignIns& browsers,
+    ConnectConsentLayer(Theme& theme, KeyHooks& keyHooks, DesktopConnector& connector, BrowserSignIns& browsers,
                         QWidget* parent = nullptr);
     ~ConnectConsentLayer() override;
 
@@ -94,7 +94,8 @@ private:
     void follow();
     void place();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    KeyHooks& m_keyHooks;
     DesktopConnector& m_connector;
     BrowserSignIns& m_browsers;
     ConnectConsentDialog* m_dialog = nullptr;

@@ -4,6 +4,7 @@
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/store/AppStore.h"
 #include "core/transcript/ReplyPreview.h"
 
 #include <QApplication>
@@ -44,6 +45,44 @@ ChatControl::ChatControl(Sleeper& sleeper, OverlayFlags* flags, QObject* parent)
 }
 
 ChatControl::~ChatControl() = default;
+
+void ChatControl::follow(AppStore& store, const QString& chatId)
+{
+    for (const QMetaObject::Connection& relay : std::as_const(m_relays))
+        disconnect(relay);
+    m_relays.clear();
+    m_store = &store;
+    m_chatId = chatId;
+    refreshMembers();
+    // Each keyed signal is filtered here once, not in every view of the chat.
+    m_relays << connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+        if (id == m_chatId) {
+            refreshMembers();
+            Q_EMIT chatAgentChanged();
+        } else if (m_memberIds.contains(id)) {
+            Q_EMIT memberChanged(id);
+        }
+    });
+    m_relays << connect(&store, &AppStore::agentsChanged, this, &ChatControl::refreshMembers);
+    m_relays << connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
+        if (id == m_chatId)
+            Q_EMIT chatTranscriptChanged();
+    });
+    m_relays << connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
+        if (id == m_chatId)
+            Q_EMIT chatOutboxChanged();
+    });
+    m_relays << connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
+        if (id == m_chatId)
+            Q_EMIT chatThreadChanged();
+    });
+}
+
+void ChatControl::refreshMembers()
+{
+    const Agent* agent = m_store ? m_store->agent(m_chatId) : nullptr;
+    m_memberIds = agent && agent->isGroup ? agent->memberIds : QStringList();
+}
 
 void ChatControl::setReply(const std::optional<Reply>& reply)
 {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class QWidget;
 
 namespace pelmar {
 
+class AppStore;
 class Sleeper;
 struct Entry;
 struct OverlayFlags;
@@ -88,6 +90,16 @@ public:
     // `flags` (may be none) receives `overlayOpen` as `chatOverlayShown`.
     ChatControl(Sleeper& sleeper, OverlayFlags* flags, QObject* parent = nullptr);
     ~ChatControl() override;
+
+    // Relays the store's news of this chat (`chatId`: an agent or a group)
+    // once for all its views: `chatAgentChanged` for the chat's own agent,
+    // `memberChanged` for a member of its group, and its transcript,
+    // outbox and open thread. News of other chats emits nothing. Calling it
+    // again follows another chat.
+    void follow(AppStore& store, const QString& chatId);
+    const QString& chatId() const { return m_chatId; }
+    // The group's members as the store last told; none for an agent.
+    const QStringList& memberIds() const { return m_memberIds; }
 
     const std::optional<Reply>& reply() const { return m_reply; }
     void setReply(const std::optional<Reply>& reply);
@@ -177,6 +189,13 @@ public:
     std::function<void(const QList<IncomingFile>&)> incoming;
 
 Q_SIGNALS:
+    // The store's news of the followed chat (see `follow`).
+    void chatAgentChanged();
+    void memberChanged(const QString& id);
+    void chatTranscriptChanged();
+    void chatOutboxChanged();
+    void chatThreadChanged();
+
     void replyChanged();
     void hoveredChanged();
     void menuForChanged();
@@ -204,10 +223,15 @@ Q_SIGNALS:
 
 private:
     void refreshOverlayShown();
+    void refreshMembers();
     void takeRead(const QList<ReadFile>& results, qsizetype taken, const std::optional<QString>& countNotice);
 
     Sleeper& m_sleeper;
     OverlayFlags* m_flags = nullptr;
+    QPointer<AppStore> m_store;
+    QString m_chatId;
+    QStringList m_memberIds;
+    QList<QMetaObject::Connection> m_relays;
     std::optional<Reply> m_reply;
     std::optional<Bubble> m_hovered;
     QPointer<QWidget> m_hoveredSpot;

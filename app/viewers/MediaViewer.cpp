@@ -466,9 +466,8 @@ MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype 
     }
 
     m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return handleKey(key); });
-    m_zoom = new PointerZoom(context, this, [this](qreal factor, std::optional<QPointF> point) {
-        return zoomBy(factor, point);
-    });
+    m_zoom = new PointerZoom(context.flags(), this,
+                             [this](qreal factor, std::optional<QPointF> point) { return zoomBy(factor, point); });
     followLook(context.theme(), this, [this](const Look& look) {
         m_look = look;
         m_header->setFont(look.font(13));

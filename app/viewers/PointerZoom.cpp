@@ -1,6 +1,5 @@
 #include "app/viewers/PointerZoom.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/OverlayFlags.h"
 
 #include <QApplication>
@@ -12,8 +11,8 @@
 
 namespace pelmar {
 
-PointerZoom::PointerZoom(AppContext& context, QWidget* view, Zoom zoom)
-    : QObject(view), m_context(context), m_view(view), m_zoom(std::move(zoom))
+PointerZoom::PointerZoom(const OverlayFlags& flags, QWidget* view, Zoom zoom)
+    : QObject(view), m_flags(flags), m_view(view), m_zoom(std::move(zoom))
 {
     // Wheel events go to the widget under the pointer, so the window's
     // events are watched where they are all seen.
@@ -34,9 +33,8 @@ std::optional<qreal> PointerZoom::wheelFactor(const QWheelEvent& event)
     return std::exp(0.0015 * delta);
 }
 
-bool PointerZoom::standsAside(const AppContext& context)
+bool PointerZoom::standsAside(const OverlayFlags& flags)
 {
-    const OverlayFlags& flags = context.flags();
     return flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen || flags.computerIsOpen
            || flags.computerDialogShown;
 }
@@ -49,7 +47,7 @@ bool PointerZoom::eventFilter(QObject* watched, QEvent* event)
     if (!m_view || !m_zoom || !watched->isWidgetType())
         return false;
     auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != m_view->window() || standsAside(m_context))
+    if (target->window() != m_view->window() || standsAside(m_flags))
         return false;
     std::optional<qreal> factor;
     QPointF global;

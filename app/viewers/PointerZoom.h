@@ -12,7 +12,7 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
+struct OverlayFlags;
 
 // Wheel and pinch zoom for a viewer, from anywhere in its window: the
 // vertical wheel gives the factor e^(0.0015 × delta) (the pixel delta of a
@@ -27,7 +27,7 @@ class PointerZoom final : public QObject {
 public:
     using Zoom = std::function<bool(qreal factor, std::optional<QPointF> point)>;
 
-    PointerZoom(AppContext& context, QWidget* view, Zoom zoom);
+    PointerZoom(const OverlayFlags& flags, QWidget* view, Zoom zoom);
     ~PointerZoom() override;
 
     void setZoom(Zoom zoom) { m_zoom = std::move(zoom); }
@@ -35,13 +35,13 @@ public:
     // The factor of a wheel event; none when it has no vertical delta.
     static std::optional<qreal> wheelFactor(const QWheelEvent& event);
     // Whether one of the five overlays it stands aside for is up.
-    static bool standsAside(const AppContext& context);
+    static bool standsAside(const OverlayFlags& flags);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    const OverlayFlags& m_flags;
     QPointer<QWidget> m_view;
     Zoom m_zoom;
 };

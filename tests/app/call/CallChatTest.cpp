@@ -54,7 +54,7 @@ struct CallChatTest : ::testing::Test {
 TEST_F(CallChatTest, TheCapsuleSaysHowLongAndOpensOnlyAFinishedCallWithLines)
 {
     ChatControl control(app.time, nullptr);
-    CallLineRow row(*app.context, control);
+    CallLineRow row(app.store(), control);
     const Look look = app.context->theme().look();
     struct Case {
         qint64 seconds;
@@ -86,7 +86,7 @@ TEST_F(CallChatTest, PressingACallOpensItWithItsEntrysTime)
     fileCall("call-1", 1'700'000'000'000.0);
     fileCall("call-2", std::nullopt);
     ChatControl control(app.time, nullptr);
-    CallLineRow row(*app.context, control);
+    CallLineRow row(app.store(), control);
     const Look look = app.context->theme().look();
     row.setCall("call-1", 59, lines, false, agentId, look);
     row.resize(400, row.sizeHint().height());

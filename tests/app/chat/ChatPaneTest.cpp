@@ -75,11 +75,12 @@ TEST_F(PaneFixture, AgentOutsideTheRosterHasNoHeader)
 TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
 {
     Agent agent = *app.store().agent(agentId);
+    ChatControl control(app.time, nullptr);
     for (const double step : {0.0, 0.1, 0.3, -0.2}) {
         app.context->theme().applyZoom(step);
         for (const QString name : {"Pelmar", "Bookkeeper", "Li", "Wim", "Mmmmmmmm", "Researcher Two"}) {
             agent.name = name;
-            ChatHeader header(*app.context, agent);
+            ChatHeader header(*app.context, control, agent);
             header.resize(800, header.height());
             header.show();
             test::drainEvents();
@@ -89,7 +90,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
     }
     // Only a band too narrow for the name cuts it.
     agent.name = "An agent with a name far too long for the band";
-    ChatHeader narrow(*app.context, agent);
+    ChatHeader narrow(*app.context, control, agent);
     narrow.resize(220, narrow.height());
     narrow.show();
     test::drainEvents();

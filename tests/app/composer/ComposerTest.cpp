@@ -53,6 +53,7 @@ struct ComposerFixture : ::testing::Test {
     {
         composer.reset();
         control = std::make_unique<ChatControl>(app.context->sleeper(), &app.context->flags());
+        control->follow(app.store(), agentId);
         composer = std::make_unique<Composer>(*app.context, *control, agentId);
         composer->resize(width, 200);
         composer->show();

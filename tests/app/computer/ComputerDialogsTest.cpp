@@ -126,7 +126,7 @@ TEST(RebuildProgress, NeverMovesBackWithinOneOperation)
 TEST(RebuildProgress, TheBarEasesToEachNewValue)
 {
     AppHarness h(false);
-    RebuildProgressRow row(*h.context);
+    RebuildProgressRow row(h.context->theme());
     row.setProgress(0.2);
     EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.2) << "the first value stands at once";
     row.resize(300, 18);
@@ -268,7 +268,7 @@ TEST_F(ComputerDialogsView, AGroupChatRefusesRecoveries)
 
 TEST_F(ComputerDialogsView, TheProgressListsItsStepsAndGoesToTheBackground)
 {
-    ComputerPills pills(*h.context, &host);
+    ComputerPills pills(h.store(), h.context->theme(), &host);
     pills.setGeometry(host.rect());
     select("a1");
     auto held = backend->hold("forceRecreateTarnBox");

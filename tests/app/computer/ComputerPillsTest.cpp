@@ -125,7 +125,7 @@ TEST_F(ComputerPillsView, TheReconnectPillShowsOnlyWhileAMessageWaits)
 {
     QWidget host;
     host.resize(1040, 760);
-    ComputerPills pills(*h.context, &host);
+    ComputerPills pills(h.store(), h.context->theme(), &host);
     pills.setGeometry(host.rect());
     host.show();
     select("a1");
@@ -152,7 +152,7 @@ TEST_F(ComputerPillsView, DiskBannerOpensTheDiskSaverOnce)
 {
     QWidget host;
     host.resize(600, 200);
-    DiskBanner banner(*h.context, &host);
+    DiskBanner banner(h.store(), h.context->theme(), h.context->window(), &host);
     EXPECT_EQ(banner.sizeHint().height(), 0);
     status("a1", {{"diskPressure", JSON::object({{"level", "hard"}})}});
     EXPECT_EQ(banner.title(), "Computer is critically low on disk space");
@@ -186,7 +186,7 @@ TEST_F(ComputerPillsView, DiskBannerOpensTheDiskSaverOnce)
 
 TEST_F(ComputerPillsView, DiskSaverOpensEvenIfTheBannerWentDuringTheWait)
 {
-    auto banner = std::make_unique<DiskBanner>(*h.context);
+    auto banner = std::make_unique<DiskBanner>(h.store(), h.context->theme(), h.context->window());
     status("a1", {{"diskPressure", JSON::object({{"level", "soft"}})}});
     auto created = backend->hold("rpc:createAgent");
     banner->openDiskSaver();
@@ -203,7 +203,7 @@ TEST_F(ComputerPillsView, DiskSaverOpensEvenIfTheBannerWentDuringTheWait)
 TEST_F(ComputerPillsView, UpdatePillAsksOrCancels)
 {
     QWidget foot;
-    ComputerUpdatePill pill(*h.context, &foot);
+    ComputerUpdatePill pill(h.store(), h.context->theme(), h.context->window(), &foot);
     EXPECT_EQ(pill.state(), ComputerUpdatePill::State::none);
     select("a1");
     status("a1", {{"imageUpdateAvailable", true}});

@@ -86,7 +86,7 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=t"));
     const int before = reachabilityLines();
     auto events = std::make_shared<ScreenEvents>();
-    ComputerScreenView view(*h.context, screenAddress, true, events);
+    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, true, events);
     QStringList phases;
     QObject::connect(&view, &ComputerScreenView::phaseWritten, [&](const QString& p) { phases << p; });
     h.advance(0ms);
@@ -124,7 +124,7 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
 TEST_F(ComputerViews, ScreenViewGivesUpAfterTwentyTries)
 {
     backend->setFallback("screenURL", FakeBackend::Reply{JSON()});
-    ComputerScreenView view(*h.context, screenAddress, false, nullptr);
+    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, false, nullptr);
     h.advance(0ms);
     for (int i = 0; i < 30; ++i)
         h.advance(3000ms);

@@ -454,7 +454,7 @@ TEST_F(ConnectorsWindowTest, SetupMarksMissingFieldsOnlyAfterAPressAndSendsTrimm
         {QStringLiteral("host"), QStringLiteral("Host"), true, false, std::nullopt, QStringLiteral("Your host"),
          std::nullopt},
         {QStringLiteral("team"), QStringLiteral("Team"), false, false, std::nullopt, std::nullopt, std::nullopt}};
-    SetupPage page(*h.context, entry, false);
+    SetupPage page(h.context->theme(), h.context->plugins(), h.context->window(), entry, false);
     EXPECT_EQ(page.fields()[0]->echoMode(), QLineEdit::Password);
     EXPECT_EQ(page.fields()[0]->placeholderText(), QStringLiteral("key"));
     EXPECT_FALSE(page.fields()[0]->isInvalid());
@@ -541,7 +541,7 @@ TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
     skill.body = QStringLiteral("Write it down");
     skill.source = QStringLiteral("workflow");
     h.context->window().select(QStringLiteral("agent"), h.store());
-    SkillPage page(*h.context, skill);
+    SkillPage page(h.context->theme(), h.context->plugins(), h.context->window(), skill);
     ASSERT_TRUE(page.saveButton());
     EXPECT_FALSE(page.saveButton()->isEnabled());
     page.nameField()->line()->setText(QStringLiteral("Notebook"));
@@ -563,7 +563,7 @@ TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
     signIn();
     h.context->window().select(QStringLiteral("agent"), h.store());
     auto held = backend->hold(QStringLiteral("rpc:updateAgentWorkflow"));
-    SkillPage editing(*h.context, skill);
+    SkillPage editing(h.context->theme(), h.context->plugins(), h.context->window(), skill);
     editing.nameField()->line()->setText(QStringLiteral(" Notebook "));
     Q_EMIT editing.nameField()->edited();
     QTest::mouseClick(editing.saveButton(), Qt::LeftButton);
@@ -583,7 +583,7 @@ TEST_F(ConnectorsWindowTest, ASkillReloadKeepsWhatTheUserTyped)
 
     AgentSkill managed = skill;
     managed.source = QStringLiteral("managed");
-    SkillPage readOnly(*h.context, managed);
+    SkillPage readOnly(h.context->theme(), h.context->plugins(), h.context->window(), managed);
     EXPECT_FALSE(readOnly.saveButton());
     EXPECT_FALSE(readOnly.deleteRow());
     EXPECT_FALSE(readOnly.nameField()->line()->isEnabled());

@@ -84,7 +84,7 @@ protected:
 
     std::unique_ptr<DesktopFeedbackSheet> open(Kind kind)
     {
-        auto sheet = std::make_unique<DesktopFeedbackSheet>(*h.context, kind, &window);
+        auto sheet = std::make_unique<DesktopFeedbackSheet>(h.store(), h.context->theme(), kind, &window);
         sheet->show();
         return sheet;
     }

@@ -18,7 +18,8 @@ using BookFlightFixture = test::CardFixture;
 TEST_F(BookFlightFixture, RefusalShowsAboveAnEnabledButtonAndSuccessBooksOnce)
 {
     int booked = 0;
-    BookFlightButton button(*app.context, lines.agentId, QStringLiteral("r7:x"), 3, [&] { ++booked; });
+    BookFlightButton button(app.store(), app.context->theme(), lines.agentId, QStringLiteral("r7:x"), 3,
+                            [&] { ++booked; });
     button.resize(320, button.sizeHint().height());
     button.show();
     const auto refusal = backend->hold("rpc:startFlightBooking");

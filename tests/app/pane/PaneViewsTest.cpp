@@ -200,7 +200,7 @@ TEST_F(PaneViews, TabDividersAndGlyphColoursFadeToTheNewSelection)
 {
     PaneState& pane = h.context->pane();
     pane.setSection(PaneState::Section::profile);
-    auto* tabs = show(new PaneTabs(*h.context));
+    auto* tabs = show(new PaneTabs(h.context->theme(), h.context->pane()));
     // Profile selected: the divider after it hidden, the other shown.
     ASSERT_EQ(tabs->dividerOpacity(1), 0);
     ASSERT_EQ(tabs->dividerOpacity(2), 1);
@@ -229,7 +229,7 @@ TEST_F(PaneViews, TabDividersAndGlyphColoursFadeToTheNewSelection)
 
 TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 {
-    auto* body = show(new ProfileBody(*h.context, "a1"));
+    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
     QLineEdit* name = body->nameField()->editor();
     ASSERT_TRUE(name);
 
@@ -272,12 +272,12 @@ TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 
 TEST_F(PaneViews, GroupsAndTheChiefOfStaffShowTheirOwnFields)
 {
-    auto* group = show(new ProfileBody(*h.context, "g1"));
+    auto* group = show(new ProfileBody(h.store(), h.context->theme(), "g1"));
     EXPECT_FALSE(group->titleField());
     EXPECT_FALSE(group->notifications());
     EXPECT_FALSE(group->descriptionField()->area()->isReadOnly());
 
-    auto* chief = show(new ProfileBody(*h.context, "cos"));
+    auto* chief = show(new ProfileBody(h.store(), h.context->theme(), "cos"));
     ASSERT_TRUE(chief->titleField());
     EXPECT_FALSE(chief->titleField()->editor()) << "read-only: shown as selectable text";
     EXPECT_EQ(chief->titleField()->text()->text(), "Chief of Staff");
@@ -298,7 +298,7 @@ TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
     drainEvents();
     EXPECT_EQ(area.reportedHeight(), 60);
 
-    auto* body = show(new ProfileBody(*h.context, "a1"));
+    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
     PaneDescriptionField* description = body->descriptionField();
     drainEvents();
     EXPECT_EQ(description->boxHeight(), 27);
@@ -311,7 +311,7 @@ TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
 
 TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
 {
-    auto* body = show(new ProfileBody(*h.context, "a1"));
+    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
     NotificationsCard* card = body->notifications();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->toggle()->isOn()) << "no flag reads as on";
@@ -337,7 +337,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
 {
     // No answer: nothing at all.
     backend->fail("rpc:getAgentChannels", GatewayError("down", true));
-    auto* body = show(new ChannelsBody(*h.context, "a1"));
+    auto* body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     EXPECT_FALSE(body->model().view());
     EXPECT_TRUE(body->rows().isEmpty());
@@ -346,7 +346,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
     // Empty manifests: only the empty text, whatever the connections.
     backend->answer("rpc:getAgentChannels",
                     paneChannels({}, {JSON::object({{"platform", "slack"}, {"status", "connected"}})}));
-    body = show(new ChannelsBody(*h.context, "a1"));
+    body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     EXPECT_TRUE(body->emptyText()->isVisibleTo(body));
     EXPECT_EQ(body->emptyText()->text(), "No connectors available.");
@@ -363,7 +363,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
                      {JSON::object({{"platform", "discord"}, {"status", "error"}}),
                       JSON::object({{"platform", "teams"}, {"status", "connected"}}),
                       JSON::object({{"platform", "irc"}, {"status", ""}})}));
-    body = show(new ChannelsBody(*h.context, "a1"));
+    body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     ASSERT_EQ(body->rows().size(), 5);
     const struct {
@@ -453,7 +453,7 @@ TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
     // brings one read.
     backend->setFallback("rpc:getAgentChannels", FakeBackend::Reply{newer});
     bool active = false;
-    auto* body = new ChannelsBody(*h.context, "a1");
+    auto* body = new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1");
     body->setActiveCheck([&active] { return active; });
     show(body);
     h.advance(20s);
@@ -465,7 +465,7 @@ TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
 
 TEST_F(PaneViews, MembersListTheRulesAndAFailedRemovalKeepsTheAlert)
 {
-    auto* body = show(new GroupMembersBody(*h.context, "g1"));
+    auto* body = show(new GroupMembersBody(h.store(), h.context->theme(), h.context->window(), "g1"));
     ASSERT_EQ(body->rows().size(), 2);
     ASSERT_TRUE(body->addRow());
     EXPECT_FALSE(body->note()->isVisibleTo(body));
@@ -506,7 +506,7 @@ TEST_F(PaneViews, SixMembersLeaveNoAddRow)
                                                  {"memberIds", JSON::array({"a1", "x2", "x3", "x4", "x5", "x6"})}})}));
     run(h.store().refreshRoster());
     h.advance(0ms);
-    auto* body = show(new GroupMembersBody(*h.context, "g1"));
+    auto* body = show(new GroupMembersBody(h.store(), h.context->theme(), h.context->window(), "g1"));
     EXPECT_EQ(body->rows().size(), 1) << "unknown ids count but get no row";
     EXPECT_FALSE(body->addRow());
     EXPECT_EQ(body->note()->text(), "Groups can have up to 6 members.");

@@ -30,7 +30,7 @@ public:
 
     std::unique_ptr<RoutinesBody> list()
     {
-        auto body = std::make_unique<RoutinesBody>(*h.context, "a1", host.get());
+        auto body = std::make_unique<RoutinesBody>(h.store(), h.context->theme(), h.context->pane(), "a1", host.get());
         body->show();
         drainEvents();
         return body;

@@ -91,8 +91,8 @@ TEST(SettingsWebPages, OnlyAnHttpsRootGivesPages)
 TEST_F(SettingsHelpPageTest, WebRowsOpenTheSameAddressEveryTimeAndTheOverlayStays)
 {
     h.context->settingsState().open(SettingsState::Page::help);
-    SettingsHelpPage help(*h.context);
-    SettingsLegalPage legal(*h.context);
+    SettingsHelpPage help(h.context->theme(), h.context->feedback());
+    SettingsLegalPage legal(h.context->theme());
     help.resize(600, 400);
     legal.resize(600, 400);
     help.show();
@@ -121,7 +121,7 @@ TEST_F(SettingsHelpPageTest, WebRowsOpenTheSameAddressEveryTimeAndTheOverlayStay
 
 TEST_F(SettingsHelpPageTest, SheetRowsChangeTheSheetOnlyWhenItDiffers)
 {
-    SettingsHelpPage help(*h.context);
+    SettingsHelpPage help(h.context->theme(), h.context->feedback());
     help.resize(600, 400);
     help.show();
     EXPECT_EQ(help.feedbackRow()->label(), "Send feedback");

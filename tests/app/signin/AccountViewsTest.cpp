@@ -175,7 +175,7 @@ TEST_F(AccountViewsTest, SignOutAsksFirstAndClosesTheSettings)
 TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)
 {
     const QString version = QCoreApplication::applicationVersion();
-    AboutLayer layer(*app.context, &window);
+    AboutLayer layer(app.context->theme(), app.context->sleeper(), app.context->account(), &window);
     layer.setGeometry(window.rect());
     AccountState& account = app.context->account();
     EXPECT_FALSE(layer.isVisible());
@@ -224,7 +224,7 @@ TEST_F(AccountViewsTest, TheConsentCardAnswersItsKeysAndTheBackdrop)
 {
     DesktopConnector& connector = app.context->connector();
     BrowserSignIns browsers([](const QUrl&) { return true; });
-    ConnectConsentLayer layer(*app.context, connector, browsers, &window);
+    ConnectConsentLayer layer(app.context->theme(), app.context->keyHooks(), connector, browsers, &window);
     layer.setGeometry(window.rect());
     EXPECT_FALSE(layer.isVisible());
     int ran = 0;
@@ -281,7 +281,7 @@ TEST_F(AccountViewsTest, TheConsentCardComesAndGoesWithItsMotion)
 {
     DesktopConnector& connector = app.context->connector();
     BrowserSignIns browsers([](const QUrl&) { return true; });
-    ConnectConsentLayer layer(*app.context, connector, browsers, &window);
+    ConnectConsentLayer layer(app.context->theme(), app.context->keyHooks(), connector, browsers, &window);
     layer.setGeometry(window.rect());
     auto go = []() -> QCoro::Task<> { co_return; };
 

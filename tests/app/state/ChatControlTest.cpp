@@ -1,7 +1,9 @@
 #include "app/state/ChatControl.h"
+#include "app/AppHarness.h"
 #include "app/state/OverlayFlags.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
+#include "core/base/Detach.h"
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
@@ -188,6 +190,80 @@ TEST_F(ChatControlFixture, IncomingFilesStageUpToTheLimit)
     EXPECT_EQ(control.reading(), 0);
     EXPECT_EQ(control.staged()[1].name, "f0.txt");
     EXPECT_EQ(control.staged()[5].data, "4");
+}
+
+// The chat's views hear the store through their control: news of an agent
+// outside the chat says nothing, news of the chat's own group or of one of
+// its members comes once, as its own signal.
+TEST(ChatControlRelay, RelaysOnlyTheFollowedChatsNewsOnce)
+{
+    test::AppHarness app;
+    app.start();
+    AppStore& store = app.store();
+    std::optional<Agent> group;
+    for (const Agent& agent : store.agents()) {
+        if (agent.isGroup && !agent.memberIds.isEmpty())
+            group = agent;
+    }
+    ASSERT_TRUE(group) << "the demo has a group with members";
+    const QString member = group->memberIds.first();
+    QString outsider;
+    for (const Agent& agent : store.agents()) {
+        if (!agent.isGroup && agent.id != group->id && !group->memberIds.contains(agent.id))
+            outsider = agent.id;
+    }
+    ASSERT_FALSE(outsider.isEmpty());
+
+    ChatControl control(app.time, nullptr);
+    control.follow(store, group->id);
+    EXPECT_EQ(control.memberIds(), group->memberIds);
+    QSignalSpy own(&control, &ChatControl::chatAgentChanged);
+    QSignalSpy members(&control, &ChatControl::memberChanged);
+    QSignalSpy transcript(&control, &ChatControl::chatTranscriptChanged);
+    QSignalSpy storeSaid(&store, &AppStore::agentChanged);
+
+    // Flips the agent's unread mark: a real change of one agent.
+    const auto mark = [&](const QString& id) {
+        const Agent* agent = store.agent(id);
+        ASSERT_TRUE(agent);
+        runDetached(store.setAgentUnread(id, !agent->hasUnread));
+        app.advance(std::chrono::seconds(1));
+    };
+    // How often the store told of `id` so far.
+    const auto said = [&](const QString& id) {
+        return std::count_if(storeSaid.cbegin(), storeSaid.cend(),
+                             [&](const QList<QVariant>& args) { return args.first().toString() == id; });
+    };
+    mark(outsider);
+    ASSERT_GE(said(outsider), 1);
+    EXPECT_EQ(own.count(), 0);
+    EXPECT_EQ(members.count(), 0);
+    EXPECT_EQ(transcript.count(), 0);
+
+    mark(group->id);
+    ASSERT_GE(said(group->id), 1);
+    EXPECT_EQ(own.count(), said(group->id)) << "once for each word of the store";
+    EXPECT_EQ(members.count(), 0);
+
+    mark(member);
+    ASSERT_GE(said(member), 1);
+    EXPECT_EQ(own.count(), said(group->id));
+    ASSERT_EQ(members.count(), said(member));
+    EXPECT_EQ(members.first().first().toString(), member);
+
+    // Following another chat lets go of the first.
+    const qsizetype ownBefore = own.count();
+    const qsizetype membersBefore = members.count();
+    control.follow(store, outsider);
+    EXPECT_TRUE(control.memberIds().isEmpty());
+    mark(group->id);
+    mark(member);
+    EXPECT_EQ(own.count(), ownBefore);
+    EXPECT_EQ(members.count(), membersBefore);
+    const qsizetype outsiderBefore = said(outsider);
+    mark(outsider);
+    ASSERT_GT(said(outsider), outsiderBefore);
+    EXPECT_EQ(own.count(), ownBefore + said(outsider) - outsiderBefore);
 }
 
 } // namespace ChatControlTests
