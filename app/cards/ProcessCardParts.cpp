@@ -39,12 +39,12 @@ QColor fill(const Look& look)
 
 QColor raised(const Look& look)
 {
-    return look.pick(qRgb(58, 58, 60), qRgb(255, 255, 255));
+    return look.elevatedFill();
 }
 
 QColor hairline(const Look& look, double darkOpacity, double lightOpacity)
 {
-    return look.dark ? Look::withAlpha(Qt::white, darkOpacity) : Look::withAlpha(Qt::black, lightOpacity);
+    return look.overlay(darkOpacity, lightOpacity);
 }
 
 } // namespace ProcessColours

@@ -29,7 +29,7 @@ inline QColor tile(const Look& look)
 // The resting underline of a field.
 inline QColor restingLine(const Look& look)
 {
-    return look.dark ? Look::grey(255, 0.1) : Look::grey(0, 0.08);
+    return look.overlay(0.1, 0.08);
 }
 // The hover fill of rows and small buttons: grey 119 at 0.173 dark, 0.09 light.
 inline QColor hoverFill(const Look& look)
