@@ -24,17 +24,17 @@ namespace ProcessColours {
 
 QColor ink(const Look& look)
 {
-    return look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31));
+    return look.label();
 }
 
 QColor grey(const Look& look)
 {
-    return look.pick(qRgb(152, 152, 157), qRgb(110, 110, 115));
+    return look.detailLabel();
 }
 
 QColor fill(const Look& look)
 {
-    return look.pick(qRgb(44, 44, 46), qRgb(233, 233, 235));
+    return look.controlFill();
 }
 
 QColor raised(const Look& look)

@@ -9,12 +9,12 @@ namespace PaneColours {
 // Names, field text, selected glyphs: 245 dark, 29 light.
 inline QColor ink(const Look& look, double opacity = 1.0)
 {
-    return look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31), opacity);
+    return Look::withAlpha(look.label(), opacity);
 }
 // Titles under names and field captions.
 inline QColor caption(const Look& look)
 {
-    return look.pick(qRgb(152, 152, 157), qRgb(134, 134, 139));
+    return look.secondaryLabel();
 }
 // The column's ground.
 inline QColor ground(const Look& look)
@@ -24,7 +24,7 @@ inline QColor ground(const Look& look)
 // Tiles, tracks and badge fills.
 inline QColor tile(const Look& look)
 {
-    return look.pick(qRgb(44, 44, 46), qRgb(242, 242, 244));
+    return look.listTile();
 }
 // The resting underline of a field.
 inline QColor restingLine(const Look& look)
