@@ -44,8 +44,8 @@ public:
         m_text->setFixedSize(std::min(most, text.width() + 2), text.height());
         setFixedSize(m_text->width() + 26, text.height() + 16);
         QPalette palette = m_text->palette();
-        palette.setColor(QPalette::WindowText, line.fromPerson ? QColor(Qt::white) : look.ink());
-        palette.setColor(QPalette::Text, line.fromPerson ? QColor(Qt::white) : look.ink());
+        palette.setColor(QPalette::WindowText, line.fromPerson ? BannerLook::onPerson() : look.ink());
+        palette.setColor(QPalette::Text, line.fromPerson ? BannerLook::onPerson() : look.ink());
         m_text->setPalette(palette);
         update();
     }

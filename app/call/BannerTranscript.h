@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/call/BannerLook.h"
+#include "app/ui/BannerLook.h"
 #include "core/voice/CallLine.h"
 
 #include <QList>

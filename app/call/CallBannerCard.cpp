@@ -84,7 +84,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(BannerLook::callRed());
         painter.drawEllipse(QRectF(rect()));
-        Icons::paint(painter, QRectF(rect()).adjusted(9, 9, -9, -9), u"phone.down.fill", Qt::white);
+        Icons::paint(painter, QRectF(rect()).adjusted(9, 9, -9, -9), u"phone.down.fill", BannerLook::onRed());
     }
 };
 

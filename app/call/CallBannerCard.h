@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/call/BannerLook.h"
+#include "app/ui/BannerLook.h"
 #include "core/base/CancelToken.h"
 #include "core/voice/CallBanner.h"
 #include "core/voice/CallState.h"

@@ -1,6 +1,6 @@
 #include "app/call/CallBannerWindow.h"
 
-#include "app/call/BannerLook.h"
+#include "app/ui/BannerLook.h"
 #include "app/call/BannerPointer.h"
 #include "app/call/CallBannerCard.h"
 #include "app/ui/Shadows.h"

@@ -231,10 +231,10 @@ AgentLine::AgentLine(AppContext& context, ChatControl& control, QString id, QStr
         const QPainterPath shape = callChatRounded(r.adjusted(0.25, 0.25, -0.25, -1.25), look.pt(m_first ? 18 : 6),
                                                    look.pt(18), look.pt(18), look.pt(6));
         if (!look.dark)
-            painter.fillPath(shape.translated(0, 1), QColor::fromRgbF(20 / 255.0f, 30 / 255.0f, 60 / 255.0f, 0.04f));
-        painter.fillPath(shape, look.dark ? QColor(38, 38, 38) : QColor(233, 233, 235));
+            painter.fillPath(shape.translated(0, 1), Look::cardDrop());
+        painter.fillPath(shape, look.cardFill());
         if (!look.dark) {
-            painter.setPen(QPen(QColor::fromRgbF(20 / 255.0f, 30 / 255.0f, 60 / 255.0f, 0.07f), 0.5));
+            painter.setPen(QPen(Look::cardEdge(), 0.5));
             painter.drawPath(shape);
         }
     };
@@ -263,7 +263,7 @@ void AgentLine::setLook(const Look& look, double width)
     }
     QFont font = look.font(14);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.042);
-    setInk(m_body, look.dark ? QColor(252, 252, 252) : QColor(29, 29, 31));
+    setInk(m_body, look.cardInk());
     static_cast<CallChatBubble*>(m_bubble)->fit(font, look.px(bubbleLimit(width)), look.px(12), look.px(8));
     layout()->invalidate();
     update();
@@ -317,7 +317,7 @@ double PersonLine::bubbleLimit(double width)
 void PersonLine::setLook(const Look& look, double width)
 {
     layout()->setContentsMargins(0, look.px(2), 0, look.px(2));
-    setInk(m_body, Qt::white);
+    setInk(m_body, look.onAccent);
     static_cast<CallChatBubble*>(m_bubble)->fit(look.font(14), look.px(bubbleLimit(width)), look.px(15),
                                                 look.px(10));
     const QColor fill = look.accentFill();

@@ -213,9 +213,9 @@ void ApprovalCardView::apply()
         const AutoReviewCard::BadgeKind kind = badge ? badge->first : AutoReviewCard::BadgeKind::Muted;
         StatusPill::Colours colours;
         if (kind == AutoReviewCard::BadgeKind::Success)
-            colours = {look.working, look.success(), QColor::fromRgbF(0, 201 / 255.0, 114 / 255.0, look.dark ? 0.173 : 0.09)};
+            colours = {look.working, look.success(), look.statusWash(look.working)};
         else if (kind == AutoReviewCard::BadgeKind::Danger)
-            colours = {QColor(255, 38, 60), look.danger(), QColor::fromRgbF(1, 38 / 255.0, 60 / 255.0, look.dark ? 0.16 : 0.09)};
+            colours = {look.statusRed, look.danger(), Look::withAlpha(look.statusRed, look.dark ? 0.16 : 0.09)};
         m_pill->set(badge ? badge->second : QString(), look, colours, true);
     }
     m_place->set(m_shown.place.value_or(QString()), look.font(12, QFont::Medium), look.ink(0.6));

@@ -28,7 +28,7 @@ QString cloudAgentWords(const char* text)
 
 QColor cloudAgentRemovalRed(const Look& look)
 {
-    return look.dark ? QColor(255, 86, 103) : QColor(194, 29, 46);
+    return look.danger();
 }
 
 // One loop per binding: it ends when the card goes, is bound to another
@@ -244,10 +244,10 @@ void CloudAgentCardView::apply()
 
     StatusPill::Colours colours;
     if (info.status == CloudAgentInfo::Status::Finished) {
-        colours = {look.working, look.success(), Look::withAlpha(QColor(0, 201, 114), look.dark ? 0.173 : 0.09)};
+        colours = {look.working, look.success(), look.statusWash(look.working)};
     } else if (info.status == CloudAgentInfo::Status::Error) {
-        colours = {QColor(255, 38, 60), cloudAgentRemovalRed(look),
-                   Look::withAlpha(QColor(255, 38, 60), look.dark ? 0.16 : 0.09)};
+        colours = {look.statusRed, cloudAgentRemovalRed(look),
+                   Look::withAlpha(look.statusRed, look.dark ? 0.16 : 0.09)};
     }
     m_pill->set(info.statusText(), look, colours, true);
 

@@ -460,7 +460,7 @@ void ComputerHandoffCard::apply()
     m_waitingRow->layout()->setSpacing(look.px(8));
     static_cast<HandoffSkipButton*>(m_skip)->set(handoffWords("Skip"), grey, look);
     m_done->set(handoffWords("I\u2019m done"), ink, ProcessColours::raised(look), look);
-    m_takeOver->set(handoffWords("Take over"), Qt::white, handoffBlue(look), look);
+    m_takeOver->set(handoffWords("Take over"), look.onAccent, handoffBlue(look), look);
     m_resolvedRow->setVisible(!waiting);
     m_open->set(handoffWords("Open computer"), ink, ProcessColours::raised(look), look);
 

@@ -99,7 +99,7 @@ void ConnectorControl::paintEvent(QPaintEvent*)
     Capsule::add(capsule, box);
     switch (m_kind) {
     case Kind::connected:
-        painter.fillPath(capsule, QColor::fromRgbF(0, 201 / 255.0, 114 / 255.0, m_look.dark ? 0.173 : 0.09));
+        painter.fillPath(capsule, m_look.statusWash(m_look.working));
         painter.setFont(cardFont(m_look, 14, QFont::Medium));
         painter.setPen(m_look.success());
         painter.drawText(box, Qt::AlignCenter, text());

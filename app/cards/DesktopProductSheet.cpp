@@ -247,7 +247,7 @@ void DesktopProductBuyButton::set(const QString& label, std::optional<ProductsCa
 QColor DesktopProductBuyButton::fill() const
 {
     if (m_status == ProductsCard::Status::Bought)
-        return QColor(0, 201, 114, qRound(255 * (m_look.dark ? 0.173 : 0.09)));
+        return m_look.statusWash(m_look.working);
     QColor buy = m_look.toggleTint();
     if (m_status == ProductsCard::Status::Buying)
         buy.setAlphaF(0.55f);
@@ -277,7 +277,7 @@ void DesktopProductBuyButton::paintEvent(QPaintEvent*)
     Capsule::add(shape, box);
     painter.fillPath(shape, fill());
     painter.setFont(cardFont(m_look, 15, QFont::Medium));
-    painter.setPen(m_status == ProductsCard::Status::Bought ? m_look.success() : QColor(252, 252, 252));
+    painter.setPen(m_status == ProductsCard::Status::Bought ? m_look.success() : m_look.yoursText);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
@@ -904,7 +904,7 @@ void ProductSheetLayer::paintEvent(QPaintEvent*)
 {
     const Look& look = m_context.theme().look();
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, look.dark ? 110 : 56));
+    painter.fillRect(rect(), look.sheetDim());
 }
 
 } // namespace pelmar

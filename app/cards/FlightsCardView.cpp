@@ -264,10 +264,10 @@ void FlightRow::paintEvent(QPaintEvent*)
     if (m_hovering || m_pressed) {
         QPainterPath shape;
         shape.addRoundedRect(box, m_look.pt(12), m_look.pt(12));
-        painter.fillPath(shape, QColor(120, 120, 128, qRound((m_look.dark ? 0.24 : 0.1) * 255)));
+        painter.fillPath(shape, m_look.pressedTint());
     }
     const QRectF inner = box.adjusted(m_look.pt(10), m_look.pt(10), -m_look.pt(10), -m_look.pt(10));
-    const QColor chevron = m_look.dark ? QColor(72, 72, 74) : QColor(199, 199, 204);
+    const QColor chevron = m_look.chevron();
     const std::optional<FlightTimes> inbound = m_offer.inboundTimes();
     const qreal chevronSide = m_look.pt(12);
     const QRectF chevronBox(inner.right() - chevronSide, inner.center().y() - chevronSide / 2, chevronSide, chevronSide);
@@ -365,10 +365,10 @@ void FlightsCardView::bind(const QString&, const QString&, const ChatRow::Flight
     m_card = card;
     const QString date = card.card.dateLine();
     const QString travellers = card.card.travellersLine();
-    m_dateLine->set(date, cardFont(look, 16, QFont::Medium, -0.2), look.dark ? QColor(245, 245, 247) : QColor(29, 29, 31));
+    m_dateLine->set(date, cardFont(look, 16, QFont::Medium, -0.2), look.label());
     m_dateLine->setVisible(!date.isEmpty());
     m_travellers->set(travellers, cardFont(look, 12, QFont::Normal, 0),
-                      look.dark ? QColor(152, 152, 157) : QColor(134, 134, 139));
+                      look.secondaryLabel());
     m_travellers->setVisible(!travellers.isEmpty());
     const bool heading = !date.isEmpty() || !travellers.isEmpty();
     m_heading->setVisible(heading);
@@ -402,8 +402,7 @@ void FlightsCardView::bind(const QString&, const QString&, const ChatRow::Flight
 void FlightsCardView::applyPressed()
 {
     const PaneState& pane = host().pane;
-    const FlightRow::Colours colours{look().dark ? QColor(245, 245, 247) : QColor(29, 29, 31),
-                                     look().dark ? QColor(152, 152, 157) : QColor(134, 134, 139)};
+    const FlightRow::Colours colours{look().label(), look().secondaryLabel()};
     for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
         const bool pressed = pane.isOpen() && pane.flight() && pane.flight()->key == FlightPane::offerKey(m_card.id, i);
         m_shownRows[i]->set(m_card.card.offers[i], colours, pressed, look());
@@ -434,19 +433,19 @@ void FlightsCardView::paintEvent(QPaintEvent*)
     const QRectF panel = QRectF(rect()).adjusted(0, contentsMargins().top(), 0, -l.pt(1));
     const qreal radius = l.pt(18);
     if (!l.dark) {
-        Shadows::paintDrop(painter, panel, radius, QPointF(0, l.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, l.pt(1)), Look::cardDrop());
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);
-    painter.fillPath(shape, l.dark ? QColor(38, 38, 38) : QColor(233, 233, 235));
+    painter.fillPath(shape, l.cardFill());
     if (!l.dark) {
         const qreal grow = l.pt(0.25);
         QPainterPath outline;
         outline.addRoundedRect(panel.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-        painter.setPen(QPen(QColor(20, 30, 60, qRound(0.07 * 255)), l.pt(0.5)));
+        painter.setPen(QPen(Look::cardEdge(), l.pt(0.5)));
         painter.drawPath(outline);
     }
-    const QColor divider = l.dark ? QColor(84, 84, 88, qRound(0.5 * 255)) : QColor(60, 60, 67, qRound(0.14 * 255));
+    const QColor divider = l.separator();
     for (const QRectF& rect : dividerRects())
         painter.fillRect(rect, divider);
 }

@@ -37,7 +37,7 @@ QColor joinedColour(const RGB& rgb)
 
 QColor joinedGrey(const Look& look, double opacity = 1)
 {
-    return look.dark ? QColor(252, 252, 252, qRound(255 * opacity)) : QColor(20, 20, 20, qRound(255 * opacity));
+    return look.ink(opacity);
 }
 
 } // namespace
@@ -107,19 +107,19 @@ void JoinedButton::set(const QString& title, const Look& look, const std::option
 QColor JoinedButton::ink(bool prominent, const Look& look, const std::optional<JoinedCard::Colours>& colours)
 {
     if (colours)
-        return prominent ? joinedColour(colours->deep) : QColor(Qt::white);
+        return prominent ? joinedColour(colours->deep) : look.onAccent;
     if (prominent)
-        return look.dark ? QColor(11, 24, 40) : look.yoursText;
+        return look.onProminent();
     return joinedGrey(look);
 }
 
 QColor JoinedButton::wash(bool prominent, const Look& look, const std::optional<JoinedCard::Colours>& colours)
 {
     if (colours)
-        return prominent ? QColor(Qt::white) : joinedColour(JoinedCard::white18);
+        return prominent ? look.onAccent : joinedColour(JoinedCard::white18);
     if (prominent)
         return look.accent();
-    return QColor(119, 119, 119, qRound(255 * (look.dark ? 0.14 : 0.063)));
+    return look.wash();
 }
 
 QColor JoinedButton::stroke(bool prominent, const Look& look, const std::optional<JoinedCard::Colours>& colours)
@@ -305,7 +305,7 @@ void JoinedCardView::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
     if (!l.dark)
-        painter.fillPath(shape.translated(0, l.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
+        painter.fillPath(shape.translated(0, l.pt(1)), Look::cardDrop());
 
     painter.save();
     painter.setClipPath(shape);
@@ -322,7 +322,7 @@ void JoinedCardView::paintEvent(QPaintEvent*)
         glow.setColorAt(1, Qt::transparent);
         painter.fillRect(glowBox, glow);
     } else {
-        painter.fillRect(card, l.dark ? QColor(38, 38, 38) : QColor(233, 233, 235));
+        painter.fillRect(card, l.cardFill());
     }
 
     // The figure, or the avatar at 72 pt.
@@ -350,7 +350,7 @@ void JoinedCardView::paintEvent(QPaintEvent*)
     const QFontMetricsF headlineMetrics(headlineFont);
     qreal y = card.top() + l.pt(18);
     painter.setFont(headlineFont);
-    painter.setPen(m_colours ? QColor(Qt::white) : joinedGrey(l));
+    painter.setPen(m_colours ? l.onAccent : joinedGrey(l));
     const qreal headlineHeight = QFontMetricsF(l.font(17, QFont::DemiBold)).height();
     painter.drawText(QRectF(left, y, width, headlineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      headlineMetrics.elidedText(m_headline, Qt::ElideRight, width));
@@ -389,7 +389,7 @@ void JoinedCardView::paintEvent(QPaintEvent*)
         const qreal grow = l.pt(0.25);
         QPainterPath outline;
         outline.addRoundedRect(card.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-        painter.setPen(QPen(QColor(20, 30, 60, qRound(0.07 * 255)), l.pt(0.5)));
+        painter.setPen(QPen(Look::cardEdge(), l.pt(0.5)));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
     }

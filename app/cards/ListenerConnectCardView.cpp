@@ -85,7 +85,7 @@ protected:
             painter.setOpacity(0.5);
         painter.fillPath(shape, look.ink());
         painter.setFont(look.font(13, QFont::Medium));
-        painter.setPen(look.dark ? QColor(Qt::black) : QColor(Qt::white));
+        painter.setPen(look.onInk());
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
     }
 };
@@ -113,7 +113,7 @@ protected:
         painter.drawEllipse(disc);
         const qreal glyph = d * 0.62;
         Icons::paint(painter, QRectF(disc.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
-                     u"checkmark", Qt::white);
+                     u"checkmark", look.onAccent);
         painter.setFont(look.font(12, QFont::Medium));
         painter.setPen(look.ink());
         painter.drawText(QRectF(d + look.pt(4), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -236,7 +236,7 @@ void ListenerConnectCardView::paintEvent(QPaintEvent*)
     panel.adjust(0, 0, 0, -look.pt(1.5));
     const qreal radius = look.pt(14);
     if (!look.dark) {
-        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), Look::cardDrop());
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);

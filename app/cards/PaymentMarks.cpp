@@ -4,6 +4,7 @@
 #include "app/kit/CardParts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -27,17 +28,17 @@ QString paymentMarksWords(const char* text)
 
 QColor paymentMarksPrimary(const Look& look)
 {
-    return look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31));
+    return look.label();
 }
 
 QColor paymentMarksSecondary(const Look& look)
 {
-    return look.pick(qRgb(152, 152, 157), qRgb(110, 110, 115));
+    return look.detailLabel();
 }
 
 QColor paymentMarksWash(const Look& look)
 {
-    return look.dark ? Look::withAlpha(Qt::white, 0.08) : Look::withAlpha(Qt::black, 0.08);
+    return look.overlay(0.08, 0.08);
 }
 
 QColor paymentMarksFraction(double r, double g, double b, double a = 1.0)
@@ -82,7 +83,7 @@ DesktopPaymentMark::Content DesktopPaymentMark::content(const std::optional<QStr
 
 QColor DesktopPaymentMark::ground(const std::optional<QString>& brand)
 {
-    return content(brand) == Content::Amex ? paymentMarksFraction(0, 0.44, 0.8) : QColor(Qt::white);
+    return content(brand) == Content::Amex ? paymentMarksFraction(0, 0.44, 0.8) : PaymentPalette::face();
 }
 
 QSize DesktopPaymentMark::sizeHint() const
@@ -127,7 +128,7 @@ void DesktopPaymentMark::paint(QPainter& painter, const QPointF& at, const std::
         break;
     }
     case Content::Amex:
-        text(paymentMarksWords("AMEX"), 9, false, Qt::white);
+        text(paymentMarksWords("AMEX"), 9, false, PaymentPalette::lettering());
         break;
     case Content::Discover: {
         QFont font = look.font(7, QFont::Black);

@@ -23,27 +23,27 @@ namespace ProcessColours {
 
 QColor ink(const Look& look)
 {
-    return look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31));
+    return look.label();
 }
 
 QColor grey(const Look& look)
 {
-    return look.pick(qRgb(152, 152, 157), qRgb(110, 110, 115));
+    return look.detailLabel();
 }
 
 QColor fill(const Look& look)
 {
-    return look.pick(qRgb(44, 44, 46), qRgb(233, 233, 235));
+    return look.controlFill();
 }
 
 QColor raised(const Look& look)
 {
-    return look.pick(qRgb(58, 58, 60), qRgb(255, 255, 255));
+    return look.elevatedFill();
 }
 
 QColor hairline(const Look& look, double darkOpacity, double lightOpacity)
 {
-    return look.dark ? Look::withAlpha(Qt::white, darkOpacity) : Look::withAlpha(Qt::black, lightOpacity);
+    return look.overlay(darkOpacity, lightOpacity);
 }
 
 } // namespace ProcessColours

@@ -89,7 +89,7 @@ protected:
             break;
         }
         case PurchaseCard::StatusKind::Success:
-            Icons::paint(painter, box, u"checkmark.circle.fill", QColor(0, 201, 114));
+            Icons::paint(painter, box, u"checkmark.circle.fill", m_look.working);
             break;
         case PurchaseCard::StatusKind::Danger:
             Icons::paint(painter, box, u"xmark.circle.fill", m_look.danger());
@@ -152,7 +152,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_look.pt(12), m_look.pt(12));
-        painter.fillPath(shape, m_look.dark ? QColor(40, 40, 42) : QColor(250, 250, 252));
+        painter.fillPath(shape, m_look.insetFill());
         painter.setPen(QPen(m_look.ink(0.12), 1));
         painter.drawPath(shape);
     }
@@ -213,7 +213,7 @@ void ReviewOrderButton::paintEvent(QPaintEvent*)
     const qreal disc = m_look.pt(18);
     const QRectF discBox(x, (box.height() - disc) / 2, disc, disc);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(m_look.onAccent);
     painter.drawEllipse(discBox);
     if (m_icon && !m_icon->isNull()) {
         const QRectF inner = discBox.adjusted(m_look.pt(3), m_look.pt(3), -m_look.pt(3), -m_look.pt(3));
@@ -693,7 +693,7 @@ void PurchaseCardView::apply()
         m_answer->layout()->setSpacing(look.px(8));
         static_cast<QVBoxLayout*>(m_answer->layout())->itemAt(0)->layout()->setSpacing(look.px(8));
         m_deny->set(texts.deny, ink, ProcessColours::raised(look), look);
-        m_allow->set(texts.allow, Qt::white, look.toggleTint(), look);
+        m_allow->set(texts.allow, look.onAccent, look.toggleTint(), look);
         const bool held = shown.needsChoice();
         m_allow->setEnabled(!held && !(m_state && m_state->checking));
         m_allow->setDimmed(held ? 0.45 : 1.0);
@@ -719,12 +719,12 @@ void PurchaseCardView::apply()
         const bool action = shown.actionURL.has_value();
         m_app->setVisible(app.has_value());
         if (app)
-            m_app->set(app->title, action ? ink : QColor(Qt::white),
+            m_app->set(app->title, action ? ink : look.onAccent,
                        action ? ProcessColours::raised(look) : look.toggleTint(), look);
         m_walletOpen->setVisible(action);
-        m_walletOpen->set(shown.openTitle(), Qt::white, look.toggleTint(), look);
+        m_walletOpen->set(shown.openTitle(), look.onAccent, look.toggleTint(), look);
         m_computerRow->setVisible(shown.needsBankCheck());
-        m_computer->set(texts.openComputer, Qt::white, look.toggleTint(), look);
+        m_computer->set(texts.openComputer, look.onAccent, look.toggleTint(), look);
     }
 
     if (m_chooser && m_popup && m_popup->isVisible()) {

@@ -171,7 +171,7 @@ void OptionRow::paintEvent(QPaintEvent*)
         painter.drawEllipse(disc);
         const qreal glyph = d * 0.62;
         Icons::paint(painter, QRectF(disc.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
-                     u"checkmark", m_look.dark ? QColor(20, 20, 20) : QColor(Qt::white));
+                     u"checkmark", m_look.onAccentInk());
     } else {
         const qreal line = m_look.pt(1);
         painter.setPen(QPen(m_look.ink(0.3), line));

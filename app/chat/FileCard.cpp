@@ -198,10 +198,10 @@ void FileCardLayout::paint(QPainter& painter, const Look& look) const
     const qreal radius = look.pt(12);
     QPainterPath card;
     card.addRoundedRect(m_card, radius, radius);
-    const QColor ink(20, 30, 60);
+    const QColor ink = Look::shade(255);
     if (!look.dark)
         painter.fillPath(card.translated(0, look.pt(1)), Look::withAlpha(ink, 0.04));
-    painter.fillPath(card, look.dark ? QColor(38, 38, 38) : QColor(233, 233, 235));
+    painter.fillPath(card, look.cardFill());
     if (!look.dark) {
         QPainterPath outline;
         const qreal grow = look.pt(0.25);
@@ -213,7 +213,7 @@ void FileCardLayout::paint(QPainter& painter, const Look& look) const
     FileIcons::paint(painter, m_icon, m_name, look);
     const QFont titleFont = look.font(13, QFont::Medium);
     painter.setFont(titleFont);
-    painter.setPen(look.dark ? QColor(252, 252, 252) : QColor(29, 29, 31));
+    painter.setPen(look.cardInk());
     painter.drawText(m_titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, m_titleRect.width()));
     if (!m_meta.isEmpty()) {

@@ -321,10 +321,10 @@ void FindBar::paintEvent(QPaintEvent*)
             const qreal grow = look.pt(i);
             ring.addRoundedRect(box.adjusted(-grow, -grow + look.pt(2), grow, grow + look.pt(2)),
                                 look.pt(findBarRadius) + grow, look.pt(findBarRadius) + grow);
-            painter.fillPath(ring, QColor(0, 0, 0, 6));
+            painter.fillPath(ring, Look::shadow(6));
         }
     }
-    painter.fillPath(shape, look.dark ? Look::grey(24) : Look::grey(252));
+    painter.fillPath(shape, look.panelFill());
     painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
     painter.drawPath(shape);
 }

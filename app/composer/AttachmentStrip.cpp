@@ -407,7 +407,7 @@ void DropOverlay::paintEvent(QPaintEvent*)
     Capsule::add(shape, capsule);
     painter.fillPath(shape, m_look.unread);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(m_look.onAccent);
     painter.drawText(capsule, Qt::AlignCenter, text);
 }
 

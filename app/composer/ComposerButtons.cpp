@@ -91,7 +91,7 @@ void AttachButton::setFull(bool full)
 
 QColor AttachButton::symbolColour() const
 {
-    return m_look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.78 * 255));
+    return m_look.symbolInk();
 }
 
 SendButton::SendButton(const Look& look, QWidget* parent)
@@ -102,7 +102,7 @@ SendButton::SendButton(const Look& look, QWidget* parent)
 
 QColor SendButton::symbolColour() const
 {
-    return Qt::white;
+    return m_look.onAccent;
 }
 
 MicButton::MicButton(const Look& look, QWidget* parent)

@@ -28,9 +28,7 @@ namespace {
 
 QColor grey(bool dark, qreal opacity)
 {
-    QColor colour = dark ? QColor(252, 252, 252) : QColor(20, 20, 20);
-    colour.setAlphaF(opacity);
-    return colour;
+    return Look::make(dark).ink(opacity);
 }
 
 QLabel* plainLabel(const QString& text, int pointSize, QFont::Weight weight, qreal tracking, QColor colour)
@@ -313,13 +311,13 @@ void LocalAskDock::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -2);
     if (!m_dark) {
         // A soft shadow one point below the card.
-        Shadows::paintDrop(painter, card, 16, QPointF(0, 1), QColor(20, 30, 60, int(0.04 * 255)));
+        Shadows::paintDrop(painter, card, 16, QPointF(0, 1), Look::cardDrop());
     }
     QPainterPath path;
     path.addRoundedRect(card, 16, 16);
-    painter.fillPath(path, m_dark ? QColor(38, 38, 38) : QColor(233, 233, 235));
+    painter.fillPath(path, Look::make(m_dark).cardFill());
     if (!m_dark) {
-        painter.setPen(QPen(QColor(20, 30, 60, int(0.07 * 255)), 0.5));
+        painter.setPen(QPen(Look::cardEdge(), 0.5));
         painter.drawRoundedRect(card.adjusted(-0.25, -0.25, 0.25, 0.25), 16.25, 16.25);
     }
 }

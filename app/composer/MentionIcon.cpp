@@ -36,7 +36,7 @@ void paintInitial(QPainter& painter, const QRectF& rect, const QString& name, co
     const QString initial = name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper();
     QFont font = look.font(rect.height() / look.scale * 0.6, QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20));
+    painter.setPen(look.ink());
     painter.drawText(rect, Qt::AlignCenter, initial);
     painter.restore();
 }

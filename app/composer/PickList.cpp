@@ -184,7 +184,7 @@ void PickList::relayout()
         Shadows::attach(this, m_look.pt(24), QPointF(0, m_look.pt(8)), Look::grey(20, 0.18));
     else
         Shadows::attach(this, m_look.pt(16), QPointF(0, m_look.pt(10)),
-                        QColor(0, 0, 0, m_look.dark ? 0 : qRound(0.1 * 255)));
+                        Look::shadow(m_look.dark ? 0 : qRound(0.1 * 255)));
     resize(sizeHint());
     updateGeometry();
     setOffset(m_offset);

@@ -1,6 +1,7 @@
 #include "app/computer/AgentPointerOverlay.h"
 
 #include "app/ui/Look.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -244,10 +245,10 @@ void AgentPointerOverlay::paintEvent(QPaintEvent*)
     painter.save();
     painter.translate(0, look.pt(1) / k);
     painter.setPen(Qt::NoPen);
-    painter.fillPath(arrow, QColor(0, 0, 0, 89));
+    painter.fillPath(arrow, ComputerPalette::pointerShadow());
     painter.restore();
-    painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::black);
+    painter.setPen(QPen(ComputerPalette::pointerRim(), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(ComputerPalette::pointerArrow());
     painter.drawPath(arrow);
 }
 

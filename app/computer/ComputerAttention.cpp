@@ -143,7 +143,7 @@ void ComputerAttention::paintEvent(QPaintEvent*)
     const QRectF area(rect());
     QPainterPath shape;
     shape.addRoundedRect(area, radius, radius);
-    painter.fillPath(shape, QColor::fromRgbF(1.0, 152 / 255.0, 0, look.dark ? 0.173 : 0.09));
+    painter.fillPath(shape, look.statusWash(look.statusOrange));
     const double line = look.pt(1);
     painter.setPen(QPen(look.byScheme(252, 20, 0.1), line));
     painter.drawRoundedRect(area.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,

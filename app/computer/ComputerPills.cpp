@@ -449,7 +449,7 @@ void DiskBanner::paintEvent(QPaintEvent*)
     shape.addRoundedRect(area, radius, radius);
     // On the pane's ground, so the lines scrolling under it stay out of it.
     painter.fillPath(shape, look.ground());
-    painter.fillPath(shape, QColor::fromRgbF(1.0, 152 / 255.0, 0, look.dark ? 0.173 : 0.09));
+    painter.fillPath(shape, look.statusWash(look.statusOrange));
     const double line = look.pt(0.5);
     painter.setPen(QPen(computerPillsInk(look, 0.1), line));
     painter.drawRoundedRect(area.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);

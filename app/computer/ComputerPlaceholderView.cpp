@@ -3,6 +3,7 @@
 #include "app/computer/ComputerBar.h"
 #include "app/computer/ComputerStreamLog.h"
 #include "app/ui/Capsule.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 
 #include <QEasingCurve>
@@ -35,10 +36,7 @@ void PaneRetry::paintEvent(QPaintEvent*)
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, look.byScheme(58, 232));
-    if (look.dark)
-        painter.setPen(Look::grey(245));
-    else
-        painter.setPen(QColor(29, 29, 31));
+    painter.setPen(look.dark ? Look::grey(245) : look.label());
     painter.setFont(look.font(13, QFont::Medium));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -99,7 +97,7 @@ void CoverRetry::paintEvent(QPaintEvent*)
     const QRectF area(rect());
     QPainterPath capsule;
     Capsule::add(capsule, area);
-    painter.fillPath(capsule, QColor::fromRgbF(247 / 255.0, 234 / 255.0, 234 / 255.0, 0.051 + 0.051 * m_hover));
+    painter.fillPath(capsule, ComputerPalette::coverTile(0.051 + 0.051 * m_hover));
     const double line = look.pt(0.5);
     const QRectF inner = area.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     painter.setPen(QPen(Look::grey(252, 0.102), line));
@@ -186,7 +184,7 @@ void ComputerPlaceholderView::restyle()
 
     m_failure->setVisible(m_copy.hasRetry);
     m_failure->setFont(look.font(12));
-    setInk(m_failure, cover ? QColor(255, 138, 128) : look.failure());
+    setInk(m_failure, cover ? ComputerPalette::coverFailure() : look.failure());
     m_failure->setContentsMargins(0, look.px(cover ? 6 : 10), 0, 0);
     m_failure->setText(ComputerPlaceholder::failureText(ComputerPlaceholder::statusNotRead(), m_log.reason()));
     fitLines();

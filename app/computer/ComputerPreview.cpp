@@ -116,7 +116,7 @@ protected:
                          previewInk(look, 0.4));
         }
         const double line = look.pt(1);
-        painter.setPen(QPen(look.dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 20), line));
+        painter.setPen(QPen(look.dark ? Look::highlight(26) : Look::shadow(20), line));
         painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), look.pt(14),
                                 look.pt(14));
     }

@@ -1,6 +1,7 @@
 #include "app/computer/ComputerTopBar.h"
 
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
 
@@ -73,7 +74,7 @@ void ComputerExitButton::paintEvent(QPaintEvent*)
     }
     const double side = look.pt(12);
     Icons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                 u"arrow.down.right.and.arrow.up.left", QColor::fromRgbF(1, 1, 1, 0.85 + 0.15 * m_hover));
+                 u"arrow.down.right.and.arrow.up.left", ComputerPalette::topBarSymbol(0.85 + 0.15 * m_hover));
 }
 
 ComputerTopBar::ComputerTopBar(Theme& theme, std::function<void()> exit, QWidget* parent)
@@ -118,7 +119,7 @@ void ComputerTopBar::resizeEvent(QResizeEvent*)
 void ComputerTopBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.549));
+    painter.fillRect(rect(), ComputerPalette::topBar());
 }
 
 } // namespace pelmar

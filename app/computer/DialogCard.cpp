@@ -108,9 +108,9 @@ QColor DialogButton::fill() const
     case Style::primary:
         return look.dark ? Look::grey(hot ? 213 : 250) : Look::grey(hot ? 47 : 7);
     case Style::redSecondary:
-        return QColor::fromRgbF(1.0, 38 / 255.0, 60 / 255.0, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
+        return Look::withAlpha(look.statusRed, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
     case Style::destructive:
-        return QColor(255, 38, 60);
+        return look.statusRed;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "app/computer/HandoffBanner.h"
 
 #include "app/state/WindowState.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -44,7 +45,7 @@ QColor HandoffBannerButton::fill() const
         const double level = 253 + 2 * m_hover;
         return QColor::fromRgbF(level / 255, level / 255, level / 255);
     }
-    return QColor::fromRgbF(247 / 255.0, 234 / 255.0, 234 / 255.0, 0.051 + 0.051 * m_hover);
+    return ComputerPalette::coverTile(0.051 + 0.051 * m_hover);
 }
 
 QSize HandoffBannerButton::sizeHint() const
@@ -208,9 +209,9 @@ void HandoffBanner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
-    painter.fillPath(shape, QColor::fromRgbF(249 / 255.0, 133 / 255.0, 0, 0.129));
+    painter.fillPath(shape, ComputerPalette::handoffFill());
     painter.setFont(look.font(13));
-    painter.setPen(QColor(255, 189, 59));
+    painter.setPen(ComputerPalette::handoffText());
     const int w = textWidth(width());
     const QStringList shown = lines(w);
     const int lineHeight = look.px(handoffLineHeight);

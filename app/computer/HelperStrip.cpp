@@ -5,6 +5,7 @@
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 
 #include <QLabel>
@@ -103,7 +104,7 @@ protected:
     {
         const Look& look = m_theme.look();
         QPainter painter(this);
-        paintHelperTile(painter, QRectF(rect()), look, QColor::fromRgbF(247 / 255.0, 234 / 255.0, 234 / 255.0, 0.051));
+        paintHelperTile(painter, QRectF(rect()), look, ComputerPalette::coverTile(0.051));
         const double side = look.pt(18);
         Icons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), u"display",
                      Look::grey(252, 0.4));

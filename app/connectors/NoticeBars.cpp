@@ -128,7 +128,7 @@ void GitHubBanner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
-    painter.fillPath(shape, QColor(255, 152, 0, int(255 * (look.dark ? 0.173 : 0.09))));
+    painter.fillPath(shape, look.statusWash(look.statusOrange));
     const qreal line = look.pt(0.5);
     painter.setPen(QPen(look.ink(0.1), line));
     painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), look.pt(10),
@@ -210,11 +210,10 @@ void NoticeBar::paintEvent(QPaintEvent*)
             QPainterPath shadow;
             shadow.addRoundedRect(bar.translated(0, look.pt(6)).adjusted(-i, -i + 2, i, i), look.pt(9) + i,
                                   look.pt(9) + i);
-            painter.fillPath(shadow, QColor(0, 0, 0, 6));
+            painter.fillPath(shadow, Look::shadow(6));
         }
     }
-    const QColor fill = notice->isError ? (look.dark ? QColor(61, 34, 37) : QColor(243, 216, 219))
-                                        : (look.dark ? QColor(29, 54, 43) : QColor(212, 236, 226));
+    const QColor fill = notice->isError ? look.errorNoticeFill() : look.doneNoticeFill();
     painter.fillPath(shape, fill);
     const QColor tint = notice->isError ? look.danger() : look.success();
     const qreal line = look.pt(1);

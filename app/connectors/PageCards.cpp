@@ -8,6 +8,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Links.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginWords.h"
@@ -184,20 +185,20 @@ private:
 void pageCardsPaintHero(QPainter& painter, const QRectF& box, bool dark)
 {
     QLinearGradient ground(box.topLeft(), box.bottomRight());
-    ground.setColorAt(0, QColor(196, 214, 246));
-    ground.setColorAt(0.55, QColor(226, 214, 240));
-    ground.setColorAt(1, QColor(247, 222, 206));
+    ground.setColorAt(0, HeroPalette::groundStart());
+    ground.setColorAt(0.55, HeroPalette::groundMiddle());
+    ground.setColorAt(1, HeroPalette::groundEnd());
     painter.fillRect(box, ground);
     QRadialGradient left(box.left() + box.width() * 0.18, box.top() + box.height() * 0.2, box.width() * 0.45);
-    left.setColorAt(0, QColor(120, 170, 255, 150));
-    left.setColorAt(1, QColor(120, 170, 255, 0));
+    left.setColorAt(0, HeroPalette::coolGlow(150));
+    left.setColorAt(1, HeroPalette::coolGlow(0));
     painter.fillRect(box, left);
     QRadialGradient right(box.left() + box.width() * 0.85, box.bottom() - box.height() * 0.1, box.width() * 0.4);
-    right.setColorAt(0, QColor(255, 170, 120, 140));
-    right.setColorAt(1, QColor(255, 170, 120, 0));
+    right.setColorAt(0, HeroPalette::warmGlow(140));
+    right.setColorAt(1, HeroPalette::warmGlow(0));
     painter.fillRect(box, right);
     if (dark)
-        painter.fillRect(box, QColor(0, 0, 0, int(255 * 0.35)));
+        painter.fillRect(box, HeroPalette::darkVeil());
 }
 
 } // namespace
@@ -623,7 +624,7 @@ void ExamplesCard::paintEvent(QPaintEvent*)
         const QRectF bubble((width() - w) / 2, y, w, textHeight + look.pt(18));
         QPainterPath shape;
         shape.addRoundedRect(bubble, look.pt(17), look.pt(17));
-        painter.fillPath(shape, look.dark ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, int(255 * 0.82)));
+        painter.fillPath(shape, look.promptBubble());
         const qreal inner = bubbleWidth - look.pt(32);
         text->paint(painter, QPointF(bubble.center().x() - inner / 2, bubble.top() + look.pt(9)));
         y = bubble.bottom() + look.pt(10);

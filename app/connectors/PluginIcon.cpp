@@ -105,7 +105,7 @@ void PluginIcon::paintEvent(QPaintEvent*)
     const qreal radius = side * 11 / 40;
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, look.dark ? QColor(35, 35, 37) : QColor(255, 255, 255));
+    painter.fillPath(shape, look.markTile());
     const qreal inner = side * 0.76;
     const QRectF picture((side - inner) / 2, (side - inner) / 2, inner, inner);
     const qreal ratio = devicePixelRatioF();

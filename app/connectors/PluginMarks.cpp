@@ -69,7 +69,7 @@ QColor PluginPill::textColour(Kind kind, const Look& look)
 {
     switch (kind) {
     case Kind::primary:
-        return QColor(255, 255, 255);
+        return look.onAccent;
     case Kind::label:
         return look.ink(0.6);
     case Kind::soon:
@@ -86,7 +86,7 @@ QColor PluginPill::fill(Kind kind, bool lit, const Look& look)
         return look.pick(qRgb(1, 108, 236), qRgb(10, 108, 223), lit ? 0.88 : 1.0);
     if (kind == Kind::secondary && lit)
         return Look::grey(119, look.dark ? 0.32 : 0.17);
-    return look.dark ? QColor(43, 43, 45) : QColor(118, 118, 128, 31);
+    return look.pillFill();
 }
 
 QSize PluginPill::sizeHint() const
@@ -159,7 +159,7 @@ void ConnectPill::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect());
     Capsule::add(capsule, box);
     painter.fillPath(capsule, look.ink(underMouse() && isEnabled() ? 0.85 : 1.0));
-    const QColor label = look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
+    const QColor label = look.ground();
     const qreal symbol = look.pt(12);
     const QFont font = look.font(13, QFont::Medium);
     const qreal words = QFontMetricsF(font).horizontalAdvance(text());
@@ -411,7 +411,7 @@ void PluginSwitch::paintEvent(QPaintEvent*)
     Capsule::draw(painter, track);
     const qreal knob = track.height() - look.pt(4);
     const qreal x = m_on ? track.right() - look.pt(2) - knob : track.left() + look.pt(2);
-    painter.setBrush(QColor(255, 255, 255));
+    painter.setBrush(look.onAccent);
     painter.drawEllipse(QRectF(x, track.top() + look.pt(2), knob, knob));
 }
 

@@ -152,7 +152,7 @@ void PluginsSearch::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    pluginsPanelCapsule(painter, QRectF(rect()), look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255),
+    pluginsPanelCapsule(painter, QRectF(rect()), look.fieldFill(),
                         look.ink(m_field->hasFocus() ? 0.22 : 0.12), look.pt(1));
     const qreal symbol = look.pt(12);
     Icons::paint(painter, QRectF(look.pt(12) + (look.pt(16) - symbol) / 2, (height() - symbol) / 2, symbol, symbol),
@@ -226,7 +226,7 @@ void CategoryButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = underMouse() ? look.byScheme(38, 244)
-                                     : (look.dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255));
+                                     : look.fieldFill();
     pluginsPanelCapsule(painter, QRectF(rect()), fill, look.ink(0.12), look.pt(1));
     const bool chosen = label(m_plugins.model()).second;
     const QFont font = look.font(13);
@@ -327,15 +327,15 @@ void GlassSegments::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(0, look.pt(1), 0, -look.pt(1));
     QPainterPath capsule;
     Capsule::add(capsule, track);
-    painter.fillPath(capsule, look.dark ? QColor(255, 255, 255, 20) : QColor(241, 241, 241));
+    painter.fillPath(capsule, look.segmentTrack());
     const qreal half = track.width() / 2;
     const QRectF thumb(track.left() + m_thumb * half + look.pt(2), track.top() + look.pt(2), half - look.pt(4),
                        track.height() - look.pt(4));
     QPainterPath knob;
     Capsule::add(knob, thumb);
     if (!look.dark)
-        painter.fillPath(knob.translated(0, look.pt(0.5)), QColor(0, 0, 0, 10));
-    painter.fillPath(knob, look.dark ? QColor(255, 255, 255, 41) : QColor(255, 255, 255));
+        painter.fillPath(knob.translated(0, look.pt(0.5)), Look::shadow(10));
+    painter.fillPath(knob, look.segmentKnob());
     if (!look.dark) {
         painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
         Capsule::draw(painter, thumb);
@@ -534,7 +534,7 @@ void PluginsPanel::paintEvent(QPaintEvent*)
     const qreal radius = look.pt(14);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(shape, look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    painter.fillPath(shape, look.sheetFill());
     if (!look.dark) {
         const qreal line = look.pt(1);
         painter.setPen(QPen(look.ink(0.15), line));
@@ -622,7 +622,7 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     const Look& look = m_context.theme().look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    painter.fillRect(rect(), Look::panelDim());
     if (!m_panel)
         return;
     // The panel's edge, smooth where its mask cuts the corners.
@@ -631,7 +631,7 @@ void PluginsLayer::paintEvent(QPaintEvent*)
         const qreal radius = look.pt(14);
         QPainterPath shape;
         shape.addRoundedRect(box, radius, radius);
-        painter.fillPath(shape, look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+        painter.fillPath(shape, look.sheetFill());
         if (!look.dark) {
             const qreal line = look.pt(1);
             painter.setPen(QPen(look.ink(0.15), line));
@@ -647,10 +647,10 @@ void PluginsLayer::paintEvent(QPaintEvent*)
     const QRectF panel = QRectF(m_panel->geometry());
     const qreal radius = look.pt(14);
     Shadows::paintRings(painter, panel, radius,
-                        RingShadow{14, look.pt(28), QPointF(0, look.pt(30) * 0.8), QColor(20, 30, 60, int(255 * 0.45 / 28))});
+                        RingShadow{14, look.pt(28), QPointF(0, look.pt(30) * 0.8), Look::shade(int(255 * 0.45 / 28))});
     QPainterPath hairline;
     hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-    painter.fillPath(hairline, QColor(20, 30, 60, int(255 * 0.1)));
+    painter.fillPath(hairline, Look::shade(int(255 * 0.1)));
     plate();
 }
 

@@ -89,7 +89,7 @@ void SetupField::paintEvent(QPaintEvent* event)
         const qreal radius = look.pt(8);
         QPainterPath shape;
         shape.addRoundedRect(box, radius, radius);
-        painter.fillPath(shape, look.dark ? Look::grey(119, 0.173) : QColor(255, 255, 255));
+        painter.fillPath(shape, look.inputFill());
         QColor colour;
         qreal width = look.pt(0.5);
         switch (border()) {
@@ -105,7 +105,8 @@ void SetupField::paintEvent(QPaintEvent* event)
             colour = Qt::transparent;
             break;
         case Border::lightPlain:
-            colour = QColor(20, 30, 60, int(255 * 0.14));
+            colour = Look::shade(int(255 * 0.14))
+;
             break;
         }
         if (colour.alpha() > 0) {

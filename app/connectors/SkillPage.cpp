@@ -38,10 +38,11 @@ protected:
         const QRectF box = QRectF(rect());
         QPainterPath shape;
         shape.addRoundedRect(box, look.pt(8), look.pt(8));
-        painter.fillPath(shape, look.dark ? Look::grey(119, 0.173) : QColor(255, 255, 255));
+        painter.fillPath(shape, look.inputFill());
         if (!look.dark) {
             const qreal w = look.pt(0.5);
-            painter.setPen(QPen(QColor(20, 30, 60, int(255 * 0.14)), w));
+            painter.setPen(QPen(Look::shade(int(255 * 0.14))
+, w));
             painter.drawRoundedRect(box.adjusted(w / 2, w / 2, -w / 2, -w / 2), look.pt(8), look.pt(8));
         }
     }

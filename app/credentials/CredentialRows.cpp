@@ -25,7 +25,7 @@ QColor credentialRowsTileFill(const Look& look)
 
 QColor credentialRowsHoverFill(const Look& look)
 {
-    return look.dark ? QColor(47, 47, 47) : QColor(235, 235, 235);
+    return look.hoverFill();
 }
 
 // The hover fill, kept inside the group's rounded card.
@@ -122,7 +122,7 @@ void DesktopSiteIconTile::paintEvent(QPaintEvent*)
     shape.addRoundedRect(box, radius, radius);
     painter.setClipPath(shape);
     if (!m_icon.isNull()) {
-        painter.fillRect(box, Qt::white);
+        painter.fillRect(box, look.iconPlate);
         const QRectF inner = box.adjusted(0.12 * side, 0.12 * side, -0.12 * side, -0.12 * side);
         QSizeF fitted = QSizeF(m_icon.size()).scaled(inner.size(), Qt::KeepAspectRatio);
         const QRectF target(inner.center().x() - fitted.width() / 2, inner.center().y() - fitted.height() / 2,

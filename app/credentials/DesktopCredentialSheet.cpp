@@ -49,7 +49,7 @@ void credentialSheetWipe(QString& text)
 
 QColor credentialSheetGround(const Look& look)
 {
-    return look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255);
+    return look.sheetFill();
 }
 
 void credentialSheetStyleField(QWidget* field, const Look& look)

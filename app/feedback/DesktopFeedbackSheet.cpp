@@ -116,7 +116,7 @@ private:
 
 QColor feedbackSheetGround(const Look& look)
 {
-    return look.dark ? QColor(20, 20, 20) : QColor(Qt::white);
+    return look.sheetFill();
 }
 
 } // namespace

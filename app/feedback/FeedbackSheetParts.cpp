@@ -143,7 +143,7 @@ void DesktopFeedbackChip::paintEvent(QPaintEvent*)
     const qreal r = height() / 2.0;
     capsule.addRoundedRect(QRectF(rect()), r, r);
     painter.fillPath(capsule, on ? look.toggleTint() : FeedbackParts::tileFill(look));
-    const QColor ink = on ? QColor(Qt::white) : look.ink();
+    const QColor ink = on ? look.onAccent : look.ink();
     const qreal icon = look.pt(12);
     const qreal left = look.pt(12);
     Icons::paint(painter, QRectF(left, (height() - icon) / 2, icon, icon), m_topic.symbol, ink);

@@ -309,7 +309,7 @@ QColor DesktopCalendarDay::numberColour() const
     if (!isEnabled())
         return m_look.ink(0.4);
     if (m_chosen && m_today)
-        return Qt::white;
+        return m_look.onAccent;
     if (m_chosen || m_today)
         return m_look.systemBlue();
     return m_look.ink();

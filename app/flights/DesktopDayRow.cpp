@@ -75,7 +75,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
-        painter.fillPath(shape, look.dark ? QColor(38, 38, 38) : QColor(Qt::white));
+        painter.fillPath(shape, look.optionFill());
         painter.setPen(QPen(look.ink(0.12), 1));
         painter.drawPath(shape);
     }

@@ -13,17 +13,17 @@ namespace pelmar {
 
 QColor DesktopFlightCheckoutBlock::ink(const Look& look)
 {
-    return look.dark ? QColor(245, 245, 247) : QColor(29, 29, 31);
+    return look.label();
 }
 
 QColor DesktopFlightCheckoutBlock::grey(const Look& look)
 {
-    return look.dark ? QColor(152, 152, 157) : QColor(110, 110, 115);
+    return look.detailLabel();
 }
 
 QColor DesktopFlightCheckoutBlock::ground(const Look& look)
 {
-    return look.dark ? QColor(58, 58, 60) : QColor(Qt::white);
+    return look.elevatedFill();
 }
 
 DesktopFlightCheckoutBlock::DesktopFlightCheckoutBlock(QWidget* parent) : QWidget(parent)

@@ -71,7 +71,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(16), look.pt(16));
-        painter.fillPath(shape, look.dark ? QColor(38, 38, 38) : QColor(244, 244, 244));
+        painter.fillPath(shape, look.fieldGround());
     }
 
 private:
@@ -398,7 +398,7 @@ void DesktopTravellersSheet::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, look.pt(12), look.pt(12));
-    painter.fillPath(shape, look.dark ? QColor(20, 20, 20) : QColor(Qt::white));
+    painter.fillPath(shape, look.sheetFill());
     painter.setPen(QPen(look.ink(look.dark ? 0.12 : 0.1), 1));
     painter.drawPath(shape);
 }
@@ -485,7 +485,7 @@ void DesktopTravellersLayer::paintEvent(QPaintEvent*)
     const Look& look = m_context.theme().look();
     QPainter painter(this);
     // The window behind dims, as under a sheet.
-    painter.fillRect(rect(), QColor(0, 0, 0, look.dark ? 110 : 56));
+    painter.fillRect(rect(), look.sheetDim());
 }
 
 } // namespace pelmar

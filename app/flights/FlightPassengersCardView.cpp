@@ -80,7 +80,7 @@ FlightCapsuleButton::FlightCapsuleButton(const QString& title, qreal points, qre
 
 QColor FlightCapsuleButton::fill(const Look& look)
 {
-    return look.dark ? QColor(47, 109, 176) : QColor(37, 90, 147);
+    return look.toggleTint();
 }
 
 void FlightCapsuleButton::setLook(const Look& look)
@@ -113,7 +113,7 @@ void FlightCapsuleButton::paintEvent(QPaintEvent*)
     if (text().isEmpty())
         return;
     painter.setFont(cardFont(m_look, m_points, QFont::Medium));
-    painter.setPen(Qt::white);
+    painter.setPen(m_look.onAccent);
     painter.drawText(box.adjusted(m_look.pt(16), 0, -m_look.pt(16), 0), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
@@ -121,17 +121,17 @@ void FlightCapsuleButton::paintEvent(QPaintEvent*)
 
 QColor FlightPassengersCardView::cardFill(const Look& look)
 {
-    return look.dark ? QColor(44, 44, 46) : QColor(233, 233, 235);
+    return look.controlFill();
 }
 
 QColor FlightPassengersCardView::ink(const Look& look)
 {
-    return look.dark ? QColor(245, 245, 247) : QColor(29, 29, 31);
+    return look.label();
 }
 
 QColor FlightPassengersCardView::grey(const Look& look)
 {
-    return look.dark ? QColor(152, 152, 157) : QColor(110, 110, 115);
+    return look.detailLabel();
 }
 
 QColor FlightPassengersCardView::savedGreen()

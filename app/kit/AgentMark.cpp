@@ -132,7 +132,7 @@ void agentMarkClear(QPainter& p, const QRectF& r)
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setBrush(Look::grey(0));
     p.drawEllipse(r);
     p.restore();
 }

@@ -73,7 +73,7 @@ void AirlineMark::paint(QPainter& painter, const QRectF& box, const QString& nam
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath circle;
     circle.addEllipse(box);
-    painter.fillPath(circle, look.dark ? QColor(35, 35, 37) : QColor(Qt::white));
+    painter.fillPath(circle, look.markTile());
     painter.setClipPath(circle);
     if (picture && !picture->isNull()) {
         const qreal basis = style.logoSide ? *style.logoSide / 0.65 : style.side;
@@ -82,14 +82,13 @@ void AirlineMark::paint(QPainter& painter, const QRectF& box, const QString& nam
         painter.drawImage(frame, *picture);
     } else {
         painter.setFont(look.font(style.initialsSize.value_or(style.side / 3), QFont::Medium));
-        painter.setPen(look.dark ? QColor(180, 180, 184) : QColor(110, 110, 115));
+        painter.setPen(look.monogramInk());
         painter.drawText(box, Qt::AlignCenter, FlightOffer::airlineMonogram(name));
     }
     painter.setClipping(false);
     const qreal width = look.pt(style.ringWidth);
     if (width > 0) {
-        const QColor ring = style.ring.value_or(look.dark ? QColor(255, 255, 255, qRound(0.12 * 255))
-                                                          : QColor(0, 0, 0, qRound(0.12 * 255)));
+        const QColor ring = style.ring.value_or(look.overlay(0.12, 0.12));
         painter.setPen(QPen(ring, width));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(box.adjusted(width / 2, width / 2, -width / 2, -width / 2));

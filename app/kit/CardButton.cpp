@@ -78,7 +78,7 @@ void CardButton::paintEvent(QPaintEvent*)
     if (isDown())
         painter.setOpacity(0.7);
     painter.setFont(m_look.font(14));
-    painter.setPen(m_prominent ? QColor(Qt::white) : m_look.ink());
+    painter.setPen(m_prominent ? m_look.onAccent : m_look.ink());
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

@@ -155,7 +155,7 @@ void CardGlyphButton::paintEvent(QPaintEvent*)
 
 QColor cardFieldFill(const Look& look)
 {
-    return look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
+    return look.ground();
 }
 
 void paintCardField(QPainter& painter, const QRectF& box, const Look& look)

@@ -48,7 +48,7 @@ void CardShell::applyMargins()
 
 QColor CardShell::fill(const Look& look)
 {
-    return look.dark ? QColor(38, 38, 38) : QColor(233, 233, 235);
+    return look.cardFill();
 }
 
 QRectF CardShell::panelRect(const QRectF& box, const Look& look)
@@ -65,7 +65,7 @@ void CardShell::paintFrame(QPainter& painter, const QRectF& box, const Look& loo
     painter.setRenderHint(QPainter::Antialiasing);
     if (!look.dark) {
         // The shadow: (20, 30, 60) at 0.04, a point down, blurred by one.
-        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
+        Shadows::paintDrop(painter, panel, radius, QPointF(0, look.pt(1)), Look::cardDrop());
     }
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);
@@ -75,7 +75,7 @@ void CardShell::paintFrame(QPainter& painter, const QRectF& box, const Look& loo
         const qreal grow = look.pt(0.25);
         QPainterPath outline;
         outline.addRoundedRect(panel.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-        QPen pen(QColor(20, 30, 60, qRound(0.07 * 255)), look.pt(0.5), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(Look::cardEdge(), look.pt(0.5), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);

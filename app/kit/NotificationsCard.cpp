@@ -58,7 +58,7 @@ void PaneSwitch::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Look::grey(0, 0.12));
     painter.drawEllipse(QRectF(x, inset + look.pt(0.5), knob, knob));
-    painter.setBrush(QColor(Qt::white));
+    painter.setBrush(look.toggleKnob());
     painter.drawEllipse(QRectF(x, inset, knob, knob));
 }
 

@@ -9,12 +9,12 @@ namespace PaneColours {
 // Names, field text, selected glyphs: 245 dark, 29 light.
 inline QColor ink(const Look& look, double opacity = 1.0)
 {
-    return look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31), opacity);
+    return Look::withAlpha(look.label(), opacity);
 }
 // Titles under names and field captions.
 inline QColor caption(const Look& look)
 {
-    return look.pick(qRgb(152, 152, 157), qRgb(134, 134, 139));
+    return look.secondaryLabel();
 }
 // The column's ground.
 inline QColor ground(const Look& look)
@@ -24,12 +24,12 @@ inline QColor ground(const Look& look)
 // Tiles, tracks and badge fills.
 inline QColor tile(const Look& look)
 {
-    return look.pick(qRgb(44, 44, 46), qRgb(242, 242, 244));
+    return look.listTile();
 }
 // The resting underline of a field.
 inline QColor restingLine(const Look& look)
 {
-    return look.dark ? Look::grey(255, 0.1) : Look::grey(0, 0.08);
+    return look.overlay(0.1, 0.08);
 }
 // The hover fill of rows and small buttons: grey 119 at 0.173 dark, 0.09 light.
 inline QColor hoverFill(const Look& look)

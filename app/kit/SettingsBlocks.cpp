@@ -359,7 +359,7 @@ void SettingsToggle::paintEvent(QPaintEvent*)
     const qreal inset = look.pt(1.5);
     const qreal knob = track.height() - 2 * inset;
     const qreal x = isChecked() ? track.right() - inset - knob : track.left() + inset;
-    painter.setBrush(look.dark && !isChecked() ? QColor(210, 210, 210) : QColor(255, 255, 255));
+    painter.setBrush(look.toggleKnob(isChecked()));
     painter.drawEllipse(QRectF(x, track.top() + inset, knob, knob));
 }
 

@@ -409,10 +409,10 @@ void SettingsSymbolPicker::paintEvent(QPaintEvent*)
             const qreal radius = cell.height() / 2;
             if (!look.dark) {
                 // A soft shadow one point down.
-                painter.setBrush(QColor(0, 0, 0, 26));
+                painter.setBrush(Look::shadow(26));
                 painter.drawRoundedRect(cell.translated(0, look.pt(1)), radius, radius);
             }
-            painter.setBrush(look.dark ? QColor(255, 255, 255, qRound(0.14 * 255)) : QColor(255, 255, 255));
+            painter.setBrush(look.segmentChosen());
             painter.drawRoundedRect(cell, radius, radius);
         }
         const qreal side = look.pt(14);

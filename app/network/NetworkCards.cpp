@@ -707,7 +707,7 @@ QImage NetworkCard::shadow(QSize panel, const Look& look, qreal ratio)
     const double fade = look.pt(networkCardShadowFade);
     const int rings = 14;
     const double each = 1.0 - std::pow(1.0 - 0.18, 1.0 / rings);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, float(each)));
+    painter.setBrush(Look::grey(0, float(each)));
     for (int i = 0; i < rings; ++i) {
         const double grow = fade - 2 * fade * (i + 0.5) / rings;
         painter.drawRoundedRect(dropped.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow),
@@ -717,7 +717,7 @@ QImage NetworkCard::shadow(QSize panel, const Look& look, qreal ratio)
     // last row rather than cut there.
     const double below = reach + panel.height();
     QLinearGradient out(0, below, 0, below + std::max(1.0, look.pt(networkCardTop) - 1));
-    out.setColorAt(0, Qt::black);
+    out.setColorAt(0, Look::grey(0));
     out.setColorAt(1, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.fillRect(QRectF(0, 0, image.width() / ratio, image.height() / ratio), out);

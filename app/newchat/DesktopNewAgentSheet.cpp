@@ -57,7 +57,7 @@ QColor newAgentSheetCardFill(const Look& look)
 
 QColor newAgentSheetGround(const Look& look)
 {
-    return look.dark ? Look::grey(20) : QColor(Qt::white);
+    return look.sheetFill();
 }
 
 // The big picture: the draft's own picture, else its face.

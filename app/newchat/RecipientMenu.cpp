@@ -307,11 +307,11 @@ const QPixmap& RecipientMenu::background()
         const qreal grow = look.pt(i * 1.6);
         halo.addRoundedRect(card.adjusted(-grow / 2, -grow / 4 + look.pt(4), grow / 2, grow), radius + grow / 2,
                             radius + grow / 2);
-        painter.fillPath(halo, QColor(0, 0, 0, int(255 * 0.08 / 6)));
+        painter.fillPath(halo, Look::shadow(int(255 * 0.08 / 6)));
     }
     QPainterPath near;
     near.addRoundedRect(card.adjusted(-look.pt(1), look.pt(1), look.pt(1), look.pt(2)), radius, radius);
-    painter.fillPath(near, QColor(0, 0, 0, int(255 * 0.05)));
+    painter.fillPath(near, Look::shadow(int(255 * 0.05)));
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -18,10 +18,10 @@ namespace {
 struct FlightPageColours {
     QColor primary, secondary, price, card, divider;
     explicit FlightPageColours(const Look& look)
-        : primary(look.pick(qRgb(245, 245, 247), qRgb(29, 29, 31))),
-          secondary(look.pick(qRgb(152, 152, 157), qRgb(134, 134, 139))),
-          price(look.pick(qRgb(48, 209, 88), qRgb(36, 138, 61))), card(look.pick(qRgb(38, 38, 38), qRgb(233, 233, 235))),
-          divider(look.dark ? Look::grey(255, 0.1) : Look::grey(0, 0.08))
+        : primary(look.label()),
+          secondary(look.secondaryLabel()),
+          price(look.pick(qRgb(48, 209, 88), qRgb(36, 138, 61))), card(look.cardFill()),
+          divider(look.overlay(0.1, 0.08))
     {
     }
 };

@@ -100,7 +100,9 @@ protected:
             fill = look.dark ? 0.173 : 0.09;
         QPainterPath pill;
         pill.addRoundedRect(QRectF(rect()), look.pt(6), look.pt(6));
-        painter.fillPath(pill, QColor(255, 38, 60, int(fill * 255)));
+        QColor wash = look.statusRed;
+        wash.setAlpha(int(fill * 255));
+        painter.fillPath(pill, wash);
         painter.setPen(Look::withAlpha(look.danger(), isEnabled() ? 1.0 : 0.3));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }

@@ -75,7 +75,7 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(look.pt(3), look.pt(3), look.pt(paneHeadPicture), look.pt(paneHeadPicture));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.dark ? QColor(44, 44, 46) : QColor(Qt::white));
+    painter.setBrush(look.raisedFill());
     painter.drawEllipse(disc);
     // Its own picture fills the disc; a mark without one sits at 64.
     if (AgentMark::hasOwnPicture(m_agent)) {
@@ -91,7 +91,7 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
                          m_store.agents(), look);
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(look.dark ? Look::grey(255, 0.1) : Look::grey(0, 0.08), look.pt(1)));
+    painter.setPen(QPen(look.overlay(0.1, 0.08), look.pt(1)));
     painter.drawEllipse(disc.adjusted(look.pt(0.5), look.pt(0.5), -look.pt(0.5), -look.pt(0.5)));
 
     // The badge: a ring 3 points beyond a 32-point disc, the pencil inside.

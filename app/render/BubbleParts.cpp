@@ -29,7 +29,7 @@ QString bubblePartsWords(const char* text)
 
 QColor bubblePartsGrey(const Look& look, double opacity)
 {
-    return look.dark ? QColor(252, 252, 252, qRound(255 * opacity)) : QColor(20, 20, 20, qRound(255 * opacity));
+    return look.ink(opacity);
 }
 
 void bubblePartsSymbol(QPainter& painter, const QRectF& frame, qreal points, QStringView symbol, const QColor& colour)
@@ -185,7 +185,7 @@ void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool 
     // The phone on its disc.
     const QRectF disc(header.left(), header.center().y() - look.pt(15), look.pt(30), look.pt(30));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.dark ? QColor(255, 255, 255, qRound(0.1 * 255)) : QColor(0, 0, 0, qRound(0.06 * 255)));
+    painter.setBrush(look.overlay(0.1, 0.06));
     painter.drawEllipse(disc);
     bubblePartsSymbol(painter, disc, look.pt(12), u"phone.fill", bubblePartsGrey(look, 1));
     // "Voice call" over the duration.
@@ -215,7 +215,7 @@ void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool 
     if (open && record.recap) {
         const qreal lineTop = header.bottom() + look.pt(8);
         painter.fillRect(QRectF(box.left(), lineTop, box.width(), look.pt(1)),
-                         look.dark ? QColor(255, 255, 255, qRound(0.1 * 255)) : QColor(0, 0, 0, qRound(0.08 * 255)));
+                         look.overlay(0.1, 0.08));
         const QRectF recap(box.left() + look.pt(40), lineTop + look.pt(1 + 8), box.width() - look.pt(40),
                            box.bottom() - lineTop - look.pt(9));
         painter.setFont(look.font(14));
@@ -317,8 +317,8 @@ void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::opt
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     if (!look.dark)
-        painter.fillPath(shape.translated(0, look.pt(1)), QColor(20, 30, 60, qRound(0.04 * 255)));
-    painter.fillPath(shape, look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252));
+        painter.fillPath(shape.translated(0, look.pt(1)), Look::cardDrop());
+    painter.fillPath(shape, look.ground());
     const qreal line = look.pt(1);
     QPainterPath border;
     const QRectF edge = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);

@@ -330,20 +330,20 @@ void MessageTextView::paintPills(QPainter& painter) const
         path.addRoundedRect(rect, radius, radius);
         // A soft shadow one point down.
         const qreal shadowRadius = m_look.pt(dark ? 1.5 : 1.2);
-        const QColor shadow(0, 0, 0, qRound((dark ? 0.45 : 0.08) * 255));
+        const QColor shadow = Look::shadow(qRound((dark ? 0.45 : 0.08) * 255));
         QColor layer = shadow;
         layer.setAlphaF(shadow.alphaF() / 3);
         Shadows::paintRings(painter, rect, radius, RingShadow{3, 2 * shadowRadius, QPointF(0, m_look.pt(1)), layer});
         QLinearGradient fill(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
-        fill.setColorAt(0, QColor(255, 255, 255, qRound((dark ? 0.14 : 0.85) * 255)));
-        fill.setColorAt(1, QColor(255, 255, 255, qRound((dark ? 0.05 : 0.5) * 255)));
+        fill.setColorAt(0, Look::highlight(qRound((dark ? 0.14 : 0.85) * 255)));
+        fill.setColorAt(1, Look::highlight(qRound((dark ? 0.05 : 0.5) * 255)));
         painter.fillPath(path, fill);
         QLinearGradient stroke(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
-        stroke.setColorAt(0, QColor(255, 255, 255, qRound((dark ? 0.24 : 1.0) * 255)));
-        stroke.setColorAt(1, QColor(255, 255, 255, qRound((dark ? 0.06 : 0.55) * 255)));
+        stroke.setColorAt(0, Look::highlight(qRound((dark ? 0.24 : 1.0) * 255)));
+        stroke.setColorAt(1, Look::highlight(qRound((dark ? 0.06 : 0.55) * 255)));
         painter.strokePath(path, QPen(QBrush(stroke), m_look.pt(0.75)));
         if (!dark)
-            painter.strokePath(path, QPen(QColor(0, 0, 0, qRound(0.07 * 255)), m_look.pt(0.5)));
+            painter.strokePath(path, QPen(Look::shadow(qRound(0.07 * 255)), m_look.pt(0.5)));
     }
 }
 

@@ -156,7 +156,7 @@ namespace ChatPicture {
 
 QColor placeholder(const Look& look)
 {
-    return QColor(119, 119, 119, qRound(255 * (look.dark ? 0.173 : 0.09)));
+    return look.rowHighlight();
 }
 
 void paint(QPainter& painter, const QRectF& slot, const std::optional<QImage>& picture, const Look& look)

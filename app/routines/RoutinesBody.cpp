@@ -26,12 +26,12 @@ namespace {
 // The label ink of the list's buttons, and the text colour on it.
 QColor routinesBodyLabelInk(const Look& look)
 {
-    return look.dark ? QColor(245, 245, 247) : QColor(29, 29, 31);
+    return look.label();
 }
 
 QColor routinesBodyCapsuleText(const Look& look)
 {
-    return look.dark ? QColor(28, 28, 30) : QColor(251, 251, 253);
+    return look.onLabel();
 }
 
 // The capsule "Create Routine" of the empty state.
@@ -92,7 +92,7 @@ protected:
     {
         QPainter p(this);
         const Look& look = m_theme.look();
-        p.setPen(look.dark ? QColor(152, 152, 157) : QColor(134, 134, 139));
+        p.setPen(look.secondaryLabel());
         p.setFont(look.font(15));
         qreal y = 0;
         for (const QString& line : lines(width())) {
@@ -265,7 +265,7 @@ void RoutinesEmpty::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     const QRectF box(tile->geometry());
     p.setPen(Qt::NoPen);
-    p.setBrush(look.dark ? QColor(44, 44, 46) : QColor(242, 242, 244));
+    p.setBrush(look.listTile());
     p.drawRoundedRect(box, look.pt(15), look.pt(15));
     const qreal side = look.pt(26);
     ClockGlyph::stroke(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),

@@ -192,7 +192,7 @@ TriggerPopover::TriggerPopover(Theme& theme, RowEdit edit, qreal width, QWidget*
             setGraphicsEffect(nullptr);
             return;
         }
-        Shadows::attach(this, look.pt(16), QPointF(0, look.pt(10)), QColor(0, 0, 0, 26));
+        Shadows::attach(this, look.pt(16), QPointF(0, look.pt(10)), Look::shadow(26));
     });
     RoutineEditing* model = m_edit.model;
     RoutineStore* store = m_edit.store;
@@ -276,7 +276,7 @@ void TriggerPopover::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     const qreal line = look.pt(0.5);
     const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    p.setBrush(look.dark ? QColor(24, 24, 24) : QColor(252, 252, 252));
+    p.setBrush(look.panelFill());
     p.setPen(QPen(look.ink(0.15), line));
     p.drawRoundedRect(box, look.pt(12), look.pt(12));
 }

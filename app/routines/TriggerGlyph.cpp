@@ -2,6 +2,7 @@
 
 #include "app/routines/RoutineMarks.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 
 #include <QFile>
@@ -70,7 +71,7 @@ void TriggerGlyph::paint(QPainter& p, const QRectF& rect, const QString& platfor
                            look.ink(), look.pt(0.9333333333333335));
     } else if (platform == u"pagerduty") {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(6, 172, 56));
+        p.setBrush(BrandPalette::pagerDuty());
         p.drawPath(PagerDutyMark::path(rect));
     } else {
         const QString file = brandFile(platform);

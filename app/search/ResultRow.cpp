@@ -112,7 +112,7 @@ void FileKindTile::paint(QPainter& painter, const QRectF& rect, const QString& k
 void LinkTile::paint(QPainter& painter, const QRectF& rect, const QPixmap& icon, const Look& look)
 {
     const qreal radius = look.pt(10);
-    resultRowTile(painter, rect, radius, look.dark ? QColor(24, 24, 24) : QColor(252, 252, 252));
+    resultRowTile(painter, rect, radius, look.panelFill());
     const qreal stroke = look.pt(0.5);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(look.ink(0.1), stroke));
@@ -202,7 +202,7 @@ void Leading::paint(QPainter& painter, const QRectF& rect, const Jump::Row& row,
         LinkTile::paint(painter, rect, LinkTile::icon(std::get<Jump::LinkRow>(row.value).link), look);
     } else {
         resultRowSymbolTile(painter, rect, symbol(row, listing), look.violet(),
-                            Look::withAlpha(QColor(145, 89, 254), look.dark ? 0.173 : 0.09), look);
+                            look.jumpWash(), look);
     }
 }
 

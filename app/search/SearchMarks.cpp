@@ -1,5 +1,7 @@
 #include "app/search/SearchMarks.h"
 
+#include "app/ui/Palettes.h"
+
 #include <QHash>
 
 namespace pelmar::SearchMarks {
@@ -24,21 +26,22 @@ QString commandSymbol(const QString& icon)
 
 FileKindMark fileKindMark(const QString& kind)
 {
-    const QColor blue(16, 132, 254);
-    const QColor green(0, 201, 114);
-    const QColor orange(255, 103, 0);
+    const QColor blue = FileKindPalette::document();
+    const QColor green = FileKindPalette::data();
+    const QColor orange = FileKindPalette::media();
     if (kind == u"document" || kind == u"text" || kind == u"markdown")
         return {QStringLiteral("doc.text"), blue};
     if (kind == u"pdf")
-        return {QStringLiteral("doc.richtext"), QColor(255, 38, 60)};
+        return {QStringLiteral("doc.richtext"), FileKindPalette::pdf()};
     if (kind == u"table")
         return {QStringLiteral("tablecells"), green};
     if (kind == u"shell")
         return {QStringLiteral("terminal"), green};
     if (kind == u"json")
-        return {QStringLiteral("curlybraces"), QColor(255, 152, 0)};
+        return {QStringLiteral("curlybraces"), FileKindPalette::json()};
     if (kind == u"audio")
-        return {QStringLiteral("music.note"), QColor(255, 48, 155)};
+        return {QStringLiteral("music.note"), FileKindPalette::audio()}
+;
     if (kind == u"image")
         return {QStringLiteral("photo"), orange};
     if (kind == u"video")

@@ -34,7 +34,7 @@ namespace {
 
 QColor searchPanelFace(const Look& look)
 {
-    return look.dark ? QColor(24, 24, 24) : QColor(252, 252, 252);
+    return look.panelFill();
 }
 
 QColor searchPanelTabFill(const Look& look)
@@ -396,7 +396,7 @@ void SearchPanel::paintEvent(QPaintEvent*)
     if (!look.dark) {
         const qreal stroke = look.pt(0.5);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(20, 20, 20, qRound(255 * 0.1)), stroke));
+        painter.setPen(QPen(look.ink(0.1), stroke));
         painter.drawRoundedRect(card.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), radius, radius);
     }
     // The hairline under the field.
@@ -566,9 +566,9 @@ void SearchLayer::paintEvent(QPaintEvent*)
     const Look& look = m_context.theme().look();
     QPainter painter(this);
     painter.setOpacity(m_shown);
-    painter.fillRect(rect(), QColor(20, 20, 20, qRound(255 * (look.dark ? 0.698 : 0.5))));
+    painter.fillRect(rect(), look.searchDim());
     if (m_panel && !look.dark) {
-        const SoftShadow shadow{look.pt(24), look.pt(40), QPointF(0, look.pt(20)), QColor(0, 0, 0, qRound(255 * 0.3))};
+        const SoftShadow shadow{look.pt(24), look.pt(40), QPointF(0, look.pt(20)), Look::shadow(qRound(255 * 0.3))};
         painter.setOpacity(m_shown);
         Shadows::paintSoft(painter, QRectF(m_panel->geometry()), shadow);
     }

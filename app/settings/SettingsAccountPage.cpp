@@ -75,7 +75,7 @@ void SettingsFieldBox::paintEvent(QPaintEvent*)
     const qreal radius = look.pt(8);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(SettingsColours::text(look, m_field->hasFocus() ? m_focused : m_resting), 1));
-    painter.setBrush(look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    painter.setBrush(look.sheetFill());
     painter.drawRoundedRect(box, radius, radius);
 }
 

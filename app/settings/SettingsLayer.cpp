@@ -314,7 +314,7 @@ void SettingsPanel::paintEvent(QPaintEvent*)
     const qreal radius = look.pt(14);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.15), 1));
-    painter.setBrush(look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    painter.setBrush(look.sheetFill());
     painter.drawRoundedRect(box, radius, radius);
 }
 

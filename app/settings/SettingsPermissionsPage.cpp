@@ -205,7 +205,7 @@ void RuleField::paintEvent(QPaintEvent*)
     const qreal radius = look.pt(8);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(SettingsColours::text(look, 0.1), 1));
-    painter.setBrush(look.dark ? QColor(20, 20, 20) : QColor(255, 255, 255));
+    painter.setBrush(look.sheetFill());
     painter.drawRoundedRect(box, radius, radius);
 }
 

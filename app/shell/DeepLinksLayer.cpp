@@ -27,7 +27,7 @@ namespace {
 // Ink of the card: grey 252 on dark, grey 20 on light.
 QColor deepLinksInk(const Look& look, double opacity = 1.0)
 {
-    return Look::withAlpha(look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20), opacity);
+    return look.ink(opacity);
 }
 
 // The round close button: an "xmark" that gets a faint disc under the
@@ -115,7 +115,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(deepLinksInk(look, 0.1), 1));
-        painter.setBrush(look.dark ? Look::grey(7) : Look::grey(252));
+        painter.setBrush(look.ground());
         painter.drawRoundedRect(box, look.pt(7), look.pt(7));
         painter.end();
         QLabel::paintEvent(event);
@@ -246,7 +246,7 @@ void DeepLinksDialog::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.15), 1));
-    painter.setBrush(look.dark ? Look::grey(24) : Look::grey(252));
+    painter.setBrush(look.panelFill());
     painter.drawRoundedRect(box, look.pt(14), look.pt(14));
 }
 

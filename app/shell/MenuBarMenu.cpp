@@ -58,7 +58,7 @@ QIcon menuBarMenuMarkIcon()
         QPainter painter(&pixmap);
         renderer.render(&painter);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), QColor(150, 150, 150));
+        painter.fillRect(pixmap.rect(), Look::grey(150));
         painter.end();
         icon.addPixmap(pixmap);
     }

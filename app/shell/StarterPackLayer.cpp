@@ -36,7 +36,7 @@ QColor starterInk(const Look& look, double opacity = 1.0)
 
 QColor starterCardFill(const Look& look)
 {
-    return look.dark ? Look::grey(24) : Look::grey(252);
+    return look.panelFill();
 }
 
 QLabel* starterLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
@@ -165,7 +165,7 @@ public:
     StarterAddButton(Theme& theme, QWidget* parent) : HandButton(parent), m_theme(theme)
     {
         m_spinner = new Spinner(this);
-        m_spinner->setColour(Qt::white);
+        m_spinner->setColour(m_theme.look().onAccent);
         m_spinner->hide();
     }
     void setAdding(bool adding)
@@ -190,7 +190,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
         const QFont font = look.font(14, QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(look.onAccent);
         const int textWidth = QFontMetrics(font).horizontalAdvance(text());
         const int spinner = m_spinner->isVisible() ? m_spinner->width() + look.px(8) : 0;
         const int left = (width() - textWidth - spinner) / 2;
@@ -221,7 +221,7 @@ StarterPackDialog::StarterPackDialog(Theme& theme, std::function<void()> add, st
     followLook(theme, this, [this](const Look& look) {
         setFixedWidth(look.px(720));
         m_motion->setShadow(CardMotion::Shadow{look.pt(24), look.pt(30), QPointF(0, look.pt(12)),
-                                               QColor::fromRgbF(0, 0, 0, look.dark ? 0.5f : 0.22f)});
+                                               look.dialogShadow()});
         if (m_built)
             rebuild();
     });

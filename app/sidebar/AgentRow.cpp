@@ -179,11 +179,11 @@ void paintPicture(QPainter& painter, const QRectF& rect, const Agent& agent, con
         painter.setPen(Qt::NoPen);
         painter.setBrush(SidebarPalette::badgeRing(look));
         painter.drawEllipse(badge);
-        painter.setBrush(QColor(119, 119, 119));
+        painter.setBrush(Look::grey(119));
         const double ring = look.pt(1.5);
         painter.drawEllipse(badge.adjusted(ring, ring, -ring, -ring));
         Icons::paint(painter, badge.adjusted(side * 0.28, side * 0.28, -side * 0.28, -side * 0.28),
-                     u"person.2.fill", QColor(252, 252, 252));
+                     u"person.2.fill", Look::grey(252));
     }
 }
 

@@ -453,7 +453,7 @@ void HiddenAgentsLayer::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     // The window behind dims, as under a sheet.
-    painter.fillRect(rect(), QColor(0, 0, 0, look.dark ? 110 : 56));
+    painter.fillRect(rect(), look.sheetDim());
 }
 
 } // namespace pelmar

@@ -41,7 +41,7 @@ void sidebarHeadSymbol(QPainter& painter, const QRectF& rect, QStringView symbol
 {
     const double side = look.pt(16);
     Icons::paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol,
-                 look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.78 * 255)));
+                 look.symbolInk());
 }
 
 } // namespace
@@ -208,7 +208,7 @@ void AccountDisc::paintEvent(QPaintEvent*)
     QFont font = look.font(12, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, look.pt(0.24));
     painter.setFont(font);
-    painter.setPen(look.dark ? QColor(255, 255, 255, qRound(0.86 * 255)) : QColor(0, 0, 0, qRound(0.72 * 255)));
+    painter.setPen(look.headInitials());
     painter.drawText(circleRect, Qt::AlignCenter, initialsText());
     if (const std::optional<QImage> picture = m_context.pictures().accountPicture(m_url)) {
         painter.setClipPath(circle);
@@ -287,13 +287,13 @@ void ConnectApps::paintEvent(QPaintEvent*)
         const QRectF box(-side / 2, -side / 2, side, side);
         const double radius = look.pt(7);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(look.dark ? QColor(0, 0, 0, qRound(0.45 * 255)) : QColor(0, 0, 0, qRound(0.10 * 255)));
+        painter.setBrush(look.tileDrop());
         painter.drawRoundedRect(box.translated(0, look.pt(1)), radius, radius);
-        painter.setBrush(look.dark ? QColor(44, 44, 46) : QColor(255, 255, 255));
+        painter.setBrush(look.raisedFill());
         painter.drawRoundedRect(box, radius, radius);
         const double grow = look.pt(0.5);
-        painter.setPen(QPen(look.dark ? QColor(255, 255, 255, qRound(0.10 * 255)) : QColor(0, 0, 0, qRound(0.08 * 255)),
-                            look.pt(1)));
+        painter.setPen(QPen(look.tileRim(), look.pt(1)));
+
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
         QSvgRenderer logo(QStringLiteral(":/core/brands/") + QString::fromUtf16(tile.image) + QStringLiteral(".svg"));

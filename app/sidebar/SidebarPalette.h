@@ -10,7 +10,7 @@ namespace pelmar::SidebarPalette {
 // look's ink (252 dark, 20 light).
 inline QColor highlight(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 inline QColor pickedFill(const Look& look)
 {
@@ -18,19 +18,19 @@ inline QColor pickedFill(const Look& look)
 }
 inline QColor openFill(const Look& look)
 {
-    return look.dark ? QColor(255, 255, 255, qRound(0.12 * 255)) : QColor(255, 255, 255);
+    return Look::highlight(look.dark ? qRound(0.12 * 255) : 255);
 }
 inline QColor openBorder(const Look& look)
 {
-    return look.dark ? QColor(255, 255, 255, qRound(0.08 * 255)) : QColor(20, 30, 60, qRound(0.07 * 255));
+    return look.dark ? Look::highlight(qRound(0.08 * 255)) : Look::cardEdge();
 }
 inline QColor openShadow(const Look& look)
 {
-    return look.dark ? QColor(0, 0, 0, qRound(0.3 * 255)) : QColor(20, 30, 60, qRound(0.04 * 255));
+    return look.dark ? Look::shadow(qRound(0.3 * 255)) : Look::cardDrop();
 }
 inline QColor titlePill(const Look& look)
 {
-    return look.dark ? QColor(37, 37, 39) : QColor(118, 118, 128, qRound(0.12 * 255));
+    return look.titlePill();
 }
 inline QColor badgeRing(const Look& look)
 {

@@ -55,7 +55,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
-        painter.setPen(Qt::white);
+        painter.setPen(look.onAccent);
         painter.setFont(look.font(14, QFont::DemiBold));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -104,7 +104,7 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     body->setSpacing(0);
 
     auto* logo = new AppLogoTile(theme, m_consent.title, 64, m_body);
-    Shadows::attach(logo, look.pt(12), QPointF(0, look.pt(2)), QColor(0, 0, 0, 31));
+    Shadows::attach(logo, look.pt(12), QPointF(0, look.pt(2)), Look::shadow(31));
     body->addWidget(logo, 0, Qt::AlignHCenter);
     body->addSpacing(look.px(16));
 
@@ -196,7 +196,7 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     followLook(theme, this, [=, this](const Look& now) {
         setFixedWidth(now.px(600));
         m_motion->setShadow(CardMotion::Shadow{now.pt(24), now.pt(30), QPointF(0, now.pt(12)),
-                                               QColor::fromRgbF(0, 0, 0, now.dark ? 0.5f : 0.22f)});
+                                               now.dialogShadow()});
         title->setFont(now.font(22, QFont::DemiBold));
         setInk(title, now.ink());
         m_summary->setFont(now.font(14));

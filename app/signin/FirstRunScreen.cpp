@@ -42,7 +42,7 @@ namespace {
 // The first run's own greys and blue, by scheme.
 QColor firstRunFieldFill(const Look& look)
 {
-    return look.dark ? QColor(28, 28, 30) : QColor(Qt::white);
+    return look.entryFill();
 }
 
 QColor firstRunSecondary(const Look& look, double opacity)
@@ -50,9 +50,9 @@ QColor firstRunSecondary(const Look& look, double opacity)
     return look.pick(qRgb(235, 235, 245), qRgb(60, 60, 67), opacity);
 }
 
-QColor firstRunBlue(double opacity)
+QColor firstRunBlue(const Look& look, double opacity)
 {
-    return Look::withAlpha(QColor(10, 132, 255), opacity);
+    return Look::withAlpha(look.focusGlow, opacity);
 }
 
 QFont firstRunFont(const Look& look, qreal points, qreal tracking, QFont::Weight weight = QFont::Normal)
@@ -187,17 +187,17 @@ void NameField::paintEvent(QPaintEvent* event)
         const QRectF field = QRectF(rect()).adjusted(look.pt(3), look.pt(3), -look.pt(3), -look.pt(3));
         if (focused) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(firstRunBlue(look.dark ? 0.28 : 0.14));
+            painter.setBrush(firstRunBlue(look, look.dark ? 0.28 : 0.14));
             painter.drawRoundedRect(QRectF(rect()), look.pt(13), look.pt(13));
         } else {
             // The resting shadow: one point down.
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, look.dark ? 77 : 10));
+            painter.setBrush(look.fieldShadow());
             painter.drawRoundedRect(field.translated(0, look.pt(1)), look.pt(10), look.pt(10));
         }
         painter.setBrush(firstRunFieldFill(look));
         painter.drawRoundedRect(field, look.pt(10), look.pt(10));
-        const QColor border = focused ? firstRunBlue(look.dark ? 0.7 : 0.55) : firstRunSecondary(look, 0.16);
+        const QColor border = focused ? firstRunBlue(look, look.dark ? 0.7 : 0.55) : firstRunSecondary(look, 0.16);
         painter.setPen(QPen(border, look.pt(1)));
         painter.setBrush(Qt::NoBrush);
         const qreal inset = look.pt(0.5);

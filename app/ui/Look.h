@@ -31,6 +31,148 @@ struct Look {
     QColor warn{241, 180, 103};
     QColor onWarn{31, 31, 31};
 
+    // Text and symbols on a filled accent, a status disc, a prominent
+    // button or a coloured card.
+    QColor onAccent{255, 255, 255};
+    // The status hues of pills, discs and marks (the working green is
+    // `working`): failures and removals, attention and notices.
+    QColor statusRed{255, 38, 60};
+    QColor statusOrange{255, 152, 0};
+    // The white plate behind a site's or an app's own icon.
+    QColor iconPlate{255, 255, 255};
+    // The blue glow around the first run's focused field.
+    QColor focusGlow{10, 132, 255};
+
+    // --- Text on cards and sheets
+
+    // The cards' text in a chat: their titles and their quieter lines.
+    QColor label() const { return pick(qRgb(245, 245, 247), qRgb(29, 29, 31)); }
+    QColor secondaryLabel() const { return pick(qRgb(152, 152, 157), qRgb(134, 134, 139)); }
+    // The fine print of the flight forms, a shade deeper than the
+    // secondary label in the light scheme.
+    QColor detailLabel() const { return pick(qRgb(152, 152, 157), qRgb(110, 110, 115)); }
+    // Body text on a card panel: the ink in the dark scheme, the label's
+    // grey in the light one.
+    QColor cardInk() const { return pick(qRgb(252, 252, 252), qRgb(29, 29, 31)); }
+    // Symbols on the `accent` itself, which is light in the dark scheme.
+    QColor onAccentInk() const { return pick(qRgb(20, 20, 20), qRgb(255, 255, 255)); }
+    // The label of a prominent button on the accent fill.
+    QColor onProminent() const { return dark ? QColor(11, 24, 40) : yoursText; }
+    // Text on a button filled with the ink.
+    QColor onInk() const { return pick(qRgb(0, 0, 0), qRgb(255, 255, 255)); }
+    // Text on a capsule filled with the label's ink.
+    QColor onLabel() const { return pick(qRgb(28, 28, 30), qRgb(251, 251, 253)); }
+    // A brand's initials where its logo is missing.
+    QColor monogramInk() const { return pick(qRgb(180, 180, 184), qRgb(110, 110, 115)); }
+    // Initials on the glass of the sidebar's head (its symbols take
+    // `symbolInk`).
+    QColor headInitials() const { return dark ? highlight(qRound(0.86 * 255)) : shadow(qRound(0.72 * 255)); }
+
+    // --- Surfaces, from the window's ground up
+
+    // The panel of a card posted in a chat, with its drop shadow and its
+    // hairline edge (both drawn in the light scheme only).
+    QColor cardFill() const { return pick(qRgb(38, 38, 38), qRgb(233, 233, 235)); }
+    static QColor cardDrop() { return shade(qRound(0.04 * 255)); }
+    static QColor cardEdge() { return shade(qRound(0.07 * 255)); }
+    // Sheets, settings blocks and floating panels.
+    QColor sheetFill() const { return pick(qRgb(20, 20, 20), qRgb(255, 255, 255)); }
+    // Search results and the trigger cards: a panel a step off the ground.
+    QColor panelFill() const { return pick(qRgb(24, 24, 24), qRgb(252, 252, 252)); }
+    // A raised control on a sheet or a head: a segment, a round button, a
+    // brand tile.
+    QColor raisedFill() const { return pick(qRgb(44, 44, 46), qRgb(255, 255, 255)); }
+    // A raised block over a card (a checkout's, a process card's button).
+    QColor elevatedFill() const { return pick(qRgb(58, 58, 60), qRgb(255, 255, 255)); }
+    // A control's ground on a card panel (the travellers' card) and a tile
+    // on a list (a routine's).
+    QColor controlFill() const { return pick(qRgb(44, 44, 46), qRgb(233, 233, 235)); }
+    QColor listTile() const { return pick(qRgb(44, 44, 46), qRgb(242, 242, 244)); }
+    // A box set into a card (a purchase's summary).
+    QColor insetFill() const { return pick(qRgb(40, 40, 42), qRgb(250, 250, 252)); }
+    // A choosable row on a sheet (a day of the flight search).
+    QColor optionFill() const { return pick(qRgb(38, 38, 38), qRgb(255, 255, 255)); }
+    // A table's ground in the file viewer.
+    QColor tableFill() const { return pick(qRgb(26, 26, 26), qRgb(255, 255, 255)); }
+    // The disc behind a brand's or a plugin's mark.
+    QColor markTile() const { return pick(qRgb(35, 35, 37), qRgb(255, 255, 255)); }
+
+    // --- Fields and controls
+
+    // A search field on a panel, a segmented control's track and its
+    // sliding knob.
+    QColor fieldFill() const { return dark ? highlight(13) : QColor(255, 255, 255); }
+    QColor segmentTrack() const { return dark ? highlight(20) : QColor(241, 241, 241); }
+    QColor segmentKnob() const { return dark ? highlight(41) : QColor(255, 255, 255); }
+    // The chosen cell of a settings segmented control.
+    QColor segmentChosen() const { return dark ? highlight(qRound(0.14 * 255)) : QColor(255, 255, 255); }
+    // A text field on a connector's set-up or skill page.
+    QColor inputFill() const { return dark ? grey(119, 0.173) : QColor(255, 255, 255); }
+    // A form field's ground on a sheet (the travellers' details).
+    QColor fieldGround() const { return pick(qRgb(38, 38, 38), qRgb(244, 244, 244)); }
+    // The first run's text fields and the resting shadow under them.
+    QColor entryFill() const { return pick(qRgb(28, 28, 30), qRgb(255, 255, 255)); }
+    QColor fieldShadow() const { return shadow(dark ? 77 : 10); }
+    // A switch's knob: white, a shade darker on an off track in the dark
+    // scheme.
+    QColor toggleKnob(bool on = true) const { return dark && !on ? QColor(210, 210, 210) : QColor(255, 255, 255); }
+    // The pill behind a sidebar section's title and behind a plugin's
+    // plain label.
+    QColor titlePill() const { return dark ? QColor(37, 37, 39) : QColor(118, 118, 128, qRound(0.12 * 255)); }
+    QColor pillFill() const { return dark ? QColor(43, 43, 45) : QColor(118, 118, 128, 31); }
+
+    // --- Rows, tints and separators
+
+    // A hovered or highlighted row, a picture's placeholder.
+    QColor rowHighlight() const { return grey(119, dark ? 0.173 : 0.09); }
+    // A hovered row of a list on a sheet (saved credentials).
+    QColor hoverFill() const { return pick(qRgb(47, 47, 47), qRgb(235, 235, 235)); }
+    // A pressed or hovered row of a card (a flight offer), and the
+    // disclosure chevron at its end.
+    QColor pressedTint() const { return QColor(120, 120, 128, qRound((dark ? 0.24 : 0.1) * 255)); }
+    QColor chevron() const { return pick(qRgb(72, 72, 74), qRgb(199, 199, 204)); }
+    // The dividers between the rows of a card.
+    QColor separator() const
+    {
+        return dark ? QColor(84, 84, 88, qRound(0.5 * 255)) : QColor(60, 60, 67, qRound(0.14 * 255));
+    }
+    // A status hue as the faint fill of its pill or banner.
+    QColor statusWash(const QColor& hue) const { return withAlpha(hue, dark ? 0.173 : 0.09); }
+    // The wash behind a search jump's symbol.
+    QColor jumpWash() const { return withAlpha(QColor(145, 89, 254), dark ? 0.173 : 0.09); }
+    // The grounds of a failed and of a finished notice bar.
+    QColor errorNoticeFill() const { return pick(qRgb(61, 34, 37), qRgb(243, 216, 219)); }
+    QColor doneNoticeFill() const { return pick(qRgb(29, 54, 43), qRgb(212, 236, 226)); }
+    // A neutral layer over either ground: white at `darkOpacity` in the
+    // dark scheme, black at `lightOpacity` in the light one (discs, lines
+    // and tints on cards).
+    QColor overlay(double darkOpacity, double lightOpacity) const
+    {
+        return dark ? withAlpha(QColor(255, 255, 255), darkOpacity) : withAlpha(QColor(0, 0, 0), lightOpacity);
+    }
+
+    // --- Dimming layers and shadows
+
+    // The layer that dims the window behind a sheet, the deeper one behind
+    // the plugins panel, and the one behind the search panel.
+    QColor sheetDim() const { return shadow(dark ? 110 : 56); }
+    static QColor panelDim() { return shadow(128); }
+    QColor searchDim() const { return QColor(20, 20, 20, qRound(255 * (dark ? 0.698 : 0.5))); }
+    // An example prompt's bubble over a connector's picture.
+    QColor promptBubble() const { return dark ? shadow(128) : highlight(int(255 * 0.82)); }
+    // The soft shadow under a dialog card (the consent and starter packs).
+    QColor dialogShadow() const { return grey(0, dark ? 0.5 : 0.22); }
+    // The brand tiles of the sidebar's head: their drop shadow and rim.
+    QColor tileDrop() const { return shadow(qRound((dark ? 0.45 : 0.10) * 255)); }
+    QColor tileRim() const { return dark ? highlight(qRound(0.10 * 255)) : shadow(qRound(0.08 * 255)); }
+
+    // Translucent families at an 8-bit alpha: black for shadows and dimming
+    // layers, white for lines, fills and symbols on dark glass, the cards'
+    // blue-grey for soft shadows and hairlines over light grounds.
+    static QColor shadow(int alpha) { return QColor(0, 0, 0, alpha); }
+    static QColor highlight(int alpha) { return QColor(255, 255, 255, alpha); }
+    static QColor shade(int alpha) { return QColor(20, 30, 60, alpha); }
+
     static Look make(bool dark, double scale = 1.0, quint64 generation = 0);
 
     // Role colours, each its dark or its light triple.

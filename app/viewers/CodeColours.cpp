@@ -2,6 +2,7 @@
 
 #include "app/render/DrawingView.h"
 #include "app/render/WebModule.h"
+#include "app/ui/Palettes.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -292,13 +293,13 @@ CodeColours::Runs CodeColours::runs(QStringView html)
 QColor CodeColours::colour(Token token, const Look& look)
 {
     switch (token) {
-    case Token::keyword: return QColor(198, 120, 221);
-    case Token::string: return QColor(152, 195, 121);
-    case Token::number: return QColor(209, 154, 102);
-    case Token::title: return QColor(97, 175, 239);
-    case Token::attribute: return QColor(229, 192, 123);
-    case Token::symbol: return QColor(86, 182, 194);
-    case Token::deletion: return QColor(224, 108, 117);
+    case Token::keyword: return CodePalette::keyword();
+    case Token::string: return CodePalette::string();
+    case Token::number: return CodePalette::number();
+    case Token::title: return CodePalette::title();
+    case Token::attribute: return CodePalette::attribute();
+    case Token::symbol: return CodePalette::symbol();
+    case Token::deletion: return CodePalette::deletion();
     case Token::comment: return look.ink(0.4);
     }
     return look.ink();
@@ -306,7 +307,7 @@ QColor CodeColours::colour(Token token, const Look& look)
 
 QColor CodeColours::markBackground(Mark mark)
 {
-    return mark == Mark::removed ? QColor(252, 107, 131, qRound(0.12 * 255)) : QColor(63, 162, 102, qRound(0.14 * 255));
+    return mark == Mark::removed ? CodePalette::removedLine() : CodePalette::addedLine();
 }
 
 } // namespace pelmar

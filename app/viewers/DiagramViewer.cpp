@@ -8,6 +8,7 @@
 #include "app/state/Viewers.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "core/common/L10n.h"
 
@@ -47,7 +48,7 @@ protected:
         painter.drawEllipse(QRectF(rect()));
         const qreal side = look.pt(10);
         const QRectF box(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        Icons::paint(painter, box, m_symbol, QColor(255, 255, 255, qRound(0.92 * 255)));
+        Icons::paint(painter, box, m_symbol, ViewerPalette::buttonSymbol(true));
     }
 
 private:
@@ -65,7 +66,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, qRound(0.5 * 255)));
+        painter.setBrush(ViewerPalette::zoomBar());
         const qreal radius = height() / 2.0;
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
@@ -119,7 +120,7 @@ DiagramViewer::DiagramViewer(AppContext& context, QString source, QWidget* paren
     setAccessibleName(L10n::string("Diagram preview"));
     m_look = context.theme().look();
     auto* close = new DiagramRoundIcon(QStringLiteral("xmark"), L10n::string("Close diagram preview"),
-                                       QColor(0, 0, 0, qRound(0.4 * 255)), this);
+                                       ViewerPalette::closeDisc(), this);
     connect(close, &QAbstractButton::clicked, this, &DiagramViewer::close);
     m_closeButton = close;
     m_bar = new DiagramZoomBar(this);
@@ -236,7 +237,8 @@ void DiagramViewer::load()
         }
         m_fallback->setFont(m_look.monoFont(12));
         QPalette palette = m_fallback->palette();
-        palette.setColor(QPalette::WindowText, m_look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20));
+        palette.setColor(QPalette::WindowText, m_look.ink()
+);
         m_fallback->setPalette(palette);
         m_fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;padding:24px")
                                       .arg(m_look.dark ? QStringLiteral("#181818") : QStringLiteral("#fcfcfc")));
@@ -302,7 +304,7 @@ bool DiagramViewer::handleKey(QKeyEvent& key)
 void DiagramViewer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, qRound(0.92 * 255)));
+    painter.fillRect(rect(), ViewerPalette::backdrop());
 }
 
 void DiagramViewer::resizeEvent(QResizeEvent*)

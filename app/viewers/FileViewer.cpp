@@ -715,7 +715,7 @@ void FileViewer::paintEvent(QPaintEvent*)
         QPainterPath shape;
         shape.addRoundedRect(card.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), m_look.pt(12) + grow / 2,
                              m_look.pt(12) + grow / 2);
-        painter.fillPath(shape, QColor(0, 0, 0, qRound(255 * 0.55 / steps * 0.6)));
+        painter.fillPath(shape, Look::shadow(qRound(255 * 0.55 / steps * 0.6)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/viewers/FilmPlayer.h"
 
+#include "app/ui/Palettes.h"
 #include "app/viewers/PlayerModule.h"
 
 #include <QPainter>
@@ -57,7 +58,7 @@ void FilmPlayer::resizeEvent(QResizeEvent*)
 
 void FilmPlayer::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Qt::black);
+    QPainter(this).fillRect(rect(), ViewerPalette::filmGround());
 }
 
 } // namespace pelmar

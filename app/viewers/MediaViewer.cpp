@@ -5,6 +5,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/Palettes.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
@@ -61,12 +62,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_round) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, qRound(0.14 * 255)));
+            painter.setBrush(ViewerPalette::buttonDisc());
             painter.drawEllipse(QRectF(rect()));
         }
         const qreal side = look.pt(12);
         const QRectF box(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        Icons::paint(painter, box, m_symbol, QColor(255, 255, 255, qRound((m_round ? 0.92 : 0.85) * 255)));
+        Icons::paint(painter, box, m_symbol, ViewerPalette::buttonSymbol(m_round));
     }
 
 private:
@@ -106,7 +107,7 @@ protected:
         QPainterPath clip;
         const qreal radius = look.pt(8);
         clip.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(clip, QColor(255, 255, 255, qRound(0.08 * 255)));
+        painter.fillPath(clip, ViewerPalette::thumbFill());
         if (picture) {
             painter.save();
             painter.setClipPath(clip);
@@ -119,11 +120,11 @@ protected:
             const qreal side = look.pt(14);
             const QRectF box(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             Icons::paint(painter, box, film ? QStringLiteral("play.fill") : QStringLiteral("photo"),
-                         QColor(255, 255, 255, qRound(0.6 * 255)));
+                         ViewerPalette::thumbSymbol());
         }
         if (m_position == m_viewer.index()) {
             const qreal line = look.pt(2);
-            painter.setPen(QPen(QColor(255, 255, 255, qRound(0.95 * 255)), line));
+            painter.setPen(QPen(ViewerPalette::thumbChosen(), line));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,
                                     radius - line / 2);
@@ -141,13 +142,14 @@ void mediaViewerShadow(QPainter& painter, const QRectF& box, qreal radius, const
 {
     const int steps = 10;
     Shadows::paintRings(painter, box, radius,
-                        RingShadow{steps, look.pt(40), QPointF(0, look.pt(32)), QColor(0, 0, 0, qRound(0.55 * 255 / steps)), true});
+                        RingShadow{steps, look.pt(40), QPointF(0, look.pt(32)), ViewerPalette::shadowRing(steps), true});
 }
 
 QCursor mediaViewerZoomOutCursor()
 {
     static const QCursor cursor = [] {
-        const QPixmap glass = Icons::pixmap(u"minus.magnifyingglass", 20, Qt::white, 2.0);
+        const QPixmap glass = Icons::pixmap(u"minus.magnifyingglass", 20, ViewerPalette::cursorGlass()
+, 2.0);
         if (glass.isNull())
             return QCursor(Qt::ArrowCursor);
         // A dark halo keeps the white glass readable on light pictures.
@@ -155,7 +157,7 @@ QCursor mediaViewerZoomOutCursor()
         framed.setDevicePixelRatio(glass.devicePixelRatio());
         framed.fill(Qt::transparent);
         QPainter painter(&framed);
-        const QPixmap shade = Icons::pixmap(u"minus.magnifyingglass", 20, QColor(0, 0, 0, 160), 2.0);
+        const QPixmap shade = Icons::pixmap(u"minus.magnifyingglass", 20, ViewerPalette::cursorHalo(), 2.0);
         for (const QPointF shift : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
             painter.drawPixmap(shift, shade);
         painter.drawPixmap(QPointF(0, 0), glass);
@@ -241,10 +243,10 @@ protected:
         const QSizeF pill(metrics.horizontalAdvance(text) + look.pt(28), metrics.height() + look.pt(20));
         const QRectF at(QPointF((stage.width() - pill.width()) / 2, (stage.height() - pill.height()) / 2), pill);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, qRound(0.08 * 255)));
+        painter.setBrush(ViewerPalette::noteFill());
         painter.drawRoundedRect(at, look.pt(10), look.pt(10));
         painter.setFont(font);
-        painter.setPen(QColor(255, 255, 255, qRound(0.78 * 255)));
+        painter.setPen(ViewerPalette::noteText());
         painter.drawText(at, Qt::AlignCenter, text);
     }
 
@@ -472,7 +474,7 @@ MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype 
         m_look = look;
         m_header->setFont(look.font(13));
         QPalette palette = m_header->palette();
-        palette.setColor(QPalette::WindowText, QColor(255, 255, 255, qRound(0.72 * 255)));
+        palette.setColor(QPalette::WindowText, ViewerPalette::caption());
         m_header->setPalette(palette);
         // (The buttons share HandButton's meta-object: found by hand, not by
         // findChildren.)
@@ -855,7 +857,7 @@ void MediaViewer::layoutChildren()
 
 void MediaViewer::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, qRound(0.92 * 255)));
+    QPainter(this).fillRect(rect(), ViewerPalette::backdrop());
 }
 
 void MediaViewer::resizeEvent(QResizeEvent*)

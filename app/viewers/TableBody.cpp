@@ -220,7 +220,7 @@ void CellDetail::paintEvent(QPaintEvent*)
     const qreal radius = m_look.pt(10);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(shape, m_look.dark ? Look::grey(26) : QColor(Qt::white));
+    painter.fillPath(shape, m_look.tableFill());
     painter.setPen(QPen(m_look.ink(0.1), 1));
     painter.drawPath(shape);
     const qreal y = layout()->itemAt(0)->geometry().bottom() + 0.5;

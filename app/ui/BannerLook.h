@@ -20,10 +20,14 @@ struct BannerLook {
     QColor smallShadow() const { return rgba(0, 0, 0, dark ? 0 : 0.12); }
     static QColor callRed() { return QColor(255, 59, 48); }
     static QColor mutedOrange() { return QColor(255, 159, 10); }
+    // The hang-up symbol on the red disc.
+    static QColor onRed() { return QColor(Qt::white); }
     // The transcript's bubbles.
     QColor agentBubble() const { return tint(); }
     QColor personFirst() const { return dark ? QColor(31, 80, 135) : QColor(37, 90, 147); }
     QColor personSecond() const { return dark ? QColor(40, 92, 147) : QColor(46, 103, 159); }
+    static QColor onPerson() { return QColor(Qt::white); }
+
 
     static QColor rgba(int r, int g, int b, double opacity)
     {
