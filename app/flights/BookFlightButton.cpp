@@ -54,7 +54,7 @@ BookFlightButton::BookFlightButton(AppStore& store, Theme& theme, QString agentI
     auto* inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(0, 0, 0, 0);
     m_spinner = new Spinner(m_button);
-    m_spinner->setColour(context.theme().look().onAccent);
+    m_spinner->setColour(theme.look().onAccent);
     m_spinner->hide();
     inside->addWidget(m_spinner, 0, Qt::AlignCenter);
     followLook(theme, this, [this](const Look&) { restyle(); });
