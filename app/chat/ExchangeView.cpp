@@ -10,6 +10,7 @@
 #include "app/render/MessageActions.h"
 #include "app/render/MessageBlocks.h"
 #include "app/render/TranscriptSelection.h"
+#include "app/render/VirtualRows.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/KeyHooks.h"
@@ -267,8 +268,7 @@ public:
             // Texts mark their words only while a selection is made.
             if (m_selection->active() != m_selecting) {
                 m_selecting = m_selection->active();
-                for (Laid& laid : m_laid)
-                    laid.measured = false;
+                m_heights.forgetAll();
                 relayout();
                 return;
             }
@@ -278,7 +278,7 @@ public:
         m_drawings = new DrawingSlots(viewport(), this);
         connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& id) {
             if (const qsizetype i = indexOf(id); i >= 0) {
-                m_laid[size_t(i)].measured = false;
+                m_heights.forget(i);
                 relayout();
             }
         });
@@ -320,9 +320,14 @@ public:
     void setRows(QList<ExchangeRow> rows)
     {
         // Keep what was measured, by id, when the text is the same.
-        QHash<QString, Laid> old;
+        struct Kept {
+            Laid laid;
+            double height = 0;
+            bool measured = false;
+        };
+        QHash<QString, Kept> old;
         for (qsizetype i = 0; i < m_rows.size(); ++i)
-            old.insert(m_rows[i].id(), m_laid[size_t(i)]);
+            old.insert(m_rows[i].id(), Kept{m_laid[size_t(i)], m_heights.height(i), m_heights.measured(i)});
         const QList<ExchangeRow> before = m_rows;
         m_rows = std::move(rows);
         m_selection->rows.clear();
@@ -335,14 +340,23 @@ public:
             }
         }
         m_laid.assign(size_t(m_rows.size()), Laid{});
+        std::vector<double> heights(size_t(m_rows.size()));
+        std::vector<qsizetype> measured;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             const auto found = old.constFind(m_rows[i].id());
             const qsizetype was = before.indexOf(m_rows[i]);
-            if (found != old.constEnd() && was >= 0)
-                m_laid[size_t(i)] = *found;
-            else
-                m_laid[size_t(i)].height = estimate(m_rows[i]);
+            if (found != old.constEnd() && was >= 0) {
+                m_laid[size_t(i)] = found->laid;
+                heights[size_t(i)] = found->height;
+                if (found->measured)
+                    measured.push_back(i);
+            } else {
+                heights[size_t(i)] = estimate(m_rows[i]);
+            }
         }
+        m_heights.assign(std::move(heights));
+        for (const qsizetype i : measured)
+            m_heights.setMeasured(i, m_heights.height(i));
         if (m_hovered && indexOf(*m_hovered) < 0)
             clearHovered();
         relayout();
@@ -351,7 +365,7 @@ public:
     std::optional<QRect> bubbleRect(const QString& id) const
     {
         const qsizetype i = indexOf(id);
-        if (i < 0 || !m_laid[size_t(i)].measured || !m_rows[i].message())
+        if (i < 0 || !m_heights.measured(i) || !m_rows[i].message())
             return std::nullopt;
         const qreal left = m_context.theme().look().pt(exchangeSidePad);
         return m_laid[size_t(i)].bubble.translated(left, rowTop(i) - m_top).toAlignedRect();
@@ -364,20 +378,13 @@ public:
         if (width != m_width || look.generation != m_generation) {
             m_width = width;
             m_generation = look.generation;
-            for (size_t i = 0; i < m_laid.size(); ++i) {
-                if (m_laid[i].measured)
-                    m_laid[i].measured = false;
-            }
+            m_heights.forgetAll();
         }
         // Remember what the top shows, measure what is near the viewport,
         // and put the same place back at the top.
-        sums();
-        qsizetype anchor = 0;
-        qreal offset = 0;
-        if (!m_opening) {
-            anchor = rowAt(m_top);
-            offset = anchor < m_rows.size() ? m_top - rowTop(anchor) : 0;
-        }
+        const qreal pad = look.pt(exchangeTopPad);
+        const std::optional<RowAnchor> anchor =
+            m_opening || m_rows.isEmpty() ? std::nullopt : std::optional(m_heights.anchorAt(m_top - pad));
         const qreal view = viewport()->height();
         for (int pass = 0; pass < 3; ++pass) {
             const qreal from = (m_opening ? contentHeight() - view : m_top) - view;
@@ -385,15 +392,14 @@ public:
             bool changed = false;
             for (qsizetype i = rowAt(std::max<qreal>(0, from)); i < m_rows.size() && rowTop(i) <= to; ++i)
                 changed = measure(i) || changed;
-            sums();
             if (!changed)
                 break;
         }
         const qreal most = std::max<qreal>(0, contentHeight() - view);
         if (m_opening)
             m_top = most;
-        else if (anchor < m_rows.size())
-            m_top = rowTop(anchor) + offset;
+        else if (anchor)
+            m_top = pad + m_heights.offsetOf(*anchor);
         m_top = std::clamp<qreal>(m_top, 0, most);
         if (view > 0 && m_width > 0)
             m_opening = false;
@@ -508,9 +514,8 @@ protected:
     }
 
 private:
+    // What a message row paints; its height is kept in `m_heights`.
     struct Laid {
-        qreal height = 0;
-        bool measured = false;
         // The bubble, from the row's top left (the row area's left edge).
         QRectF bubble;
         qreal avatarTop = 0;
@@ -550,15 +555,14 @@ private:
     bool measure(qsizetype i)
     {
         Laid& laid = m_laid[size_t(i)];
-        if (laid.measured)
+        if (m_heights.measured(i))
             return false;
         const Look& look = m_context.theme().look();
-        const qreal before = laid.height;
-        laid.measured = true;
+        const qreal before = m_heights.height(i);
         const ExchangeRow::Message* message = m_rows[i].message();
         if (!message) {
-            laid.height = look.pt(exchangeStamp);
-            return laid.height != before;
+            m_heights.setMeasured(i, look.pt(exchangeStamp));
+            return m_heights.height(i) != before;
         }
         const double maxPt = ExchangeView::bubbleMax(m_width / look.scale);
         const qreal innerMax = std::max<qreal>(1, look.pt(maxPt - 2 * exchangeBubblePadX));
@@ -575,30 +579,22 @@ private:
         qreal top = look.pt(exchangeRowPad) + (message->first ? look.pt(exchangeNameBlock) : 0);
         const qreal bubbleW = std::min(inner + look.pt(2 * exchangeBubblePadX), look.pt(maxPt));
         laid.bubble = QRectF(left, top, std::max<qreal>(0, bubbleW), textHeight + look.pt(2 * exchangeBubblePadY));
-        laid.height = laid.bubble.bottom() + look.pt(exchangeRowPad);
         laid.avatarTop = laid.bubble.bottom() - look.pt(exchangeAvatar);
-        return laid.height != before;
+        m_heights.setMeasured(i, laid.bubble.bottom() + look.pt(exchangeRowPad));
+        return m_heights.height(i) != before;
     }
 
-    void sums()
-    {
-        m_tops.resize(m_laid.size() + 1);
-        m_tops[0] = m_context.theme().look().pt(exchangeTopPad);
-        for (size_t i = 0; i < m_laid.size(); ++i)
-            m_tops[i + 1] = m_tops[i] + m_laid[i].height;
-    }
-    qreal rowTop(qsizetype i) const { return m_tops.empty() ? 0 : m_tops[size_t(i)]; }
+    // Rows stand below the list's top padding.
+    qreal rowTop(qsizetype i) const { return m_context.theme().look().pt(exchangeTopPad) + m_heights.top(i); }
     qreal contentHeight() const
     {
-        return (m_tops.empty() ? 0 : m_tops.back()) + m_context.theme().look().pt(exchangeBottomPad);
+        const Look& look = m_context.theme().look();
+        return look.pt(exchangeTopPad) + m_heights.total() + look.pt(exchangeBottomPad);
     }
-    // The row at a content height (the count past the end).
+    // The row at a content height (the first when there is none).
     qsizetype rowAt(qreal y) const
     {
-        if (m_tops.size() < 2)
-            return 0;
-        const auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
-        return std::max<qsizetype>(0, qsizetype(it - m_tops.begin()) - 1);
+        return std::max<qsizetype>(0, m_heights.rowAt(y - m_context.theme().look().pt(exchangeTopPad)));
     }
     qsizetype indexOf(const QString& id) const
     {
@@ -622,7 +618,7 @@ private:
             return;
         }
         const ExchangeRow::Message* message = m_rows[i].message();
-        if (!laid.measured || !laid.blocks)
+        if (!m_heights.measured(i) || !laid.blocks)
             return;
         if (message->first) {
             painter.setFont(look.font(12));
@@ -683,7 +679,7 @@ private:
         const qreal view = viewport()->height();
         for (qsizetype i = rowAt(m_top); i < m_rows.size() && rowTop(i) - m_top <= view; ++i) {
             const Laid& laid = m_laid[size_t(i)];
-            if (!laid.measured || !laid.blocks || laid.blocks->drawingCount() == 0)
+            if (!m_heights.measured(i) || !laid.blocks || laid.blocks->drawingCount() == 0)
                 continue;
             for (const DrawingHole& hole : laid.blocks->drawings())
                 holes.append({m_rows[i].id(), hole.drawing, hole.rect.translated(textOrigin(i))});
@@ -698,7 +694,7 @@ private:
         const Look& look = m_context.theme().look();
         const qsizetype i = rowAt(at.y() + m_top);
         for (qsizetype j : {i - 1, i, i + 1}) {
-            if (j < 0 || j >= m_rows.size() || !m_rows[j].message() || !m_laid[size_t(j)].measured)
+            if (j < 0 || j >= m_rows.size() || !m_rows[j].message() || !m_heights.measured(j))
                 continue;
             const QRectF box = m_laid[size_t(j)].bubble.translated(look.pt(exchangeSidePad), rowTop(j) - m_top);
             if (box.contains(at))
@@ -718,8 +714,8 @@ private:
         const qreal view = viewport()->height();
         for (qsizetype i = rowAt(std::max<qreal>(0, m_top - view)); i < m_rows.size() && rowTop(i) < m_top + 2 * view;
              ++i) {
-            if (m_rows[i].message() && m_laid[size_t(i)].measured)
-                m_selection->setFrame(m_rows[i].id(), QRectF(left, rowTop(i), m_width, m_laid[size_t(i)].height));
+            if (m_rows[i].message() && m_heights.measured(i))
+                m_selection->setFrame(m_rows[i].id(), QRectF(left, rowTop(i), m_width, m_heights.height(i)));
         }
     }
 
@@ -800,7 +796,7 @@ private:
         if (!id && m_barHovered)
             id = m_buttonFor;
         const qsizetype i = id ? indexOf(*id) : -1;
-        if (i < 0 || !m_laid[size_t(i)].measured) {
+        if (i < 0 || !m_heights.measured(i)) {
             m_button->hide();
             m_barHovered = false;
             return;
@@ -833,7 +829,7 @@ private:
     QPointer<ChatControl> m_control;
     QList<ExchangeRow> m_rows;
     std::vector<Laid> m_laid;
-    std::vector<qreal> m_tops;
+    VirtualRows m_heights;
     MessageBlocksCache m_cache;
     DrawingSlots* m_drawings = nullptr;
     qreal m_width = -1;
