@@ -220,7 +220,7 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
         if (index < 0)
             return;
         dropCached(rowId);
-        m_measured[size_t(index)] = 0;
+        m_heights.forget(index);
         relayout();
         viewport()->update();
     };
@@ -245,7 +245,7 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
         dropCached(rowId);
         const qsizetype index = indexOf(rowId);
         if (index >= 0) {
-            m_measured[size_t(index)] = 0;
+            m_heights.forget(index);
             layoutFor(index);
         }
         relayout();
@@ -414,7 +414,6 @@ void TranscriptView::reloadRows()
     // A view not laid out at its width yet guesses every row when it is.
     const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
     m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
-    m_measured.assign(size_t(m_rows.size()), 0);
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
 
@@ -440,7 +439,6 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
                 m_rows[change.first + i] = fresh[change.first + i];
             m_facts.inserted(m_rows, change.first, change.count);
             m_heights.insert(change.first, heightsFor(change.first, change.count));
-            m_measured.insert(m_measured.begin() + change.first, size_t(change.count), 0);
             m_seriesIdsChanged = true;
         }
         break;
@@ -453,7 +451,6 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             m_facts.removing(m_rows, change.first, change.count);
             m_rows.remove(change.first, change.count);
             m_heights.remove(change.first, change.count);
-            m_measured.erase(m_measured.begin() + change.first, m_measured.begin() + change.first + change.count);
             m_seriesIdsChanged = true;
         }
         break;
@@ -504,9 +501,8 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
         m_patch = Patch{at, m_top, rowTop(at), m_heights.height(at), 0};
     }
     for (const qsizetype at : replaced) {
-        const bool wasMeasured = m_measured[size_t(at)] != 0;
-        m_measured[size_t(at)] = 0;
-        m_heights.set(at, heightFor(at));
+        const bool wasMeasured = m_heights.measured(at);
+        m_heights.setEstimate(at, heightFor(at));
         if (wasMeasured)
             layoutFor(at);
     }
@@ -591,10 +587,8 @@ void TranscriptView::onRunFlagsChanged()
     }
     m_runs = runs;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_measured[size_t(i)]) {
-            m_measured[size_t(i)] = 0;
-            m_heights.set(i, heightFor(i));
-        }
+        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_heights.measured(i))
+            m_heights.setEstimate(i, heightFor(i));
     }
     relayout();
 }
@@ -644,8 +638,7 @@ void TranscriptView::refreshActivity()
     if (lineShown != m_lineShown && !m_rows.isEmpty()) {
         m_lineShown = lineShown;
         dropCached(m_rows.constLast().id());
-        m_measured.back() = 0;
-        m_heights.set(m_rows.size() - 1, heightFor(m_rows.size() - 1));
+        m_heights.setEstimate(m_rows.size() - 1, heightFor(m_rows.size() - 1));
     }
     m_lineShown = lineShown;
     relayout();
@@ -752,10 +745,7 @@ const RowLayout* TranscriptView::layoutFor(qsizetype index)
         it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams, m_selecting});
         m_heightCache.insert(id, Cached{it->layout->height(), width, look.generation, seams});
     }
-    const qreal height = it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace);
-    if (m_heights.height(index) != height)
-        m_heights.set(index, height);
-    m_measured[size_t(index)] = 1;
+    m_heights.setMeasured(index, it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace));
     return it->layout.get();
 }
 
@@ -861,10 +851,9 @@ void TranscriptView::setAnchorFromTop(double top)
         m_anchorOffset = top;
         return;
     }
-    const double y = top - topInset();
-    const qsizetype index = m_heights.rowAt(std::max(0.0, y));
-    m_anchor = std::as_const(m_rows)[index].id();
-    m_anchorOffset = y - rowTop(index);
+    const RowAnchor anchor = m_heights.anchorAt(top - topInset());
+    m_anchor = std::as_const(m_rows)[anchor.row].id();
+    m_anchorOffset = anchor.offset;
 }
 
 double TranscriptView::animationTarget(const ScrollAnimation& animation) const
@@ -906,7 +895,7 @@ void TranscriptView::placeTop()
     } else if (!m_anchor.isEmpty()) {
         const qsizetype index = indexOf(m_anchor);
         if (index >= 0)
-            m_top = topInset() + rowTop(index) + m_anchorOffset;
+            m_top = topInset() + m_heights.offsetOf({index, m_anchorOffset});
     }
     m_top = std::clamp(m_top, 0.0, maxTop());
 }
@@ -919,7 +908,7 @@ void TranscriptView::measureAround()
     const double start = std::max(0.0, m_top - view - topInset());
     const double end = m_top + 2 * view - topInset();
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
-        if (!m_measured[size_t(i)] || !m_layouts.contains(std::as_const(m_rows)[i].id()))
+        if (!m_heights.measured(i) || !m_layouts.contains(std::as_const(m_rows)[i].id()))
             layoutFor(i);
     }
 }
@@ -936,7 +925,6 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
         m_layoutWidth = width;
         m_layoutGeneration = look.generation;
         m_heights.assign(heightsFor(0, m_rows.size()));
-        std::fill(m_measured.begin(), m_measured.end(), 0);
     }
     placeTop();
     measureAround();
