@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/chat/RowFacts.h"
-#include "app/render/HeightTree.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
+#include "app/render/VirtualRows.h"
 #include "core/agents/Agent.h"
 #include "core/store/StoreValues.h"
 #include "core/transcript/ChatFind.h"
@@ -251,8 +251,8 @@ private:
     std::optional<FindOnScreen> m_find;
 
     QList<ChatRow> m_rows;
-    HeightTree m_heights;
-    std::vector<char> m_measured;
+    // Row heights, measured near the view and estimated elsewhere.
+    VirtualRows m_heights;
     QHash<QString, Cached> m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
     RowFacts m_facts;
@@ -265,7 +265,8 @@ private:
     quint64 m_layoutGeneration = 0;
     qsizetype m_layoutCount = 0;
 
-    // Position.
+    // Position: the row the view is held by (an id, since rows come and go
+    // above it) and how far into it the top stands.
     QString m_anchor;
     double m_anchorOffset = 0;
     bool m_pinned = true;

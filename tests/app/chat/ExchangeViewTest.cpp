@@ -195,6 +195,48 @@ TEST_F(ExchangeFixture, OpensAtTheBottomWithTheTopFade)
     EXPECT_TRUE(view()->showsBottomFade());
 }
 
+// Once open the view never scrolls by itself: the message at the top holds
+// still while rows above it wrap again at a new width and while messages
+// arrive below.
+TEST_F(ExchangeFixture, TheMessageAtTheTopHoldsStillAsRowsAboveChangeAndMessagesArrive)
+{
+    const QString words = QStringLiteral("a long line that wraps onto more lines when the pane grows narrow ");
+    for (int i = 0; i < 30; ++i)
+        lines.entries.append(exchangeEntry(QString("z%1").arg(i), QString("%1 %2").arg(i).arg(words.repeated(3)),
+                                           localMs(11, 0, 0) + i * 1000, i % 2));
+    lines.store(h.store());
+    pane->control().setExchangePeer(Party{"bob", "Bob"});
+    test::drainEvents();
+    QScrollBar* bar = view()->area()->verticalScrollBar();
+    // The middle of z20's bubble at the top of the list.
+    const int listTop = view()->area()->viewport()->mapTo(view(), QPoint(0, 0)).y();
+    std::optional<QRect> held = view()->bubbleRect("z20");
+    for (int step = 0; step < 4 && !(held && held->top() < listTop && held->bottom() > listTop); ++step) {
+        const int by = held ? held->center().y() - listTop : -bar->maximum() / 3;
+        bar->setValue(bar->value() + by);
+        test::drainEvents();
+        held = view()->bubbleRect("z20");
+    }
+    ASSERT_TRUE(held && held->top() < listTop && held->bottom() > listTop);
+    const int scrolled = bar->value();
+
+    pane->resize(560, 700);
+    test::drainEvents();
+    const std::optional<QRect> narrow = view()->bubbleRect("z20");
+    ASSERT_TRUE(narrow);
+    EXPECT_GT(bar->value(), scrolled + 50) << "the rows above grew as they wrapped";
+    EXPECT_NEAR(narrow->top(), held->top(), 1);
+    EXPECT_GT(narrow->height(), held->height());
+
+    lines.entries.append(exchangeEntry("late", "Arrived while reading.", localMs(12, 0, 0), false));
+    lines.store(h.store());
+    test::drainEvents();
+    ASSERT_EQ(view()->rows().constLast().id(), "late");
+    const std::optional<QRect> after = view()->bubbleRect("z20");
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->top(), narrow->top(), 1);
+}
+
 TEST_F(ExchangeFixture, HoverShowsTheCopyButtonAndRightClickCopiesTheLine)
 {
     pane->control().setExchangePeer(Party{"bob", "Bob"});

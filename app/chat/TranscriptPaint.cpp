@@ -1,0 +1,354 @@
+#include "app/chat/TranscriptView.h"
+
+#include "app/chat/ActivitySlot.h"
+#include "app/chat/TimePeek.h"
+#include "app/render/DrawingSlots.h"
+#include "app/render/TranscriptSelection.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/ui/Look.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+#include "core/common/ChatCalendar.h"
+#include "core/common/DateWording.h"
+#include "core/transcript/RowWording.h"
+
+#include <QEasingCurve>
+#include <QGraphicsEffect>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+// Placing what stands over the transcript's rows (the widgets of rows with
+// controls, the drawings' web views, the button to the end) and painting
+// the rows.
+
+namespace pelmar {
+
+namespace {
+
+double transcriptEaseOut(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::OutCubic);
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+// The entrance of a row with controls: the widget drawn faded, shrunk about
+// its anchor and lowered, as painted rows enter. It lives on the widget
+// only while the entrance runs.
+class TranscriptEntranceEffect final : public QGraphicsEffect {
+public:
+    TranscriptEntranceEffect(qreal reach, QObject* parent) : QGraphicsEffect(parent), m_reach(reach) {}
+
+    void setFrame(const RowEntrance& frame, QPointF anchor, qreal offset)
+    {
+        if (frame.opacity == m_frame.opacity && frame.scale == m_frame.scale && offset == m_offset
+            && anchor == m_anchor)
+            return;
+        m_frame = frame;
+        m_anchor = anchor;
+        m_offset = offset;
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, m_reach); }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (m_frame.opacity >= 1 && m_frame.scale >= 1 && m_offset <= 0) {
+            drawSource(painter);
+            return;
+        }
+        if (m_frame.opacity <= 0)
+            return;
+        QPoint at;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_frame.opacity);
+        QTransform transform;
+        transform.translate(m_anchor.x(), m_anchor.y() + m_offset);
+        transform.scale(m_frame.scale, m_frame.scale);
+        transform.translate(-m_anchor.x(), -m_anchor.y());
+        painter->setWorldTransform(transform, true);
+        painter->drawPixmap(at, picture);
+        painter->restore();
+    }
+
+private:
+    qreal m_reach = 0;
+    RowEntrance m_frame{0, 1, 0};
+    QPointF m_anchor;
+    qreal m_offset = -1;
+};
+
+} // namespace
+
+void TranscriptView::placeWidgets()
+{
+    const Look& look = m_context.theme().look();
+    const double view = viewport()->height();
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    const double outer = look.pt(TranscriptRow::outerSpace);
+    const double peek = look.pt(m_peek->shown());
+    QSet<QString> shown;
+    if (!m_rows.isEmpty()) {
+        const double start = std::max(0.0, m_top - topInset());
+        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
+            const double top = topInset() + rowTop(i) - m_top;
+            if (top > view)
+                break;
+            const ChatRow& row = std::as_const(m_rows)[i];
+            const RowKind& kind = m_kinds.kind(row);
+            if (!kind.hasWidget() || m_heights.height(i) <= 0)
+                continue;
+            const QString& id = row.id();
+            QWidget* widget = m_rowWidgets.value(id);
+            const size_t caseIndex = row.value.index();
+            if (!widget) {
+                QList<QWidget*>& pool = m_pool[caseIndex];
+                widget = pool.isEmpty() ? kind.makeWidget(*m_host, viewport()) : pool.takeLast();
+                if (!widget)
+                    continue;
+                m_rowWidgets.insert(id, widget);
+            }
+            kind.bind(widget, inputFor(i));
+            const double w = std::min<double>(widget->sizeHint().width(), width);
+            const double h = m_heights.height(i) - 2 * outer;
+            double x = gutter;
+            switch (TranscriptRow::placement(row)) {
+            case TranscriptRow::Placement::leading:
+                break;
+            case TranscriptRow::Placement::centre:
+                x += (width - w) / 2;
+                break;
+            case TranscriptRow::Placement::trailing:
+                x += width - w;
+                break;
+            }
+            if (row.side() == ChatRow::Side::person())
+                x -= peek;
+            widget->setGeometry(QRectF(x, top + outer, w, h).toRect());
+            placeEntrance(widget, row, QSizeF(w, h));
+            widget->show();
+            shown.insert(id);
+        }
+    }
+    for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QWidget* widget = it.value();
+        widget->hide();
+        if (dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect()))
+            widget->setGraphicsEffect(nullptr);
+        const qsizetype index = indexOf(it.key());
+        const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
+        if (caseIndex < TranscriptRows::caseCount)
+            m_pool[caseIndex].append(widget);
+        else
+            widget->deleteLater();
+        it = m_rowWidgets.erase(it);
+    }
+}
+
+// The drawings of the painted rows in view, where they stand in the
+// viewport (rows still entering paint theirs when they have arrived).
+void TranscriptView::placeDrawings()
+{
+    const Look& look = m_context.theme().look();
+    QList<DrawingSlots::Hole> holes;
+    const double start = std::max(0.0, m_top - topInset());
+    // Read through a const view: the rows are shared with the store's list,
+    // and a non-const index would copy every one of them.
+    const QList<ChatRow>& rows = m_rows;
+    for (qsizetype i = rows.isEmpty() ? 0 : m_heights.rowAt(start); i < rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_top;
+        if (top > viewport()->height())
+            break;
+        const QString& id = rows[i].id();
+        const auto it = m_layouts.constFind(id);
+        if (it == m_layouts.cend() || m_kinds.kind(rows[i]).hasWidget() || m_entranceStart.contains(id))
+            continue;
+        const QList<DrawingHole> inRow = it->layout->drawingHoles();
+        if (inRow.isEmpty())
+            continue;
+        const std::optional<QRectF> frame = rowContentRect(id);
+        for (const DrawingHole& hole : inRow)
+            if (frame)
+                holes.append({id, hole.drawing, hole.rect.translated(frame->topLeft())});
+    }
+    m_drawings->place(std::move(holes), look.scale, look.dark);
+}
+
+void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size)
+{
+    auto* effect = dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect());
+    // A widget with an effect of its own keeps it and shows at once.
+    if (!effect && widget->graphicsEffect())
+        return;
+    const auto entrance = m_entranceStart.find(row.id());
+    const bool reduce = m_context.theme().reduceMotion();
+    if (entrance != m_entranceStart.end() && entrance.value() < 0)
+        entrance.value() = m_context.clock().uptimeNs();
+    if (entrance == m_entranceStart.end() || RowEntrance::done(secondsSince(entrance.value()), reduce)) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    const Look& look = m_context.theme().look();
+    const RowEntrance frame = RowEntrance::at(secondsSince(entrance.value()), reduce);
+    if (!effect) {
+        effect = new TranscriptEntranceEffect(look.pt(12), widget);
+        widget->setGraphicsEffect(effect);
+    }
+    const bool mine = row.side() == ChatRow::Side::person();
+    effect->setFrame(frame, QPointF(mine ? size.width() : 0, size.height()), look.pt(frame.offset));
+}
+
+void TranscriptView::placeOverlays()
+{
+    const Look& look = m_context.theme().look();
+    const double slotTop = topInset() + m_heights.total() - m_top;
+    m_slot->setGeometry(QRectF(gutterPx(), slotTop, contentWidthPx(), slotHeight()).toRect());
+    const QSize button = m_toEnd->sizeHint();
+    const double right = std::min<double>(columnWidthPx() - gutterPx() + look.pt(6), viewport()->width());
+    const double bottom = viewport()->height() - look.pt(m_control.composerHeight() + 26);
+    m_toEnd->setGeometry(int(right - button.width()), int(bottom - button.height()), button.width(), button.height());
+    // Every change of pinning springs it in or out from where it stands.
+    const double target = m_pinned ? 0 : 1;
+    if (target != m_toEndTo) {
+        m_toEndFrom = m_context.theme().reduceMotion() ? target : toEndProgress();
+        m_toEndTo = target;
+        m_toEndStart = m_context.clock().uptimeNs();
+        if (toEndMoving() && !m_frames->isActive())
+            m_frames->start();
+    }
+    m_toEnd->setLook(Transcript::toEndLook(toEndProgress()));
+    // On its way out it is still drawn but takes no clicks.
+    m_toEnd->setAttribute(Qt::WA_TransparentForMouseEvents, m_pinned);
+    m_toEnd->setVisible(!m_pinned || toEndMoving());
+    m_toEnd->raise();
+}
+
+// Every row laid out around the view tells the selection where it stands,
+// in the column's own coordinates: they move with the content, not with
+// the scroll.
+void TranscriptView::reportFrames()
+{
+    m_selection->clearFrames();
+    if (m_rows.isEmpty())
+        return;
+    const double view = viewport()->height();
+    const double start = std::max(0.0, m_top - view - topInset());
+    const double end = m_top + 2 * view - topInset();
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
+        const double height = m_heights.height(i);
+        if (height > 0)
+            m_selection->setFrame(std::as_const(m_rows)[i].id(), QRectF(gutter, rowTop(i), width, height));
+    }
+}
+
+QPointF TranscriptView::wordsPoint(QPointF viewportPoint) const
+{
+    return {viewportPoint.x(), viewportPoint.y() + m_top - topInset()};
+}
+
+// --- Paint ------------------------------------------------------------------
+
+void TranscriptView::paintEvent(QPaintEvent* event)
+{
+    const Look& look = m_context.theme().look();
+    QPainter painter(viewport());
+    // Only the rows the asked-for area touches are painted.
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, look.ground());
+    if (m_rows.isEmpty())
+        return;
+    const double view = std::min<double>(viewport()->height(), dirty.bottom() + 1);
+    const double gutter = gutterPx();
+    const double width = contentWidthPx();
+    const double outer = look.pt(TranscriptRow::outerSpace);
+    const double peekPt = m_peek->shown();
+    const double peek = look.pt(peekPt);
+    const double progress = std::clamp(peekPt / TranscriptRow::peekMax, 0.0, 1.0);
+    const bool reduce = m_context.theme().reduceMotion();
+    const std::optional<QString>& lit = m_control.lit();
+    double fade = 0;
+    if (m_litFading)
+        fade = TranscriptRow::litOpacity
+            * (1 - transcriptEaseOut(secondsSince(m_litFadeStart) / (ChatControl::litFadeMs / 1000.0)));
+    const QFont timeFont = look.font(12, QFont::Medium);
+
+    const double start = std::max(0.0, m_top + dirty.top() - topInset());
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_top;
+        if (top > view)
+            break;
+        const double height = m_heights.height(i);
+        if (height <= 0 || top + height < dirty.top())
+            continue;
+        const ChatRow& row = std::as_const(m_rows)[i];
+        const QRectF frame(gutter, top, width, height);
+        const QString& id = row.id();
+        if (lit && *lit == id)
+            painter.fillRect(frame, Look::withAlpha(look.warn, TranscriptRow::litOpacity));
+        else if (m_litFading && *m_litFading == id && fade > 0)
+            painter.fillRect(frame, Look::withAlpha(look.warn, fade));
+        const RowKind& kind = m_kinds.kind(row);
+        if (!kind.hasWidget()) {
+            const RowLayout* layout = layoutFor(i);
+            if (!layout)
+                continue;
+            const double w = layout->contentWidth();
+            double x = gutter;
+            const TranscriptRow::Placement place = TranscriptRow::placement(row);
+            if (place == TranscriptRow::Placement::centre)
+                x += (width - w) / 2;
+            else if (place == TranscriptRow::Placement::trailing)
+                x += width - w;
+            const bool mine = row.side() == ChatRow::Side::person();
+            painter.save();
+            painter.translate(x - (mine ? peek : 0), top + outer);
+            if (auto entrance = m_entranceStart.find(id); entrance != m_entranceStart.end()) {
+                if (entrance.value() < 0)
+                    entrance.value() = m_context.clock().uptimeNs();
+                const RowEntrance at = RowEntrance::at(secondsSince(entrance.value()), reduce);
+                const double h = layout->height();
+                const QPointF anchor(mine ? w : 0, h);
+                painter.setOpacity(at.opacity);
+                painter.translate(anchor.x(), anchor.y() + look.pt(at.offset));
+                painter.scale(at.scale, at.scale);
+                painter.translate(-anchor.x(), -anchor.y());
+            }
+            layout->paintChoosing(painter, look,
+                                  RowPaint{m_selection, id, QPointF(x - (mine ? peek : 0), rowTop(i) + outer)});
+            painter.restore();
+        }
+        if (progress > 0) {
+            if (const std::optional<double> ms = rowTime(i)) {
+                const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
+                const QString text = Chat::timeOfDay(date, ChatCalendar::current(), clockLocale());
+                const double textWidth = PeekTime::width(text, timeFont);
+                const double labelWidth = textWidth + look.pt(10);
+                const double x = gutter + width - labelWidth + (1 - progress) * labelWidth;
+                painter.save();
+                painter.setOpacity(progress);
+                painter.setPen(look.ink(0.4));
+                PeekTime::draw(painter, QRectF(x + look.pt(10), top, textWidth + 1, height), text, timeFont);
+                painter.restore();
+            }
+        }
+    }
+    paintFocusRow(painter);
+}
+
+} // namespace pelmar

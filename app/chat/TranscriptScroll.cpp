@@ -1,0 +1,418 @@
+#include "app/chat/TranscriptView.h"
+
+#include "app/chat/ActivitySlot.h"
+#include "app/chat/TimePeek.h"
+#include "app/state/AppContext.h"
+#include "app/state/ChatControl.h"
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+#include "core/store/AppStore.h"
+
+#include <QEasingCurve>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+// Where the transcript's rows stand and how it scrolls: insets, the anchor
+// row the position is held by, the rows laid out around the view, pinning
+// to the end, and the scroll animations.
+
+namespace pelmar {
+
+namespace {
+
+constexpr double transcriptSpringResponse = 0.3;
+// A critically damped spring is within a thousandth of its end by then.
+constexpr double transcriptSpringSeconds = 0.45;
+constexpr double transcriptJumpSeconds = 0.3;
+constexpr double transcriptUserWindow = 0.2;
+
+double transcriptSpring(double seconds)
+{
+    const double omega = 2 * M_PI / transcriptSpringResponse;
+    const double x = omega * seconds;
+    return 1 - (1 + x) * std::exp(-x);
+}
+
+double transcriptEaseInOut(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::InOutCubic);
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+} // namespace
+
+// --- Geometry ---------------------------------------------------------------
+
+double TranscriptView::secondsSince(qint64 ns) const
+{
+    return double(m_context.clock().uptimeNs() - ns) / 1e9;
+}
+
+double TranscriptView::topInset() const
+{
+    const Look& look = m_context.theme().look();
+    double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
+    if (m_store.diskPressureLevel())
+        points += m_control.bannerHeight();
+    return look.pt(points);
+}
+
+double TranscriptView::bottomInset() const
+{
+    return m_context.theme().look().pt(m_control.composerHeight() + 28);
+}
+
+double TranscriptView::slotHeight() const
+{
+    return m_context.theme().look().pt(m_slot->heightPt());
+}
+
+// The width rows are laid out for: the view's own, whether or not the
+// scroll bar shows. The bar stands in the right gutter (never narrower
+// than it), so its coming and going re-lays nothing and never reads as a
+// resize of the window.
+double TranscriptView::columnWidthPx() const
+{
+    return maximumViewportSize().width();
+}
+
+double TranscriptView::gutterPx() const
+{
+    const Look& look = m_context.theme().look();
+    return look.pt(Transcript::gutter(columnWidthPx() / look.scale));
+}
+
+double TranscriptView::contentWidthPx() const
+{
+    const Look& look = m_context.theme().look();
+    return std::floor(look.pt(Transcript::contentWidth(columnWidthPx() / look.scale)));
+}
+
+double TranscriptView::contentHeight() const
+{
+    return topInset() + m_heights.total() + slotHeight() + bottomInset();
+}
+
+double TranscriptView::maxTop() const
+{
+    return std::max(0.0, contentHeight() - viewport()->height());
+}
+
+double TranscriptView::rowTop(qsizetype index) const
+{
+    return m_heights.top(index);
+}
+
+std::optional<QRectF> TranscriptView::rowRect(const QString& rowId) const
+{
+    const qsizetype index = indexOf(rowId);
+    if (index < 0)
+        return std::nullopt;
+    return QRectF(gutterPx(), topInset() + rowTop(index) - m_top, contentWidthPx(), m_heights.height(index));
+}
+
+void TranscriptView::setAnchorFromTop(double top)
+{
+    m_top = top;
+    if (m_rows.isEmpty()) {
+        m_anchor.clear();
+        m_anchorOffset = top;
+        return;
+    }
+    const RowAnchor anchor = m_heights.anchorAt(top - topInset());
+    m_anchor = std::as_const(m_rows)[anchor.row].id();
+    m_anchorOffset = anchor.offset;
+}
+
+double TranscriptView::animationTarget(const ScrollAnimation& animation) const
+{
+    if (!animation.row)
+        return maxTop();
+    const qsizetype index = indexOf(*animation.row);
+    if (index < 0)
+        return m_top;
+    const double centre = topInset() + rowTop(index) + m_heights.height(index) / 2;
+    return std::clamp(centre - viewport()->height() / 2.0, 0.0, maxTop());
+}
+
+void TranscriptView::placeTop()
+{
+    if (m_animation) {
+        const double elapsed = secondsSince(m_animation->startNs);
+        const double target = animationTarget(*m_animation);
+        if (elapsed >= m_animation->seconds) {
+            m_top = target;
+            const std::optional<QString> row = m_animation->row;
+            m_animation.reset();
+            // Held by the row it went to, so rows laid out around it later
+            // leave it where it is.
+            if (const qsizetype index = row ? indexOf(*row) : -1; index >= 0 && !m_pinned) {
+                m_anchor = *row;
+                m_anchorOffset = m_top - topInset() - rowTop(index);
+            } else if (!m_pinned) {
+                setAnchorFromTop(m_top);
+            }
+        } else {
+            const double p = m_animation->curve == ScrollAnimation::Curve::spring
+                ? transcriptSpring(elapsed)
+                : transcriptEaseInOut(elapsed / m_animation->seconds);
+            m_top = m_animation->from + (target - m_animation->from) * p;
+        }
+    } else if (m_pinned) {
+        m_top = maxTop();
+    } else if (!m_anchor.isEmpty()) {
+        const qsizetype index = indexOf(m_anchor);
+        if (index >= 0)
+            m_top = topInset() + m_heights.offsetOf({index, m_anchorOffset});
+    }
+    m_top = std::clamp(m_top, 0.0, maxTop());
+}
+
+void TranscriptView::measureAround()
+{
+    if (m_rows.isEmpty())
+        return;
+    const double view = viewport()->height();
+    const double start = std::max(0.0, m_top - view - topInset());
+    const double end = m_top + 2 * view - topInset();
+    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
+        if (!m_heights.measured(i) || !m_layouts.contains(std::as_const(m_rows)[i].id()))
+            layoutFor(i);
+    }
+}
+
+void TranscriptView::relayout(std::optional<bool> priorPinned)
+{
+    // A view never shown has no size of its own yet: it is laid out once it
+    // shows, at the size it shows at.
+    if (!m_everShown && !isVisible())
+        return;
+    const Look& look = m_context.theme().look();
+    const qreal width = contentWidthPx();
+    if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
+        m_layoutWidth = width;
+        m_layoutGeneration = look.generation;
+        m_heights.assign(heightsFor(0, m_rows.size()));
+    }
+    placeTop();
+    measureAround();
+    placeTop();
+    measureAround();
+    placeTop();
+
+    applyPinRule(priorPinned.value_or(m_pinned));
+
+    // Layouts far from the view are let go; their heights stay.
+    const double view = viewport()->height();
+    if (m_layouts.size() > 400 && !m_rows.isEmpty()) {
+        QSet<QString> keep;
+        const double start = std::max(0.0, m_top - 2 * view - topInset());
+        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < m_top + 3 * view; ++i)
+            keep.insert(std::as_const(m_rows)[i].id());
+        for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+            if (keep.contains(it.key()))
+                ++it;
+            else
+                it = m_layouts.erase(it);
+        }
+    }
+
+    // Setting the range can show or hide the bar, which resizes the
+    // viewport and lays out again from inside here: the flag is restored,
+    // not cleared, so the value set below never reads as the user's.
+    const QScopedValueRollback settingBar(m_settingBar, true);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, int(std::ceil(maxTop())));
+    bar->setPageStep(int(view));
+    bar->setSingleStep(look.px(20));
+    bar->setValue(int(std::round(m_top)));
+
+    reportFrames();
+    placeWidgets();
+    placeDrawings();
+    placeOverlays();
+    if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
+        m_frames->start();
+    repaintChanged();
+}
+
+void TranscriptView::repaintChanged()
+{
+    const std::optional<Patch> patch = std::exchange(m_patch, std::nullopt);
+    // A row patched alone with nothing else moved (no row, no scroll, no
+    // animation): its own rectangle is painted again, or everything from
+    // its top down when it grew or shrank.
+    if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
+        && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
+        const double rowTop = topInset() + patch->rowTop - m_top;
+        const double height = m_heights.height(patch->row);
+        const double bottom = height == patch->height ? rowTop + height : viewport()->height();
+        // From a little above the first part that changed: glyphs reach a
+        // few pixels past their line.
+        const Look& look = m_context.theme().look();
+        const double top = patch->unchanged > 0
+            ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch->unchanged - look.pt(6))
+            : rowTop;
+        viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
+        return;
+    }
+    viewport()->update();
+}
+
+bool TranscriptView::userScrolling() const
+{
+    if (m_phase == Qt::ScrollBegin || m_phase == Qt::ScrollUpdate || m_phase == Qt::ScrollMomentum)
+        return true;
+    return m_lastUserNs >= 0 && secondsSince(m_lastUserNs) < transcriptUserWindow;
+}
+
+void TranscriptView::applyPinRule(bool priorPinned)
+{
+    const Look& look = m_context.theme().look();
+    const double s = look.scale;
+    const double height = contentHeight();
+    const double view = viewport()->height();
+    const Transcript::Bottom now{(height - (m_top + view)) / s, height / s, view / s, columnWidthPx() / s};
+    if (!m_hasBottom) {
+        m_hasBottom = true;
+        m_bottom = now;
+        return;
+    }
+    if (now == m_bottom && priorPinned == m_pinned)
+        return;
+    const double clock = secondsSince(0);
+    Transcript::PinStep step =
+        Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), clock < m_resizedUntil);
+    // A scroll to a row (a jump, a find step, a thread's pending target)
+    // starts where the view stands, often at the end: rows measured or
+    // moved while it runs don't hand the view back to the end.
+    if (m_animation && m_animation->row && !m_pinned)
+        step.pinned = false;
+    if (step.resized)
+        m_resizedUntil = clock + Transcript::resizeQuietSeconds;
+    const Transcript::Bottom old = m_bottom;
+    m_bottom = now;
+    if (step.pinned != m_pinned) {
+        if (!step.pinned)
+            setAnchorFromTop(m_top);
+        setPinned(step.pinned);
+        placeTop();
+    }
+    if (step.pinned && step.follow == Transcript::PinStep::Follow::animated && !m_animation
+        && !m_context.theme().reduceMotion()) {
+        const double from = (old.height - old.container - old.gap) * s;
+        m_animation = ScrollAnimation{from, std::nullopt, m_context.clock().uptimeNs(),
+                                      transcriptSpringSeconds, ScrollAnimation::Curve::spring};
+        placeTop();
+    }
+    m_bottom.gap = (contentHeight() - (m_top + view)) / s;
+}
+
+void TranscriptView::setPinned(bool pinned)
+{
+    m_pinned = pinned;
+    if (pinned && m_unseen != 0) {
+        m_unseen = 0;
+        m_toEnd->setCount(0);
+    }
+    placeOverlays();
+}
+
+void TranscriptView::startScroll(std::optional<QString> row, ScrollAnimation::Curve curve)
+{
+    if (m_context.theme().reduceMotion()) {
+        m_animation.reset();
+        if (row) {
+            m_animation = ScrollAnimation{m_top, row, m_context.clock().uptimeNs(), 0, curve};
+        }
+        relayout();
+        return;
+    }
+    const double seconds = curve == ScrollAnimation::Curve::spring ? transcriptSpringSeconds : transcriptJumpSeconds;
+    m_animation = ScrollAnimation{m_top, std::move(row), m_context.clock().uptimeNs(), seconds, curve};
+    relayout();
+}
+
+void TranscriptView::onJump(const std::optional<QString>& rowId)
+{
+    if (!rowId)
+        return;
+    const qsizetype index = indexOf(*rowId);
+    if (index >= 0) {
+        // The target and its neighbours are laid out first, so it centres
+        // truly and nothing above moves once the scroll has begun.
+        const double reach = viewport()->height();
+        for (qsizetype i = index; i >= 0 && rowTop(index) - rowTop(i) < reach; --i)
+            layoutFor(i);
+        for (qsizetype i = index + 1; i < m_rows.size() && rowTop(i) - rowTop(index) < reach; ++i)
+            layoutFor(i);
+        relayout();
+    }
+    setAnchorFromTop(m_top);
+    setPinned(false);
+    if (index < 0) {
+        relayout();
+        return;
+    }
+    startScroll(*rowId, ScrollAnimation::Curve::easeInOut);
+}
+
+double TranscriptView::toEndProgress() const
+{
+    const double elapsed = secondsSince(m_toEndStart);
+    if (elapsed >= Transcript::toEndSpringSeconds)
+        return m_toEndTo;
+    return m_toEndFrom + (m_toEndTo - m_toEndFrom) * Transcript::toEndSpring(elapsed);
+}
+
+bool TranscriptView::toEndMoving() const
+{
+    return m_toEndFrom != m_toEndTo && secondsSince(m_toEndStart) < Transcript::toEndSpringSeconds;
+}
+
+void TranscriptView::scrollToEnd()
+{
+    m_unseen = 0;
+    m_toEnd->setCount(0);
+    setPinned(true);
+    startScroll(std::nullopt, ScrollAnimation::Curve::spring);
+}
+
+void TranscriptView::scrollByUser(double dy)
+{
+    m_lastUserNs = m_context.clock().uptimeNs();
+    m_animation.reset();
+    const bool prior = m_pinned;
+    setAnchorFromTop(std::clamp(m_top + dy, 0.0, maxTop()));
+    m_pinned = false;
+    relayout(prior);
+}
+
+void TranscriptView::settle()
+{
+    relayout();
+}
+
+void TranscriptView::tick()
+{
+    const bool reduce = m_context.theme().reduceMotion();
+    for (auto it = m_entranceStart.begin(); it != m_entranceStart.end();) {
+        // A row that did not come on screen while it was new never enters.
+        const bool lapsed = it.value() < 0 && !isEntering(it.key());
+        if (lapsed || (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce)))
+            it = m_entranceStart.erase(it);
+        else
+            ++it;
+    }
+    if (m_litFading && secondsSince(m_litFadeStart) >= ChatControl::litFadeMs / 1000.0)
+        m_litFading.reset();
+    relayout();
+    if (!m_animation && m_entranceStart.isEmpty() && !m_litFading && !toEndMoving())
+        m_frames->stop();
+}
+
+} // namespace pelmar
