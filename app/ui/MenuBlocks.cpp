@@ -102,9 +102,16 @@ public:
     Runner run;
 };
 
+// (No meta-object of its own: its children are told apart by their type.)
 MenuBlocksRunner* menuBlocksRunner(const QWidget* window)
 {
-    return window ? window->findChild<MenuBlocksRunner*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!window)
+        return nullptr;
+    for (QObject* child : window->children()) {
+        if (auto* held = dynamic_cast<MenuBlocksRunner*>(child))
+            return held;
+    }
+    return nullptr;
 }
 
 } // namespace

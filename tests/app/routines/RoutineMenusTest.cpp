@@ -121,8 +121,11 @@ TEST_F(RoutineMenusTest, MonthsSaveEveryToggleAndAnyMonthReturns)
 
 TEST_F(RoutineMenusTest, EachWindowShowsItsMenusThroughItsOwnRunner)
 {
-    // A second window whose runner was set after this one's.
+    // A second window, with children of its own, whose runner was set after
+    // this one's.
     QWidget other;
+    auto* child = new QWidget(&other);
+    child->resize(10, 10);
     other.resize(300, 300);
     other.show();
     int otherShown = 0;
