@@ -9,7 +9,6 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -447,7 +447,7 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
         QAction* action = menu.addAction(QIcon(picture), title);
         action->setData(int(i));
     }
-    QAction* chosen = MessageMenu::run(menu, QCursor::pos());
+    QAction* chosen = MessageMenu::run(context, menu, QCursor::pos());
     if (!chosen || !chosen->data().isValid())
         return;
     control.setExchangePeer(sorted[chosen->data().toInt()]);

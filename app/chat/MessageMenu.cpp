@@ -20,12 +20,6 @@ namespace pelmar::MessageMenu {
 
 namespace {
 
-MessageMenu::Runner& messageMenuRunner()
-{
-    static MessageMenu::Runner runner;
-    return runner;
-}
-
 // Keeps `menuFor` on `id` while a menu is up, and clears it after.
 struct MessageMenuHold {
     MessageMenuHold(ChatControl& control, const QString& id) : control(&control)
@@ -49,15 +43,10 @@ QWidget* messageMenuWindow(QWidget* window)
 
 } // namespace
 
-void setRunner(Runner runner)
+QAction* run(const AppContext& context, QMenu& menu, QPoint global)
 {
-    messageMenuRunner() = std::move(runner);
-}
-
-QAction* run(QMenu& menu, QPoint global)
-{
-    if (messageMenuRunner())
-        return messageMenuRunner()(menu, global);
+    if (const auto& runMenu = context.viewHooks().runMenu)
+        return runMenu(menu, global);
     return menu.exec(global);
 }
 
@@ -156,7 +145,7 @@ void showMore(const Target& target, bool inThread, const QRect& button)
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(target.control, target.bubble.id);
-        command = commandOf(run(menu, global));
+        command = commandOf(run(target.context, menu, global));
     }
     if (command)
         perform(target, *command);
@@ -170,7 +159,7 @@ void showRightClick(const Target& target, bool inThread, QPoint global)
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(target.control, target.bubble.id);
-        command = commandOf(run(menu, global));
+        command = commandOf(run(target.context, menu, global));
     }
     if (command)
         perform(target, *command);
@@ -194,7 +183,7 @@ void showCopyMenu(AppContext& context, const QString& text, const QString& id, C
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(control, id);
-        command = commandOf(run(menu, at));
+        command = commandOf(run(context, menu, at));
     }
     if (command == MessageActions::Command::copy)
         copyText(text);

@@ -25,11 +25,9 @@ class ChatControl;
 namespace MessageMenu {
 
 // Shows a built menu with its top left at a screen point and returns the
-// chosen action (none when dismissed). `QMenu::exec` unless replaced;
-// tests replace it to read the menu and pick.
-using Runner = std::function<QAction*(QMenu& menu, QPoint global)>;
-void setRunner(Runner runner);
-QAction* run(QMenu& menu, QPoint global);
+// chosen action (none when dismissed): through the window's `runMenu`
+// hook when it has one (tests read the menu and pick), else `QMenu::exec`.
+QAction* run(const AppContext& context, QMenu& menu, QPoint global);
 
 // Builds the items in order (each action's data is its command).
 void fill(QMenu& menu, const QList<MessageActions::MenuItem>& items, const QColor& ink);

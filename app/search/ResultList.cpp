@@ -4,7 +4,6 @@
 #include "app/state/SearchState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 
 #include <QMouseEvent>
 #include <QPainter>

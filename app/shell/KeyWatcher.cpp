@@ -12,7 +12,6 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

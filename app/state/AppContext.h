@@ -80,6 +80,7 @@ public:
     KeyHooks& keyHooks() { return m_keyHooks; }
     const KeyHooks& keyHooks() const { return m_keyHooks; }
     ViewHooks& viewHooks() { return m_viewHooks; }
+    const ViewHooks& viewHooks() const { return m_viewHooks; }
 
     DesktopSession& session() const { return *m_session; }
     AppStore& store() const;

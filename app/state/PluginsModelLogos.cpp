@@ -6,7 +6,6 @@
 #include "app/state/Pictures.h"
 #include "app/state/PluginsModelPrivate.h"
 #include "core/plugins/PluginCalls.h"
-#include "core/store/AppStore.h"
 
 #include <QBuffer>
 #include <QFuture>

@@ -8,16 +8,30 @@
 #include <functional>
 #include <optional>
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace pelmar {
 
 class AppContext;
 class ChatControl;
+class PlayerModule;
 struct Agent;
 struct Bubble;
 struct Party;
 struct RowPointer;
+
+// How a downloaded file is saved and a temporary copy opened. Unset, each
+// does the plain thing: the save dialog (empty: cancelled), the failure
+// alert, nothing, and the desktop's application.
+struct FileSaveHooks {
+    std::function<QString(QWidget* window, const QString& suggested)> choose;
+    std::function<void(QWidget* window)> failed;
+    std::function<void(const QString& path)> saved;
+    std::function<void(const QString& path)> openCopy;
+};
 
 // What a window's views ask of views they may not include. The composition
 // root, which knows both sides, sets each hook once for the window; an
@@ -42,6 +56,14 @@ struct ViewHooks {
     std::function<void(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
                        QWidget* window, const QRect& anchor)>
         moreEmoji;
+    // Shows a message's or an exchange's built menu with its top left at a
+    // screen point and gives the chosen action (none when dismissed);
+    // unset, the menu runs modally.
+    std::function<QAction*(QMenu& menu, QPoint global)> runMenu;
+    FileSaveHooks fileSave;
+    // Where the window's film players come from; unset, the multimedia
+    // module (loaded once for the process).
+    std::function<PlayerModule*()> filmPlayers;
 };
 
 } // namespace pelmar

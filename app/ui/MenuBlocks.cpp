@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 
+#include <utility>
+
 namespace pelmar {
 
 BlockMenuItem::BlockMenuItem(const QString& title, std::function<void()> run, QObject* parent)
@@ -93,10 +95,23 @@ namespace RoutineMenus {
 
 namespace {
 
-Runner& menuBlocksRunner()
+// A window's runner, held by the window so that it goes with it.
+class MenuBlocksRunner final : public QObject {
+public:
+    MenuBlocksRunner(Runner run, QWidget* window) : QObject(window), run(std::move(run)) {}
+    Runner run;
+};
+
+// (No meta-object of its own: its children are told apart by their type.)
+MenuBlocksRunner* menuBlocksRunner(const QWidget* window)
 {
-    static Runner runner;
-    return runner;
+    if (!window)
+        return nullptr;
+    for (QObject* child : window->children()) {
+        if (auto* held = dynamic_cast<MenuBlocksRunner*>(child))
+            return held;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -122,14 +137,22 @@ bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
     if (!menu || !window)
         return false;
     const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
-    if (const Runner runner = menuBlocksRunner())
+    if (const MenuBlocksRunner* held = menuBlocksRunner(window)) {
+        // A copy: the runner may replace itself while the menu is up.
+        const Runner runner = held->run;
         return runner(menu, positioned, global);
+    }
     return menu->exec(global, positioned) != nullptr;
 }
 
-void setRunner(Runner runner)
+void setRunner(QWidget* window, Runner runner)
 {
-    menuBlocksRunner() = std::move(runner);
+    if (!window)
+        return;
+    window = window->window();
+    delete menuBlocksRunner(window);
+    if (runner)
+        new MenuBlocksRunner(std::move(runner), window);
 }
 
 } // namespace RoutineMenus

@@ -78,14 +78,17 @@ QMenu* makeMenu(const QString& title, int minWidth, QWidget* parent = nullptr);
 // unpositioned menu hangs 4 points below the rect's bottom-left corner.
 QPoint popUpPoint(const QRect& rect, bool positioned);
 
-// Opens `menu` at `rect` of the active window and returns once it closed:
-// whether an item was chosen. False at once when no window is active.
+// Opens `menu` at `rect` of the active window, through that window's
+// runner when it has one, and returns once it closed: whether an item was
+// chosen. False at once when no window is active.
 bool popUp(QMenu* menu, QAction* positioned, const QRect& rect);
 
-// What shows a menu at a global point and answers whether an item was
-// chosen; by default the menu's own modal showing. Tests put their own.
+// What shows a window's menus at a global point and answers whether an
+// item was chosen; by default the menu's own modal showing. Tests put
+// their own on their window; each window keeps its own, and an empty one
+// brings back the default.
 using Runner = std::function<bool(QMenu* menu, QAction* positioned, QPoint global)>;
-void setRunner(Runner runner);
+void setRunner(QWidget* window, Runner runner);
 
 } // namespace RoutineMenus
 

@@ -311,12 +311,36 @@ QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileI
         prepare(std::move(read));
 }
 
-QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, FileItem item)
+// The window's own ways of saving, each filled with the plain one where
+// the window sets none.
+FileSaveHooks fileViewerSaveHooks(const AppContext& context)
+{
+    FileSaveHooks hooks = context.viewHooks().fileSave;
+    if (!hooks.choose)
+        hooks.choose = [](QWidget* window, const QString& suggested) {
+            const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+            const QString start = downloads.isEmpty() ? suggested : QDir(downloads).filePath(suggested);
+            return QFileDialog::getSaveFileName(window, QString(), start);
+        };
+    if (!hooks.failed)
+        hooks.failed = [](QWidget* window) {
+            QMessageBox box(QMessageBox::Critical, QString(), L10n::string("Couldn't save this file"), QMessageBox::Ok,
+                            window);
+            box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+            box.exec();
+        };
+    if (!hooks.openCopy)
+        hooks.openCopy = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    return hooks;
+}
+
+// The hooks are the window's as the download started: the window may be
+// gone by the time the bytes arrive.
+QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, FileItem item, FileSaveHooks hooks)
 {
     // One byte more than the cap tells a longer file from one that fits.
     auto task = store->readAttachmentImage(item.url, item.agentId, FileViewer::downloadCap + 1, true);
     const std::optional<QByteArray> bytes = co_await std::move(task);
-    FileViewer::SaveHooks& hooks = FileViewer::saveHooks();
     if (!bytes || bytes->size() > FileViewer::downloadCap) {
         hooks.failed(window);
         co_return;
@@ -337,26 +361,6 @@ QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, File
 }
 
 } // namespace
-
-FileViewer::SaveHooks& FileViewer::saveHooks()
-{
-    static SaveHooks hooks{
-        [](QWidget* window, const QString& suggested) {
-            const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-            const QString start = downloads.isEmpty() ? suggested : QDir(downloads).filePath(suggested);
-            return QFileDialog::getSaveFileName(window, QString(), start);
-        },
-        [](QWidget* window) {
-            QMessageBox box(QMessageBox::Critical, QString(), L10n::string("Couldn't save this file"), QMessageBox::Ok,
-                            window);
-            box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-            box.exec();
-        },
-        {},
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
-    };
-    return hooks;
-}
 
 FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
     : QWidget(parent), m_context(context), m_item(std::move(item)), m_kind(FilePreview::kind(m_item.name)),
@@ -761,7 +765,7 @@ void FileViewer::download()
 
 void FileViewer::download(AppContext& context, const FileItem& item, QWidget* window)
 {
-    runDetached(fileViewerDownload(QPointer<QWidget>(window), &context.store(), item));
+    runDetached(fileViewerDownload(QPointer<QWidget>(window), &context.store(), item, fileViewerSaveHooks(context)));
 }
 
 QString FileViewer::openedCopies()
@@ -799,7 +803,7 @@ void FileViewer::openCopy()
                                           : std::make_unique<TemporaryCopy>(openedCopies());
     const QString path = m_copy->write(m_read->data, m_item.name);
     if (!path.isEmpty())
-        saveHooks().openCopy(path);
+        fileViewerSaveHooks(m_context).openCopy(path);
 }
 
 QString FileViewer::saveName(const QString& name, const QString& address)

@@ -144,17 +144,6 @@ public:
     // chat's file cards.
     static void download(AppContext& context, const FileItem& item, QWidget* window);
 
-    // How the save goes (replaced by tests): the place chosen in a save
-    // dialog (empty: cancelled) and the failure alert.
-    struct SaveHooks {
-        std::function<QString(QWidget* window, const QString& suggested)> choose;
-        std::function<void(QWidget* window)> failed;
-        std::function<void(const QString& path)> saved;
-        // Opens a temporary copy with the desktop's application.
-        std::function<void(const QString& path)> openCopy;
-    };
-    static SaveHooks& saveHooks();
-
     // Where the copies opened with the desktop's application live. The
     // other application may read a copy any time after it was handed over,
     // so a copy outlives its viewer; the next start clears them.

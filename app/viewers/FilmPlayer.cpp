@@ -5,9 +5,12 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace pelmar {
 
-FilmPlayer::FilmPlayer(const QUrl& url, QWidget* parent) : QWidget(parent)
+FilmPlayer::FilmPlayer(const QUrl& url, ModuleSource modules, QWidget* parent)
+    : QWidget(parent), m_modules(std::move(modules))
 {
     setObjectName(QStringLiteral("filmPlayer"));
     setUrl(url);
@@ -24,19 +27,13 @@ void FilmPlayer::setUrl(const QUrl& url)
         return;
     m_url = url;
     m_view.reset();
-    if (PlayerModule* module = moduleSource() ? moduleSource()() : nullptr) {
+    if (PlayerModule* module = m_modules ? m_modules() : PlayerModule::shared()) {
         m_view = module->film(url, this);
         if (m_view) {
             m_view->widget()->setGeometry(rect());
             m_view->widget()->show();
         }
     }
-}
-
-std::function<PlayerModule*()>& FilmPlayer::moduleSource()
-{
-    static std::function<PlayerModule*()> source = [] { return PlayerModule::shared(); };
-    return source;
 }
 
 bool FilmPlayer::playing() const

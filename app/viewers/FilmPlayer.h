@@ -13,12 +13,14 @@ class PlayerModule;
 
 // A film in the player module's video view with its inline controls, paused
 // at the start; taking it down pauses it. Without the module it stays
-// black.
+// black. `modules` says where players come from (none: the multimedia
+// module; tests leave it out).
 class FilmPlayer final : public QWidget {
     Q_OBJECT
 
 public:
-    FilmPlayer(const QUrl& url, QWidget* parent = nullptr);
+    using ModuleSource = std::function<PlayerModule*()>;
+    FilmPlayer(const QUrl& url, ModuleSource modules, QWidget* parent = nullptr);
     ~FilmPlayer() override;
 
     QUrl url() const { return m_url; }
@@ -29,15 +31,13 @@ public:
     // The module's player, if it loaded.
     FilmPlayerView* view() const { return m_view.get(); }
 
-    // Where players come from (tests leave the multimedia module out).
-    static std::function<PlayerModule*()>& moduleSource();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QUrl m_url;
+    ModuleSource m_modules;
     std::unique_ptr<FilmPlayerView> m_view;
 };
 

@@ -799,7 +799,7 @@ void MediaViewer::showCurrentFilm()
     }
     const QUrl location = m_films.value(currentItem().url);
     if (!m_film)
-        m_film = new FilmPlayer(location, m_stage);
+        m_film = new FilmPlayer(location, m_context.viewHooks().filmPlayers, m_stage);
     else
         m_film->setUrl(location);
     const QSizeF stage = m_stage->size();

@@ -4,7 +4,6 @@
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"

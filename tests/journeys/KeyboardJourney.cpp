@@ -9,7 +9,6 @@
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
 
 #include "support/EventLoop.h"
 

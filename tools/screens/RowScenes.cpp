@@ -10,7 +10,6 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 
 #include <QLineEdit>

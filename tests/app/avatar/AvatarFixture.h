@@ -4,6 +4,7 @@
 #include "app/avatar/AvatarEditorModel.h"
 #include "core/agents/AgentFaces.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"

@@ -5,6 +5,7 @@
 #include "app/call/CallBannerCard.h"
 #include "app/call/CallBannerWindow.h"
 #include "core/agents/Agent.h"
+#include "core/store/AppStore.h"
 #include "core/voice/DemoCall.h"
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"

@@ -42,7 +42,7 @@ struct ActionsFixture : ::testing::Test {
         ASSERT_EQ(h.store().agents().size(), 3);
         lines.agentId = QStringLiteral("ada");
         control = std::make_unique<ChatControl>(h.time, &h.context->flags());
-        MessageMenu::setRunner([this](QMenu& menu, QPoint at) -> QAction* {
+        h.context->viewHooks().runMenu = [this](QMenu& menu, QPoint at) -> QAction* {
             QStringList titles;
             QAction* chosen = nullptr;
             for (QAction* action : menu.actions()) {
@@ -55,9 +55,8 @@ struct ActionsFixture : ::testing::Test {
             if (whileOpen)
                 whileOpen();
             return chosen;
-        });
+        };
     }
-    void TearDown() override { MessageMenu::setRunner(nullptr); }
 
     AppContext& context() { return *h.context; }
     const Look& look() { return h.context->theme().look(); }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -108,6 +109,26 @@ struct HoverBarFixture : ActionsFixture {
         window.show();
     }
 };
+
+TEST_F(HoverBarFixture, EachWindowRunsItsMenusThroughItsOwnHook)
+{
+    // A second window set up after this one answers only its own menus.
+    test::AppHarness other(false);
+    int otherMenus = 0;
+    other.context->viewHooks().runMenu = [&](QMenu&, QPoint) -> QAction* {
+        ++otherMenus;
+        return nullptr;
+    };
+    QMenu menu;
+    menu.addAction(QStringLiteral("Reply"));
+    pick = QStringLiteral("Reply");
+    EXPECT_EQ(MessageMenu::run(context(), menu, QPoint(5, 6)), menu.actions().first());
+    EXPECT_EQ(menus, QList<QStringList>{{QStringLiteral("Reply")}});
+    EXPECT_EQ(otherMenus, 0);
+    EXPECT_EQ(MessageMenu::run(*other.context, menu, QPoint(5, 6)), nullptr);
+    EXPECT_EQ(otherMenus, 1);
+    EXPECT_EQ(menus.size(), 1);
+}
 
 TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 {

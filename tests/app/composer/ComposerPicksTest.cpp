@@ -7,6 +7,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/EmojiCatalog.h"
+#include "core/store/AppStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

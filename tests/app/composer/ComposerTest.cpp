@@ -11,6 +11,7 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
 #include "core/backend/BackendEvent.h"
+#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 #include "support/FakeBackend.h"
 

@@ -13,6 +13,7 @@
 
 #include "app/AppHarness.h"
 #include "app/computer/FakeScreenWeb.h"
+#include "core/store/AppStore.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>

@@ -20,6 +20,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginCalls.h"
+#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 #include "support/FakeBackend.h"
 

@@ -12,6 +12,7 @@
 #include "core/sidebar/SidebarShown.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 #include "support/FakeBackend.h"
 
 #include <QAccessible>

@@ -8,6 +8,7 @@
 #include "app/state/SidebarState.h"
 #include "core/demo/DemoData.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 
 #include "support/FakeBackend.h"
 

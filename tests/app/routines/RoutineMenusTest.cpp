@@ -119,6 +119,33 @@ TEST_F(RoutineMenusTest, MonthsSaveEveryToggleAndAnyMonthReturns)
     EXPECT_TRUE(any->box()->isChecked());
 }
 
+TEST_F(RoutineMenusTest, EachWindowShowsItsMenusThroughItsOwnRunner)
+{
+    // A second window, with children of its own, whose runner was set after
+    // this one's.
+    QWidget other;
+    auto* child = new QWidget(&other);
+    child->resize(10, 10);
+    other.resize(300, 300);
+    other.show();
+    int otherShown = 0;
+    RoutineMenus::setRunner(&other, [&](QMenu*, QAction*, QPoint) {
+        ++otherShown;
+        return false;
+    });
+    const auto showMonths = [] { RoutineMenus::months(std::nullopt, [](std::optional<QList<int>>) {}, QRect(10, 10, 40, 20)); };
+
+    QApplication::setActiveWindow(host.get());
+    showMonths();
+    EXPECT_EQ(menusShown, 1);
+    EXPECT_EQ(otherShown, 0);
+    QApplication::setActiveWindow(&other);
+    showMonths();
+    EXPECT_EQ(menusShown, 1);
+    EXPECT_EQ(otherShown, 1);
+    QApplication::setActiveWindow(host.get());
+}
+
 TEST_F(RoutineMenusTest, TheLastChosenNumberCannotBeRemoved)
 {
     QList<QList<int>> saves;

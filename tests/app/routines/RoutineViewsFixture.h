@@ -47,7 +47,7 @@ public:
         host->show();
         QApplication::setActiveWindow(host.get());
         drainEvents();
-        RoutineMenus::setRunner([this](QMenu* menu, QAction* positioned, QPoint at) {
+        RoutineMenus::setRunner(host.get(), [this](QMenu* menu, QAction* positioned, QPoint at) {
             ++menusShown;
             menuPoints.append(at);
             if (menuSteps.empty())
@@ -60,7 +60,6 @@ public:
 
     void TearDown() override
     {
-        RoutineMenus::setRunner({});
         host.reset();
         backend.reset();
     }

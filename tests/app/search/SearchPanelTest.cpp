@@ -13,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 
 #include <QApplication>
 #include <QImage>

@@ -14,6 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
+#include "core/store/AppStore.h"
 #include "desktop/DesktopLocalHands.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"

@@ -17,6 +17,7 @@
 #include "core/computer/ComputerBook.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 
 #include <QLabel>
 #include <QMenuBar>

@@ -3,6 +3,7 @@
 #include "core/backend/BackendEvent.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 
 #include <QSignalSpy>
 

@@ -18,6 +18,7 @@
 #include "core/sidebar/SidebarSections.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>

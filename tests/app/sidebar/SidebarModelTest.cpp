@@ -7,6 +7,7 @@
 #include "core/base/Detach.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 #include "support/TempDir.h"
 
 #include <QSettings>

@@ -14,6 +14,7 @@
 #include "core/account/PelmarAPIError.h"
 #include "core/base/Detach.h"
 #include "core/common/ChatCalendar.h"
+#include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"
 
 #include "app/AppHarness.h"

@@ -4,6 +4,7 @@
 #include "app/state/Viewers.h"
 
 #include "app/AppHarness.h"
+#include "core/store/AppStore.h"
 #include "core/wire/JSONRead.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"

@@ -8,6 +8,7 @@
 #include "core/backend/BackendEvent.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
+#include "core/store/AppStore.h"
 #include "core/store/StoreValues.h"
 #include "desktop/DesktopLocalHands.h"
 #include "desktop/DesktopLocalPermission.h"

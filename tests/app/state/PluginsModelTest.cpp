@@ -8,6 +8,7 @@
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 #include "support/FakeBackend.h"
 
 #include <QBuffer>

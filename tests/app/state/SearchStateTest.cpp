@@ -8,6 +8,7 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

@@ -41,16 +41,15 @@ protected:
         app.start();
         // No highlight.js page here: the web engine stays out of the test.
         CodeColours::shared().setEngineForTest(nullptr);
-        hooks = FileViewer::saveHooks();
-        FileViewer::saveHooks().choose = [this](QWidget*, const QString& suggested) {
+        FileSaveHooks& hooks = app.context->viewHooks().fileSave;
+        hooks.choose = [this](QWidget*, const QString& suggested) {
             suggestions << suggested;
             return target;
         };
-        FileViewer::saveHooks().failed = [this](QWidget*) { ++failures; };
-        FileViewer::saveHooks().saved = [this](const QString& path) { saved << path; };
-        FileViewer::saveHooks().openCopy = [this](const QString& path) { opened << path; };
+        hooks.failed = [this](QWidget*) { ++failures; };
+        hooks.saved = [this](const QString& path) { saved << path; };
+        hooks.openCopy = [this](const QString& path) { opened << path; };
     }
-    void TearDown() override { FileViewer::saveHooks() = hooks; }
 
     // A viewer of a file the user sent, loaded.
     std::unique_ptr<FileViewer> open(const QString& name, const QByteArray& bytes)
@@ -79,7 +78,6 @@ protected:
     }
 
     test::AppHarness app;
-    FileViewer::SaveHooks hooks;
     QString target;
     QStringList suggestions;
     QStringList saved;
@@ -356,6 +354,35 @@ TEST_F(FileViewerOverDemo, DownloadsSaveWholeOrNotAtAll)
     ASSERT_TRUE(until([&] { return failures == 2; }));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(suggestions.size(), 2) << "no dialog for a file too long to save whole";
+}
+
+TEST_F(FileViewerOverDemo, EachWindowSavesAndOpensCopiesThroughItsOwnHooks)
+{
+    // A second window set up after this one: its hooks are its own.
+    test::AppHarness other(false);
+    QStringList otherChosen;
+    QStringList otherOpened;
+    other.context->viewHooks().fileSave.choose = [&](QWidget*, const QString& suggested) {
+        otherChosen << suggested;
+        return QString();
+    };
+    other.context->viewHooks().fileSave.openCopy = [&](const QString& path) { otherOpened << path; };
+
+    test::TempDir dir;
+    auto viewer = open(QStringLiteral("Notes.txt"), "mine");
+    target = dir.filePath(QStringLiteral("Notes.txt"));
+    viewer->download();
+    ASSERT_TRUE(until([&] { return !saved.isEmpty() || failures || !otherChosen.isEmpty(); }));
+    EXPECT_EQ(suggestions, QStringList{QStringLiteral("Notes.txt")});
+    EXPECT_EQ(saved, QStringList{target});
+    EXPECT_TRUE(otherChosen.isEmpty()) << "the other window's save dialog stays shut";
+
+    auto doc = open(QStringLiteral("d.docx"), "PK-doc");
+    auto* state = qobject_cast<ViewerState*>(doc->body());
+    ASSERT_TRUE(state && state->action());
+    state->action()->findChildren<QAbstractButton*>()[1]->click();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(otherOpened.isEmpty());
 }
 
 TEST_F(FileViewerOverDemo, OpeningWithTheDefaultAppUsesAPrivateCopy)

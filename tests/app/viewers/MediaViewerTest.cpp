@@ -9,6 +9,7 @@
 
 #include "app/AppHarness.h"
 #include "app/viewers/FilmStream.h"
+#include "core/store/AppStore.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackVetting.h"
 #include "support/TempDir.h"
@@ -47,11 +48,8 @@ protected:
         app.start();
         // The multimedia module's video window outlives the test process's
         // leak check; the player's own behaviour is not what is tested here.
-        source = FilmPlayer::moduleSource();
-        FilmPlayer::moduleSource() = [] { return static_cast<PlayerModule*>(nullptr); };
+        app.context->viewHooks().filmPlayers = [] { return static_cast<PlayerModule*>(nullptr); };
     }
-    void TearDown() override { FilmPlayer::moduleSource() = source; }
-    std::function<PlayerModule*()> source;
 
     // A picture the user sent, of a size.
     MediaItem picture(int width, int height, std::optional<QString> caption = std::nullopt)
