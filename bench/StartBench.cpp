@@ -65,6 +65,7 @@ std::map<QByteArray, QByteArray> runStartProbe(int holdMs)
 void ColdStartToFirstWindow(benchmark::State& state)
 {
     double mainScreen = 0;
+    double processor = 0;
     int runs = 0;
     for (auto _ : state) {
         auto report = runStartProbe(0);
@@ -74,11 +75,16 @@ void ColdStartToFirstWindow(benchmark::State& state)
         }
         state.SetIterationTime(report["first-window-ms"].toDouble() / 1000.0);
         mainScreen += report["main-screen-ms"].toDouble();
+        processor += report["first-window-cpu-ms"].toDouble();
         ++runs;
         state.counters["heavy_modules_at_first_window"] = report["heavy-at-first-window"] == "none" ? 0 : 1;
     }
-    if (runs)
+    if (runs) {
         state.counters["main_screen_ms"] = mainScreen / runs;
+        // The start's own work up to the window, apart from the waits for
+        // a shared core that the manual time counts.
+        state.counters["cpu_ms_at_first_window"] = processor / runs;
+    }
 }
 BENCHMARK(ColdStartToFirstWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

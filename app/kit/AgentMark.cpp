@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -149,6 +150,18 @@ QList<MarkMember> agentMarkMembers(const Agent& group, const QList<Agent>& roste
         }
     }
     return members;
+}
+
+// Whether a group of `members` known members draws as a row.
+bool agentMarkIsRow(qsizetype members, double size, bool groupRow)
+{
+    return members >= 2 && (groupRow || size <= 20);
+}
+
+// A counted row of `members`: at most four circles, the last a "+n" chip.
+double agentMarkRowWidth(qsizetype members, double size)
+{
+    return MarkRow::width(std::min<qsizetype>(members, 4), size);
 }
 
 } // namespace
@@ -303,13 +316,27 @@ AgentMark::Drawing AgentMark::drawing(const Agent& agent, const QList<Agent>& ro
         result.kind = Drawing::Kind::emptyGroup;
         return result;
     }
-    if (result.members.size() >= 2 && (groupRow || size <= 20)) {
+    if (agentMarkIsRow(result.members.size(), size, groupRow)) {
         result.kind = Drawing::Kind::row;
-        result.frameWidth = MarkRow::width(MarkRow::shown(result.members, true).size(), size);
+        result.frameWidth = agentMarkRowWidth(result.members.size(), size);
         return result;
     }
     result.kind = Drawing::Kind::cluster;
     return result;
+}
+
+QSizeF AgentMark::frame(const Agent& agent, const QList<Agent>& roster, double size, bool groupRow)
+{
+    if (!agent.isGroup || (hasOwnPicture(agent) && !AgentPictureCache::avatarImage(agent).isNull()))
+        return {size, size};
+    qsizetype members = 0;
+    for (const QString& id : agent.memberIds) {
+        if (std::any_of(roster.cbegin(), roster.cend(), [&id](const Agent& candidate) { return candidate.id == id; }))
+            ++members;
+    }
+    if (members > 0 && agentMarkIsRow(members, size, groupRow))
+        return {agentMarkRowWidth(members, size), size};
+    return {size, size};
 }
 
 void AgentMark::paint(QPainter& painter, const QRectF& rect, const Agent& agent, const QList<Agent>& roster,

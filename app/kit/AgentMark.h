@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -99,6 +100,12 @@ struct Drawing {
 // `size` in points: a group of two or more at 20 points or less (or with
 // `groupRow`) is a row.
 Drawing drawing(const Agent& agent, const QList<Agent>& roster, double size, bool groupRow = false);
+// The frame `drawing` gives, in the units of `size`, worked out without
+// decoding a picture where the size does not hang on one: an agent's mark
+// is its square whatever its picture, so laying a mark out never waits on
+// a decode; only a group's own picture is decoded, to tell whether it
+// stands in for its members.
+QSizeF frame(const Agent& agent, const QList<Agent>& roster, double size, bool groupRow = false);
 
 // Paints the agent's mark centred in `rect` (a square, in the painter's
 // pixels). `roster` finds a group's members.

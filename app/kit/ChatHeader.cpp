@@ -48,8 +48,8 @@ public:
     QSize sizeHint() const override
     {
         const Look& look = m_context.theme().look();
-        const AgentMark::Drawing drawn = AgentMark::drawing(m_agent, m_context.store().agents(), headerMark, true);
-        return {look.px(drawn.frameWidth), look.px(drawn.frameHeight)};
+        const QSizeF frame = AgentMark::frame(m_agent, m_context.store().agents(), headerMark, true);
+        return {look.px(frame.width()), look.px(frame.height())};
     }
 
 protected:

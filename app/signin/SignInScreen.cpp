@@ -323,16 +323,7 @@ SignInScreen::SignInScreen(AppContext& context, QWidget* parent) : QWidget(paren
 {
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
-
-    auto* landingHolder = new QWidget(this);
-    auto* landingCentre = new QVBoxLayout(landingHolder);
-    m_landing = new Landing(context, landingHolder);
-    landingCentre->addStretch();
-    landingCentre->addWidget(m_landing, 0, Qt::AlignHCenter);
-    landingCentre->addStretch();
-
     m_settingUp = new SettingUp(context, this);
-    m_stack->addWidget(landingHolder);
     m_stack->addWidget(m_settingUp);
 
     connect(&context.session(), &DesktopSession::phaseChanged, this, &SignInScreen::follow);
@@ -348,9 +339,23 @@ bool SignInScreen::showsLanding() const
 
 void SignInScreen::follow()
 {
-    m_stack->setCurrentIndex(showsLanding() ? 0 : 1);
-    if (showsLanding())
-        m_landing->setFocus();
+    if (!showsLanding()) {
+        m_stack->setCurrentWidget(m_settingUp);
+        return;
+    }
+    // The landing is made when first shown: a start that goes straight on
+    // to the team (a remembered sign-in, the demo) never builds it.
+    if (!m_landing) {
+        auto* landingHolder = new QWidget(this);
+        auto* landingCentre = new QVBoxLayout(landingHolder);
+        m_landing = new Landing(m_context, landingHolder);
+        landingCentre->addStretch();
+        landingCentre->addWidget(m_landing, 0, Qt::AlignHCenter);
+        landingCentre->addStretch();
+        m_stack->addWidget(landingHolder);
+    }
+    m_stack->setCurrentWidget(m_landing->parentWidget());
+    m_landing->setFocus();
 }
 
 void SignInScreen::paintEvent(QPaintEvent*)

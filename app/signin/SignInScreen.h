@@ -110,6 +110,7 @@ class SignInScreen : public QWidget {
 public:
     explicit SignInScreen(AppContext& context, QWidget* parent = nullptr);
 
+    // None until the landing is first shown.
     Landing* landing() const { return m_landing; }
     SettingUp* settingUp() const { return m_settingUp; }
     bool showsLanding() const;

@@ -1,7 +1,8 @@
 // The start-up probe: Pelmar itself, launched by the start benchmarks (and
 // by one test) with a fresh profile. The parent passes the moment it spawned
 // the process (PELMAR_PROBE_T0, CLOCK_MONOTONIC nanoseconds); the probe
-// prints how long it took until the main window had painted, which heavy Qt
+// prints how long it took until the main window had painted (and the
+// processor time it had used by then), which heavy Qt
 // modules were mapped then, and — after PELMAR_PROBE_HOLD_MS more — its
 // resident memory and the heavy modules again, then quits. It exits 3 when a
 // heavy module was mapped at the first window.
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
@@ -45,6 +48,17 @@ QByteArray heavyModulesMapped()
             found += (found.isEmpty() ? "" : " ") + QByteArray(name);
     }
     return found.isEmpty() ? QByteArray("none") : found;
+}
+
+// The processor time this process has used so far, on all its threads:
+// on a machine whose cores are shared, the start's own work apart from
+// the time it waited for its core.
+double processorMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 qint64 residentKilobytes()
@@ -90,8 +104,10 @@ private:
         const double ms = double(monotonicNanoseconds() - m_start) / 1e6;
         if (!m_firstDone) {
             m_firstDone = true;
+            const double processor = processorMilliseconds();
             m_heavyAtFirst = heavyModulesMapped();
-            std::printf("first-window-ms %.2f\nheavy-at-first-window %s\n", ms, m_heavyAtFirst.constData());
+            std::printf("first-window-ms %.2f\nfirst-window-cpu-ms %.2f\nheavy-at-first-window %s\n", ms, processor,
+                        m_heavyAtFirst.constData());
             std::fflush(stdout);
         }
         if (!m_mainDone && m_context.session().phase() == pelmar::DesktopSession::Phase::signedIn) {

@@ -1,6 +1,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/FindBar.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/AgentPictureCache.h"
 #include "app/kit/ChatHeader.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
@@ -17,6 +18,7 @@
 #include "app/chat/ChatTestData.h"
 #include "support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -95,6 +97,19 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
     narrow.show();
     test::drainEvents();
     EXPECT_TRUE(narrow.shownName().endsWith(QChar(0x2026))) << narrow.shownName().toStdString();
+}
+
+TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidOut)
+{
+    const Agent agent = *app.store().agent(agentId);
+    AgentPictureCache::clearAll();
+    const int before = AgentPictureCache::decodeCount();
+    ChatHeader header(*app.context, agent);
+    header.resize(800, header.height());
+    EXPECT_EQ(AgentPictureCache::decodeCount(), before);
+    EXPECT_EQ(header.avatarButton()->height(), app.context->theme().look().px(52));
+    header.grab();
+    EXPECT_GT(AgentPictureCache::decodeCount(), before);
 }
 
 TEST_F(PaneFixture, DroppingTakesFilesOnlyAndNotUnderAnOverlay)

@@ -155,6 +155,49 @@ TEST_F(AgentMarkTest, WhatAGroupDraws)
     EXPECT_EQ(AgentMark::drawing(own, roster, 30).kind, Kind::picture);
 }
 
+TEST_F(AgentMarkTest, FramesAreTheDrawingsFramesAndDecodeNoAgentsPicture)
+{
+    QList<Agent> roster;
+    QStringList ids;
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("m%1").arg(i);
+        roster.append(agentMarkTestAgent(id, agentMarkTestURL(QColor(40 * i, 90, 200))));
+        ids.append(id);
+    }
+    Agent own = agentMarkTestGroup(QStringLiteral("own"), ids);
+    own.avatarDataURL = agentMarkTestURL(Qt::green);
+    Agent broken = agentMarkTestGroup(QStringLiteral("broken"), ids.mid(0, 3));
+    broken.avatarDataURL = QStringLiteral("data:image/png;base64,aGVsbG8=");
+    const struct {
+        const char* what;
+        Agent agent;
+        double size;
+        bool row;
+    } cases[] = {
+        {"an agent", roster[0], 52, true},
+        {"an agent without a picture", agentMarkTestAgent(QStringLiteral("bare")), 16, false},
+        {"two at 20", agentMarkTestGroup(QStringLiteral("g"), ids.mid(0, 2)), 20, false},
+        {"two at 21", agentMarkTestGroup(QStringLiteral("g"), ids.mid(0, 2)), 21, false},
+        {"two at 21 in a row", agentMarkTestGroup(QStringLiteral("g"), ids.mid(0, 2)), 21, true},
+        {"five in a row", agentMarkTestGroup(QStringLiteral("g"), ids), 52, true},
+        {"one member", agentMarkTestGroup(QStringLiteral("g"), ids.mid(0, 1)), 12, true},
+        {"members unknown", agentMarkTestGroup(QStringLiteral("g"), {QStringLiteral("nobody")}), 30, true},
+        {"a group's own picture", own, 52, true},
+        {"a group's own picture that is none", broken, 52, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentPictureCache::clearAll();
+        const int before = AgentPictureCache::decodeCount();
+        const QSizeF frame = AgentMark::frame(c.agent, roster, c.size, c.row);
+        if (!c.agent.isGroup)
+            EXPECT_EQ(AgentPictureCache::decodeCount(), before);
+        const AgentMark::Drawing drawn = AgentMark::drawing(c.agent, roster, c.size, c.row);
+        EXPECT_DOUBLE_EQ(frame.width(), drawn.frameWidth);
+        EXPECT_DOUBLE_EQ(frame.height(), drawn.frameHeight);
+    }
+}
+
 TEST_F(AgentMarkTest, PaintedMarksLeaveTransparentGapsAndFallBackToFaces)
 {
     const Look look = Look::make(false);

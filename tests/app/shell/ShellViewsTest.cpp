@@ -134,6 +134,30 @@ TEST_F(ShellOverDemo, TheRootShowsTheScreenOfThePhase)
     EXPECT_TRUE(qobject_cast<SignInScreen*>(root.screen()));
 }
 
+TEST_F(ShellOverDemo, TheLandingIsMadeWhenFirstShownAndOnce)
+{
+    SignInScreen screen(*app.context);
+    screen.resize(1040, 760);
+    screen.show();
+    EXPECT_EQ(screen.landing(), nullptr) << "a start that goes on to the team never needs it";
+    EXPECT_TRUE(screen.settingUp()->isVisible());
+
+    app.context->session().setPhase(DesktopSession::Phase::signedOut);
+    Landing* landing = screen.landing();
+    ASSERT_NE(landing, nullptr);
+    EXPECT_TRUE(landing->isVisible());
+    EXPECT_FALSE(screen.settingUp()->isVisible());
+    EXPECT_EQ(landing->continueButton()->size(), QSize(300, 40));
+
+    app.context->session().setPhase(DesktopSession::Phase::settingUp);
+    EXPECT_TRUE(screen.settingUp()->isVisible());
+    EXPECT_FALSE(landing->isVisible());
+    app.context->session().setPhase(DesktopSession::Phase::waitingForBrowser);
+    EXPECT_EQ(screen.landing(), landing);
+    EXPECT_TRUE(landing->isVisible());
+    EXPECT_FALSE(landing->waiting()->isHidden());
+}
+
 TEST_F(ShellOverDemo, TheCoverStandsWhileTheFirstRosterIsOnItsWay)
 {
     MainScreen screen(*app.context);
