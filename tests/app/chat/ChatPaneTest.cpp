@@ -104,7 +104,8 @@ TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidO
     const Agent agent = *app.store().agent(agentId);
     AgentPictureCache::clearAll();
     const int before = AgentPictureCache::decodeCount();
-    ChatHeader header(*app.context, agent);
+    ChatControl control(app.time, nullptr);
+    ChatHeader header(*app.context, control, agent);
     header.resize(800, header.height());
     EXPECT_EQ(AgentPictureCache::decodeCount(), before);
     EXPECT_EQ(header.avatarButton()->height(), app.context->theme().look().px(52));
