@@ -44,7 +44,7 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
         return false;
     const QString url = m_bubbleValue.images[index].url;
     const QString key = m_pictureKeys[index];
-    Pictures* pictures = &at.host.context.pictures();
+    Pictures* pictures = &at.host.pictures;
     QWidget* window = at.viewport ? at.viewport->window() : nullptr;
     QMenu menu(at.viewport);
     for (const QString& entry : entries) {
@@ -106,7 +106,7 @@ bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& 
         at.host.control.setPictureHovered(onPicture);
     }
     const bool onChin = point && !m_chin.isNull()
-        && MessageActions::ThreadChin::shape(at.host.context.theme().look(), m_chin, m_chinAttached).contains(*point);
+        && MessageActions::ThreadChin::shape(at.host.theme.look(), m_chin, m_chinAttached).contains(*point);
     if (onChin != m_chinHovered) {
         m_chinHovered = onChin;
         repaint = true;
@@ -128,7 +128,7 @@ bool BubbleLayout::hover(const std::optional<QPointF>& point, const RowPointer& 
         control.setHovered(std::nullopt);
         control.setHoveredSpot(nullptr);
     }
-    if (const auto& hook = at.host.context.viewHooks().hoverBar)
+    if (const auto& hook = at.host.viewHooks.hoverBar)
         hook(at, over ? std::optional<Bubble>(m_bubbleValue) : std::nullopt, message.translated(at.frame.topLeft()),
              m_inThread);
     return repaint;
@@ -191,14 +191,14 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
             at.host.context.openLink(*hit.url);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::mention:
-        openMention(hit.agentId, at.host.context.window(), at.host.context.store());
+        openMention(hit.agentId, at.host.window, at.host.store);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::copyCode:
         QGuiApplication::clipboard()->setText(hit.text);
         m_blocks->markCopied(inText);
         return RowClick::repaint;
     case MessageBlocks::Hit::Kind::diagram:
-        openDiagramFullScreen(at.host.context.viewers(), hit.text);
+        openDiagramFullScreen(at.host.viewers, hit.text);
         return RowClick::handled;
     default:
         return RowClick::ignored;

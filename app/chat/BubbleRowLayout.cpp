@@ -63,7 +63,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         y = m_name.bottom() + look.pt(4);
         const QString author = bubble.author->id;
         nameAct = [author](const RowPointer& at) {
-            at.host.context.window().select(author, at.host.context.store());
+            at.host.window.select(author, at.host.store);
             return RowClick::handled;
         };
     }
@@ -82,7 +82,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         const QString chatId = input.agentId;
         const bool listed = input.visibleIds.contains(replyTo);
         quoteAct = [replyTo, chatId, listed](const RowPointer& at) {
-            AppStore& s = at.host.context.store();
+            AppStore& s = at.host.store;
             if (listed) {
                 at.host.control.jumpTo(replyTo);
                 return RowClick::handled;
@@ -169,7 +169,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             pillActs.append([emoji, entryId, agentId](const RowPointer& at) {
                 // Not awaited: the store changes the bubble at once and takes
                 // it back on failure; the row redraws from the store.
-                runDetached(at.host.context.store().reactToMessage(agentId, entryId, emoji));
+                runDetached(at.host.store.reactToMessage(agentId, entryId, emoji));
                 return RowClick::handled;
             });
             x += widths[i] + look.pt(4);
@@ -291,7 +291,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         const QString agentId = input.agentId;
         m_spots.append(RowSpot{m_pictures[i], PictureStrip::buttonLabel(images[i].url),
                                [images, agentId, i](const RowPointer& at) {
-                                   PictureStrip::open(at.host.context.viewers(), images, agentId, i);
+                                   PictureStrip::open(at.host.viewers, images, agentId, i);
                                    return RowClick::handled;
                                },
                                true, PictureStrip::buttonLabel(images[i].url)});
@@ -316,7 +316,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
                                    else
                                        at.host.unfolded.remove(rowId);
                                    CallRecordView::startTurn(rowId, open, at.viewport,
-                                                             at.host.context.theme().reduceMotion());
+                                                             at.host.theme.reduceMotion());
                                    return RowClick::relayout;
                                },
                                true, bubbleRowTr("Voice call")});
@@ -326,7 +326,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         const QString chatId = input.agentId;
         m_spots.append(RowSpot{m_chin, QString(),
                                [root, chatId](const RowPointer& at) {
-                                   at.host.context.store().openThread(root, chatId);
+                                   at.host.store.openThread(root, chatId);
                                    return RowClick::handled;
                                },
                                true, MessageActions::ThreadChin::accessibleText(m_chinCount)});
