@@ -103,7 +103,7 @@ SidebarListLayout SidebarListLayout::of(const SidebarBlocks& blocks, const Input
 
     if (in.rail) {
         const double rx = x0 + (w - railRow) / 2;
-        auto railRows = [&](const QList<Agent>& agents) {
+        auto railRows = [&](const auto& agents) {
             for (qsizetype i = 0; i < agents.size(); ++i) {
                 if (i > 0)
                     y += rowGap;

@@ -56,21 +56,29 @@ QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, con
         }
         bucketOfAgent[i] = bucket;
     }
-    QList<QList<Agent>> buckets(bucketCount + 1);
-    for (qsizetype b = 0; b <= bucketCount; ++b)
-        buckets[b].reserve(sizes[b]);
-    for (qsizetype i = 0; i < agents.size(); ++i)
-        if (bucketOfAgent[i] >= 0)
-            buckets[bucketOfAgent[i]].append(agents[i]);
-    const QList<Agent>& unplaced = buckets[unplacedBucket];
+    // Every bucket's places in the roster, bucket after bucket, in one list
+    // the sections share: the sections view the roster's agents rather than
+    // copy them.
+    QList<qsizetype> from(bucketCount + 1, 0);
+    for (qsizetype b = 1; b <= bucketCount; ++b)
+        from[b] = from[b - 1] + sizes[b - 1];
+    QList<qsizetype> places(from[bucketCount] + sizes[bucketCount]);
+    {
+        QList<qsizetype> next = from;
+        qsizetype* out = places.data();
+        for (qsizetype i = 0; i < agents.size(); ++i)
+            if (bucketOfAgent[i] >= 0)
+                out[next[bucketOfAgent[i]]++] = i;
+    }
     QList<Shown> result;
     result.reserve(sections.size());
     for (const SidebarSection& section : sections) {
         const bool isLast = isUnassigned(section.id);
-        if (isLast && unplaced.isEmpty())
+        const qsizetype bucket = isLast ? unplacedBucket : bucketOf.value(section.id);
+        if (isLast && sizes[bucket] == 0)
             continue;
         result.append(Shown{section.id, section.name, isLast, foldedIds.contains(section.id),
-                            isLast ? unplaced : buckets[bucketOf.value(section.id)]});
+                            ShownAgents(agents, places, from[bucket], sizes[bucket])});
     }
     return result;
 }

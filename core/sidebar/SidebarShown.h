@@ -7,9 +7,100 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
+#include <compare>
+#include <iterator>
+
 namespace pelmar {
 
 namespace SidebarSections {
+
+// The agents of one shown section, read as the roster's own agents in
+// roster order. The view holds the roster's shared data and the places of
+// its agents in it (one list of places shared by every section of a
+// derivation), so filling a section copies no agent, and a derivation kept
+// across a change of the store's roster still reads the agents it was made
+// from.
+class ShownAgents {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Agent;
+        using difference_type = qsizetype;
+        using pointer = const Agent*;
+        using reference = const Agent&;
+
+        const_iterator() = default;
+        const_iterator(const ShownAgents* agents, qsizetype i) : m_agents(agents), m_i(i) {}
+        const Agent& operator*() const { return (*m_agents)[m_i]; }
+        const Agent* operator->() const { return &(*m_agents)[m_i]; }
+        const Agent& operator[](qsizetype n) const { return (*m_agents)[m_i + n]; }
+        const_iterator& operator++() { ++m_i; return *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++m_i; return was; }
+        const_iterator& operator--() { --m_i; return *this; }
+        const_iterator operator--(int) { const_iterator was = *this; --m_i; return was; }
+        const_iterator& operator+=(qsizetype n) { m_i += n; return *this; }
+        const_iterator& operator-=(qsizetype n) { m_i -= n; return *this; }
+        friend const_iterator operator+(const_iterator it, qsizetype n) { return it += n; }
+        friend const_iterator operator+(qsizetype n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, qsizetype n) { return it -= n; }
+        friend qsizetype operator-(const const_iterator& a, const const_iterator& b) { return a.m_i - b.m_i; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_i == b.m_i; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.m_i <=> b.m_i; }
+
+    private:
+        const ShownAgents* m_agents = nullptr;
+        qsizetype m_i = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = Agent;
+    using size_type = qsizetype;
+
+    ShownAgents() = default;
+    // Every agent of the list, in its order (sections made by hand).
+    ShownAgents(QList<Agent> agents) : m_roster(std::move(agents)), m_count(m_roster.size()) {}
+    // The roster's agents at `places[from]` … `places[from + count - 1]`.
+    ShownAgents(QList<Agent> roster, QList<qsizetype> places, qsizetype from, qsizetype count)
+        : m_roster(std::move(roster)), m_places(std::move(places)), m_from(from), m_count(count), m_placed(true)
+    {
+    }
+
+    qsizetype size() const { return m_count; }
+    qsizetype count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    bool empty() const { return m_count == 0; }
+    // Read through the const lists only: a write would detach the shared
+    // roster.
+    const Agent& operator[](qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_count);
+        return m_roster.at(m_placed ? m_places.at(m_from + i) : m_from + i);
+    }
+    const Agent& at(qsizetype i) const { return (*this)[i]; }
+    const Agent& first() const { return (*this)[0]; }
+    const Agent& constFirst() const { return (*this)[0]; }
+    const Agent& last() const { return (*this)[m_count - 1]; }
+    const Agent& constLast() const { return (*this)[m_count - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_count}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    QList<Agent> toList() const { return QList<Agent>(begin(), end()); }
+
+    // The same agents in the same order, wherever they are read from.
+    friend bool operator==(const ShownAgents& a, const ShownAgents& b)
+    {
+        return a.m_count == b.m_count && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    QList<Agent> m_roster;
+    QList<qsizetype> m_places;
+    qsizetype m_from = 0;
+    qsizetype m_count = 0;
+    bool m_placed = false;
+};
 
 // One section as the sidebar shows it.
 struct Shown {
@@ -17,7 +108,7 @@ struct Shown {
     QString name;
     bool isUnassigned = false;
     bool isCollapsed = false;
-    QList<Agent> agents; // roster order
+    ShownAgents agents; // roster order
     bool operator==(const Shown&) const = default;
 };
 

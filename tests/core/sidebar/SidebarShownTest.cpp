@@ -104,13 +104,15 @@ QList<SidebarSections::Shown> shownSectionBySection(const QList<Agent>& agents, 
     for (const SidebarSection& section : sections) {
         SidebarSections::Shown entry{section.id, section.name, isUnassigned(section.id),
                                      foldedIds.contains(section.id), {}};
+        QList<Agent> filled;
         for (const Agent& agent : agents) {
             if (pinned.contains(agent.id))
                 continue;
             const auto at = placed.constFind(agent.id);
             if (entry.isUnassigned ? at == placed.cend() : at != placed.cend() && *at == section.id)
-                entry.agents.append(agent);
+                filled.append(agent);
         }
+        entry.agents = filled;
         if (entry.isUnassigned && entry.agents.isEmpty())
             continue;
         result.append(std::move(entry));
@@ -148,6 +150,37 @@ TEST(SidebarDisplay, OneWalkFillsTheSectionsAsAWalkPerSectionDoes)
                   shownSectionBySection(roster, pins, sections, folded))
             << "round " << round;
     }
+}
+
+TEST(SidebarDisplay, ShownSectionsViewTheRosterAndOutliveItsChanges)
+{
+    QList<Agent> roster{agent("1"), agent("2"), agent("3"), agent("4")};
+    const QList<Agent> before = roster;
+    const QList<SidebarSection> sections = SidebarSections::normalize({{"S", "S", {"4", "1"}}, {"E", "E", {}}});
+    QList<SidebarSections::Shown> shown = SidebarSections::shown(roster, {"2"}, sections, {});
+    ASSERT_EQ(shown.size(), 3);
+    // The sections read the roster's own agents: none is copied.
+    EXPECT_EQ(&shown[0].agents[0], &before.at(0));
+    EXPECT_EQ(&shown[0].agents[1], &before.at(3));
+    EXPECT_EQ(&shown[2].agents.first(), &before.at(2));
+
+    // The store's roster changed, shrunk and emptied while the derivation
+    // is kept: it still reads the agents it was made from.
+    roster[0].name = QStringLiteral("Renamed");
+    roster.removeAt(3);
+    roster.append(agent("5"));
+    const QList<SidebarSections::Shown> kept = shown;
+    roster.clear();
+    roster.squeeze();
+    shown.clear();
+    EXPECT_EQ(kept[0].agents, (QList<Agent>{before[0], before[3]}));
+    EXPECT_EQ(kept[0].agents.first().name, before[0].name);
+    EXPECT_TRUE(kept[1].agents.isEmpty());
+    EXPECT_EQ(kept[2].agents.toList(), (QList<Agent>{before[2]}));
+    QStringList ids;
+    for (const Agent& agent : kept[0].agents)
+        ids.append(agent.id);
+    EXPECT_EQ(ids, (QStringList{"1", "4"}));
 }
 
 TEST(SidebarDisplay, SelectionAndDeletionWording)
