@@ -382,25 +382,27 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
     }
     if (firstRepeat < 0)
         return;
-    QList<ChatRow> kept;
-    QList<size_t> keptHashes;
-    kept.reserve(rows.size());
-    keptHashes.reserve(rows.size());
-    auto keep = [&](qsizetype i) {
-        kept.append(std::move(rows[i]));
-        keptHashes.append(rowHashes[i]);
-    };
-    for (qsizetype i = 0; i < firstRepeat; ++i)
-        keep(i);
+    // The kept rows close up in place: a second list of rows as long as
+    // the first would be as large again, and would be fresh memory on
+    // every layout. A kept row moves only to a place nearer the start,
+    // whose own row has already moved on or is dropped.
+    ChatRow* const out = rows.data();
+    size_t* const outHashes = rowHashes.data();
+    qsizetype kept = firstRepeat;
     bool dropped = true;
     for (qsizetype i = firstRepeat + 1; i < n; ++i) {
-        if (!laid[i].is<ChatRow::Thread>())
+        if (!out[i].is<ChatRow::Thread>())
             dropped = repeats(i);
-        if (!dropped)
-            keep(i);
+        if (dropped)
+            continue;
+        if (kept != i) {
+            out[kept] = std::move(out[i]);
+            outHashes[kept] = hashes[i];
+        }
+        ++kept;
     }
-    rows = std::move(kept);
-    rowHashes = std::move(keptHashes);
+    rows.erase(rows.begin() + kept, rows.end());
+    rowHashes.resize(kept);
 }
 
 } // namespace

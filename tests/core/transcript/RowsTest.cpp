@@ -139,6 +139,24 @@ TEST(Rows, DuplicateIdsKeepTheFirstRow)
     const auto rows = layOut({agentText("x", "first"), agentText("x", "second")});
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].get<Bubble>()->text, "first");
+
+    // Repeats among many rows: the kept rows close up in order with all
+    // they carry (a quote, a thread chip), and a repeat's chip goes with it.
+    const QList<Entry> transcript = {
+        agentText("x", "x1"), agentText("y", "y1"), agentText("x", "x2"), agentText("z", "z1"),
+        reply("r", "z", false), agentText("y", "y2"), agentText("y", "y3"),
+        entry("q", "message", JSON::object({{"role", "user"}, {"content", "q1"}, {"replyTo", "x"}})),
+        agentText("w", "w1"), reply("t", "w"),
+    };
+    const auto many = Chat::rows(transcript, {utc(), false, std::nullopt, true});
+    ASSERT_EQ(ids(many), QStringList({"x", "y", "z", "r", "q", "w", "thread-w"}));
+    QStringList texts;
+    for (const ChatRow& row : many)
+        if (const Bubble* bubble = row.get<Bubble>())
+            texts.append(bubble->text);
+    EXPECT_EQ(texts, QStringList({"x1", "y1", "z1", "re r", "q1", "w1"}));
+    EXPECT_EQ(many[4].get<Bubble>()->quote, QString("x1"));
+    EXPECT_EQ(many[6].get<ChatRow::Thread>()->rootId, "w");
 }
 
 TEST(Rows, StampsFollowTheGapAndTheDay)
