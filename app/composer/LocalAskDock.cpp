@@ -1,5 +1,6 @@
 #include "app/composer/LocalAskDock.h"
 
+#include "app/ui/Look.h"
 #include "app/ui/Shadows.h"
 #include "core/backend/AgentBackend.h"
 #include "core/localexec/AutoReviewCard.h"

@@ -4,6 +4,7 @@
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/store/AppStore.h"
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
