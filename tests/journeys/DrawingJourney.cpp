@@ -122,7 +122,7 @@ TEST_F(DrawingJourney, ADiagramAndAnEquationDrawInTheirRowsAndTheDiagramOpensLar
     openChat(chat);
     TranscriptView* view = transcript();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return drawn("drawing-0") && drawn("drawing-1"); }, "both drawings drawn", 60000));
+    ASSERT_TRUE(waitFor([&] { return drawn("drawing-0") && drawn("drawing-1"); }, "both drawings drawn", 150000));
     EXPECT_LE(view->drawings()->pool().size(), DrawingPool::capacity);
 
     const QList<DrawingSlots::Hole> diagram = holesOf("drawing-0");
@@ -162,7 +162,7 @@ TEST_F(DrawingJourney, ADiagramAndAnEquationDrawInTheirRowsAndTheDiagramOpensLar
             const QImage now = drawingScreen();
             return drawingCount(now, whole, drawingNodeFill) - drawingCount(now, diagramArea, drawingNodeFill) > 2000;
         },
-        "the viewer drawing the diagram", 60000));
+        "the viewer drawing the diagram", 150000));
 }
 
 } // namespace DrawingJourneys

@@ -34,9 +34,10 @@ foreach(line IN LISTS lines)
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
     # The drawings' journeys start a web engine, whose processes take most of
     # the machine while they come up: they run alone, so neither they nor the
-    # journeys beside them wait out their deadlines.
+    # journeys beside them wait out their deadlines. On a two-core machine a
+    # sanitized web engine takes a minute or more to draw its first page.
     if(suite STREQUAL "DrawingJourney")
-      set_tests_properties("Journeys.${name}" PROPERTIES RUN_SERIAL TRUE)
+      set_tests_properties("Journeys.${name}" PROPERTIES RUN_SERIAL TRUE TIMEOUT 360)
     endif()
   endif()
 endforeach()
