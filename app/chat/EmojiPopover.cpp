@@ -33,12 +33,12 @@ namespace {
 // The picker's own greys: ink 252 / 20 and a ground of 24 / 252.
 QColor emojiPopoverInk(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 QColor emojiPopoverGround(const Look& look)
 {
-    return look.byScheme(24, 252);
+    return look.panelFill();
 }
 
 // The search field: Return picks, the arrow keys leave the field alone.

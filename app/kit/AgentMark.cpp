@@ -57,7 +57,7 @@ void agentMarkMember(QPainter& p, const QRectF& r, const MarkMember& member, qre
         QFont font = look.font(13, QFont::Medium);
         font.setPixelSize(std::max(1, int(std::lround(chipText))));
         p.setFont(font);
-        p.setPen(look.byScheme(194, 61));
+        p.setPen(look.overflowCount());
         p.drawText(r, Qt::AlignCenter, QStringLiteral("+") + QString::number(member.count));
         return;
     }

@@ -42,11 +42,11 @@ QColor text(const Look& look, double opacity)
 }
 QColor cardFill(const Look& look)
 {
-    return look.byScheme(38, 244);
+    return look.plateFill();
 }
 QColor hoverFill(const Look& look)
 {
-    return look.byScheme(47, 235);
+    return look.hoverFill();
 }
 QColor faceFill(const Look& look)
 {
