@@ -198,7 +198,7 @@ QColor EditorButton::fill() const
     if (m_primary)
         return EditorColours::ink(look, hot ? 0.6 : 1.0);
     if (hot)
-        return Look::grey(119, look.dark ? 0.32 : 0.17);
+        return look.washHover();
     return EditorColours::shade(look, 0.82);
 }
 

@@ -349,7 +349,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
     // Colour glyphs first: otherwise the text face's own black-and-white
     // ones win, and sequences joined by zero-width joiners fall apart.
     emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
-    const QColor fill = Look::grey(119, look.dark ? 0.173 : 0.09);
+    const QColor fill = look.rowHighlight();
     const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
     const qreal radius = look.pt(6);
     for (qsizetype s = 0; s < m_sections.size(); ++s) {

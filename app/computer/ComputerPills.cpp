@@ -556,7 +556,7 @@ void ComputerUpdatePill::paintEvent(QPaintEvent*)
             QPainterPath path;
             path.addEllipse(circle);
             return path;
-        }(), Look::grey(119, look.dark ? 0.173 : 0.09));
+        }(), look.rowHighlight());
     const double glyph = look.pt(13);
     Icons::paint(painter, QRectF(circle.center().x() - glyph / 2, circle.center().y() - glyph / 2, glyph, glyph),
                  m_state == State::queued ? u"clock" : u"icloud.and.arrow.down",

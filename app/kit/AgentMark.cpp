@@ -27,7 +27,7 @@ qreal agentMarkRatio(const QPainter& painter)
 
 QColor agentMarkDisc(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 // One member circle in `r` (pixels of the composite being drawn, whose

@@ -50,7 +50,7 @@ QColor hoverFill(const Look& look)
 }
 QColor faceFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 } // namespace SettingsColours
 

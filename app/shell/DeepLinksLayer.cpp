@@ -53,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Look::grey(119, look.dark ? 0.173 : 0.09));
+            painter.setBrush(look.rowHighlight());
             painter.drawEllipse(QRectF(rect()));
         }
         const qreal symbol = look.pt(8);

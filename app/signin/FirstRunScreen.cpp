@@ -131,7 +131,7 @@ void FlowButton::paintEvent(QPaintEvent*)
     painter.setBrush(capsule);
     const QRectF box(rect());
     Capsule::draw(painter, box);
-    painter.setPen(Look::grey(look.dark ? 20 : 252));
+    painter.setPen(look.onSolid());
     painter.setFont(look.font(14));
     painter.drawText(box, Qt::AlignCenter, text());
 }
