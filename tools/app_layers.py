@@ -239,6 +239,8 @@ COLOUR = re.compile(
     r'QColor\s*\(\s*(?:\d|0x|"#|QStringLiteral\s*\(\s*"#|u"#)'
     r'|QColor::from(?:Rgb|RgbF|Rgba|Hsv|HsvF|Hsl|HslF)\s*\(\s*[\d.]'
     r'|QColor\s*\{\s*\d'
+    r'|\bqRgba?\s*\(\s*\d'
+    r'|\bbyScheme\s*\(\s*\d'
     r'|\bQt::(?:black|white|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen'
     r'|darkBlue|darkCyan|darkMagenta|darkYellow)\b')
 

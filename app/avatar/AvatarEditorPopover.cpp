@@ -291,7 +291,7 @@ void AvatarEditorPopover::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.pt(16);
     const qreal half = look.pt(0.25);
-    painter.setBrush(look.byScheme(24, 252));
+    painter.setBrush(look.panelFill());
     painter.setPen(QPen(EditorColours::ink(look, 0.1), look.pt(0.5)));
     painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
 }

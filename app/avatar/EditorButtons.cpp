@@ -15,7 +15,7 @@ namespace pelmar {
 
 QColor EditorColours::ink(const Look& look, double opacity)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 QColor EditorColours::shade(const Look& look, double opacity)
@@ -198,7 +198,7 @@ QColor EditorButton::fill() const
     if (m_primary)
         return EditorColours::ink(look, hot ? 0.6 : 1.0);
     if (hot)
-        return Look::grey(119, look.dark ? 0.32 : 0.17);
+        return look.washHover();
     return EditorColours::shade(look, 0.82);
 }
 
@@ -210,7 +210,7 @@ void EditorButton::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? 1.0 : 0.56);
     editorButtonPill(painter, QRectF(rect()), look.pt(10), fill());
     painter.setFont(look.font(13));
-    painter.setPen(m_primary ? look.byScheme(7, 252) : EditorColours::ink(look));
+    painter.setPen(m_primary ? look.ground() : EditorColours::ink(look));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -30,7 +30,7 @@ protected:
         const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(look.byScheme(7, 252));
+        painter.setBrush(look.ground());
         painter.setPen(QPen(EditorColours::ink(look, 0.15), 1));
         const qreal radius = look.pt(10);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -60,7 +60,7 @@ protected:
         const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(look.byScheme(7, 252));
+        painter.setBrush(look.ground());
         painter.setPen(QPen(EditorColours::ink(look, 0.15), 1));
         const qreal radius = look.pt(10);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);

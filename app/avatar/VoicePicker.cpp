@@ -97,7 +97,7 @@ void VoiceMenu::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_hovering ? Look::grey(119, look.dark ? 0.32 : 0.17) : EditorColours::shade(look, 0.82));
+    painter.setBrush(m_hovering ? look.washHover() : EditorColours::shade(look, 0.82));
     painter.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
     const qreal chevron = look.pt(10);
     const QRectF text = QRectF(rect()).adjusted(look.pt(12), 0, -look.pt(12) - chevron - look.pt(6), 0);

@@ -143,7 +143,7 @@ void CallLineRow::paintEvent(QPaintEvent*)
     if (m_hovering) {
         QPainterPath shape;
         Capsule::add(shape, box);
-        painter.fillPath(shape, Look::grey(119, look.dark ? 0.173 : 0.09));
+        painter.fillPath(shape, look.rowHighlight());
     }
     const QColor label = look.ink(m_hovering ? 1.0 : 0.6);
     const QRectF glyph(box.left() + look.pt(4), box.center().y() - look.pt(7), look.pt(14), look.pt(14));

@@ -45,7 +45,7 @@ struct ProductSheetColours {
     QColor hairline;
     static ProductSheetColours of(const Look& look)
     {
-        return {look.pick(qRgb(30, 30, 30), qRgb(255, 255, 255)), ProcessColours::ink(look),
+        return {look.productFill(), ProcessColours::ink(look),
                 ProcessColours::grey(look), ProcessColours::hairline(look, 0.10, 0.08)};
     }
 };

@@ -158,7 +158,7 @@ void OptionRow::paintEvent(QPaintEvent*)
         shape.addRoundedRect(box.adjusted(0, m_first ? 0 : -r, 0, m_last ? 0 : r), r, r);
         painter.save();
         painter.setClipRect(box);
-        painter.fillPath(shape, Look::grey(119, m_look.dark ? 0.173 : 0.09));
+        painter.fillPath(shape, m_look.rowHighlight());
         painter.restore();
     }
     const qreal side = m_look.pt(18);

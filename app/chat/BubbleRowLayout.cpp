@@ -356,9 +356,9 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (bubble.fromPerson) {
         m_fill = look.accentFill();
     } else {
-        m_fill = look.dark ? QColor(38, 38, 38) : QColor(233, 233, 235);
-        m_hairline = look.dark ? QColor(Qt::transparent) : QColor(20, 30, 60, qRound(0.07 * 255));
-        m_shadow = look.dark ? QColor(Qt::transparent) : QColor(20, 30, 60, qRound(0.04 * 255));
+        m_fill = look.cardFill();
+        m_hairline = look.dark ? QColor(Qt::transparent) : Look::cardEdge();
+        m_shadow = look.dark ? QColor(Qt::transparent) : Look::cardDrop();
     }
 }
 

@@ -112,7 +112,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         painter.setClipRect(m_text.adjusted(-look.pt(2), 0, look.pt(2), 0));
         if (span) {
             const MessageTextView::Choice choice = m_ownText->choose(*span);
-            m_ownText->paint(painter, m_text.topLeft(), choice.highlights, QColor(255, 255, 255, qRound(0.32 * 255)));
+            m_ownText->paint(painter, m_text.topLeft(), choice.highlights, Look::highlight(qRound(0.32 * 255)));
             state.selection->chosen().record(state.row, textOrigin, choice.text);
         } else {
             m_ownText->paint(painter, m_text.topLeft());
@@ -155,10 +155,10 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
 
     // Pills: a 2 pt ring of the ground, then the fill.
     if (!m_pillRects.isEmpty()) {
-        const QColor ring = look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252);
-        const QColor plain = look.dark ? QColor(21, 21, 21) : QColor(243, 243, 243);
+        const QColor ring = look.ground();
+        const QColor plain = look.pillPlain();
         const QColor own = Look::withAlpha(look.toggleTint(), look.dark ? 0.32 : 0.16);
-        const QColor emojiInk = look.dark ? QColor(252, 252, 252) : QColor(20, 20, 20);
+        const QColor emojiInk = look.ink();
         const QFont emojiFont = look.font(14);
         const QFont countFont = look.font(12);
         for (qsizetype i = 0; i < m_pillRects.size(); ++i) {

@@ -33,12 +33,12 @@ namespace {
 // The picker's own greys: ink 252 / 20 and a ground of 24 / 252.
 QColor emojiPopoverInk(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 QColor emojiPopoverGround(const Look& look)
 {
-    return look.byScheme(24, 252);
+    return look.panelFill();
 }
 
 // The search field: Return picks, the arrow keys leave the field alone.
@@ -349,7 +349,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
     // Colour glyphs first: otherwise the text face's own black-and-white
     // ones win, and sequences joined by zero-width joiners fall apart.
     emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
-    const QColor fill = Look::grey(119, look.dark ? 0.173 : 0.09);
+    const QColor fill = look.rowHighlight();
     const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
     const qreal radius = look.pt(6);
     for (qsizetype s = 0; s < m_sections.size(); ++s) {

@@ -54,12 +54,12 @@ constexpr double exchangeStamp = 2 + 20 + 16 + 14 + 2;
 
 QColor exchangeMessageText(const Look& look)
 {
-    return look.dark ? Look::grey(252) : QColor(29, 29, 31);
+    return look.cardInk();
 }
 
 QColor exchangeBubbleFill(const Look& look)
 {
-    return look.dark ? Look::grey(38) : QColor(233, 233, 235);
+    return look.cardFill();
 }
 
 // The bubble's uneven corners: 18 pt but 6 pt at the bottom left, and at
@@ -489,11 +489,11 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
     const QRectF bubble = laid.bubble.translated(left, top);
     const QPainterPath shape = exchangeBubbleShape(bubble, look, message->first);
     if (!look.dark)
-        painter.fillPath(shape.translated(0, look.pt(1)), QColor(20, 30, 60, qRound(255 * 0.04)));
+        painter.fillPath(shape.translated(0, look.pt(1)), Look::cardDrop());
     painter.fillPath(shape, exchangeBubbleFill(look));
     if (!look.dark) {
         const qreal grow = look.pt(0.25);
-        painter.setPen(QPen(QColor(20, 30, 60, qRound(255 * 0.07)), look.pt(0.5)));
+        painter.setPen(QPen(Look::cardEdge(), look.pt(0.5)));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(exchangeBubbleShape(bubble.adjusted(-grow, -grow, grow, grow), look, message->first));
     }

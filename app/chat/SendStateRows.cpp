@@ -21,7 +21,7 @@ constexpr double sendStateSpacing = 8;
 
 QColor sendStateRed(const Look& look)
 {
-    return look.pick(qRgb(255, 69, 58), qRgb(255, 59, 48));
+    return look.sendFailed();
 }
 
 QHBoxLayout* sendStateLine(QWidget* row)

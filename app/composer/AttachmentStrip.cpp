@@ -31,7 +31,7 @@ constexpr qreal removeSide = 20;
 
 QColor stripFill(const Look& look)
 {
-    return look.byScheme(47, 252);
+    return look.attachmentFill();
 }
 
 QColor stripBorder(const Look& look)
@@ -84,11 +84,11 @@ void RemoveButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // Dark on light, light on dark: the circle stands out on any picture.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_look.dark ? Look::grey(250) : Look::grey(7));
+    painter.setBrush(m_look.solidFill());
     painter.drawEllipse(QRectF(rect()));
     const qreal mark = m_look.pt(9);
     const QRectF box((width() - mark) / 2, (height() - mark) / 2, mark, mark);
-    Icons::paint(painter, box, u"xmark", m_look.dark ? Look::grey(20) : Look::grey(252));
+    Icons::paint(painter, box, u"xmark", m_look.onSolid());
 }
 
 // --- PictureTile -------------------------------------------------------------

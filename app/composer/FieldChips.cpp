@@ -156,7 +156,7 @@ void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;
     Capsule::add(pill, rect);
-    painter->fillPath(pill, Look::grey(119, m_look.dark ? 0.32 : 0.17));
+    painter->fillPath(pill, m_look.washHover());
 
     const QRectF icon(rect.left() + m_look.pt(fieldChipsPadding), rect.center().y() - m_look.pt(fieldChipsIcon) / 2,
                       m_look.pt(fieldChipsIcon), m_look.pt(fieldChipsIcon));

@@ -37,7 +37,7 @@ QString pickListAccessibleName(PickRequest::Kind kind)
 
 QColor pickListChosen(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.32 : 0.17);
+    return look.washHover();
 }
 
 // One line of text, vertically centred in `rect`.

@@ -61,10 +61,10 @@ ComputerAttention::ComputerAttention(AppStore& store, Theme& theme, QString agen
     m_skip = new AttentionButton(
         theme, tr("Skip this step"),
         [&theme] { return Look::grey(119, theme.look().dark ? 0.173 : 0.09); },
-        [&theme] { return theme.look().byScheme(252, 20); }, [this] { answer(true); }, this);
+        [&theme] { return theme.look().ink(); }, [this] { answer(true); }, this);
     m_continue = new AttentionButton(
-        theme, tr("I'm done, continue"), [&theme] { return theme.look().byScheme(250, 7); },
-        [&theme] { return theme.look().byScheme(20, 252); }, [this] { answer(false); }, this);
+        theme, tr("I'm done, continue"), [&theme] { return theme.look().solidFill(); },
+        [&theme] { return theme.look().onSolid(); }, [this] { answer(false); }, this);
     followLook(theme, this, [this](const Look&) { restyle(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -95,7 +95,7 @@ void ComputerAttention::restyle()
     m_headline->setFont(headline);
     setInk(m_headline, look.caution());
     m_body->setFont(look.font(13));
-    setInk(m_body, look.byScheme(252, 20));
+    setInk(m_body, look.ink());
     updateGeometry();
     resizeEvent(nullptr);
     update();
@@ -145,7 +145,7 @@ void ComputerAttention::paintEvent(QPaintEvent*)
     shape.addRoundedRect(area, radius, radius);
     painter.fillPath(shape, look.statusWash(look.statusOrange));
     const double line = look.pt(1);
-    painter.setPen(QPen(look.byScheme(252, 20, 0.1), line));
+    painter.setPen(QPen(look.ink(0.1), line));
     painter.drawRoundedRect(area.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,
                             radius - line / 2);
 }

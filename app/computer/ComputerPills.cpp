@@ -25,7 +25,7 @@ namespace {
 
 QColor computerPillsInk(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 // The Disk Saver button: white on dark, black on light, with a hover fill
@@ -61,11 +61,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool hot = m_hovering && !m_banner->launching();
-        const QColor fill = look.dark ? Look::grey(hot ? 213 : 250) : Look::grey(hot ? 47 : 7);
+        const QColor fill = look.solidFill(hot);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(6), look.pt(6));
         painter.fillPath(shape, fill);
-        painter.setPen(look.byScheme(20, 252));
+        painter.setPen(look.onSolid());
         painter.setFont(look.font(12));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -121,7 +121,7 @@ void ProgressRing::paintEvent(QPaintEvent*)
     const double fraction = std::clamp(m_progress, 0.0, 1.0);
     if (fraction <= 0)
         return;
-    QPen pen(look.dark ? Look::grey(250) : Look::grey(7), line);
+    QPen pen(look.solidFill(), line);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     // From the top, clockwise.
@@ -196,7 +196,7 @@ void ProgressPill::paintEvent(QPaintEvent*)
     const double radius = look.pt(10);
     QPainterPath shape;
     shape.addRoundedRect(area, radius, radius);
-    painter.fillPath(shape, look.byScheme(24, 252));
+    painter.fillPath(shape, look.panelFill());
     const double line = look.pt(1);
     painter.setPen(QPen(computerPillsInk(look, 0.15), line));
     painter.drawRoundedRect(area.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,
@@ -556,7 +556,7 @@ void ComputerUpdatePill::paintEvent(QPaintEvent*)
             QPainterPath path;
             path.addEllipse(circle);
             return path;
-        }(), Look::grey(119, look.dark ? 0.173 : 0.09));
+        }(), look.rowHighlight());
     const double glyph = look.pt(13);
     Icons::paint(painter, QRectF(circle.center().x() - glyph / 2, circle.center().y() - glyph / 2, glyph, glyph),
                  m_state == State::queued ? u"clock" : u"icloud.and.arrow.down",

@@ -35,8 +35,8 @@ void PaneRetry::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
-    painter.fillPath(capsule, look.byScheme(58, 232));
-    painter.setPen(look.dark ? Look::grey(245) : look.label());
+    painter.fillPath(capsule, look.retryFill());
+    painter.setPen(look.retryLabel());
     painter.setFont(look.font(13, QFont::Medium));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -165,7 +165,7 @@ void ComputerPlaceholderView::restyle()
 {
     const Look& look = m_theme.look();
     const bool cover = m_tone == Tone::cover;
-    const QColor ink = cover ? Look::grey(252) : look.byScheme(252, 20, 0.6);
+    const QColor ink = cover ? Look::grey(252) : look.ink(0.6);
     auto* column = static_cast<QVBoxLayout*>(layout());
     const int pad = look.px(cover ? 24 : 12);
     column->setContentsMargins(pad, pad, pad, pad);

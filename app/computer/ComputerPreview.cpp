@@ -35,7 +35,7 @@ constexpr double previewRatio = 1.6;
 
 QColor previewInk(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 // The box's fill under the screen.
@@ -55,7 +55,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(14), look.pt(14));
-        painter.fillPath(shape, look.byScheme(44, 242));
+        painter.fillPath(shape, look.previewTile());
     }
 
 private:
@@ -108,7 +108,7 @@ protected:
         if (coversScreen) {
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), look.pt(14), look.pt(14));
-            painter.fillPath(shape, look.byScheme(44, 242));
+            painter.fillPath(shape, look.previewTile());
         }
         if (showsSymbol) {
             const double side = look.pt(15);
@@ -412,7 +412,7 @@ void ComputerPreview::refresh()
         m_note->setFont(look.font(12));
         setInk(m_note, look.failure());
         m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: %3px %4px; }")
-                                  .arg(look.byScheme(24, 252, 0.92).name(QColor::HexArgb))
+                                  .arg(Look::withAlpha(look.panelFill(), 0.92).name(QColor::HexArgb))
                                   .arg(look.px(8))
                                   .arg(look.px(6))
                                   .arg(look.px(8)));

@@ -30,7 +30,7 @@ void dialogCardLabel(QLabel* label)
 
 QColor DialogSurface::text(const Look& look, double opacity)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 void DialogSurface::paint(QPainter& painter, const QRectF& rect, const Look& look)
@@ -39,7 +39,7 @@ void DialogSurface::paint(QPainter& painter, const QRectF& rect, const Look& loo
     const double radius = look.pt(14);
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, look.byScheme(24, 252));
+    painter.fillPath(shape, look.panelFill());
     if (!look.dark) {
         const double line = look.pt(1);
         painter.setPen(QPen(Look::grey(20, 0.15), line));
@@ -106,7 +106,7 @@ QColor DialogButton::fill() const
     case Style::neutral:
         return Look::grey(119, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
     case Style::primary:
-        return look.dark ? Look::grey(hot ? 213 : 250) : Look::grey(hot ? 47 : 7);
+        return look.solidFill(hot);
     case Style::redSecondary:
         return Look::withAlpha(look.statusRed, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
     case Style::destructive:
@@ -122,7 +122,7 @@ QColor DialogButton::textColour() const
     case Style::neutral:
         return DialogSurface::text(look);
     case Style::primary:
-        return look.byScheme(20, 252);
+        return look.onSolid();
     case Style::redSecondary:
         return look.danger();
     case Style::destructive:

@@ -27,7 +27,7 @@ QString rosterNoticeText(const char* text)
 
 QColor rosterNoticeInk(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 void rosterNoticeRetry(AppContext& context)
@@ -84,9 +84,7 @@ void SidebarPillButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.5);
-    const QColor fill = m_hovering && isEnabled() ? Look::grey(119, look.dark ? 0.32 : 0.17)
-                        : look.dark               ? Look::grey(56, 0.32)
-                                                  : Look::grey(213, 0.25);
+    const QColor fill = m_hovering && isEnabled() ? look.washHover() : look.quietCapsule();
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
     painter.fillPath(capsule, fill);

@@ -158,7 +158,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse())
-            painter.fillRect(rect(), look.byScheme(47, 235));
+            painter.fillRect(rect(), look.hoverFill());
         const qreal side = look.pt(18);
         const qreal chevron = look.pt(10);
         painter.setPen(look.ink());

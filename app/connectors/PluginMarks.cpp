@@ -83,9 +83,9 @@ QColor PluginPill::textColour(Kind kind, const Look& look)
 QColor PluginPill::fill(Kind kind, bool lit, const Look& look)
 {
     if (kind == Kind::primary)
-        return look.pick(qRgb(1, 108, 236), qRgb(10, 108, 223), lit ? 0.88 : 1.0);
+        return look.primaryPill(lit ? 0.88 : 1.0);
     if (kind == Kind::secondary && lit)
-        return Look::grey(119, look.dark ? 0.32 : 0.17);
+        return look.washHover();
     return look.pillFill();
 }
 
@@ -205,7 +205,7 @@ void PlusMark::paintEvent(QPaintEvent*)
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     if (underMouse() && isEnabled()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(look.byScheme(47, 235));
+        painter.setBrush(look.hoverFill());
         painter.drawEllipse(box);
     }
     const qreal symbol = look.pt(16);

@@ -408,7 +408,7 @@ void PluginRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
-    painter.fillPath(shape, look.byScheme(38, 244));
+    painter.fillPath(shape, look.plateFill());
 }
 
 } // namespace pelmar

@@ -225,7 +225,7 @@ void CategoryButton::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = underMouse() ? look.byScheme(38, 244)
+    const QColor fill = underMouse() ? look.plateFill()
                                      : look.fieldFill();
     pluginsPanelCapsule(painter, QRectF(rect()), fill, look.ink(0.12), look.pt(1));
     const bool chosen = label(m_plugins.model()).second;

@@ -20,7 +20,7 @@ namespace {
 
 QColor credentialRowsTileFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.32 : 0.17);
+    return look.washHover();
 }
 
 QColor credentialRowsHoverFill(const Look& look)

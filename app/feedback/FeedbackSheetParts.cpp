@@ -20,7 +20,7 @@ namespace pelmar {
 
 QColor FeedbackParts::tileFill(const Look& look)
 {
-    return look.byScheme(38, 244);
+    return look.plateFill();
 }
 
 // --- DesktopFeedbackEditor -------------------------------------------------------------------------

@@ -46,7 +46,7 @@ void DesktopAddRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering)
-        painter.fillRect(rect(), look.byScheme(47, 235));
+        painter.fillRect(rect(), look.hoverFill());
     SettingsDivider::paint(painter, rect(), look);
     const qreal symbol = look.pt(16);
     const qreal left = look.pt(18);

@@ -80,7 +80,7 @@ private:
 
 QColor travellersSheetInkColour(const Look& look, double opacity = 1.0)
 {
-    return look.byScheme(252, 20, opacity);
+    return look.ink(opacity);
 }
 
 } // namespace

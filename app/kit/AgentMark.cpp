@@ -27,7 +27,7 @@ qreal agentMarkRatio(const QPainter& painter)
 
 QColor agentMarkDisc(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 // One member circle in `r` (pixels of the composite being drawn, whose
@@ -57,7 +57,7 @@ void agentMarkMember(QPainter& p, const QRectF& r, const MarkMember& member, qre
         QFont font = look.font(13, QFont::Medium);
         font.setPixelSize(std::max(1, int(std::lround(chipText))));
         p.setFont(font);
-        p.setPen(look.byScheme(194, 61));
+        p.setPen(look.overflowCount());
         p.drawText(r, Qt::AlignCenter, QStringLiteral("+") + QString::number(member.count));
         return;
     }

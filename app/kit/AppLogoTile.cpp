@@ -141,7 +141,7 @@ void paintAppLogoTile(QPainter& painter, const QRectF& rect, const QString& name
     const qreal radius = rect.width() * 11.0 / 40.0;
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, Look::grey(119, look.dark ? 0.32 : 0.17));
+    painter.fillPath(shape, look.washHover());
     painter.setClipPath(shape);
     if (const std::optional<QString> file = brandLogo(name)) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

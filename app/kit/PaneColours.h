@@ -19,7 +19,7 @@ inline QColor caption(const Look& look)
 // The column's ground.
 inline QColor ground(const Look& look)
 {
-    return look.pick(qRgb(28, 28, 30), qRgb(251, 251, 253));
+    return look.onLabel();
 }
 // Tiles, tracks and badge fills.
 inline QColor tile(const Look& look)

@@ -27,7 +27,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(16), look.pt(16));
-        painter.fillPath(shape, look.byScheme(38, 244));
+        painter.fillPath(shape, look.plateFill());
     }
 
 private:
@@ -137,7 +137,7 @@ void PlateActionRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isEnabled() && underMouse())
-        painter.fillRect(rect(), look.byScheme(47, 235));
+        painter.fillRect(rect(), look.hoverFill());
     if (m_divided)
         PlateDivider::paint(painter, rect(), look);
     QColor colour = m_destructive ? look.danger() : look.info();

@@ -42,15 +42,15 @@ QColor text(const Look& look, double opacity)
 }
 QColor cardFill(const Look& look)
 {
-    return look.byScheme(38, 244);
+    return look.plateFill();
 }
 QColor hoverFill(const Look& look)
 {
-    return look.byScheme(47, 235);
+    return look.hoverFill();
 }
 QColor faceFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 } // namespace SettingsColours
 

@@ -158,7 +158,7 @@ void clearChartBackground(QWidget* widget)
 
 QColor chartCardFill(const Look& look)
 {
-    return look.byScheme(24, 252);
+    return look.panelFill();
 }
 
 void openFromChart(const QString& id, WindowState& window, SidebarState& sidebar, AppStore& store)

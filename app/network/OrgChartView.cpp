@@ -69,7 +69,7 @@ void ChartClose::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Look::grey(119, m_look.dark ? 0.173 : 0.09));
+        painter.setBrush(m_look.rowHighlight());
         painter.drawRoundedRect(QRectF(rect()), m_look.pt(4), m_look.pt(4));
     }
     const double side = m_look.pt(10);

@@ -52,7 +52,7 @@ namespace {
 // The sheet's card grey and its ground.
 QColor newAgentSheetCardFill(const Look& look)
 {
-    return Look::grey(look.dark ? 38 : 244);
+    return look.plateFill();
 }
 
 QColor newAgentSheetGround(const Look& look)

@@ -29,17 +29,17 @@ QColor page(const Look& look)
 
 QColor softTint(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 QColor strongTint(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.32 : 0.17);
+    return look.washHover();
 }
 
 QColor card(const Look& look)
 {
-    return Look::grey(look.dark ? 47 : 252);
+    return look.attachmentFill();
 }
 
 } // namespace NewChatColours

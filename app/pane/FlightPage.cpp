@@ -20,7 +20,7 @@ struct FlightPageColours {
     explicit FlightPageColours(const Look& look)
         : primary(look.label()),
           secondary(look.secondaryLabel()),
-          price(look.pick(qRgb(48, 209, 88), qRgb(36, 138, 61))), card(look.cardFill()),
+          price(look.price()), card(look.cardFill()),
           divider(look.overlay(0.1, 0.08))
     {
     }

@@ -98,9 +98,9 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
     const qreal badge = look.pt(paneHeadBadge);
     const QRectF badgeRect(width() - badge, height() - badge, badge, badge);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.pick(qRgb(28, 28, 30), qRgb(251, 251, 253)));
+    painter.setBrush(look.onLabel());
     painter.drawEllipse(badgeRect.adjusted(-look.pt(3), -look.pt(3), look.pt(3), look.pt(3)));
-    const QColor fill = m_hovering ? look.pick(qRgb(58, 58, 60), qRgb(232, 232, 237)) : PaneColours::tile(look);
+    const QColor fill = m_hovering ? look.tileHover() : PaneColours::tile(look);
     painter.setBrush(fill);
     painter.drawEllipse(badgeRect);
     const qreal pencil = look.pt(18);

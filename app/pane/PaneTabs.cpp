@@ -36,7 +36,7 @@ protected:
         const qreal side = look.pt(19);
         const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
         const QColor ink = PaneColours::ink(look);
-        const QColor grey = look.pick(qRgb(174, 174, 178), qRgb(110, 110, 115));
+        const QColor grey = look.tabGlyph();
         const qreal t = m_tabs->glyphInk(m_index);
         auto mix = [t](int from, int to) { return qRound(from + (to - from) * t); };
         const QColor colour(mix(grey.red(), ink.red()), mix(grey.green(), ink.green()), mix(grey.blue(), ink.blue()));
@@ -223,7 +223,7 @@ void PaneTabs::paintEvent(QPaintEvent*)
         Capsule::add(shadow, r);
         painter.fillPath(shadow, Look::grey(0, 0.06));
     }
-    painter.fillPath(pillPath, look.pick(qRgb(99, 99, 102), qRgb(255, 255, 255)));
+    painter.fillPath(pillPath, look.tabKnob());
 
     for (int position : {1, 2}) {
         const qreal shown = dividerOpacity(position);
@@ -231,7 +231,7 @@ void PaneTabs::paintEvent(QPaintEvent*)
             continue;
         const QRectF divider(look.pt(w * position + 3 - 0.5), bar.center().y() - look.pt(8), look.pt(1), look.pt(16));
         painter.setOpacity(shown);
-        painter.fillRect(divider, look.pick(qRgb(72, 72, 74), qRgb(216, 216, 221)));
+        painter.fillRect(divider, look.tabDivider());
     }
     painter.setOpacity(1);
 }

@@ -78,7 +78,7 @@ QPointF menuTopLeft(const QRectF& button, qreal menuWidth, bool alignRight, qrea
 
 QColor hoverFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 } // namespace pelmar::MessageActions

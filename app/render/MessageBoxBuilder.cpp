@@ -79,7 +79,7 @@ BoxPtr Builder::code(const QString& text, const Look& look)
     style.lineHeight = 18;
     style.mono = true;
     style.wraps = false;
-    style.colour = look.dark ? QColor(214, 214, 221) : Look::grey(20, 0.92);
+    style.colour = look.codeInk();
     for (const QString& raw : text.split(u'\n')) {
         const QString shown = raw.isEmpty() ? QStringLiteral(" ") : raw;
         StyledText line;

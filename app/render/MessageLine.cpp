@@ -71,7 +71,7 @@ MessageLine MessageLine::bubble(const Look& look, QColor colour)
 
 QColor MessageLine::tint() const
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 MessageLine MessageLine::with(qreal newSize, qreal newLineHeight, QColor newColour) const

@@ -63,7 +63,7 @@ struct CodeBox final : Box {
         path.addRoundedRect(panel, r, r);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(path, look.dark ? QColor(7, 7, 7) : QColor(252, 252, 252));
+        painter.fillPath(path, look.ground());
         painter.setClipPath(path, Qt::IntersectClip);
         for (size_t i = 0; i < lines.size(); ++i)
             ctx.text(painter, *lines[i], at + lineAt(i));
@@ -71,13 +71,13 @@ struct CodeBox final : Box {
         const qreal half = look.pt(0.5);
         QPainterPath border;
         border.addRoundedRect(panel.adjusted(half, half, -half, -half), r - half, r - half);
-        painter.strokePath(border, QPen(look.dark ? Look::grey(252, 0.1) : Look::grey(20, 0.1), look.pt(1)));
+        painter.strokePath(border, QPen(look.ink(0.1), look.pt(1)));
         if (hovering) {
             const QRectF b = button().translated(ctx.topLeft + at);
             const qreal icon = look.pt(13);
             Icons::paint(painter, QRectF(b.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
                          copiedFlag ? u"checkmark" : u"doc.on.doc",
-                         look.dark ? Look::grey(252, 0.6) : Look::grey(20, 0.6));
+                         look.ink(0.6));
         }
         painter.restore();
     }

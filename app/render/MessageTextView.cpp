@@ -380,7 +380,7 @@ void MessageTextView::paintObjects(QPainter& painter) const
                                   *picture);
                 painter.restore();
             } else {
-                painter.fillPath(clip, Look::grey(119, m_look.dark ? 0.173 : 0.09));
+                painter.fillPath(clip, m_look.rowHighlight());
             }
             break;
         }

@@ -18,13 +18,13 @@ namespace PillColours {
 QColor fill(const Look& look, bool hovering)
 {
     if (hovering)
-        return Look::grey(119, look.dark ? 0.32 : 0.17);
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+        return look.washHover();
+    return look.rowHighlight();
 }
 
 QColor wash(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 } // namespace PillColours

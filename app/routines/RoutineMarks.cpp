@@ -280,12 +280,10 @@ QColor RoutineButton::fill() const
 {
     const Look& look = m_theme.look();
     if (!m_primary)
-        return Look::grey(119, m_hovering ? (look.dark ? 0.32 : 0.17) : (look.dark ? 0.173 : 0.09));
+        return m_hovering ? look.washHover() : look.rowHighlight();
     if (!isEnabled())
         return look.ink(0.15);
-    if (m_hovering)
-        return look.byScheme(213, 47);
-    return look.byScheme(250, 7);
+    return look.solidFill(m_hovering);
 }
 
 QSize RoutineButton::sizeHint() const
@@ -305,7 +303,7 @@ void RoutineButton::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), look.pt(8), look.pt(8));
     QColor ink = look.ink();
     if (m_primary)
-        ink = isEnabled() ? look.byScheme(20, 252) : look.ink(0.3);
+        ink = isEnabled() ? look.onSolid() : look.ink(0.3);
     p.setPen(ink);
     p.setFont(look.font(14));
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -216,7 +216,7 @@ void RoutineRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const Look& look = m_theme.look();
     p.setPen(Qt::NoPen);
-    p.setBrush(Look::grey(119, look.dark ? 0.32 : 0.17));
+    p.setBrush(look.washHover());
     p.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
 }
 

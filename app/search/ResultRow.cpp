@@ -26,7 +26,7 @@ namespace {
 // opacity of the scheme.
 QColor resultRowTileFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 void resultRowTile(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill)
@@ -357,7 +357,7 @@ void ResultRow::paint(QPainter& painter, const QRectF& rect, const Input& input,
     painter.setRenderHint(QPainter::Antialiasing);
     if (input.lit) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Look::grey(119, look.dark ? 0.32 : 0.17));
+        painter.setBrush(look.washHover());
         painter.drawRoundedRect(rect, look.pt(14), look.pt(14));
     }
     const qreal inset = look.pt(12);

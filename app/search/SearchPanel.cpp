@@ -39,7 +39,7 @@ QColor searchPanelFace(const Look& look)
 
 QColor searchPanelTabFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 
 // The magnifying glass at the head of the field.

@@ -82,7 +82,7 @@ void SettingsNavEntry::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = look.byScheme(38, 244);
+    const QColor fill = look.plateFill();
     if (m_current || underMouse()) {
         const qreal radius = look.pt(8);
         painter.setPen(Qt::NoPen);

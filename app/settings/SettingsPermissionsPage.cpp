@@ -311,7 +311,7 @@ void RuleIcon::paintEvent(QPaintEvent*)
     const bool lit = underMouse() && isEnabled();
     if (lit) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Look::grey(119, look.dark ? 0.173 : 0.09));
+        painter.setBrush(look.rowHighlight());
         painter.drawRoundedRect(QRectF(rect()), look.pt(6), look.pt(6));
     }
     const qreal side = look.pt(12);

@@ -53,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Look::grey(119, look.dark ? 0.173 : 0.09));
+            painter.setBrush(look.rowHighlight());
             painter.drawEllipse(QRectF(rect()));
         }
         const qreal symbol = look.pt(8);
@@ -86,10 +86,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(look.dark ? Look::grey(250) : Look::grey(7));
+        painter.setBrush(look.solidFill());
         const QRectF box(rect());
         Capsule::draw(painter, box);
-        painter.setPen(look.dark ? Look::grey(20) : Look::grey(252));
+        painter.setPen(look.onSolid());
         painter.setFont(look.font(13));
         painter.drawText(box, Qt::AlignCenter, text());
     }

@@ -49,7 +49,7 @@ QFont hiddenSheetNameFont(const Look& look)
 
 QColor hiddenSheetGround(const Look& look)
 {
-    return look.byScheme(24, 252);
+    return look.panelFill();
 }
 
 // The sheet's close button: "xmark" in the dim ink, a round hit area.

@@ -253,7 +253,7 @@ void Sidebar::paintEvent(QPaintEvent*)
     const double line = look.pt(0.5);
     const double right = look.pt(m_width);
     painter.fillRect(QRectF(std::min<double>(right, width()) - line, 0, line, height()),
-                     Look::grey(look.dark ? 252 : 20, 0.06));
+                     look.ink(0.06));
 }
 
 SidebarResizeEdge::SidebarResizeEdge(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)

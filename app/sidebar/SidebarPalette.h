@@ -14,7 +14,7 @@ inline QColor highlight(const Look& look)
 }
 inline QColor pickedFill(const Look& look)
 {
-    return look.pick(qRgb(97, 136, 178), qRgb(55, 108, 163), look.dark ? 0.457 : 0.335);
+    return look.pickedRow();
 }
 inline QColor openFill(const Look& look)
 {
@@ -34,7 +34,7 @@ inline QColor titlePill(const Look& look)
 }
 inline QColor badgeRing(const Look& look)
 {
-    return look.byScheme(17, 247);
+    return look.badgeRing();
 }
 // The column's backing: a grey (12 dark, 250 light) at 0.93 over the
 // sidebar material over the window's ground, as one opaque colour, so a

@@ -204,7 +204,7 @@ void AboutCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.15), 1));
-    painter.setBrush(Look::grey(look.dark ? 24 : 252));
+    painter.setBrush(look.panelFill());
     painter.drawRoundedRect(card, look.pt(14), look.pt(14));
     // The application's icon: its mark on a tile.
     const QRectF icon(m_icon->geometry());

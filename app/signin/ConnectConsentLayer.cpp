@@ -271,7 +271,7 @@ void ConnectConsentDialog::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = look.pt(24);
     painter.setPen(look.dark ? QPen(Qt::NoPen) : QPen(Look::grey(20, 0.1), 1));
-    painter.setBrush(Look::grey(look.dark ? 24 : 252));
+    painter.setBrush(look.panelFill());
     painter.drawRoundedRect(card, radius, radius);
 }
 

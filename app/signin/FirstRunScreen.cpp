@@ -47,7 +47,7 @@ QColor firstRunFieldFill(const Look& look)
 
 QColor firstRunSecondary(const Look& look, double opacity)
 {
-    return look.pick(qRgb(235, 235, 245), qRgb(60, 60, 67), opacity);
+    return look.firstRunSecondary(opacity);
 }
 
 QColor firstRunBlue(const Look& look, double opacity)
@@ -126,12 +126,12 @@ void FlowButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_opacity);
-    const QColor capsule = m_hovering ? Look::grey(look.dark ? 213 : 47) : Look::grey(look.dark ? 250 : 7);
+    const QColor capsule = look.solidFill(m_hovering);
     painter.setPen(Qt::NoPen);
     painter.setBrush(capsule);
     const QRectF box(rect());
     Capsule::draw(painter, box);
-    painter.setPen(Look::grey(look.dark ? 20 : 252));
+    painter.setPen(look.onSolid());
     painter.setFont(look.font(14));
     painter.drawText(box, Qt::AlignCenter, text());
 }

@@ -54,6 +54,8 @@ struct Look {
     // Body text on a card panel: the ink in the dark scheme, the label's
     // grey in the light one.
     QColor cardInk() const { return pick(qRgb(252, 252, 252), qRgb(29, 29, 31)); }
+    // The text of a code block in a message.
+    QColor codeInk() const { return dark ? QColor(214, 214, 221) : grey(20, 0.92); }
     // Symbols on the `accent` itself, which is light in the dark scheme.
     QColor onAccentInk() const { return pick(qRgb(20, 20, 20), qRgb(255, 255, 255)); }
     // The label of a prominent button on the accent fill.
@@ -62,6 +64,19 @@ struct Look {
     QColor onInk() const { return pick(qRgb(0, 0, 0), qRgb(255, 255, 255)); }
     // Text on a capsule filled with the label's ink.
     QColor onLabel() const { return pick(qRgb(28, 28, 30), qRgb(251, 251, 253)); }
+    // The secondary text of the first run's screens.
+    QColor firstRunSecondary(double opacity = 1.0) const
+    {
+        return pick(qRgb(235, 235, 245), qRgb(60, 60, 67), opacity);
+    }
+    // The "+N" on the disc that stands for a group's further members.
+    QColor overflowCount() const { return byScheme(194, 61); }
+    // The label of a retry capsule under a computer's placeholder.
+    QColor retryLabel() const { return dark ? grey(245) : label(); }
+    // A flight's price.
+    QColor price() const { return pick(qRgb(48, 209, 88), qRgb(36, 138, 61)); }
+    // The red of a message that could not be sent.
+    QColor sendFailed() const { return pick(qRgb(255, 69, 58), qRgb(255, 59, 48)); }
     // A brand's initials where its logo is missing.
     QColor monogramInk() const { return pick(qRgb(180, 180, 184), qRgb(110, 110, 115)); }
     // Initials on the glass of the sidebar's head (its symbols take
@@ -92,6 +107,15 @@ struct Look {
     QColor insetFill() const { return pick(qRgb(40, 40, 42), qRgb(250, 250, 252)); }
     // A choosable row on a sheet (a day of the flight search).
     QColor optionFill() const { return pick(qRgb(38, 38, 38), qRgb(255, 255, 255)); }
+    // The plate of a settings block, a feedback sheet's fields and a
+    // plugin's row.
+    QColor plateFill() const { return byScheme(38, 244); }
+    // The strip of attachments over the composer.
+    QColor attachmentFill() const { return byScheme(47, 252); }
+    // A product's sheet in a checkout.
+    QColor productFill() const { return pick(qRgb(30, 30, 30), qRgb(255, 255, 255)); }
+    // The tile behind a computer's preview while its picture is missing.
+    QColor previewTile() const { return byScheme(44, 242); }
     // A table's ground in the file viewer.
     QColor tableFill() const { return pick(qRgb(26, 26, 26), qRgb(255, 255, 255)); }
     // The disc behind a brand's or a plugin's mark.
@@ -120,6 +144,32 @@ struct Look {
     // plain label.
     QColor titlePill() const { return dark ? QColor(37, 37, 39) : QColor(118, 118, 128, qRound(0.12 * 255)); }
     QColor pillFill() const { return dark ? QColor(43, 43, 45) : QColor(118, 118, 128, 31); }
+    // A reaction pill on a message that the person has not added to.
+    QColor pillPlain() const { return byScheme(21, 243); }
+
+    // A capsule filled near the ink (a card's or a dialog's primary
+    // button, a progress ring), a step darker under the pointer, and the
+    // text and symbols on it.
+    QColor solidFill(bool hot = false) const { return dark ? grey(hot ? 213 : 250) : grey(hot ? 47 : 7); }
+    QColor onSolid() const { return byScheme(20, 252); }
+    // A plugin's primary pill.
+    QColor primaryPill(double opacity = 1.0) const { return pick(qRgb(1, 108, 236), qRgb(10, 108, 223), opacity); }
+    // A plain capsule under the pointer (its resting fill is
+    // `rowHighlight`).
+    QColor washHover() const { return grey(119, dark ? 0.32 : 0.17); }
+    // A quiet capsule at rest (the roster notice's button).
+    QColor quietCapsule() const { return dark ? grey(56, 0.32) : grey(213, 0.25); }
+    // The retry capsule under a computer's placeholder.
+    QColor retryFill() const { return byScheme(58, 232); }
+    // The side pane's tabs: an idle glyph, the sliding knob, the dividers
+    // between tabs, and a hovered tile of its head.
+    QColor tabGlyph() const { return pick(qRgb(174, 174, 178), qRgb(110, 110, 115)); }
+    QColor tabKnob() const { return pick(qRgb(99, 99, 102), qRgb(255, 255, 255)); }
+    QColor tabDivider() const { return pick(qRgb(72, 72, 74), qRgb(216, 216, 221)); }
+    QColor tileHover() const { return pick(qRgb(58, 58, 60), qRgb(232, 232, 237)); }
+    // The sidebar's chosen row and the ring around a row's badge.
+    QColor pickedRow() const { return pick(qRgb(97, 136, 178), qRgb(55, 108, 163), dark ? 0.457 : 0.335); }
+    QColor badgeRing() const { return byScheme(17, 247); }
 
     // --- Rows, tints and separators
 

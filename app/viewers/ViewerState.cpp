@@ -167,7 +167,7 @@ void ToolButton::paintEvent(QPaintEvent*)
         QPainterPath shape;
         const qreal radius = m_look.pt(head ? 6 : 4);
         shape.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(shape, Look::grey(119, m_look.dark ? 0.173 : 0.09));
+        painter.fillPath(shape, m_look.rowHighlight());
     }
     const qreal side = m_look.pt(head ? 12 : 11);
     const QRectF box(QPointF(0, 0), QSizeF(side, side));
