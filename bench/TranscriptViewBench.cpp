@@ -129,20 +129,6 @@ TranscriptViewWorld& transcriptViewWorld(qsizetype size = 5000)
     return *world;
 }
 
-// Whether a picture has any ink on it (a page still loading leaves it
-// transparent).
-bool transcriptViewInked(const QImage& picture)
-{
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) > 0)
-                return true;
-    }
-    return false;
-}
-
 // The 5,000-entry chat with 50 drawings among its messages, open in a
 // window of its own (the pages draw only in a window that shows) whose
 // pool has drawn every drawing before any frame is timed: the view goes
@@ -302,7 +288,7 @@ void BM_TranscriptViewScrollFrameWithDrawings(benchmark::State& state)
             else if (!inked.contains(hole.owner)) {
                 const QImage picture =
                     slots.memory().picture(hole.drawing, dark, int(std::lround(hole.rect.width())));
-                if (transcriptViewInked(picture))
+                if (drawingInked(picture))
                     inked.insert(hole.owner);
             }
         }
@@ -366,7 +352,7 @@ void BM_TranscriptViewScrollFrameOverDrawings(benchmark::State& state)
             if (slots.waits(hole))
                 ++empty;
             else if (!inked.contains(hole.owner)
-                     && transcriptViewInked(slots.memory().picture(hole.drawing, dark, int(std::lround(hole.rect.width())))))
+                     && drawingInked(slots.memory().picture(hole.drawing, dark, int(std::lround(hole.rect.width())))))
                 inked.insert(hole.owner);
         }
         QCoreApplication::processEvents();

@@ -37,19 +37,6 @@ constexpr int drawingSettleMs = 150;
 constexpr int drawingSettleLooks = 40;
 constexpr int drawingSilenceMs = 20000;
 
-// Whether a picture shows anything (a page still loading is transparent).
-bool drawingInked(const QImage& image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) > 0)
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
@@ -288,6 +275,18 @@ void DrawingPool::give(DrawingView* view)
 int DrawingPool::taken() const
 {
     return int(std::count(m_busy.begin(), m_busy.end(), true));
+}
+
+bool drawingInked(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) > 0)
+                return true;
+    }
+    return false;
 }
 
 } // namespace pelmar

@@ -23,6 +23,8 @@ class Viewers;
 void openDiagramFullScreen(Viewers& viewers, const QString& source);
 // The accessibility label and help of a diagram.
 QString openDiagramLabel();
+// Whether a picture shows anything (a page still loading is transparent).
+bool drawingInked(const QImage& image);
 
 // One web view that draws a diagram or maths for a hole in a painted
 // message. The page comes from the application's own "pelmar-drawing"
