@@ -24,6 +24,17 @@ namespace pelmar {
 
 namespace MessageBoxes {
 
+// Moves a panel wider than its box sideways by `dx`, within 0 and its
+// overflow; whether it moved.
+inline bool scrollAcross(qreal& scrollX, qreal dx, qreal overflow)
+{
+    const qreal next = std::clamp<qreal>(scrollX + dx, 0, std::max<qreal>(0, overflow));
+    if (next == scrollX)
+        return false;
+    scrollX = next;
+    return true;
+}
+
 // A code block: monospaced lines on a rounded panel that scrolls sideways,
 // a copy button while hovered.
 struct CodeBox final : Box {
@@ -92,14 +103,7 @@ struct CodeBox final : Box {
         if (QRectF(0, 0, width, height).contains(p))
             out.kind = Hit::Kind::text;
     }
-    bool scroll(QPointF, qreal dx) override
-    {
-        const qreal next = std::clamp<qreal>(scrollX + dx, 0, std::max<qreal>(0, contentWidth - width));
-        if (next == scrollX)
-            return false;
-        scrollX = next;
-        return true;
-    }
+    bool scroll(QPointF, qreal dx) override { return scrollAcross(scrollX, dx, contentWidth - width); }
     bool pointer(std::optional<QPointF> p) override
     {
         const bool over = p && QRectF(0, 0, width, height).contains(*p);
@@ -324,14 +328,7 @@ struct TableBox final : Box {
         if (QRectF(0, 0, width, height).contains(p))
             out.kind = Hit::Kind::text;
     }
-    bool scroll(QPointF, qreal dx) override
-    {
-        const qreal next = std::clamp<qreal>(scrollX + dx, 0, std::max<qreal>(0, contentWidth - width));
-        if (next == scrollX)
-            return false;
-        scrollX = next;
-        return true;
-    }
+    bool scroll(QPointF, qreal dx) override { return scrollAcross(scrollX, dx, contentWidth - width); }
     void texts(QPointF at, TextList& out) const override
     {
         for (size_t i = 0; i < cells.size(); ++i)
