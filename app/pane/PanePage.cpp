@@ -7,8 +7,11 @@
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/state/AppContext.h"
+#include "app/state/PaneState.h"
+#include "app/state/SidebarLayout.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
+#include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 
 #include <QLabel>
@@ -114,7 +117,9 @@ void PanePage::refresh()
         empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
         m_content = empty;
     } else if (kind == Kind::routine) {
-        m_content = new RoutineEditorPage(m_context, *routineEditor, this);
+        m_content = new RoutineEditorPage(RoutineParts{m_context.store(), m_context.theme(), m_context.clock(),
+                                                        m_context.pane(), m_context.layout()},
+                                           *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
         auto* inner = new QWidget;

@@ -1,0 +1,18 @@
+#include "app/shell/ViewParts.h"
+
+#include "app/state/AppContext.h"
+
+namespace pelmar {
+
+PluginsParts pluginsParts(AppContext& context)
+{
+    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector()};
+}
+
+SearchParts searchParts(AppContext& context)
+{
+    return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
+            context.search(), context.window(), context.sidebar()};
+}
+
+} // namespace pelmar

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/connectors/PluginsParts.h"
+#include "app/search/SearchParts.h"
+
+namespace pelmar {
+
+class AppContext;
+
+// The parts of the window's context each layer reads, gathered for the
+// layers the root makes.
+PluginsParts pluginsParts(AppContext& context);
+SearchParts searchParts(AppContext& context);
+
+} // namespace pelmar
