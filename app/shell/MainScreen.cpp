@@ -88,7 +88,7 @@ public:
     SettingUpCover(AppContext& context, QWidget* parent) : GroundFill(context.theme(), parent)
     {
         setObjectName(QStringLiteral("settingUpCover"));
-        auto* line = new SettingUp(context, this);
+        auto* line = new SettingUp(context.theme(), context.clock(), this);
         m_line = line;
     }
 

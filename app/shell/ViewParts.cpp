@@ -4,6 +4,12 @@
 
 namespace pelmar {
 
+FirstRunScreen::Parts firstRunParts(AppContext& context)
+{
+    return {context.store(),   context.theme(),   context.clock(),
+            context.sleeper(), context.session(), context.window()};
+}
+
 PluginsParts pluginsParts(AppContext& context)
 {
     return {context.store(), context.theme(), context.plugins(), context.window(), context.connector()};
