@@ -7,11 +7,8 @@
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/state/AppContext.h"
-#include "app/state/PaneState.h"
-#include "app/state/SidebarLayout.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
-#include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 
 #include <QLabel>
