@@ -55,7 +55,8 @@ struct CredentialsBenchWorld : bench::AppWorld {
         scroll = std::make_unique<QScrollArea>();
         scroll->setWidgetResizable(true);
         scroll->resize(760, 640);
-        page = new SettingsCredentialsPage(*context);
+        page = new SettingsCredentialsPage(context->theme(), context->store(), context->settingsState(),
+                                           context->ownerAuthenticator());
         page->setIconLookup([](QString site) { return credentialsBenchNoIcon(std::move(site)); });
         page->useModel(std::make_shared<CredentialsStoreModel>(
             [](QString, std::optional<QString>, std::optional<JSON>) { return credentialsBenchList(); }));

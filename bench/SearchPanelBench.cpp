@@ -7,6 +7,7 @@
 
 #include "app/search/ResultList.h"
 #include "app/search/SearchPanel.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"
@@ -58,7 +59,7 @@ struct SearchBenchWorld : bench::AppWorld {
         QCoreApplication::processEvents();
         window = std::make_unique<QWidget>();
         window->resize(1040, 760);
-        layer = new SearchLayer(*context, window.get());
+        layer = new SearchLayer(searchParts(*context), window.get());
         layer->setGeometry(window->rect());
         window->show();
         context->search().open(context->store(), context->window());

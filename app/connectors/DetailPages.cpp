@@ -10,7 +10,6 @@
 #include "app/connectors/PluginsList.h"
 #include "app/connectors/SetupPage.h"
 #include "app/connectors/SkillPage.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -111,11 +110,11 @@ std::optional<PluginInstallMode> PluginPage::mode(const Plugins::Installed& inst
     return std::nullopt;
 }
 
-PluginPage::PluginPage(AppContext& context, PluginEntry entry, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(context.plugins().model()), m_entry(std::move(entry)),
+PluginPage::PluginPage(const PluginsParts& parts, PluginEntry entry, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_model(parts.plugins.model()), m_entry(std::move(entry)),
       m_page(ConnectorPage::lookup(m_entry.id))
 {
-    Theme& theme = context.theme();
+    Theme& theme = parts.theme;
     const Look& look = theme.look();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +147,7 @@ PluginPage::PluginPage(AppContext& context, PluginEntry entry, QWidget* parent)
     texts->addStretch(1);
     m_action = new PageActionView(theme, m_model, this);
     connect(m_action, &PageActionView::add, this,
-            [this] { m_model.connectEntry(m_entry, m_context.window().selected()); });
+            [this] { m_model.connectEntry(m_entry, m_parts.window.selected()); });
     head->addWidget(icon, 0, Qt::AlignVCenter);
     head->addLayout(texts, 1);
     head->addWidget(m_action, 0, Qt::AlignVCenter);
@@ -187,7 +186,7 @@ PluginPage::PluginPage(AppContext& context, PluginEntry entry, QWidget* parent)
     for (auto signal : {&PluginsModel::serversChanged, &PluginsModel::pluginsChanged, &PluginsModel::catalogChanged,
                         &PluginsModel::addingChanged})
         connect(&m_model, signal, this, &PluginPage::refresh);
-    connect(&context.store(), &AppStore::changed, this, [this](StoreChanges changes) {
+    connect(&parts.store, &AppStore::changed, this, [this](StoreChanges changes) {
         if (changes.testFlag(StoreChange::Apps))
             refresh();
     });
@@ -197,7 +196,7 @@ PluginPage::PluginPage(AppContext& context, PluginEntry entry, QWidget* parent)
 
 void PluginPage::refresh()
 {
-    Theme& theme = m_context.theme();
+    Theme& theme = m_parts.theme;
     const QList<PluginServer> unique = Plugins::uniqueServers(m_model.servers());
     m_installed = Plugins::installed(m_entry, unique, Plugins::teamServersByName(unique), m_model.pluginsById());
     std::optional<PluginItem> item;
@@ -224,7 +223,7 @@ void PluginPage::refresh()
             auto* cards = new QVBoxLayout(m_serverCards);
             cards->setContentsMargins(0, 0, 0, 0);
             cards->setSpacing(theme.look().px(16));
-            cards->addWidget(new AppAccountsCard(theme, m_model, m_context.store(), m_context.connector(), *serverId,
+            cards->addWidget(new AppAccountsCard(theme, m_model, m_parts.store, m_parts.connector, *serverId,
                                                  m_entry.displayName, m_entry.id, m_serverCards));
             cards->addWidget(new ToolsCard(theme, m_model, *serverId, m_serverCards));
             m_lower->insertWidget(0, m_serverCards);
@@ -267,7 +266,7 @@ void PluginPage::refresh()
 
 void PluginPage::remove()
 {
-    const std::optional<QString> agent = m_context.window().selected();
+    const std::optional<QString> agent = m_parts.window.selected();
     if (m_installed.plugin)
         runDetached(detailPagesRemove(&m_model, m_entry.id, std::nullopt, agent));
     else if (m_installed.server)
@@ -297,11 +296,10 @@ QList<ServerPage::Detail> ServerPage::details(const PluginServer& server,
     return rows;
 }
 
-ServerPage::ServerPage(AppContext& context, PluginServer server, QWidget* parent)
-    : QWidget(parent), m_context(context), m_server(std::move(server))
+ServerPage::ServerPage(Theme& theme, PluginsState& plugins, WindowState& window, PluginServer server, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins), m_window(window), m_server(std::move(server))
 {
-    Theme& theme = context.theme();
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     const Look& look = theme.look();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +343,8 @@ void ServerPage::setServer(const PluginServer& server)
 
 void ServerPage::showServer()
 {
-    Theme& theme = m_context.theme();
-    PluginsModel& model = m_context.plugins().model();
+    Theme& theme = m_theme;
+    PluginsModel& model = m_plugins.model();
     const bool team = m_server.isTeamServer || m_server.isRequired || m_server.managedByTeamPluginPolicy;
     const Plugins::PageAction action =
         Plugins::pageAction(true, team ? PluginInstallMode::teamRequired : PluginInstallMode::user);
@@ -360,8 +358,8 @@ void ServerPage::showServer()
         m_pageAction = action;
         auto* remove = new RemoveGroup(theme, model, m_pageAction, this);
         connect(remove, &RemoveGroup::remove, this, [this] {
-            runDetached(detailPagesRemove(&m_context.plugins().model(), std::nullopt, m_server.id,
-                                          m_context.window().selected()));
+            runDetached(detailPagesRemove(&m_plugins.model(), std::nullopt, m_server.id,
+                                          m_window.selected()));
         });
         if (m_remove) {
             delete m_lower->replaceWidget(m_remove, remove);
@@ -377,7 +375,7 @@ void ServerPage::showServer()
 
 void ServerPage::showDetails()
 {
-    const PluginsModel& model = m_context.plugins().model();
+    const PluginsModel& model = m_plugins.model();
     const QList<Detail> rows =
         details(m_server, model.tools().contains(m_server.id) ? std::optional(model.tools().value(m_server.id))
                                                               : std::nullopt);
@@ -391,7 +389,7 @@ void ServerPage::showDetails()
 void ServerPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    runDetached(detailPagesLoadTools(&m_context.plugins().model(), m_server.id));
+    runDetached(detailPagesLoadTools(&m_plugins.model(), m_server.id));
 }
 
 // --- PluginPages ---------------------------------------------------------------------------------
@@ -461,11 +459,11 @@ QList<PluginsModel::Page> PluginPages::dropPage(const QList<PluginsModel::Page>&
     return path.first(at);
 }
 
-PluginPages::PluginPages(AppContext& context, PluginsModel::Page page, QWidget* parent)
-    : QWidget(parent), m_context(context), m_page(std::move(page)), m_column(new QVBoxLayout(this))
+PluginPages::PluginPages(const PluginsParts& parts, PluginsModel::Page page, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_page(std::move(page)), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = parts.plugins.model();
     for (auto signal : {&PluginsModel::catalogChanged, &PluginsModel::serversChanged, &PluginsModel::setupChanged,
                         &PluginsModel::skillsChanged, &PluginsModel::catalogLoadedChanged})
         connect(&model, signal, this, &PluginPages::refresh);
@@ -474,7 +472,7 @@ PluginPages::PluginPages(AppContext& context, PluginsModel::Page page, QWidget* 
 
 void PluginPages::refresh()
 {
-    PluginsModel& model = m_context.plugins().model();
+    PluginsModel& model = m_parts.plugins.model();
     const Resolution next = resolve(m_page, model);
     if (m_built && next.kind == Resolution::Kind::skill && m_shown.kind == Resolution::Kind::skill) {
         // The page keeps what the user types; it takes the new skill itself.
@@ -500,7 +498,7 @@ void PluginPages::refresh()
         if (!model.catalogLoaded()) {
             if (!wasMissing || !m_content) {
                 detailPagesClear(m_column);
-                m_content = new DetailPagesWaiting(m_context.theme(), this);
+                m_content = new DetailPagesWaiting(m_parts.theme, this);
                 m_column->addWidget(m_content);
             }
             return;
@@ -514,28 +512,30 @@ void PluginPages::refresh()
         return;
     }
     detailPagesClear(m_column);
-    Theme& theme = m_context.theme();
+    Theme& theme = m_parts.theme;
     switch (next.kind) {
     case Resolution::Kind::category: {
-        auto* list = new PluginsList(m_context, PluginsList::Source::category, m_page.id, this);
+        auto* list = new PluginsList(m_parts.theme, m_parts.store, m_parts.plugins, m_parts.window,
+                                     PluginsList::Source::category, m_page.id, this);
         list->rebuild();
         m_content = list;
         break;
     }
     case Resolution::Kind::plugin:
-        m_content = new DetailPagesScroller(theme, new PluginPage(m_context, *next.entry), this);
+        m_content = new DetailPagesScroller(theme, new PluginPage(m_parts, *next.entry), this);
         break;
     case Resolution::Kind::server:
-        m_content = new DetailPagesScroller(theme, new ServerPage(m_context, *next.server), this);
+        m_content = new DetailPagesScroller(
+            theme, new ServerPage(m_parts.theme, m_parts.plugins, m_parts.window, *next.server), this);
         break;
     case Resolution::Kind::setup:
         m_content = new DetailPagesScroller(
-            theme, new SetupPage(m_context.theme(), m_context.plugins(), m_context.window(), *next.entry, next.editing),
+            theme, new SetupPage(m_parts.theme, m_parts.plugins, m_parts.window, *next.entry, next.editing),
             this);
         break;
     case Resolution::Kind::skill:
         m_content = new DetailPagesScroller(
-            theme, new SkillPage(m_context.theme(), m_context.plugins(), m_context.window(), *next.skill), this);
+            theme, new SkillPage(m_parts.theme, m_parts.plugins, m_parts.window, *next.skill), this);
         break;
     case Resolution::Kind::missing:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connectors/PluginsParts.h"
 #include "app/state/PluginsModel.h"
 #include "core/connectors/ConnectorPage.h"
 #include "core/plugins/PluginWords.h"
@@ -13,7 +14,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class DetailPair;
 class FoldCard;
 class LineText;
@@ -21,8 +21,10 @@ class PageActionView;
 class PageCard;
 class PageHead;
 class PluginIcon;
+class PluginsState;
 class RemoveGroup;
 class Theme;
+class WindowState;
 
 // The page of one catalogue entry: head with icon, title, byline and connect
 // control; examples and about text of a built-in connector; the accounts and
@@ -39,7 +41,7 @@ public:
     static std::optional<PluginInstallMode> mode(const Plugins::Installed& installed,
                                                  const std::optional<PluginItem>& item);
 
-    PluginPage(AppContext& context, PluginEntry entry, QWidget* parent = nullptr);
+    PluginPage(const PluginsParts& parts, PluginEntry entry, QWidget* parent = nullptr);
     const PluginEntry& entry() const { return m_entry; }
     PageActionView* action() const { return m_action; }
     RemoveGroup* removeGroup() const { return m_remove; }
@@ -52,7 +54,7 @@ private:
     void refresh();
     void remove();
 
-    AppContext& m_context;
+    PluginsParts m_parts;
     PluginsModel& m_model;
     PluginEntry m_entry;
     std::optional<ConnectorPage> m_page;
@@ -81,7 +83,8 @@ public:
     // Source, transport, address or command, and tools.
     static QList<Detail> details(const PluginServer& server, const std::optional<QList<PluginTool>>& tools);
 
-    ServerPage(AppContext& context, PluginServer server, QWidget* parent = nullptr);
+    ServerPage(Theme& theme, PluginsState& plugins, WindowState& window, PluginServer server,
+               QWidget* parent = nullptr);
     const PluginServer& server() const { return m_server; }
     // Takes a new version of the row in place: the cards keep their folds.
     void setServer(const PluginServer& server);
@@ -100,7 +103,9 @@ private:
     void showServer();
     void showDetails();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
+    WindowState& m_window;
     PluginServer m_server;
     Plugins::PageAction m_pageAction;
     PageHead* m_head = nullptr;
@@ -133,7 +138,7 @@ public:
     // it; the path as it is when it holds no such page.
     static QList<PluginsModel::Page> dropPage(const QList<PluginsModel::Page>& path, const PluginsModel::Page& page);
 
-    PluginPages(AppContext& context, PluginsModel::Page page, QWidget* parent = nullptr);
+    PluginPages(const PluginsParts& parts, PluginsModel::Page page, QWidget* parent = nullptr);
     const Resolution& shown() const { return m_shown; }
     // The page widget shown (a detail page, the category list, the spinner).
     QWidget* content() const { return m_content; }
@@ -141,7 +146,7 @@ public:
 private:
     void refresh();
 
-    AppContext& m_context;
+    PluginsParts m_parts;
     PluginsModel::Page m_page;
     Resolution m_shown;
     bool m_built = false;

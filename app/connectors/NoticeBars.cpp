@@ -2,7 +2,6 @@
 
 #include "app/connectors/LineText.h"
 #include "app/connectors/PluginMarks.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -66,9 +65,9 @@ private:
 
 // --- GitHubBanner --------------------------------------------------------------------------------
 
-GitHubBanner::GitHubBanner(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+GitHubBanner::GitHubBanner(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_plugins(plugins), m_window(window)
 {
-    Theme& theme = context.theme();
     setAccessibleName(QStringLiteral("Plugin content needs GitHub authentication"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -88,7 +87,7 @@ GitHubBanner::GitHubBanner(AppContext& context, QWidget* parent) : QWidget(paren
     line->addLayout(texts, 1);
     line->addWidget(m_pill, 0, Qt::AlignVCenter);
     connect(m_pill, &QAbstractButton::clicked, this, &GitHubBanner::fixWithAgent);
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     connect(&model, &PluginsModel::authBlockedChanged, this, &GitHubBanner::refresh);
     connect(&model, &PluginsModel::launchingFixChanged, this, &GitHubBanner::refresh);
     followLook(theme, this, [line, texts](const Look& look) {
@@ -101,7 +100,7 @@ GitHubBanner::GitHubBanner(AppContext& context, QWidget* parent) : QWidget(paren
 
 void GitHubBanner::refresh()
 {
-    const PluginsModel& model = m_context.plugins().model();
+    const PluginsModel& model = m_plugins.model();
     m_sentence->setText(Plugins::authBlockedText(model.authBlocked()));
     m_pill->set(model.launchingFix() ? QStringLiteral("Opening…") : QStringLiteral("Fix with agent"),
                 PluginPill::Kind::secondary, model.launchingFix());
@@ -110,7 +109,7 @@ void GitHubBanner::refresh()
 
 int GitHubBanner::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int texts = width - look.px(12) - look.px(10) - look.px(16) - m_pill->sizeHint().width();
     const int height = m_title->sizeHint().height() + look.px(2) + m_sentence->heightForWidth(std::max(texts, 40));
     return std::max(height, m_pill->sizeHint().height()) + look.px(20);
@@ -118,12 +117,12 @@ int GitHubBanner::heightForWidth(int width) const
 
 void GitHubBanner::fixWithAgent()
 {
-    runDetached(noticeBarsFix(&m_context.plugins(), &m_context.window(), &m_context.store()));
+    runDetached(noticeBarsFix(&m_plugins, &m_window, &m_store));
 }
 
 void GitHubBanner::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -137,15 +136,15 @@ void GitHubBanner::paintEvent(QPaintEvent*)
 
 // --- NoticeBar -----------------------------------------------------------------------------------
 
-NoticeBar::NoticeBar(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+NoticeBar::NoticeBar(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_plugins(plugins)
 {
-    Theme& theme = context.theme();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto tint = [this] {
-        const Look& look = m_context.theme().look();
-        const auto& notice = m_context.plugins().model().notice();
+        const Look& look = m_theme.look();
+        const auto& notice = m_plugins.model().notice();
         return notice && notice->isError ? look.danger() : look.success();
     };
     auto* line = new QHBoxLayout(this);
@@ -167,13 +166,13 @@ NoticeBar::NoticeBar(AppContext& context, QWidget* parent) : QWidget(parent), m_
         mark->changeSize(look.px(13 + 8), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         line->invalidate();
     });
-    connect(&context.plugins().model(), &PluginsModel::noticeChanged, this, &NoticeBar::refresh);
+    connect(&plugins.model(), &PluginsModel::noticeChanged, this, &NoticeBar::refresh);
     refresh();
 }
 
 void NoticeBar::refresh()
 {
-    const auto& notice = m_context.plugins().model().notice();
+    const auto& notice = m_plugins.model().notice();
     setVisible(notice.has_value());
     if (!notice)
         return;
@@ -184,22 +183,22 @@ void NoticeBar::refresh()
 
 void NoticeBar::dismiss()
 {
-    m_context.plugins().model().showNotice(std::nullopt);
+    m_plugins.model().showNotice(std::nullopt);
 }
 
 int NoticeBar::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int texts = width - look.px(64) - look.px(13) - look.px(16) - look.px(18);
     return m_text->heightForWidth(std::max(texts, 40)) + look.px(18 + 16);
 }
 
 void NoticeBar::paintEvent(QPaintEvent*)
 {
-    const auto& notice = m_context.plugins().model().notice();
+    const auto& notice = m_plugins.model().notice();
     if (!notice)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar = QRectF(rect()).adjusted(look.pt(20), 0, -look.pt(20), -look.pt(16));

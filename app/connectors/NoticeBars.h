@@ -4,10 +4,12 @@
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class LineText;
 class PluginPill;
+class PluginsState;
 class Theme;
+class WindowState;
 
 // The banner over the installed list while installed plugins can't be
 // fetched for lack of GitHub access, with "Fix with agent": the agent that
@@ -16,7 +18,7 @@ class GitHubBanner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit GitHubBanner(AppContext& context, QWidget* parent = nullptr);
+    GitHubBanner(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, QWidget* parent = nullptr);
     PluginPill* pill() const { return m_pill; }
     LineText* sentence() const { return m_sentence; }
     bool hasHeightForWidth() const override { return true; }
@@ -31,7 +33,10 @@ protected:
 private:
     void refresh();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    PluginsState& m_plugins;
+    WindowState& m_window;
     LineText* m_title;
     LineText* m_sentence;
     PluginPill* m_pill;
@@ -43,7 +48,7 @@ class NoticeBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NoticeBar(AppContext& context, QWidget* parent = nullptr);
+    NoticeBar(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     LineText* text() const { return m_text; }
     void dismiss();
     bool hasHeightForWidth() const override { return true; }
@@ -55,7 +60,8 @@ protected:
 private:
     void refresh();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     LineText* m_text;
     QWidget* m_close;
 };

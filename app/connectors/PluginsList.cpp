@@ -2,7 +2,6 @@
 
 #include "app/connectors/LineText.h"
 #include "app/connectors/NoticeBars.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -257,8 +256,10 @@ void SectionHeading::paintEvent(QPaintEvent*)
 
 // --- PluginsList ---------------------------------------------------------------------------------
 
-PluginsList::PluginsList(AppContext& context, Source source, QString categoryKey, QWidget* parent)
-    : QAbstractScrollArea(parent), m_context(context), m_source(source), m_categoryKey(std::move(categoryKey))
+PluginsList::PluginsList(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, Source source,
+                         QString categoryKey, QWidget* parent)
+    : QAbstractScrollArea(parent), m_theme(theme), m_store(store), m_plugins(plugins), m_window(window),
+      m_source(source), m_categoryKey(std::move(categoryKey))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -266,7 +267,7 @@ PluginsList::PluginsList(AppContext& context, Source source, QString categoryKey
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    PluginsModel& model = context.plugins().model();
+    PluginsModel& model = plugins.model();
     for (auto signal : {&PluginsModel::tabChanged, &PluginsModel::queryChanged, &PluginsModel::marketplaceFilterChanged,
                         &PluginsModel::yoursFilterChanged, &PluginsModel::categoryChanged, &PluginsModel::catalogChanged,
                         &PluginsModel::catalogLoadedChanged, &PluginsModel::serversChanged,
@@ -274,12 +275,12 @@ PluginsList::PluginsList(AppContext& context, Source source, QString categoryKey
                         &PluginsModel::addingChanged, &PluginsModel::busyChanged, &PluginsModel::flowsChanged})
         connect(&model, signal, this, &PluginsList::scheduleRebuild);
     connect(&model, &PluginsModel::tabChanged, this, [this] { verticalScrollBar()->setValue(0); });
-    connect(&context.window(), &WindowState::selectedChanged, this, &PluginsList::scheduleRebuild);
-    connect(&context.store(), &AppStore::changed, this, [this](StoreChanges changes) {
+    connect(&window, &WindowState::selectedChanged, this, &PluginsList::scheduleRebuild);
+    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
         if (changes.testFlag(StoreChange::Apps))
             scheduleRebuild();
     });
-    followLook(context.theme(), this, [this](const Look&) {
+    followLook(theme, this, [this](const Look&) {
         m_textHeights.clear();
         m_measuredWidth = -1;
         rebuild();
@@ -302,8 +303,8 @@ void PluginsList::scheduleRebuild()
 void PluginsList::rebuild()
 {
     m_rebuildPending = false;
-    PluginsModel& model = m_context.plugins().model();
-    const std::optional<QString>& agent = m_context.window().selected();
+    PluginsModel& model = m_plugins.model();
+    const std::optional<QString>& agent = m_window.selected();
     if (m_source == Source::category)
         m_lines = PluginLists::category(model, m_categoryKey, agent);
     else if (model.tab() == PluginsModel::Tab::yours)
@@ -316,7 +317,7 @@ void PluginsList::rebuild()
 
 qreal PluginsList::lineHeight(const ListLine& line, int width)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     switch (line.kind) {
     case ListLine::Kind::heading: {
         const QFontMetricsF metrics(look.font(13, QFont::Medium));
@@ -332,10 +333,10 @@ qreal PluginsList::lineHeight(const ListLine& line, int width)
         qreal height = 0;
         if (line.kind == ListLine::Kind::banner) {
             if (!m_banner)
-                m_banner = new GitHubBanner(m_context, viewport());
+                m_banner = new GitHubBanner(m_theme, m_store, m_plugins, m_window, viewport());
             height = m_banner->heightForWidth(width);
         } else {
-            LineText probe(m_context.theme(), 12);
+            LineText probe(m_theme, 12);
             probe.setWraps(true);
             probe.setLineSpacing(2);
             probe.setText(line.text);
@@ -350,7 +351,7 @@ qreal PluginsList::lineHeight(const ListLine& line, int width)
 
 void PluginsList::measure()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal side = look.pt(m_source == Source::category ? 12 : 10);
     const int width = std::max(0, int(viewport()->width() - 2 * side));
     m_measuredWidth = viewport()->width();
@@ -376,14 +377,14 @@ PluginRow* PluginsList::takeRow(const QString& key)
         return row;
     if (!m_spareRows.isEmpty())
         return m_spareRows.takeLast();
-    auto* row = new PluginRow(m_context.theme(), m_context.plugins().model(), viewport());
+    auto* row = new PluginRow(m_theme, m_plugins.model(), viewport());
     connect(row, &PluginRow::opened, this, &PluginsList::openPage);
     return row;
 }
 
 void PluginsList::openPage(const PluginsModel::Page& page)
 {
-    PluginsModel& model = m_context.plugins().model();
+    PluginsModel& model = m_plugins.model();
     QList<PluginsModel::Page> path = model.path();
     path.append(page);
     model.setPath(path);
@@ -391,7 +392,7 @@ void PluginsList::openPage(const PluginsModel::Page& page)
 
 void PluginsList::place()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal side = look.pt(m_source == Source::category ? 12 : 10);
     const qreal width = viewport()->width() - 2 * side;
     const qreal columnGap = look.pt(12);
@@ -428,7 +429,7 @@ void PluginsList::place()
             if (!heading && !m_spareHeadings.isEmpty())
                 heading = m_spareHeadings.takeLast();
             if (!heading) {
-                heading = new SectionHeading(m_context.theme(), viewport());
+                heading = new SectionHeading(m_theme, viewport());
                 connect(heading, &QAbstractButton::clicked, this, [this, heading] {
                     const QString key = heading->property("section").toString();
                     for (const ListLine& shown : m_lines) {
@@ -449,7 +450,7 @@ void PluginsList::place()
             if (!text && !m_spareTexts.isEmpty())
                 text = m_spareTexts.takeLast();
             if (!text) {
-                text = new LineText(m_context.theme(), 12, QFont::Normal, viewport());
+                text = new LineText(m_theme, 12, QFont::Normal, viewport());
                 text->setWraps(true);
                 text->setLineSpacing(2);
                 text->setColour([](const Look& shown) { return shown.ink(0.6); });
@@ -464,7 +465,7 @@ void PluginsList::place()
         }
         case ListLine::Kind::banner:
             if (!m_banner)
-                m_banner = new GitHubBanner(m_context, viewport());
+                m_banner = new GitHubBanner(m_theme, m_store, m_plugins, m_window, viewport());
             m_banner->setGeometry(QRect(int(side), vy, int(width), int(std::round(h))));
             m_banner->show();
             bannerShown = true;

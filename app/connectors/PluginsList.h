@@ -13,10 +13,12 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class GitHubBanner;
 class LineText;
+class PluginsState;
 class Theme;
+class WindowState;
 
 // One line of a connectors list: a section heading, a line of the two-column
 // grid (one or two rows), an empty-list text, or the GitHub banner.
@@ -77,7 +79,8 @@ class PluginsList : public QAbstractScrollArea {
 public:
     enum class Source : quint8 { tabs, category };
 
-    PluginsList(AppContext& context, Source source, QString categoryKey = {}, QWidget* parent = nullptr);
+    PluginsList(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, Source source,
+                QString categoryKey = {}, QWidget* parent = nullptr);
     ~PluginsList() override;
 
     const QList<ListLine>& lines() const { return m_lines; }
@@ -104,7 +107,10 @@ private:
     PluginRow* takeRow(const QString& key);
     void openPage(const PluginsModel::Page& page);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    PluginsState& m_plugins;
+    WindowState& m_window;
     Source m_source;
     QString m_categoryKey;
     QList<ListLine> m_lines;

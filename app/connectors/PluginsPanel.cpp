@@ -4,7 +4,6 @@
 #include "app/connectors/LineText.h"
 #include "app/connectors/NoticeBars.h"
 #include "app/connectors/PluginsList.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -449,33 +448,34 @@ PluginsBar::PluginsBar(Theme& theme, PluginsState& plugins, QWidget* parent) : Q
 
 // --- PluginsPanel --------------------------------------------------------------------------------
 
-PluginsPanel::PluginsPanel(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setAccessibleName(QStringLiteral("Connectors"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_head = new PanelHead(context.theme(), context.plugins(), this);
-    m_bar = new PluginsBar(context.theme(), context.plugins(), this);
+    m_head = new PanelHead(parts.theme, parts.plugins, this);
+    m_bar = new PluginsBar(parts.theme, parts.plugins, this);
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    m_list = new PluginsList(context, PluginsList::Source::tabs, QString(), m_body);
+    m_list = new PluginsList(parts.theme, parts.store, parts.plugins, parts.window, PluginsList::Source::tabs,
+                             QString(), m_body);
     body->addWidget(m_list);
     column->addWidget(m_head);
     column->addWidget(m_bar);
     column->addWidget(m_body, 1);
-    m_notice = new NoticeBar(context, this);
-    connect(&context.plugins().model(), &PluginsModel::pathChanged, this, &PluginsPanel::followPath);
-    connect(&context.plugins().model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
-    followLook(context.theme(), this, [this](const Look&) { update(); });
+    m_notice = new NoticeBar(parts.theme, parts.plugins, this);
+    connect(&parts.plugins.model(), &PluginsModel::pathChanged, this, &PluginsPanel::followPath);
+    connect(&parts.plugins.model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
+    followLook(parts.theme, this, [this](const Look&) { update(); });
     m_list->rebuild();
     followPath();
 }
 
 void PluginsPanel::followPath()
 {
-    const QList<PluginsModel::Page>& path = m_context.plugins().model().path();
+    const QList<PluginsModel::Page>& path = m_parts.plugins.model().path();
     const std::optional<PluginsModel::Page> page =
         path.isEmpty() ? std::nullopt : std::optional<PluginsModel::Page>(path.constLast());
     m_bar->setVisible(!page);
@@ -488,7 +488,7 @@ void PluginsPanel::followPath()
     delete m_pages;
     m_pages = nullptr;
     if (page) {
-        m_pages = new PluginPages(m_context, *page, m_body);
+        m_pages = new PluginPages(m_parts, *page, m_body);
         m_body->layout()->addWidget(m_pages);
         m_pages->show();
     }
@@ -516,7 +516,7 @@ void PluginsPanel::resizeEvent(QResizeEvent* event)
     // corners with the panel's once per size, where a clip in every paint
     // would cost each scrolled frame. The layer under it draws the smooth
     // edge the mask leaves out.
-    setMask(cornerMask(size(), m_context.theme().look().pt(14)));
+    setMask(cornerMask(size(), m_parts.theme.look().pt(14)));
     layoutNotice();
 }
 
@@ -528,7 +528,7 @@ void PluginsPanel::mousePressEvent(QMouseEvent* event)
 
 void PluginsPanel::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.pt(14);
@@ -550,23 +550,23 @@ QSizeF PluginsLayer::panelSize(QSizeF window)
             std::max<qreal>(0, std::min<qreal>(window.height() - 64, 720))};
 }
 
-PluginsLayer::PluginsLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+PluginsLayer::PluginsLayer(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("pluginsLayer"));
-    connect(&context.plugins(), &PluginsState::isOpenChanged, this, &PluginsLayer::follow);
-    connect(&context.plugins(), &PluginsState::openingChanged, this, &PluginsLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, &PluginsLayer::placePanel);
+    connect(&parts.plugins, &PluginsState::isOpenChanged, this, &PluginsLayer::follow);
+    connect(&parts.plugins, &PluginsState::openingChanged, this, &PluginsLayer::follow);
+    connect(&parts.theme, &Theme::lookChanged, this, &PluginsLayer::placePanel);
     follow();
 }
 
 void PluginsLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && m_context.plugins().isOpen());
+    QWidget::setVisible(visible && m_parts.plugins.isOpen());
 }
 
 void PluginsLayer::follow()
 {
-    PluginsState& plugins = m_context.plugins();
+    PluginsState& plugins = m_parts.plugins;
     if (!plugins.isOpen()) {
         if (m_panel) {
             m_panel->hide();
@@ -583,9 +583,9 @@ void PluginsLayer::follow()
             m_panel->deleteLater();
         }
         m_opening = plugins.opening();
-        m_panel = new PluginsPanel(m_context, this);
+        m_panel = new PluginsPanel(m_parts, this);
         // A press of any button on the dim closes the window.
-        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_context.plugins().close(); }, true);
+        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_parts.plugins.close(); }, true);
         outside->setBackdrop(this);
         outside->setButtons(Qt::AllButtons);
     }
@@ -598,7 +598,7 @@ void PluginsLayer::placePanel()
 {
     if (!m_panel)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const QSizeF points = panelSize(QSizeF(width() / look.scale, height() / look.scale));
     const QSize size(qRound(points.width() * look.scale), qRound(points.height() * look.scale));
     m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
@@ -619,7 +619,7 @@ void PluginsLayer::mousePressEvent(QMouseEvent* event)
 
 void PluginsLayer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Look::panelDim());

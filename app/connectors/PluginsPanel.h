@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connectors/PluginsParts.h"
 #include "app/state/PluginsModel.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class GlassDiscButton;
 class LineText;
 class NoticeBar;
@@ -158,7 +158,7 @@ public:
     // What of a panel of `size` shows: its rounded shape.
     static QRegion cornerMask(QSize size, qreal radius);
 
-    explicit PluginsPanel(AppContext& context, QWidget* parent = nullptr);
+    explicit PluginsPanel(const PluginsParts& parts, QWidget* parent = nullptr);
     PanelHead* head() const { return m_head; }
     PluginsBar* bar() const { return m_bar; }
     PluginsList* list() const { return m_list; }
@@ -174,7 +174,7 @@ private:
     void followPath();
     void layoutNotice();
 
-    AppContext& m_context;
+    PluginsParts m_parts;
     PanelHead* m_head;
     PluginsBar* m_bar;
     QWidget* m_body;
@@ -193,7 +193,7 @@ public:
     // The panel's size in a window of `window` points.
     static QSizeF panelSize(QSizeF window);
 
-    explicit PluginsLayer(AppContext& context, QWidget* parent = nullptr);
+    explicit PluginsLayer(const PluginsParts& parts, QWidget* parent = nullptr);
     PluginsPanel* panel() const { return m_panel; }
     void setVisible(bool visible) override;
 
@@ -206,7 +206,7 @@ private:
     void follow();
     void placePanel();
 
-    AppContext& m_context;
+    PluginsParts m_parts;
     QPointer<PluginsPanel> m_panel;
     qint64 m_opening = -1;
 };

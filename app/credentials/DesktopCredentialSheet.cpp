@@ -1,7 +1,6 @@
 #include "app/credentials/DesktopCredentialSheet.h"
 
 #include "app/kit/DesktopCountryName.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -240,9 +239,11 @@ struct CredentialSheetTasks {
 
 // ---- Sheet ------------------------------------------------------------------------
 
-DesktopCredentialSheet::DesktopCredentialSheet(AppContext& context, std::shared_ptr<CredentialsStoreModel> model,
-                                               DesktopCredentialEdit edit, QWidget* parent)
-    : QDialog(parent), m_context(context), m_model(std::move(model)), m_entry(std::move(edit.entry))
+DesktopCredentialSheet::DesktopCredentialSheet(Theme& theme, std::shared_ptr<OwnerAuthenticator> owner,
+                                               std::shared_ptr<CredentialsStoreModel> model, DesktopCredentialEdit edit,
+                                               QWidget* parent)
+    : QDialog(parent), m_theme(theme), m_owner(std::move(owner)), m_model(std::move(model)),
+      m_entry(std::move(edit.entry))
 {
     const StoredCredential::Kind kind = m_entry ? m_entry->kind : edit.newKind.value_or(StoredCredential::Kind::Login);
     if (m_entry) {
@@ -261,7 +262,6 @@ DesktopCredentialSheet::DesktopCredentialSheet(AppContext& context, std::shared_
     setWindowModality(Qt::NonModal);
     (new OutsideClickCatcher(this, [this] { closeIfUnchanged(); }, true))->setBlocksWindowBelow(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    Theme& theme = context.theme();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -326,7 +326,7 @@ DesktopStoreTextRow* DesktopCredentialSheet::addTextRow(SettingsGroup* group, co
                                                         const QString& label, const QString& prompt,
                                                         Qt::InputMethodHints hints, bool divided)
 {
-    auto* row = new DesktopStoreTextRow(m_context.theme(), label, prompt, hints, divided, group);
+    auto* row = new DesktopStoreTextRow(m_theme, label, prompt, hints, divided, group);
     QLineEdit* field = row->field();
     for (const auto& [name, value] : m_draft.fields()) {
         if (name == key)
@@ -340,7 +340,7 @@ DesktopStoreTextRow* DesktopCredentialSheet::addTextRow(SettingsGroup* group, co
 
 QWidget* DesktopCredentialSheet::buildPasswordLine()
 {
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     auto* line = new SettingsLine(theme, credentialSheetWords("Password"));
     line->setDivided(true);
     auto* trailing = new QWidget(line);
@@ -373,7 +373,7 @@ QWidget* DesktopCredentialSheet::buildPasswordLine()
 
 QWidget* DesktopCredentialSheet::buildForm()
 {
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     const bool contact = m_draft.kind == StoredCredential::Kind::Contact;
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
@@ -538,7 +538,7 @@ void DesktopCredentialSheet::refresh()
 
 void DesktopCredentialSheet::applyLook()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSizeF size = sheetSize(m_draft.kind);
     setFixedSize(look.px(size.width()), look.px(size.height()));
     auto* header = static_cast<QGridLayout*>(m_header->layout());
@@ -560,7 +560,7 @@ void DesktopCredentialSheet::applyLook()
 void DesktopCredentialSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), credentialSheetGround(m_context.theme().look()));
+    painter.fillRect(rect(), credentialSheetGround(m_theme.look()));
 }
 
 void DesktopCredentialSheet::showEvent(QShowEvent* event)
@@ -668,7 +668,7 @@ void DesktopCredentialSheet::togglePassword()
     }
     if (m_entry && m_entry->hasPassword && !m_passwordRead) {
         runDetached(CredentialSheetTasks::reveal(QPointer<DesktopCredentialSheet>(this),
-                                                 m_context.ownerAuthenticator(), m_model, *m_entry));
+                                                 m_owner, m_model, *m_entry));
         return;
     }
     m_showsPassword = true;

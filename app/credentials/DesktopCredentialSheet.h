@@ -19,11 +19,12 @@ class QScrollArea;
 
 namespace pelmar {
 
-class AppContext;
 class CredentialsStoreModel;
 class GlassDiscButton;
 class HandButton;
+class OwnerAuthenticator;
 class ProminentButton;
+class Theme;
 
 // What the edit sheet is for: a new entry of a kind, or a stored entry.
 struct DesktopCredentialEdit {
@@ -59,8 +60,8 @@ class DesktopCredentialSheet final : public QDialog {
     Q_OBJECT
 
 public:
-    DesktopCredentialSheet(AppContext& context, std::shared_ptr<CredentialsStoreModel> model,
-                           DesktopCredentialEdit edit, QWidget* parent);
+    DesktopCredentialSheet(Theme& theme, std::shared_ptr<OwnerAuthenticator> owner,
+                           std::shared_ptr<CredentialsStoreModel> model, DesktopCredentialEdit edit, QWidget* parent);
     ~DesktopCredentialSheet() override;
 
     QString title() const;
@@ -115,7 +116,9 @@ private:
     void wipePasswords();
     void beep();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    // The check that shows a stored password to the computer's owner only.
+    std::shared_ptr<OwnerAuthenticator> m_owner;
     std::shared_ptr<CredentialsStoreModel> m_model;
     std::optional<StoredCredential> m_entry;
     CredentialDraft m_draft;

@@ -2,7 +2,6 @@
 
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
@@ -36,10 +35,11 @@ QCoro::Task<> credentialsPageLoad(std::shared_ptr<CredentialsStoreModel> model)
 
 } // namespace
 
-SettingsCredentialsPage::SettingsCredentialsPage(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_iconLookup(defaultSiteIconLookup())
+SettingsCredentialsPage::SettingsCredentialsPage(Theme& theme, AppStore& store, SettingsState& settings,
+                                                 std::shared_ptr<OwnerAuthenticator> owner, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_owner(std::move(owner)),
+      m_iconLookup(defaultSiteIconLookup())
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setAlignment(Qt::AlignTop);
@@ -82,7 +82,7 @@ SettingsCredentialsPage::~SettingsCredentialsPage()
 
 void SettingsCredentialsPage::makeGroups()
 {
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     auto* groups = new QVBoxLayout(m_groups);
     groups->setContentsMargins(0, 0, 0, 0);
 
@@ -106,7 +106,7 @@ void SettingsCredentialsPage::makeGroups()
     m_link->leading()->addWidget(logo);
     m_link->leading()->addWidget(m_linkText);
     connect(m_link, &QAbstractButton::clicked, this, [this] {
-        SettingsState& settings = m_context.settingsState();
+        SettingsState& settings = m_settings;
         if (settings.page() != SettingsState::Page::wallet)
             settings.setPage(SettingsState::Page::wallet);
     });
@@ -125,7 +125,7 @@ void SettingsCredentialsPage::makeGroups()
 
 void SettingsCredentialsPage::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     static_cast<QVBoxLayout*>(layout())->setSpacing(look.px(22));
     m_groups->layout()->setSpacing(look.px(22));
     m_header->setFont(look.font(13));
@@ -158,8 +158,7 @@ void SettingsCredentialsPage::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!m_model) {
-        AppContext* context = &m_context;
-        useModel(CredentialsStoreModel::forStore([context] { return context->store().backend(); }));
+        useModel(CredentialsStoreModel::forStore([store = &m_store] { return store->backend(); }));
     }
     runDetached(credentialsPageLoad(m_model));
     follow();
@@ -218,7 +217,7 @@ void SettingsCredentialsPage::syncGroup(SettingsGroup* group, const QList<Stored
     for (const StoredCredential& entry : entries) {
         DesktopCredentialLine*& line = m_lines[entry.id];
         if (!line) {
-            line = new DesktopCredentialLine(m_context.theme(), entry, group->card());
+            line = new DesktopCredentialLine(m_theme, entry, group->card());
             line->tile()->setLookup(m_iconLookup);
             const QString id = entry.id;
             connect(line, &QAbstractButton::clicked, this, [this, id] {
@@ -251,7 +250,7 @@ void SettingsCredentialsPage::edit(DesktopCredentialEdit edit)
     if (m_sheet || !m_model)
         return;
     m_editing = edit;
-    auto* sheet = new DesktopCredentialSheet(m_context, m_model, std::move(edit), this);
+    auto* sheet = new DesktopCredentialSheet(m_theme, m_owner, m_model, std::move(edit), this);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_sheet == sheet)

@@ -15,12 +15,15 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class CredentialsStoreModel;
+class OwnerAuthenticator;
 class SettingsGroup;
 class SettingsLine;
 class SettingsPill;
+class SettingsState;
 class Spinner;
+class Theme;
 
 // The settings page "Credentials Store": the logins and contact cards the
 // service keeps for the agents, each opening the edit sheet, the two add
@@ -33,7 +36,8 @@ class SettingsCredentialsPage final : public QWidget {
 public:
     enum class Phase { starting, loading, failed, ready };
 
-    explicit SettingsCredentialsPage(AppContext& context, QWidget* parent = nullptr);
+    SettingsCredentialsPage(Theme& theme, AppStore& store, SettingsState& settings,
+                            std::shared_ptr<OwnerAuthenticator> owner, QWidget* parent = nullptr);
     ~SettingsCredentialsPage() override;
 
     Phase phase() const;
@@ -76,7 +80,11 @@ private:
                    DesktopStoreAddRow* add);
     void restyle();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    SettingsState& m_settings;
+    // Handed to each edit sheet, which shows a stored password only after it.
+    std::shared_ptr<OwnerAuthenticator> m_owner;
     std::shared_ptr<CredentialsStoreModel> m_model;
     SiteIconLookup m_iconLookup;
     std::optional<DesktopCredentialEdit> m_editing;

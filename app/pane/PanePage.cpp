@@ -114,7 +114,9 @@ void PanePage::refresh()
         empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
         m_content = empty;
     } else if (kind == Kind::routine) {
-        m_content = new RoutineEditorPage(m_context, *routineEditor, this);
+        m_content = new RoutineEditorPage(RoutineParts{m_context.store(), m_context.theme(), m_context.clock(),
+                                                        m_context.pane(), m_context.layout()},
+                                           *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
         auto* inner = new QWidget;

@@ -6,7 +6,6 @@
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineMarks.h"
 #include "app/routines/TriggerCard.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
@@ -72,10 +71,10 @@ void RoutineTopBar::paintEvent(QPaintEvent*)
 
 // --- RoutineControlBar ---------------------------------------------------------------------
 
-RoutineControlBar::RoutineControlBar(AppContext& context, RoutineEditing& model, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(&model)
+RoutineControlBar::RoutineControlBar(Theme& theme, AppStore& store, PaneState& pane, RoutineEditing& model,
+                                     QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_pane(pane), m_model(&model)
 {
-    Theme& theme = context.theme();
     const Look& look = theme.look();
     setFixedHeight(look.px(44));
     auto* row = new QHBoxLayout(this);
@@ -97,21 +96,20 @@ RoutineControlBar::RoutineControlBar(AppContext& context, RoutineEditing& model,
     row->addWidget(m_delete);
     row->addWidget(m_run);
 
-    AppStore& store = context.store();
     connect(m_switch, &PaneSwitch::flip, this, [this](bool wanted) {
         if (m_model)
-            m_model->setEnabled(wanted, m_context.store());
+            m_model->setEnabled(wanted, m_store);
     });
     connect(m_delete, &QAbstractButton::clicked, this, &RoutineControlBar::deleteRequested);
     connect(m_run, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->testRun(m_context.store(), m_context.pane().runBlocks());
+            m_model->testRun(m_store, m_pane.runBlocks());
     });
     connect(&model, &RoutineEditing::togglingChanged, this, &RoutineControlBar::follow);
     connect(&model, &RoutineEditing::testingChanged, this, &RoutineControlBar::follow);
     connect(&model, &RoutineEditing::routineIdChanged, this, &RoutineControlBar::follow);
     connect(&model, &RoutineEditing::activeDraftChanged, this, &RoutineControlBar::follow);
-    connect(&context.pane().runBlocks(), &RoutineTestRuns::blockedChanged, this, &RoutineControlBar::follow);
+    connect(&pane.runBlocks(), &RoutineTestRuns::blockedChanged, this, &RoutineControlBar::follow);
     connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& agentId) {
         if (m_model && (agentId.isEmpty() || agentId == m_model->agentId()))
             follow();
@@ -123,10 +121,9 @@ void RoutineControlBar::follow()
 {
     if (!m_model)
         return;
-    AppStore& store = m_context.store();
-    m_switch->setOn(m_model->isEnabled(store));
+    m_switch->setOn(m_model->isEnabled(m_store));
     m_switch->setEnabled(!m_model->toggling());
-    const bool busy = m_model->isRunning(store, m_context.pane().runBlocks());
+    const bool busy = m_model->isRunning(m_store, m_pane.runBlocks());
     m_run->setTitle(busy ? tr("Running…") : tr("Test run"));
     m_run->setEnabled(m_model->routineId().has_value() && !busy);
 }
@@ -166,11 +163,11 @@ void RoutineFieldBox::paintEvent(QPaintEvent*)
 
 // --- RunHistory --------------------------------------------------------------------------------
 
-RunHistory::RunHistory(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_column(new QVBoxLayout(this)), m_timer(new QTimer(this))
+RunHistory::RunHistory(Theme& theme, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_clock(clock), m_column(new QVBoxLayout(this)), m_timer(new QTimer(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(context.theme().look().px(2));
+    m_column->setSpacing(theme.look().px(2));
     m_timer->setInterval(30'000);
     connect(m_timer, &QTimer::timeout, this, &RunHistory::rebuild);
     rebuild();
@@ -201,7 +198,7 @@ void RunHistory::rebuild()
         }
         delete item;
     }
-    Theme& theme = m_context.theme();
+    Theme& theme = m_theme;
     const Look& look = theme.look();
     if (m_runs.isEmpty()) {
         m_timer->stop();
@@ -215,7 +212,7 @@ void RunHistory::rebuild()
     }
     if (!m_timer->isActive())
         m_timer->start();
-    const double now = m_context.clock().nowMs();
+    const double now = m_clock.nowMs();
     for (const RoutineRun& run : m_runs) {
         auto* row = new QWidget(this);
         row->setFixedHeight(look.px(30));
@@ -273,12 +270,12 @@ qreal RoutineEditorBody::instructionHeight(qreal textHeight)
     return std::min(std::max(textHeight + 16, 80.0), 160.0);
 }
 
-RoutineEditorBody::RoutineEditorBody(AppContext& context, RoutineEditing& model, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(&model), m_column(new QVBoxLayout(this))
+RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& model, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_model(&model), m_column(new QVBoxLayout(this))
 {
-    Theme& theme = context.theme();
+    Theme& theme = parts.theme;
     const Look& look = theme.look();
-    AppStore& store = context.store();
+    AppStore& store = parts.store;
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(look.px(12));
 
@@ -325,7 +322,7 @@ RoutineEditorBody::RoutineEditorBody(AppContext& context, RoutineEditing& model,
     auto* cardSection = new RoutineSection(theme, tr("When to run"), m_card, this);
     m_column->addWidget(cardSection);
 
-    m_history = new RunHistory(context);
+    m_history = new RunHistory(parts.theme, parts.clock);
     m_historySection = new RoutineSection(theme, tr("Run history"), m_history, this);
     m_historySection->setObjectName(QStringLiteral("routine-history"));
     m_column->addWidget(m_historySection);
@@ -346,13 +343,13 @@ RoutineEditorBody::RoutineEditorBody(AppContext& context, RoutineEditing& model,
             return;
         m_nameEditing = false;
         if (m_model)
-            m_model->commitName(m_context.store());
+            m_model->commitName(m_parts.store);
     });
     connect(m_name, &RoutineNameField::escaped, this, [this] {
         m_nameEditing = false;
         if (m_model)
-            m_model->commitName(m_context.store());
-        m_context.pane().close(m_context.layout());
+            m_model->commitName(m_parts.store);
+        m_parts.pane.close(m_parts.layout);
     });
     connect(m_prompt, &PaneTextArea::textEdited, this, [this](const QString& text) {
         if (m_model)
@@ -367,16 +364,16 @@ RoutineEditorBody::RoutineEditorBody(AppContext& context, RoutineEditing& model,
             return;
         m_promptFocused = false;
         if (m_model)
-            m_model->commitPrompt(m_context.store());
+            m_model->commitPrompt(m_parts.store);
     });
     connect(m_prompt, &PaneTextArea::cancelled, this, [this] {
         m_promptFocused = false;
         if (m_model)
-            m_model->commitPrompt(m_context.store());
-        m_context.pane().close(m_context.layout());
+            m_model->commitPrompt(m_parts.store);
+        m_parts.pane.close(m_parts.layout);
     });
     connect(m_prompt, &PaneTextArea::heightChanged, this, [this](qreal height) {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_parts.theme.look();
         m_promptBox->setFixedHeight(int(std::round(look.pt(instructionHeight(height / look.scale)))));
     });
     connect(&model, &RoutineEditing::nameChanged, this, [this] {
@@ -418,11 +415,11 @@ void RoutineEditorBody::commitOpenFields()
         return;
     if (m_nameEditing) {
         m_nameEditing = false;
-        m_model->commitName(m_context.store());
+        m_model->commitName(m_parts.store);
     }
     if (m_promptFocused) {
         m_promptFocused = false;
-        m_model->commitPrompt(m_context.store());
+        m_model->commitPrompt(m_parts.store);
     }
 }
 
@@ -444,7 +441,7 @@ void RoutineEditorBody::followRoutine()
 {
     if (!m_model)
         return;
-    const std::optional<Routine> routine = m_model->routine(m_context.store());
+    const std::optional<Routine> routine = m_model->routine(m_parts.store);
     m_history->setRuns(routine ? routine->runs : QList<RoutineRun>());
     followRoom();
 }
@@ -453,7 +450,7 @@ void RoutineEditorBody::followRoom()
 {
     if (!m_card || !m_historySection)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const int history = m_historySection->height() > 0 ? m_historySection->height() : m_historySection->sizeHint().height();
     const int room = std::max(m_card->overhang() - history - look.px(12), 0);
     if (room == m_room)
@@ -464,15 +461,15 @@ void RoutineEditorBody::followRoom()
 
 // --- RoutineEditorPage ----------------------------------------------------------------------------
 
-RoutineEditorPage::RoutineEditorPage(AppContext& context, PaneRoutineEditor& editor, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(&editor.model())
+RoutineEditorPage::RoutineEditorPage(const RoutineParts& parts, PaneRoutineEditor& editor, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_model(&editor.model())
 {
     setObjectName(QStringLiteral("routineEditorPage"));
     RoutineEditing& model = editor.model();
-    Theme& theme = context.theme();
+    Theme& theme = parts.theme;
     const Look& look = theme.look();
     m_top = new RoutineTopBar(theme, this);
-    m_controls = new RoutineControlBar(context, model, this);
+    m_controls = new RoutineControlBar(parts.theme, parts.store, parts.pane, model, this);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -483,18 +480,18 @@ RoutineEditorPage::RoutineEditorPage(AppContext& context, PaneRoutineEditor& edi
     inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(look.px(12), look.px(4), look.px(12), look.px(16));
-    m_body = new RoutineEditorBody(context, model, inner);
+    m_body = new RoutineEditorBody(parts, model, inner);
     column->addWidget(m_body);
     m_scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
     m_controls->raise();
 
-    connect(m_top, &RoutineTopBar::back, this, [this] { m_context.pane().setRoutineEditor(nullptr); });
-    connect(m_top, &RoutineTopBar::close, this, [this] { m_context.pane().close(m_context.layout()); });
+    connect(m_top, &RoutineTopBar::back, this, [this] { m_parts.pane.setRoutineEditor(nullptr); });
+    connect(m_top, &RoutineTopBar::close, this, [this] { m_parts.pane.close(m_parts.layout); });
     connect(m_controls, &RoutineControlBar::deleteRequested, this, [this] {
         if (m_model)
-            m_model->deleteRoutine(m_context.store());
-        m_context.pane().setRoutineEditor(nullptr);
+            m_model->deleteRoutine(m_parts.store);
+        m_parts.pane.setRoutineEditor(nullptr);
     });
     connect(&model, &RoutineEditing::historyRequested, this, [this] {
         // After the layout has caught up with the run button's change.
@@ -503,7 +500,7 @@ RoutineEditorPage::RoutineEditorPage(AppContext& context, PaneRoutineEditor& edi
             const int from = bar->value();
             m_scroll->ensureWidgetVisible(m_body->historySection(), 0, 0);
             const int to = bar->value();
-            if (from == to || m_context.theme().reduceMotion())
+            if (from == to || m_parts.theme.reduceMotion())
                 return;
             // The least scrolling that shows the history, eased over 0.25 s.
             bar->setValue(from);
@@ -517,13 +514,13 @@ RoutineEditorPage::RoutineEditorPage(AppContext& context, PaneRoutineEditor& edi
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_controls->setHairline(hairline()); });
-    connect(&context.store(), &RoutineStore::routinesChanged, this, &RoutineEditorPage::followStore);
-    model.absorb(model.routine(context.store()));
+    connect(&parts.store, &RoutineStore::routinesChanged, this, &RoutineEditorPage::followStore);
+    model.absorb(model.routine(parts.store));
 }
 
 qreal RoutineEditorPage::hairline() const
 {
-    const qreal scrolled = m_scroll->verticalScrollBar()->value() / m_context.theme().look().scale;
+    const qreal scrolled = m_scroll->verticalScrollBar()->value() / m_parts.theme.look().scale;
     return std::min(std::max(scrolled / 16.0, 0.0), 1.0);
 }
 
@@ -534,7 +531,7 @@ void RoutineEditorPage::followStore(const QString& agentId)
     const std::optional<QString> id = m_model->routineId();
     if (!id)
         return;
-    const std::optional<QList<Routine>> routines = m_context.store().routines(m_model->agentId());
+    const std::optional<QList<Routine>> routines = m_parts.store.routines(m_model->agentId());
     if (!routines)
         return;
     for (const Routine& routine : *routines) {
@@ -543,7 +540,7 @@ void RoutineEditorPage::followStore(const QString& agentId)
             return;
         }
     }
-    m_context.pane().setRoutineEditor(nullptr);
+    m_parts.pane.setRoutineEditor(nullptr);
 }
 
 void RoutineEditorPage::layoutParts()
@@ -573,7 +570,7 @@ void RoutineControlBar::paintEvent(QPaintEvent*)
     if (m_hairline <= 0)
         return;
     QPainter p(this);
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     p.fillRect(QRectF(0, height() - look.pt(0.5), width(), look.pt(0.5)), look.ink(0.1 * m_hairline));
 }
 

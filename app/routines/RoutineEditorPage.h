@@ -13,17 +13,31 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class Clock;
 class PaneIconButton;
 class PaneRoutineEditor;
+class PaneState;
 class PaneSwitch;
 class PaneTextArea;
 class RoutineButton;
 class RoutineEditing;
+class SidebarLayout;
 class Theme;
 class TriggerCard;
 
 // The bar over the editor: back, the title "Routine", close.
+// The window's models the editor reads: the store the routine lives in,
+// the look, the clock its runs are timed by, and the pane it sits in with
+// the layout the pane closes through.
+struct RoutineParts {
+    AppStore& store;
+    Theme& theme;
+    Clock& clock;
+    PaneState& pane;
+    SidebarLayout& layout;
+};
+
 class RoutineTopBar final : public QWidget {
     Q_OBJECT
 
@@ -52,7 +66,7 @@ class RoutineControlBar final : public QWidget {
     Q_OBJECT
 
 public:
-    RoutineControlBar(AppContext& context, RoutineEditing& model, QWidget* parent = nullptr);
+    RoutineControlBar(Theme& theme, AppStore& store, PaneState& pane, RoutineEditing& model, QWidget* parent = nullptr);
 
     PaneSwitch* activeSwitch() const { return m_switch; }
     RoutineButton* deleteButton() const { return m_delete; }
@@ -69,7 +83,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    PaneState& m_pane;
     QPointer<RoutineEditing> m_model;
     PaneSwitch* m_switch;
     QLabel* m_active;
@@ -110,7 +126,7 @@ class RunHistory final : public QWidget {
     Q_OBJECT
 
 public:
-    RunHistory(AppContext& context, QWidget* parent = nullptr);
+    RunHistory(Theme& theme, Clock& clock, QWidget* parent = nullptr);
 
     void setRuns(const QList<RoutineRun>& runs);
     const QList<RoutineRun>& runs() const { return m_runs; }
@@ -119,7 +135,8 @@ public:
     void rebuild();
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    Clock& m_clock;
     QList<RoutineRun> m_runs;
     QVBoxLayout* m_column;
     QTimer* m_timer;
@@ -148,7 +165,7 @@ class RoutineEditorBody final : public QWidget {
     Q_OBJECT
 
 public:
-    RoutineEditorBody(AppContext& context, RoutineEditing& model, QWidget* parent = nullptr);
+    RoutineEditorBody(const RoutineParts& parts, RoutineEditing& model, QWidget* parent = nullptr);
     ~RoutineEditorBody() override;
 
     RoutineNameField* nameField() const { return m_name; }
@@ -172,7 +189,7 @@ protected:
 private:
     void followRoom();
 
-    AppContext& m_context;
+    RoutineParts m_parts;
     QPointer<RoutineEditing> m_model;
     QVBoxLayout* m_column;
     QLabel* m_failed;
@@ -194,7 +211,7 @@ class RoutineEditorPage final : public QWidget {
     Q_OBJECT
 
 public:
-    RoutineEditorPage(AppContext& context, PaneRoutineEditor& editor, QWidget* parent = nullptr);
+    RoutineEditorPage(const RoutineParts& parts, PaneRoutineEditor& editor, QWidget* parent = nullptr);
 
     RoutineTopBar* topBar() const { return m_top; }
     RoutineControlBar* controlBar() const { return m_controls; }
@@ -210,7 +227,7 @@ private:
     void followStore(const QString& agentId);
     void layoutParts();
 
-    AppContext& m_context;
+    RoutineParts m_parts;
     QPointer<RoutineEditing> m_model;
     RoutineTopBar* m_top;
     RoutineControlBar* m_controls;

@@ -1,6 +1,5 @@
 #include "app/search/ResultList.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/SearchState.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -59,14 +58,15 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
 
 // --- ResultDelegate --------------------------------------------------------------
 
-ResultDelegate::ResultDelegate(AppContext& context, const ResultModel& model, QObject* parent)
-    : QAbstractItemDelegate(parent), m_context(context), m_model(model)
+ResultDelegate::ResultDelegate(Theme& theme, Clock& clock, const SearchState& search, const ResultModel& model,
+                               QObject* parent)
+    : QAbstractItemDelegate(parent), m_theme(theme), m_clock(clock), m_search(search), m_model(model)
 {
 }
 
 ResultRow::Input ResultDelegate::inputFor(int index) const
 {
-    const SearchState& search = m_context.search();
+    const SearchState& search = m_search;
     const SearchState::Listing& listing = m_model.listing();
     ResultRow::Input input;
     input.row = &listing.rows[index];
@@ -76,7 +76,7 @@ ResultRow::Input ResultDelegate::inputFor(int index) const
     input.query = search.query();
     input.tab = listing.tab;
     input.shortcuts = search.modifierHeld();
-    input.now = m_context.clock().now();
+    input.now = m_clock.now();
     return input;
 }
 
@@ -86,7 +86,7 @@ const ResultRow& ResultDelegate::layoutFor(int index, qreal width) const
     std::shared_ptr<ResultRow>& layout = m_layouts[id];
     if (!layout)
         layout = std::make_shared<ResultRow>();
-    layout->prepare(inputFor(index), width, m_context.theme().look());
+    layout->prepare(inputFor(index), width, m_theme.look());
     // Rows come and go with every query; a bound keeps the kept ones few.
     if (m_layouts.size() > 1000) {
         const std::shared_ptr<ResultRow> keep = layout;
@@ -101,7 +101,7 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 {
     if (!index.isValid() || index.row() >= m_model.listing().rows.size())
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QRectF rect = QRectF(option.rect).adjusted(look.pt(resultListSide), look.pt(resultListGap),
                                                       -look.pt(resultListSide), 0);
     const ResultRow& row = layoutFor(index.row(), rect.width());
@@ -110,15 +110,15 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QSize ResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {option.rect.width(), look.px(ResultRow::height + resultListGap)};
 }
 
 // --- ResultList ------------------------------------------------------------------
 
-ResultList::ResultList(AppContext& context, QWidget* parent)
-    : QListView(parent), m_context(context), m_model(new ResultModel(this)),
-      m_delegate(new ResultDelegate(context, *m_model, this))
+ResultList::ResultList(const SearchParts& parts, QWidget* parent)
+    : QListView(parent), m_parts(parts), m_model(new ResultModel(this)),
+      m_delegate(new ResultDelegate(parts.theme, parts.clock, parts.search, *m_model, this))
 {
     setObjectName(QStringLiteral("searchResults"));
     setAccessibleName(tr("Results"));
@@ -136,7 +136,7 @@ ResultList::ResultList(AppContext& context, QWidget* parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    followLook(context.theme(), this, [this](const Look& look) {
+    followLook(parts.theme, this, [this](const Look& look) {
         setViewportMargins(0, 0, 0, look.px(resultListSide));
         verticalScrollBar()->setSingleStep(look.px(ResultRow::height / 2));
         // A thin bar over the card: a rounded thumb, no arrows, no groove.
@@ -188,8 +188,8 @@ void ResultList::mouseMoveEvent(QMouseEvent* event)
 {
     // Hover lights the row and never scrolls.
     const QModelIndex under = indexAt(event->position().toPoint());
-    if (under.isValid() && under.row() != m_context.search().highlight())
-        m_context.search().setHighlight(under.row());
+    if (under.isValid() && under.row() != m_parts.search.highlight())
+        m_parts.search.setHighlight(under.row());
 }
 
 void ResultList::mousePressEvent(QMouseEvent* event)
@@ -211,8 +211,7 @@ void ResultList::mouseReleaseEvent(QMouseEvent* event)
         return;
     // A copy: opening the row closes the palette, which discards this list.
     const Jump::Row row = m_model->listing().rows[pressed];
-    AppContext& context = m_context;
-    context.search().openRow(row, context.store(), context.window(), context.sidebar());
+    m_parts.search.openRow(row, m_parts.store, m_parts.window, m_parts.sidebar);
 }
 
 } // namespace pelmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/search/ResultRow.h"
+#include "app/search/SearchParts.h"
 #include "app/state/SearchState.h"
 
 #include <QAbstractItemDelegate>
@@ -13,7 +14,8 @@
 
 namespace pelmar {
 
-class AppContext;
+class Clock;
+class Theme;
 
 // The palette's rows as a list model over one listing.
 class ResultModel final : public QAbstractListModel {
@@ -39,7 +41,8 @@ class ResultDelegate final : public QAbstractItemDelegate {
     Q_OBJECT
 
 public:
-    ResultDelegate(AppContext& context, const ResultModel& model, QObject* parent = nullptr);
+    ResultDelegate(Theme& theme, Clock& clock, const SearchState& search, const ResultModel& model,
+                   QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -53,7 +56,9 @@ public:
 private:
     ResultRow::Input inputFor(int index) const;
 
-    AppContext& m_context;
+    Theme& m_theme;
+    Clock& m_clock;
+    const SearchState& m_search;
     const ResultModel& m_model;
     int m_lit = 0;
     mutable QHash<QString, std::shared_ptr<ResultRow>> m_layouts;
@@ -65,7 +70,7 @@ class ResultList final : public QListView {
     Q_OBJECT
 
 public:
-    explicit ResultList(AppContext& context, QWidget* parent = nullptr);
+    explicit ResultList(const SearchParts& parts, QWidget* parent = nullptr);
 
     ResultModel& model() const { return *m_model; }
     ResultDelegate& delegate() const { return *m_delegate; }
@@ -80,7 +85,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppContext& m_context;
+    SearchParts m_parts;
     ResultModel* m_model;
     ResultDelegate* m_delegate;
     int m_pressed = -1;

@@ -3,7 +3,6 @@
 #include "app/search/ResultList.h"
 #include "app/search/ResultRow.h"
 #include "app/search/SearchPlaceholders.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -203,12 +202,12 @@ void TabRow::restyle()
 
 // --- SearchPanel -----------------------------------------------------------------
 
-SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_header(new QWidget(this)), m_note(new QLabel(m_header)),
+SearchPanel::SearchPanel(const SearchParts& parts, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_header(new QWidget(this)), m_note(new QLabel(m_header)),
       m_field(new QLineEdit(m_header)),
-      m_tabs(new TabRow(context.theme(), [&context](SearchTab tab) { context.search().chooseTab(tab); }, this)),
-      m_area(new QStackedWidget(this)), m_results(new ResultList(context, m_area)),
-      m_skeleton(new Skeleton(context.theme(), context.sleeper(), m_area)), m_empty(new Empty(context.theme(), m_area))
+      m_tabs(new TabRow(parts.theme, [&search = parts.search](SearchTab tab) { search.chooseTab(tab); }, this)),
+      m_area(new QStackedWidget(this)), m_results(new ResultList(parts, m_area)),
+      m_skeleton(new Skeleton(parts.theme, parts.sleeper, m_area)), m_empty(new Empty(parts.theme, m_area))
 {
     setObjectName(QStringLiteral("searchPanel"));
     setAccessibleName(tr("Search"));
@@ -224,7 +223,7 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
 
     auto* row = new QHBoxLayout(m_header);
     row->setSpacing(10);
-    auto* glyph = new SearchGlyph(context.theme(), m_header);
+    auto* glyph = new SearchGlyph(parts.theme, m_header);
     glyph->setObjectName(QStringLiteral("searchGlyph"));
     row->addWidget(glyph);
     row->addWidget(m_field, 1);
@@ -243,15 +242,15 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
     m_note->hide();
     glyph->setFixedSize(22, 22);
 
-    SearchState& search = context.search();
+    SearchState& search = parts.search;
     m_field->setText(search.query());
     // The field and the state's query are one text.
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_context.search().setQuery(text); });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_parts.search.setQuery(text); });
     connect(&search, &SearchState::queryTextChanged, this, [this] {
-        SearchState& state = m_context.search();
+        SearchState& state = m_parts.search;
         if (m_field->text() != state.query())
             m_field->setText(state.query());
-        state.queryChanged(m_context.store());
+        state.queryChanged(m_parts.store);
     });
     for (auto signal : {&SearchState::tabChanged, &SearchState::globalSearchChanged, &SearchState::orgChartChanged,
                         &SearchState::hasChannelsChanged, &SearchState::messagesChanged, &SearchState::filesChanged,
@@ -264,11 +263,11 @@ SearchPanel::SearchPanel(AppContext& context, QWidget* parent)
     connect(&search, &SearchState::highlightChanged, this, [this] { m_results->setLit(lit()); });
     connect(&search, &SearchState::modifierHeldChanged, this, [this] { m_results->viewport()->update(); });
     connect(&search, &SearchState::focusChanged, this, &SearchPanel::focusSoon);
-    connect(&context.store(), &AppStore::changed, this, &SearchPanel::schedule);
-    connect(&context.window(), &WindowState::selectedChanged, this, &SearchPanel::schedule);
+    connect(&parts.store, &AppStore::changed, this, &SearchPanel::schedule);
+    connect(&parts.window, &WindowState::selectedChanged, this, &SearchPanel::schedule);
     connect(&LinkTitle::shared(), &LinkTitle::titlesChanged, m_results->viewport(), qOverload<>(&QWidget::update));
     connect(&LinkTitle::shared(), &LinkTitle::iconsChanged, m_results->viewport(), qOverload<>(&QWidget::update));
-    connect(&context.theme(), &Theme::lookChanged, this, &SearchPanel::restyle);
+    connect(&parts.theme, &Theme::lookChanged, this, &SearchPanel::restyle);
     restyle();
     refresh();
     // The opening that makes the card bumps the focus counter next, which
@@ -293,7 +292,7 @@ qreal SearchPanel::listHeight(qreal windowHeight)
 
 void SearchPanel::setGeometryFor(const QSize& window)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const int width = look.px(cardWidth(window.width() / look.scale));
     m_listHeight = listHeight(window.height() / look.scale);
     m_area->setFixedHeight(look.px(m_listHeight));
@@ -305,7 +304,7 @@ void SearchPanel::setGeometryFor(const QSize& window)
 
 void SearchPanel::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     auto* row = static_cast<QHBoxLayout*>(m_header->layout());
     row->setContentsMargins(look.px(20), look.px(16), look.px(20), look.px(16));
     row->setSpacing(look.px(10));
@@ -343,14 +342,14 @@ int SearchPanel::lit() const
     const qsizetype count = m_listing.rows.size();
     if (count == 0)
         return 0;
-    return int(std::min<qsizetype>(count - 1, std::max(m_context.search().highlight(), 0)));
+    return int(std::min<qsizetype>(count - 1, std::max(m_parts.search.highlight(), 0)));
 }
 
 void SearchPanel::refresh()
 {
     m_scheduled = false;
-    SearchState& search = m_context.search();
-    m_listing = search.listing(m_context.store(), m_context.window());
+    SearchState& search = m_parts.search;
+    m_listing = search.listing(m_parts.store, m_parts.window);
     m_tabs->present(m_listing.tabs, m_listing.tab);
     const bool unavailable = m_listing.settled == Jump::Settled::Unavailable;
     m_note->setVisible(unavailable && !m_listing.rows.isEmpty());
@@ -380,12 +379,12 @@ void SearchPanel::focusSoon()
     if (m_focusTask)
         m_focusTask->cancel();
     m_focusTask = CancelToken();
-    runDetached(searchPanelFocus(QPointer<QLineEdit>(m_field), &m_context.sleeper(), *m_focusTask));
+    runDetached(searchPanelFocus(QPointer<QLineEdit>(m_field), &m_parts.sleeper, *m_focusTask));
 }
 
 void SearchPanel::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.pt(24);
@@ -446,8 +445,8 @@ private:
     qreal m_shown = 0;
 };
 
-SearchLayer::SearchLayer(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_fade(new QVariantAnimation(this))
+SearchLayer::SearchLayer(const SearchParts& parts, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("searchLayer"));
     m_fade->setDuration(120);
@@ -461,15 +460,15 @@ SearchLayer::SearchLayer(AppContext& context, QWidget* parent)
         update();
     });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        if (!m_context.search().isOpen()) {
+        if (!m_parts.search.isOpen()) {
             discardPanel();
             QWidget::setVisible(false);
         } else if (m_panel) {
             m_panel->setGraphicsEffect(nullptr);
         }
     });
-    connect(&context.search(), &SearchState::isOpenChanged, this, &SearchLayer::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&parts.search, &SearchState::isOpenChanged, this, &SearchLayer::follow);
+    connect(&parts.theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     follow();
 }
 
@@ -477,13 +476,13 @@ SearchLayer::~SearchLayer() = default;
 
 void SearchLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && (m_context.search().isOpen() || m_fade->state() == QAbstractAnimation::Running));
+    QWidget::setVisible(visible && (m_parts.search.isOpen() || m_fade->state() == QAbstractAnimation::Running));
 }
 
 void SearchLayer::follow()
 {
-    const bool open = m_context.search().isOpen();
-    const bool still = m_context.theme().reduceMotion();
+    const bool open = m_parts.search.isOpen();
+    const bool still = m_parts.theme.reduceMotion();
     m_fade->stop();
     if (open) {
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -491,14 +490,14 @@ void SearchLayer::follow()
         if (m_leaving)
             discardPanel();
         if (!m_panel) {
-            m_panel = new SearchPanel(m_context, this);
+            m_panel = new SearchPanel(m_parts, this);
             m_panel->setGeometryFor(size());
             // A press of any button on the dim closes the palette.
             auto* outside = new OutsideClickCatcher(
                 m_panel,
                 [this] {
-                    if (m_context.search().isOpen())
-                        m_context.search().close();
+                    if (m_parts.search.isOpen())
+                        m_parts.search.close();
                 },
                 true);
             outside->setBackdrop(this);
@@ -563,7 +562,7 @@ void SearchLayer::paintEvent(QPaintEvent*)
 {
     if (m_shown <= 0)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(this);
     painter.setOpacity(m_shown);
     painter.fillRect(rect(), look.searchDim());

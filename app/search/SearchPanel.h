@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/search/SearchParts.h"
 #include "app/state/SearchState.h"
 #include "core/base/CancelToken.h"
 
@@ -19,7 +20,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class Empty;
 class ResultList;
 class Skeleton;
@@ -80,7 +80,7 @@ class SearchPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    SearchPanel(AppContext& context, QWidget* parent = nullptr);
+    SearchPanel(const SearchParts& parts, QWidget* parent = nullptr);
     ~SearchPanel() override;
 
     // The card's width and the result area's height, in points, for a window.
@@ -112,7 +112,7 @@ private:
     void focusSoon();
     void restyle();
 
-    AppContext& m_context;
+    SearchParts m_parts;
     SearchState::Listing m_listing;
     QWidget* m_header;
     QLabel* m_note;
@@ -135,7 +135,7 @@ class SearchLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    SearchLayer(AppContext& context, QWidget* parent = nullptr);
+    SearchLayer(const SearchParts& parts, QWidget* parent = nullptr);
     ~SearchLayer() override;
 
     SearchPanel* panel() const { return m_panel; }
@@ -150,7 +150,7 @@ private:
     void follow();
     void discardPanel();
 
-    AppContext& m_context;
+    SearchParts m_parts;
     QPointer<SearchPanel> m_panel;
     QVariantAnimation* m_fade;
     qreal m_shown = 0;

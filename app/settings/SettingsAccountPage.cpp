@@ -1,7 +1,6 @@
 #include "app/settings/SettingsAccountPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -81,10 +80,10 @@ void SettingsFieldBox::paintEvent(QPaintEvent*)
 
 // ---- Name -------------------------------------------------------------------
 
-NameLine::NameLine(AppContext& context, std::function<void(std::optional<QString>)> problem, QWidget* parent)
-    : QWidget(parent), m_context(context), m_problem(std::move(problem))
+NameLine::NameLine(Theme& theme, AppStore& store, std::function<void(std::optional<QString>)> problem,
+                   QWidget* parent)
+    : QWidget(parent), m_store(store), m_problem(std::move(problem))
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* line = new SettingsLine(theme, tr("Name"));
@@ -109,12 +108,12 @@ NameLine::NameLine(AppContext& context, std::function<void(std::optional<QString
     m_field->setText(currentName());
     // Return and the loss of the keyboard both end an edit.
     connect(m_field, &QLineEdit::editingFinished, this, &NameLine::commit);
-    connect(&context.store(), &AppStore::accountChanged, this, &NameLine::followAccount);
+    connect(&store, &AppStore::accountChanged, this, &NameLine::followAccount);
 }
 
 QString NameLine::currentName() const
 {
-    const std::optional<Account>& account = m_context.store().account();
+    const std::optional<Account>& account = m_store.account();
     return account ? account->name : QString();
 }
 
@@ -145,7 +144,7 @@ void NameLine::commit()
     setSaving(true);
     if (m_problem)
         m_problem(std::nullopt);
-    runDetached(save(QPointer<NameLine>(this), &m_context.store(), cleaned, current));
+    runDetached(save(QPointer<NameLine>(this), &m_store, cleaned, current));
 }
 
 QCoro::Task<> NameLine::save(QPointer<NameLine> self, AppStore* store, QString cleaned, QString current)
@@ -155,7 +154,7 @@ QCoro::Task<> NameLine::save(QPointer<NameLine> self, AppStore* store, QString c
     if (!self)
         co_return;
     self->setSaving(false);
-    const std::optional<Account>& account = self->m_context.store().account();
+    const std::optional<Account>& account = self->m_store.account();
     self->m_field->setText(account ? account->name : current);
     if (self->m_problem)
         self->m_problem(result);
@@ -163,10 +162,9 @@ QCoro::Task<> NameLine::save(QPointer<NameLine> self, AppStore* store, QString c
 
 // ---- Password ---------------------------------------------------------------
 
-PasswordForm::PasswordForm(AppContext& context, std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_context(context), m_done(std::move(done))
+PasswordForm::PasswordForm(Theme& theme, AppStore& store, std::function<void()> done, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_done(std::move(done))
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     m_password = new QLineEdit;
     m_again = new QLineEdit;
@@ -200,9 +198,9 @@ PasswordForm::PasswordForm(AppContext& context, std::function<void()> done, QWid
         m_spinner->setColour(SettingsColours::text(look, 0.6));
         follow();
     });
-    connect(&context.store(), &AppStore::accountChanged, this, &PasswordForm::follow);
+    connect(&store, &AppStore::accountChanged, this, &PasswordForm::follow);
     // Asked each time the form comes into view.
-    runDetached(askHasPassword(QPointer<PasswordForm>(this), &context.store()));
+    runDetached(askHasPassword(QPointer<PasswordForm>(this), &store));
 }
 
 PasswordForm::~PasswordForm()
@@ -224,7 +222,7 @@ bool PasswordForm::canSave() const
 
 void PasswordForm::follow()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const bool has = m_hasPassword == true;
     m_password->setPlaceholderText(has ? tr("New password") : tr("Password"));
     m_button->setText(has ? tr("Change Password") : tr("Set Password"));
@@ -237,7 +235,7 @@ void PasswordForm::follow()
     } else if (mismatch()) {
         text = tr("The two don't match.");
     } else {
-        const std::optional<Account>& account = m_context.store().account();
+        const std::optional<Account>& account = m_store.account();
         const QString email = account && !account->email.isEmpty() ? account->email : tr("your email");
         text = tr("At least %1 characters. You'll sign in with %2 and this password.").arg(minimumLength).arg(email);
         alarming = false;
@@ -254,7 +252,7 @@ void PasswordForm::submit()
     m_problem.reset();
     m_spinner->show();
     follow();
-    runDetached(save(QPointer<PasswordForm>(this), &m_context.store(), m_password->text()));
+    runDetached(save(QPointer<PasswordForm>(this), &m_store, m_password->text()));
 }
 
 QCoro::Task<> PasswordForm::askHasPassword(QPointer<PasswordForm> self, AppStore* store)
@@ -289,7 +287,7 @@ QCoro::Task<> PasswordForm::save(QPointer<PasswordForm> self, AppStore* store, Q
 void PasswordForm::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    SettingsDivider::paint(painter, rect(), m_context.theme().look());
+    SettingsDivider::paint(painter, rect(), m_theme.look());
 }
 
 // ---- E-mail -----------------------------------------------------------------
@@ -351,15 +349,15 @@ void EmailRow::paintEvent(QPaintEvent*)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsAccountPage::SettingsAccountPage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SettingsAccountPage::SettingsAccountPage(Theme& theme, AppStore& store, Pictures& pictures, Sleeper& sleeper,
+                                         QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_sleeper(sleeper)
 {
-    Theme& theme = context.theme();
-    AppStore& store = context.store();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    m_face = new SettingsAccountFace(theme, store, context.pictures(), 44, this);
+    m_face = new SettingsAccountFace(theme, store, pictures, 44, this);
     header->addWidget(m_face);
     auto* names = new QVBoxLayout;
     m_nameTitle = new QLabel(this);
@@ -373,7 +371,7 @@ SettingsAccountPage::SettingsAccountPage(AppContext& context, QWidget* parent) :
 
     m_nameGroup = new SettingsGroup(theme, std::nullopt, this);
     QPointer<SettingsAccountPage> self(this);
-    m_nameLine = new NameLine(context, [self](std::optional<QString> problem) {
+    m_nameLine = new NameLine(theme, store, [self](std::optional<QString> problem) {
         if (self)
             self->setNameProblem(problem);
     });
@@ -403,7 +401,7 @@ SettingsAccountPage::SettingsAccountPage(AppContext& context, QWidget* parent) :
 
 void SettingsAccountPage::followAccount()
 {
-    const std::optional<Account>& account = m_context.store().account();
+    const std::optional<Account>& account = m_store.account();
     const AccountDisplay display(account ? std::optional<QString>(account->name) : std::nullopt,
                                  account ? std::optional<QString>(account->email) : std::nullopt);
     m_nameTitle->setText(display.title());
@@ -417,7 +415,7 @@ void SettingsAccountPage::followAccount()
             m_emailRow = nullptr;
         }
     } else if (!m_emailRow) {
-        m_emailRow = new EmailRow(m_context.theme(), email);
+        m_emailRow = new EmailRow(m_theme, email);
         m_mailGroup->card()->insertRow(0, m_emailRow);
         connect(m_emailRow, &QAbstractButton::clicked, this, [this] {
             if (m_emailRow)
@@ -434,7 +432,7 @@ void SettingsAccountPage::setNameProblem(const std::optional<QString>& problem)
 {
     m_nameProblem = problem;
     if (problem)
-        m_nameGroup->setFooter(*problem, m_context.theme().look().danger());
+        m_nameGroup->setFooter(*problem, m_theme.look().danger());
     else
         m_nameGroup->setFooter(tr("Your agents call you by this name."));
 }
@@ -451,7 +449,7 @@ void SettingsAccountPage::setChangingPassword(bool changing)
         return;
     }
     QPointer<SettingsAccountPage> self(this);
-    m_form = new PasswordForm(m_context, [self] {
+    m_form = new PasswordForm(m_theme, m_store, [self] {
         if (self)
             self->setChangingPassword(false);
     });
@@ -469,13 +467,13 @@ void SettingsAccountPage::copyEmail(const QString& email)
 {
     QApplication::clipboard()->setText(email);
     setCopied(true);
-    runDetached(settleCopy(QPointer<SettingsAccountPage>(this), &m_context));
+    runDetached(settleCopy(QPointer<SettingsAccountPage>(this), &m_sleeper));
 }
 
-QCoro::Task<> SettingsAccountPage::settleCopy(QPointer<SettingsAccountPage> self, AppContext* context)
+QCoro::Task<> SettingsAccountPage::settleCopy(QPointer<SettingsAccountPage> self, Sleeper* sleeper)
 {
     try {
-        auto waiting = context->sleeper().sleep(std::chrono::milliseconds(1200));
+        auto waiting = sleeper->sleep(std::chrono::milliseconds(1200));
         co_await std::move(waiting);
     } catch (...) {
         co_return;

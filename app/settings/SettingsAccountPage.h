@@ -14,12 +14,13 @@ class QLineEdit;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
+class Pictures;
 class SettingsAccountFace;
 class SettingsGroup;
 class SettingsLinkRow;
 class SettingsPill;
+class Sleeper;
 class Spinner;
 class Theme;
 
@@ -50,7 +51,8 @@ class NameLine : public QWidget {
     Q_OBJECT
 
 public:
-    NameLine(AppContext& context, std::function<void(std::optional<QString>)> problem, QWidget* parent = nullptr);
+    NameLine(Theme& theme, AppStore& store, std::function<void(std::optional<QString>)> problem,
+             QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     bool isSaving() const { return m_saving; }
@@ -63,7 +65,7 @@ private:
     void followAccount();
     void setSaving(bool saving);
 
-    AppContext& m_context;
+    AppStore& m_store;
     std::function<void(std::optional<QString>)> m_problem;
     QLineEdit* m_field = nullptr;
     Spinner* m_spinner = nullptr;
@@ -77,7 +79,7 @@ class PasswordForm : public QWidget {
     Q_OBJECT
 
 public:
-    PasswordForm(AppContext& context, std::function<void()> done, QWidget* parent = nullptr);
+    PasswordForm(Theme& theme, AppStore& store, std::function<void()> done, QWidget* parent = nullptr);
     ~PasswordForm() override;
 
     QLineEdit* passwordField() const { return m_password; }
@@ -100,7 +102,8 @@ private:
     static QCoro::Task<> save(QPointer<PasswordForm> self, AppStore* store, QString password);
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     std::function<void()> m_done;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_again = nullptr;
@@ -140,7 +143,7 @@ class SettingsAccountPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsAccountPage(AppContext& context, QWidget* parent = nullptr);
+    SettingsAccountPage(Theme& theme, AppStore& store, Pictures& pictures, Sleeper& sleeper, QWidget* parent = nullptr);
 
     SettingsAccountFace* face() const { return m_face; }
     QLabel* nameTitle() const { return m_nameTitle; }
@@ -155,12 +158,14 @@ public:
     void setChangingPassword(bool changing);
 
 private:
-    static QCoro::Task<> settleCopy(QPointer<SettingsAccountPage> self, AppContext* context);
+    static QCoro::Task<> settleCopy(QPointer<SettingsAccountPage> self, Sleeper* sleeper);
     void followAccount();
     void setNameProblem(const std::optional<QString>& problem);
     void setCopied(bool copied);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    Sleeper& m_sleeper;
     SettingsAccountFace* m_face = nullptr;
     QLabel* m_nameTitle = nullptr;
     QLabel* m_secondary = nullptr;

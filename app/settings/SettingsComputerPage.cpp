@@ -2,7 +2,6 @@
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
-#include "app/state/AppContext.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -98,10 +97,9 @@ AgentsComputerGroup::Rows AgentsComputerGroup::rows(const Facts& facts)
     return rows;
 }
 
-AgentsComputerGroup::AgentsComputerGroup(AppContext& context, Ask ask, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ask(std::move(ask))
+AgentsComputerGroup::AgentsComputerGroup(Theme& theme, AppStore& store, Ask ask, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_ask(std::move(ask))
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, tr("Agents' Computer"), this);
@@ -137,7 +135,7 @@ AgentsComputerGroup::AgentsComputerGroup(AppContext& context, Ask ask, QWidget* 
     versionStack->addWidget(m_update);
     m_version->setTrailing(versionTrailing);
     m_group->addRow(m_version);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_context.store().rebuild().cancelQueuedUpdate(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_store.rebuild().cancelQueuedUpdate(); });
     connect(m_update, &QAbstractButton::clicked, this, [this] {
         if (m_ask)
             m_ask(ComputerAsk{ComputerAsk::Kind::update, false});
@@ -162,7 +160,6 @@ AgentsComputerGroup::AgentsComputerGroup(AppContext& context, Ask ask, QWidget* 
         refresh();
     });
 
-    AppStore& store = context.store();
     RebuildDriver& driver = store.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::pendingKindChanged,
                         &RebuildDriver::isUpdateQueuedChanged, &RebuildDriver::errorChanged,
@@ -182,7 +179,7 @@ AgentsComputerGroup::AgentsComputerGroup(AppContext& context, Ask ask, QWidget* 
 
 AgentsComputerGroup::Facts AgentsComputerGroup::facts() const
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_store;
     const RebuildDriver& driver = store.rebuild();
     Facts facts;
     facts.lockKind = driver.lock().kind;
@@ -199,7 +196,7 @@ AgentsComputerGroup::Facts AgentsComputerGroup::facts() const
 
 void AgentsComputerGroup::refresh()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_rows = rows(facts());
 
     m_dot->setVisible(m_rows.status == Status::connected);
@@ -226,7 +223,7 @@ void AgentsComputerGroup::refresh()
 
     m_recover->setDisabled(m_rows.recoverDisabled);
 
-    const std::optional<QString> error = m_context.store().rebuild().error();
+    const std::optional<QString> error = m_store.rebuild().error();
     m_group->setFooter(error, look.danger());
     if (QWidget* trailing = m_version->trailing())
         trailing->adjustSize();
@@ -248,11 +245,10 @@ QList<LocalToolPermission> YourComputerGroup::refused(std::optional<LocalToolPer
     return refused;
 }
 
-YourComputerGroup::YourComputerGroup(AppContext& context, GeneralSettingsModel& model, DesktopLocalPermission& local,
-                                     QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(model), m_local(local)
+YourComputerGroup::YourComputerGroup(Theme& theme, AppStore& store, QSettings& settings, GeneralSettingsModel& model,
+                                     DesktopLocalPermission& local, QWidget* parent)
+    : QWidget(parent), m_store(store), m_settings(settings), m_model(model), m_local(local)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, tr("Your Computer"), this);
@@ -304,12 +300,12 @@ void YourComputerGroup::pick(LocalToolPermission choice)
         return;
     if (refused(m_model.ceiling(), m_local.alwaysBlockedReason().has_value()).contains(choice))
         return;
-    m_model.choosePermission(choice, m_context.store());
+    m_model.choosePermission(choice, m_store);
 }
 
 void YourComputerGroup::followKeys()
 {
-    m_keys->setOn(GeneralSettingsModel::webauthnProxyEnabled(m_context.settings()));
+    m_keys->setOn(GeneralSettingsModel::webauthnProxyEnabled(m_settings));
     m_keys->setDisabled(m_keysPending);
 }
 
@@ -320,10 +316,10 @@ void YourComputerGroup::setSecurityKeys(bool on)
         followKeys();
         return;
     }
-    GeneralSettingsModel::setWebauthnProxyEnabled(m_context.settings(), on);
+    GeneralSettingsModel::setWebauthnProxyEnabled(m_settings, on);
     m_keysPending = true;
     followKeys();
-    runDetached(sendKeys(QPointer<YourComputerGroup>(this), &m_context.store(), on));
+    runDetached(sendKeys(QPointer<YourComputerGroup>(this), &m_store, on));
 }
 
 QCoro::Task<> YourComputerGroup::sendKeys(QPointer<YourComputerGroup> self, AppStore* store, bool on)
@@ -358,29 +354,29 @@ void YourComputerGroup::forget()
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsComputerPage::SettingsComputerPage(AppContext& context, QWidget* parent)
-    : SettingsComputerPage(context, Setup{}, parent)
+SettingsComputerPage::SettingsComputerPage(const Parts& parts, QWidget* parent)
+    : SettingsComputerPage(parts, Setup{}, parent)
 {
 }
 
-SettingsComputerPage::SettingsComputerPage(AppContext& context, Setup setup, QWidget* parent)
-    : QWidget(parent), m_context(context)
+SettingsComputerPage::SettingsComputerPage(const Parts& parts, Setup setup, QWidget* parent) : QWidget(parent)
 {
-    Theme& theme = context.theme();
-    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(context);
+    Theme& theme = parts.theme;
+    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(parts.services);
     m_model = new GeneralSettingsModel(local, std::nullopt, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_agents = new AgentsComputerGroup(
-        context, [this](const ComputerAsk& ask) { m_context.window().setComputerAsk(ask); }, this);
-    m_yours = new YourComputerGroup(context, *m_model, local, this);
+        parts.theme, parts.store, [&window = parts.window](const ComputerAsk& ask) { window.setComputerAsk(ask); },
+        this);
+    m_yours = new YourComputerGroup(parts.theme, parts.store, parts.settings, *m_model, local, this);
     column->addWidget(m_agents);
     column->addWidget(m_yours);
     column->addStretch(1);
     followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(22)); });
 
-    runDetached(m_model->load(context.store()));
+    runDetached(m_model->load(parts.store));
 }
 
 } // namespace pelmar

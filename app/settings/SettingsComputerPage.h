@@ -16,12 +16,13 @@
 #include <qcorotask.h>
 
 class QLabel;
+class QSettings;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class DesktopLocalPermission;
+class DesktopServices;
 class GeneralSettingsModel;
 class SettingsActionRow;
 class SettingsGroup;
@@ -30,6 +31,8 @@ class SettingsMenu;
 class SettingsPill;
 class SettingsSwitch;
 class Spinner;
+class Theme;
+class WindowState;
 
 // The agents' cloud computer: how it is connected, its version or the
 // update on offer, and recovery. The update and the recovery are only
@@ -68,7 +71,7 @@ public:
     static Rows rows(const Facts& facts);
 
     using Ask = std::function<void(const ComputerAsk&)>;
-    AgentsComputerGroup(AppContext& context, Ask ask, QWidget* parent = nullptr);
+    AgentsComputerGroup(Theme& theme, AppStore& store, Ask ask, QWidget* parent = nullptr);
 
     Facts facts() const;
     const Rows& shown() const { return m_rows; }
@@ -86,7 +89,8 @@ public:
 private:
     void refresh();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     Ask m_ask;
     Rows m_rows;
     SettingsGroup* m_group = nullptr;
@@ -109,8 +113,8 @@ class YourComputerGroup : public QWidget {
     Q_OBJECT
 
 public:
-    YourComputerGroup(AppContext& context, GeneralSettingsModel& model, DesktopLocalPermission& local,
-                      QWidget* parent = nullptr);
+    YourComputerGroup(Theme& theme, AppStore& store, QSettings& settings, GeneralSettingsModel& model,
+                      DesktopLocalPermission& local, QWidget* parent = nullptr);
 
     // The choices the menu offers but refuses: those looser than the
     // ceiling, and "Always allow" while the team's limit is unknown.
@@ -132,7 +136,8 @@ private:
     void followKeys();
     static QCoro::Task<> sendKeys(QPointer<YourComputerGroup> self, AppStore* store, bool on);
 
-    AppContext& m_context;
+    AppStore& m_store;
+    QSettings& m_settings;
     GeneralSettingsModel& m_model;
     DesktopLocalPermission& m_local;
     SettingsGroup* m_group = nullptr;
@@ -153,15 +158,24 @@ public:
         DesktopLocalPermission* local = nullptr;
     };
 
-    explicit SettingsComputerPage(AppContext& context, QWidget* parent = nullptr);
-    SettingsComputerPage(AppContext& context, Setup setup, QWidget* parent = nullptr);
+    // The window's models the page and its groups read; the desktop's
+    // services, when the application made them, hold its local permission.
+    struct Parts {
+        AppStore& store;
+        Theme& theme;
+        WindowState& window;
+        QSettings& settings;
+        DesktopServices* services = nullptr;
+    };
+
+    explicit SettingsComputerPage(const Parts& parts, QWidget* parent = nullptr);
+    SettingsComputerPage(const Parts& parts, Setup setup, QWidget* parent = nullptr);
 
     GeneralSettingsModel& model() const { return *m_model; }
     AgentsComputerGroup* agentsGroup() const { return m_agents; }
     YourComputerGroup* yourGroup() const { return m_yours; }
 
 private:
-    AppContext& m_context;
     GeneralSettingsModel* m_model = nullptr;
     AgentsComputerGroup* m_agents = nullptr;
     YourComputerGroup* m_yours = nullptr;

@@ -1,7 +1,6 @@
 #include "app/settings/SettingsGeneralPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/state/SettingsState.h"
@@ -32,9 +31,9 @@
 
 namespace pelmar {
 
-DesktopLocalPermission& settingsLocalPermission(AppContext& context)
+DesktopLocalPermission& settingsLocalPermission(DesktopServices* services)
 {
-    return context.services() ? context.services()->permission() : DesktopLocalPermission::shared();
+    return services ? services->permission() : DesktopLocalPermission::shared();
 }
 
 // ---- Account row ------------------------------------------------------------
@@ -134,12 +133,12 @@ QStringList LanguageGroup::relaunchArguments(const QStringList& arguments, qint6
     return next;
 }
 
-LanguageGroup::LanguageGroup(AppContext& context, Starter starter, std::function<void()> quit, QWidget* parent)
-    : QWidget(parent), m_context(context), m_starter(std::move(starter)), m_quit(std::move(quit))
+LanguageGroup::LanguageGroup(Theme& theme, QSettings& settings, Starter starter, std::function<void()> quit,
+                             QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_starter(std::move(starter)), m_quit(std::move(quit))
 {
-    Theme& theme = context.theme();
-    launchChoice(context.settings());
-    m_chosen = GeneralSettingsModel::languageChoice(context.settings());
+    launchChoice(settings);
+    m_chosen = GeneralSettingsModel::languageChoice(settings);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, std::nullopt, this);
@@ -161,7 +160,7 @@ LanguageGroup::LanguageGroup(AppContext& context, Starter starter, std::function
 
 void LanguageGroup::choose(const QString& code)
 {
-    GeneralSettingsModel::setLanguageChoice(m_context.settings(), code);
+    GeneralSettingsModel::setLanguageChoice(m_settings, code);
     m_chosen = code;
     follow();
 }
@@ -169,7 +168,7 @@ void LanguageGroup::choose(const QString& code)
 void LanguageGroup::follow()
 {
     m_menu->setValue(m_chosen);
-    const bool note = m_chosen != launchChoice(m_context.settings());
+    const bool note = m_chosen != launchChoice(m_settings);
     m_relaunch->setVisible(note);
     m_group->setFooter(note ? std::optional<QString>(tr("Relaunch Pelmar to use it.")) : std::nullopt);
 }
@@ -199,9 +198,8 @@ QString AppearanceGroup::shownTheme(const QString& stored)
     return QStringLiteral("system");
 }
 
-AppearanceGroup::AppearanceGroup(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+AppearanceGroup::AppearanceGroup(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(theme, tr("Appearance"), this);
@@ -217,28 +215,28 @@ AppearanceGroup::AppearanceGroup(AppContext& context, QWidget* parent) : QWidget
     connect(m_picker, &SettingsSymbolPicker::picked, this, [this](const QVariant& value) {
         m_picker->setValue(value);
         // Stores, fades the windows over (unless motion is reduced) and applies.
-        m_context.theme().setChoice(value.toString());
+        m_theme.setChoice(value.toString());
     });
 
     m_reduceMotion = new SettingsSwitch(theme, tr("Reduce Motion"));
     m_reduceMotion->setDivided(true);
     m_reduceMotion->setOn(theme.reduceMotion());
     group->addRow(m_reduceMotion);
-    connect(m_reduceMotion, &SettingsSwitch::flipped, this, [this](bool on) { m_context.theme().setReduceMotion(on); });
+    connect(m_reduceMotion, &SettingsSwitch::flipped, this, [this](bool on) { m_theme.setReduceMotion(on); });
     // The rows follow the settings whoever changes them (the palette's
     // theme commands among others).
     connect(&theme, &Theme::choiceChanged, this,
-            [this] { m_picker->setValue(shownTheme(m_context.theme().choice())); });
+            [this] { m_picker->setValue(shownTheme(m_theme.choice())); });
     connect(&theme, &Theme::reduceMotionChanged, this,
-            [this] { m_reduceMotion->setOn(m_context.theme().reduceMotion()); });
+            [this] { m_reduceMotion->setOn(m_theme.reduceMotion()); });
 }
 
 // ---- Time zone --------------------------------------------------------------
 
-TimeZoneGroup::TimeZoneGroup(AppContext& context, GeneralSettingsModel& model, QWidget* parent)
-    : QWidget(parent), m_context(context), m_model(model)
+TimeZoneGroup::TimeZoneGroup(Theme& theme, AppStore& store, Clock& clock, GeneralSettingsModel& model,
+                             QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_clock(clock), m_model(model)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, tr("Time Zone"), this);
@@ -249,7 +247,7 @@ TimeZoneGroup::TimeZoneGroup(AppContext& context, GeneralSettingsModel& model, Q
         // The switch shows the model, not the click.
         m_automatic->setOn(!m_model.zoneOverride().has_value());
         m_model.setZoneOverride(on ? std::nullopt : std::optional<QString>(m_model.detectedZone()),
-                                m_context.store());
+                                m_store);
     });
     m_line = new SettingsLine(theme, tr("Time Zone"));
     m_line->setDivided(true);
@@ -288,7 +286,7 @@ void TimeZoneGroup::follow()
     m_zoneButton->setEnabled(!locked);
     m_zoneButton->updateGeometry();
     if (m_model.hostRead().failed)
-        m_group->setFooter(L10n::string("Couldn't load your settings"), m_context.theme().look().danger());
+        m_group->setFooter(L10n::string("Couldn't load your settings"), m_theme.look().danger());
     else
         m_group->setFooter(tr("Your agents keep this time zone for routines and reminders."));
 }
@@ -303,11 +301,11 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
     choices.removeAll(QString::fromUtf16(TimeZoneChoices::automatic));
     const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
     const QList<std::optional<QString>> times =
-        TimeZoneChoices::clockTimes(choices, m_context.clock().now(), clockLocale());
+        TimeZoneChoices::clockTimes(choices, m_clock.now(), clockLocale());
 
     auto* menu = new QMenu(parent);
     menu->setTitle(tr("Time Zone"));
-    menu->setMinimumWidth(m_context.theme().look().px(360));
+    menu->setMinimumWidth(m_theme.look().px(360));
     QPointer<TimeZoneGroup> self(const_cast<TimeZoneGroup*>(this));
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const QString& zone = choices.at(i);
@@ -348,21 +346,21 @@ void TimeZoneGroup::pickZone(const QString& zone)
     const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
     if (zone == current)
         return;
-    m_model.setZoneOverride(zone, m_context.store());
+    m_model.setZoneOverride(zone, m_store);
 }
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsGeneralPage::SettingsGeneralPage(AppContext& context, QWidget* parent)
-    : SettingsGeneralPage(context, Setup{}, parent)
+SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, QWidget* parent)
+    : SettingsGeneralPage(parts, Setup{}, parent)
 {
 }
 
-SettingsGeneralPage::SettingsGeneralPage(AppContext& context, Setup setup, QWidget* parent)
-    : QWidget(parent), m_context(context)
+SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, Setup setup, QWidget* parent)
+    : QWidget(parent), m_store(parts.store), m_settingsState(parts.settingsState)
 {
-    Theme& theme = context.theme();
-    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(context);
+    Theme& theme = parts.theme;
+    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(parts.services);
     m_model = new GeneralSettingsModel(local, setup.detectedZone, this);
 
     auto* column = new QVBoxLayout(this);
@@ -371,10 +369,10 @@ SettingsGeneralPage::SettingsGeneralPage(AppContext& context, Setup setup, QWidg
     m_accountRow = new AccountRow(theme);
     accountGroup->addRow(m_accountRow);
     connect(m_accountRow, &QAbstractButton::clicked, this,
-            [this] { m_context.settingsState().setPage(SettingsState::Page::account); });
-    m_language = new LanguageGroup(context, setup.starter, setup.quit, this);
-    m_appearance = new AppearanceGroup(context, this);
-    m_timeZone = new TimeZoneGroup(context, *m_model, this);
+            [this] { m_settingsState.setPage(SettingsState::Page::account); });
+    m_language = new LanguageGroup(parts.theme, parts.settings, setup.starter, setup.quit, this);
+    m_appearance = new AppearanceGroup(parts.theme, this);
+    m_timeZone = new TimeZoneGroup(parts.theme, parts.store, parts.clock, *m_model, this);
     column->addWidget(accountGroup);
     column->addWidget(m_language);
     column->addWidget(m_appearance);
@@ -382,12 +380,12 @@ SettingsGeneralPage::SettingsGeneralPage(AppContext& context, Setup setup, QWidg
     column->addStretch(1);
     followLook(theme, this, [column](const Look& look) { column->setSpacing(look.px(22)); });
 
-    AppStore& store = context.store();
+    AppStore& store = parts.store;
     runDetached(m_model->load(store));
     // A first read that failed or never ran is tried again once the
     // connection is live.
     connect(&store, &AppStore::isLiveChanged, this, [this] {
-        AppStore& store = m_context.store();
+        AppStore& store = m_store;
         if (store.isLive() && !m_model->hostRead().loaded)
             runDetached(m_model->load(store));
     });

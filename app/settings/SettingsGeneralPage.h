@@ -14,14 +14,17 @@ class QSettings;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class Clock;
 class DesktopLocalPermission;
+class DesktopServices;
 class GeneralSettingsModel;
 class SettingsActionRow;
 class SettingsGroup;
 class SettingsLine;
 class SettingsMenu;
 class SettingsMenuButton;
+class SettingsState;
 class SettingsSwitch;
 class SettingsSymbolPicker;
 class Theme;
@@ -50,7 +53,8 @@ public:
     // Starts a new instance of the application; whether it started.
     using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
 
-    LanguageGroup(AppContext& context, Starter starter, std::function<void()> quit, QWidget* parent = nullptr);
+    LanguageGroup(Theme& theme, QSettings& settings, Starter starter, std::function<void()> quit,
+                  QWidget* parent = nullptr);
 
     // The language this process runs in, fixed at the first look.
     static QString launchChoice(const QSettings& settings);
@@ -67,7 +71,7 @@ private:
     void choose(const QString& code);
     void follow();
 
-    AppContext& m_context;
+    QSettings& m_settings;
     Starter m_starter;
     std::function<void()> m_quit;
     QString m_chosen;
@@ -81,7 +85,7 @@ class AppearanceGroup : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AppearanceGroup(AppContext& context, QWidget* parent = nullptr);
+    explicit AppearanceGroup(Theme& theme, QWidget* parent = nullptr);
 
     SettingsSymbolPicker* picker() const { return m_picker; }
     SettingsSwitch* reduceMotion() const { return m_reduceMotion; }
@@ -89,7 +93,7 @@ public:
     static QString shownTheme(const QString& stored);
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     SettingsSymbolPicker* m_picker = nullptr;
     SettingsSwitch* m_reduceMotion = nullptr;
 };
@@ -100,7 +104,7 @@ class TimeZoneGroup : public QWidget {
     Q_OBJECT
 
 public:
-    TimeZoneGroup(AppContext& context, GeneralSettingsModel& model, QWidget* parent = nullptr);
+    TimeZoneGroup(Theme& theme, AppStore& store, Clock& clock, GeneralSettingsModel& model, QWidget* parent = nullptr);
 
     SettingsGroup* group() const { return m_group; }
     SettingsSwitch* automatic() const { return m_automatic; }
@@ -116,7 +120,9 @@ public:
 private:
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    Clock& m_clock;
     GeneralSettingsModel& m_model;
     SettingsGroup* m_group = nullptr;
     SettingsSwitch* m_automatic = nullptr;
@@ -140,8 +146,19 @@ public:
         std::function<void()> quit;
     };
 
-    explicit SettingsGeneralPage(AppContext& context, QWidget* parent = nullptr);
-    SettingsGeneralPage(AppContext& context, Setup setup, QWidget* parent = nullptr);
+    // The window's models the page and its groups read; the desktop's
+    // services, when the application made them, hold its local permission.
+    struct Parts {
+        AppStore& store;
+        Theme& theme;
+        Clock& clock;
+        QSettings& settings;
+        SettingsState& settingsState;
+        DesktopServices* services = nullptr;
+    };
+
+    explicit SettingsGeneralPage(const Parts& parts, QWidget* parent = nullptr);
+    SettingsGeneralPage(const Parts& parts, Setup setup, QWidget* parent = nullptr);
 
     GeneralSettingsModel& model() const { return *m_model; }
     AccountRow* accountRow() const { return m_accountRow; }
@@ -150,7 +167,8 @@ public:
     TimeZoneGroup* timeZoneGroup() const { return m_timeZone; }
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    SettingsState& m_settingsState;
     GeneralSettingsModel* m_model = nullptr;
     AccountRow* m_accountRow = nullptr;
     LanguageGroup* m_language = nullptr;
@@ -159,6 +177,6 @@ private:
 };
 
 // The application's local permission as the pages use it.
-DesktopLocalPermission& settingsLocalPermission(AppContext& context);
+DesktopLocalPermission& settingsLocalPermission(DesktopServices* services);
 
 } // namespace pelmar

@@ -200,30 +200,43 @@ void SettingsNav::paintEvent(QPaintEvent*)
 
 // ---- Panel ------------------------------------------------------------------
 
+namespace {
+
+SettingsPageParts settingsPageParts(AppContext& context)
+{
+    return {context.store(), context.theme(), context.clock(), context.sleeper()};
+}
+
+} // namespace
+
 QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates)
 {
     using Page = SettingsState::Page;
     switch (page) {
     case Page::general:
-        return new SettingsGeneralPage(context);
+        return new SettingsGeneralPage(SettingsGeneralPage::Parts{context.store(), context.theme(), context.clock(),
+                                                                  context.settings(), context.settingsState(),
+                                                                  context.services()});
     case Page::account:
-        return new SettingsAccountPage(context);
+        return new SettingsAccountPage(context.theme(), context.store(), context.pictures(), context.sleeper());
     case Page::credentials:
-        return new SettingsCredentialsPage(context);
+        return new SettingsCredentialsPage(context.theme(), context.store(), context.settingsState(),
+                                           context.ownerAuthenticator());
     case Page::permissions:
-        return new SettingsPermissionsPage(context);
+        return new SettingsPermissionsPage(context.theme(), context.store(), context.services());
     case Page::help:
         return new SettingsHelpPage(context.theme(), context.feedback());
     case Page::legal:
         return new SettingsLegalPage(context.theme());
     case Page::computer:
-        return new SettingsComputerPage(context);
+        return new SettingsComputerPage(SettingsComputerPage::Parts{context.store(), context.theme(), context.window(),
+                                                                    context.settings(), context.services()});
     case Page::updates:
-        return new SettingsUpdatesPage(context, updates);
+        return new SettingsUpdatesPage(settingsPageParts(context), context.settingsState(), updates);
     case Page::usage:
-        return new SettingsUsagePage(context);
+        return new SettingsUsagePage(settingsPageParts(context), context.billing());
     case Page::wallet:
-        return new SettingsWalletPage(context);
+        return new SettingsWalletPage(context.theme(), context.store(), context.settingsState(), context.plugins());
     }
     return new QWidget;
 }

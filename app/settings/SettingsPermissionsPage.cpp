@@ -5,7 +5,6 @@
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsGeneralPage.h"
-#include "app/state/AppContext.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -631,17 +630,17 @@ void RuleList::follow()
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, QWidget* parent)
-    : SettingsPermissionsPage(context, Setup{}, parent)
+SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services,
+                                                 QWidget* parent)
+    : SettingsPermissionsPage(theme, store, services, Setup{}, parent)
 {
 }
 
-SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, Setup setup, QWidget* parent)
-    : QWidget(parent), m_context(context)
+SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, Setup setup,
+                                                 QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store)
 {
-    Theme& theme = context.theme();
-    AppStore& store = context.store();
-    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(context);
+    DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(services);
     m_model = new GeneralSettingsModel(local, std::nullopt, this);
 
     auto* column = new QVBoxLayout(this);
@@ -656,7 +655,7 @@ SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, Setup setu
         m_switch->setOn(m_model->rules().isEnabled);
         AutoReviewInstructions next = m_model->rules();
         next.isEnabled = on;
-        m_model->saveRules(next, m_context.store());
+        m_model->saveRules(next, m_store);
     });
     column->addWidget(m_switchGroup);
     column->addStretch(1);
@@ -668,7 +667,7 @@ SettingsPermissionsPage::SettingsPermissionsPage(AppContext& context, Setup setu
     // A first read that failed or never ran is tried again once the
     // connection is live; after a good read a new connection reads nothing.
     connect(&store, &AppStore::isLiveChanged, this, [this] {
-        if (m_shown && m_context.store().isLive() && !m_model->hostRead().loaded)
+        if (m_shown && m_store.isLive() && !m_model->hostRead().loaded)
             load();
     });
     follow();
@@ -685,7 +684,7 @@ void SettingsPermissionsPage::showEvent(QShowEvent* event)
 
 void SettingsPermissionsPage::load()
 {
-    runDetached(m_model->load(m_context.store()));
+    runDetached(m_model->load(m_store));
 }
 
 void SettingsPermissionsPage::follow()
@@ -695,7 +694,7 @@ void SettingsPermissionsPage::follow()
     m_switch->setOn(rules.isEnabled);
     m_switch->setDisabled(!read.loaded || m_model->rulesPending());
     if (read.failed)
-        m_switchGroup->setFooter(L10n::string("Couldn't load your settings"), m_context.theme().look().danger());
+        m_switchGroup->setFooter(L10n::string("Couldn't load your settings"), m_theme.look().danger());
     else
         m_switchGroup->setFooter(std::nullopt);
     const bool lists = read.loaded && rules.isEnabled;
@@ -704,8 +703,8 @@ void SettingsPermissionsPage::follow()
         // switch carries only the switch, and its text fields are not
         // polished for a list that may never show.
         auto* column = static_cast<QVBoxLayout*>(layout());
-        Theme& theme = m_context.theme();
-        AppStore& store = m_context.store();
+        Theme& theme = m_theme;
+        AppStore& store = m_store;
         m_allow = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Allow, this);
         m_ask = new RuleList(theme, *m_model, store, AutoReviewInstructions::Behavior::Ask, this);
         column->insertWidget(1, m_allow);

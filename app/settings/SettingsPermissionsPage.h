@@ -14,9 +14,9 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class DesktopLocalPermission;
+class DesktopServices;
 class GeneralSettingsModel;
 class NewRuleLine;
 class SettingsGroup;
@@ -261,8 +261,11 @@ public:
         DesktopLocalPermission* local = nullptr;
     };
 
-    explicit SettingsPermissionsPage(AppContext& context, QWidget* parent = nullptr);
-    SettingsPermissionsPage(AppContext& context, Setup setup, QWidget* parent = nullptr);
+    // The desktop's services, when the application made them, hold its
+    // local permission.
+    SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, QWidget* parent = nullptr);
+    SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, Setup setup,
+                            QWidget* parent = nullptr);
 
     GeneralSettingsModel& model() const { return *m_model; }
     SettingsGroup* switchGroup() const { return m_switchGroup; }
@@ -278,7 +281,8 @@ private:
     void follow();
     void load();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     GeneralSettingsModel* m_model = nullptr;
     SettingsGroup* m_switchGroup = nullptr;
     SettingsSwitch* m_switch = nullptr;

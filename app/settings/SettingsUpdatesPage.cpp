@@ -1,7 +1,6 @@
 #include "app/settings/SettingsUpdatesPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
@@ -93,10 +92,11 @@ std::optional<QString> SettingsUpdatesPage::statusText(bool upToDate, const std:
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsUpdatesPage::SettingsUpdatesPage(AppContext& context, DesktopUpdates* updates, QWidget* parent)
-    : QWidget(parent), m_context(context), m_updates(updates ? updates : &DesktopUpdates::shared())
+SettingsUpdatesPage::SettingsUpdatesPage(const SettingsPageParts& parts, SettingsState& settings,
+                                         DesktopUpdates* updates, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_settings(settings), m_updates(updates ? updates : &DesktopUpdates::shared())
 {
-    Theme& theme = context.theme();
+    Theme& theme = parts.theme;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -160,7 +160,7 @@ SettingsUpdatesPage::SettingsUpdatesPage(AppContext& context, DesktopUpdates* up
     m_computer = new SettingsLinkRow(theme, tr("Pelmar's Computer"));
     computerGroup->addRow(m_computer);
     connect(m_computer, &SettingsLinkRow::clicked, this, [this] {
-        SettingsState& settings = m_context.settingsState();
+        SettingsState& settings = m_settings;
         if (settings.page() != SettingsState::Page::computer)
             settings.setPage(SettingsState::Page::computer);
     });
@@ -177,7 +177,7 @@ SettingsUpdatesPage::SettingsUpdatesPage(AppContext& context, DesktopUpdates* up
 
     if (m_updates)
         connect(m_updates, &DesktopUpdates::changed, this, &SettingsUpdatesPage::follow);
-    AppStore& store = context.store();
+    AppStore& store = parts.store;
     connect(&store, &AppStore::windowSelectionChanged, this, &SettingsUpdatesPage::followComputer);
     connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::ChatState))
@@ -205,7 +205,7 @@ void SettingsUpdatesPage::showEvent(QShowEvent* event)
     m_ticking.cancel();
     m_ticking = CancelToken();
     followStatus();
-    runDetached(tick(QPointer<SettingsUpdatesPage>(this), m_context.sleeper(), m_ticking));
+    runDetached(tick(QPointer<SettingsUpdatesPage>(this), m_parts.sleeper, m_ticking));
 }
 
 void SettingsUpdatesPage::hideEvent(QHideEvent* event)
@@ -266,13 +266,13 @@ void SettingsUpdatesPage::followStatus()
     const DesktopUpdates* updates = m_updates.data();
     const QString locale = L10n::locale(QLocale(QLocale::English, QLocale::UnitedStates)).name();
     m_version->setDetail(statusText(updates && updates->upToDate(),
-                                    updates ? updates->lastChecked() : std::nullopt, m_context.clock().now(),
+                                    updates ? updates->lastChecked() : std::nullopt, m_parts.clock.now(),
                                     locale));
 }
 
 void SettingsUpdatesPage::followComputer()
 {
-    const bool fresh = m_context.store().imageUpdateAvailable();
+    const bool fresh = m_parts.store.imageUpdateAvailable();
     m_computer->setValue(fresh ? std::optional<QString>(tr("A new version is available")) : std::nullopt);
 }
 

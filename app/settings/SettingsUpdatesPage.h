@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/SettingsPageParts.h"
 #include "core/base/CancelToken.h"
 
 #include <QDateTime>
@@ -15,12 +16,12 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class DesktopUpdates;
 class SettingsGroup;
 class SettingsLine;
 class SettingsLinkRow;
 class SettingsPill;
+class SettingsState;
 class SettingsSwitch;
 class Sleeper;
 class Spinner;
@@ -33,7 +34,8 @@ class SettingsUpdatesPage : public QWidget {
 
 public:
     // Over the given checker; the application's when none.
-    explicit SettingsUpdatesPage(AppContext& context, DesktopUpdates* updates = nullptr, QWidget* parent = nullptr);
+    SettingsUpdatesPage(const SettingsPageParts& parts, SettingsState& settings, DesktopUpdates* updates = nullptr,
+                        QWidget* parent = nullptr);
     ~SettingsUpdatesPage() override;
 
     // The version row's detail: "Pelmar is up to date." and "Last checked
@@ -65,7 +67,8 @@ private:
     void followComputer();
     static QCoro::Task<> tick(QPointer<SettingsUpdatesPage> self, Sleeper& sleeper, CancelToken token);
 
-    AppContext& m_context;
+    SettingsPageParts m_parts;
+    SettingsState& m_settings;
     QPointer<DesktopUpdates> m_updates;
     CancelToken m_ticking;
     SettingsGroup* m_appGroup = nullptr;

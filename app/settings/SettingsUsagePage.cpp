@@ -2,7 +2,6 @@
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/PendingAlert.h"
-#include "app/state/AppContext.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/ui/Links.h"
 #include "app/ui/Look.h"
@@ -216,9 +215,9 @@ void UsageMeterLine::paintEvent(QPaintEvent*)
 
 // ---- Usage group ------------------------------------------------------------
 
-UsageGroup::UsageGroup(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+UsageGroup::UsageGroup(Theme& theme, AppStore& store, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, tr("Usage"), this);
@@ -256,7 +255,7 @@ UsageGroup::UsageGroup(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_refreshFailed->setDivided(true);
     m_refreshRetry = new SettingsPill(theme, tr("Retry"));
     m_refreshFailed->setTrailing(m_refreshRetry);
-    connect(m_refreshRetry, &QAbstractButton::clicked, this, [this] { runDetached(m_context.store().refreshUsage()); });
+    connect(m_refreshRetry, &QAbstractButton::clicked, this, [this] { runDetached(m_store.refreshUsage()); });
     m_group->addRow(m_refreshFailed);
 
     followLook(theme, this, [this](const Look&) { restyle(); });
@@ -264,7 +263,7 @@ UsageGroup::UsageGroup(AppContext& context, QWidget* parent) : QWidget(parent), 
 
 void UsageGroup::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_extraValue->setFont(look.font(13));
     setInk(m_extraValue, SettingsColours::text(look, 0.6));
     m_refreshFailed->setLabelTint(look.danger());
@@ -302,7 +301,7 @@ void UsageGroup::draw(const UsageSummary& summary, const QDateTime& now)
         m_upgradeRow->setTitle(m_upgrade->label);
     m_cancelTrial->setVisible(m_meters.canCancelTrial);
 
-    const UsageLoad& usage = m_context.store().usage();
+    const UsageLoad& usage = m_store.usage();
     m_refreshFailed->setVisible(usage.isFailed());
     m_refreshRetry->setEnabled(!usage.isLoading());
 }
@@ -339,7 +338,7 @@ void UsageGroup::confirmCancelTrial()
     }
     const QString message = tr("This ends your Pelmar trial now and removes your remaining trial credits. Your card "
                                "won’t be charged either way — the trial never turns into a paid plan on its own.");
-    QPointer<AppStore> store(&m_context.store());
+    QPointer<AppStore> store(&m_store);
     auto* alert = new PendingAlert(tr("Cancel your trial?"), message, tr("Cancel Trial"), tr("Canceling…"),
                                    tr("Keep Trial"), [store] { return cancelTrial(store); }, window());
     alert->setIcon(QMessageBox::Warning);
@@ -349,9 +348,9 @@ void UsageGroup::confirmCancelTrial()
 
 // ---- Plan group -------------------------------------------------------------
 
-ManagePlanGroup::ManagePlanGroup(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ManagePlanGroup::ManagePlanGroup(Theme& theme, AppStore& store, DesktopBillingPage& billing, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_billingPage(billing)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup(theme, tr("Plan"), this);
@@ -393,7 +392,7 @@ ManagePlanGroup::ManagePlanGroup(AppContext& context, QWidget* parent) : QWidget
 
 void ManagePlanGroup::follow()
 {
-    const std::optional<UsageSummary>& summary = m_context.store().usage().summary();
+    const std::optional<UsageSummary>& summary = m_store.usage().summary();
     if (!summary || !summary->managePlan) {
         // The group leaves the screen and forgets its last failure.
         m_failure.reset();
@@ -424,7 +423,7 @@ void ManagePlanGroup::follow()
         row->setDisabled(busy);
     m_billing->setLabel(title(QStringLiteral("billing"), tr("Manage Billing")));
 
-    m_group->setFooter(m_failure, m_context.theme().look().danger());
+    m_group->setFooter(m_failure, m_theme.look().danger());
     setVisible(true);
 }
 
@@ -435,8 +434,8 @@ void ManagePlanGroup::open(const QString& route, std::optional<QString> flow, st
     m_opening = route;
     m_failure.reset();
     follow();
-    runDetached(run(QPointer<ManagePlanGroup>(this), m_context.billing(), std::move(flow), std::move(tier),
-                    QPointer<AppStore>(&m_context.store())));
+    runDetached(run(QPointer<ManagePlanGroup>(this), m_billingPage, std::move(flow), std::move(tier),
+                    QPointer<AppStore>(&m_store)));
 }
 
 QCoro::Task<> ManagePlanGroup::run(QPointer<ManagePlanGroup> self, DesktopBillingPage& billing,
@@ -461,17 +460,18 @@ void ManagePlanGroup::finish(const std::optional<QString>& error)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsUsagePage::SettingsUsagePage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SettingsUsagePage::SettingsUsagePage(const SettingsPageParts& parts, DesktopBillingPage& billing, QWidget* parent)
+    : QWidget(parent), m_parts(parts)
 {
-    Theme& theme = context.theme();
+    Theme& theme = parts.theme;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
     m_known = new QWidget(this);
     auto* known = new QVBoxLayout(m_known);
     known->setContentsMargins(0, 0, 0, 0);
-    m_usage = new UsageGroup(context, m_known);
-    m_plan = new ManagePlanGroup(context, m_known);
+    m_usage = new UsageGroup(parts.theme, parts.store, m_known);
+    m_plan = new ManagePlanGroup(parts.theme, parts.store, billing, m_known);
     known->addWidget(m_usage);
     known->addWidget(m_plan);
     column->addWidget(m_known);
@@ -480,7 +480,7 @@ SettingsUsagePage::SettingsUsagePage(AppContext& context, QWidget* parent) : QWi
     m_failedLine = new SettingsLine(theme, tr("Couldn’t load usage."));
     m_retry = new SettingsPill(theme, tr("Retry"));
     m_failedLine->setTrailing(m_retry);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { runDetached(m_context.store().refreshUsage()); });
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { runDetached(m_parts.store.refreshUsage()); });
     m_failed->addRow(m_failedLine);
     column->addWidget(m_failed);
 
@@ -492,7 +492,7 @@ SettingsUsagePage::SettingsUsagePage(AppContext& context, QWidget* parent) : QWi
     column->addWidget(m_loading);
     column->addStretch(1);
 
-    connect(&context.store(), &AppStore::usageChanged, this, &SettingsUsagePage::follow);
+    connect(&parts.store, &AppStore::usageChanged, this, &SettingsUsagePage::follow);
     followLook(theme, this, [this](const Look&) { restyle(); });
     follow();
 }
@@ -505,7 +505,7 @@ SettingsUsagePage::~SettingsUsagePage()
 
 void SettingsUsagePage::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     layout()->setSpacing(look.px(22));
     m_known->layout()->setSpacing(look.px(22));
     m_spinner->setColour(SettingsColours::text(look, 0.6));
@@ -513,10 +513,10 @@ void SettingsUsagePage::restyle()
 
 void SettingsUsagePage::follow()
 {
-    const UsageLoad& usage = m_context.store().usage();
+    const UsageLoad& usage = m_parts.store.usage();
     if (const std::optional<UsageSummary>& summary = usage.summary()) {
         m_shows = Shows::usage;
-        m_usage->draw(*summary, m_context.clock().now());
+        m_usage->draw(*summary, m_parts.clock.now());
         m_plan->follow();
     } else {
         m_shows = usage.isFailed() ? Shows::failed : Shows::loading;
@@ -532,10 +532,10 @@ void SettingsUsagePage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    runDetached(m_context.store().refreshUsageIfStale(m_context.clock().now()));
+    runDetached(m_parts.store.refreshUsageIfStale(m_parts.clock.now()));
     if (!m_ticking) {
         m_ticking.emplace();
-        runDetached(tick(QPointer<SettingsUsagePage>(this), m_context.sleeper(), *m_ticking));
+        runDetached(tick(QPointer<SettingsUsagePage>(this), m_parts.sleeper, *m_ticking));
     }
     follow();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/SettingsPageParts.h"
 #include "core/account/UsageMeters.h"
 #include "core/account/UsageSummary.h"
 #include "core/base/CancelToken.h"
@@ -17,7 +18,6 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class DesktopBillingPage;
 class PendingAlert;
@@ -99,7 +99,7 @@ class UsageGroup final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit UsageGroup(AppContext& context, QWidget* parent = nullptr);
+    UsageGroup(Theme& theme, AppStore& store, QWidget* parent = nullptr);
 
     // Draws `summary` for the time `now`; the failed line follows the
     // store's usage.
@@ -129,7 +129,8 @@ private:
     void restyle();
     static QCoro::Task<std::optional<QString>> cancelTrial(QPointer<AppStore> store);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     UsageMeters m_meters;
     std::optional<UsageSummary::UpgradeButton> m_upgrade;
     SettingsGroup* m_group = nullptr;
@@ -153,7 +154,7 @@ class ManagePlanGroup final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ManagePlanGroup(AppContext& context, QWidget* parent = nullptr);
+    ManagePlanGroup(Theme& theme, AppStore& store, DesktopBillingPage& billing, QWidget* parent = nullptr);
 
     // Redraws from the store's known summary; nothing without a plan.
     void follow();
@@ -174,7 +175,9 @@ private:
                              std::optional<QString> flow, std::optional<QString> tier, QPointer<AppStore> store);
     void finish(const std::optional<QString>& error);
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    DesktopBillingPage& m_billingPage;
     std::optional<QString> m_opening;
     std::optional<QString> m_failure;
     std::optional<UsageSummary::ManagePlan::NextTier> m_nextTier;
@@ -195,7 +198,7 @@ class SettingsUsagePage final : public QWidget {
 public:
     enum class Shows { usage, failed, loading };
 
-    explicit SettingsUsagePage(AppContext& context, QWidget* parent = nullptr);
+    SettingsUsagePage(const SettingsPageParts& parts, DesktopBillingPage& billing, QWidget* parent = nullptr);
     ~SettingsUsagePage() override;
 
     Shows shows() const { return m_shows; }
@@ -217,7 +220,7 @@ private:
     void restyle();
     static QCoro::Task<> tick(QPointer<SettingsUsagePage> page, Sleeper& sleeper, CancelToken token);
 
-    AppContext& m_context;
+    SettingsPageParts m_parts;
     Shows m_shows = Shows::loading;
     QWidget* m_known = nullptr;
     UsageGroup* m_usage = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Controls.h"
@@ -62,14 +61,13 @@ QLabel* settingsWalletText(const QString& text, QWidget* parent)
 
 // ---- Line -------------------------------------------------------------------
 
-WalletLine::WalletLine(AppContext& context, int index, QWidget* parent)
-    : QAbstractButton(parent), m_context(context)
+WalletLine::WalletLine(Theme& theme, AppStore& store, int index, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_store(store)
 {
     const Wallet& wallet = wallets.at(std::size_t(index));
     m_id = QString::fromUtf16(wallet.id);
     m_name = QString::fromUtf16(wallet.name);
     m_divided = wallet.divided;
-    Theme& theme = context.theme();
     setHandCursor(this);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -98,7 +96,6 @@ WalletLine::WalletLine(AppContext& context, int index, QWidget* parent)
     m_row->addWidget(m_add);
 
     followLook(theme, this, [this](const Look&) { restyle(); });
-    AppStore& store = context.store();
     connect(&store, &AppStore::appsChanged, this, &WalletLine::follow);
     connect(&store, &AppStore::catalogChanged, this, &WalletLine::follow);
     follow();
@@ -108,7 +105,7 @@ QString WalletLine::displayName() const
 {
     // The catalogue entry of this very id; its title may differ in more
     // than case from the name shown.
-    for (const CatalogApp& app : m_context.store().catalog()) {
+    for (const CatalogApp& app : m_store.catalog()) {
         if (app.id == m_id)
             return app.title;
     }
@@ -123,7 +120,7 @@ QString WalletLine::stateText() const
 void WalletLine::follow()
 {
     const QString shown = displayName();
-    m_connected = m_context.store().isAppConnected(shown);
+    m_connected = m_store.isAppConnected(shown);
     m_tile->setName(shown, m_id);
     m_connectedMark->setVisible(m_connected);
     m_chevron->setVisible(m_connected);
@@ -133,7 +130,7 @@ void WalletLine::follow()
 
 void WalletLine::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_row->setContentsMargins(look.px(18), look.px(10), look.px(18), look.px(10));
     m_row->setSpacing(look.px(12));
     m_connectedMark->layout()->setSpacing(look.px(4));
@@ -151,14 +148,14 @@ void WalletLine::restyle()
 
 QSize WalletLine::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QSize laid = m_row->sizeHint();
     return {laid.width(), std::max(laid.height(), look.px(56))};
 }
 
 void WalletLine::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering) {
@@ -187,9 +184,10 @@ void WalletLine::leaveEvent(QEvent* event)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsWalletPage::SettingsWalletPage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SettingsWalletPage::SettingsWalletPage(Theme& theme, AppStore& store, SettingsState& settings, PluginsState& plugins,
+                                       QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_plugins(plugins)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_description = new QLabel(tr("Add a way to pay so your agents can make secure purchases for you. Each purchase "
@@ -201,7 +199,7 @@ SettingsWalletPage::SettingsWalletPage(AppContext& context, QWidget* parent) : Q
 
     m_group = new SettingsGroup(theme, tr("Payment methods"), this);
     for (int index = 0; index < int(WalletLine::wallets.size()); ++index) {
-        auto* line = new WalletLine(context, index);
+        auto* line = new WalletLine(theme, store, index);
         const QString id = line->id();
         connect(line, &QAbstractButton::clicked, this, [this, id] { open(id); });
         m_group->addRow(line);
@@ -214,7 +212,7 @@ SettingsWalletPage::SettingsWalletPage(AppContext& context, QWidget* parent) : Q
 
 void SettingsWalletPage::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     layout()->setSpacing(look.px(22));
     m_description->setFont(SettingsFont::body(look));
     setInk(m_description, SettingsColours::text(look));
@@ -224,16 +222,16 @@ void SettingsWalletPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        runDetached(m_context.store().loadApps(true));
+        runDetached(m_store.loadApps(true));
 }
 
 void SettingsWalletPage::open(const QString& id)
 {
     // The two overlays never show together: settings go first.
-    SettingsState& settings = m_context.settingsState();
+    SettingsState& settings = m_settings;
     if (settings.isOpen())
         settings.close();
-    m_context.plugins().openPlugin(id);
+    m_plugins.openPlugin(id);
 }
 
 } // namespace pelmar

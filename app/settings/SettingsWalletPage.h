@@ -11,9 +11,12 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class AppLogoTile;
+class AppStore;
+class PluginsState;
 class SettingsGroup;
+class SettingsState;
+class Theme;
 
 // One wallet: its logo and fixed name, then "Connected" with a chevron, or
 // "Add". The catalogue's title for the wallet's id (else the fixed name)
@@ -32,7 +35,7 @@ public:
     static constexpr std::array<Wallet, 2> wallets{{{u"link", u"Link by Stripe", false}, {u"shop", u"Shop Pay", true}}};
 
     // The wallet at `index` of `wallets` (0 or 1).
-    WalletLine(AppContext& context, int index, QWidget* parent = nullptr);
+    WalletLine(Theme& theme, AppStore& store, int index, QWidget* parent = nullptr);
 
     const QString& id() const { return m_id; }
     const QString& name() const { return m_name; }
@@ -58,7 +61,8 @@ protected:
 private:
     void restyle();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     QString m_id;
     QString m_name;
     bool m_divided = false;
@@ -81,7 +85,8 @@ class SettingsWalletPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsWalletPage(AppContext& context, QWidget* parent = nullptr);
+    SettingsWalletPage(Theme& theme, AppStore& store, SettingsState& settings, PluginsState& plugins,
+                       QWidget* parent = nullptr);
 
     QLabel* description() const { return m_description; }
     SettingsGroup* group() const { return m_group; }
@@ -95,7 +100,10 @@ protected:
 private:
     void restyle();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    SettingsState& m_settings;
+    PluginsState& m_plugins;
     QLabel* m_description = nullptr;
     SettingsGroup* m_group = nullptr;
     QList<WalletLine*> m_lines;

@@ -1,6 +1,7 @@
 #include "app/shell/AppRoot.h"
 
 #include "app/shell/MainScreen.h"
+#include "app/shell/ViewParts.h"
 #include "app/shell/ZoomKeys.h"
 #include "app/signin/AboutLayer.h"
 #include "app/signin/ConnectConsentLayer.h"
@@ -62,10 +63,11 @@ void AppRoot::follow()
         m_screen = new MainScreen(m_context, this);
         break;
     case firstRunScreen:
-        m_screen = new FirstRunScreen(m_context, this);
+        m_screen = new FirstRunScreen(firstRunParts(m_context), this);
         break;
     default:
-        m_screen = new SignInScreen(m_context, this);
+        m_screen =
+            new SignInScreen(m_context.theme(), m_context.clock(), m_context.sleeper(), m_context.session(), this);
         break;
     }
     m_screen->setGeometry(rect());

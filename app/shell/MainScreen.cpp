@@ -16,6 +16,7 @@
 #include "app/shell/AvatarEditorHosts.h"
 #include "app/shell/FocusRegions.h"
 #include "app/shell/KeyWatcher.h"
+#include "app/shell/ViewParts.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/signin/SignInScreen.h"
 #include "app/state/AccountState.h"
@@ -87,7 +88,7 @@ public:
     SettingUpCover(AppContext& context, QWidget* parent) : GroundFill(context.theme(), parent)
     {
         setObjectName(QStringLiteral("settingUpCover"));
-        auto* line = new SettingUp(context, this);
+        auto* line = new SettingUp(context.theme(), context.clock(), this);
         m_line = line;
     }
 
@@ -114,10 +115,10 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_resizeEdge = new SidebarResizeEdge(context, this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
     setLayer(Layer::computer, new ComputerLayer(context, this));
-    setLayer(Layer::plugins, new PluginsLayer(context, this));
+    setLayer(Layer::plugins, new PluginsLayer(pluginsParts(context), this));
     setLayer(Layer::viewer, new ViewerLayer(context, this));
     setLayer(Layer::settings, new SettingsLayer(context, this));
-    setLayer(Layer::search, new SearchLayer(context, this));
+    setLayer(Layer::search, new SearchLayer(searchParts(context), this));
     setLayer(Layer::computerDialogs, new ComputerDialogLayer(context, this));
     setLayer(Layer::computerPills, new ComputerPills(context.store(), context.theme(), this));
 

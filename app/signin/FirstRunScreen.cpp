@@ -1,6 +1,5 @@
 #include "app/signin/FirstRunScreen.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
@@ -216,9 +215,9 @@ void NameField::paintEvent(QPaintEvent* event)
 
 // --- NameScreen ------------------------------------------------------------------------------
 
-NameScreen::NameScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+NameScreen::NameScreen(Theme& theme, AppStore& store, Sleeper& sleeper, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_sleeper(sleeper)
 {
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -294,7 +293,7 @@ void NameScreen::submit()
 void NameScreen::paintEvent(QPaintEvent*)
 {
     // The mark, drawn where its holder stands.
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintMark(painter, QRectF(m_mark->geometry()), look.ink());
@@ -304,7 +303,7 @@ QCoro::Task<> NameScreen::focusSoon()
 {
     QPointer<NameScreen> self(this);
     try {
-        co_await m_context.sleeper().sleep(std::chrono::milliseconds(450));
+        co_await m_sleeper.sleep(std::chrono::milliseconds(450));
     } catch (...) {
     }
     if (self)
@@ -314,7 +313,7 @@ QCoro::Task<> NameScreen::focusSoon()
 QCoro::Task<> NameScreen::proposeName()
 {
     QPointer<NameScreen> self(this);
-    auto asking = firstRunSuggest(&m_context.store());
+    auto asking = firstRunSuggest(&m_store);
     const std::optional<QString> name = co_await std::move(asking);
     // A name that comes after the first keystroke is dropped.
     if (!self || !name || m_touched)
@@ -324,15 +323,14 @@ QCoro::Task<> NameScreen::proposeName()
 
 // --- HandOffLine -----------------------------------------------------------------------------
 
-HandOffLine::HandOffLine(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+HandOffLine::HandOffLine(Theme& theme, Clock& clock, AppStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
-    Theme& theme = context.theme();
     setFocusPolicy(Qt::StrongFocus);
     m_stack = new QStackedLayout(this);
 
     auto* statusHolder = new QWidget(this);
     auto* statusColumn = new QVBoxLayout(statusHolder);
-    m_status = new ShimmerText(theme, context.clock(), statusText(), statusHolder);
+    m_status = new ShimmerText(theme, clock, statusText(), statusHolder);
     statusColumn->addStretch();
     statusColumn->addWidget(m_status, 0, Qt::AlignCenter);
     statusColumn->addStretch();
@@ -374,13 +372,13 @@ HandOffLine::HandOffLine(AppContext& context, QWidget* parent) : QWidget(parent)
     m_ticks->setInterval(500);
     connect(m_ticks, &QTimer::timeout, this, &HandOffLine::refresh);
     m_ticks->start();
-    connect(&context.store(), qOverload<const QString&>(&AppStore::computerChanged), this, &HandOffLine::refresh);
+    connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, &HandOffLine::refresh);
     refresh();
 }
 
 QString HandOffLine::statusText() const
 {
-    const std::optional<BoxStatus> status = m_context.store().latestComputerStatus();
+    const std::optional<BoxStatus> status = m_store.latestComputerStatus();
     std::optional<int> percent;
     if (status && status->pullPercent && std::isfinite(*status->pullPercent) &&
         std::abs(*status->pullPercent) < 1e9)
@@ -433,12 +431,12 @@ void HandOffLine::keyPressEvent(QKeyEvent* event)
 
 // --- FirstRunScreen --------------------------------------------------------------------------
 
-FirstRunScreen::FirstRunScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+FirstRunScreen::FirstRunScreen(const Parts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("firstRunScreen"));
     m_stack = new QStackedLayout(this);
-    m_name = new NameScreen(context, this);
-    m_line = new HandOffLine(context, this);
+    m_name = new NameScreen(parts.theme, parts.store, parts.sleeper, this);
+    m_line = new HandOffLine(parts.theme, parts.clock, parts.store, this);
     m_stack->addWidget(m_name);
     m_stack->addWidget(m_line);
     m_drag = new WindowDragArea(this);
@@ -446,7 +444,7 @@ FirstRunScreen::FirstRunScreen(AppContext& context, QWidget* parent) : QWidget(p
 
     connect(m_name, &NameScreen::submitted, this, &FirstRunScreen::submitName);
     connect(m_line, &HandOffLine::retry, this, &FirstRunScreen::startHandOff);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&parts.theme, &Theme::lookChanged, this, [this] {
         resizeEvent(nullptr);
         update();
     });
@@ -463,7 +461,7 @@ void FirstRunScreen::follow()
     m_stack->setCurrentWidget(shown);
     if (line)
         m_line->setFocus(Qt::OtherFocusReason);
-    if (!m_context.theme().reduceMotion()) {
+    if (!m_parts.theme.reduceMotion()) {
         // The step fades into the status line.
         auto* effect = new QGraphicsOpacityEffect(shown);
         shown->setGraphicsEffect(effect);
@@ -494,8 +492,8 @@ QCoro::Task<> FirstRunScreen::runHandOff()
     QString failure;
     try {
         auto setting = Onboarding::setUp(
-            QStringLiteral("mac"), [line] { if (line) line->setReady(true); }, m_context.sleeper(),
-            m_context.clock(), m_context.store());
+            QStringLiteral("mac"), [line] { if (line) line->setReady(true); }, m_parts.sleeper,
+            m_parts.clock, m_parts.store);
         made = co_await std::move(setting);
     } catch (const GatewayError& error) {
         failure = error.message();
@@ -519,7 +517,7 @@ QCoro::Task<> FirstRunScreen::runHandOff()
 
 void FirstRunScreen::submitName()
 {
-    runDetached(Onboarding::saveName(m_name->field()->text(), m_context.store()));
+    runDetached(Onboarding::saveName(m_name->field()->text(), m_parts.store));
     m_leaving = true;
     if (m_made) {
         finish(*m_made);
@@ -531,10 +529,10 @@ void FirstRunScreen::submitName()
 void FirstRunScreen::finish(const std::optional<QString>& agentId)
 {
     if (agentId && !agentId->isEmpty()) {
-        m_context.window().select(*agentId, m_context.store());
-        m_context.window().countOpened();
+        m_parts.window.select(*agentId, m_parts.store);
+        m_parts.window.countOpened();
     }
-    DesktopSession& session = m_context.session();
+    DesktopSession& session = m_parts.session;
     // Last: the window replaces this screen once the phase moves on.
     if (session.phase() == DesktopSession::Phase::firstRun)
         session.setPhase(DesktopSession::Phase::signedIn);
@@ -542,14 +540,14 @@ void FirstRunScreen::finish(const std::optional<QString>& agentId)
 
 void FirstRunScreen::resizeEvent(QResizeEvent*)
 {
-    m_drag->setGeometry(0, 0, width(), m_context.theme().look().px(52));
+    m_drag->setGeometry(0, 0, width(), m_parts.theme.look().px(52));
     m_drag->raise();
 }
 
 void FirstRunScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.theme.look().ground());
 }
 
 } // namespace pelmar

@@ -14,9 +14,13 @@ class QTimer;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class Clock;
+class DesktopSession;
 class ShimmerText;
+class Sleeper;
 class Theme;
+class WindowState;
 
 // The capsule button of the name step: 288 × 36 points, the label at
 // 14 points, a darker (lighter) capsule while hovered.
@@ -70,7 +74,7 @@ class NameScreen : public QWidget {
     Q_OBJECT
 
 public:
-    NameScreen(AppContext& context, QWidget* parent = nullptr);
+    NameScreen(Theme& theme, AppStore& store, Sleeper& sleeper, QWidget* parent = nullptr);
 
     NameField* field() const { return m_field; }
     FlowButton* continueButton() const { return m_continue; }
@@ -92,7 +96,9 @@ private:
     QCoro::Task<> focusSoon();
     QCoro::Task<> proposeName();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    Sleeper& m_sleeper;
     QWidget* m_mark = nullptr;
     QLabel* m_heading = nullptr;
     NameField* m_field = nullptr;
@@ -106,7 +112,7 @@ class HandOffLine : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HandOffLine(AppContext& context, QWidget* parent = nullptr);
+    HandOffLine(Theme& theme, Clock& clock, AppStore& store, QWidget* parent = nullptr);
 
     void setReady(bool ready);
     void setError(std::optional<QString> error);
@@ -127,7 +133,7 @@ private:
     void refresh();
     void fitLabels();
 
-    AppContext& m_context;
+    AppStore& m_store;
     bool m_ready = false;
     std::optional<QString> m_error;
     QStackedLayout* m_stack = nullptr;
@@ -144,7 +150,18 @@ class FirstRunScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FirstRunScreen(AppContext& context, QWidget* parent = nullptr);
+    // The window's models the first run reads: the store it sets up, the
+    // session it hands over to, the window it opens the first agent in.
+    struct Parts {
+        AppStore& store;
+        Theme& theme;
+        Clock& clock;
+        Sleeper& sleeper;
+        DesktopSession& session;
+        WindowState& window;
+    };
+
+    explicit FirstRunScreen(const Parts& parts, QWidget* parent = nullptr);
 
     NameScreen* nameScreen() const { return m_name; }
     HandOffLine* handOffLine() const { return m_line; }
@@ -164,7 +181,7 @@ private:
     void finish(const std::optional<QString>& agentId);
     void follow();
 
-    AppContext& m_context;
+    Parts m_parts;
     QStackedLayout* m_stack = nullptr;
     NameScreen* m_name = nullptr;
     HandOffLine* m_line = nullptr;

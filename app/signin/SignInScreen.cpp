@@ -146,17 +146,17 @@ void SignInPill::paintEvent(QPaintEvent*)
 
 // --- SettingUp -----------------------------------------------------------------------------
 
-SettingUp::SettingUp(AppContext& context, QWidget* parent) : QWidget(parent)
+SettingUp::SettingUp(Theme& theme, Clock& clock, QWidget* parent) : QWidget(parent)
 {
     const QString words = tr("Setting up Pelmar's computer");
-    m_line = new ShimmerText(context.theme(), context.clock(), words, this);
-    auto restyle = [this, &context] {
-        QFont font = context.theme().look().font(17, QFont::Medium);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, context.theme().look().pt(-0.136));
+    m_line = new ShimmerText(theme, clock, words, this);
+    auto restyle = [this, &theme] {
+        QFont font = theme.look().font(17, QFont::Medium);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, theme.look().pt(-0.136));
         m_line->setWordsFont(font);
     };
     restyle();
-    connect(&context.theme(), &Theme::lookChanged, this, restyle);
+    connect(&theme, &Theme::lookChanged, this, restyle);
     m_line->setAccessibleName(words);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +165,9 @@ SettingUp::SettingUp(AppContext& context, QWidget* parent) : QWidget(parent)
 
 // --- Waiting -------------------------------------------------------------------------------
 
-Waiting::Waiting(AppContext& context, QWidget* parent) : QWidget(parent)
+Waiting::Waiting(Theme& theme, DesktopSession& session, QWidget* parent) : QWidget(parent)
 {
-    const Look& look = context.theme().look();
+    const Look& look = theme.look();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.px(14));
@@ -181,7 +181,7 @@ Waiting::Waiting(AppContext& context, QWidget* parent) : QWidget(parent)
     spinner->setFixedSize(look.px(16), look.px(16));
     auto* note = new QLabel(tr("Continue in your browser"), first);
     note->setTextFormat(Qt::PlainText);
-    followLook(context.theme(), note, [note, spinner](const Look& now) {
+    followLook(theme, note, [note, spinner](const Look& now) {
         note->setFont(now.font(14));
         setInk(note, now.ink(0.6));
         spinner->setColour(now.ink(0.6));
@@ -196,13 +196,13 @@ Waiting::Waiting(AppContext& context, QWidget* parent) : QWidget(parent)
     auto* secondRow = new QHBoxLayout(second);
     secondRow->setContentsMargins(0, 0, 0, 0);
     secondRow->setSpacing(look.px(8));
-    m_reopen = new SignInTextButton(tr("Reopen link"), context.theme(), true, second);
+    m_reopen = new SignInTextButton(tr("Reopen link"), theme, true, second);
     auto* dot = new QLabel(QStringLiteral("\u00B7"), second);
-    followLook(context.theme(), dot, [dot](const Look& now) {
+    followLook(theme, dot, [dot](const Look& now) {
         dot->setFont(now.font(13));
         setInk(dot, now.ink(0.4));
     });
-    m_cancel = new SignInTextButton(tr("Cancel"), context.theme(), false, second);
+    m_cancel = new SignInTextButton(tr("Cancel"), theme, false, second);
     secondRow->addStretch();
     secondRow->addWidget(m_reopen);
     secondRow->addWidget(dot);
@@ -212,27 +212,27 @@ Waiting::Waiting(AppContext& context, QWidget* parent) : QWidget(parent)
     column->addWidget(first);
     column->addWidget(second);
 
-    DesktopSession& session = context.session();
-    connect(m_reopen, &QAbstractButton::clicked, this, [&context, &session] {
+    connect(m_reopen, &QAbstractButton::clicked, this, [&session] {
         // The same address the session opened first; never a new one.
         if (const std::optional<QUrl>& url = session.loginURL())
-            context.openLink(*url);
+            AppContext::openLink(*url);
     });
     connect(m_cancel, &QAbstractButton::clicked, this, [&session] { session.cancelSignIn(); });
 }
 
 // --- Landing -------------------------------------------------------------------------------
 
-Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+Landing::Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
-    const Look& look = context.theme().look();
+    const Look& look = theme.look();
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(look.px(300));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_mark = new LogoShimmer(context.theme(), context.clock(), context.sleeper(), this);
+    m_mark = new LogoShimmer(theme, clock, sleeper, this);
     m_mark->setFixedSize(look.px(32), look.px(32));
     column->addWidget(m_mark, 0, Qt::AlignHCenter);
     column->addSpacing(look.px(20));
@@ -240,7 +240,7 @@ Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     m_title = new QLabel(tr("Sign in to Pelmar"), this);
     AccessibleRoles::markHeading(m_title);
     m_title->setTextFormat(Qt::PlainText);
-    followLook(context.theme(), m_title, [this](const Look& now) {
+    followLook(theme, m_title, [this](const Look& now) {
         m_title->setFont(now.font(24));
         setInk(m_title, now.ink());
     });
@@ -259,13 +259,13 @@ Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     auto* pills = new QVBoxLayout(m_pills);
     pills->setContentsMargins(0, 0, 0, 0);
     pills->setSpacing(look.px(10));
-    m_continue = new SignInPill(context.theme(), tr("Continue to sign in"), true, true, m_pills);
-    m_signUp = new SignInPill(context.theme(), tr("Sign up"), false, false, m_pills);
+    m_continue = new SignInPill(theme, tr("Continue to sign in"), true, true, m_pills);
+    m_signUp = new SignInPill(theme, tr("Sign up"), false, false, m_pills);
     m_message = new QLabel(m_pills);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    followLook(context.theme(), m_message, [this](const Look& now) {
+    followLook(theme, m_message, [this](const Look& now) {
         m_message->setFont(now.font(13));
         setInk(m_message, now.ink(0.6));
     });
@@ -275,13 +275,12 @@ Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     pills->addWidget(m_message);
     pills->addStretch();
 
-    m_waiting = new Waiting(context, area);
+    m_waiting = new Waiting(theme, session, area);
     areaColumn->addWidget(m_pills);
     areaColumn->addWidget(m_waiting);
     areaColumn->addStretch();
     column->addWidget(area);
 
-    DesktopSession& session = context.session();
     connect(m_continue, &QAbstractButton::clicked, this, [&session] { session.signIn(false); });
     connect(m_signUp, &QAbstractButton::clicked, this, [&session] { session.signIn(true); });
     connect(&session, &DesktopSession::phaseChanged, this, &Landing::refresh);
@@ -290,7 +289,7 @@ Landing::Landing(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
 
 void Landing::refresh()
 {
-    const DesktopSession& session = m_context.session();
+    const DesktopSession& session = m_session;
     const bool waiting = session.phase() == Phase::waitingForBrowser;
     m_pills->setVisible(!waiting);
     m_waiting->setVisible(waiting);
@@ -319,21 +318,22 @@ void Landing::keyPressEvent(QKeyEvent* event)
 
 // --- SignInScreen --------------------------------------------------------------------------
 
-SignInScreen::SignInScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SignInScreen::SignInScreen(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_session(session)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
-    m_settingUp = new SettingUp(context, this);
+    m_settingUp = new SettingUp(theme, clock, this);
     m_stack->addWidget(m_settingUp);
 
-    connect(&context.session(), &DesktopSession::phaseChanged, this, &SignInScreen::follow);
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&session, &DesktopSession::phaseChanged, this, &SignInScreen::follow);
+    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     follow();
 }
 
 bool SignInScreen::showsLanding() const
 {
-    const Phase phase = m_context.session().phase();
+    const Phase phase = m_session.phase();
     return phase == Phase::signedOut || phase == Phase::waitingForBrowser;
 }
 
@@ -348,7 +348,7 @@ void SignInScreen::follow()
     if (!m_landing) {
         auto* landingHolder = new QWidget(this);
         auto* landingCentre = new QVBoxLayout(landingHolder);
-        m_landing = new Landing(m_context, landingHolder);
+        m_landing = new Landing(m_theme, m_clock, m_sleeper, m_session, landingHolder);
         landingCentre->addStretch();
         landingCentre->addWidget(m_landing, 0, Qt::AlignHCenter);
         landingCentre->addStretch();
@@ -361,7 +361,7 @@ void SignInScreen::follow()
 void SignInScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_theme.look().ground());
 }
 
 } // namespace pelmar

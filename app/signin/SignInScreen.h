@@ -8,9 +8,11 @@ class QStackedLayout;
 
 namespace pelmar {
 
-class AppContext;
+class Clock;
+class DesktopSession;
 class LogoShimmer;
 class ShimmerText;
+class Sleeper;
 class Theme;
 
 // A sign-in pill: 40 points high, as wide as offered, filled in the ink
@@ -47,7 +49,7 @@ class SettingUp : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingUp(AppContext& context, QWidget* parent = nullptr);
+    SettingUp(Theme& theme, Clock& clock, QWidget* parent = nullptr);
 
     ShimmerText* line() const { return m_line; }
 
@@ -61,7 +63,7 @@ class Waiting : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Waiting(AppContext& context, QWidget* parent = nullptr);
+    Waiting(Theme& theme, DesktopSession& session, QWidget* parent = nullptr);
 
     QAbstractButton* reopenButton() const { return m_reopen; }
     QAbstractButton* cancelButton() const { return m_cancel; }
@@ -77,7 +79,7 @@ class Landing : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Landing(AppContext& context, QWidget* parent = nullptr);
+    Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent = nullptr);
 
     SignInPill* continueButton() const { return m_continue; }
     SignInPill* signUpButton() const { return m_signUp; }
@@ -91,7 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    AppContext& m_context;
+    DesktopSession& m_session;
     LogoShimmer* m_mark = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_pills = nullptr;
@@ -108,7 +110,7 @@ class SignInScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SignInScreen(AppContext& context, QWidget* parent = nullptr);
+    SignInScreen(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent = nullptr);
 
     // None until the landing is first shown.
     Landing* landing() const { return m_landing; }
@@ -121,7 +123,10 @@ protected:
 private:
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    Clock& m_clock;
+    Sleeper& m_sleeper;
+    DesktopSession& m_session;
     QStackedLayout* m_stack = nullptr;
     Landing* m_landing = nullptr;
     SettingUp* m_settingUp = nullptr;

@@ -141,7 +141,7 @@ bool AppContext::canOpenLink(const QUrl& url)
     return allowed.contains(url.scheme().toLower());
 }
 
-bool AppContext::openLink(const QUrl& url) const
+bool AppContext::openLink(const QUrl& url)
 {
     if (!canOpenLink(url))
         return false;

@@ -122,7 +122,7 @@ public:
     // Opens a link with the desktop's handler when its scheme is http,
     // https, mailto, obsidian or tel (any case); drops anything else.
     static bool canOpenLink(const QUrl& url);
-    bool openLink(const QUrl& url) const;
+    static bool openLink(const QUrl& url);
 
     // Local-tool approval docks on screen (each counts itself into the
     // overlay flags); while any is, the window leaves Escape to it.

@@ -12,6 +12,7 @@
 #include "app/connectors/SetupPage.h"
 #include "app/connectors/SkillPage.h"
 #include "app/kit/PlateGroup.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
@@ -211,7 +212,7 @@ TEST_F(ConnectorsWindowTest, CatalogueRowsShowTheirAddingSpinnerBeforeAnyMark)
 TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
 {
     load(3);
-    PluginsLayer layer(*h.context);
+    PluginsLayer layer(pluginsParts(*h.context));
     layer.resize(1040, 760);
     state.open();
     h.advance(0ms);
@@ -245,7 +246,7 @@ TEST_F(ConnectorsWindowTest, TheOpenPanelReadsConnectorsAndItsBackdropCloses)
 TEST_F(ConnectorsWindowTest, SearchFocusSelectsTheQueryAndTheCategoryMenuFollowsTheCatalogue)
 {
     load(3);
-    PluginsLayer layer(*h.context);
+    PluginsLayer layer(pluginsParts(*h.context));
     layer.resize(1040, 760);
     layer.show();
     QApplication::setActiveWindow(&layer);
@@ -308,7 +309,7 @@ TEST_F(ConnectorsWindowTest, TheGitHubFixOpensTheSetUpAgentWithTheWindowOpenOrCl
                                                                               {"purpose", PluginCalls::setupAgentPurpose()}})})}}),
                           nullptr, 0ms, nullptr});
     signIn();
-    GitHubBanner banner(*h.context);
+    GitHubBanner banner(h.context->theme(), h.context->store(), h.context->plugins(), h.context->window());
     WindowState& window = h.context->window();
     for (const bool open : {false, true}) {
         if (open)
@@ -327,7 +328,7 @@ TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself
 {
     signIn();
     model.setPath({Page{Page::Kind::plugin, "A"}, Page{Page::Kind::skill, "S"}, Page{Page::Kind::plugin, "gone"}});
-    PluginPages pages(*h.context, Page{Page::Kind::plugin, "gone"});
+    PluginPages pages(pluginsParts(*h.context), Page{Page::Kind::plugin, "gone"});
     EXPECT_EQ(pages.shown().kind, PluginPages::Resolution::Kind::missing);
     EXPECT_EQ(model.path().size(), 3);
     answer("getCatalog", JSON::array({windowEntry("A")}));
@@ -341,7 +342,7 @@ TEST_F(ConnectorsWindowTest, AMissingPageWaitsForTheCatalogueThenDropsOnlyItself
 TEST_F(ConnectorsWindowTest, AShownServerPageFollowsItsRowInPlace)
 {
     load(1, JSON::array({windowServer("s", "needsAuth", "https://one.example.com/mcp")}));
-    PluginPages pages(*h.context, Page{Page::Kind::installed, "s"});
+    PluginPages pages(pluginsParts(*h.context), Page{Page::Kind::installed, "s"});
     ASSERT_EQ(pages.shown().kind, PluginPages::Resolution::Kind::server);
     QPointer<QWidget> scroller = pages.content();
     QPointer<ServerPage> page = scroller->findChild<ServerPage*>();
@@ -400,7 +401,7 @@ TEST_F(ConnectorsWindowTest, APluginPageOffersWhatItsInstallAllows)
         answer("listEffectivePlugins", JSON::array({JSON::object(
             {{"pluginId", "e1"}, {"installMode", c.mode}, {"isEnabled", true}})}));
         run(model.reloadPlugins());
-        PluginPage page(*h.context, model.catalog().at(1));
+        PluginPage page(pluginsParts(*h.context), model.catalog().at(1));
         EXPECT_EQ(PageActionView::labelOf(page.pageAction()), c.badge) << c.mode;
         ASSERT_TRUE(page.removeGroup()) << c.mode;
         EXPECT_EQ(page.removeGroup()->row() ? std::optional<QString>(page.removeGroup()->row()->text()) : std::nullopt,
@@ -505,7 +506,7 @@ TEST_F(ConnectorsWindowTest, TheSkillHeaderShowsTheStoredSkillAfterASaveOrAReloa
     backend->setFallback(QStringLiteral("rpc:getAgentWorkflows"),
                          {JSON::array({skillJSON("Notes", "Use when noting", "workflow")}), nullptr, 0ms, nullptr});
     run(model.loadSkills(QStringLiteral("agent")));
-    PluginPages pages(*h.context, Page{Page::Kind::skill, "k"});
+    PluginPages pages(pluginsParts(*h.context), Page{Page::Kind::skill, "k"});
     QPointer<SkillPage> page = pages.content()->findChild<SkillPage*>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->headName()->text(), "Notes");

@@ -72,8 +72,8 @@ struct CredentialsFixture : ::testing::Test {
     std::unique_ptr<DesktopCredentialSheet> sheet(DesktopCredentialEdit edit,
                                                   std::shared_ptr<CredentialsStoreModel> over = {})
     {
-        auto made = std::make_unique<DesktopCredentialSheet>(*app.context, over ? over : model(), std::move(edit),
-                                                             host.get());
+        auto made = std::make_unique<DesktopCredentialSheet>(app.context->theme(), app.context->ownerAuthenticator(),
+                                                             over ? over : model(), std::move(edit), host.get());
         made->show();
         drainEvents();
         return made;

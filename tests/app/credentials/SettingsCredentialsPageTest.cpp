@@ -25,7 +25,8 @@ struct CredentialsPageFixture : test::CredentialsFixture {
     // has one, every other site none.
     SettingsCredentialsPage& open()
     {
-        page = new SettingsCredentialsPage(*app.context, host.get());
+        page = new SettingsCredentialsPage(app.context->theme(), app.store(), app.context->settingsState(),
+                                           app.context->ownerAuthenticator(), host.get());
         page->setIconLookup([this](QString site) -> QCoro::Task<std::optional<QByteArray>> {
             asked.append(site);
             return pageIcon(site);
@@ -178,7 +179,8 @@ TEST_F(CredentialsPageFixture, SignedOutShowsSignInFirst)
 
 TEST_F(CredentialsPageFixture, BeforeShowingOnlyTheHeaderStands)
 {
-    SettingsCredentialsPage page(*app.context);
+    SettingsCredentialsPage page(app.context->theme(), app.store(), app.context->settingsState(),
+                                 app.context->ownerAuthenticator());
     EXPECT_EQ(page.phase(), Phase::starting);
     EXPECT_FALSE(page.model());
     EXPECT_EQ(page.header()->text(), "Logins and details your agents use to sign in and sign up for you.");

@@ -39,7 +39,10 @@ public:
     // The editor page on `editor` in the host window.
     std::unique_ptr<RoutineEditorPage> page(PaneRoutineEditor* editor, QSize size = QSize(480, 700))
     {
-        auto view = std::make_unique<RoutineEditorPage>(*h.context, *editor, host.get());
+        auto view = std::make_unique<RoutineEditorPage>(
+            RoutineParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->pane(),
+                         h.context->layout()},
+            *editor, host.get());
         view->resize(size);
         view->show();
         drainEvents();
@@ -185,7 +188,7 @@ TEST_F(RoutinesPage, RunMarksNameTheirOutcome)
         EXPECT_EQ(icon.accessibleName(), c.label) << c.status.toStdString();
     }
     // The service's run details are text, never markup.
-    RunHistory history(*h.context);
+    RunHistory history(h.context->theme(), h.context->clock());
     RoutineRun run;
     run.id = "x";
     run.status = "error";

@@ -147,7 +147,10 @@ protected:
 
     std::unique_ptr<SettingsComputerPage> page()
     {
-        auto made = std::make_unique<SettingsComputerPage>(*h.context, SettingsComputerPage::Setup{&local});
+        auto made = std::make_unique<SettingsComputerPage>(
+            SettingsComputerPage::Parts{h.context->store(), h.context->theme(), h.context->window(),
+                                        h.context->settings(), h.context->services()},
+            SettingsComputerPage::Setup{&local});
         made->resize(700, 700);
         made->show();
         for (int i = 0; i < 3; ++i)

@@ -54,7 +54,10 @@ protected:
             return startWorks;
         };
         setup.quit = [this] { ++quits; };
-        auto made = std::make_unique<SettingsGeneralPage>(*h.context, setup);
+        auto made = std::make_unique<SettingsGeneralPage>(
+            SettingsGeneralPage::Parts{h.context->store(), h.context->theme(), h.context->clock(),
+                                       h.context->settings(), h.context->settingsState(), h.context->services()},
+            setup);
         made->resize(700, 900);
         made->show();
         for (int i = 0; i < 3; ++i)

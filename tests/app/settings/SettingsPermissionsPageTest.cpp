@@ -81,7 +81,8 @@ protected:
     {
         SettingsPermissionsPage::Setup setup;
         setup.local = &local;
-        auto made = std::make_unique<SettingsPermissionsPage>(*h.context, setup);
+        auto made = std::make_unique<SettingsPermissionsPage>(h.context->theme(), h.context->store(),
+                                                              h.context->services(), setup);
         made->resize(640, 1400);
         made->show();
         settle();

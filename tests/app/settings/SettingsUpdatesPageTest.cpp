@@ -84,7 +84,9 @@ protected:
 
     std::unique_ptr<SettingsUpdatesPage> page(DesktopUpdates& updates)
     {
-        auto made = std::make_unique<SettingsUpdatesPage>(*h.context, &updates);
+        auto made = std::make_unique<SettingsUpdatesPage>(
+            SettingsPageParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+            h.context->settingsState(), &updates);
         made->resize(700, 600);
         made->show();
         h.advance(0ms);

@@ -101,7 +101,9 @@ protected:
 
     std::unique_ptr<SettingsUsagePage> page()
     {
-        auto made = std::make_unique<SettingsUsagePage>(*h.context);
+        auto made = std::make_unique<SettingsUsagePage>(
+            SettingsPageParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+            h.context->billing());
         made->resize(700, 900);
         made->show();
         h.advance(0ms);
@@ -197,7 +199,8 @@ TEST_F(SettingsUsagePageTest, LoadingFailureAndAFailedReload)
 TEST(UsagePageStates, WithoutABackendThePageWaits)
 {
     AppHarness h(false);
-    SettingsUsagePage page(*h.context);
+    SettingsUsagePage page({h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+                           h.context->billing());
     page.show();
     h.advance(0ms);
     EXPECT_EQ(h.store().usage().kind(), UsageLoad::Kind::Empty);

@@ -52,7 +52,8 @@ protected:
     {
         backend->answer("rpc:desktopMcp", JSON::object({{"servers", servers}}));
         backend->answer("rpc:desktopMcp", catalogue);
-        auto made = std::make_unique<SettingsWalletPage>(*h.context);
+        auto made = std::make_unique<SettingsWalletPage>(h.context->theme(), h.context->store(),
+                                                         h.context->settingsState(), h.context->plugins());
         made->resize(700, 500);
         made->show();
         h.advance(0ms);

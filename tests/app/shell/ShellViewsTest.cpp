@@ -136,7 +136,7 @@ TEST_F(ShellOverDemo, TheRootShowsTheScreenOfThePhase)
 
 TEST_F(ShellOverDemo, TheLandingIsMadeWhenFirstShownAndOnce)
 {
-    SignInScreen screen(*app.context);
+    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
     screen.resize(1040, 760);
     screen.show();
     EXPECT_EQ(screen.landing(), nullptr) << "a start that goes on to the team never needs it";
@@ -297,7 +297,7 @@ TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
 TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
 {
     app.context->session().setPhase(DesktopSession::Phase::signedOut);
-    SignInScreen screen(*app.context);
+    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
     screen.resize(1040, 760);
     screen.show();
     ASSERT_TRUE(screen.showsLanding());
@@ -329,7 +329,7 @@ TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
 TEST_F(ShellOverDemo, TheSignInGreysFollowTheScheme)
 {
     app.context->session().setPhase(DesktopSession::Phase::signedOut);
-    SignInScreen screen(*app.context);
+    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
     screen.resize(800, 600);
     screen.show();
     for (const char* scheme : {"dark", "light"}) {

@@ -1,6 +1,7 @@
 // The first run offscreen, over the store on a scripted backend and
 // virtual time.
 
+#include "app/shell/ViewParts.h"
 #include "app/signin/FirstRunScreen.h"
 
 #include "app/state/AppContext.h"
@@ -51,7 +52,7 @@ protected:
 
     void show()
     {
-        screen = std::make_unique<FirstRunScreen>(*app.context);
+        screen = std::make_unique<FirstRunScreen>(firstRunParts(*app.context));
         screen->resize(1040, 760);
         screen->show();
         drainEvents();

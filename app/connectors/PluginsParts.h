@@ -1,0 +1,22 @@
+#pragma once
+
+namespace pelmar {
+
+class AppStore;
+class DesktopConnector;
+class PluginsState;
+class Theme;
+class WindowState;
+
+// The window's models the connectors' panel reads: the store and the
+// chosen agent its lists follow, the panel's own state, the look, and the
+// presenter that connects an app's accounts.
+struct PluginsParts {
+    AppStore& store;
+    Theme& theme;
+    PluginsState& plugins;
+    WindowState& window;
+    DesktopConnector& connector;
+};
+
+} // namespace pelmar

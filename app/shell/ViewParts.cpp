@@ -1,0 +1,24 @@
+#include "app/shell/ViewParts.h"
+
+#include "app/state/AppContext.h"
+
+namespace pelmar {
+
+FirstRunScreen::Parts firstRunParts(AppContext& context)
+{
+    return {context.store(),   context.theme(),   context.clock(),
+            context.sleeper(), context.session(), context.window()};
+}
+
+PluginsParts pluginsParts(AppContext& context)
+{
+    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector()};
+}
+
+SearchParts searchParts(AppContext& context)
+{
+    return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
+            context.search(), context.window(), context.sidebar()};
+}
+
+} // namespace pelmar
