@@ -9,6 +9,7 @@
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
@@ -263,7 +264,7 @@ void CategoryButton::openMenu()
     }
     m_menu = menu;
     const QPoint at = positioned ? mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, height() + 4));
-    menu->popup(at, positioned);
+    Menus::popup(menu, at, positioned);
 }
 
 // --- GlassSegments -------------------------------------------------------------------------------
