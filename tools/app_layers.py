@@ -199,8 +199,7 @@ def menus_opened_outside(files):
         if path == MENU_HOME:
             continue
         for number, line in enumerate(read(path).split('\n'), 1):
-            if MENU_OPEN.search(line.split('//', 1)[0]):
-                out.append((path, number))
+            out.extend((path, number) for _ in MENU_OPEN.finditer(line.split('//', 1)[0]))
     return out
 
 
