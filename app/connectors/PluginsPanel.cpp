@@ -263,7 +263,7 @@ void CategoryButton::openMenu()
             menu->addSeparator();
     }
     m_menu = menu;
-    const QPoint at = positioned ? mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, height() + 4));
+    const QPoint at = Menus::popUpPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), positioned != nullptr);
     Menus::popup(menu, at, positioned);
 }
 
