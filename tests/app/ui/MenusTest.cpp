@@ -3,16 +3,21 @@
 #include "app/composer/Attachments.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/render/TranscriptRow.h"
+#include "app/sidebar/SelectionBar.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/SidebarState.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/CodeColours.h"
 #include "app/viewers/JSONBody.h"
 #include "core/agents/VoiceChoice.h"
+#include "core/sidebar/SidebarSections.h"
+#include "core/store/AppStore.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
+#include "support/FakeBackend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +74,35 @@ struct MenusFixture : ::testing::Test {
 // what it says.
 TEST_F(MenusFixture, MenusAcrossTheApplicationOpenReadAndChooseTheSameWay)
 {
+    // Two agents in a section of two, for the selection bar's move menu.
+    auto backend = std::make_shared<FakeBackend>(&h.time);
+    JSON::Array agents;
+    for (const char* id : {"a", "b"})
+        agents.append(JSON::object({{"id", QString(id)}, {"name", QString(id).toUpper()}}));
+    backend->setFallback("listAgents", {JSON::object({{"agents", agents}}), {}, {}, {}});
+    const QList<SidebarSection> sections
+        = SidebarSections::normalize({{"s1", "One", {"a", "b"}}, {"s2", "Two", {}}});
+    backend->setFallback("rpc:getHostSettings",
+                         {JSON(JSON::Object{{"sidebarSections", SidebarSections::encode(sections)}}), {}, {}, {}});
+    run(h.store().connect(backend));
+    h.advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(h.store().sidebarSections());
+    const auto agentsOf = [&](const QString& sectionId) {
+        for (const SidebarSection& section : h.store().sidebarSections().value_or(QList<SidebarSection>{}))
+            if (section.id == sectionId)
+                return section.agentIds;
+        return QStringList();
+    };
+
+    // The selection bar's move menu under its button.
+    auto* bar = new SelectionBar(h.store(), theme(), h.context->sidebar(), false, &window);
+    bar->setGeometry(0, 400, 320, 44);
+    bar->show();
+    SidebarSelection selection;
+    selection.ids = {QStringLiteral("a")};
+    h.context->sidebar().setSelection(selection);
+    ASSERT_FALSE(bar->moveButton()->isHidden());
+
     // The attachments menu above the composer's button.
     auto* attach = new QWidget(&window);
     attach->setGeometry(40, 520, 28, 28);
@@ -130,6 +164,11 @@ TEST_F(MenusFixture, MenusAcrossTheApplicationOpenReadAndChooseTheSameWay)
         std::function<bool()> done;
         std::function<bool(QPoint)> placed;
     } cases[] = {
+        {"selection bar", [&] { bar->openMoveMenu(); }, {"One", "Two", "Unassigned", "-", "New section"}, "Two",
+         [&] { return agentsOf("s2") == QStringList{"a"}; },
+         [&](QPoint at) {
+             return at == bar->moveButton()->mapToGlobal(QPoint(0, bar->moveButton()->height() + theme().look().px(4)));
+         }},
         {"attachments",
          [&] {
              Attachments::showMenu(
