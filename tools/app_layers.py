@@ -5,8 +5,9 @@ Called by tools/check-layers, which holds the tiers, the feature edges and the
 modules. Checks that every include of app/ runs down the tiers (a file
 includes its own folder or a lower tier), that a feature includes another
 only along a listed edge, that only main.cpp includes the shell, that the
-modules include only their own folder and the module headers, and that the
-state tier holds no widget. `--count` prints the house's figures instead.
+modules include only their own folder and the module headers, that the
+state tier holds no widget, and that every menu opens through
+app/ui/MenuBlocks. `--count` prints the house's figures instead.
 """
 
 import argparse
@@ -27,6 +28,17 @@ QT_WIDGETS = {
     'QSpinBox', 'QProgressBar', 'QTabBar', 'QTabWidget', 'QToolBar', 'QMenuBar', 'QStatusBar', 'QRubberBand',
     'QSizeGrip', 'QSvgWidget', 'QOpenGLWidget', 'QVideoWidget', 'QWebEngineView', 'QPdfView', 'QCalendarWidget',
 }
+
+
+# A menu shown by its own exec(point) or popup(point). Every control's menu
+# opens through app/ui/MenuBlocks.cpp (Menus::exec, Menus::popup), the one
+# place that shows a menu, so that a window's runner sees them all. The
+# window's menu bar and the tray's menu are the desktop's: Qt opens them
+# on the bar's click and the tray icon's, and they call neither, so no file
+# needs exempting. (An exec with no argument, or taking Qt:: flags, is a
+# dialog's, a drag's or an event loop's.)
+MENU_OPEN = re.compile(r'(?:\.|->)popup\s*\(|(?:\.|->|\bQMenu::)exec\s*\(\s*(?!\)|Qt::|QEventLoop::)')
+MENU_HOME = 'app/ui/MenuBlocks.cpp'
 
 
 def read(path):
@@ -169,6 +181,9 @@ def violations(layout):
     for name, path in sorted(widget_classes(files).items()):
         if folder_of(path) == 'state':
             problems.append(f'{path}: {name} is a widget, and the state tier holds none')
+    for path, line in menus_opened_outside(files):
+        problems.append(f'{path}:{line}: a menu opened by itself; open it through Menus::exec or Menus::popup '
+                        f'(app/ui/MenuBlocks.h) so that its window\'s runner shows it')
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
@@ -176,6 +191,16 @@ def violations(layout):
         for target in sorted(targets - layout.features):
             problems.append(f'tools/check-layers: {feature} lists {target}, which is not a feature')
     return problems
+
+
+def menus_opened_outside(files):
+    out = []
+    for path in files:
+        if path == MENU_HOME:
+            continue
+        for number, line in enumerate(read(path).split('\n'), 1):
+            out.extend((path, number) for _ in MENU_OPEN.finditer(line.split('//', 1)[0]))
+    return out
 
 
 # The figures.
@@ -329,6 +354,7 @@ def count(layout):
     headers = constructors_taking_context([p for p in files if p.endswith('.h')])
     print(f'constructors taking the whole AppContext: {constructors_taking_context(files)} ({headers} in headers)')
     print(f'literal colours outside app/ui: {literal_colours(files)}')
+    print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
     units = units_including('core/store/AppStore.h')
     tops = defaultdict(int)

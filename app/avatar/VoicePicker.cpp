@@ -5,6 +5,7 @@
 #include "app/avatar/SamplePlayer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentVoices.h"
@@ -40,7 +41,7 @@ VoiceMenu::VoiceMenu(Theme& theme, QWidget* parent) : HandButton(parent), m_them
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu* menu = makeMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(mapToGlobal(QPoint(0, height())));
+        Menus::popup(menu, Menus::under(this));
     });
     followLook(theme, this, [this](const Look&) {
         updateGeometry();

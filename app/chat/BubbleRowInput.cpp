@@ -13,6 +13,7 @@
 #include "app/state/Pictures.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Markdown.h"
 #include "core/store/AppStore.h"
@@ -64,7 +65,7 @@ bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint globa
             });
         }
     }
-    menu.exec(global);
+    Menus::exec(&menu, global);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
@@ -253,7 +254,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             hook(peers, at.host.context, at.host.control, at.host.theme.look().dark, at.viewport);
             return RowClick::handled;
         }
-        EventRows::exchangeMenu(peers, at.host.control, at.viewport)->popup(QCursor::pos());
+        Menus::popup(EventRows::exchangeMenu(peers, at.host.control, at.viewport), QCursor::pos());
         return RowClick::handled;
     };
     return std::make_unique<EventLineLayout>(input.look, row->exchange.leadIn(), QList<EventLineLayout::Chip>{chip});
@@ -294,7 +295,7 @@ std::unique_ptr<RowLayout> RoutinesKind::layout(const RowInput& input) const
             };
         } else {
             chip.act = [routines, agentId](const RowPointer& at) {
-                EventRows::routinesMenu(routines, agentId, at.host.context, at.viewport)->popup(QCursor::pos());
+                Menus::popup(EventRows::routinesMenu(routines, agentId, at.host.context, at.viewport), QCursor::pos());
                 return RowClick::handled;
             };
         }

@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
 #include "core/store/AppStore.h"
@@ -43,11 +44,9 @@ QWidget* messageMenuWindow(QWidget* window)
 
 } // namespace
 
-QAction* run(const AppContext& context, QMenu& menu, QPoint global)
+QAction* run(const AppContext&, QMenu& menu, QPoint global)
 {
-    if (const auto& runMenu = context.viewHooks().runMenu)
-        return runMenu(menu, global);
-    return menu.exec(global);
+    return Menus::exec(&menu, global);
 }
 
 void fill(QMenu& menu, const QList<MessageActions::MenuItem>& items, const QColor& ink)

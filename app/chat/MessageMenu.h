@@ -25,8 +25,8 @@ class ChatControl;
 namespace MessageMenu {
 
 // Shows a built menu with its top left at a screen point and returns the
-// chosen action (none when dismissed): through the window's `runMenu`
-// hook when it has one (tests read the menu and pick), else `QMenu::exec`.
+// chosen action (none when dismissed), through the runner of the window
+// the menu belongs to (its parent's).
 QAction* run(const AppContext& context, QMenu& menu, QPoint global);
 
 // Builds the items in order (each action's data is its command).

@@ -2,6 +2,7 @@
 
 #include "app/state/AttachmentLimits.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -160,9 +161,7 @@ void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void(
             files();
     });
     // Opens above the anchor, its left edge on the anchor's, 4 points clear.
-    const QPoint topLeft = anchor->mapToGlobal(QPoint(0, 0));
-    const QSize size = menu->sizeHint();
-    menu->popup(QPoint(topLeft.x(), topLeft.y() - 4 - size.height()));
+    Menus::popup(menu, Menus::over(anchor, menu, 4));
 }
 
 } // namespace pelmar::Attachments

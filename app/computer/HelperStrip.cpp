@@ -5,6 +5,7 @@
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 
@@ -221,8 +222,7 @@ void HelperStrip::showMoreMenu()
     QMenu* menu = makeMoreMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Its top-left corner 4 pt under the tile's bottom-left one.
-    const QPoint at = m_more->mapToGlobal(QPoint(0, m_more->height() + m_context.theme().look().px(4)));
-    menu->popup(at);
+    Menus::popup(menu, Menus::under(m_more, m_context.theme().look().px(4)));
 }
 
 QSize HelperStrip::sizeHint() const

@@ -8,6 +8,7 @@
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
@@ -261,8 +262,8 @@ void CategoryButton::openMenu()
             menu->addSeparator();
     }
     m_menu = menu;
-    const QPoint at = positioned ? mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, height() + 4));
-    menu->popup(at, positioned);
+    const QPoint at = Menus::popUpPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), positioned != nullptr);
+    Menus::popup(menu, at, positioned);
 }
 
 // --- GlassSegments -------------------------------------------------------------------------------

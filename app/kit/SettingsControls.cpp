@@ -8,6 +8,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -346,7 +347,7 @@ QMenu* SettingsMenu::popUp()
         return nullptr;
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    Menus::popup(menu, Menus::under(m_button));
     return menu;
 }
 

@@ -6,6 +6,7 @@
 #include "app/kit/PlateGroup.h"
 #include "app/pane/ChannelsModel.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -302,7 +303,7 @@ void ChannelRow::showMenu()
     const QRect anchor = m_menuSpot.rectInWindow();
     QWidget* window = this->window();
     const QPoint at = window->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 1 + m_theme.look().px(4)));
-    menu->popup(at);
+    Menus::popup(menu, at);
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "app/kit/PaneColours.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/search/GroupMembers.h"
@@ -477,7 +478,7 @@ void GroupMembersBody::showAddMenu(QRect anchor)
 {
     QMenu* menu = makeAddMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(window()->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 1)));
+    Menus::popup(menu, window()->mapToGlobal(QPoint(anchor.left(), anchor.bottom() + 1)));
 }
 
 void GroupMembersBody::addMember(const QString& candidateId)

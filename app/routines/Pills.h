@@ -93,7 +93,7 @@ struct ChoiceMenu {
     static void open(const QList<std::pair<T, QString>>& options, const QSet<T>& disabled, const T& value,
                      bool positioned, std::function<void(T)> pick, QRect rect, int minWidth)
     {
-        QMenu* menu = RoutineMenus::makeMenu(QString(), minWidth);
+        QMenu* menu = Menus::makeMenu(QString(), minWidth);
         // One choice of many: the items show radio marks, not check boxes.
         auto* one = new QActionGroup(menu);
         one->setExclusive(true);
@@ -109,7 +109,7 @@ struct ChoiceMenu {
             if (option == value)
                 current = item;
         }
-        RoutineMenus::popUp(menu, positioned ? current : nullptr, rect);
+        Menus::popUp(menu, positioned ? current : nullptr, rect);
         menu->deleteLater();
     }
 };

@@ -31,7 +31,7 @@ QIcon sourceImage(const QString& sourceId, bool dark, qreal side)
 QAction* timeItem(const QString& title, const QString& dayField, const std::shared_ptr<Picked>& picked,
                   RoutineEditing& model, RoutineStore& store, QMenu* parent)
 {
-    QMenu* times = makeMenu(routineMenusText("Time"), 120, parent);
+    QMenu* times = Menus::makeMenu(routineMenusText("Time"), 120, parent);
     QPointer<RoutineEditing> editor(&model);
     RoutineStore* target = &store;
     for (const RoutineSchedule::Time& time : RoutineSchedule::quarterHours()) {
@@ -53,8 +53,8 @@ QAction* timeItem(const QString& title, const QString& dayField, const std::shar
 
 QMenu* buildAddTrigger(RoutineEditing& model, RoutineStore& store, bool dark, const std::shared_ptr<Picked>& picked)
 {
-    QMenu* menu = makeMenu(routineMenusText("Trigger source"), 240);
-    QMenu* cadence = makeMenu(routineMenusText("Cadence"), 160, menu);
+    QMenu* menu = Menus::makeMenu(routineMenusText("Trigger source"), 240);
+    QMenu* cadence = Menus::makeMenu(routineMenusText("Cadence"), 160, menu);
     QPointer<RoutineEditing> editor(&model);
     RoutineStore* target = &store;
     for (const RoutineEditing::SchedulePreset& preset : RoutineEditing::schedulePresets()) {
@@ -96,7 +96,7 @@ void addTrigger(RoutineEditing& model, RoutineStore& store, bool dark, const QRe
     auto picked = std::make_shared<Picked>();
     QPointer<RoutineEditing> editor(&model);
     QMenu* menu = buildAddTrigger(model, store, dark, picked);
-    const bool chosen = popUp(menu, nullptr, rect);
+    const bool chosen = Menus::popUp(menu, nullptr, rect);
     menu->deleteLater();
     if (editor)
         editor->addMenuClosed(chosen || picked->value, store);
@@ -135,7 +135,7 @@ void routineMenusResetNumbers(CheckMenuState& state)
 
 QMenu* buildMonths(const std::optional<QList<int>>& months, MonthsSave save)
 {
-    QMenu* menu = makeMenu(routineMenusText("Months"), 160);
+    QMenu* menu = Menus::makeMenu(routineMenusText("Months"), 160);
     auto state = std::make_shared<CheckMenuState>();
     state->selection = months.value_or(QList<int>());
     state->any = new CheckMenuRow(routineMenusText("Any month"), false, 180,
@@ -168,13 +168,13 @@ QMenu* buildMonths(const std::optional<QList<int>>& months, MonthsSave save)
 void months(const std::optional<QList<int>>& chosen, MonthsSave save, const QRect& rect)
 {
     QMenu* menu = buildMonths(chosen, std::move(save));
-    popUp(menu, nullptr, rect);
+    Menus::popUp(menu, nullptr, rect);
     menu->deleteLater();
 }
 
 QMenu* buildPickNumbers(const NumberOptions& options, const QList<int>& chosen, std::function<void(QList<int>)> save)
 {
-    QMenu* menu = makeMenu(QString(), 160);
+    QMenu* menu = Menus::makeMenu(QString(), 160);
     auto state = std::make_shared<CheckMenuState>();
     state->selection = chosen;
     for (const auto& [value, label] : options) {
@@ -201,13 +201,13 @@ void pickNumbers(const NumberOptions& options, const QList<int>& chosen, std::fu
                  const QRect& rect)
 {
     QMenu* menu = buildPickNumbers(options, chosen, std::move(save));
-    popUp(menu, nullptr, rect);
+    Menus::popUp(menu, nullptr, rect);
     menu->deleteLater();
 }
 
 QMenu* buildGitEvents(std::function<void(QString)> toggle, std::function<QStringList()> current)
 {
-    QMenu* menu = makeMenu(routineMenusText("Git events"), 160);
+    QMenu* menu = Menus::makeMenu(routineMenusText("Git events"), 160);
     auto rows = std::make_shared<QList<std::pair<QString, CheckMenuRow*>>>();
     const QStringList now = current ? current() : QStringList();
     bool first = true;
@@ -237,7 +237,7 @@ QMenu* buildGitEvents(std::function<void(QString)> toggle, std::function<QString
 void gitEvents(std::function<void(QString)> toggle, std::function<QStringList()> current, const QRect& rect)
 {
     QMenu* menu = buildGitEvents(std::move(toggle), std::move(current));
-    popUp(menu, nullptr, rect);
+    Menus::popUp(menu, nullptr, rect);
     menu->deleteLater();
 }
 

@@ -212,7 +212,7 @@ void SlackFields::pickEvent(const QString& event)
 
 void SlackFields::openEventMenu(QRect rect)
 {
-    QMenu* menu = RoutineMenus::makeMenu(QString(), 200);
+    QMenu* menu = Menus::makeMenu(QString(), 200);
     const QString shown = shownEvent(m_value.match);
     QPointer<SlackFields> self(this);
     auto* one = new QActionGroup(menu);
@@ -228,7 +228,7 @@ void SlackFields::openEventMenu(QRect rect)
         item->setChecked(value == shown);
         menu->addAction(item);
     }
-    RoutineMenus::popUp(menu, nullptr, rect);
+    Menus::popUp(menu, nullptr, rect);
     menu->deleteLater();
 }
 
@@ -395,12 +395,12 @@ void TeamsFields::build(const TriggerRow& row)
     };
     FlowLine* first = addClause();
     first->addWidget(new MenuPill(m_theme, tr("New messages"), tr("Teams event"), [](QRect rect) {
-        QMenu* menu = RoutineMenus::makeMenu(QString(), 200);
+        QMenu* menu = Menus::makeMenu(QString(), 200);
         auto* item = new BlockMenuItem(tr("New message in channel"), [] {}, menu);
         item->setCheckable(true);
         item->setChecked(true);
         menu->addAction(item);
-        RoutineMenus::popUp(menu, nullptr, rect);
+        Menus::popUp(menu, nullptr, rect);
         menu->deleteLater();
     }));
     first->addWidget(new Word(m_theme, tr("in")));

@@ -7,6 +7,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/account/TimeZoneChoices.h"
 #include "core/base/Clock.h"
@@ -337,7 +338,7 @@ QMenu* TimeZoneGroup::openZoneMenu()
             marked = action;
     }
     // The marked zone opens over the button, as a pop-up button's menu does.
-    menu->popup(m_zoneButton->mapToGlobal(QPoint(0, 0)), marked);
+    Menus::popup(menu, m_zoneButton->mapToGlobal(QPoint(0, 0)), marked);
     return menu;
 }
 

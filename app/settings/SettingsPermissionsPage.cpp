@@ -9,6 +9,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
@@ -260,7 +261,7 @@ void BehaviorMenu::popUp()
 {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    Menus::popup(menu, Menus::under(this));
 }
 
 void BehaviorMenu::paintEvent(QPaintEvent*)

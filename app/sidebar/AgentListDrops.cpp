@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"
@@ -207,7 +208,7 @@ QMenu* AgentList::openMenuAt(const QPoint& point, const QPoint& globalPoint)
         }
     }
     if (menu)
-        menu->popup(globalPoint);
+        Menus::popup(menu, globalPoint);
     return menu;
 }
 

@@ -4,6 +4,7 @@
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"
@@ -160,7 +161,7 @@ QMenu* SelectionBar::openMoveMenu()
     fillSidebarMenu(*menu, moveItems(), [this](const SidebarMenuItem& item) { runMove(item); });
     // The press opens it; the button must not stay down under the menu.
     m_move->setDown(false);
-    menu->popup(m_move->mapToGlobal(QPoint(0, m_move->height() + m_theme.look().px(4))));
+    Menus::popup(menu, Menus::under(m_move, m_theme.look().px(4)));
     return menu;
 }
 

@@ -7,6 +7,7 @@
 #include "app/state/SettingsState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -224,7 +225,7 @@ QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
     const QPoint corner(above.left(), above.top() - look.px(4) - height);
     const QRect bottomLeft = above.isNull() ? QRect(0, window->height(), 0, 0) : above;
     const QPoint place = above.isNull() ? QPoint(bottomLeft.left(), bottomLeft.top() - look.px(4) - height) : corner;
-    menu->popup(window->mapToGlobal(place));
+    Menus::popup(menu, window->mapToGlobal(place));
     return menu;
 }
 

@@ -8,9 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QAction;
-class QMenu;
-class QPoint;
 class QWidget;
 
 namespace pelmar {
@@ -56,10 +53,6 @@ struct ViewHooks {
     std::function<void(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
                        QWidget* window, const QRect& anchor)>
         moreEmoji;
-    // Shows a message's or an exchange's built menu with its top left at a
-    // screen point and gives the chosen action (none when dismissed);
-    // unset, the menu runs modally.
-    std::function<QAction*(QMenu& menu, QPoint global)> runMenu;
     FileSaveHooks fileSave;
     // Where the window's film players come from; unset, the multimedia
     // module (loaded once for the process).

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 
+#include <optional>
 #include <utility>
 
 namespace pelmar {
@@ -91,7 +92,7 @@ void CheckMenuRow::flip()
         toggle(m_box->isChecked());
 }
 
-namespace RoutineMenus {
+namespace Menus {
 
 namespace {
 
@@ -114,11 +115,40 @@ MenuBlocksRunner* menuBlocksRunner(const QWidget* window)
     return nullptr;
 }
 
+// The runner for menus of `window`: its own, else that of the window it
+// opened over (a pop-up's window has none of its own).
+std::optional<Runner> menuBlocksRunnerOf(const QWidget* window)
+{
+    while (window) {
+        // A copy: the runner may replace itself while the menu is up.
+        if (const MenuBlocksRunner* held = menuBlocksRunner(window))
+            return held->run;
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    }
+    return std::nullopt;
+}
+
+// Shows `menu` through a runner. A runner that leaves it hidden has ended
+// its showing when it returns, and the menu says so as a closing one does.
+bool menuBlocksRun(const Runner& runner, QMenu* menu, QAction* positioned, QPoint global)
+{
+    QPointer<QMenu> held(menu);
+    const bool chosen = runner(menu, positioned, global);
+    if (held && !held->isVisible())
+        Q_EMIT held->aboutToHide();
+    return chosen;
+}
+
+QWidget* menuBlocksWindow(const QMenu* menu)
+{
+    return menu->parentWidget() ? menu->parentWidget()->window() : QApplication::activeWindow();
+}
+
 } // namespace
 
-QMenu* makeMenu(const QString& title, int minWidth, QWidget* parent)
+RoleMenu* makeMenu(const QString& title, int minWidth, QWidget* parent)
 {
-    auto* menu = new QMenu(title, parent);
+    auto* menu = new RoleMenu(title, parent);
     menu->setMinimumWidth(minWidth);
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
     return menu;
@@ -131,17 +161,52 @@ QPoint popUpPoint(const QRect& rect, bool positioned)
     return {rect.x(), rect.y() + rect.height() + 4};
 }
 
+QPoint under(const QWidget* control, int gap)
+{
+    return control->mapToGlobal(QPoint(0, control->height() + gap));
+}
+
+QPoint over(const QWidget* control, const QMenu* menu, int gap)
+{
+    const QPoint topLeft = control->mapToGlobal(QPoint(0, 0));
+    return {topLeft.x(), topLeft.y() - gap - menu->sizeHint().height()};
+}
+
+QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
+{
+    if (!menu)
+        return nullptr;
+    if (const std::optional<Runner> runner = menuBlocksRunnerOf(menuBlocksWindow(menu))) {
+        // The item chosen is the one the runner triggered.
+        QPointer<QAction> chosen;
+        const QMetaObject::Connection heard
+            = QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* action) { chosen = action; });
+        const bool picked = menuBlocksRun(*runner, menu, positioned, global);
+        QObject::disconnect(heard);
+        return picked ? chosen.data() : nullptr;
+    }
+    return menu->exec(global, positioned);
+}
+
+void popup(QMenu* menu, QPoint global, QAction* positioned)
+{
+    if (!menu)
+        return;
+    if (const std::optional<Runner> runner = menuBlocksRunnerOf(menuBlocksWindow(menu))) {
+        menuBlocksRun(*runner, menu, positioned, global);
+        return;
+    }
+    menu->popup(global, positioned);
+}
+
 bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
 {
     QWidget* window = QApplication::activeWindow();
     if (!menu || !window)
         return false;
     const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
-    if (const MenuBlocksRunner* held = menuBlocksRunner(window)) {
-        // A copy: the runner may replace itself while the menu is up.
-        const Runner runner = held->run;
-        return runner(menu, positioned, global);
-    }
+    if (const std::optional<Runner> runner = menuBlocksRunnerOf(window))
+        return menuBlocksRun(*runner, menu, positioned, global);
     return menu->exec(global, positioned) != nullptr;
 }
 
@@ -155,6 +220,6 @@ void setRunner(QWidget* window, Runner runner)
         new MenuBlocksRunner(std::move(runner), window);
 }
 
-} // namespace RoutineMenus
+} // namespace Menus
 
 } // namespace pelmar

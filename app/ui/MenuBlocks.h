@@ -65,31 +65,49 @@ private:
     std::function<void(bool)> m_onToggle;
 };
 
-// The trigger editor's native menus, and the one way menus across the
-// application open at a control's place.
-namespace RoutineMenus {
+// The one way menus across the application open at a control's place:
+// each is made here, placed here and shown through its window's runner, so
+// that a test can open, read and choose any of them the same way (put a
+// runner on the window that shows nothing, reads the menu and triggers the
+// chosen item, as a click on it would).
+namespace Menus {
 
 // A fresh menu with the given title (may be empty) and minimum width in
-// points.
-QMenu* makeMenu(const QString& title, int minWidth, QWidget* parent = nullptr);
+// points, whose destructive items draw in their danger colour.
+RoleMenu* makeMenu(const QString& title, int minWidth, QWidget* parent = nullptr);
 
 // Where a menu opens for `rect` (window coordinates, y down): a positioned
 // item lies over the rect with its top-left at the rect's top-left; an
 // unpositioned menu hangs 4 points below the rect's bottom-left corner.
 QPoint popUpPoint(const QRect& rect, bool positioned);
+// The screen point `gap` pixels under a control's bottom-left corner.
+QPoint under(const QWidget* control, int gap = 0);
+// The screen point that puts `menu`'s bottom `gap` pixels over a control's
+// top-left corner.
+QPoint over(const QWidget* control, const QMenu* menu, int gap);
 
-// Opens `menu` at `rect` of the active window, through that window's
-// runner when it has one, and returns once it closed: whether an item was
-// chosen. False at once when no window is active.
-bool popUp(QMenu* menu, QAction* positioned, const QRect& rect);
-
-// What shows a window's menus at a global point and answers whether an
-// item was chosen; by default the menu's own modal showing. Tests put
-// their own on their window; each window keeps its own, and an empty one
-// brings back the default.
+// What shows a window's menus at a global point (the screen keeps them
+// whole) and answers whether an item was chosen; choosing triggers the
+// item; a menu it leaves hidden has closed when it returns (`aboutToHide`
+// follows). By default a menu's own showing: modal for `exec` and `popUp`,
+// not for `popup`. Tests put their own on their window; each window keeps
+// its own, and an empty one brings back the default.
 using Runner = std::function<bool(QMenu* menu, QAction* positioned, QPoint global)>;
 void setRunner(QWidget* window, Runner runner);
 
-} // namespace RoutineMenus
+// The runner of a menu is its parent's window's (or the nearest window
+// under which that one opened); a menu without a parent belongs to the
+// active window.
+//
+// Shows `menu` and returns once it closed: the chosen item, none when
+// dismissed. `positioned`, when given, lies over `global`.
+QAction* exec(QMenu* menu, QPoint global, QAction* positioned = nullptr);
+// Shows `menu` and returns at once; choosing triggers the item.
+void popup(QMenu* menu, QPoint global, QAction* positioned = nullptr);
+// Opens `menu` at `rect` of the active window, like `exec`: whether an
+// item was chosen. False at once when no window is active.
+bool popUp(QMenu* menu, QAction* positioned, const QRect& rect);
+
+} // namespace Menus
 
 } // namespace pelmar

@@ -2,6 +2,7 @@
 
 #include "app/state/ViewerWork.h"
 #include "app/ui/Icons.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/viewers/CodeBody.h"
 #include "app/viewers/ViewerState.h"
 #include "core/common/L10n.h"
@@ -255,7 +256,7 @@ protected:
         QAction* copy = menu.addAction(L10n::string("Copy"));
         copy->setShortcut(QKeySequence::Copy);
         copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
-        if (menu.exec(event->globalPos()) == copy)
+        if (Menus::exec(&menu, event->globalPos()) == copy)
             copyChosen();
     }
 

@@ -3,6 +3,7 @@
 #include "app/render/DrawingSlots.h"
 #include "app/render/MessageBlocks.h"
 #include "app/render/TranscriptSelection.h"
+#include "app/ui/MenuBlocks.h"
 #include "core/agents/Markdown.h"
 #include "core/common/L10n.h"
 
@@ -125,7 +126,7 @@ protected:
         QAction* copy = menu.addAction(L10n::string("Copy"));
         copy->setShortcut(QKeySequence::Copy);
         copy->setEnabled(text.has_value());
-        if (menu.exec(event->globalPos()) == copy)
+        if (Menus::exec(&menu, event->globalPos()) == copy)
             m_page->copySelection();
     }
 

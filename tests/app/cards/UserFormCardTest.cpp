@@ -46,6 +46,7 @@ struct FormFixture : test::ActionsFixture {
         ActionsFixture::SetUp();
         window.resize(700, 900);
         window.show();
+        recordMenusOn(&window);
         host = std::make_unique<RowHost>(RowHost{context(), *control, {}});
     }
     UserFormCardView& show(const UserFormCard& card, const QString& entry = "f1")

@@ -3,6 +3,7 @@
 #include "app/chat/MessageMenu.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
@@ -19,7 +20,8 @@
 namespace pelmar::test {
 
 // The store over a scripted backend with three agents, Ada's chat loaded,
-// and menus that record what they offered and pick by title.
+// and menus that record what they offered and pick by title (on the windows
+// given to `recordMenusOn`).
 struct ActionsFixture : ::testing::Test {
     AppHarness h{false};
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>(&h.time);
@@ -42,10 +44,15 @@ struct ActionsFixture : ::testing::Test {
         ASSERT_EQ(h.store().agents().size(), 3);
         lines.agentId = QStringLiteral("ada");
         control = std::make_unique<ChatControl>(h.time, &h.context->flags());
-        h.context->viewHooks().runMenu = [this](QMenu& menu, QPoint at) -> QAction* {
+    }
+
+    // The menus of `window` record what they offer and pick by title.
+    void recordMenusOn(QWidget* window)
+    {
+        Menus::setRunner(window, [this](QMenu* menu, QAction*, QPoint at) {
             QStringList titles;
             QAction* chosen = nullptr;
-            for (QAction* action : menu.actions()) {
+            for (QAction* action : menu->actions()) {
                 titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
                 if (!action->isSeparator() && action->text() == pick)
                     chosen = action;
@@ -54,8 +61,10 @@ struct ActionsFixture : ::testing::Test {
             menuPoints.append(at);
             if (whileOpen)
                 whileOpen();
-            return chosen;
-        };
+            if (chosen)
+                chosen->trigger();
+            return chosen != nullptr;
+        });
     }
 
     AppContext& context() { return *h.context; }

@@ -81,6 +81,7 @@ struct ExchangeFixture : test::ActionsFixture {
         pane = std::make_unique<ChatPane>(context(), "ada", false);
         pane->resize(900, 700);
         pane->show();
+        recordMenusOn(pane.get());
         test::drainEvents();
     }
     void TearDown() override

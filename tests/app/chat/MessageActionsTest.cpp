@@ -5,6 +5,7 @@
 #include "app/render/MessageActions.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
+#include "app/ui/MenuBlocks.h"
 
 #include "app/chat/ActionsFixture.h"
 
@@ -107,6 +108,7 @@ struct HoverBarFixture : ActionsFixture {
         lines.store(h.store());
         window.resize(900, 700);
         window.show();
+        recordMenusOn(&window);
     }
 };
 
@@ -114,18 +116,21 @@ TEST_F(HoverBarFixture, EachWindowRunsItsMenusThroughItsOwnHook)
 {
     // A second window set up after this one answers only its own menus.
     test::AppHarness other(false);
+    QWidget otherWindow;
     int otherMenus = 0;
-    other.context->viewHooks().runMenu = [&](QMenu&, QPoint) -> QAction* {
+    Menus::setRunner(&otherWindow, [&](QMenu*, QAction*, QPoint) {
         ++otherMenus;
-        return nullptr;
-    };
-    QMenu menu;
+        return false;
+    });
+    QMenu menu(&window);
     menu.addAction(QStringLiteral("Reply"));
     pick = QStringLiteral("Reply");
     EXPECT_EQ(MessageMenu::run(context(), menu, QPoint(5, 6)), menu.actions().first());
     EXPECT_EQ(menus, QList<QStringList>{{QStringLiteral("Reply")}});
     EXPECT_EQ(otherMenus, 0);
-    EXPECT_EQ(MessageMenu::run(*other.context, menu, QPoint(5, 6)), nullptr);
+    QMenu otherMenu(&otherWindow);
+    otherMenu.addAction(QStringLiteral("Reply"));
+    EXPECT_EQ(MessageMenu::run(*other.context, otherMenu, QPoint(5, 6)), nullptr);
     EXPECT_EQ(otherMenus, 1);
     EXPECT_EQ(menus.size(), 1);
 }

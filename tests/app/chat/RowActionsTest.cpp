@@ -41,6 +41,7 @@ struct RowActionsFixture : test::ActionsFixture {
         view = std::make_unique<TranscriptView>(context(), *control, "ada");
         view->resize(800, 600);
         view->show();
+        recordMenusOn(view.get());
         test::drainEvents();
         view->settle();
     }

@@ -27,6 +27,7 @@ struct TapbackFixture : test::ActionsFixture {
         composer = new QLineEdit(&window);
         composer->setGeometry(10, 650, 300, 30);
         window.show();
+        recordMenusOn(&window);
     }
     void TearDown() override
     {

@@ -58,6 +58,7 @@ struct ThreadsFixture : test::ActionsFixture {
         ActionsFixture::SetUp();
         window.resize(900, 700);
         window.show();
+        recordMenusOn(&window);
     }
 };
 
@@ -193,6 +194,7 @@ struct FindFixture : test::ActionsFixture {
         pane = std::make_unique<ChatPane>(context(), "ada", false);
         pane->resize(900, 700);
         pane->show();
+        recordMenusOn(pane.get());
         test::drainEvents();
     }
     FindBar& bar() { return *pane->findBar(); }

@@ -171,6 +171,7 @@ struct DrawingTranscript : test::ActionsFixture {
         view = std::make_unique<TranscriptView>(context(), *control, lines.agentId);
         view->resize(900, 700);
         view->show();
+        recordMenusOn(view.get());
         view->settle();
     }
 };

@@ -129,7 +129,7 @@ TEST_F(RoutineMenusTest, EachWindowShowsItsMenusThroughItsOwnRunner)
     other.resize(300, 300);
     other.show();
     int otherShown = 0;
-    RoutineMenus::setRunner(&other, [&](QMenu*, QAction*, QPoint) {
+    Menus::setRunner(&other, [&](QMenu*, QAction*, QPoint) {
         ++otherShown;
         return false;
     });

@@ -168,14 +168,14 @@ TEST_F(RoutinePills, PillFieldCommitsOnceWhenEditingEnds)
 
 TEST_F(RoutinePills, MenusOpenAtTheirRectOrNotAtAll)
 {
-    EXPECT_EQ(RoutineMenus::popUpPoint(QRect(100, 280, 60, 20), false), QPoint(100, 304));
-    EXPECT_EQ(RoutineMenus::popUpPoint(QRect(100, 280, 60, 20), true), QPoint(100, 280));
+    EXPECT_EQ(Menus::popUpPoint(QRect(100, 280, 60, 20), false), QPoint(100, 304));
+    EXPECT_EQ(Menus::popUpPoint(QRect(100, 280, 60, 20), true), QPoint(100, 280));
 
     QMenu menu;
     bool ran = false;
     menu.addAction(new BlockMenuItem("Run", [&] { ran = true; }, &menu));
     menuSteps.push_back(choose({"Run"}));
-    EXPECT_TRUE(RoutineMenus::popUp(&menu, nullptr, QRect(100, 280, 60, 20)));
+    EXPECT_TRUE(Menus::popUp(&menu, nullptr, QRect(100, 280, 60, 20)));
     EXPECT_TRUE(ran);
     EXPECT_EQ(menuPoints.last(), host->mapToGlobal(QPoint(100, 304)));
 
@@ -183,7 +183,7 @@ TEST_F(RoutinePills, MenusOpenAtTheirRectOrNotAtAll)
     ran = false;
     QApplication::setActiveWindow(nullptr);
     menuSteps.push_back(choose({"Run"}));
-    EXPECT_FALSE(RoutineMenus::popUp(&menu, nullptr, QRect()));
+    EXPECT_FALSE(Menus::popUp(&menu, nullptr, QRect()));
     EXPECT_FALSE(ran);
     EXPECT_EQ(menusShown, 1);
 }

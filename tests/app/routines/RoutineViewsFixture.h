@@ -47,7 +47,7 @@ public:
         host->show();
         QApplication::setActiveWindow(host.get());
         drainEvents();
-        RoutineMenus::setRunner(host.get(), [this](QMenu* menu, QAction* positioned, QPoint at) {
+        Menus::setRunner(host.get(), [this](QMenu* menu, QAction* positioned, QPoint at) {
             ++menusShown;
             menuPoints.append(at);
             if (menuSteps.empty())
