@@ -1,5 +1,6 @@
 #include "app/shell/Launch.h"
 
+#include "app/kit/AgentPictureCache.h"
 #include "app/kit/LogoPhotograph.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"
@@ -114,6 +115,9 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     DesktopServices services(context, platform);
     context.setServices(&services);
 
+    // The first frame shows the agents' discs rather than wait for their
+    // faces: the faces are decoded in the turns after it and fill in.
+    AgentPictureCache::deferFirstDecodes();
     MainWindow window(context);
     window.root()->setOverlay(AppRoot::Overlay::deepLinks, new DeepLinksLayer(context, services));
     window.root()->setOverlay(AppRoot::Overlay::starterPack,
