@@ -3,6 +3,7 @@
 #include "app/kit/AgentPictureCache.h"
 #include "app/kit/LogoPhotograph.h"
 #include "app/shell/AppRoot.h"
+#include "app/shell/AppStyle.h"
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/LaunchOptions.h"
@@ -42,7 +43,7 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     QApplication::setApplicationName(QStringLiteral("Pelmar"));
     QApplication::setOrganizationName(QStringLiteral("Pelmar"));
     QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     QApplication app(argc, argv);
 
     // One Pelmar per user: a later launch hands its link (the desktop
