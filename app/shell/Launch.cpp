@@ -2,6 +2,7 @@
 
 #include "app/kit/AgentPictureCache.h"
 #include "app/kit/LogoPhotograph.h"
+#include "app/shell/AfterFirstFrame.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/AppStyle.h"
 #include "app/shell/DeepLinksLayer.h"
@@ -143,13 +144,15 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     // event loop runs.
     QMetaObject::invokeMethod(
         &context,
-        [&context, &services, &offer, &window, link] {
+        [&context, &services, link] {
             runDetached(context.session().start());
             if (!link.isEmpty())
                 services.handleURL(link);
-            offer.offer(&window);
         },
         Qt::QueuedConnection);
+    // The offer to join the applications is a dialog of its own: the window
+    // shows first.
+    new AfterFirstFrame(window, [&offer, &window] { offer.offer(&window); });
     return app.exec();
 }
 
