@@ -12,19 +12,19 @@ namespace pelmar {
 AfterFirstFrame::AfterFirstFrame(QWidget& window, std::function<void()> then)
     : QObject(&window), m_then(std::move(then))
 {
-    QWindow* handle = window.windowHandle();
-    if (!handle || handle->isExposed()) {
+    const QWindow* handle = window.windowHandle();
+    if (handle && handle->isExposed()) {
         QTimer::singleShot(0, this, &AfterFirstFrame::run);
         return;
     }
-    handle->installEventFilter(this);
+    window.installEventFilter(this);
 }
 
 bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window paints while it handles its expose; the work is posted
-    // behind that.
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+    // The window is painted before what it holds, all in one go: the work
+    // is posted behind the whole frame.
+    if (event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
         QTimer::singleShot(0, this, &AfterFirstFrame::run);
     }
