@@ -164,6 +164,15 @@ double agentMarkRowWidth(qsizetype members, double size)
     return MarkRow::width(std::min<qsizetype>(members, 4), size);
 }
 
+// Whether a group's own picture is still waiting for its decode.
+bool agentMarkOwnWaits(const Agent& agent)
+{
+    if (!agent.isGroup || !AgentMark::hasOwnPicture(agent))
+        return false;
+    const std::optional<QString> key = AgentPictureCache::avatarKey(agent);
+    return key && AgentPictureCache::waiting(*key);
+}
+
 } // namespace
 
 MarkMember MarkMember::of(const Agent& agent)
@@ -179,6 +188,7 @@ MarkMember MarkMember::of(const Agent& agent)
 void AgentPicture::paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& key,
                          const Look& look)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -213,6 +223,7 @@ QList<MarkMember> GroupMark::shown(const QList<MarkMember>& members)
 
 void GroupMark::paint(QPainter& painter, const QRectF& rect, const QList<MarkMember>& members, const Look& look)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     const QList<MarkMember> drawn = shown(members);
     if (drawn.isEmpty())
         return;
@@ -277,12 +288,14 @@ void markRowDraw(QPainter& painter, QPointF origin, const QList<MarkMember>& dra
 void MarkRow::paint(QPainter& painter, QPointF origin, const QList<MarkMember>& members, qreal unit, bool counted,
                     const Look& look)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     markRowDraw(painter, origin, shown(members, counted), unit, look);
 }
 
 void MarkRow::paint(QPainter& painter, QPointF origin, const QList<std::optional<AgentPictureSource>>& members,
                     qreal unit, const Look& look)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     QList<MarkMember> drawn;
     drawn.reserve(members.size());
     for (const std::optional<AgentPictureSource>& source : members) {
@@ -305,7 +318,9 @@ AgentMark::Drawing AgentMark::drawing(const Agent& agent, const QList<Agent>& ro
     result.frameWidth = size;
     result.frameHeight = size;
     QImage own = AgentPictureCache::avatarImage(agent);
-    if (!agent.isGroup || !own.isNull()) {
+    // A group's own picture that waits for its decode stands in for its
+    // members already, as a disc, so the mark keeps its shape when it lands.
+    if (!agent.isGroup || !own.isNull() || agentMarkOwnWaits(agent)) {
         result.kind = Drawing::Kind::picture;
         result.image = std::move(own);
         result.key = AgentPictureCache::avatarKey(agent).value_or(QString());
@@ -327,7 +342,8 @@ AgentMark::Drawing AgentMark::drawing(const Agent& agent, const QList<Agent>& ro
 
 QSizeF AgentMark::frame(const Agent& agent, const QList<Agent>& roster, double size, bool groupRow)
 {
-    if (!agent.isGroup || (hasOwnPicture(agent) && !AgentPictureCache::avatarImage(agent).isNull()))
+    if (!agent.isGroup
+        || (hasOwnPicture(agent) && (!AgentPictureCache::avatarImage(agent).isNull() || agentMarkOwnWaits(agent))))
         return {size, size};
     qsizetype members = 0;
     for (const QString& id : agent.memberIds) {
@@ -342,6 +358,7 @@ QSizeF AgentMark::frame(const Agent& agent, const QList<Agent>& roster, double s
 void AgentMark::paint(QPainter& painter, const QRectF& rect, const Agent& agent, const QList<Agent>& roster,
                       const Look& look, bool groupRow)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     const double points = rect.width() / look.scale;
     const Drawing made = drawing(agent, roster, points, groupRow);
     switch (made.kind) {
@@ -369,6 +386,7 @@ void AgentMark::paint(QPainter& painter, const QRectF& rect, const Agent& agent,
 
 bool AgentMark::paintSource(QPainter& painter, const QRectF& rect, const AgentPictureSource& source)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     const QImage image = AgentPictureCache::image(source);
     if (image.isNull())
         return false;
@@ -388,6 +406,7 @@ bool AgentMark::paintSource(QPainter& painter, const QRectF& rect, const AgentPi
 void AgentIdMark::paint(QPainter& painter, const QRectF& rect, const QString& id, const QList<Agent>& roster,
                         const Look& look)
 {
+    const AgentPictureCache::PaintTarget target(painter);
     for (const Agent& agent : roster) {
         if (agent.id == id) {
             AgentMark::paint(painter, rect, agent, roster, look);

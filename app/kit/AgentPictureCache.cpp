@@ -6,10 +6,19 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QElapsedTimer>
+#include <QApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <deque>
 
 namespace pelmar::AgentPictureCache {
 
@@ -19,12 +28,37 @@ namespace {
 // need more is refused rather than taking the process down.
 constexpr int pictureCacheAllocationMB = 256;
 
+// A turn of the event loop decodes at most this many waiting pictures, and
+// starts no new one past this many milliseconds, so that input and paints
+// go on between turns.
+constexpr int pictureCacheDecodesPerTurn = 4;
+constexpr qint64 pictureCacheTurnMs = 8;
+
+struct PictureCacheWaiting {
+    QString key;
+    AgentPictureSource source;
+};
+
 struct PictureCacheTables {
     QHash<QString, QImage> pictures;
     QHash<QString, QImage> standing;
     // Circle-cut pixmaps by key, pixel side; cost in kilobytes.
     QCache<QString, QPixmap> circles{48 * 1024};
     int decodes = 0;
+
+    // The deferral: pictures waiting for their decode, in the order asked.
+    bool deferring = false;
+    bool turnScheduled = false;
+    // A window has been exposed and a turn has passed since: its first
+    // frame is out.
+    bool frameOut = false;
+    std::deque<PictureCacheWaiting> queue;
+    QSet<QString> waitingKeys;
+    // What is being painted on now, and the widgets that painted a
+    // waiting picture (or, for a paint on something else, every window).
+    QPaintDevice* target = nullptr;
+    QList<QPointer<QWidget>> toRepaint;
+    bool repaintAll = false;
 };
 
 PictureCacheTables& pictureCacheTables()
@@ -45,7 +79,126 @@ QImage pictureCacheDecode(const AgentPictureSource& source)
     return {};
 }
 
+// Keeps a decoded picture. The table is emptied all at once rather than
+// entry by entry: no eviction order to keep, and a roster never needs
+// anywhere near this many.
+void pictureCacheKeep(const QString& key, const QImage& decoded)
+{
+    PictureCacheTables& tables = pictureCacheTables();
+    if (tables.pictures.size() > tableLimit)
+        tables.pictures.clear();
+    tables.pictures.insert(key, decoded);
+}
+
+void pictureCacheNoteTarget()
+{
+    PictureCacheTables& tables = pictureCacheTables();
+    if (tables.target && tables.target->devType() == QInternal::Widget) {
+        QWidget* widget = static_cast<QWidget*>(tables.target);
+        if (!tables.toRepaint.contains(widget))
+            tables.toRepaint.append(widget);
+        return;
+    }
+    tables.repaintAll = true;
+}
+
+void pictureCacheRepaint()
+{
+    PictureCacheTables& tables = pictureCacheTables();
+    const QList<QPointer<QWidget>> widgets = std::exchange(tables.toRepaint, {});
+    if (std::exchange(tables.repaintAll, false)) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                window->update();
+        }
+    }
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (widget)
+            widget->update();
+    }
+}
+
+bool pictureCacheWindowExposed()
+{
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWindow* window) { return window->isExposed(); });
+}
+
+void pictureCacheTurn();
+
+void pictureCacheScheduleTurn(int delayMs)
+{
+    PictureCacheTables& tables = pictureCacheTables();
+    if (tables.turnScheduled)
+        return;
+    tables.turnScheduled = true;
+    QTimer::singleShot(delayMs, qApp, &pictureCacheTurn);
+}
+
+// Decodes the first few waiting pictures, once a window is on screen: what
+// was asked for before it showed waits until its first frame is out.
+void pictureCacheTurn()
+{
+    PictureCacheTables& tables = pictureCacheTables();
+    tables.turnScheduled = false;
+    if (tables.queue.empty())
+        return;
+    if (!tables.frameOut) {
+        // An exposed window paints in the turn that exposed it; the decodes
+        // start on the turn after, once that frame is out.
+        if (pictureCacheWindowExposed())
+            tables.frameOut = true;
+        pictureCacheScheduleTurn(tables.frameOut ? 0 : 16);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int done = 0; done < pictureCacheDecodesPerTurn && !tables.queue.empty()
+                       && clock.elapsed() < pictureCacheTurnMs;
+         ++done) {
+        const PictureCacheWaiting next = std::move(tables.queue.front());
+        tables.queue.pop_front();
+        tables.waitingKeys.remove(next.key);
+        pictureCacheKeep(next.key, pictureCacheDecode(next.source));
+    }
+    if (tables.queue.empty())
+        tables.deferring = false;
+    else
+        pictureCacheScheduleTurn(0);
+    pictureCacheRepaint();
+}
+
 } // namespace
+
+void deferFirstDecodes()
+{
+    pictureCacheTables().deferring = true;
+}
+
+bool decodesDeferred()
+{
+    return pictureCacheTables().deferring;
+}
+
+bool waiting(const QString& key)
+{
+    return pictureCacheTables().waitingKeys.contains(key);
+}
+
+int waitingCount()
+{
+    return int(pictureCacheTables().queue.size());
+}
+
+PaintTarget::PaintTarget(const QPainter& painter)
+    : m_previous(std::exchange(pictureCacheTables().target, painter.device()))
+{
+}
+
+PaintTarget::~PaintTarget()
+{
+    pictureCacheTables().target = m_previous;
+}
 
 QImage decodeBytes(const QByteArray& bytes, int maxSide)
 {
@@ -92,12 +245,17 @@ QImage image(const std::optional<AgentPictureSource>& source)
         if (found != tables.pictures.cend())
             return *found;
     }
+    if (tables.deferring && QCoreApplication::instance()) {
+        if (!tables.waitingKeys.contains(key)) {
+            tables.waitingKeys.insert(key);
+            tables.queue.push_back({key, *source});
+        }
+        pictureCacheNoteTarget();
+        pictureCacheScheduleTurn(0);
+        return {};
+    }
     QImage decoded = pictureCacheDecode(*source);
-    // Emptied all at once rather than entry by entry: no eviction order to
-    // keep, and a roster never needs anywhere near this many.
-    if (tables.pictures.size() > tableLimit)
-        tables.pictures.clear();
-    tables.pictures.insert(key, decoded);
+    pictureCacheKeep(key, decoded);
     return decoded;
 }
 
@@ -202,6 +360,12 @@ void clearAll()
     tables.pictures.clear();
     tables.standing.clear();
     tables.circles.clear();
+    tables.deferring = false;
+    tables.frameOut = false;
+    tables.queue.clear();
+    tables.waitingKeys.clear();
+    tables.toRepaint.clear();
+    tables.repaintAll = false;
 }
 
 } // namespace pelmar::AgentPictureCache

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class QPainter;
+class QPaintDevice;
+
 namespace pelmar {
 
 class AgentPictureSource;
@@ -45,12 +48,40 @@ QImage decodeDataURL(const QString& dataURL);
 // the longer side (0: no scaling).
 QImage decodeBytes(const QByteArray& bytes, int maxSide);
 
+// Holding back the decodes a window's first frame would otherwise wait on.
+// From `deferFirstDecodes` on, a picture not decoded yet answers a null
+// image at once (a mark paints its disc meanwhile) and waits in a queue;
+// once a window has been exposed, the queue is decoded a few pictures per
+// turn of the event loop, and each widget that painted a waiting picture is
+// repainted as its picture lands. When the queue has emptied, pictures
+// decode on first ask again: the first frame is what must not wait, and
+// rows scrolled into view later need only their own few.
+void deferFirstDecodes();
+bool decodesDeferred();
+// Whether the picture under a key waits for its decode.
+bool waiting(const QString& key);
+int waitingCount();
+
+// While alive, pictures asked for are being painted through `painter`:
+// a picture that has to wait repaints the widget painted on when it lands.
+class PaintTarget {
+public:
+    explicit PaintTarget(const QPainter& painter);
+    ~PaintTarget();
+    PaintTarget(const PaintTarget&) = delete;
+    PaintTarget& operator=(const PaintTarget&) = delete;
+
+private:
+    QPaintDevice* m_previous = nullptr;
+};
+
 // The table's key for an agent's picture (none for a group without an own
 // picture).
 std::optional<QString> avatarKey(const Agent& agent);
 
 // For tests and benchmarks: the picture table's size, whether it holds a
-// key, how many decodes ran, and emptying every table.
+// key, how many decodes ran, and emptying every table (the queue too, and
+// the deferral ends).
 int tableSize();
 bool holds(const QString& key);
 int decodeCount();

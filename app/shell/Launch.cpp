@@ -1,7 +1,10 @@
 #include "app/shell/Launch.h"
 
+#include "app/kit/AgentPictureCache.h"
 #include "app/kit/LogoPhotograph.h"
+#include "app/shell/AfterFirstFrame.h"
 #include "app/shell/AppRoot.h"
+#include "app/shell/AppStyle.h"
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/LaunchOptions.h"
@@ -41,7 +44,7 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     QApplication::setApplicationName(QStringLiteral("Pelmar"));
     QApplication::setOrganizationName(QStringLiteral("Pelmar"));
     QApplication::setApplicationVersion(QStringLiteral(PELMAR_VERSION));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     QApplication app(argc, argv);
 
     // One Pelmar per user: a later launch hands its link (the desktop
@@ -114,6 +117,9 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     DesktopServices services(context, platform);
     context.setServices(&services);
 
+    // The first frame shows the agents' discs rather than wait for their
+    // faces: the faces are decoded in the turns after it and fill in.
+    AgentPictureCache::deferFirstDecodes();
     MainWindow window(context);
     window.root()->setOverlay(AppRoot::Overlay::deepLinks, new DeepLinksLayer(context, services));
     window.root()->setOverlay(AppRoot::Overlay::starterPack,
@@ -138,13 +144,15 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     // event loop runs.
     QMetaObject::invokeMethod(
         &context,
-        [&context, &services, &offer, &window, link] {
+        [&context, &services, link] {
             runDetached(context.session().start());
             if (!link.isEmpty())
                 services.handleURL(link);
-            offer.offer(&window);
         },
         Qt::QueuedConnection);
+    // The offer to join the applications is a dialog of its own: the window
+    // shows first.
+    new AfterFirstFrame(window, [&offer, &window] { offer.offer(&window); });
     return app.exec();
 }
 
