@@ -315,7 +315,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
                                        at.host.unfolded.insert(rowId);
                                    else
                                        at.host.unfolded.remove(rowId);
-                                   CallRecordView::startTurn(rowId, open, at.viewport,
+                                   CallRecordView::startTurn(at.host.turns, rowId, open, at.viewport,
                                                              at.host.theme.reduceMotion());
                                    return RowClick::relayout;
                                },
