@@ -32,7 +32,7 @@ double screenBenchConnect(int port)
     clock.start();
     bool connected = false;
     auto screen = std::make_unique<LiveScreen>(QUrl(QString("ws://127.0.0.1:%1").arg(port)), false, true, events,
-                                               nullptr, Clock::system(), &host);
+                                               nullptr, Clock::system(), ScreenModule::shared(), &host);
     QObject::connect(screen.get(), &LiveScreen::phaseWritten, [&](const QString& phase) {
         connected = connected || phase == QLatin1String("connected");
     });

@@ -274,6 +274,154 @@ def literal_colours(files):
     return sum(len(COLOUR.findall(read(p))) for p in files if folder_of(p) != 'ui')
 
 
+# Function-local statics kept on purpose: resources of the whole process,
+# and caches keyed by everything that shapes what they keep. Each is a file
+# and the static's name, with why it is one for the process.
+KEPT_STATICS = {
+    ('app/ui/Shadows.cpp', 'kept'): 'shadow pictures by size, radius and colour',
+    ('app/ui/FileIcons.cpp', 'cache'): 'file icons by kind, size and scheme',
+    ('app/ui/Icons.cpp', 'sources'): 'the bundled icons\' SVG text, read once',
+    ('app/ui/Icons.cpp', 'cache'): 'icon pictures by name, size and colour',
+    ('app/ui/LogoShimmer.cpp', 'renderer'): 'the bundled mark\'s one drawing',
+    ('app/kit/AgentMark.cpp', 'composites'): 'marks drawn, by all that draws them',
+    ('app/kit/AppLogoTile.cpp', 'cache'): 'logo tiles by logo, size and scheme',
+    ('app/kit/AgentPictureCache.cpp', 'tables'): 'agents\' pictures decoded once per source',
+    ('app/kit/LogoPhotograph.cpp', 'busy'): 'the logo photographer\'s one offscreen page takes one photograph at a time',
+    ('app/viewers/CodeColours.cpp', 'colours'): 'the code highlighter\'s one offscreen page',
+    ('app/search/ResultRow.cpp', 'table'): 'page titles learnt by address for the run',
+    ('app/search/ResultRow.cpp', 'icons'): 'link tiles\' site icons by address for the run',
+    ('app/network/NetworkPaint.cpp', 'pictures'): 'network marks by all that draws them',
+    ('app/avatar/SamplePlayer.cpp', 'module'): 'the samples module, loaded once for the process',
+    ('app/cards/JoinedCardView.cpp', 'figures'): 'the stock faces\' standing figures, decoded once',
+    ('app/render/TranscriptSelection.cpp', 'current'): 'the one text selection: a transcript\'s and a field\'s give way to each other',
+    ('app/render/LinkIcons.cpp', 'cache'): 'site icons by key and size',
+    ('app/render/InlineMarkdown.cpp', 'cache'): 'inline Markdown parsed once per text',
+    ('app/render/BubbleParts.cpp', 'previews'): 'link previews read once per address for the run',
+    ('app/chat/Tapback.cpp', 'state'): 'the single open tapback bar',
+    ('app/routines/PaneRoutineEditor.cpp', 'made'): 'editor serials, unique in the process',
+    ('app/computer/ComputerStreamLog.cpp', 'log'): 'the one stream log file',
+    ('app/sidebar/AgentRow.cpp', 'lines'): 'sidebar lines laid out, by font, room and text',
+    ('app/composer/ComposerMatching.cpp', 'cache'): 'a thread\'s folds of characters',
+    ('app/web/WebPlugin.cpp', 'pages'): 'the drawing pages the web profile serves',
+    ('app/web/WebPlugin.cpp', 'profile'): 'the web module\'s one profile',
+    ('app/web/ScreenWebView.cpp', 'profile'): 'the live screens\' one web profile',
+}
+
+LOCAL_STATIC = re.compile(r'^[ \t]+(?:static[ \t]+(?:thread_local[ \t]+)?|thread_local[ \t]+)(?!const\b|constexpr\b|inline\b)'
+                          r'(.+?)\b(\w+)[ \t]*(?:=|\(|\{|;|\[)', re.M)
+
+
+def code_of(text):
+    """The text with comments and string and character literals blanked
+    (newlines kept), so braces and words in them count for nothing."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            j = n if j < 0 else j
+            out.append(' ' * (j - i))
+            i = j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
+            i = j
+        elif (m := re.match(r'R"([^(\s]{0,16})\(', text[i:i + 20])) and (i == 0 or not text[i - 1].isalnum()):
+            end = text.find(')' + m.group(1) + '"', i)
+            j = n if end < 0 else end + len(m.group(1)) + 2
+            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
+            i = j
+        elif c in '"\'' and not (c == "'" and i > 0 and text[i - 1].isdigit() and text[i + 1:i + 2].isalnum()):
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            j = min(j + 1, n)
+            out.append(' ' * (j - i))
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def code_turns(code):
+    """Where `code` enters and leaves a function's body: (offset, in a body)
+    at every brace. A class, namespace or enum opens no body, even inside
+    a function; any other brace inside a body stays in it; at namespace or
+    class level, a brace after a parameter list opens one."""
+    stack, turns, last = [], [(0, False)], 0
+    for m in re.finditer(r'[{};]', code):
+        if m.group() == '{':
+            head = code[last:m.start()]
+            if re.search(r'\bnamespace\b[\w:\s]*$|\bextern\s*$|\b(?:class|struct|union|enum)\b[^()=]*$', head):
+                kind = False
+            elif stack and stack[-1]:
+                kind = True
+            else:
+                kind = bool(re.search(r'\)[\w\s:&<>,*()\[\]\-.]*$', head)) and not re.search(r'=\s*$', head)
+            stack.append(kind)
+            turns.append((m.start(), kind))
+        elif m.group() == '}':
+            if stack:
+                stack.pop()
+            turns.append((m.start(), bool(stack and stack[-1])))
+        last = m.end()
+    return turns
+
+
+def in_body(turns, offset):
+    state = False
+    for at, kind in turns:
+        if at > offset:
+            break
+        state = kind
+    return state
+
+
+def local_statics(files):
+    """Non-const statics in function bodies of app/ (a static member
+    function sits in its class, so it is none): (path, line, name)."""
+    out = []
+    for path in files:
+        code = code_of(read(path))
+        turns = None
+        for m in LOCAL_STATIC.finditer(code):
+            turns = turns or code_turns(code)
+            if in_body(turns, m.start()):
+                out.append((path, code.count('\n', 0, m.start()) + 1, m.group(2)))
+    return out
+
+
+# Where bytes become pictures, or a network manager is made, outside the
+# pictures service: decoders and fetchers of their own. Those that decode
+# only what never came over a network are kept, each with why.
+PICTURE_SITE = re.compile(r'\bQImageReader\s+\w+\s*\(|\bQImageReader\s*\(|\b(?:QImage|QPixmap)::fromData\s*\('
+                          r'|\.loadFromData\s*\(|make_unique<QNetworkAccessManager>|new\s+QNetworkAccessManager\b'
+                          r'|\bQNetworkAccessManager\s+\w+\s*[;({]')
+KEPT_PICTURE_SITES = {
+    'app/composer/Attachments.cpp': 'files the person attaches from this computer',
+    'app/composer/PasteReader.cpp': 'pictures pasted from the clipboard',
+    'app/feedback/FeedbackSheetParts.cpp': 'the feedback report\'s own screenshots',
+    'app/shell/StarterPackLayer.cpp': 'the bundled stock faces',
+    'app/cards/JoinedCardView.cpp': 'the bundled stock faces\' standing figures',
+    'app/state/DesktopSession.cpp': 'the account API\'s network, which fetches no picture',
+}
+
+
+def picture_sites(layout, files):
+    """(path, line, kept) for every decode or network manager outside
+    app/state/Pictures* and the modules."""
+    out = []
+    for path in files:
+        if path.startswith('app/state/Pictures') or folder_of(path) in layout.modules:
+            continue
+        code = code_of(read(path))
+        for m in PICTURE_SITE.finditer(code):
+            out.append((path, code.count('\n', 0, m.start()) + 1, path in KEPT_PICTURE_SITES))
+    return out
+
+
 def long_files(limit=1000):
     out = []
     for top in ('app', 'core', 'desktop'):
@@ -356,6 +504,14 @@ def count(layout):
     print(f'literal colours outside app/ui: {literal_colours(files)}')
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
+    statics = local_statics(files)
+    loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]
+    print(f'function-local statics holding state: {len(loose)} ({len(statics) - len(loose)} kept on purpose)'
+          + ''.join(f'\n  {p}:{n} {name}' for p, n, name in loose))
+    sites = picture_sites(layout, files)
+    own = [(p, n) for p, n, kept in sites if not kept]
+    print(f'image pipelines: {len(own)} ({len(sites) - len(own)} reading only what no network brought)'
+          + ''.join(f'\n  {p}:{n}' for p, n in own))
     units = units_including('core/store/AppStore.h')
     tops = defaultdict(int)
     for unit in units:

@@ -49,13 +49,13 @@ qreal flightsLine(const QFont& font)
 
 // --- FlightRow ----------------------------------------------------------------
 
-FlightRow::FlightRow(QWidget* parent) : QAbstractButton(parent)
+FlightRow::FlightRow(RemoteLogos& logos, QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setHandCursor(this);
     setAttribute(Qt::WA_Hover);
-    m_mark = new AirlineMark(this);
+    m_mark = new AirlineMark(logos, this);
 }
 
 void FlightRow::set(const FlightOffer& offer, const Colours& colours, bool pressed, const Look& look)
@@ -377,7 +377,7 @@ void FlightsCardView::bind(const QString&, const QString&, const ChatRow::Flight
 
     // Rows are kept and reused; every offer gets one.
     while (m_rows.size() < card.card.offers.size()) {
-        auto* row = new FlightRow(m_panel);
+        auto* row = new FlightRow(host().context.logos(), m_panel);
         const qsizetype index = m_rows.size();
         connect(row, &QAbstractButton::clicked, this, [this, index] {
             if (index < m_card.card.offers.size())

@@ -27,7 +27,7 @@ public:
         QColor grey;
     };
 
-    explicit FlightRow(QWidget* parent = nullptr);
+    explicit FlightRow(RemoteLogos& logos, QWidget* parent = nullptr);
     void set(const FlightOffer& offer, const Colours& colours, bool pressed, const Look& look);
 
     const FlightOffer& offer() const { return m_offer; }

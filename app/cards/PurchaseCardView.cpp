@@ -433,7 +433,7 @@ PurchaseCardView::PurchaseCardView(RowHost& host, QWidget* parent) : CardOf(host
     column->addWidget(m_hint);
 
     // 3. What is bought.
-    m_flight = new DesktopFlightCheckoutBlock(m_panel);
+    m_flight = new DesktopFlightCheckoutBlock(host.context.logos(), m_panel);
     column->addWidget(m_flight);
 
     m_preview = new CheckoutPreview(m_panel);

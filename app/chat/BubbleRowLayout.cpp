@@ -14,6 +14,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
@@ -315,7 +316,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
                                        at.host.unfolded.insert(rowId);
                                    else
                                        at.host.unfolded.remove(rowId);
-                                   CallRecordView::startTurn(rowId, open, at.viewport,
+                                   CallRecordView::startTurn(at.host.turns, rowId, open, at.viewport,
                                                              at.host.theme.reduceMotion());
                                    return RowClick::relayout;
                                },
@@ -440,6 +441,7 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     if (m_host) {
         AppStore& store = m_host->context.store();
         line.agents = store.mentionNames();
+        line.mentionPicture = &m_host->viewHooks.mentionPicture;
         if (store.account())
             line.personName = store.account()->name;
     }

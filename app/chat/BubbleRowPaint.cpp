@@ -133,7 +133,9 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         }
     } else if (m_callRecord) {
         CallRecordView::paint(painter, m_text, *m_callRecord, m_callOpen,
-                              CallRecordView::turn(m_bubbleValue.id, m_callOpen), m_ink, look);
+                              m_host ? CallRecordView::turn(m_host->turns, m_bubbleValue.id, m_callOpen)
+                                     : qreal(m_callOpen ? 1 : 0),
+                              m_ink, look);
     } else if (m_blocks) {
         if (span) {
             MessageBlocks::PaintState paintState;

@@ -11,6 +11,7 @@
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -392,6 +393,7 @@ MessageLine ExchangeList::lineFor(const ExchangeRow::Message& message) const
     line.colour = exchangeMessageText(look);
     line.look = look;
     line.agents = store.mentionNames();
+    line.mentionPicture = &m_context.viewHooks().mentionPicture;
     if (store.account())
         line.personName = store.account()->name;
     line.marksNames = true;

@@ -8,7 +8,6 @@
 #include "app/chat/Tapback.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/AgentPictureCache.h"
-#include "app/render/MessageTextView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
@@ -116,15 +115,15 @@ private:
 
 void RowActions::install(AppContext& context)
 {
+    ViewHooks& hooks = context.viewHooks();
     // Mention pills show the agent's picture, cut to its circle once per
     // size and kept with the other marks' pictures.
-    MessageTextView::setPictureProvider([](const AgentPictureSource& source, int diameter) -> std::optional<QImage> {
+    hooks.mentionPicture = [](const AgentPictureSource& source, int diameter) -> std::optional<QImage> {
         const QPixmap circle = AgentPictureCache::circle(source.key(), AgentPictureCache::image(source), diameter);
         if (circle.isNull())
             return std::nullopt;
         return circle.toImage();
-    });
-    ViewHooks& hooks = context.viewHooks();
+    };
     hooks.hoverBar = [](const RowPointer& at, const std::optional<Bubble>& bubble, const QRectF& bubbleRect,
                         bool inThread) {
         RowActionsHover* hover = RowActionsHover::of(at);

@@ -213,7 +213,7 @@ void ComputerFullView::refresh()
             computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
             m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address, true,
-                                              m_events, this);
+                                              m_events, m_context.viewHooks().liveScreens, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }

@@ -352,7 +352,7 @@ void ComputerPreview::refresh()
     if (address) {
         if (!m_screen) {
             m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address,
-                                              false, m_events, m_box);
+                                              false, m_events, m_context.viewHooks().liveScreens, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
             m_screen->show();

@@ -11,8 +11,10 @@
 namespace pelmar {
 
 ComputerScreenView::ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl,
-                                       bool interactive, std::shared_ptr<ScreenEvents> events, QWidget* parent)
-    : QWidget(parent), m_store(store), m_sleeper(sleeper), m_clock(clock), m_vncUrl(std::move(vncUrl)),
+                                       bool interactive, std::shared_ptr<ScreenEvents> events,
+                                       std::function<ScreenModule*()> screens, QWidget* parent)
+    : QWidget(parent), m_store(store), m_sleeper(sleeper), m_clock(clock), m_screens(std::move(screens)),
+      m_vncUrl(std::move(vncUrl)),
       m_interactive(interactive), m_events(events ? std::move(events) : std::make_shared<ScreenEvents>())
 {
     // Nothing is drawn until a screen shows.
@@ -94,7 +96,8 @@ void ComputerScreenView::useSocket(const QUrl& socket)
         m_live->hide();
         m_live->deleteLater();
     }
-    auto* live = new LiveScreen(socket, !m_interactive, m_interactive, m_events, nullptr, m_clock, this);
+    ScreenModule* web = m_screens ? m_screens() : ScreenModule::shared();
+    auto* live = new LiveScreen(socket, !m_interactive, m_interactive, m_events, nullptr, m_clock, web, this);
     m_live = live;
     connect(live, &LiveScreen::phaseWritten, this, &ComputerScreenView::phaseWritten);
     live->setGeometry(rect());

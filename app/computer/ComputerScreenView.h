@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@ class AppStore;
 class Clock;
 class LiveScreen;
 class ScreenEvents;
+class ScreenModule;
 class Sleeper;
 
 // Where a computer's screen goes: asks the store for the screen's socket
@@ -31,8 +33,11 @@ public:
     static constexpr int maxTries = 20;
     static constexpr int retryMs = 3000;
 
+    // `screens` gives what makes the live screens' web views; unset, the
+    // web module.
     ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl, bool interactive,
-                       std::shared_ptr<ScreenEvents> events, QWidget* parent = nullptr);
+                       std::shared_ptr<ScreenEvents> events, std::function<ScreenModule*()> screens,
+                       QWidget* parent = nullptr);
     ~ComputerScreenView() override;
 
     const QString& vncUrl() const { return m_vncUrl; }
@@ -63,6 +68,7 @@ private:
     AppStore& m_store;
     Sleeper& m_sleeper;
     Clock& m_clock;
+    std::function<ScreenModule*()> m_screens;
     QString m_vncUrl;
     bool m_interactive;
     std::shared_ptr<ScreenEvents> m_events;

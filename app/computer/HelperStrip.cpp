@@ -126,8 +126,8 @@ HelperThumb::HelperThumb(AppContext& context, std::optional<QString> vncUrl, QWi
     setAccessibleName(QString());
     if (!vncUrl)
         return;
-    m_screen
-        = new ComputerScreenView(context.store(), context.sleeper(), context.clock(), *vncUrl, false, m_events, this);
+    m_screen = new ComputerScreenView(context.store(), context.sleeper(), context.clock(), *vncUrl, false, m_events,
+                                      context.viewHooks().liveScreens, this);
     m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_screen->hide();
     connect(m_screen, &ComputerScreenView::phaseWritten, this, [this](const QString& phase) {

@@ -15,12 +15,6 @@ ScreenModule* ScreenModule::shared()
 
 namespace {
 
-LiveScreen::WebMaker& liveScreenWebMaker()
-{
-    static LiveScreen::WebMaker maker;
-    return maker;
-}
-
 std::optional<QString> liveScreenText(const QVariantMap& message, const QString& key)
 {
     const auto found = message.constFind(key);
@@ -31,13 +25,8 @@ std::optional<QString> liveScreenText(const QVariantMap& message, const QString&
 
 } // namespace
 
-void LiveScreen::setWebMaker(WebMaker maker)
-{
-    liveScreenWebMaker() = std::move(maker);
-}
-
 LiveScreen::LiveScreen(const QUrl& socket, bool viewOnly, bool interactive, std::shared_ptr<ScreenEvents> events,
-                       std::shared_ptr<ScreenLink> link, Clock& clock, QWidget* parent)
+                       std::shared_ptr<ScreenLink> link, Clock& clock, ScreenModule* web, QWidget* parent)
     : QWidget(parent),
       m_socket(socket),
       m_viewOnly(viewOnly),
@@ -60,10 +49,8 @@ LiveScreen::LiveScreen(const QUrl& socket, bool viewOnly, bool interactive, std:
         if (m_events)
             m_events->onPasteKey(shift);
     };
-    if (const WebMaker& maker = liveScreenWebMaker())
-        m_web = maker(this, interactive, std::move(callbacks));
-    else if (ScreenModule* module = ScreenModule::shared())
-        m_web = module->makeScreenWeb(this, interactive, std::move(callbacks));
+    if (web)
+        m_web = web->makeScreenWeb(this, interactive, std::move(callbacks));
 
     log(QStringLiteral("attach webview box=") + socket.host() + QStringLiteral(" interactive=")
         + (interactive ? QStringLiteral("true") : QStringLiteral("false")));

@@ -24,13 +24,10 @@ class LiveScreen final : public QWidget {
     Q_OBJECT
 
 public:
-    // Makes the web view; the web module's by default. Tests hand in a fake.
-    using WebMaker = std::function<std::unique_ptr<ScreenWeb>(QWidget* parent, bool interactive,
-                                                              ScreenWeb::Callbacks callbacks)>;
-    static void setWebMaker(WebMaker maker);
-
+    // `web` makes the web view (the web module, or a test's fake); none
+    // leaves the screen without a page.
     LiveScreen(const QUrl& socket, bool viewOnly, bool interactive, std::shared_ptr<ScreenEvents> events,
-               std::shared_ptr<ScreenLink> link, Clock& clock, QWidget* parent = nullptr);
+               std::shared_ptr<ScreenLink> link, Clock& clock, ScreenModule* web, QWidget* parent = nullptr);
     ~LiveScreen() override;
 
     // The page text: noVNC on `socket`, with the bridge to the application.

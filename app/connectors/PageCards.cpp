@@ -29,12 +29,6 @@ namespace pelmar {
 
 namespace {
 
-ConnectorLinks::Opener& pageCardsOpener()
-{
-    static ConnectorLinks::Opener opener = [](const QUrl& url) { Links::open(url); };
-    return opener;
-}
-
 // A text button with a small up-right arrow: a link of the connectors
 // window, drawn in `colour` (which may follow the hover).
 class PageCardsLink final : public HandButton {
@@ -219,16 +213,14 @@ std::optional<QUrl> ConnectorLinks::https(const std::optional<QUrl>& url)
     return url;
 }
 
-void ConnectorLinks::setOpener(Opener opener)
-{
-    pageCardsOpener() = opener ? std::move(opener) : [](const QUrl& url) { Links::open(url); };
-}
-
-bool ConnectorLinks::open(const QUrl& url)
+bool ConnectorLinks::open(const QUrl& url, const Opener& opener)
 {
     if (!https(std::optional<QUrl>(url)))
         return false;
-    pageCardsOpener()(url);
+    if (opener)
+        opener(url);
+    else
+        Links::open(url);
     return true;
 }
 
@@ -483,7 +475,8 @@ void ToolsCard::refresh()
 
 // --- Information ---------------------------------------------------------------------------------
 
-InformationLink::InformationLink(Theme& theme, const QString& term, const QUrl& url, QWidget* parent)
+InformationLink::InformationLink(Theme& theme, const QString& term, const QUrl& url, ConnectorLinks::Opener opener,
+                                 QWidget* parent)
     : QWidget(parent)
 {
     auto* line = new QHBoxLayout(this);
@@ -496,7 +489,8 @@ InformationLink::InformationLink(Theme& theme, const QString& term, const QUrl& 
         [](const Look& look, bool hovered) { return Look::withAlpha(look.info(), hovered ? 0.8 : 1.0); },
         Qt::ElideMiddle, this);
     m_button->setToolTip(url.toString());
-    connect(m_button, &QAbstractButton::clicked, this, [url] { ConnectorLinks::open(url); });
+    connect(m_button, &QAbstractButton::clicked, this,
+            [url, opener = std::move(opener)] { ConnectorLinks::open(url, opener); });
     line->addWidget(termText);
     line->addStretch(1);
     line->addWidget(m_button, 1, Qt::AlignRight);
@@ -532,7 +526,7 @@ QList<InformationCard::Row> InformationCard::rows(const PluginEntry& entry, cons
 }
 
 InformationCard::InformationCard(Theme& theme, const PluginEntry& entry, const std::optional<ConnectorPage>& page,
-                                 QWidget* parent)
+                                 const ConnectorLinks::Opener& opener, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -548,7 +542,7 @@ InformationCard::InformationCard(Theme& theme, const PluginEntry& entry, const s
         if (row.kind == Row::Kind::pair)
             line->line()->addWidget(new DetailPair(theme, row.term, row.value, line), 1);
         else
-            line->line()->addWidget(new InformationLink(theme, row.term, row.url, line), 1);
+            line->line()->addWidget(new InformationLink(theme, row.term, row.url, opener, line), 1);
         card->addRow(line);
     }
     column->addWidget(card);
@@ -643,7 +637,7 @@ MetaLine::Parts MetaLine::parts(const std::optional<QString>& market, const std:
 }
 
 MetaLine::MetaLine(Theme& theme, const std::optional<QString>& market, const std::optional<QString>& homepage,
-                   QWidget* parent)
+                   ConnectorLinks::Opener opener, QWidget* parent)
     : QWidget(parent), m_parts(parts(market, homepage))
 {
     auto* line = new QHBoxLayout(this);
@@ -671,7 +665,8 @@ MetaLine::MetaLine(Theme& theme, const std::optional<QString>& market, const std
             theme, QStringLiteral("View Source"), 12, 11, QFont::Normal,
             [](const Look& look, bool hovered) { return look.ink(hovered ? 1.0 : 0.6); }, Qt::ElideNone, this);
         const QUrl url = *m_parts.source;
-        connect(m_source, &QAbstractButton::clicked, this, [url] { ConnectorLinks::open(url); });
+        connect(m_source, &QAbstractButton::clicked, this,
+                [url, opener = std::move(opener)] { ConnectorLinks::open(url, opener); });
         line->addWidget(m_source);
     }
     line->addStretch(1);

@@ -27,17 +27,16 @@ class PluginsModel;
 struct Look;
 class Theme;
 
-// Where the connectors window opens its links: only https addresses, in the
-// user's browser. Tests put their own opener in.
+// Where the connectors window opens its links: only https addresses, through
+// the window's opener (a test's), else in the user's browser.
 namespace ConnectorLinks {
 // The address of `text` when it is a valid https address with a host; none
 // for anything else (http, a relative path, an invalid address).
 std::optional<QUrl> https(const std::optional<QString>& text);
 std::optional<QUrl> https(const std::optional<QUrl>& url);
 using Opener = std::function<void(const QUrl&)>;
-void setOpener(Opener opener);
 // Opens `url` when it is https; false otherwise.
-bool open(const QUrl& url);
+bool open(const QUrl& url, const Opener& opener);
 } // namespace ConnectorLinks
 
 // A card with a heading: a settings group of the card's rows.
@@ -182,7 +181,8 @@ class InformationLink : public QWidget {
     Q_OBJECT
 
 public:
-    InformationLink(Theme& theme, const QString& term, const QUrl& url, QWidget* parent = nullptr);
+    InformationLink(Theme& theme, const QString& term, const QUrl& url, ConnectorLinks::Opener opener,
+                    QWidget* parent = nullptr);
     QAbstractButton* button() const { return m_button; }
 
 private:
@@ -207,7 +207,7 @@ public:
     static QList<Row> rows(const PluginEntry& entry, const std::optional<ConnectorPage>& page);
 
     InformationCard(Theme& theme, const PluginEntry& entry, const std::optional<ConnectorPage>& page,
-                    QWidget* parent = nullptr);
+                    const ConnectorLinks::Opener& opener, QWidget* parent = nullptr);
 };
 
 // The example prompts of a built-in connector page as message bubbles over
@@ -250,7 +250,7 @@ public:
     static Parts parts(const std::optional<QString>& market, const std::optional<QString>& homepage);
 
     MetaLine(Theme& theme, const std::optional<QString>& market, const std::optional<QString>& homepage,
-             QWidget* parent = nullptr);
+             ConnectorLinks::Opener opener, QWidget* parent = nullptr);
     const Parts& shown() const { return m_parts; }
     QAbstractButton* sourceButton() const { return m_source; }
 

@@ -26,11 +26,11 @@ QColor DesktopFlightCheckoutBlock::ground(const Look& look)
     return look.elevatedFill();
 }
 
-DesktopFlightCheckoutBlock::DesktopFlightCheckoutBlock(QWidget* parent) : QWidget(parent)
+DesktopFlightCheckoutBlock::DesktopFlightCheckoutBlock(RemoteLogos& logos, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setObjectName(QStringLiteral("checkoutRow"));
-    m_mark = new AirlineMark(this);
+    m_mark = new AirlineMark(logos, this);
     row->addWidget(m_mark, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setObjectName(QStringLiteral("checkoutColumn"));

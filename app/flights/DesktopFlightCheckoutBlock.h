@@ -10,6 +10,7 @@ namespace pelmar {
 class AirlineMark;
 class CardSymbol;
 class CardText;
+class RemoteLogos;
 
 // The flight being paid for, inside a purchase's checkout card: the
 // airline's mark, the route, then each of the times line, the travellers
@@ -19,7 +20,7 @@ class DesktopFlightCheckoutBlock final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DesktopFlightCheckoutBlock(QWidget* parent = nullptr);
+    explicit DesktopFlightCheckoutBlock(RemoteLogos& logos, QWidget* parent = nullptr);
 
     void set(const BookedFlight& flight, const Look& look);
 

@@ -188,7 +188,7 @@ DesktopTravellersSheet::DesktopTravellersSheet(AppContext& context, QString entr
     m_panel = new TravellersFlightPanel(theme, body);
     auto* panelRow = new QHBoxLayout(m_panel);
     panelRow->setObjectName(QStringLiteral("travellersSheetPanelRow"));
-    m_mark = new AirlineMark(m_panel);
+    m_mark = new AirlineMark(context.logos(), m_panel);
     panelRow->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setObjectName(QStringLiteral("travellersSheetLines"));

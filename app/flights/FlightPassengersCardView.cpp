@@ -5,6 +5,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
+#include "app/state/AppContext.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 
@@ -150,7 +151,7 @@ FlightPassengersCardView::FlightPassengersCardView(RowHost& host, QWidget* paren
 
     auto* header = new QHBoxLayout;
     header->setObjectName(QStringLiteral("flightPassengersHeader"));
-    m_mark = new AirlineMark(m_panel);
+    m_mark = new AirlineMark(host.context.logos(), m_panel);
     header->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);

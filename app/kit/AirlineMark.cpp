@@ -10,7 +10,7 @@
 
 namespace pelmar {
 
-AirlineMark::AirlineMark(QWidget* parent) : QWidget(parent)
+AirlineMark::AirlineMark(RemoteLogos& logos, QWidget* parent) : QWidget(parent), m_logos(logos)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,14 +50,14 @@ void AirlineMark::load()
     const std::optional<QUrl> url = logoURL(m_logo);
     if (!url)
         return;
-    auto task = [](QPointer<AirlineMark> self, quint64 load, QUrl url, bool dark) -> QCoro::Task<> {
-        std::optional<QImage> picture = co_await RemoteLogos::shared().image(url, dark);
+    auto task = [](QPointer<AirlineMark> self, RemoteLogos& logos, quint64 load, QUrl url, bool dark) -> QCoro::Task<> {
+        std::optional<QImage> picture = co_await logos.image(url, dark);
         if (!self || self->m_loads != load)
             co_return;
         self->m_picture = std::move(picture);
         self->update();
     };
-    runDetached(task(QPointer<AirlineMark>(this), load, *url, m_look.dark));
+    runDetached(task(QPointer<AirlineMark>(this), m_logos, load, *url, m_look.dark));
 }
 
 QSize AirlineMark::sizeHint() const

@@ -16,7 +16,8 @@ namespace pelmar {
 // The round mark of an airline: its logo, fetched only from an "https://"
 // or "data:image/" address, else its initials, on a white (light) or
 // near-black (dark) disc with a thin ring. A changed logo or scheme asks
-// again, showing the initials meanwhile.
+// again, showing the initials meanwhile. Logos come from the window's
+// fetcher, handed in.
 class AirlineMark : public QWidget {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
         qreal ringWidth = 0.5;
     };
 
-    explicit AirlineMark(QWidget* parent = nullptr);
+    explicit AirlineMark(RemoteLogos& logos, QWidget* parent = nullptr);
 
     void set(const QString& name, const QString& logo, const Style& style, const Look& look);
     // The address a logo text may be fetched from; none for anything else.
@@ -46,6 +47,7 @@ protected:
 private:
     void load();
 
+    RemoteLogos& m_logos;
     QString m_name;
     QString m_logo;
     Style m_style;

@@ -74,7 +74,8 @@ QStringList FlightLegCard::detailLines(const FlightLeg& leg)
     return lines;
 }
 
-FlightLegCard::FlightLegCard(Theme& theme, const FlightLeg& leg, const QString& logo, QWidget* parent)
+FlightLegCard::FlightLegCard(Theme& theme, RemoteLogos& logos, const FlightLeg& leg, const QString& logo,
+                             QWidget* parent)
     : QWidget(parent), m_theme(theme)
 {
     const Look& look = theme.look();
@@ -90,7 +91,7 @@ FlightLegCard::FlightLegCard(Theme& theme, const FlightLeg& leg, const QString& 
                                  colours.primary, false),
                       1);
     // The airline's logo on its round mark, its initials until it comes.
-    m_mark = new AirlineMark(this);
+    m_mark = new AirlineMark(logos, this);
     AirlineMark::Style mark;
     mark.side = 30;
     mark.ringWidth = 0.5;
@@ -170,7 +171,8 @@ QString FlightPage::routeText(const FlightOffer& offer)
     return routeText(from, to);
 }
 
-FlightPage::FlightPage(Theme& theme, const FlightOffer& offer, QWidget* parent) : QWidget(parent), m_theme(theme)
+FlightPage::FlightPage(Theme& theme, RemoteLogos& logos, const FlightOffer& offer, QWidget* parent)
+    : QWidget(parent), m_theme(theme)
 {
     setObjectName(QStringLiteral("flightPage"));
     const Look& look = theme.look();
@@ -223,7 +225,7 @@ FlightPage::FlightPage(Theme& theme, const FlightOffer& offer, QWidget* parent) 
         }
         for (qsizetype i = 0; i < way.legs.size(); ++i) {
             const FlightLeg& leg = way.legs[i];
-            section->addWidget(new FlightLegCard(theme, leg, leg.logo.isEmpty() ? offer.logo : leg.logo, this));
+            section->addWidget(new FlightLegCard(theme, logos, leg, leg.logo.isEmpty() ? offer.logo : leg.logo, this));
             const QString layover = FlightText::layoverLine(leg.layover);
             if (i + 1 < way.legs.size() && !layover.isEmpty()) {
                 auto* row = new QHBoxLayout;

@@ -9,6 +9,7 @@ class QLabel;
 namespace pelmar {
 
 class AirlineMark;
+class RemoteLogos;
 class Theme;
 
 // One leg of an offer on a card: its route and the airline's mark, the
@@ -17,7 +18,8 @@ class FlightLegCard final : public QWidget {
     Q_OBJECT
 
 public:
-    FlightLegCard(Theme& theme, const FlightLeg& leg, const QString& logo, QWidget* parent = nullptr);
+    FlightLegCard(Theme& theme, RemoteLogos& logos, const FlightLeg& leg, const QString& logo,
+                  QWidget* parent = nullptr);
 
     // The detail lines under the divider.
     static QStringList detailLines(const FlightLeg& leg);
@@ -38,7 +40,7 @@ class FlightPage final : public QWidget {
     Q_OBJECT
 
 public:
-    FlightPage(Theme& theme, const FlightOffer& offer, QWidget* parent = nullptr);
+    FlightPage(Theme& theme, RemoteLogos& logos, const FlightOffer& offer, QWidget* parent = nullptr);
 
     // "From → To", from the legs where the offer leaves an end out.
     static QString routeText(const FlightOffer& offer);

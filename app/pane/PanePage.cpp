@@ -128,7 +128,7 @@ void PanePage::refresh()
             column->addWidget(m_content = new AgentPage(m_context, *selected, inner));
         } else {
             column->setSpacing(look.px(24));
-            column->addWidget(m_content = new FlightPage(m_context.theme(), flight->offer, inner));
+            column->addWidget(m_content = new FlightPage(m_context.theme(), m_context.logos(), flight->offer, inner));
             // The booking button stands under the page where an offer can be
             // booked (`bookingTarget`); a started booking closes the pane.
             if (const auto target = bookingTarget(*flight)) {

@@ -225,28 +225,20 @@ void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool 
     painter.restore();
 }
 
-namespace {
-
-QHash<QString, QPointer<QVariantAnimation>>& callRecordTurns()
+qreal turn(const Turns& turns, const QString& rowId, bool open)
 {
-    static QHash<QString, QPointer<QVariantAnimation>> turns;
-    return turns;
-}
-
-} // namespace
-
-qreal turn(const QString& rowId, bool open)
-{
-    const QPointer<QVariantAnimation> running = callRecordTurns().value(rowId);
+    const QPointer<QVariantAnimation> running = turns.value(rowId);
     if (running && running->state() == QAbstractAnimation::Running)
         return running->currentValue().toReal();
     return open ? 1 : 0;
 }
 
-void startTurn(const QString& rowId, bool open, QWidget* viewport, bool still)
+void startTurn(Turns& turns, const QString& rowId, bool open, QWidget* viewport, bool still)
 {
-    if (QPointer<QVariantAnimation> old = callRecordTurns().take(rowId))
+    if (QPointer<QVariantAnimation> old = turns.take(rowId))
         old->deleteLater();
+    // Turns that ended left only empty pointers behind.
+    turns.removeIf([](const auto& entry) { return entry.value().isNull(); });
     if (still || !viewport)
         return;
     auto* animation = new QVariantAnimation(viewport);
@@ -259,12 +251,8 @@ void startTurn(const QString& rowId, bool open, QWidget* viewport, bool still)
         if (target)
             target->update();
     });
-    QObject::connect(animation, &QAbstractAnimation::finished, animation, [rowId, animation] {
-        if (callRecordTurns().value(rowId) == animation)
-            callRecordTurns().remove(rowId);
-        animation->deleteLater();
-    });
-    callRecordTurns().insert(rowId, animation);
+    QObject::connect(animation, &QAbstractAnimation::finished, animation, &QObject::deleteLater);
+    turns.insert(rowId, animation);
     animation->start();
 }
 

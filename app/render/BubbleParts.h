@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QUrl>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -66,13 +68,16 @@ QRectF headerRect(const QRectF& box, const Look& look);
 void paint(QPainter& painter, const QRectF& box, const CallRecord& record, bool open, qreal turn, const QColor& ink,
            const Look& look);
 
+// The chevrons turning, by row id; each transcript keeps its own
+// (`RowHost::turns`), so one window's turn never shows in another's.
+using Turns = QHash<QString, QPointer<QVariantAnimation>>;
 // The chevron's turn of the record of a row: 1 unfolded, 0 folded, and
 // between while it turns.
-qreal turn(const QString& rowId, bool open);
+qreal turn(const Turns& turns, const QString& rowId, bool open);
 // Turns the chevron of a row that was just unfolded or folded over 0.22 s
 // (ease in and out), repainting `viewport` as it goes; at once with
 // `still` (Reduce Motion).
-void startTurn(const QString& rowId, bool open, QWidget* viewport, bool still);
+void startTurn(Turns& turns, const QString& rowId, bool open, QWidget* viewport, bool still);
 
 } // namespace CallRecordView
 

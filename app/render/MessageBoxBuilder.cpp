@@ -20,16 +20,17 @@ namespace pelmar {
 
 namespace MessageBoxes {
 
-std::function<const AgentPictureSource*(const QString&)> boxPictures(const MessageLine& line)
+MessageTextView::Picture boxPictures(const MessageLine& line)
 {
-    if (line.agents.isEmpty())
+    if (line.agents.isEmpty() || !line.mentionPicture || !*line.mentionPicture)
         return {};
     const QList<Mentions::AgentName> agents = line.agents;
-    return [agents](const QString& id) -> const AgentPictureSource* {
+    const MentionPicture draw = *line.mentionPicture;
+    return [agents, draw](const QString& id, int diameter) -> std::optional<QImage> {
         for (const Mentions::AgentName& agent : agents)
             if (agent.id == id && agent.picture)
-                return &*agent.picture;
-        return nullptr;
+                return draw(*agent.picture, diameter);
+        return std::nullopt;
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/render/FindLine.h"
 #include "app/render/StyledText.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Look.h"
 #include "core/agents/MarkdownBlock.h"
 #include "core/agents/Mentions.h"
@@ -22,8 +23,10 @@ struct MessageLine {
     qreal lineHeight = 20;
     QColor colour;
     Look look;
-    // The agents whose names are drawn as pills.
+    // The agents whose names are drawn as pills, and how the window draws
+    // their pictures (none: grey circles).
     QList<Mentions::AgentName> agents;
+    const MentionPicture* mentionPicture = nullptr;
     // The signed-in person's name: never marked as an agent.
     std::optional<QString> personName;
     // Agent and brand names are marked and links get their site icons.

@@ -2,7 +2,6 @@
 
 #include "app/render/LinkIcons.h"
 #include "app/ui/Shadows.h"
-#include "core/agents/AgentPictureSource.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -19,12 +18,6 @@ namespace pelmar {
 
 namespace {
 
-MessageTextView::PictureProvider& textViewPictureProvider()
-{
-    static MessageTextView::PictureProvider provider;
-    return provider;
-}
-
 bool textViewTouches(const TextSpan& span, qsizetype from, qsizetype to)
 {
     return span.start < to && span.start + span.length > from;
@@ -40,19 +33,13 @@ std::optional<QString> MentionSpots::agent(QPointF point, qreal grow) const
     return std::nullopt;
 }
 
-void MessageTextView::setPictureProvider(PictureProvider provider)
-{
-    textViewPictureProvider() = std::move(provider);
-}
-
 qreal lineSpacingFor(const QFont& font, qreal lineHeight)
 {
     const QFontMetricsF metrics(font);
     return std::max<qreal>(0, lineHeight - (metrics.ascent() + metrics.descent() + metrics.leading()));
 }
 
-MessageTextView::MessageTextView(StyledText text, Style style, const Look& look,
-                                 std::function<const AgentPictureSource*(const QString&)> picture)
+MessageTextView::MessageTextView(StyledText text, Style style, const Look& look, Picture picture)
     : m_text(std::move(text)), m_style(std::move(style)), m_look(look), m_picture(std::move(picture))
 {
     build();
@@ -366,9 +353,8 @@ void MessageTextView::paintObjects(QPainter& painter) const
             const qreal diameter = m_look.pt(std::round(s * 1.1));
             const QRectF circle(box.left() + m_look.pt(std::round(s * 0.22)), box.top(), diameter, diameter);
             std::optional<QImage> picture;
-            const AgentPictureSource* source = m_picture ? m_picture(object.key) : nullptr;
-            if (source && textViewPictureProvider())
-                picture = textViewPictureProvider()(*source, qRound(diameter * painter.device()->devicePixelRatioF()));
+            if (m_picture)
+                picture = m_picture(object.key, qRound(diameter * painter.device()->devicePixelRatioF()));
             QPainterPath clip;
             clip.addEllipse(circle);
             if (picture && !picture->isNull()) {

@@ -18,7 +18,6 @@ class QPainter;
 
 namespace pelmar {
 
-class AgentPictureSource;
 
 // The two ends of a selection drag in reading order: `start` is the upper
 // point (within one line it may lie right of `end`).
@@ -65,13 +64,11 @@ public:
         // `ChosenWord` (none is needed then).
     };
 
-    // Draws an agent's picture into a circle of the given pixel diameter;
-    // none leaves the grey circle. The avatar views set it at start.
-    using PictureProvider = std::function<std::optional<QImage>(const AgentPictureSource& source, int diameter)>;
-    static void setPictureProvider(PictureProvider provider);
+    // The picture of a mentioned agent cut to a circle of the given pixel
+    // diameter; none leaves the grey circle.
+    using Picture = std::function<std::optional<QImage>(const QString& agentId, int diameter)>;
 
-    MessageTextView(StyledText text, Style style, const Look& look,
-                    std::function<const AgentPictureSource*(const QString& agentId)> picture = {});
+    MessageTextView(StyledText text, Style style, const Look& look, Picture picture = {});
     ~MessageTextView();
     MessageTextView(const MessageTextView&) = delete;
     MessageTextView& operator=(const MessageTextView&) = delete;
@@ -120,7 +117,7 @@ private:
     StyledText m_text;
     Style m_style;
     Look m_look;
-    std::function<const AgentPictureSource*(const QString&)> m_picture;
+    Picture m_picture;
     std::unique_ptr<QTextLayout> m_layout;
     QList<qreal> m_baselines;
     QList<qreal> m_lineTops;

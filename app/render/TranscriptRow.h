@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/render/BubbleParts.h"
 #include "app/render/Drawing.h"
 #include "app/render/FindLine.h"
 #include "app/ui/Look.h"
@@ -181,6 +182,8 @@ struct RowHost {
     // Folded own texts the user opened, by row id; kept as long as the
     // transcript.
     QSet<QString> unfolded;
+    // The call records' chevrons turning, by row id.
+    CallRecordView::Turns turns;
     // What the store said of each file address on screen.
     QHash<QString, FileFacts> fileFacts;
     QSet<QString> factsAsked;

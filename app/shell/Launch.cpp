@@ -96,9 +96,6 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
         return downscaledImageData(image, edge, jpeg ? ImageFormat::JPEG : ImageFormat::PNG);
     };
     LinkMetadataReader::configureShared(std::move(previews));
-    // Airline logos QtSvg can't draw are photographed in a web view.
-    RemoteLogos::setPhotographer(LogoPhotograph::take);
-
     AppContext::Setup setup;
     setup.demo = options.demo;
     setup.firstRun = options.firstRun;
@@ -106,6 +103,8 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     if (prepare)
         prepare(setup);
     AppContext context(setup);
+    // Airline logos QtSvg can't draw are photographed in a web view.
+    context.logos().setPhotographer(LogoPhotograph::take);
     WindowWiring wiring(context);
     context.theme().applyTheme();
 

@@ -12,6 +12,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/Pictures.h"
 #include "app/state/PluginsState.h"
+#include "app/state/RemoteLogos.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
 #include "app/state/SidebarLayout.h"
@@ -58,6 +59,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     session.sleeper = m_sleeper;
     m_session = std::make_unique<DesktopSession>(session);
     m_pictures = std::make_unique<Pictures>(&m_session->store());
+    m_logos = std::make_unique<RemoteLogos>(*m_pictures);
     // What one account loaded is not kept for the next.
     connect(m_session.get(), &DesktopSession::phaseChanged, m_pictures.get(), [this] {
         if (m_session->phase() == DesktopSession::Phase::signedOut)
@@ -125,6 +127,7 @@ AppContext::~AppContext()
     m_viewers.reset();
     m_layout.reset();
     m_window.reset();
+    m_logos.reset();
     m_pictures.reset();
     m_session.reset();
 }
@@ -132,6 +135,16 @@ AppContext::~AppContext()
 AppStore& AppContext::store() const
 {
     return m_session->store();
+}
+
+RemoteLogos& AppContext::logos() const
+{
+    return m_setLogos ? *m_setLogos : *m_logos;
+}
+
+void AppContext::setLogos(RemoteLogos* logos)
+{
+    m_setLogos = logos;
 }
 
 bool AppContext::canOpenLink(const QUrl& url)

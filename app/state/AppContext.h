@@ -31,6 +31,7 @@ class OwnerAuthenticator;
 class PaneState;
 class Pictures;
 class PluginsState;
+class RemoteLogos;
 class SearchState;
 class SettingsState;
 class SidebarLayout;
@@ -92,6 +93,11 @@ public:
     NewChatState& newChat() const { return *m_newChat; }
     // Every picture shown from an address: one fetch, cache and decoder.
     Pictures& pictures() const { return *m_pictures; }
+    // The airline logos the window's marks show, fetched through its
+    // pictures; a test may put a fetcher of its own in place (none: the
+    // context's own again), keeping it alive while it is set.
+    RemoteLogos& logos() const;
+    void setLogos(RemoteLogos* logos);
     // The chips of unsent drafts, by chat key.
     ChipDrafts& chipDrafts() const { return *m_chipDrafts; }
     PaneState& pane() const { return *m_pane; }
@@ -143,6 +149,8 @@ private:
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<DesktopSession> m_session;
     std::unique_ptr<Pictures> m_pictures;
+    std::unique_ptr<RemoteLogos> m_logos;
+    RemoteLogos* m_setLogos = nullptr;
     std::unique_ptr<WindowState> m_window;
     std::unique_ptr<SidebarLayout> m_layout;
     std::unique_ptr<Viewers> m_viewers;

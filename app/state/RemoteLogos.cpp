@@ -36,18 +36,6 @@ namespace {
 
 std::atomic<int> remoteLogosGuiScans{0};
 
-RemoteLogos*& remoteLogosShared()
-{
-    static RemoteLogos* set = nullptr;
-    return set;
-}
-
-RemoteLogos::Photographer& remoteLogosPhotographer()
-{
-    static RemoteLogos::Photographer photographer;
-    return photographer;
-}
-
 void remoteLogosCountScan()
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -397,27 +385,15 @@ RemoteLogos::RemoteLogos(Pictures& pictures, Options options, QObject* parent)
 {
 }
 
-RemoteLogos::~RemoteLogos() = default;
-
-RemoteLogos& RemoteLogos::shared()
+RemoteLogos::~RemoteLogos()
 {
-    if (RemoteLogos* set = remoteLogosShared())
-        return *set;
-    // Made once and kept for the life of the process, with pictures of its
-    // own that see only the web (loads under way at the end go with it).
-    static Pictures* const pictures = new Pictures(nullptr);
-    static RemoteLogos* const builtIn = new RemoteLogos(*pictures);
-    return *builtIn;
-}
-
-RemoteLogos* RemoteLogos::setShared(RemoteLogos* logos)
-{
-    return std::exchange(remoteLogosShared(), logos);
-}
-
-void RemoteLogos::setPhotographer(Photographer photographer)
-{
-    remoteLogosPhotographer() = std::move(photographer);
+    // Asks waiting on a load that goes with the fetcher go on from the
+    // event loop and find it gone.
+    for (const std::shared_ptr<Pending>& pending : std::as_const(m_inFlight)) {
+        pending->done = true;
+        for (std::coroutine_handle<> waiter : std::exchange(pending->waiters, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
+    }
 }
 
 QCoro::Task<std::optional<QImage>> RemoteLogos::image(QUrl url, bool dark)
@@ -429,13 +405,14 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::image(QUrl url, bool dark)
     const QString key = url.toString(QUrl::FullyEncoded) + QStringLiteral("#dark");
     if (const auto found = m_memory.constFind(key); found != m_memory.constEnd())
         co_return *found;
+    // The fetcher goes with its window, maybe while this waits.
+    QPointer<RemoteLogos> self(this);
     QCoro::Task<std::optional<QImage>> fetching = fetch(url);
     const std::optional<QImage> plain = co_await std::move(fetching);
-    if (!plain)
+    if (!plain || !self)
         co_return std::nullopt;
     if (const auto found = m_memory.constFind(key); found != m_memory.constEnd())
         co_return *found;
-    QPointer<RemoteLogos> self(this);
     const QImage source = *plain;
     // Named, not temporaries in the await: GCC 12 destroys those twice.
     const auto lighten = [source] { return RemoteLogos::darkVariant(source); };
@@ -541,9 +518,11 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
         co_return made.picture;
     // An SVG QtSvg couldn't draw: as a browser shows it, then cropped and
     // kept like any other.
-    if (made.photograph && remoteLogosPhotographer()) {
+    if (made.photograph && m_photographer) {
         Trace::mark(QStringLiteral("an airline's logo didn't paint; photographing it"));
-        QCoro::Task<std::optional<QImage>> photographing = remoteLogosPhotographer()(data);
+        // A copy: the fetcher may go while the photograph is taken.
+        const Photographer photographer = m_photographer;
+        QCoro::Task<std::optional<QImage>> photographing = photographer(data);
         const std::optional<QImage> photo = co_await std::move(photographing);
         if (!self)
             co_return std::nullopt;

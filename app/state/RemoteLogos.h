@@ -18,7 +18,8 @@ namespace pelmar {
 
 class Pictures;
 
-// The airline-logo fetcher every airline mark shares. It lives on the GUI
+// The airline-logo fetcher a window's airline marks share (the window's
+// context owns one over its pictures and hands it to them). It lives on the GUI
 // thread; the pixel work (decoding, cropping, the PNG, the dark variant)
 // runs on the thread pool. Only "https://" addresses (fetched through the
 // window's pictures: public sites, at most 5 MB, a status above 399 gives
@@ -57,18 +58,11 @@ public:
     // The logo at `url`, or its dark variant; none when there is none.
     virtual QCoro::Task<std::optional<QImage>> image(QUrl url, bool dark);
 
-    // The process's fetcher, made on first use and kept for the run (with
-    // pictures of its own: it outlives every window).
-    static RemoteLogos& shared();
-    // Puts another fetcher in its place (none: the built-in one); the
-    // caller keeps it alive while it is set. Gives the one set before.
-    static RemoteLogos* setShared(RemoteLogos* logos);
-
     // Draws an SVG as a browser shows it in a 96 px square (the picture's
     // bitmap, or none). Set by whoever brings a web view; unset, an SVG
     // QtSvg can't draw gives no logo.
     using Photographer = std::function<QCoro::Task<std::optional<QImage>>(QByteArray svg)>;
-    static void setPhotographer(Photographer photographer);
+    void setPhotographer(Photographer photographer) { m_photographer = std::move(photographer); }
 
     // The disk file of an address: the address with every character that
     // is no letter, mark or digit made "_", its last 120 characters, "-",
@@ -109,6 +103,7 @@ private:
 
     Pictures& m_pictures;
     Options m_options;
+    Photographer m_photographer;
     QHash<QString, QImage> m_memory;
     QSet<QString> m_failed;
     QHash<QString, std::shared_ptr<Pending>> m_inFlight;

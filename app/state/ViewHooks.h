@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRectF>
@@ -8,13 +9,16 @@
 #include <functional>
 #include <optional>
 
+class QUrl;
 class QWidget;
 
 namespace pelmar {
 
+class AgentPictureSource;
 class AppContext;
 class ChatControl;
 class PlayerModule;
+class ScreenModule;
 struct Agent;
 struct Bubble;
 struct Party;
@@ -29,6 +33,10 @@ struct FileSaveHooks {
     std::function<void(const QString& path)> saved;
     std::function<void(const QString& path)> openCopy;
 };
+
+// An agent's picture cut to a circle of a pixel diameter; none when there
+// is none to show.
+using MentionPicture = std::function<std::optional<QImage>(const AgentPictureSource& source, int diameter)>;
 
 // What a window's views ask of views they may not include. The composition
 // root, which knows both sides, sets each hook once for the window; an
@@ -57,6 +65,14 @@ struct ViewHooks {
     // Where the window's film players come from; unset, the multimedia
     // module (loaded once for the process).
     std::function<PlayerModule*()> filmPlayers;
+    // The pictures in the pills of mentioned agents; unset, grey circles.
+    MentionPicture mentionPicture;
+    // Opens an https link of the connectors window; unset, the desktop's
+    // browser.
+    std::function<void(const QUrl& url)> connectorLinks;
+    // What makes the window's live computer screens' web views; unset, the
+    // web module (loaded once for the process).
+    std::function<ScreenModule*()> liveScreens;
 };
 
 } // namespace pelmar

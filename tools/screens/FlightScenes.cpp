@@ -255,12 +255,12 @@ QList<Scene> flightScenes()
              std::optional<BookedFlight> flight = BookedFlight::parse(DemoData::flightOffer());
              if (!flight)
                  return;
-             auto* plain = new DesktopFlightCheckoutBlock(panel);
+             auto* plain = new DesktopFlightCheckoutBlock(s.context().logos(), panel);
              BookedFlight bare = *flight;
              bare.travellers.clear();
              plain->set(bare, look);
              column->addWidget(plain);
-             auto* full = new DesktopFlightCheckoutBlock(panel);
+             auto* full = new DesktopFlightCheckoutBlock(s.context().logos(), panel);
              flight->travellers = {QStringLiteral("Ann Lee"), QStringLiteral("Bo Lee")};
              flight->changed = QStringLiteral("The airline moved the departure to 3:10 PM; the arrival is now 5:50 PM, "
                                               "40 minutes later than booked.");
@@ -273,7 +273,7 @@ QList<Scene> flightScenes()
              s.settle();
          }, {}},
         {"flights-logos", [](Stage& s) {
-             RemoteLogos::setShared(&flightScenesLogos());
+             s.context().setLogos(&flightScenesLogos());
              flightScenesOpen(s);
              const JSON block = JSON::object(
                  {{"title", "Seattle to Los Angeles"},

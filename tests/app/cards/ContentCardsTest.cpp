@@ -83,11 +83,11 @@ struct FlightsFixture : test::CardFixture {
     void SetUp() override
     {
         test::CardFixture::SetUp();
-        RemoteLogos::setShared(&logos);
+        app.context->setLogos(&logos);
     }
     void TearDown() override
     {
-        RemoteLogos::setShared(nullptr);
+        app.context->setLogos(nullptr);
         test::CardFixture::TearDown();
     }
     ChatRow::Flights card(int offers, const QString& title = "Flights to Denver")
@@ -155,6 +155,32 @@ TEST_F(FlightsFixture, RowsStackWhenNarrowAndOnlySafeLogosAreFetched)
     view->bindIfChanged("r7", lines.agentId, card(2), qHash(QString("r7")), look());
     EXPECT_EQ(logos.asked.size(), 2);
     EXPECT_EQ(logos.asked.last(), "https://logos.example.com/qr.png|dark");
+}
+
+// Each window's marks ask its own fetcher: a second window with a fetcher
+// of its own takes nothing from the first, and the first still asks its
+// own after the second was made.
+TEST_F(FlightsFixture, EachWindowsMarksAskItsOwnFetcher)
+{
+    test::AppHarness second(false);
+    ContentLogos secondLogos;
+    second.context->setLogos(&secondLogos);
+    ChatControl secondControl(second.time, &second.context->flags());
+    RowHost secondHost{*second.context, secondControl, {}};
+
+    auto mine = make<FlightsCardView>("r7", card(2), 680);
+    FlightsCardView theirs(secondHost, nullptr);
+    bind(theirs, "r7", card(2), 680);
+    test::drainEvents();
+    EXPECT_EQ(logos.asked, QStringList{"https://logos.example.com/qr.png|light"});
+    EXPECT_EQ(secondLogos.asked, QStringList{"https://logos.example.com/qr.png|light"});
+
+    setDark(true);
+    mine->bindIfChanged("r7", lines.agentId, card(2), qHash(QString("r7")), look());
+    test::drainEvents();
+    EXPECT_EQ(logos.asked.size(), 2);
+    EXPECT_EQ(secondLogos.asked.size(), 1) << "the first window's change asks nothing of the second's fetcher";
+    EXPECT_TRUE(theirs.rows()[1]->mark()->picture());
 }
 
 // --- Cloud agent ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/computer/HandoffBanner.h"
 #include "app/computer/HelperStrip.h"
 #include "app/computer/ScreenEvents.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/backend/BackendEvent.h"
@@ -41,6 +42,7 @@ protected:
 
     void SetUp() override
     {
+        h.context->viewHooks().liveScreens = [this] { return &webs; };
         backend->setFallback("listAgents",
                              FakeBackend::Reply{JSON::object({{"agents", JSON::array({JSON::object(
                                                                              {{"id", "a1"}, {"name", "Ada"}})})}})});
@@ -87,7 +89,8 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=t"));
     const int before = reachabilityLines();
     auto events = std::make_shared<ScreenEvents>();
-    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, true, events);
+    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, true, events,
+                            h.context->viewHooks().liveScreens);
     QStringList phases;
     QObject::connect(&view, &ComputerScreenView::phaseWritten, [&](const QString& p) { phases << p; });
     h.advance(0ms);
@@ -125,7 +128,8 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
 TEST_F(ComputerViews, ScreenViewGivesUpAfterTwentyTries)
 {
     backend->setFallback("screenURL", FakeBackend::Reply{JSON()});
-    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, false, nullptr);
+    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, false, nullptr,
+                            h.context->viewHooks().liveScreens);
     h.advance(0ms);
     for (int i = 0; i < 30; ++i)
         h.advance(3000ms);

@@ -41,20 +41,18 @@ private:
     std::shared_ptr<Record> m_record;
 };
 
-// Installs the fake for the life of the guard; `records` holds one record
+// Makes fake web views in place of the web module (handed to a live
+// screen, or set as a window's `liveScreens`); `records` holds one record
 // per web view made, in order.
-class FakeScreenWebs {
+class FakeScreenWebs final : public ScreenModule {
 public:
-    FakeScreenWebs()
+    std::unique_ptr<ScreenWeb> makeScreenWeb(QWidget* parent, bool, ScreenWeb::Callbacks callbacks) override
     {
-        LiveScreen::setWebMaker([this](QWidget* parent, bool, ScreenWeb::Callbacks callbacks) {
-            auto record = std::make_shared<FakeScreenWeb::Record>();
-            record->callbacks = std::move(callbacks);
-            records << record;
-            return std::make_unique<FakeScreenWeb>(parent, record);
-        });
+        auto record = std::make_shared<FakeScreenWeb::Record>();
+        record->callbacks = std::move(callbacks);
+        records << record;
+        return std::make_unique<FakeScreenWeb>(parent, record);
     }
-    ~FakeScreenWebs() { LiveScreen::setWebMaker({}); }
 
     std::shared_ptr<FakeScreenWeb::Record> last() const { return records.isEmpty() ? nullptr : records.last(); }
 

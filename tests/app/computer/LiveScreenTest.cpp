@@ -73,7 +73,7 @@ protected:
 
     std::unique_ptr<LiveScreen> make(const QUrl& socket, bool viewOnly = false, bool interactive = true)
     {
-        auto screen = std::make_unique<LiveScreen>(socket, viewOnly, interactive, events, nullptr, time);
+        auto screen = std::make_unique<LiveScreen>(socket, viewOnly, interactive, events, nullptr, time, &webs);
         QObject::connect(screen.get(), &LiveScreen::phaseWritten, [this](const QString& phase) {
             order << "phase:" + phase;
         });

@@ -291,6 +291,32 @@ TEST_F(ConnectorWidgetsTest, BlackMarksTurnLightInTheDark)
     EXPECT_TRUE(red);
 }
 
+// The links of a page go to the opener it was handed, an https address
+// only.
+TEST_F(ConnectorWidgetsTest, LinksOpenThroughTheOpenerTheyWereHanded)
+{
+    QList<QUrl> opened;
+    const ConnectorLinks::Opener opener = [&opened](const QUrl& url) { opened << url; };
+    MetaLine line(theme, QStringLiteral("Acme"), QStringLiteral("https://acme.test/repo"), opener);
+    line.resize(line.sizeHint());
+    ASSERT_TRUE(line.sourceButton());
+    QTest::mouseClick(line.sourceButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://acme.test/repo"))});
+
+    PluginEntry entry;
+    entry.id = QStringLiteral("x");
+    entry.homepage = QStringLiteral("https://example.com/x");
+    InformationCard card(theme, entry, std::nullopt, opener);
+    const QList<InformationLink*> links = card.findChildren<InformationLink*>();
+    ASSERT_EQ(links.size(), 1);
+    links.first()->button()->click();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://example.com/x")));
+
+    EXPECT_FALSE(ConnectorLinks::open(QUrl(QStringLiteral("http://example.com/x")), opener));
+    EXPECT_EQ(opened.size(), 2);
+}
+
 TEST_F(ConnectorWidgetsTest, LabelPillsIgnoreClicksAndSwitchesOnlyAsk)
 {
     PluginPill pill(theme, QStringLiteral("Managed by your team"), Kind::label, false);

@@ -63,7 +63,7 @@ TEST_F(BookFlightFixture, CheckoutBlockShowsOnlyTheLinesItHas)
     BookedFlight flight;
     flight.route = QStringLiteral("SFO → JFK");
     flight.airline = QStringLiteral("Delta Air Lines");
-    DesktopFlightCheckoutBlock block;
+    DesktopFlightCheckoutBlock block(app.context->logos());
     block.set(flight, look());
     block.resize(480, block.sizeHint().height());
     block.show();

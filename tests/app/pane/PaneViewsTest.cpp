@@ -534,7 +534,7 @@ TEST(FlightPageTexts, WaysSummaryAndTimes)
     offer.date = "Sat, 12 Jul";
     offer.price = "$420";
     offer.legs = {out, hop, back};
-    FlightPage page(h.context->theme(), offer);
+    FlightPage page(h.context->theme(), h.context->logos(), offer);
     const QStringList texts = page.texts();
     EXPECT_TRUE(texts.contains("1 stop · 9h05m"));
     EXPECT_TRUE(texts.contains("Outbound · Sat, 12 Jul"));
@@ -566,7 +566,6 @@ TEST(FlightPageMarks, EachLegShowsItsLogoElseTheOffers)
 {
     test::AppHarness h(false);
     PaneLogos logos;
-    RemoteLogos::setShared(&logos);
     FlightLeg own;
     own.from = "SEA";
     own.to = "SMF";
@@ -581,7 +580,7 @@ TEST(FlightPageMarks, EachLegShowsItsLogoElseTheOffers)
     offer.logo = "https://logos.example.com/wn.png";
     offer.legs = {own, plain};
     {
-        FlightPage page(h.context->theme(), offer);
+        FlightPage page(h.context->theme(), logos, offer);
         drainEvents();
         const QList<FlightLegCard*> cards = page.findChildren<FlightLegCard*>();
         ASSERT_EQ(cards.size(), 2);
@@ -591,7 +590,6 @@ TEST(FlightPageMarks, EachLegShowsItsLogoElseTheOffers)
             EXPECT_TRUE(card->mark()->picture()) << "the logo shows in place of the initials";
         }
     }
-    RemoteLogos::setShared(nullptr);
 }
 
 } // namespace PaneViewsTests

@@ -3,8 +3,10 @@
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageBlocks.h"
 #include "app/render/MessageTextView.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
+#include "core/agents/AgentPictureSource.h"
 #include "core/agents/Brands.h"
 #include "core/agents/Markdown.h"
 #include "core/store/AppStore.h"
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,43 @@ TEST(MessageBlocks, MentionPillsAndClicks)
     EXPECT_NE(blocks.hitTest(QPointF(pill.left() - 3, pill.center().y())).kind, MessageBlocks::Hit::Kind::mention);
     EXPECT_EQ(mentionActions(blocks.mentionedAgents(), line).first(),
               (MentionAction{"Open " + agent.name, agent.id}));
+
+    // A pill shows the picture its own window's hook draws; none drawn
+    // without one. Two windows' hooks each reach only their own pills.
+    {
+        Mentions::AgentName pictured = agent;
+        pictured.picture = AgentPictureSource(AgentPictureSource::Own{"data:image/png;base64,", "own"});
+        line.agents = {pictured};
+        const auto filled = [](QColor colour) -> MentionPicture {
+            return [colour](const AgentPictureSource&, int diameter) -> std::optional<QImage> {
+                QImage square(diameter, diameter, QImage::Format_ARGB32_Premultiplied);
+                square.fill(colour);
+                return square;
+            };
+        };
+        const MentionPicture red = filled(Qt::red);
+        const MentionPicture blue = filled(Qt::blue);
+        const auto shown = [&](const MentionPicture* hook) {
+            MessageLine own = line;
+            own.mentionPicture = hook;
+            MessageBlocks drawn(QList<MarkdownBlock>{MarkdownBlock::paragraph("Ask " + agent.name + ".")}, own);
+            drawn.measure(600);
+            QImage canvas(600, 60, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            for (const auto& [text, at] : drawn.texts())
+                text->paint(painter, at);
+            painter.end();
+            QSet<QRgb> colours;
+            for (int y = 0; y < canvas.height(); ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    colours.insert(canvas.pixel(x, y));
+            return std::pair{colours.contains(qRgb(255, 0, 0)), colours.contains(qRgb(0, 0, 255))};
+        };
+        EXPECT_EQ(shown(&red), std::pair(true, false));
+        EXPECT_EQ(shown(&blue), std::pair(false, true));
+        EXPECT_EQ(shown(nullptr), std::pair(false, false));
+    }
 
     WindowState& window = h.context->window();
     const qint64 opened = window.opened();

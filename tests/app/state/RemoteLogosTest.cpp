@@ -196,7 +196,7 @@ TEST_F(RemoteLogosFixture, WhatGivesNoLogoIsNotAskedAgain)
 TEST_F(RemoteLogosFixture, AnSvgQtSvgCantDrawIsPhotographed)
 {
     QList<QByteArray> photographed;
-    RemoteLogos::setPhotographer([&photographed](QByteArray svg) -> QCoro::Task<std::optional<QImage>> {
+    logos->setPhotographer([&photographed](QByteArray svg) -> QCoro::Task<std::optional<QImage>> {
         photographed.append(svg);
         return logosPhotograph();
     });
@@ -213,7 +213,6 @@ TEST_F(RemoteLogosFixture, AnSvgQtSvgCantDrawIsPhotographed)
     // What QtSvg draws is never photographed.
     EXPECT_TRUE(get("/wide.svg"));
     EXPECT_EQ(photographed.size(), 2);
-    RemoteLogos::setPhotographer({});
 }
 
 // Made for the first time, the cache folder takes the place of the folder
@@ -264,6 +263,20 @@ TEST_F(RemoteLogosFixture, MarksAskingAtOnceShareOneDownload)
     EXPECT_EQ((*first->value)->size(), QSize(10, 10));
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(logos->downloads(), 1);
+}
+
+// A window's fetcher goes with the window: an ask still loading, plain or
+// dark, ends with no logo and touches nothing of it.
+TEST_F(RemoteLogosFixture, AFetcherGoneWhileALogoLoadsGivesNone)
+{
+    auto plain = test::launch(logos->image(url("/slow.png"), false));
+    auto dark = test::launch(logos->image(url("/slow.png"), true));
+    ASSERT_TRUE(test::waitUntil([&] { return hits == 1; }));
+    logos.reset();
+    server->release();
+    ASSERT_TRUE(test::waitUntil([&] { return plain->done && dark->done; }));
+    ASSERT_TRUE(dark->value);
+    EXPECT_FALSE(*dark->value);
 }
 
 TEST(RemoteLogosPixelsTest, DarkVariantLightensOnlyWhatWouldVanish)
