@@ -143,7 +143,7 @@ PluginPage::PluginPage(const PluginsParts& parts, PluginEntry entry, QWidget* pa
     } else {
         texts->addWidget(new MetaLine(
             theme, m_entry.marketplace ? std::optional<QString>(m_entry.marketplace->displayName) : std::nullopt,
-            m_entry.homepage, m_context.viewHooks().connectorLinks, this));
+            m_entry.homepage, m_parts.hooks.connectorLinks, this));
     }
     texts->addStretch(1);
     m_action = new PageActionView(theme, m_model, this);
@@ -179,7 +179,7 @@ PluginPage::PluginPage(const PluginsParts& parts, PluginEntry entry, QWidget* pa
         m_lower->addWidget(new FoldCard(theme, QStringLiteral("Skills"),
                                         Plugins::countText(m_entry.skills->size(), QStringLiteral("skill")), rows, this));
     }
-    m_lower->addWidget(new InformationCard(theme, m_entry, m_page, m_context.viewHooks().connectorLinks, this));
+    m_lower->addWidget(new InformationCard(theme, m_entry, m_page, m_parts.hooks.connectorLinks, this));
     m_removeIndex = m_lower->count();
     column->addLayout(m_lower);
     column->addStretch(1);

@@ -6,6 +6,7 @@ class AppStore;
 class DesktopConnector;
 class PluginsState;
 class Theme;
+struct ViewHooks;
 class WindowState;
 
 // The window's models the connectors' panel reads: the store and the
@@ -17,6 +18,8 @@ struct PluginsParts {
     PluginsState& plugins;
     WindowState& window;
     DesktopConnector& connector;
+    // The window's hooks: where a page's links open.
+    const ViewHooks& hooks;
 };
 
 } // namespace pelmar

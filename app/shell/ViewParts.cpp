@@ -12,7 +12,8 @@ FirstRunScreen::Parts firstRunParts(AppContext& context)
 
 PluginsParts pluginsParts(AppContext& context)
 {
-    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector()};
+    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector(),
+            context.viewHooks()};
 }
 
 SearchParts searchParts(AppContext& context)
