@@ -8,7 +8,6 @@
 #include "app/computer/ComputerStreamLog.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
@@ -161,13 +160,13 @@ void OpenPill::paintEvent(QPaintEvent*)
 
 // --- Preview --------------------------------------------------------------------
 
-ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_events(std::make_shared<ScreenEvents>())
+ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget* parent)
+    : QWidget(parent), m_models(models), m_agentId(std::move(agentId)), m_events(std::make_shared<ScreenEvents>())
 {
     setObjectName(QStringLiteral("computerPreview"));
-    Theme& theme = context.theme();
+    Theme& theme = models.theme;
     m_box = new ComputerPreviewBox(theme, this);
-    m_overlay = new AgentPointerOverlay(theme, context.sleeper(), m_box);
+    m_overlay = new AgentPointerOverlay(theme, models.sleeper, m_box);
     auto* open = new ComputerPreviewOpen(theme, this, m_box);
     m_open = open;
     connect(m_open, &QAbstractButton::clicked, this, &ComputerPreview::openComputer);
@@ -175,7 +174,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
     m_spinner = new ScreenSpinner(theme, previewInk(theme.look()), 20, 0.7, m_open);
     m_unavailable = new QLabel(ComputerPlaceholder::previewUnavailable(), m_open);
     m_placeholder = new ComputerPlaceholderView(theme, ComputerStreamLog::shared(), ComputerPlaceholderView::Tone::pane,
-                                                [this] { m_context.store().retryComputer(m_agentId); }, m_open);
+                                                [this] { m_models.store.retryComputer(m_agentId); }, m_open);
     m_note = new QLabel(m_open);
     m_note->setObjectName(QStringLiteral("stuckNote"));
     m_symbol = nullptr;
@@ -188,7 +187,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
     m_note->setWordWrap(true);
     m_note->setAutoFillBackground(false);
 
-    AppStore& store = context.store();
+    AppStore& store = models.store;
     connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& id) {
         if (id == m_agentId || helperId() == id)
             refresh();
@@ -197,7 +196,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
         if (id == m_agentId)
             refresh();
     });
-    connect(&context.window(), &WindowState::computerChanged, this, &ComputerPreview::refresh);
+    connect(&models.window, &WindowState::computerChanged, this, &ComputerPreview::refresh);
     connect(&ComputerStreamLog::shared(), &ComputerStreamLog::reasonChanged, this, &ComputerPreview::refresh);
     followLook(theme, this, [this](const Look&) {
         updateGeometry();
@@ -211,12 +210,12 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
 ComputerPreview::~ComputerPreview()
 {
     m_watch.cancel();
-    m_context.store().unwatchComputer(m_agentId);
+    m_models.store.unwatchComputer(m_agentId);
 }
 
 QString ComputerPreview::displayName() const
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_models.store.agent(m_agentId);
     if (agent && !agent->name.isEmpty())
         return agent->name;
     return tr("This agent");
@@ -229,7 +228,7 @@ QString ComputerPreview::caption() const
 
 std::optional<QString> ComputerPreview::helperId() const
 {
-    const QList<ComputerHelper> helpers = m_context.store().runningSubagents(m_agentId);
+    const QList<ComputerHelper> helpers = m_models.store.runningSubagents(m_agentId);
     if (helpers.isEmpty())
         return std::nullopt;
     return helpers.constFirst().subagentId;
@@ -237,7 +236,7 @@ std::optional<QString> ComputerPreview::helperId() const
 
 bool ComputerPreview::openHere() const
 {
-    const std::optional<WindowState::ComputerOpen>& open = m_context.window().computer();
+    const std::optional<WindowState::ComputerOpen>& open = m_models.window.computer();
     return open && open->agentId == m_agentId;
 }
 
@@ -245,7 +244,7 @@ std::optional<QString> ComputerPreview::screenAddress() const
 {
     if (openHere())
         return std::nullopt;
-    const std::optional<BoxStatus> status = m_context.store().computer().status(m_agentId);
+    const std::optional<BoxStatus> status = m_models.store.computer().status(m_agentId);
     return status ? status->screenURL() : std::nullopt;
 }
 
@@ -310,8 +309,8 @@ void ComputerPreview::setPhase(const QString& phase)
 
 void ComputerPreview::openComputer()
 {
-    m_context.store().ensureZezidudBox(m_agentId);
-    m_context.window().setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
+    m_models.store.ensureZezidudBox(m_agentId);
+    m_models.window.setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
     // No field keeps the keyboard while the full view opens.
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
@@ -319,8 +318,8 @@ void ComputerPreview::openComputer()
 
 void ComputerPreview::refresh()
 {
-    AppStore& store = m_context.store();
-    const Look& look = m_context.theme().look();
+    AppStore& store = m_models.store;
+    const Look& look = m_models.theme.look();
     const std::optional<BoxStatus> status = store.computer().status(m_agentId);
     const QString name = displayName();
 
@@ -335,7 +334,7 @@ void ComputerPreview::refresh()
             m_attention = nullptr;
         }
         if (handoff) {
-            m_attention = new ComputerAttention(m_context.store(), m_context.theme(), m_agentId, name,
+            m_attention = new ComputerAttention(m_models.store, m_models.theme, m_agentId, name,
                                                 handoff->instruction, this);
             m_attention->show();
         }
@@ -351,7 +350,7 @@ void ComputerPreview::refresh()
     }
     if (address) {
         if (!m_screen) {
-            m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address,
+            m_screen = new ComputerScreenView(m_models.store, m_models.sleeper, m_models.clock, *address,
                                               false, m_events, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
@@ -428,7 +427,7 @@ void ComputerPreview::followSpinning()
     if (m_appeared && now == m_wasSpinning && (now == m_spinningSince.has_value()))
         return;
     m_wasSpinning = now;
-    m_spinningSince = now ? std::optional<QDateTime>(m_context.clock().now()) : std::nullopt;
+    m_spinningSince = now ? std::optional<QDateTime>(m_models.clock.now()) : std::nullopt;
     m_stuck = false;
     m_watch.cancel();
     m_watch = CancelToken();
@@ -438,7 +437,7 @@ void ComputerPreview::followSpinning()
 
 QCoro::Task<> ComputerPreview::watchStuck(QPointer<ComputerPreview> self, CancelToken token)
 {
-    Sleeper& sleeper = self->m_context.sleeper();
+    Sleeper& sleeper = self->m_models.sleeper;
     try {
         auto wait = sleeper.sleep(std::chrono::milliseconds(stuckMs), token);
         co_await std::move(wait);
@@ -455,7 +454,7 @@ QCoro::Task<> ComputerPreview::watchStuck(QPointer<ComputerPreview> self, Cancel
 
 int ComputerPreview::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     int height = 0;
     if (m_attention)
         height += m_attention->heightForWidth(width) + look.px(10);
@@ -465,7 +464,7 @@ int ComputerPreview::heightForWidth(int width) const
 
 QSize ComputerPreview::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int w = width() > 0 ? width() : look.px(300);
     return {w, heightForWidth(w)};
 }
@@ -477,7 +476,7 @@ void ComputerPreview::resizeEvent(QResizeEvent*)
 
 void ComputerPreview::layoutParts()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int w = width();
     int y = 0;
     if (m_attention) {

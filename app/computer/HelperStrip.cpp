@@ -2,7 +2,6 @@
 
 #include "app/computer/ComputerScreenView.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Palettes.h"
@@ -116,17 +115,17 @@ private:
 
 } // namespace
 
-HelperThumb::HelperThumb(AppContext& context, std::optional<QString> vncUrl, QWidget* parent)
-    : QWidget(parent), m_context(context), m_events(std::make_shared<ScreenEvents>())
+HelperThumb::HelperThumb(AppStore& store, Sleeper& sleeper, Clock& clock, Theme& theme, std::optional<QString> vncUrl,
+                         QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_events(std::make_shared<ScreenEvents>())
 {
-    const Look& look = context.theme().look();
+    const Look& look = theme.look();
     setFixedSize(look.px(helperTileWidth), look.px(helperTileHeight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QString());
     if (!vncUrl)
         return;
-    m_screen
-        = new ComputerScreenView(context.store(), context.sleeper(), context.clock(), *vncUrl, false, m_events, this);
+    m_screen = new ComputerScreenView(store, sleeper, clock, *vncUrl, false, m_events, this);
     m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_screen->hide();
     connect(m_screen, &ComputerScreenView::phaseWritten, this, [this](const QString& phase) {
@@ -143,7 +142,7 @@ bool HelperThumb::screenShown() const
 
 QSize HelperThumb::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(helperTileWidth), look.px(helperTileHeight)};
 }
 
@@ -151,7 +150,7 @@ void HelperThumb::resizeEvent(QResizeEvent*)
 {
     if (m_screen) {
         m_screen->setGeometry(rect());
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(8), look.pt(8));
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
@@ -160,16 +159,15 @@ void HelperThumb::resizeEvent(QResizeEvent*)
 
 void HelperThumb::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     paintHelperTile(painter, QRectF(rect()), look, look.ground());
 }
 
-HelperStrip::HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
-                         std::function<void(const QString&)> pick, QWidget* parent)
-    : QWidget(parent), m_context(context), m_helpers(std::move(helpers)), m_pick(std::move(pick))
+HelperStrip::HelperStrip(AppStore& store, Sleeper& sleeper, Clock& clock, Theme& theme, QList<ComputerHelper> helpers,
+                         std::optional<QString> vncUrl, std::function<void(const QString&)> pick, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_helpers(std::move(helpers)), m_pick(std::move(pick))
 {
-    Theme& theme = context.theme();
     const ComputerHelper::Strip layout = ComputerHelper::strip(int(m_helpers.size()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +175,7 @@ HelperStrip::HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std
     row->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     for (int i = 0; i < layout.shown && i < m_helpers.size(); ++i) {
         const ComputerHelper& helper = m_helpers.at(i);
-        auto* tile = new HelperTile(theme, new HelperThumb(context, vncUrl, nullptr), helper.title, this);
+        auto* tile = new HelperTile(theme, new HelperThumb(store, sleeper, clock, theme, vncUrl, nullptr), helper.title, this);
         const QString label = tr("Switch to %1").arg(helper.title);
         tile->setToolTip(label);
         tile->setAccessibleName(label);
@@ -221,13 +219,13 @@ void HelperStrip::showMoreMenu()
     QMenu* menu = makeMoreMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Its top-left corner 4 pt under the tile's bottom-left one.
-    const QPoint at = m_more->mapToGlobal(QPoint(0, m_more->height() + m_context.theme().look().px(4)));
+    const QPoint at = m_more->mapToGlobal(QPoint(0, m_more->height() + m_theme.look().px(4)));
     menu->popup(at);
 }
 
 QSize HelperStrip::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int n = int(m_tiles.size());
     return {n * look.px(helperTileWidth) + std::max(0, n - 1) * look.px(8), look.px(helperStripHeight)};
 }

@@ -14,7 +14,10 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
+class Clock;
+class Sleeper;
+class Theme;
 class ComputerScreenView;
 class ScreenEvents;
 
@@ -24,7 +27,8 @@ class HelperThumb final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperThumb(AppContext& context, std::optional<QString> vncUrl, QWidget* parent = nullptr);
+    HelperThumb(AppStore& store, Sleeper& sleeper, Clock& clock, Theme& theme, std::optional<QString> vncUrl,
+                QWidget* parent = nullptr);
 
     const QString& phase() const { return m_phase; }
     ComputerScreenView* screen() const { return m_screen; }
@@ -36,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QString m_phase = QStringLiteral("starting");
     std::shared_ptr<ScreenEvents> m_events;
     ComputerScreenView* m_screen = nullptr;
@@ -48,8 +52,8 @@ class HelperStrip final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
-                std::function<void(const QString&)> pick, QWidget* parent = nullptr);
+    HelperStrip(AppStore& store, Sleeper& sleeper, Clock& clock, Theme& theme, QList<ComputerHelper> helpers,
+                std::optional<QString> vncUrl, std::function<void(const QString&)> pick, QWidget* parent = nullptr);
 
     const QList<ComputerHelper>& helpers() const { return m_helpers; }
     // The tiles, the overflow tile last when there is one.
@@ -62,7 +66,7 @@ public:
     QSize sizeHint() const override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QList<ComputerHelper> m_helpers;
     std::function<void(const QString&)> m_pick;
     QList<QAbstractButton*> m_tiles;
