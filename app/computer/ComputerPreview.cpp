@@ -148,7 +148,7 @@ void OpenPill::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
-    painter.fillPath(capsule, Look::grey(20, look.dark ? 0.95 : 0.898));
+    painter.fillPath(capsule, look.darkGlass());
     const double glyph = look.pt(11);
     Icons::paint(painter, QRectF(look.pt(10), (height() - glyph) / 2, glyph, glyph),
                  u"arrow.up.left.and.arrow.down.right", Look::grey(252));
