@@ -4,8 +4,6 @@
 #include "app/avatar/FacesTab.h"
 #include "app/avatar/GenerateTab.h"
 #include "app/avatar/UploadTab.h"
-#include "app/state/AppContext.h"
-#include "app/state/DesktopServices.h"
 #include "app/ui/Look.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
@@ -81,13 +79,13 @@ bool EditorPasteKeys::eventFilter(QObject* watched, QEvent* event)
 
 // --- AvatarEditorPopover ---------------------------------------------------------------
 
-AvatarEditorPopover::AvatarEditorPopover(AppContext& context, Agent agent, std::shared_ptr<AvatarEditorModel> model,
-                                         bool chrome, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agent(std::move(agent)), m_model(std::move(model)), m_chrome(chrome),
+AvatarEditorPopover::AvatarEditorPopover(AppStore& store, Theme& theme, std::function<QWidget*()> mainWindow,
+                                         Agent agent, std::shared_ptr<AvatarEditorModel> model, bool chrome,
+                                         std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_agent(std::move(agent)), m_model(std::move(model)), m_chrome(chrome),
       m_close(std::move(close))
 {
     setObjectName(QStringLiteral("avatarEditor"));
-    Theme& theme = context.theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -131,7 +129,7 @@ AvatarEditorPopover::AvatarEditorPopover(AppContext& context, Agent agent, std::
         Shadows::attach(this, 24, QPointF(0, 8), Look::grey(20, 0.09));
     }
 
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_model->resetFace(m_context.store()); });
+    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_model->resetFace(m_store); });
     connect(m_model.get(), &AvatarEditorModel::tabChanged, this, [this] {
         refreshHeader();
         buildContent();
@@ -143,12 +141,10 @@ AvatarEditorPopover::AvatarEditorPopover(AppContext& context, Agent agent, std::
         if (FacesTab* faces = facesTab())
             faces->setAgent(shownAgent());
     });
-    connect(&m_context.store(), &AppStore::agentChanged, this, &AvatarEditorPopover::followAgent);
-    connect(&m_context.store(), &AppStore::agentsChanged, this, [this] { followAgent(m_agent.id); });
+    connect(&m_store, &AppStore::agentChanged, this, &AvatarEditorPopover::followAgent);
+    connect(&m_store, &AppStore::agentsChanged, this, [this] { followAgent(m_agent.id); });
 
-    m_pasteKeys = new EditorPasteKeys(m_model, this, [this]() -> QWidget* {
-        return m_context.services() ? m_context.services()->mainWindow() : nullptr;
-    });
+    m_pasteKeys = new EditorPasteKeys(m_model, this, std::move(mainWindow));
 
     followLook(theme, this, [this, header, tabs](const Look& look) {
         header->setContentsMargins(look.px(8), look.px(8), look.px(8), look.px(8));
@@ -176,13 +172,13 @@ AvatarEditorPopover::~AvatarEditorPopover() = default;
 void AvatarEditorPopover::setCardWidth(double points)
 {
     m_cardWidth = points;
-    setFixedWidth(m_context.theme().look().px(points));
+    setFixedWidth(m_theme.look().px(points));
 }
 
 Agent AvatarEditorPopover::shownAgent() const
 {
     if (m_model->draft())
-        return m_model->draft()->previewAgent(m_context.store().agents());
+        return m_model->draft()->previewAgent(m_store.agents());
     return m_agent;
 }
 
@@ -218,7 +214,7 @@ void AvatarEditorPopover::followAgent(const QString& id)
 {
     if (m_model->draft() || id != m_agent.id || id.isEmpty())
         return;
-    const Agent* now = m_context.store().agent(id);
+    const Agent* now = m_store.agent(id);
     if (!now)
         return;
     m_agent = *now;
@@ -235,8 +231,8 @@ void AvatarEditorPopover::buildContent()
         m_content->deleteLater();
         m_content = nullptr;
     }
-    Theme& theme = m_context.theme();
-    AppStore& store = m_context.store();
+    Theme& theme = m_theme;
+    AppStore& store = m_store;
     switch (m_model->tab()) {
     case AvatarEditorModel::Tab::faces:
         m_content = new FacesTab(theme, store, m_model, shownAgent(), m_bodyBox);
@@ -286,7 +282,7 @@ void AvatarEditorPopover::paintEvent(QPaintEvent*)
 {
     if (!m_chrome)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.pt(16);

@@ -14,11 +14,12 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class EditorResetButton;
 class EditorTabButton;
 class FacesTab;
 class GenerateTab;
+class Theme;
 class UploadTab;
 
 // Ctrl+V alone pastes a picture into the editor while its window has the
@@ -55,8 +56,10 @@ class AvatarEditorPopover final : public QWidget {
 public:
     static constexpr double cardWidth = 294;
 
-    AvatarEditorPopover(AppContext& context, Agent agent, std::shared_ptr<AvatarEditorModel> model, bool chrome,
-                        std::function<void()> close, QWidget* parent = nullptr);
+    // `mainWindow` finds the main window, whose own keys paste for themselves.
+    AvatarEditorPopover(AppStore& store, Theme& theme, std::function<QWidget*()> mainWindow, Agent agent,
+                        std::shared_ptr<AvatarEditorModel> model, bool chrome, std::function<void()> close,
+                        QWidget* parent = nullptr);
     ~AvatarEditorPopover() override;
 
     // The card's width in points.
@@ -87,7 +90,8 @@ private:
     void refreshError();
     void fitWindow();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     Agent m_agent;
     std::shared_ptr<AvatarEditorModel> m_model;
     bool m_chrome = false;

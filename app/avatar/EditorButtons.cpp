@@ -20,7 +20,7 @@ QColor EditorColours::ink(const Look& look, double opacity)
 
 QColor EditorColours::shade(const Look& look, double opacity)
 {
-    return Look::grey(119, (look.dark ? 0.173 : 0.09) * opacity);
+    return look.rowHighlight(opacity);
 }
 
 namespace {

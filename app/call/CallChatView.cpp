@@ -90,21 +90,21 @@ private:
 // The date of the call, drawn as the transcript draws its stamps.
 class CallChatStamp final : public QWidget {
 public:
-    CallChatStamp(AppContext& context, QDateTime date, QWidget* parent)
-        : QWidget(parent), m_context(context), m_date(std::move(date))
+    CallChatStamp(Theme& theme, Clock& clock, QDateTime date, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_clock(clock), m_date(std::move(date))
     {
         setObjectName(QStringLiteral("callStamp"));
     }
     QSize sizeHint() const override
     {
-        auto layout = make(std::max(1.0, width() / m_context.theme().look().scale));
-        return {width(), int(std::ceil(layout->height())) + m_context.theme().look().px(4)};
+        auto layout = make(std::max(1.0, width() / m_theme.look().scale));
+        return {width(), int(std::ceil(layout->height())) + m_theme.look().px(4)};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         auto layout = make(width() / look.scale);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -120,11 +120,12 @@ private:
         const std::optional<QString> threadRoot;
         const QSet<QString> visible;
         RowInput input{row, agentId, false, RunFlags{}, false, std::nullopt, threadRoot, visible, widthPt,
-                       m_context.theme().look(), std::nullopt, m_context.clock().now()};
+                       m_theme.look(), std::nullopt, m_clock.now()};
         return DayStamp().layout(input);
     }
 
-    AppContext& m_context;
+    Theme& m_theme;
+    Clock& m_clock;
     QDateTime m_date;
 };
 
@@ -206,9 +207,9 @@ void callChatHover(ChatControl& control, const QString& id, const QString& text,
 
 // --- AgentLine ---------------------------------------------------------------------------
 
-AgentLine::AgentLine(AppContext& context, ChatControl& control, QString id, QString text, Agent agent, bool first,
+AgentLine::AgentLine(AppStore& store, ChatControl& control, QString id, QString text, Agent agent, bool first,
                      bool last, QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(control), m_id(std::move(id)), m_text(std::move(text)),
+    : QWidget(parent), m_store(store), m_control(control), m_id(std::move(id)), m_text(std::move(text)),
       m_agent(std::move(agent)), m_first(first), m_last(last)
 {
     setObjectName(QStringLiteral("agentLine"));
@@ -278,7 +279,7 @@ void AgentLine::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = look.pt(22);
     AgentMark::paint(painter, QRectF(0, height() - look.pt(2) - side, side, side), m_agent,
-                     m_context.store().agents(), look);
+                     m_store.agents(), look);
 }
 
 void AgentLine::enterEvent(QEnterEvent* event)
@@ -362,7 +363,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setSpacing(0);
     if (call.at) {
-        m_stamp = new CallChatStamp(context, *call.at, m_column);
+        m_stamp = new CallChatStamp(context.theme(), context.clock(), *call.at, m_column);
         m_columnLayout->addWidget(m_stamp);
     }
     for (qsizetype i = 0; i < call.lines.size(); ++i) {
@@ -374,7 +375,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         } else {
             const bool first = i == 0 || call.lines[i - 1].fromPerson;
             const bool last = i == call.lines.size() - 1 || call.lines[i + 1].fromPerson;
-            row = new AgentLine(context, control, id, line.text, agent, first, last, m_column);
+            row = new AgentLine(context.store(), control, id, line.text, agent, first, last, m_column);
         }
         m_rows.append(row);
         m_columnLayout->addWidget(row);
@@ -390,7 +391,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         }
     });
 
-    m_header = new ChatHeader(context, control, agent, this);
+    m_header = new ChatHeader(ChatHeaderModels::of(context), control, agent, this);
     m_notice = new CallChatNotice(context.theme(), [this] { close(); }, this);
 
     // Escape comes the way the viewers' keys come, so the layers over the

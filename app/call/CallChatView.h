@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class ChatHeader;
 
 // One line the agent said on a call: its bubble on the left, its name over
@@ -21,8 +22,8 @@ class AgentLine final : public QWidget {
     Q_OBJECT
 
 public:
-    AgentLine(AppContext& context, ChatControl& control, QString id, QString text, Agent agent, bool first,
-              bool last, QWidget* parent = nullptr);
+    AgentLine(AppStore& store, ChatControl& control, QString id, QString text, Agent agent, bool first, bool last,
+              QWidget* parent = nullptr);
     void setLook(const Look& look, double width);
     bool first() const { return m_first; }
     bool last() const { return m_last; }
@@ -36,7 +37,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
     ChatControl& m_control;
     QString m_id;
     QString m_text;

@@ -828,28 +828,28 @@ ProductSheetLayer* ProductSheetLayer::show(AppContext& context, QWidget* window,
 {
     const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
-    auto* layer = new ProductSheetLayer(context, window, entryId, agentId, agentName, card, product);
+    auto* layer = new ProductSheetLayer(context.store(), context.theme(), context.pictures(), context.flags(), window,
+                                        entryId, agentId, agentName, card, product);
     layer->QWidget::show();
     layer->m_sheet->setFocus(Qt::OtherFocusReason);
     return layer;
 }
 
-ProductSheetLayer::ProductSheetLayer(AppContext& context, QWidget* window, const QString& entryId,
-                                     const QString& agentId, const QString& agentName, const ProductsCard& card,
+ProductSheetLayer::ProductSheetLayer(AppStore& store, Theme& theme, Pictures& pictures, OverlayFlags& flags,
+                                     QWidget* window, const QString& entryId, const QString& agentId,
+                                     const QString& agentName, const ProductsCard& card,
                                      const ProductsCard::Product& product)
-    : QWidget(window), m_context(context), m_entryId(entryId), m_agentId(agentId)
+    : QWidget(window), m_theme(theme), m_flags(flags), m_entryId(entryId), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("productSheetLayer"));
-    m_sheet = new DesktopProductSheet(context.store(), context.theme(), context.pictures(), entryId, agentId, agentName,
-                                      card, product, this);
+    m_sheet = new DesktopProductSheet(store, theme, pictures, entryId, agentId, agentName, card, product, this);
     QPointer<ProductSheetLayer> self(this);
     const std::function<void()> close = [self] {
         if (self)
             self->close();
     };
-    AppStore* store = &context.store();
     m_sheet->setActions(
-        [self, store, entryId, agentId](const ProductsCard::Product& chosen) {
+        [self, store = &store, entryId, agentId](const ProductsCard::Product& chosen) {
             // The sheet closes at once; the card shows "Buying" meanwhile.
             if (self)
                 self->close();
@@ -857,19 +857,19 @@ ProductSheetLayer::ProductSheetLayer(AppContext& context, QWidget* window, const
         },
         close);
     m_outside = new OutsideClickCatcher(m_sheet, close, true);
-    connect(&context.store(), &AppStore::cardStateChanged, this, [this](const QString& entry) {
+    connect(&store, &AppStore::cardStateChanged, this, [this](const QString& entry) {
         if (entry == m_entryId)
             m_sheet->refresh();
     });
     window->installEventFilter(this);
-    context.flags().productSheetShown = true;
+    flags.productSheetShown = true;
     place();
     raise();
 }
 
 ProductSheetLayer::~ProductSheetLayer()
 {
-    m_context.flags().productSheetShown = false;
+    m_flags.productSheetShown = false;
 }
 
 void ProductSheetLayer::close()
@@ -878,7 +878,7 @@ void ProductSheetLayer::close()
         return;
     m_closing = true;
     hide();
-    m_context.flags().productSheetShown = false;
+    m_flags.productSheetShown = false;
     deleteLater();
 }
 
@@ -902,7 +902,7 @@ bool ProductSheetLayer::eventFilter(QObject* watched, QEvent* event)
 
 void ProductSheetLayer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.fillRect(rect(), look.sheetDim());
 }

@@ -24,6 +24,7 @@ class GlassDiscButton;
 class OutsideClickCatcher;
 class Pictures;
 class Theme;
+struct OverlayFlags;
 
 // The sheet's buy button: the label in 15 pt medium on a capsule 38 high
 // across its column; dimmed to 55 % while buying, green on pale green once
@@ -232,8 +233,9 @@ public:
                                    const QString& agentId, const QString& agentName, const ProductsCard& card,
                                    const ProductsCard::Product& product);
 
-    ProductSheetLayer(AppContext& context, QWidget* window, const QString& entryId, const QString& agentId,
-                      const QString& agentName, const ProductsCard& card, const ProductsCard::Product& product);
+    ProductSheetLayer(AppStore& store, Theme& theme, Pictures& pictures, OverlayFlags& flags, QWidget* window,
+                      const QString& entryId, const QString& agentId, const QString& agentName,
+                      const ProductsCard& card, const ProductsCard::Product& product);
     ~ProductSheetLayer() override;
 
     const QString& entryId() const { return m_entryId; }
@@ -249,7 +251,8 @@ protected:
 private:
     void place();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    OverlayFlags& m_flags;
     QString m_entryId;
     QString m_agentId;
     DesktopProductSheet* m_sheet = nullptr;

@@ -101,8 +101,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     const bool onlyPictures = trimmed.isEmpty() && !bubble.images.isEmpty();
     m_chinAttached = input.threadCount.has_value() && bubble.reactions.isEmpty() && !onlyPictures;
     m_corners = BubbleRow::corners(bubble, input.run, input.isGroup, input.seamsBelow, m_chinAttached);
-    const double agentInk = look.dark ? 252 : 29;
-    m_ink = bubble.fromPerson ? look.yoursText : QColor(int(agentInk), int(agentInk), look.dark ? 252 : 31);
+    m_ink = bubble.fromPerson ? look.yoursText : look.cardInk();
     if (!onlyPictures) {
         if (BubbleRow::isBigEmoji(bubble)) {
             m_bigEmoji = true;

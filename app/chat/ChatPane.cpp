@@ -219,7 +219,7 @@ void ChatPane::refreshHeader()
     const bool wantThread = agent && !m_underToLine && thread;
     if (wantChat) {
         if (!m_header)
-            m_header = new ChatHeader(m_context, *m_control, *agent, this);
+            m_header = new ChatHeader(ChatHeaderModels::of(m_context), *m_control, *agent, this);
         else
             m_header->setAgent(*agent);
         m_header->show();

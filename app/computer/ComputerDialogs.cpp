@@ -22,7 +22,7 @@ using Kind = RebuildLock::Kind;
 
 QColor computerDialogBackdrop(const Look& look)
 {
-    return Look::grey(20, look.dark ? 0.698 : 0.5);
+    return look.computerDialogDim();
 }
 
 // The second dimming under the taking-longer notice; it takes no clicks.

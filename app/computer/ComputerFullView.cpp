@@ -8,7 +8,7 @@
 #include "app/computer/HelperStrip.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -39,19 +39,19 @@ void computerFullViewRetire(QWidget* part)
 
 } // namespace
 
-ComputerFullView::ComputerFullView(AppContext& context, WindowState::ComputerOpen open, QWidget* parent)
-    : QWidget(parent), m_context(context), m_open(std::move(open)), m_events(std::make_shared<ScreenEvents>())
+ComputerFullView::ComputerFullView(ComputerModels models, WindowState::ComputerOpen open, QWidget* parent)
+    : QWidget(parent), m_models(models), m_open(std::move(open)), m_events(std::make_shared<ScreenEvents>())
 {
     setObjectName(QStringLiteral("computerFullView"));
     setFocusPolicy(Qt::StrongFocus);
-    m_topBar = new ComputerTopBar(context.theme(), [this] { m_context.window().closeComputer(); }, this);
+    m_topBar = new ComputerTopBar(models.theme, [this] { m_models.window.closeComputer(); }, this);
     m_helperTitle = new QLabel(this);
     m_helperTitle->setTextFormat(Qt::PlainText);
     m_helperTitle->setAlignment(Qt::AlignCenter);
     m_helperTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_helperTitle->hide();
 
-    AppStore& store = context.store();
+    AppStore& store = models.store;
     store.watchComputer(m_open.agentId);
     connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& id) {
         if (id == m_open.agentId)
@@ -62,7 +62,7 @@ ComputerFullView::ComputerFullView(AppContext& context, WindowState::ComputerOpe
             refresh();
     });
     connect(&store, &AppStore::agentsChanged, this, &ComputerFullView::refresh);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&models.theme, &Theme::lookChanged, this, [this] {
         layoutParts();
         update();
     });
@@ -90,7 +90,7 @@ ComputerFullView::ComputerFullView(AppContext& context, WindowState::ComputerOpe
 ComputerFullView::~ComputerFullView()
 {
     detach();
-    m_context.store().unwatchComputer(m_open.agentId);
+    m_models.store.unwatchComputer(m_open.agentId);
 }
 
 void ComputerFullView::attach()
@@ -139,7 +139,7 @@ HelperStrip* ComputerFullView::strip() const
 
 QString ComputerFullView::title() const
 {
-    const Agent* agent = m_context.store().agent(m_open.agentId);
+    const Agent* agent = m_models.store.agent(m_open.agentId);
     if (agent && !agent->name.isEmpty())
         return agent->name;
     return tr("This agent");
@@ -147,7 +147,7 @@ QString ComputerFullView::title() const
 
 std::optional<QString> ComputerFullView::screenAddress() const
 {
-    const std::optional<BoxStatus> status = m_context.store().computer().status(m_open.agentId);
+    const std::optional<BoxStatus> status = m_models.store.computer().status(m_open.agentId);
     return status ? status->screenURL() : std::nullopt;
 }
 
@@ -155,7 +155,7 @@ QList<ComputerHelper> ComputerFullView::helpers() const
 {
     if (!screenAddress())
         return {};
-    return m_context.store().runningSubagents(m_open.agentId);
+    return m_models.store.runningSubagents(m_open.agentId);
 }
 
 std::optional<QString> ComputerFullView::activeId() const
@@ -175,7 +175,7 @@ QString ComputerFullView::helperTitle() const
 
 void ComputerFullView::refresh()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     const ComputerBook& book = store.computer();
     const std::optional<BoxStatus> status = book.status(m_open.agentId);
     const std::optional<QString> address = status ? status->screenURL() : std::nullopt;
@@ -198,7 +198,7 @@ void ComputerFullView::refresh()
         computerFullViewRetire(m_banner);
         m_banner = nullptr;
         if (handoff) {
-            m_banner = new HandoffBanner(m_context.store(), m_context.theme(), m_context.window(), m_open.agentId, name,
+            m_banner = new HandoffBanner(m_models.store, m_models.theme, m_models.window, m_open.agentId, name,
                                          handoff->instruction, this);
             m_banner->show();
         }
@@ -212,8 +212,8 @@ void ComputerFullView::refresh()
                 disconnect(m_screen, nullptr, this, nullptr);
             computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
-            m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address, true,
-                                              m_events, m_context.viewHooks().liveScreens, this);
+            m_screen = new ComputerScreenView(m_models.store, m_models.sleeper, m_models.clock, *address, true,
+                                              m_events, m_models.hooks.liveScreens, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }
@@ -226,9 +226,9 @@ void ComputerFullView::refresh()
         m_screen = nullptr;
         m_screenIdentity.clear();
         if (!m_placeholder) {
-            m_placeholder = new ComputerPlaceholderView(m_context.theme(), ComputerStreamLog::shared(),
+            m_placeholder = new ComputerPlaceholderView(m_models.theme, ComputerStreamLog::shared(),
                                                         ComputerPlaceholderView::Tone::cover,
-                                                        [this] { m_context.store().retryComputer(m_open.agentId); },
+                                                        [this] { m_models.store.retryComputer(m_open.agentId); },
                                                         this);
             m_placeholder->show();
         }
@@ -264,7 +264,8 @@ void ComputerFullView::refresh()
         computerFullViewRetire(m_strip);
         m_strip = nullptr;
         if (!others.isEmpty()) {
-            m_strip = new HelperStrip(m_context, others, address, [this](const QString& id) { pickHelper(id); }, this);
+            m_strip = new HelperStrip(m_models, others, address,
+                                      [this](const QString& id) { pickHelper(id); }, this);
             m_strip->show();
         }
     }
@@ -274,7 +275,7 @@ void ComputerFullView::refresh()
 
 void ComputerFullView::layoutParts()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int barHeight = look.px(44);
     m_topBar->setGeometry(0, 0, width(), barHeight);
     const int pad = look.px(8);
@@ -351,7 +352,7 @@ void ComputerFullView::mousePressEvent(QMouseEvent* event)
 
 void ComputerFullView::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     QPainter painter(this);
     painter.fillRect(rect(), Look::grey(20, 0.95));
     if (m_screen) {
@@ -382,12 +383,12 @@ void ComputerFullView::setPhase(const QString& phase)
 void ComputerFullView::hostKey(const QString& key)
 {
     const int step = (key == QLatin1String("ArrowUp") || key == QLatin1String("ArrowLeft")) ? -1 : +1;
-    m_context.window().cycleHelper(step, m_context.store());
+    m_models.window.cycleHelper(step, m_models.store);
 }
 
 void ComputerFullView::pickHelper(const QString& id)
 {
-    WindowState& window = m_context.window();
+    WindowState& window = m_models.window;
     if (!window.computer())
         return;
     WindowState::ComputerOpen next = *window.computer();
@@ -418,7 +419,7 @@ void ComputerFullView::offerDesktopClipboard()
         return;
     if (m_changeCount == m_pasteboardSeen)
         return;
-    if (!m_bridge.allowGesture(m_context.clock().now()))
+    if (!m_bridge.allowGesture(m_models.clock.now()))
         return;
     if (const std::optional<QString> text = takeDesktopClipboard())
         m_events->clipboardIn(*text);
@@ -445,21 +446,21 @@ void ComputerFullView::pasteKey(bool shift)
     m_events->pasteKeys(takeDesktopClipboard(), shift);
 }
 
-ComputerLayer::ComputerLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ComputerLayer::ComputerLayer(ComputerModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("computerLayer"));
-    connect(&context.window(), &WindowState::computerChanged, this, &ComputerLayer::follow);
+    connect(&models.window, &WindowState::computerChanged, this, &ComputerLayer::follow);
     follow();
 }
 
 void ComputerLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && m_context.window().computer().has_value());
+    QWidget::setVisible(visible && m_models.window.computer().has_value());
 }
 
 void ComputerLayer::follow()
 {
-    const std::optional<WindowState::ComputerOpen>& open = m_context.window().computer();
+    const std::optional<WindowState::ComputerOpen>& open = m_models.window.computer();
     if (!open) {
         if (m_view) {
             // Closing may come from a click inside the view.
@@ -477,7 +478,7 @@ void ComputerLayer::follow()
             m_view->hide();
             m_view->deleteLater();
         }
-        m_view = new ComputerFullView(m_context, *open, this);
+        m_view = new ComputerFullView(m_models, *open, this);
         m_view->setGeometry(rect());
     }
     show();

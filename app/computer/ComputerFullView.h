@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/computer/ComputerModels.h"
 #include "app/state/WindowState.h"
 #include "core/computer/ClipboardBridge.h"
 #include "core/computer/ComputerHelper.h"
@@ -14,7 +15,6 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class ComputerPlaceholderView;
 class ComputerScreenView;
 class ComputerTopBar;
@@ -31,7 +31,7 @@ class ComputerFullView final : public QWidget {
     Q_OBJECT
 
 public:
-    ComputerFullView(AppContext& context, WindowState::ComputerOpen open, QWidget* parent = nullptr);
+    ComputerFullView(ComputerModels models, WindowState::ComputerOpen open, QWidget* parent = nullptr);
     ~ComputerFullView() override;
 
     const WindowState::ComputerOpen& open() const { return m_open; }
@@ -77,7 +77,7 @@ private:
     bool screenActive() const;
     void followWindow();
 
-    AppContext& m_context;
+    ComputerModels m_models;
     WindowState::ComputerOpen m_open;
     QString m_phase = QStringLiteral("starting");
     std::shared_ptr<ScreenEvents> m_events;
@@ -110,7 +110,7 @@ class ComputerLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    ComputerLayer(AppContext& context, QWidget* parent = nullptr);
+    ComputerLayer(ComputerModels models, QWidget* parent = nullptr);
 
     ComputerFullView* view() const { return m_view; }
     void setVisible(bool visible) override;
@@ -121,7 +121,7 @@ protected:
 private:
     void follow();
 
-    AppContext& m_context;
+    ComputerModels m_models;
     QPointer<ComputerFullView> m_view;
 };
 

@@ -8,7 +8,7 @@
 #include "app/computer/ComputerStreamLog.h"
 #include "app/computer/LiveScreen.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
@@ -149,7 +149,7 @@ void OpenPill::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
-    painter.fillPath(capsule, Look::grey(20, look.dark ? 0.95 : 0.898));
+    painter.fillPath(capsule, look.darkGlass());
     const double glyph = look.pt(11);
     Icons::paint(painter, QRectF(look.pt(10), (height() - glyph) / 2, glyph, glyph),
                  u"arrow.up.left.and.arrow.down.right", Look::grey(252));
@@ -161,13 +161,13 @@ void OpenPill::paintEvent(QPaintEvent*)
 
 // --- Preview --------------------------------------------------------------------
 
-ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_events(std::make_shared<ScreenEvents>())
+ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget* parent)
+    : QWidget(parent), m_models(models), m_agentId(std::move(agentId)), m_events(std::make_shared<ScreenEvents>())
 {
     setObjectName(QStringLiteral("computerPreview"));
-    Theme& theme = context.theme();
+    Theme& theme = models.theme;
     m_box = new ComputerPreviewBox(theme, this);
-    m_overlay = new AgentPointerOverlay(theme, context.sleeper(), m_box);
+    m_overlay = new AgentPointerOverlay(theme, models.sleeper, m_box);
     auto* open = new ComputerPreviewOpen(theme, this, m_box);
     m_open = open;
     connect(m_open, &QAbstractButton::clicked, this, &ComputerPreview::openComputer);
@@ -175,7 +175,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
     m_spinner = new ScreenSpinner(theme, previewInk(theme.look()), 20, 0.7, m_open);
     m_unavailable = new QLabel(ComputerPlaceholder::previewUnavailable(), m_open);
     m_placeholder = new ComputerPlaceholderView(theme, ComputerStreamLog::shared(), ComputerPlaceholderView::Tone::pane,
-                                                [this] { m_context.store().retryComputer(m_agentId); }, m_open);
+                                                [this] { m_models.store.retryComputer(m_agentId); }, m_open);
     m_note = new QLabel(m_open);
     m_note->setObjectName(QStringLiteral("stuckNote"));
     m_symbol = nullptr;
@@ -188,7 +188,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
     m_note->setWordWrap(true);
     m_note->setAutoFillBackground(false);
 
-    AppStore& store = context.store();
+    AppStore& store = models.store;
     connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& id) {
         if (id == m_agentId || helperId() == id)
             refresh();
@@ -197,7 +197,7 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
         if (id == m_agentId)
             refresh();
     });
-    connect(&context.window(), &WindowState::computerChanged, this, &ComputerPreview::refresh);
+    connect(&models.window, &WindowState::computerChanged, this, &ComputerPreview::refresh);
     connect(&ComputerStreamLog::shared(), &ComputerStreamLog::reasonChanged, this, &ComputerPreview::refresh);
     followLook(theme, this, [this](const Look&) {
         updateGeometry();
@@ -211,12 +211,12 @@ ComputerPreview::ComputerPreview(AppContext& context, QString agentId, QWidget* 
 ComputerPreview::~ComputerPreview()
 {
     m_watch.cancel();
-    m_context.store().unwatchComputer(m_agentId);
+    m_models.store.unwatchComputer(m_agentId);
 }
 
 QString ComputerPreview::displayName() const
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_models.store.agent(m_agentId);
     if (agent && !agent->name.isEmpty())
         return agent->name;
     return tr("This agent");
@@ -229,7 +229,7 @@ QString ComputerPreview::caption() const
 
 std::optional<QString> ComputerPreview::helperId() const
 {
-    const QList<ComputerHelper> helpers = m_context.store().runningSubagents(m_agentId);
+    const QList<ComputerHelper> helpers = m_models.store.runningSubagents(m_agentId);
     if (helpers.isEmpty())
         return std::nullopt;
     return helpers.constFirst().subagentId;
@@ -237,7 +237,7 @@ std::optional<QString> ComputerPreview::helperId() const
 
 bool ComputerPreview::openHere() const
 {
-    const std::optional<WindowState::ComputerOpen>& open = m_context.window().computer();
+    const std::optional<WindowState::ComputerOpen>& open = m_models.window.computer();
     return open && open->agentId == m_agentId;
 }
 
@@ -245,7 +245,7 @@ std::optional<QString> ComputerPreview::screenAddress() const
 {
     if (openHere())
         return std::nullopt;
-    const std::optional<BoxStatus> status = m_context.store().computer().status(m_agentId);
+    const std::optional<BoxStatus> status = m_models.store.computer().status(m_agentId);
     return status ? status->screenURL() : std::nullopt;
 }
 
@@ -310,8 +310,8 @@ void ComputerPreview::setPhase(const QString& phase)
 
 void ComputerPreview::openComputer()
 {
-    m_context.store().ensureZezidudBox(m_agentId);
-    m_context.window().setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
+    m_models.store.ensureZezidudBox(m_agentId);
+    m_models.window.setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
     // No field keeps the keyboard while the full view opens.
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
@@ -319,8 +319,8 @@ void ComputerPreview::openComputer()
 
 void ComputerPreview::refresh()
 {
-    AppStore& store = m_context.store();
-    const Look& look = m_context.theme().look();
+    AppStore& store = m_models.store;
+    const Look& look = m_models.theme.look();
     const std::optional<BoxStatus> status = store.computer().status(m_agentId);
     const QString name = displayName();
 
@@ -335,7 +335,7 @@ void ComputerPreview::refresh()
             m_attention = nullptr;
         }
         if (handoff) {
-            m_attention = new ComputerAttention(m_context.store(), m_context.theme(), m_agentId, name,
+            m_attention = new ComputerAttention(m_models.store, m_models.theme, m_agentId, name,
                                                 handoff->instruction, this);
             m_attention->show();
         }
@@ -351,8 +351,8 @@ void ComputerPreview::refresh()
     }
     if (address) {
         if (!m_screen) {
-            m_screen = new ComputerScreenView(m_context.store(), m_context.sleeper(), m_context.clock(), *address,
-                                              false, m_events, m_context.viewHooks().liveScreens, m_box);
+            m_screen = new ComputerScreenView(m_models.store, m_models.sleeper, m_models.clock, *address,
+                                              false, m_events, m_models.hooks.liveScreens, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
             m_screen->show();
@@ -428,7 +428,7 @@ void ComputerPreview::followSpinning()
     if (m_appeared && now == m_wasSpinning && (now == m_spinningSince.has_value()))
         return;
     m_wasSpinning = now;
-    m_spinningSince = now ? std::optional<QDateTime>(m_context.clock().now()) : std::nullopt;
+    m_spinningSince = now ? std::optional<QDateTime>(m_models.clock.now()) : std::nullopt;
     m_stuck = false;
     m_watch.cancel();
     m_watch = CancelToken();
@@ -438,7 +438,7 @@ void ComputerPreview::followSpinning()
 
 QCoro::Task<> ComputerPreview::watchStuck(QPointer<ComputerPreview> self, CancelToken token)
 {
-    Sleeper& sleeper = self->m_context.sleeper();
+    Sleeper& sleeper = self->m_models.sleeper;
     try {
         auto wait = sleeper.sleep(std::chrono::milliseconds(stuckMs), token);
         co_await std::move(wait);
@@ -455,7 +455,7 @@ QCoro::Task<> ComputerPreview::watchStuck(QPointer<ComputerPreview> self, Cancel
 
 int ComputerPreview::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     int height = 0;
     if (m_attention)
         height += m_attention->heightForWidth(width) + look.px(10);
@@ -465,7 +465,7 @@ int ComputerPreview::heightForWidth(int width) const
 
 QSize ComputerPreview::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int w = width() > 0 ? width() : look.px(300);
     return {w, heightForWidth(w)};
 }
@@ -477,7 +477,7 @@ void ComputerPreview::resizeEvent(QResizeEvent*)
 
 void ComputerPreview::layoutParts()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int w = width();
     int y = 0;
     if (m_attention) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/computer/ComputerModels.h"
 #include "app/ui/Controls.h"
 #include "core/base/CancelToken.h"
 
@@ -17,7 +18,6 @@ class QLabel;
 namespace pelmar {
 
 class AgentPointerOverlay;
-class AppContext;
 class ComputerAttention;
 class ComputerPlaceholderView;
 class ComputerScreenView;
@@ -51,7 +51,7 @@ class ComputerPreview final : public QWidget {
 public:
     static constexpr int stuckMs = 20050;
 
-    ComputerPreview(AppContext& context, QString agentId, QWidget* parent = nullptr);
+    ComputerPreview(ComputerModels models, QString agentId, QWidget* parent = nullptr);
     ~ComputerPreview() override;
 
     // What the box shows.
@@ -103,7 +103,7 @@ private:
     bool openHere() const;
     std::optional<QString> helperId() const;
 
-    AppContext& m_context;
+    ComputerModels m_models;
     QString m_agentId;
     QString m_phase = QStringLiteral("starting");
     bool m_connected = false;

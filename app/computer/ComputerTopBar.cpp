@@ -63,7 +63,7 @@ void ComputerExitButton::paintEvent(QPaintEvent*)
     if (m_hover > 0) {
         QPainterPath shape;
         shape.addRoundedRect(area, radius, radius);
-        painter.fillPath(shape, Look::grey(119, (look.dark ? 0.173 : 0.09) * m_hover));
+        painter.fillPath(shape, look.rowHighlight(m_hover));
     }
     if (hasFocus()) {
         const double line = look.pt(2);

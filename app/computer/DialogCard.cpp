@@ -104,11 +104,11 @@ QColor DialogButton::fill() const
     const bool hot = m_hovering && isEnabled();
     switch (m_style) {
     case Style::neutral:
-        return Look::grey(119, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
+        return hot ? look.washHover() : look.rowHighlight();
     case Style::primary:
         return look.solidFill(hot);
     case Style::redSecondary:
-        return Look::withAlpha(look.statusRed, look.dark ? (hot ? 0.32 : 0.173) : (hot ? 0.17 : 0.09));
+        return hot ? look.statusWashHover(look.statusRed) : look.statusWash(look.statusRed);
     case Style::destructive:
         return look.statusRed;
     }

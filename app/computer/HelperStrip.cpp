@@ -1,8 +1,9 @@
 #include "app/computer/HelperStrip.h"
 
+#include "app/computer/ComputerModels.h"
 #include "app/computer/ComputerScreenView.h"
 #include "app/computer/ScreenEvents.h"
-#include "app/state/AppContext.h"
+#include "app/state/ViewHooks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
@@ -117,17 +118,17 @@ private:
 
 } // namespace
 
-HelperThumb::HelperThumb(AppContext& context, std::optional<QString> vncUrl, QWidget* parent)
-    : QWidget(parent), m_context(context), m_events(std::make_shared<ScreenEvents>())
+HelperThumb::HelperThumb(const ComputerModels& models, std::optional<QString> vncUrl, QWidget* parent)
+    : QWidget(parent), m_theme(models.theme), m_events(std::make_shared<ScreenEvents>())
 {
-    const Look& look = context.theme().look();
+    const Look& look = m_theme.look();
     setFixedSize(look.px(helperTileWidth), look.px(helperTileHeight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QString());
     if (!vncUrl)
         return;
-    m_screen = new ComputerScreenView(context.store(), context.sleeper(), context.clock(), *vncUrl, false, m_events,
-                                      context.viewHooks().liveScreens, this);
+    m_screen = new ComputerScreenView(models.store, models.sleeper, models.clock, *vncUrl, false, m_events,
+                                      models.hooks.liveScreens, this);
     m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_screen->hide();
     connect(m_screen, &ComputerScreenView::phaseWritten, this, [this](const QString& phase) {
@@ -144,7 +145,7 @@ bool HelperThumb::screenShown() const
 
 QSize HelperThumb::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(helperTileWidth), look.px(helperTileHeight)};
 }
 
@@ -152,7 +153,7 @@ void HelperThumb::resizeEvent(QResizeEvent*)
 {
     if (m_screen) {
         m_screen->setGeometry(rect());
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look.pt(8), look.pt(8));
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
@@ -161,24 +162,23 @@ void HelperThumb::resizeEvent(QResizeEvent*)
 
 void HelperThumb::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     paintHelperTile(painter, QRectF(rect()), look, look.ground());
 }
 
-HelperStrip::HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
+HelperStrip::HelperStrip(const ComputerModels& models, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
                          std::function<void(const QString&)> pick, QWidget* parent)
-    : QWidget(parent), m_context(context), m_helpers(std::move(helpers)), m_pick(std::move(pick))
+    : QWidget(parent), m_theme(models.theme), m_helpers(std::move(helpers)), m_pick(std::move(pick))
 {
-    Theme& theme = context.theme();
     const ComputerHelper::Strip layout = ComputerHelper::strip(int(m_helpers.size()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(theme.look().px(8));
+    row->setSpacing(m_theme.look().px(8));
     row->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     for (int i = 0; i < layout.shown && i < m_helpers.size(); ++i) {
         const ComputerHelper& helper = m_helpers.at(i);
-        auto* tile = new HelperTile(theme, new HelperThumb(context, vncUrl, nullptr), helper.title, this);
+        auto* tile = new HelperTile(m_theme, new HelperThumb(models, vncUrl, nullptr), helper.title, this);
         const QString label = tr("Switch to %1").arg(helper.title);
         tile->setToolTip(label);
         tile->setAccessibleName(label);
@@ -190,7 +190,7 @@ HelperStrip::HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std
         m_tiles << tile;
     }
     if (layout.more > 0) {
-        auto* tile = new HelperTile(theme, new HelperMoreFace(theme, nullptr), tr("and %1 more").arg(layout.more), this);
+        auto* tile = new HelperTile(m_theme, new HelperMoreFace(m_theme, nullptr), tr("and %1 more").arg(layout.more), this);
         tile->setToolTip(tr("%1 more screens").arg(layout.more));
         tile->setAccessibleName(tr("Show %1 more screens").arg(layout.more));
         connect(tile, &QAbstractButton::clicked, this, &HelperStrip::showMoreMenu);
@@ -222,12 +222,12 @@ void HelperStrip::showMoreMenu()
     QMenu* menu = makeMoreMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Its top-left corner 4 pt under the tile's bottom-left one.
-    Menus::popup(menu, Menus::under(m_more, m_context.theme().look().px(4)));
+    Menus::popup(menu, Menus::under(m_more, m_theme.look().px(4)));
 }
 
 QSize HelperStrip::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int n = int(m_tiles.size());
     return {n * look.px(helperTileWidth) + std::max(0, n - 1) * look.px(8), look.px(helperStripHeight)};
 }

@@ -14,8 +14,9 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
+class Theme;
 class ComputerScreenView;
+struct ComputerModels;
 class ScreenEvents;
 
 // A helper's small live screen: an empty rounded tile until its screen
@@ -24,7 +25,7 @@ class HelperThumb final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperThumb(AppContext& context, std::optional<QString> vncUrl, QWidget* parent = nullptr);
+    HelperThumb(const ComputerModels& models, std::optional<QString> vncUrl, QWidget* parent = nullptr);
 
     const QString& phase() const { return m_phase; }
     ComputerScreenView* screen() const { return m_screen; }
@@ -36,7 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QString m_phase = QStringLiteral("starting");
     std::shared_ptr<ScreenEvents> m_events;
     ComputerScreenView* m_screen = nullptr;
@@ -48,7 +49,7 @@ class HelperStrip final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperStrip(AppContext& context, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
+    HelperStrip(const ComputerModels& models, QList<ComputerHelper> helpers, std::optional<QString> vncUrl,
                 std::function<void(const QString&)> pick, QWidget* parent = nullptr);
 
     const QList<ComputerHelper>& helpers() const { return m_helpers; }
@@ -62,7 +63,7 @@ public:
     QSize sizeHint() const override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QList<ComputerHelper> m_helpers;
     std::function<void(const QString&)> m_pick;
     QList<QAbstractButton*> m_tiles;

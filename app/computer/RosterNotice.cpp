@@ -1,7 +1,6 @@
 #include "app/computer/RosterNotice.h"
 
 #include "app/computer/ComputerBar.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
@@ -30,11 +29,11 @@ QColor rosterNoticeInk(const Look& look, double opacity = 1.0)
     return look.ink(opacity);
 }
 
-void rosterNoticeRetry(AppContext& context)
+void rosterNoticeRetry(AppStore& store)
 {
     // A retry never starts while one runs.
-    if (!context.store().rosterRetrying())
-        runDetached(context.store().retryRoster());
+    if (!store.rosterRetrying())
+        runDetached(store.retryRoster());
 }
 
 } // namespace
@@ -95,7 +94,8 @@ void SidebarPillButton::paintEvent(QPaintEvent*)
 
 // --- Line --------------------------------------------------------------------------
 
-RosterLine::RosterLine(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+RosterLine::RosterLine(AppStore& store, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme)
 {
     setObjectName(QStringLiteral("rosterLine"));
     m_retry = new QPushButton(this);
@@ -103,15 +103,15 @@ RosterLine::RosterLine(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_retry->setFlat(true);
     m_retry->setFocusPolicy(Qt::NoFocus);
     setHandCursor(m_retry);
-    connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_context); });
-    connect(&context.store(), &AppStore::rosterRetryingChanged, this, &RosterLine::follow);
-    followLook(context.theme(), this, [this](const Look&) { follow(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_store); });
+    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterLine::follow);
+    followLook(theme, this, [this](const Look&) { follow(); });
 }
 
 void RosterLine::follow()
 {
-    const Look& look = m_context.theme().look();
-    const bool retrying = m_context.store().rosterRetrying();
+    const Look& look = m_theme.look();
+    const bool retrying = m_store.rosterRetrying();
     m_retry->setText(retrying ? rosterNoticeText("Retrying…") : rosterNoticeText("Retry"));
     m_retry->setEnabled(!retrying);
     m_retry->setFont(look.font(12));
@@ -128,12 +128,12 @@ void RosterLine::follow()
 
 QSize RosterLine::sizeHint() const
 {
-    return {0, m_context.theme().look().px(28)};
+    return {0, m_theme.look().px(28)};
 }
 
 void RosterLine::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QFontMetrics metrics(m_retry->font());
     const int buttonWidth = metrics.horizontalAdvance(m_retry->text()) + look.px(16);
     m_retry->setGeometry(width() - look.px(12) - buttonWidth, (height() - look.px(22)) / 2, buttonWidth, look.px(22));
@@ -141,7 +141,7 @@ void RosterLine::resizeEvent(QResizeEvent*)
 
 QString RosterLine::shownText() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QFontMetrics metrics(look.font(11));
     const int room = std::max(0, m_retry->x() - look.px(6) - look.px(12));
     return metrics.elidedText(rosterNoticeText("Reconnecting to your computer…"), Qt::ElideRight, room);
@@ -149,7 +149,7 @@ QString RosterLine::shownText() const
 
 void RosterLine::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setFont(look.font(11));
     painter.setPen(rosterNoticeInk(look, 0.6));
@@ -180,10 +180,10 @@ RosterCard::Words RosterCard::words(const Facts& facts)
     return words;
 }
 
-RosterCard::RosterCard(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+RosterCard::RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window)
 {
     setObjectName(QStringLiteral("rosterCard"));
-    Theme& theme = context.theme();
     m_title = new QLabel(this);
     m_text = new QLabel(this);
     m_retrying = new QLabel(rosterNoticeText("Retrying…"), this);
@@ -192,20 +192,19 @@ RosterCard::RosterCard(AppContext& context, QWidget* parent) : QWidget(parent), 
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_text->setWordWrap(true);
-    m_retry = new SidebarPillButton(theme, rosterNoticeText("Retry"), [this] { rosterNoticeRetry(m_context); }, this);
+    m_retry = new SidebarPillButton(theme, rosterNoticeText("Retry"), [this] { rosterNoticeRetry(m_store); }, this);
     m_retry->setObjectName(QStringLiteral("rosterRetry"));
     m_recover = new SidebarPillButton(
         theme, rosterNoticeText("Recover computer"),
         [this] {
             const ComputerAsk ask{ComputerAsk::Kind::recover, true};
-            if (m_context.window().computerAsk() != ask)
-                m_context.window().setComputerAsk(ask);
+            if (m_window.computerAsk() != ask)
+                m_window.setComputerAsk(ask);
         },
         this);
     m_recover->setObjectName(QStringLiteral("rosterRecover"));
     m_spinner = new ScreenSpinner(theme, rosterNoticeInk(theme.look()), 12, 0.7, this);
 
-    AppStore& store = context.store();
     connect(&store, &AppStore::rosterRetryingChanged, this, &RosterCard::follow);
     connect(&store, &AppStore::accessBlockedChanged, this, &RosterCard::follow);
     RebuildDriver& driver = store.rebuild();
@@ -217,7 +216,7 @@ RosterCard::RosterCard(AppContext& context, QWidget* parent) : QWidget(parent), 
 
 RosterCard::Facts RosterCard::facts() const
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_store;
     const RebuildDriver& driver = store.rebuild();
     Facts facts;
     facts.accessBlocked = store.accessBlocked();
@@ -246,7 +245,7 @@ bool RosterCard::retrying() const
 
 void RosterCard::follow()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_words = words(facts());
     m_title->setText(m_words.title);
     m_title->setFont(look.font(12, QFont::Medium));
@@ -275,7 +274,7 @@ void RosterCard::follow()
 
 int RosterCard::heightForWidth(int width) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int textWidth = std::max(look.px(60), width - look.px(20));
     return look.px(12) + look.px(16) + look.px(8) + m_text->heightForWidth(textWidth) + look.px(8) + look.px(2) +
            look.px(26) + look.px(12);
@@ -283,13 +282,13 @@ int RosterCard::heightForWidth(int width) const
 
 QSize RosterCard::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(236), heightForWidth(width() > 0 ? width() : look.px(236))};
 }
 
 void RosterCard::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int left = look.px(10);
     const int textWidth = std::max(look.px(60), width() - look.px(20));
     int y = look.px(12);
@@ -318,7 +317,7 @@ void RosterCard::resizeEvent(QResizeEvent*)
 
 void RosterCard::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = look.pt(11);

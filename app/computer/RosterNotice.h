@@ -12,8 +12,9 @@ class QPushButton;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class ScreenSpinner;
+class WindowState;
 
 // The notices about the agents' computer that stand in the sidebar while
 // the roster cannot be read.
@@ -45,7 +46,7 @@ class RosterLine final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RosterLine(AppContext& context, QWidget* parent = nullptr);
+    RosterLine(AppStore& store, Theme& theme, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QPushButton* retryButton() const { return m_retry; }
     // The line's text as drawn at the current width.
@@ -57,7 +58,8 @@ protected:
 
 private:
     void follow();
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     QPushButton* m_retry;
 };
 
@@ -86,7 +88,7 @@ public:
     };
     static Words words(const Facts& facts);
 
-    explicit RosterCard(AppContext& context, QWidget* parent = nullptr);
+    RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
@@ -105,7 +107,9 @@ protected:
 private:
     void follow();
     Facts facts() const;
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    WindowState& m_window;
     Words m_words;
     QLabel* m_title;
     QLabel* m_text;

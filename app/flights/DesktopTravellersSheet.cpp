@@ -140,15 +140,14 @@ std::optional<QString> TravellersSheetFlow::problemFor(qsizetype index) const
 
 // --- The sheet ---------------------------------------------------------------------
 
-DesktopTravellersSheet::DesktopTravellersSheet(AppContext& context, QString entryId, QString agentId,
-                                               FlightPassengersCard card, std::function<void()> dismiss,
-                                               QWidget* parent)
-    : QWidget(parent), m_context(context), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
+DesktopTravellersSheet::DesktopTravellersSheet(AppStore& store, Theme& theme, Clock& clock, RemoteLogos& logos,
+                                               QString entryId, QString agentId, FlightPassengersCard card,
+                                               std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_clock(clock), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
       m_dismiss(std::move(dismiss)), m_flow(std::move(card))
 {
     setObjectName(QStringLiteral("travellersSheet"));
     setFocusPolicy(Qt::StrongFocus);
-    Theme& theme = context.theme();
     m_flow.fillIfEmpty();
     const BookedFlight& flight = m_flow.card().flight;
 
@@ -188,7 +187,7 @@ DesktopTravellersSheet::DesktopTravellersSheet(AppContext& context, QString entr
     m_panel = new TravellersFlightPanel(theme, body);
     auto* panelRow = new QHBoxLayout(m_panel);
     panelRow->setObjectName(QStringLiteral("travellersSheetPanelRow"));
-    m_mark = new AirlineMark(context.logos(), m_panel);
+    m_mark = new AirlineMark(logos, m_panel);
     panelRow->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setObjectName(QStringLiteral("travellersSheetLines"));
@@ -226,7 +225,7 @@ DesktopTravellersSheet::DesktopTravellersSheet(AppContext& context, QString entr
     top->addWidget(m_hint);
     stack->addLayout(top);
 
-    const std::function<QDateTime()> now = [&clock = context.clock()] { return clock.now(); };
+    const std::function<QDateTime()> now = [&clock] { return clock.now(); };
     for (qsizetype i = 0; i < m_flow.travellers().size(); ++i) {
         auto* group = new DesktopTravellerGroup(
             theme, flight.travellerHeading(i), flight.documentsRequired,
@@ -268,13 +267,13 @@ DesktopTravellersSheet::~DesktopTravellersSheet() = default;
 
 QSize DesktopTravellersSheet::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(640), look.px(720)};
 }
 
 void DesktopTravellersSheet::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const BookedFlight& flight = m_flow.card().flight;
     setFixedSize(sizeHint());
 
@@ -331,19 +330,19 @@ void DesktopTravellersSheet::send()
 {
     if (m_flow.sending())
         return;
-    if (!m_flow.startSending(m_context.clock().now())) {
+    if (!m_flow.startSending(m_clock.now())) {
         showState();
         QApplication::beep();
         // The problem's group comes into view.
         if (m_flow.problem()) {
             const qsizetype index = m_flow.problem()->index;
             if (index >= 0 && index < m_groups.size())
-                m_scroll->ensureWidgetVisible(m_groups[index], 0, m_context.theme().look().px(24));
+                m_scroll->ensureWidgetVisible(m_groups[index], 0, m_theme.look().px(24));
         }
         return;
     }
     showState();
-    runDetached(travellersSheetSubmit(QPointer<DesktopTravellersSheet>(this), m_context.store(), m_agentId,
+    runDetached(travellersSheetSubmit(QPointer<DesktopTravellersSheet>(this), m_store, m_agentId,
                                       m_entryId, m_flow.travellers()));
 }
 
@@ -360,7 +359,7 @@ void DesktopTravellersSheet::answered(const FlightBookingAnswer& answer)
         const qsizetype index = m_flow.problem()->index;
         const qsizetype shown = index >= 0 && index < m_groups.size() ? index : 0;
         if (shown < m_groups.size())
-            m_scroll->ensureWidgetVisible(m_groups[shown], 0, m_context.theme().look().px(24));
+            m_scroll->ensureWidgetVisible(m_groups[shown], 0, m_theme.look().px(24));
     }
 }
 
@@ -392,7 +391,7 @@ void DesktopTravellersSheet::keyPressEvent(QKeyEvent* event)
 
 void DesktopTravellersSheet::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -413,8 +412,9 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(AppContext& context, QWi
     // One sheet at a time: a second press finds the first still up.
     if (DesktopTravellersLayer* up = current(window))
         return up;
-    auto* layer = new DesktopTravellersLayer(context, window);
-    layer->m_sheet = new DesktopTravellersSheet(context, entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
+    auto* layer = new DesktopTravellersLayer(context.theme(), context.flags(), window);
+    layer->m_sheet = new DesktopTravellersSheet(context.store(), context.theme(), context.clock(), context.logos(),
+                                                entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
     layer->m_outside = new OutsideClickCatcher(
         layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); }, true);
     layer->place();
@@ -424,18 +424,18 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(AppContext& context, QWi
     return layer;
 }
 
-DesktopTravellersLayer::DesktopTravellersLayer(AppContext& context, QWidget* window)
-    : QWidget(window), m_context(context)
+DesktopTravellersLayer::DesktopTravellersLayer(Theme& theme, OverlayFlags& flags, QWidget* window)
+    : QWidget(window), m_theme(theme), m_flags(flags)
 {
     setObjectName(QStringLiteral("travellersLayer"));
     window->installEventFilter(this);
-    connect(&context.theme(), &Theme::lookChanged, this, &DesktopTravellersLayer::place);
-    context.flags().travellersSheetShown = true;
+    connect(&theme, &Theme::lookChanged, this, &DesktopTravellersLayer::place);
+    flags.travellersSheetShown = true;
 }
 
 DesktopTravellersLayer::~DesktopTravellersLayer()
 {
-    m_context.flags().travellersSheetShown = false;
+    m_flags.travellersSheetShown = false;
 }
 
 DesktopTravellersLayer* DesktopTravellersLayer::current(QWidget* window)
@@ -456,7 +456,7 @@ void DesktopTravellersLayer::dismiss()
     if (m_closing)
         return;
     m_closing = true;
-    m_context.flags().travellersSheetShown = false;
+    m_flags.travellersSheetShown = false;
     hide();
     Q_EMIT closed();
     deleteLater();
@@ -482,7 +482,7 @@ bool DesktopTravellersLayer::eventFilter(QObject* watched, QEvent* event)
 
 void DesktopTravellersLayer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     // The window behind dims, as under a sheet.
     painter.fillRect(rect(), look.sheetDim());

@@ -19,11 +19,16 @@ namespace pelmar {
 
 class AirlineMark;
 class AppContext;
+class AppStore;
+class Clock;
 class DesktopTravellerGroup;
 class GlassDiscButton;
 class ProminentButton;
+class RemoteLogos;
 class OutsideClickCatcher;
 class StatusPill;
+class Theme;
+struct OverlayFlags;
 
 // What the traveller sheet does, without widgets: one traveller per seat
 // from the agent's prefill, the checks before sending (the first problem
@@ -78,8 +83,9 @@ class DesktopTravellersSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopTravellersSheet(AppContext& context, QString entryId, QString agentId, FlightPassengersCard card,
-                           std::function<void()> dismiss, QWidget* parent = nullptr);
+    DesktopTravellersSheet(AppStore& store, Theme& theme, Clock& clock, RemoteLogos& logos, QString entryId,
+                           QString agentId, FlightPassengersCard card, std::function<void()> dismiss,
+                           QWidget* parent = nullptr);
     ~DesktopTravellersSheet() override;
 
     TravellersSheetFlow& flow() { return m_flow; }
@@ -107,7 +113,9 @@ private:
     void restyle();
     void showState();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
+    Clock& m_clock;
     QString m_entryId;
     QString m_agentId;
     std::function<void()> m_dismiss;
@@ -152,11 +160,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    DesktopTravellersLayer(AppContext& context, QWidget* window);
+    DesktopTravellersLayer(Theme& theme, OverlayFlags& flags, QWidget* window);
     void place();
     void dismiss();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    OverlayFlags& m_flags;
     DesktopTravellersSheet* m_sheet = nullptr;
     OutsideClickCatcher* m_outside = nullptr;
     bool m_closing = false;

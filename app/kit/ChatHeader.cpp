@@ -34,7 +34,8 @@ constexpr double headerCall = 24;
 // of its own a row of its members' marks.
 class HeaderAvatar final : public QAbstractButton {
 public:
-    HeaderAvatar(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+    HeaderAvatar(AppStore& store, Theme& theme, QWidget* parent)
+        : QAbstractButton(parent), m_store(store), m_theme(theme)
     {
         setHandCursor(this);
         setAccessibleName(tr("View agent settings"));
@@ -47,8 +48,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        const Look& look = m_context.theme().look();
-        const QSizeF frame = AgentMark::frame(m_agent, m_context.store().agents(), headerMark, true);
+        const Look& look = m_theme.look();
+        const QSizeF frame = AgentMark::frame(m_agent, m_store.agents(), headerMark, true);
         return {look.px(frame.width()), look.px(frame.height())};
     }
 
@@ -58,24 +59,25 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        AgentMark::paint(painter, QRectF(rect()), m_agent, m_context.store().agents(), m_context.theme().look(), true);
+        AgentMark::paint(painter, QRectF(rect()), m_agent, m_store.agents(), m_theme.look(), true);
     }
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     Agent m_agent;
 };
 
 class HeaderName final : public QAbstractButton {
 public:
-    HeaderName(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+    HeaderName(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
     {
         setHandCursor(this);
         setAccessibleName(tr("View agent settings"));
     }
     QSize sizeHint() const override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         // Whole pixels for the name and for each side's room, plus the
         // outline's pixel: the pill never comes out a fraction short of
         // its own name.
@@ -97,7 +99,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath capsule;
@@ -110,25 +112,26 @@ protected:
     }
 
 private:
-    QFont font() const { return m_context.theme().look().font(13, QFont::Medium); }
+    QFont font() const { return m_theme.look().font(13, QFont::Medium); }
     // Measured as the widget paints: on its own device.
     QFontMetricsF metrics() const { return QFontMetricsF(font(), this); }
     QRectF inner() const
     {
-        const qreal pad = m_context.theme().look().pt(headerPillPad);
+        const qreal pad = m_theme.look().pt(headerPillPad);
         return QRectF(rect()).adjusted(pad, 0, -pad, 0);
     }
 
-    AppContext& m_context;
+    Theme& m_theme;
 };
 
 } // namespace
 
-CallButton::CallButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+CallButton::CallButton(Theme& theme, const ViewHooks& hooks, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_hooks(hooks)
 {
     setHandCursor(this);
     setObjectName(QStringLiteral("callButton"));
-    connect(this, &QAbstractButton::clicked, this, [this] { ChatHeader::callAgent(m_context, m_agent); });
+    connect(this, &QAbstractButton::clicked, this, [this] { ChatHeader::callAgent(m_hooks, m_agent); });
 }
 
 void CallButton::setAgent(const Agent& agent)
@@ -141,7 +144,7 @@ void CallButton::setAgent(const Agent& agent)
 
 QSize CallButton::sizeHint() const
 {
-    const int side = m_context.theme().look().px(headerCall);
+    const int side = m_theme.look().px(headerCall);
     return {side, side};
 }
 
@@ -159,7 +162,7 @@ void CallButton::leaveEvent(QEvent*)
 
 void CallButton::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -177,26 +180,26 @@ void CallButton::paintEvent(QPaintEvent*)
                  u"phone.fill", m_hovering ? look.accentHover() : look.accent());
 }
 
-ChatHeader::ChatHeader(AppContext& context, ChatControl& control, const Agent& agent, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agent(agent)
+ChatHeader::ChatHeader(ChatHeaderModels models, ChatControl& control, const Agent& agent, QWidget* parent)
+    : QWidget(parent), m_models(models), m_agent(agent)
 {
     setObjectName(QStringLiteral("chatHeader"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_drag = new WindowDragArea(this);
-    auto* avatar = new HeaderAvatar(context, this);
+    auto* avatar = new HeaderAvatar(models.store, models.theme, this);
     m_avatar = avatar;
-    m_name = new HeaderName(context, this);
+    m_name = new HeaderName(models.theme, this);
     m_name->setObjectName(QStringLiteral("chatName"));
-    m_call = new CallButton(context, this);
+    m_call = new CallButton(models.theme, models.hooks, this);
     connect(m_avatar, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
-    connect(&context.store(), &AppStore::backendChanged, this, &ChatHeader::arrange);
+    connect(&models.store, &AppStore::backendChanged, this, &ChatHeader::arrange);
     // A group's row shows its members' pictures.
     connect(&control, &ChatControl::memberChanged, this, [this](const QString& id) {
         if (m_agent.isGroup && m_agent.memberIds.contains(id))
             m_avatar->update();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, &ChatHeader::arrange);
+    connect(&models.theme, &Theme::lookChanged, this, &ChatHeader::arrange);
     setAgent(agent);
 }
 
@@ -217,23 +220,23 @@ QString ChatHeader::shownName() const
 
 bool ChatHeader::canCall() const
 {
-    return !m_agent.isGroup && m_context.store().canCall();
+    return !m_agent.isGroup && m_models.store.canCall();
 }
 
-void ChatHeader::callAgent(AppContext& context, const Agent& agent)
+void ChatHeader::callAgent(const ViewHooks& hooks, const Agent& agent)
 {
     // With a call on, the call's own banner is the way back to it.
-    if (const auto& call = context.viewHooks().callAgent)
+    if (const auto& call = hooks.callAgent)
         call(agent);
 }
 
 void ChatHeader::togglePane()
 {
-    PaneState& pane = m_context.pane();
+    PaneState& pane = m_models.pane;
     if (pane.isVisible())
-        pane.close(m_context.layout());
+        pane.close(m_models.layout);
     else
-        pane.open(PaneState::Section::profile, m_context.layout());
+        pane.open(PaneState::Section::profile, m_models.layout);
 }
 
 void ChatHeader::resizeEvent(QResizeEvent*)
@@ -243,7 +246,7 @@ void ChatHeader::resizeEvent(QResizeEvent*)
 
 void ChatHeader::arrange()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     m_drag->setGeometry(rect());
     const double left = look.pt(16);
     const double right = look.pt(20);
@@ -265,7 +268,7 @@ void ChatHeader::arrange()
 
 void ChatHeader::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     QPainter painter(this);
     // The frosted band fades to nothing over its lower 30 pt.
     QColor frost = look.ground(0.92);
@@ -275,6 +278,11 @@ void ChatHeader::paintEvent(QPaintEvent*)
     frost.setAlphaF(0);
     fade.setColorAt(1, frost);
     painter.fillRect(rect(), fade);
+}
+
+ChatHeaderModels ChatHeaderModels::of(AppContext& context)
+{
+    return {context.store(), context.theme(), context.pane(), context.layout(), context.viewHooks()};
 }
 
 } // namespace pelmar

@@ -8,7 +8,26 @@
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class ChatControl;
+class PaneState;
+class SidebarLayout;
+class Theme;
+struct ViewHooks;
+
+// What a chat's header reads: the store (calls and marks), the theme, the
+// side pane it opens and closes with the layout it shares, and the hooks
+// that start a call.
+struct ChatHeaderModels {
+    AppStore& store;
+    Theme& theme;
+    PaneState& pane;
+    SidebarLayout& layout;
+    const ViewHooks& hooks;
+
+    // The window's own models.
+    static ChatHeaderModels of(AppContext& context);
+};
 
 // The round phone button beside the name: starts a call with the agent, or
 // brings the running call forward.
@@ -16,7 +35,7 @@ class CallButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    CallButton(AppContext& context, QWidget* parent = nullptr);
+    CallButton(Theme& theme, const ViewHooks& hooks, QWidget* parent = nullptr);
     void setAgent(const Agent& agent);
     bool hovering() const { return m_hovering; }
     QSize sizeHint() const override;
@@ -27,7 +46,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    const ViewHooks& m_hooks;
     Agent m_agent;
     bool m_hovering = false;
 };
@@ -43,7 +63,7 @@ class ChatHeader final : public QWidget {
 public:
     static constexpr double bandHeight = 116;
 
-    ChatHeader(AppContext& context, ChatControl& control, const Agent& agent, QWidget* parent = nullptr);
+    ChatHeader(ChatHeaderModels models, ChatControl& control, const Agent& agent, QWidget* parent = nullptr);
     void setAgent(const Agent& agent);
     const Agent& agent() const { return m_agent; }
 
@@ -55,7 +75,7 @@ public:
     QString shownName() const;
     CallButton* callButton() const { return m_call; }
     // Starts a call unless one is on.
-    static void callAgent(AppContext& context, const Agent& agent);
+    static void callAgent(const ViewHooks& hooks, const Agent& agent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,7 +85,7 @@ private:
     void togglePane();
     void arrange();
 
-    AppContext& m_context;
+    ChatHeaderModels m_models;
     Agent m_agent;
     QWidget* m_drag = nullptr;
     QAbstractButton* m_avatar = nullptr;

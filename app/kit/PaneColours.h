@@ -34,7 +34,7 @@ inline QColor restingLine(const Look& look)
 // The hover fill of rows and small buttons: grey 119 at 0.173 dark, 0.09 light.
 inline QColor hoverFill(const Look& look)
 {
-    return Look::grey(119, look.dark ? 0.173 : 0.09);
+    return look.rowHighlight();
 }
 } // namespace PaneColours
 

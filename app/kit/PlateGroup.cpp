@@ -178,7 +178,7 @@ void PlatePill::paintEvent(QPaintEvent*)
         painter.setOpacity(0.45);
     QPainterPath capsule;
     Capsule::add(capsule, QRectF(rect()));
-    painter.fillPath(capsule, m_primary ? look.ink() : Look::grey(119, look.dark ? 0.24 : 0.12));
+    painter.fillPath(capsule, m_primary ? look.ink() : look.plainCapsule());
     painter.setPen(m_primary ? look.ground() : look.ink());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

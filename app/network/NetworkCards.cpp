@@ -436,17 +436,17 @@ void PairHead::setCaption(const QString& caption, bool live)
 
 // --- AgentCard ----------------------------------------------------------------
 
-AgentCard::AgentCard(AppContext& context, QString id, QWidget* parent)
-    : ChartCardContent(parent), m_context(context), m_id(std::move(id))
+AgentCard::AgentCard(NetworkModels models, QString id, QWidget* parent)
+    : ChartCardContent(parent), m_models(models), m_id(std::move(id))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(context.theme().look().px(14));
+    m_column->setSpacing(models.theme.look().px(14));
 }
 
 bool AgentCard::refresh(double)
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_models.store;
     const Agent* agent = store.agent(m_id);
     if (!agent)
         return false;
@@ -464,9 +464,9 @@ void AgentCard::rebuild()
     networkCardClear(m_column);
     m_open = nullptr;
     m_marks = nullptr;
-    const Look look = m_context.theme().look();
+    const Look look = m_models.theme.look();
     const Agent& agent = *m_agent;
-    const QList<Agent>& roster = m_context.store().agents();
+    const QList<Agent>& roster = m_models.store.agents();
 
     // Head: picture, name, status.
     auto* head = new QVBoxLayout;
@@ -501,7 +501,7 @@ void AgentCard::rebuild()
                                                new ChartBodyText(*line, look, std::nullopt, this));
             if (const std::optional<double> time = activityTime(agent)) {
                 const QString stamp = recentTimeLabel(QDateTime::fromMSecsSinceEpoch(qint64(*time), Qt::UTC),
-                                                      m_context.clock().now(), ChatCalendar::current(),
+                                                      m_models.clock.now(), ChatCalendar::current(),
                                                       clockLocale());
                 QLabel* when = networkCardText(stamp, look.font(11), look.ink(0.3), this);
                 when->setObjectName(QStringLiteral("agentCardTime"));
@@ -514,7 +514,7 @@ void AgentCard::rebuild()
     m_open = new ChartButton(agent.isGroup ? L10n::string("Open room") : L10n::string("Open chat"), look, this);
     const QString id = agent.id;
     connect(m_open, &QAbstractButton::clicked, this, [this, id] {
-        openFromChart(id, m_context.window(), m_context.sidebar(), m_context.store());
+        openFromChart(id, m_models.window, m_models.sidebar, m_models.store);
     });
     m_column->addWidget(m_open, 0, Qt::AlignLeft);
     m_column->addStretch(1);
@@ -542,17 +542,17 @@ QStringList AgentCard::texts() const
 
 // --- MembershipCard -----------------------------------------------------------
 
-MembershipCard::MembershipCard(AppContext& context, QString groupId, QString memberId, QWidget* parent)
-    : ChartCardContent(parent), m_context(context), m_groupId(std::move(groupId)), m_memberId(std::move(memberId))
+MembershipCard::MembershipCard(NetworkModels models, QString groupId, QString memberId, QWidget* parent)
+    : ChartCardContent(parent), m_models(models), m_groupId(std::move(groupId)), m_memberId(std::move(memberId))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(context.theme().look().px(14));
+    m_column->setSpacing(models.theme.look().px(14));
 }
 
 bool MembershipCard::refresh(double)
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_models.store;
     const Agent* group = store.agent(m_groupId);
     const Agent* member = store.agent(m_memberId);
     if (!group || !member)
@@ -570,8 +570,8 @@ bool MembershipCard::refresh(double)
 void MembershipCard::rebuild()
 {
     networkCardClear(m_column);
-    const Look look = m_context.theme().look();
-    const QList<Agent>& roster = m_context.store().agents();
+    const Look look = m_models.theme.look();
+    const QList<Agent>& roster = m_models.store.agents();
     const Agent& group = *m_group;
     m_head = new PairHead(group, *m_member, roster,
                           AgentNetwork::edgeTitle(AgentNetwork::EdgeKind::membership, group.name, m_member->name),
@@ -583,7 +583,7 @@ void MembershipCard::rebuild()
     m_open = new ChartButton(L10n::string("Open room"), look, this);
     const QString id = group.id;
     connect(m_open, &QAbstractButton::clicked, this, [this, id] {
-        openFromChart(id, m_context.window(), m_context.sidebar(), m_context.store());
+        openFromChart(id, m_models.window, m_models.sidebar, m_models.store);
     });
     m_column->addWidget(m_open, 0, Qt::AlignLeft);
     m_column->addStretch(1);
@@ -591,33 +591,33 @@ void MembershipCard::rebuild()
 
 // --- NetworkCard --------------------------------------------------------------
 
-NetworkCard* NetworkCard::make(AppContext& context, const NetworkPick& pick, double clockMs,
+NetworkCard* NetworkCard::make(NetworkModels models, const NetworkPick& pick, double clockMs,
                                std::function<void()> close, QWidget* parent)
 {
     ChartCardContent* content = nullptr;
     bool scrolls = true;
     if (pick.kind == NetworkPick::Kind::agent) {
-        content = new AgentCard(context, pick.id, nullptr);
+        content = new AgentCard(models, pick.id, nullptr);
     } else if (pick.edge.kind == AgentNetwork::EdgeKind::membership) {
-        content = new MembershipCard(context, pick.edge.sourceId, pick.edge.targetId, nullptr);
+        content = new MembershipCard(models, pick.edge.sourceId, pick.edge.targetId, nullptr);
     } else {
-        content = new ExchangeCard(context.store(), context.theme(), context.clock(), pick.edge, nullptr);
+        content = new ExchangeCard(models.store, models.theme, models.clock, pick.edge, nullptr);
         scrolls = false;
     }
     if (!content->refresh(clockMs)) {
         delete content;
         return nullptr;
     }
-    return new NetworkCard(context, scrolls, std::move(close), content, parent);
+    return new NetworkCard(models.theme, scrolls, std::move(close), content, parent);
 }
 
-NetworkCard::NetworkCard(AppContext& context, bool scrolls, std::function<void()> close, ChartCardContent* content,
+NetworkCard::NetworkCard(Theme& theme, bool scrolls, std::function<void()> close, ChartCardContent* content,
                          QWidget* parent)
-    : QWidget(parent), m_context(context), m_scrolls(scrolls), m_close(std::move(close)), m_content(content)
+    : QWidget(parent), m_theme(theme), m_scrolls(scrolls), m_close(std::move(close)), m_content(content)
 {
     setObjectName(QStringLiteral("networkCard"));
     setAccessibleName(L10n::string("Org chart details"));
-    const Look look = context.theme().look();
+    const Look look = theme.look();
     // The body: the content padded 20 above and 16 elsewhere.
     m_body = new QWidget;
     m_body->setAttribute(Qt::WA_TranslucentBackground);
@@ -647,7 +647,7 @@ NetworkCard::NetworkCard(AppContext& context, bool scrolls, std::function<void()
 
 QRect NetworkCard::panel() const
 {
-    const Look look = m_context.theme().look();
+    const Look look = m_theme.look();
     return QRect(0, look.px(networkCardTop), look.px(networkCardWidth),
                  std::max(0, height() - 2 * look.px(networkCardTop)));
 }
@@ -666,7 +666,7 @@ void NetworkCard::resizeEvent(QResizeEvent* event)
 
 void NetworkCard::paintEvent(QPaintEvent*)
 {
-    const Look look = m_context.theme().look();
+    const Look look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(panel()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -743,6 +743,12 @@ void NetworkCard::mouseDoubleClickEvent(QMouseEvent* event)
 void NetworkCard::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+NetworkModels NetworkModels::of(AppContext& context)
+{
+    return {context.store(), context.theme(), context.clock(), context.sleeper(),
+            context.window(), context.sidebar(), context.flags(), context.viewers()};
 }
 
 } // namespace pelmar

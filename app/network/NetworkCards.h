@@ -19,9 +19,30 @@ namespace pelmar {
 
 class AppContext;
 class AppStore;
+class Clock;
 class SidebarState;
+class Sleeper;
 class Theme;
+class Viewers;
 class WindowState;
+struct OverlayFlags;
+
+// What the chart and its cards read: the roster, the theme, the time its
+// lines flow by, the window and sidebar a card's "Open" leads to, and the
+// overlays and viewers that take the wheel and the keys before it.
+struct NetworkModels {
+    AppStore& store;
+    Theme& theme;
+    Clock& clock;
+    Sleeper& sleeper;
+    WindowState& window;
+    SidebarState& sidebar;
+    const OverlayFlags& flags;
+    const Viewers& viewers;
+
+    // The window's own models.
+    static NetworkModels of(AppContext& context);
+};
 
 // Lets the card show through a scroll area or list.
 void clearChartBackground(QWidget* widget);
@@ -164,7 +185,7 @@ class AgentCard final : public ChartCardContent {
     Q_OBJECT
 
 public:
-    AgentCard(AppContext& context, QString id, QWidget* parent);
+    AgentCard(NetworkModels models, QString id, QWidget* parent);
     bool refresh(double clockMs) override;
     ChartButton* openButton() const { return m_open; }
     ChartMemberMarks* memberMarks() const { return m_marks; }
@@ -177,7 +198,7 @@ public:
 private:
     void rebuild();
 
-    AppContext& m_context;
+    NetworkModels m_models;
     QString m_id;
     std::optional<Agent> m_agent;
     QList<Agent> m_members;
@@ -192,7 +213,7 @@ class MembershipCard final : public ChartCardContent {
     Q_OBJECT
 
 public:
-    MembershipCard(AppContext& context, QString groupId, QString memberId, QWidget* parent);
+    MembershipCard(NetworkModels models, QString groupId, QString memberId, QWidget* parent);
     bool refresh(double clockMs) override;
     ChartButton* openButton() const { return m_open; }
     ChartMemberMarks* memberMarks() const { return m_marks; }
@@ -201,7 +222,7 @@ public:
 private:
     void rebuild();
 
-    AppContext& m_context;
+    NetworkModels m_models;
     QString m_groupId;
     QString m_memberId;
     std::optional<Agent> m_group;
@@ -221,11 +242,10 @@ class NetworkCard final : public QWidget {
 
 public:
     // The card for a pick; none when an agent it needs is not in the roster.
-    static NetworkCard* make(AppContext& context, const NetworkPick& pick, double clockMs,
+    static NetworkCard* make(NetworkModels models, const NetworkPick& pick, double clockMs,
                              std::function<void()> close, QWidget* parent);
 
-    NetworkCard(AppContext& context, bool scrolls, std::function<void()> close, ChartCardContent* content,
-                QWidget* parent);
+    NetworkCard(Theme& theme, bool scrolls, std::function<void()> close, ChartCardContent* content, QWidget* parent);
     bool scrolls() const { return m_scrolls; }
     ChartCardContent* content() const { return m_content; }
     QAbstractButton* closeButton() const { return m_closeButton; }
@@ -251,7 +271,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     bool m_scrolls;
     std::function<void()> m_close;
     ChartCardContent* m_content = nullptr;

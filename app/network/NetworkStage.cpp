@@ -2,7 +2,6 @@
 
 #include "app/network/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
-#include "app/state/AppContext.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
@@ -107,7 +106,7 @@ double WheelZoom::factor(double delta)
     return AgentNetwork::wheelZoomFactor(-delta, 0, false);
 }
 
-NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
     NetworkStageAccessible::install();
     setObjectName(QStringLiteral("networkStage"));
@@ -116,7 +115,7 @@ NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     // The stage paints the chart's ground under everything it draws.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_clockMs = context.clock().nowMs();
+    m_clockMs = models.clock.nowMs();
 
     m_memo.landed = [this] {
         m_drawnKey = m_memo.key();
@@ -176,8 +175,8 @@ NetworkStage::NetworkStage(AppContext& context, QWidget* parent) : QWidget(paren
     m_flow.setTimerType(Qt::PreciseTimer);
     connect(&m_flow, &QTimer::timeout, this, &NetworkStage::flowStep);
 
-    followLook(context.theme(), this, [this](const Look&) { relook(); });
-    runDetached(tick(QPointer<NetworkStage>(this), context.sleeper(), m_ticking));
+    followLook(models.theme, this, [this](const Look&) { relook(); });
+    runDetached(tick(QPointer<NetworkStage>(this), models.sleeper, m_ticking));
 }
 
 NetworkStage::~NetworkStage()
@@ -198,7 +197,7 @@ QCoro::Task<> NetworkStage::tick(QPointer<NetworkStage> stage, Sleeper& sleeper,
 
 void NetworkStage::takeClock()
 {
-    m_clockMs = m_context.clock().nowMs();
+    m_clockMs = m_models.clock.nowMs();
     refreshActivity();
     if (m_card && m_cardPick && !m_card->refresh(m_clockMs))
         refreshCard();
@@ -208,12 +207,12 @@ void NetworkStage::takeClock()
 
 bool NetworkStage::reduceMotion() const
 {
-    return m_context.theme().reduceMotion();
+    return m_models.theme.reduceMotion();
 }
 
 void NetworkStage::relook()
 {
-    m_look = m_context.theme().look();
+    m_look = m_models.theme.look();
     m_unitLook = Look::make(m_look.dark, 1.0, m_look.generation);
     m_texts.clear();
     for (const Agent& agent : m_agents)
@@ -465,7 +464,7 @@ void NetworkStage::setPick(const std::optional<NetworkPick>& pick)
 
 void NetworkStage::choose(const NetworkPick& target)
 {
-    const double now = m_context.clock().nowMs();
+    const double now = m_models.clock.nowMs();
     if (m_lastPick && m_lastPick->pick == target && now - m_lastPick->at < QApplication::doubleClickInterval())
         return;
     m_lastPick = LastPick{target, now};
@@ -493,7 +492,7 @@ void NetworkStage::refreshCard()
         m_cardPick.reset();
         return;
     }
-    m_card = NetworkCard::make(m_context, *m_pick, m_clockMs, [this] { setPick(std::nullopt); }, this);
+    m_card = NetworkCard::make(m_models, *m_pick, m_clockMs, [this] { setPick(std::nullopt); }, this);
     if (!m_card)
         return;
     m_cardPick = m_pick;
@@ -556,7 +555,7 @@ void NetworkStage::updateFlow()
             }
     }
     if (talking && !m_flow.isActive()) {
-        m_flowPhase = NetworkLine::phase(m_context.clock().nowMs());
+        m_flowPhase = NetworkLine::phase(m_models.clock.nowMs());
         m_flow.start();
     } else if (!talking) {
         m_flow.stop();
@@ -566,7 +565,7 @@ void NetworkStage::updateFlow()
 void NetworkStage::flowStep()
 {
     const double before = m_flowPhase;
-    m_flowPhase = NetworkLine::phase(m_context.clock().nowMs());
+    m_flowPhase = NetworkLine::phase(m_models.clock.nowMs());
     if (m_flowPhase == before)
         return;
     // Only the dots are drawn again, each over its old and new place.
@@ -681,14 +680,14 @@ void NetworkStage::refreshCursor()
 
 bool NetworkStage::zoomByWheel(const QWheelEvent& event)
 {
-    if (WheelZoom::overlayInFront(m_context.flags()))
+    if (WheelZoom::overlayInFront(m_models.flags))
         return false;
     if (!m_pointer.point)
         return false;
     const QSizeF size = stageSize();
     if (size.width() <= 0 || m_agents.isEmpty())
         return false;
-    if (m_context.viewers().shown())
+    if (m_models.viewers.shown())
         return false;
     // Over the side card's column the card scrolls, shown or not.
     if (m_pick && m_pointer.point->x() > size.width() - cardColumn)

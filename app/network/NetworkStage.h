@@ -28,7 +28,6 @@ class QWheelEvent;
 
 namespace pelmar {
 
-class AppContext;
 class Sleeper;
 struct OverlayFlags;
 
@@ -62,7 +61,7 @@ public:
     static constexpr double cardColumn = 324;
     static constexpr double hitReach = 8;
 
-    NetworkStage(AppContext& context, QWidget* parent = nullptr);
+    NetworkStage(NetworkModels models, QWidget* parent = nullptr);
     ~NetworkStage() override;
 
     // The roster in the store's order and its edges.
@@ -187,7 +186,7 @@ private:
     std::optional<QLineF> lineNear(const AgentNetwork::Edge& edge, const QRectF& area) const;
     bool reduceMotion() const;
 
-    AppContext& m_context;
+    NetworkModels m_models;
     Look m_look;     // the window's, for sizes
     Look m_unitLook; // the same at scale 1, for painting in points
     QList<Agent> m_agents;

@@ -107,7 +107,7 @@ OrgChartView::OrgChartView(AppContext& context, QWidget* parent) : QWidget(paren
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_close = new ChartClose(context.theme().look(), this);
     connect(m_close, &QAbstractButton::clicked, this, &OrgChartView::close);
-    m_stage = new NetworkStage(context, this);
+    m_stage = new NetworkStage(NetworkModels::of(context), this);
     m_hint = new QLabel(AgentNetwork::legendText(), this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);

@@ -63,8 +63,8 @@ QColor newAgentSheetGround(const Look& look)
 // The big picture: the draft's own picture, else its face.
 class NewAgentSheetPicture final : public HandButton {
 public:
-    NewAgentSheetPicture(AppContext& context, const AgentDraft& draft, QWidget* parent)
-        : HandButton(parent), m_context(context), m_draft(draft)
+    NewAgentSheetPicture(AppStore& store, Theme& theme, const AgentDraft& draft, QWidget* parent)
+        : HandButton(parent), m_store(store), m_theme(theme), m_draft(draft)
     {
         setObjectName(QStringLiteral("newAgentPicture"));
         setAccessibleName(DesktopNewAgentSheet::tr("Edit agent avatar"));
@@ -72,14 +72,14 @@ public:
     }
     QSize sizeHint() const override
     {
-        const int side = m_context.theme().look().px(120);
+        const int side = m_theme.look().px(120);
         return {side, side};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -98,12 +98,13 @@ protected:
                               own);
             return;
         }
-        const QList<Agent>& roster = m_context.store().agents();
+        const QList<Agent>& roster = m_store.agents();
         AgentMark::paint(painter, circle, m_draft.previewAgent(roster), roster, look);
     }
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     const AgentDraft& m_draft;
 };
 
@@ -211,8 +212,8 @@ QLineEdit* newAgentSheetField(const QString& label, QWidget* parent)
 
 } // namespace
 
-DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context)
+DesktopNewAgentSheet::DesktopNewAgentSheet(AppStore& store, Theme& theme, QWidget* parent)
+    : QDialog(parent), m_store(store), m_theme(theme)
 {
     setObjectName(QStringLiteral("newAgentSheet"));
     setWindowTitle(tr("New Agent"));
@@ -224,7 +225,6 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
             reject();
     });
     setAttribute(Qt::WA_DeleteOnClose, false);
-    Theme& theme = context.theme();
 
     m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, this);
     m_close->setObjectName(QStringLiteral("newAgentClose"));
@@ -235,7 +235,7 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
     m_heading->setAlignment(Qt::AlignCenter);
     m_heading->setAccessibleName(tr("New Agent"));
 
-    m_picture = new NewAgentSheetPicture(context, m_draft, this);
+    m_picture = new NewAgentSheetPicture(store, theme, m_draft, this);
     m_edit = new NewAgentSheetPill(theme, this);
     connect(m_picture, &QAbstractButton::clicked, this, &DesktopNewAgentSheet::openAvatarEditor);
     connect(m_edit, &QAbstractButton::clicked, this, &DesktopNewAgentSheet::openAvatarEditor);
@@ -299,7 +299,7 @@ DesktopNewAgentSheet::DesktopNewAgentSheet(AppContext& context, QWidget* parent)
 
     // On showing: the face follows the (empty) name; the Name field has the
     // keyboard.
-    m_draft.matchFaceToName(context.store().agents());
+    m_draft.matchFaceToName(store.agents());
     refreshCreate();
     m_edit->setVisible(false);
 }
@@ -319,7 +319,7 @@ bool DesktopNewAgentSheet::editingAvatar() const
 
 void DesktopNewAgentSheet::applyLook()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     setFixedWidth(look.px(sheetWidth));
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setContentsMargins(0, 0, 0, 0);
@@ -371,7 +371,7 @@ void DesktopNewAgentSheet::applyLook()
 void DesktopNewAgentSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), newAgentSheetGround(m_context.theme().look()));
+    painter.fillRect(rect(), newAgentSheetGround(m_theme.look()));
 }
 
 void DesktopNewAgentSheet::showEvent(QShowEvent* event)
@@ -387,7 +387,7 @@ void DesktopNewAgentSheet::nameChanged(const QString& text)
         return;
     }
     m_draft.name = text.simplified();
-    m_draft.matchFaceToName(m_context.store().agents());
+    m_draft.matchFaceToName(m_store.agents());
     refreshCreate();
     m_picture->update();
 }
@@ -417,7 +417,7 @@ void DesktopNewAgentSheet::create()
     m_footer->hide();
     m_create->setBusy(true);
     refreshCreate();
-    runDetached(NewAgentSheetTasks::create(this, &m_context.store(), name, m_draft));
+    runDetached(NewAgentSheetTasks::create(this, &m_store, name, m_draft));
 }
 
 void DesktopNewAgentSheet::finishCreate(const std::optional<QString>& id)
@@ -452,7 +452,7 @@ void DesktopNewAgentSheet::openAvatarEditor()
         if (m_editor)
             m_popover->layout()->addWidget(m_editor);
     }
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_popover->setFixedWidth(look.px(294 + 8));
     m_popover->adjustSize();
     // Under the picture, centred on it; above it, or moved in, where the
@@ -504,7 +504,7 @@ void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSh
         }
         if (*sheet || !host->window())
             return;
-        auto* made = new DesktopNewAgentSheet(context, host->window());
+        auto* made = new DesktopNewAgentSheet(context.store(), context.theme(), host->window());
         made->setEditorMaker(editorMaker);
         *sheet = made;
         QObject::connect(made, &QDialog::finished, host, [&context, made] {

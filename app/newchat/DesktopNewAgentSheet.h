@@ -14,9 +14,11 @@ class QLineEdit;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class GlassDiscButton;
 class HandButton;
 class ProminentButton;
+class Theme;
 
 // The sheet that creates one agent by hand: a picture (with the avatar
 // editor in a popover), a name and a title, each cut to 60 characters, and
@@ -35,7 +37,7 @@ public:
     // The avatar editor shown in the popover, writing into the draft.
     using EditorMaker = std::function<QWidget*(AgentDraft& draft, QWidget* parent, std::function<void()> close)>;
 
-    DesktopNewAgentSheet(AppContext& context, QWidget* parent);
+    DesktopNewAgentSheet(AppStore& store, Theme& theme, QWidget* parent);
     ~DesktopNewAgentSheet() override;
 
     // Without one, the picture shows the draft's face and opens nothing.
@@ -77,7 +79,8 @@ private:
     void refreshCreate();
     void applyLook();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     AgentDraft m_draft;
     EditorMaker m_editorMaker;
     bool m_busy = false;

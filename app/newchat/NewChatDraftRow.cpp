@@ -43,7 +43,7 @@ void paint(QPainter& painter, const QRectF& rect, bool rail, const QString& titl
     painter.drawEllipse(disc.adjusted(look.pt(0.5), look.pt(0.5), -look.pt(0.5), -look.pt(0.5)));
     const qreal glyph = look.pt(13);
     Icons::paint(painter, QRectF(disc.center().x() - glyph / 2, disc.center().y() - glyph / 2, glyph, glyph), u"plus",
-                 Look::grey(look.dark ? 183 : 61));
+                 look.draftPlus());
     if (rail)
         return;
     const QFont font = look.font(14, QFont::Medium);

@@ -79,21 +79,21 @@ constexpr qreal newChatPaneNameWidth = 200;
 
 // --- Chip -------------------------------------------------------------------
 
-Chip::Chip(AppContext& context, NewChat::Recipient recipient, QWidget* parent)
-    : QWidget(parent), m_context(context), m_recipient(std::move(recipient))
+Chip::Chip(AppStore& store, Theme& theme, NewChat::Recipient recipient, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_recipient(std::move(recipient))
 {
     setObjectName(QStringLiteral("recipientChip"));
-    m_remove = new NewChatPaneDiscButton(context.theme(), 16, 8, this);
+    m_remove = new NewChatPaneDiscButton(theme, 16, 8, this);
     const QString label = tr("Remove ") + m_recipient.name;
     m_remove->setToolTip(plainToolTip(label));
     m_remove->setAccessibleName(label);
     connect(m_remove, &QAbstractButton::clicked, this, &Chip::removeClicked);
-    connect(&context.store(), &AppStore::agentsChanged, this, qOverload<>(&QWidget::update));
+    connect(&store, &AppStore::agentsChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize Chip::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal name = std::min<qreal>(QFontMetricsF(look.font(12)).horizontalAdvance(m_recipient.name),
                                        look.pt(newChatPaneNameWidth));
     const qreal width = look.pt(4) + look.pt(16) + look.pt(4) + name + look.pt(4) + look.pt(16) + look.pt(2);
@@ -102,15 +102,15 @@ QSize Chip::sizeHint() const
 
 void Chip::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const int side = look.px(16);
     m_remove->setGeometry(width() - look.px(2) - side, (height() - side) / 2, side, side);
 }
 
 void Chip::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
-    const AppStore& store = m_context.store();
+    const Look& look = m_theme.look();
+    const AppStore& store = m_store;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF all = QRectF(rect());
@@ -140,35 +140,35 @@ void Chip::paintEvent(QPaintEvent*)
 
 // --- ToLine -----------------------------------------------------------------
 
-ToLine::ToLine(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ToLine::ToLine(NewChatModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("toLine"));
     setAccessibleName(tr("New chat"));
-    NewChatState& state = context.newChat();
+    NewChatState& state = models.newChat;
     m_field = new ToField(this);
-    m_field->setLook(context.theme().look());
-    m_field->changed = [this](const QString& text) { m_context.newChat().updateQuery(text, m_context.store()); };
+    m_field->setLook(models.theme.look());
+    m_field->changed = [this](const QString& text) { m_models.newChat.updateQuery(text, m_models.store); };
     m_field->command = [this](const ToField::Command& command) {
-        return m_context.newChat().handleCommand(command, m_context.store(), m_context.window(), m_context.sidebar());
+        return m_models.newChat.handleCommand(command, m_models.store, m_models.window, m_models.sidebar);
     };
-    m_field->focused = [this](bool focused) { m_context.newChat().setMenuOpen(focused); };
-    context.keyHooks().isRecipientField = [field = QPointer<ToField>(m_field)](QWidget* focus) {
+    m_field->focused = [this](bool focused) { m_models.newChat.setMenuOpen(focused); };
+    models.keys.isRecipientField = [field = QPointer<ToField>(m_field)](QWidget* focus) {
         return field && focus == field;
     };
 
-    m_close = new NewChatPaneDiscButton(context.theme(), 20, 10, this);
+    m_close = new NewChatPaneDiscButton(models.theme, 20, 10, this);
     m_close->setObjectName(QStringLiteral("closeNewChat"));
     m_close->setToolTip(tr("Close new chat"));
     m_close->setAccessibleName(tr("Close new chat"));
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.newChat().close(); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_models.newChat.close(); });
 
     connect(&state, &NewChatState::recipientsChanged, this, [this] {
         refreshChips();
         refreshField();
     });
     connect(&state, &NewChatState::queryChanged, this, &ToLine::refreshField);
-    connect(&state, &NewChatState::focusChanged, this, [this] { m_field->setFocusCounter(m_context.newChat().focus()); });
-    followLook(context.theme(), this, [this](const Look& look) {
+    connect(&state, &NewChatState::focusChanged, this, [this] { m_field->setFocusCounter(m_models.newChat.focus()); });
+    followLook(models.theme, this, [this](const Look& look) {
         m_field->setLook(look);
         for (Chip* chip : m_chips)
             chip->updateGeometry();
@@ -188,11 +188,11 @@ void ToLine::refreshChips()
         chip->deleteLater();
     }
     m_chips.clear();
-    const QList<NewChat::Recipient>& recipients = m_context.newChat().recipients();
+    const QList<NewChat::Recipient>& recipients = m_models.newChat.recipients();
     for (int i = 0; i < recipients.size(); ++i) {
-        auto* chip = new Chip(m_context, recipients[i], this);
+        auto* chip = new Chip(m_models.store, m_models.theme, recipients[i], this);
         connect(chip, &Chip::removeClicked, this,
-                [this, i] { m_context.newChat().removeRecipient(i, m_context.store(), m_context.window()); });
+                [this, i] { m_models.newChat.removeRecipient(i, m_models.store, m_models.window); });
         chip->show();
         m_chips.append(chip);
     }
@@ -202,7 +202,7 @@ void ToLine::refreshChips()
 
 void ToLine::refreshField()
 {
-    const NewChatState& state = m_context.newChat();
+    const NewChatState& state = m_models.newChat;
     m_field->setPlaceholder(state.recipients().isEmpty() ? NewChat::placeholder({}) : QString());
     m_field->setModelText(state.query());
 }
@@ -214,7 +214,7 @@ void ToLine::resizeEvent(QResizeEvent*)
 
 void ToLine::arrange()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int bar = look.px(barHeight);
     const QFontMetricsF metrics(look.font(14));
     qreal x = look.pt(8) + metrics.horizontalAdvance(tr("To:")) + look.pt(6);
@@ -235,7 +235,7 @@ void ToLine::arrange()
 
 void ToLine::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     QPainter painter(this);
     const int bar = look.px(barHeight);
     painter.fillRect(QRect(0, 0, width(), bar), NewChatColours::page(look));
@@ -270,8 +270,8 @@ NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newChatPane"));
     NewChatState& state = context.newChat();
-    m_toLine = new ToLine(context, this);
-    m_menu = new RecipientMenu(context, this);
+    m_toLine = new ToLine(NewChatModels::of(context), this);
+    m_menu = new RecipientMenu(NewChatModels::of(context), this);
     m_menu->hide();
     m_menuMotion = new CardMotion(context.theme(), CardMotionStyle::menu(), m_menu);
     // The computer's low-disk banner, under the To line.
@@ -410,6 +410,12 @@ void NewChatPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), NewChatColours::page(m_context.theme().look()));
+}
+
+NewChatModels NewChatModels::of(AppContext& context)
+{
+    return {context.store(), context.theme(), context.newChat(),
+            context.window(), context.sidebar(), context.keyHooks()};
 }
 
 } // namespace pelmar

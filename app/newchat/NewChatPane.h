@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/newchat/NewChatModels.h"
 #include "core/search/NewChat.h"
 
 #include <QPointer>
@@ -10,10 +11,12 @@
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class CardMotion;
 class Composer;
 class HandButton;
 class RecipientMenu;
+class Theme;
 class ToField;
 
 // A chosen recipient on the To line: its mark (or a plus disc), its name
@@ -22,7 +25,7 @@ class Chip final : public QWidget {
     Q_OBJECT
 
 public:
-    Chip(AppContext& context, NewChat::Recipient recipient, QWidget* parent = nullptr);
+    Chip(AppStore& store, Theme& theme, NewChat::Recipient recipient, QWidget* parent = nullptr);
 
     const NewChat::Recipient& recipient() const { return m_recipient; }
     HandButton* removeButton() const { return m_remove; }
@@ -36,7 +39,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    AppStore& m_store;
+    Theme& m_theme;
     NewChat::Recipient m_recipient;
     HandButton* m_remove = nullptr;
 };
@@ -49,7 +53,7 @@ class ToLine final : public QWidget {
 public:
     static constexpr qreal barHeight = 43;
 
-    explicit ToLine(AppContext& context, QWidget* parent = nullptr);
+    explicit ToLine(NewChatModels models, QWidget* parent = nullptr);
 
     ToField* field() const { return m_field; }
     HandButton* closeButton() const { return m_close; }
@@ -64,7 +68,7 @@ private:
     void refreshField();
     void arrange();
 
-    AppContext& m_context;
+    NewChatModels m_models;
     ToField* m_field = nullptr;
     HandButton* m_close = nullptr;
     QList<Chip*> m_chips;

@@ -1,7 +1,6 @@
 #include "app/newchat/RecipientMenu.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
@@ -169,7 +168,7 @@ qreal RecipientMenu::listHeight(int rows, qreal maxHeight)
     return std::max<qreal>(0, std::min<qreal>(38.0 * rows + 10, maxHeight - 37));
 }
 
-RecipientMenu::RecipientMenu(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+RecipientMenu::RecipientMenu(NewChatModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("recipientMenu"));
     setAccessibleName(tr("Recipients"));
@@ -181,16 +180,16 @@ RecipientMenu::RecipientMenu(AppContext& context, QWidget* parent) : QWidget(par
     m_bar->hide();
     connect(m_bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 
-    NewChatState& state = context.newChat();
+    NewChatState& state = models.newChat;
     connect(&state, &NewChatState::queryChanged, this, &RecipientMenu::refresh);
     connect(&state, &NewChatState::recipientsChanged, this, &RecipientMenu::refresh);
-    connect(&context.store(), &AppStore::agentsChanged, this, &RecipientMenu::refresh);
+    connect(&models.store, &AppStore::agentsChanged, this, &RecipientMenu::refresh);
     connect(&state, &NewChatState::highlightChanged, this, [this] {
         keepLitInView();
         update();
     });
     connect(&state, &NewChatState::shortcutsShownChanged, this, qOverload<>(&QWidget::update));
-    connect(&context.theme(), &Theme::lookChanged, this, &RecipientMenu::relayout);
+    connect(&models.theme, &Theme::lookChanged, this, &RecipientMenu::relayout);
     refresh();
 }
 
@@ -205,7 +204,7 @@ void RecipientMenu::setBounds(qreal width, qreal maxHeight)
 
 qreal RecipientMenu::cardHeight() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     qreal body = 0;
     if (m_rows.isEmpty())
         body = 20 + QFontMetricsF(look.font(13)).height() / look.scale;
@@ -216,14 +215,14 @@ qreal RecipientMenu::cardHeight() const
 
 QRect RecipientMenu::cardRect() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int room = look.px(shadowRoom);
     return {room, room, look.px(m_width), look.px(cardHeight())};
 }
 
 QRectF RecipientMenu::rowRect(int index) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const QRect card = cardRect();
     const qreal y = card.top() + look.pt(6 + index * (MenuRow::height + MenuRow::gap)) - m_bar->value();
     return {card.left() + look.pt(6), y, card.width() - look.pt(12), look.pt(MenuRow::height)};
@@ -233,7 +232,7 @@ int RecipientMenu::rowAt(const QPoint& point) const
 {
     if (m_rows.isEmpty())
         return -1;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const QRect card = cardRect();
     const qreal listBottom = card.top() + look.pt(listHeight(int(m_rows.size()), m_maxHeight));
     if (point.y() < card.top() || point.y() >= listBottom)
@@ -247,13 +246,13 @@ int RecipientMenu::rowAt(const QPoint& point) const
 
 void RecipientMenu::refresh()
 {
-    m_rows = m_context.newChat().rows(m_context.store());
+    m_rows = m_models.newChat.rows(m_models.store);
     relayout();
 }
 
 void RecipientMenu::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const int room = look.px(shadowRoom);
     const QRect card = cardRect();
     resize(card.width() + 2 * room, card.height() + 2 * room);
@@ -273,10 +272,10 @@ void RecipientMenu::relayout()
 
 void RecipientMenu::keepLitInView()
 {
-    const int lit = m_context.newChat().litRow(m_rows);
+    const int lit = m_models.newChat.litRow(m_rows);
     if (lit < 0 || m_bar->maximum() == 0)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const qreal top = look.pt(6 + lit * (MenuRow::height + MenuRow::gap));
     const qreal bottom = top + look.pt(MenuRow::height);
     const qreal shown = look.pt(listHeight(int(m_rows.size()), m_maxHeight));
@@ -288,7 +287,7 @@ void RecipientMenu::keepLitInView()
 
 const QPixmap& RecipientMenu::background()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_background.size() == pixels && m_backgroundLook == look.generation)
@@ -326,9 +325,9 @@ const QPixmap& RecipientMenu::background()
 
 void RecipientMenu::paintEvent(QPaintEvent* event)
 {
-    const Look& look = m_context.theme().look();
-    const NewChatState& state = m_context.newChat();
-    const AppStore& store = m_context.store();
+    const Look& look = m_models.theme.look();
+    const NewChatState& state = m_models.newChat;
+    const AppStore& store = m_models.store;
     QPainter painter(this);
     painter.drawPixmap(0, 0, background());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -387,7 +386,7 @@ void RecipientMenu::mouseMoveEvent(QMouseEvent* event)
     const int index = rowAt(event->position().toPoint());
     setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (index >= 0)
-        m_context.newChat().setHighlight(index);
+        m_models.newChat.setHighlight(index);
 }
 
 void RecipientMenu::mousePressEvent(QMouseEvent* event)
@@ -399,7 +398,7 @@ void RecipientMenu::mousePressEvent(QMouseEvent* event)
     const int index = rowAt(event->position().toPoint());
     if (index < 0)
         return;
-    m_context.newChat().clickRow(index, m_context.store(), m_context.window(), m_context.sidebar());
+    m_models.newChat.clickRow(index, m_models.store, m_models.window, m_models.sidebar);
 }
 
 void RecipientMenu::wheelEvent(QWheelEvent* event)

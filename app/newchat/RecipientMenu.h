@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/newchat/NewChatModels.h"
 #include "app/ui/Look.h"
 #include "core/search/NewChat.h"
 
@@ -14,7 +15,6 @@ class QScrollBar;
 
 namespace pelmar {
 
-class AppContext;
 struct Agent;
 
 // The new-chat pane's colours: greys of 119 for tints, the page and the
@@ -67,7 +67,7 @@ public:
     // maxHeight − 37.
     static qreal listHeight(int rows, qreal maxHeight);
 
-    RecipientMenu(AppContext& context, QWidget* parent = nullptr);
+    RecipientMenu(NewChatModels models, QWidget* parent = nullptr);
 
     void setBounds(qreal width, qreal maxHeight);
     qreal menuWidth() const { return m_width; }
@@ -99,7 +99,7 @@ private:
     // The shadows, the card and its border, drawn once per size and look.
     const QPixmap& background();
 
-    AppContext& m_context;
+    NewChatModels m_models;
     qreal m_width = 0;
     qreal m_maxHeight = 120;
     QList<NewChat::Row> m_rows;

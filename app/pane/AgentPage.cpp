@@ -7,7 +7,6 @@
 #include "app/pane/PaneTabs.h"
 #include "app/pane/ProfileBody.h"
 #include "app/routines/RoutinesBody.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
 
@@ -15,28 +14,28 @@
 
 namespace pelmar {
 
-AgentPage::AgentPage(AppContext& context, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(agentId)
+AgentPage::AgentPage(ComputerModels models, PaneState& pane, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_models(models), m_pane(pane), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("agentPage"));
-    const Agent* agent = context.store().agent(agentId);
+    const Agent* agent = models.store.agent(agentId);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_head = new PaneHead(context.store(), context.theme(), context.pane(), agent ? *agent : Agent(), this);
-    m_tabs = new PaneTabs(context.theme(), context.pane(), this);
-    connect(&context.store(), &AppStore::agentChanged, this, [this](const QString& id) {
+    m_head = new PaneHead(models.store, models.theme, pane, agent ? *agent : Agent(), this);
+    m_tabs = new PaneTabs(models.theme, pane, this);
+    connect(&models.store, &AppStore::agentChanged, this, [this](const QString& id) {
         if (id == m_agentId)
             followAgent();
     });
-    connect(&context.pane(), &PaneState::sectionChanged, this, &AgentPage::rebuildBody);
-    followLook(context.theme(), this, [this](const Look&) { restyle(); });
+    connect(&pane, &PaneState::sectionChanged, this, &AgentPage::rebuildBody);
+    followLook(models.theme, this, [this](const Look&) { restyle(); });
     rebuildBody();
 }
 
 void AgentPage::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     // Head, 32 points, tabs, 26 points, the body.
     while (QLayoutItem* item = m_column->takeAt(0))
         delete item;
@@ -51,7 +50,7 @@ void AgentPage::restyle()
 
 void AgentPage::followAgent()
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_models.store.agent(m_agentId);
     if (!agent)
         return;
     m_head->setAgent(*agent);
@@ -61,8 +60,8 @@ void AgentPage::followAgent()
 
 void AgentPage::rebuildBody()
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
-    const PaneState::Section section = m_context.pane().section();
+    const Agent* agent = m_models.store.agent(m_agentId);
+    const PaneState::Section section = m_pane.section();
     const bool group = agent && agent->isGroup;
     if (m_body && section == m_bodySection && group == m_bodyIsGroup)
         return;
@@ -72,21 +71,21 @@ void AgentPage::rebuildBody()
     if (agent) {
         switch (section) {
         case PaneState::Section::profile:
-            next = new ProfileBody(m_context.store(), m_context.theme(), m_agentId, this);
+            next = new ProfileBody(m_models.store, m_models.theme, m_agentId, this);
             break;
         case PaneState::Section::channels:
-            next = new ChannelsBody(m_context.store(), m_context.theme(), m_context.sleeper(), m_agentId, this);
+            next = new ChannelsBody(m_models.store, m_models.theme, m_models.sleeper, m_agentId, this);
             break;
         case PaneState::Section::computer:
             // A group's members; a remote or shared room shows nothing; an
             // agent its computer's preview.
             if (group && !agent->isRemoteRoom && !agent->isSharedRoom)
-                next = new GroupMembersBody(m_context.store(), m_context.theme(), m_context.window(), m_agentId, this);
+                next = new GroupMembersBody(m_models.store, m_models.theme, m_models.window, m_agentId, this);
             else if (!group)
-                next = new ComputerPreview(m_context, m_agentId, this);
+                next = new ComputerPreview(m_models, m_agentId, this);
             break;
         case PaneState::Section::routines:
-            next = new RoutinesBody(m_context.store(), m_context.theme(), m_context.pane(), m_agentId, this);
+            next = new RoutinesBody(m_models.store, m_models.theme, m_pane, m_agentId, this);
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/computer/ComputerModels.h"
 #include "app/state/PaneState.h"
 #include "core/agents/Agent.h"
 
@@ -9,7 +10,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class PaneHead;
 class PaneTabs;
 
@@ -20,7 +20,7 @@ class AgentPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AgentPage(AppContext& context, const QString& agentId, QWidget* parent = nullptr);
+    AgentPage(ComputerModels models, PaneState& pane, const QString& agentId, QWidget* parent = nullptr);
 
     const QString& agentId() const { return m_agentId; }
     PaneHead* head() const { return m_head; }
@@ -32,7 +32,8 @@ private:
     void rebuildBody();
     void restyle();
 
-    AppContext& m_context;
+    ComputerModels m_models;
+    PaneState& m_pane;
     QString m_agentId;
     PaneHead* m_head = nullptr;
     PaneTabs* m_tabs = nullptr;

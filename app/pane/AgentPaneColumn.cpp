@@ -13,13 +13,14 @@
 
 namespace pelmar {
 
-PaneEdge::PaneEdge(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+PaneEdge::PaneEdge(PaneState& pane, SidebarLayout& layout, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_pane(pane), m_layout(layout), m_theme(theme)
 {
     setObjectName(QStringLiteral("paneEdge"));
     setAccessibleName(tr("Resize details"));
     setCursor(Qt::SizeHorCursor);
-    connect(&context.pane(), &PaneState::dragWidthChanged, this, qOverload<>(&QWidget::update));
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&pane, &PaneState::dragWidthChanged, this, qOverload<>(&QWidget::update));
+    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
 }
 
 void PaneEdge::setWidths(double windowWidth, double sidebarWidth)
@@ -42,8 +43,8 @@ void PaneEdge::leaveEvent(QEvent*)
 
 void PaneEdge::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
-    const bool strong = m_hovering || m_context.pane().dragWidth().has_value();
+    const Look& look = m_theme.look();
+    const bool strong = m_hovering || m_pane.dragWidth().has_value();
     QPainter painter(this);
     painter.fillRect(QRectF(0, 0, look.pt(0.5), height()), look.ink(strong ? 0.2 : 0.1));
 }
@@ -60,8 +61,8 @@ void PaneEdge::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pressX)
         return;
-    const double scale = m_context.theme().look().scale;
-    m_context.pane().drag((event->globalPosition().x() - *m_pressX) / scale, m_windowWidth, m_sidebarWidth);
+    const double scale = m_theme.look().scale;
+    m_pane.drag((event->globalPosition().x() - *m_pressX) / scale, m_windowWidth, m_sidebarWidth);
 }
 
 void PaneEdge::mouseReleaseEvent(QMouseEvent* event)
@@ -69,16 +70,16 @@ void PaneEdge::mouseReleaseEvent(QMouseEvent* event)
     if (!m_pressX || event->button() != Qt::LeftButton)
         return;
     m_pressX.reset();
-    PaneState& pane = m_context.pane();
+    PaneState& pane = m_pane;
     if (pane.dragCloses())
-        pane.close(m_context.layout());
+        pane.close(m_layout);
     else if (const std::optional<double> width = pane.dragWidth())
         pane.setWidth(*width);
     pane.endDrag();
 }
 
 AgentPaneColumn::AgentPaneColumn(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_edge(new PaneEdge(context, this))
+    : QWidget(parent), m_context(context), m_edge(new PaneEdge(context.pane(), context.layout(), context.theme(), this))
 {
     setObjectName(QStringLiteral("paneColumn"));
     setAccessibleName(tr("Conversation details"));

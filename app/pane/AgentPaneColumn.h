@@ -10,6 +10,9 @@ namespace pelmar {
 
 class AppContext;
 class PanePage;
+class PaneState;
+class SidebarLayout;
+class Theme;
 
 // The strip over the pane's left border by which the user resizes the
 // pane, or closes it by dragging it narrower than its minimum. While the
@@ -18,7 +21,7 @@ class PaneEdge final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneEdge(AppContext& context, QWidget* parent = nullptr);
+    PaneEdge(PaneState& pane, SidebarLayout& layout, Theme& theme, QWidget* parent = nullptr);
 
     // The window's and the drawn sidebar's widths, in points.
     void setWidths(double windowWidth, double sidebarWidth);
@@ -33,7 +36,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppContext& m_context;
+    PaneState& m_pane;
+    SidebarLayout& m_layout;
+    Theme& m_theme;
     double m_windowWidth = 0;
     double m_sidebarWidth = 0;
     bool m_hovering = false;

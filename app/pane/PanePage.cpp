@@ -125,7 +125,8 @@ void PanePage::refresh()
         column->setContentsMargins(look.px(20), look.px(6), look.px(20), look.px(40));
         if (kind == Kind::agent) {
             column->setSpacing(0);
-            column->addWidget(m_content = new AgentPage(m_context, *selected, inner));
+            m_content = new AgentPage(ComputerModels::of(m_context), m_context.pane(), *selected, inner);
+            column->addWidget(m_content);
         } else {
             column->setSpacing(look.px(24));
             column->addWidget(m_content = new FlightPage(m_context.theme(), m_context.logos(), flight->offer, inner));

@@ -3,6 +3,7 @@
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/AvatarEditorPopover.h"
 #include "app/state/AppContext.h"
+#include "app/state/DesktopServices.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -17,6 +18,12 @@ namespace pelmar {
 
 namespace {
 
+// The main window, once the application has made its services.
+std::function<QWidget*()> avatarEditorMainWindow(AppContext& context)
+{
+    return [&context]() -> QWidget* { return context.services() ? context.services()->mainWindow() : nullptr; };
+}
+
 // The pane's open editor: its model and its card over the window.
 class PaneAvatarEditor final : public AvatarEditorHandle {
 public:
@@ -24,7 +31,8 @@ public:
         : m_context(context), m_host(host), m_model(AvatarEditorModel::create(agent.id, agent.isGroup))
     {
         PaneState& pane = context.pane();
-        m_card = new AvatarEditorPopover(context, agent, m_model, true, [&pane] { pane.closeAvatarEditor(); }, host);
+        m_card = new AvatarEditorPopover(context.store(), context.theme(), avatarEditorMainWindow(context), agent, m_model,
+                                         true, [&pane] { pane.closeAvatarEditor(); }, host);
         m_catcher = new OutsideClickCatcher(m_card, [&pane] { pane.closeAvatarEditor(); }, false, this);
         m_catcher->setExcluded([&pane] { return pane.avatarTriggerSpot().rectInWindow(); });
         // Another agent's editor took this one's place: it goes, unclosed.
@@ -164,7 +172,8 @@ DesktopNewAgentSheet::EditorMaker AvatarEditorHosts::sheetEditorMaker(AppContext
     return [&context](AgentDraft& draft, QWidget* parent, std::function<void()> close) -> QWidget* {
         std::shared_ptr<AvatarEditorModel> model = AvatarEditorModel::create(draft);
         const Agent preview = draft.previewAgent(context.store().agents());
-        auto* card = new AvatarEditorPopover(context, preview, model, false, std::move(close), parent);
+        auto* card = new AvatarEditorPopover(context.store(), context.theme(), avatarEditorMainWindow(context), preview,
+                                             model, false, std::move(close), parent);
         new SheetAvatarEditor(context, draft, parent ? parent->window() : nullptr, card, model);
         return card;
     };

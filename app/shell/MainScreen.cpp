@@ -112,9 +112,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_pane = new AgentPaneColumn(context, this);
     AvatarEditorHosts::installPaneEditor(context, this);
 
-    m_resizeEdge = new SidebarResizeEdge(context, this);
+    m_resizeEdge = new SidebarResizeEdge(context.layout(), context.theme(), this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
-    setLayer(Layer::computer, new ComputerLayer(context, this));
+    setLayer(Layer::computer, new ComputerLayer(ComputerModels::of(context), this));
     setLayer(Layer::plugins, new PluginsLayer(pluginsParts(context), this));
     setLayer(Layer::viewer, new ViewerLayer(context, this));
     setLayer(Layer::settings, new SettingsLayer(context, this));

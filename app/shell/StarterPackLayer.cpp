@@ -90,7 +90,7 @@ void paintStarterMark(QPainter& painter, const QRectF& box, const StarterPack::M
         painter.setClipping(false);
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Look::grey(119, look.dark ? 0.14 : 0.063));
+        painter.setBrush(look.wash());
         painter.drawEllipse(box);
         painter.setPen(starterInk(look, 0.6));
         painter.setFont(look.font(box.width() / look.scale * 0.42, QFont::Medium));

@@ -21,11 +21,7 @@ namespace SidebarPalette {
 
 QColor ground(const Look& look)
 {
-    const QColor base = look.sidebarMaterial();
-    const double over = 0.93;
-    const int level = look.dark ? 12 : 250;
-    auto mix = [&](int channel) { return qRound(level * over + channel * (1 - over)); };
-    return QColor(mix(base.red()), mix(base.green()), mix(base.blue()));
+    return look.sidebarGround();
 }
 
 } // namespace SidebarPalette

@@ -71,7 +71,7 @@ QCoro::Task<> sidebarRetryRoster(QPointer<QObject> owner, AppStore& store, Sleep
 Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("sidebarColumn"));
-    m_head = new SidebarHead(context, this);
+    m_head = new SidebarHead(SidebarDiscModels::of(context), this);
     m_railHead = new WindowDragArea(this);
     m_railHead->setObjectName(QStringLiteral("railHead"));
     // Where the selection bar stands while agents are picked.
@@ -80,8 +80,8 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     m_selectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), false, m_selectionStrip);
     m_railSelectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), true, this);
     m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
-    m_line = new RosterLine(context, this);
-    m_card = new RosterCard(context, this);
+    m_line = new RosterLine(context.store(), context.theme(), this);
+    m_card = new RosterCard(context.store(), context.theme(), context.window(), this);
     m_railSymbol = new SidebarRailSymbol(context.theme(), this);
     m_list = new AgentList(context, this);
     m_foot = new SidebarFoot(context, false, this);
@@ -256,21 +256,22 @@ void Sidebar::paintEvent(QPaintEvent*)
                      look.ink(0.06));
 }
 
-SidebarResizeEdge::SidebarResizeEdge(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SidebarResizeEdge::SidebarResizeEdge(SidebarLayout& layout, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_layout(layout), m_theme(theme)
 {
     setObjectName(QStringLiteral("sidebarResizeEdge"));
     setAccessibleName(QCoreApplication::translate("Sidebar", "Resize sidebar"));
     setCursor(Qt::SizeHorCursor);
     setAttribute(Qt::WA_TranslucentBackground);
-    followLook(context.theme(), this, [this](const Look& look) { resize(look.px(12), height()); });
+    followLook(theme, this, [this](const Look& look) { resize(look.px(12), height()); });
 }
 
 void SidebarResizeEdge::drag(QMouseEvent* event)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QWidget* top = window();
     const QPointF inWindow = top->mapFromGlobal(event->globalPosition());
-    m_context.layout().resize(inWindow.x() / look.scale, top->width() / look.scale);
+    m_layout.resize(inWindow.x() / look.scale, top->width() / look.scale);
 }
 
 void SidebarResizeEdge::mousePressEvent(QMouseEvent* event)

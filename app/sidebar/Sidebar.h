@@ -15,6 +15,8 @@ class RosterLine;
 class SelectionBar;
 class SidebarFoot;
 class SidebarHead;
+class SidebarLayout;
+class Theme;
 
 // The window's left column: the head, a notice while the roster cannot be
 // read, the agent list and the foot, over the sidebar's backing with a
@@ -75,7 +77,7 @@ class SidebarResizeEdge final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SidebarResizeEdge(AppContext& context, QWidget* parent = nullptr);
+    SidebarResizeEdge(SidebarLayout& layout, Theme& theme, QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,7 +85,8 @@ protected:
 
 private:
     void drag(QMouseEvent* event);
-    AppContext& m_context;
+    SidebarLayout& m_layout;
+    Theme& m_theme;
 };
 
 } // namespace pelmar

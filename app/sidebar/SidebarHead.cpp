@@ -89,28 +89,33 @@ void Disc::paintEvent(QPaintEvent*)
         label(painter, QRectF(rect()));
 }
 
-Disc* makeSearchDisc(AppContext& context, QWidget* parent)
+SidebarDiscModels SidebarDiscModels::of(AppContext& context)
 {
-    auto* disc = new Disc(context.theme(), 40, sidebarHeadText("Search"), true, parent);
+    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
+}
+
+Disc* makeSearchDisc(const SidebarDiscModels& models, QWidget* parent)
+{
+    auto* disc = new Disc(models.theme, 40, sidebarHeadText("Search"), true, parent);
     disc->setObjectName(QStringLiteral("searchDisc"));
-    Theme& theme = context.theme();
+    Theme& theme = models.theme;
     disc->label = [&theme](QPainter& p, const QRectF& r) { sidebarHeadSymbol(p, r, u"magnifyingglass", theme.look()); };
-    QObject::connect(disc, &QAbstractButton::clicked, disc,
-                     [&context] { context.search().open(context.store(), context.window()); });
+    QObject::connect(disc, &QAbstractButton::clicked, disc, [&search = models.search, &store = models.store,
+                                                             &window = models.window] { search.open(store, window); });
     return disc;
 }
 
-Disc* makeNewAgentDisc(AppContext& context, QWidget* parent)
+Disc* makeNewAgentDisc(const SidebarDiscModels& models, QWidget* parent)
 {
-    auto* disc = new Disc(context.theme(), 40, sidebarHeadText("New Agent"), true, parent);
+    auto* disc = new Disc(models.theme, 40, sidebarHeadText("New Agent"), true, parent);
     disc->setObjectName(QStringLiteral("newAgentDisc"));
-    Theme& theme = context.theme();
+    Theme& theme = models.theme;
     disc->label = [&theme](QPainter& p, const QRectF& r) { sidebarHeadSymbol(p, r, u"square.and.pencil", theme.look()); };
-    QObject::connect(disc, &QAbstractButton::clicked, disc, [&context] {
+    QObject::connect(disc, &QAbstractButton::clicked, disc, [&search = models.search, &newChat = models.newChat] {
         // The palette closes first, so the sheet is not opened under it.
-        if (context.search().isOpen())
-            context.search().close();
-        context.newChat().openNewAgent();
+        if (search.isOpen())
+            search.close();
+        newChat.openNewAgent();
     });
     return disc;
 }
@@ -220,7 +225,8 @@ void AccountDisc::paintEvent(QPaintEvent*)
 
 // ---- Connect apps -----------------------------------------------------------
 
-ConnectApps::ConnectApps(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+ConnectApps::ConnectApps(Theme& theme, PluginsState& plugins, QWidget* parent)
+    : QAbstractButton(parent), m_theme(theme), m_plugins(plugins)
 {
     setObjectName(QStringLiteral("connectApps"));
     setText(sidebarHeadText("Connect apps"));
@@ -228,16 +234,16 @@ ConnectApps::ConnectApps(AppContext& context, QWidget* parent) : QAbstractButton
     // Tab reaches it; a click leaves the keyboard where it was.
     setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
-    followLook(context.theme(), this, [this](const Look&) {
+    followLook(theme, this, [this](const Look&) {
         updateGeometry();
         update();
     });
-    connect(this, &QAbstractButton::clicked, this, [this] { m_context.plugins().openMarketplace(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_plugins.openMarketplace(); });
 }
 
 QSize ConnectApps::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QFont font = look.font(15, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -look.pt(0.075));
     const double text = QFontMetricsF(font).horizontalAdvance(this->text());
@@ -262,7 +268,7 @@ void ConnectApps::leaveEvent(QEvent* event)
 
 void ConnectApps::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -307,18 +313,18 @@ void ConnectApps::paintEvent(QPaintEvent*)
 
 // ---- Head and feet ------------------------------------------------------------
 
-SidebarHead::SidebarHead(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SidebarHead::SidebarHead(SidebarDiscModels models, QWidget* parent) : QWidget(parent), m_theme(models.theme)
 {
     setObjectName(QStringLiteral("sidebarHead"));
     m_drag = new WindowDragArea(this);
-    m_search = makeSearchDisc(context, this);
-    m_newAgent = makeNewAgentDisc(context, this);
-    followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });
+    m_search = makeSearchDisc(models, this);
+    m_newAgent = makeNewAgentDisc(models, this);
+    followLook(models.theme, this, [this](const Look&) { resizeEvent(nullptr); });
 }
 
 void SidebarHead::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_drag->setGeometry(rect());
     const int disc = look.px(40);
     const int y = (height() - disc) / 2;
@@ -332,12 +338,12 @@ SidebarFoot::SidebarFoot(AppContext& context, bool rail, QWidget* parent)
 {
     setObjectName(rail ? QStringLiteral("railFoot") : QStringLiteral("sidebarFoot"));
     if (rail) {
-        m_search = makeSearchDisc(context, this);
-        m_newAgent = makeNewAgentDisc(context, this);
+        m_search = makeSearchDisc(SidebarDiscModels::of(context), this);
+        m_newAgent = makeNewAgentDisc(SidebarDiscModels::of(context), this);
     }
     m_account = new AccountDisc(context, this);
     if (!rail) {
-        m_connect = new ConnectApps(context, this);
+        m_connect = new ConnectApps(context.theme(), context.plugins(), this);
         m_pill = new ComputerUpdatePill(context.store(), context.theme(), context.window(), this);
     }
     followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });

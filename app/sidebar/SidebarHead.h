@@ -13,7 +13,26 @@ class QVariantAnimation;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
+class NewChatState;
+class PluginsState;
+class SearchState;
 class Theme;
+class WindowState;
+
+// What the search and new-agent discs reach: the theme they paint with, the
+// search palette (opened over the store and the window) and the new-chat
+// state that opens the new-agent sheet.
+struct SidebarDiscModels {
+    Theme& theme;
+    AppStore& store;
+    WindowState& window;
+    SearchState& search;
+    NewChatState& newChat;
+
+    // The window's own models.
+    static SidebarDiscModels of(AppContext& context);
+};
 
 // The sidebar's round control: a glass disc with a label painted by its
 // owner, a circular hit shape and the hand cursor. `help` names it for
@@ -70,7 +89,7 @@ class ConnectApps final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    ConnectApps(AppContext& context, QWidget* parent = nullptr);
+    ConnectApps(Theme& theme, PluginsState& plugins, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -79,7 +98,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    PluginsState& m_plugins;
     bool m_hovering = false;
 };
 
@@ -89,13 +109,13 @@ class SidebarHead final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SidebarHead(AppContext& context, QWidget* parent = nullptr);
+    explicit SidebarHead(SidebarDiscModels models, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QWidget* m_drag;
     Disc* m_search;
     Disc* m_newAgent;
@@ -125,8 +145,8 @@ private:
 };
 
 // The two discs every form has.
-Disc* makeSearchDisc(AppContext& context, QWidget* parent);
-Disc* makeNewAgentDisc(AppContext& context, QWidget* parent);
+Disc* makeSearchDisc(const SidebarDiscModels& models, QWidget* parent);
+Disc* makeNewAgentDisc(const SidebarDiscModels& models, QWidget* parent);
 // Opens the account menu above `anchor`.
 void openAccountMenu(AppContext& context, QWidget* anchor);
 

@@ -310,7 +310,7 @@ ConnectConsentLayer::ConnectConsentLayer(Theme& theme, KeyHooks& keyHooks, Deskt
         setInk(note, now.ink(0.8));
         m_strip->setStyleSheet(QStringLiteral("#browserStrip { background: %1; border: 1px solid %2; "
                                               "border-radius: %3px; }")
-                                   .arg(Look::grey(now.dark ? 36 : 255).name(), now.ink(0.12).name(QColor::HexArgb))
+                                   .arg(now.browserStripFill().name(), now.ink(0.12).name(QColor::HexArgb))
                                    .arg(now.px(10)));
         place();
     });

@@ -80,6 +80,15 @@ QColor Look::withAlpha(QColor colour, double opacity)
     return colour;
 }
 
+QColor Look::sidebarGround() const
+{
+    const QColor base = sidebarMaterial();
+    const double over = 0.93;
+    const int level = dark ? 12 : 250;
+    auto mix = [&](int channel) { return qRound(level * over + channel * (1 - over)); };
+    return QColor(mix(base.red()), mix(base.green()), mix(base.blue()));
+}
+
 QColor Look::material() const
 {
     // A light frosted panel in the light scheme, a smoky one in the dark.

@@ -51,8 +51,8 @@ struct Look {
     // The fine print of the flight forms, a shade deeper than the
     // secondary label in the light scheme.
     QColor detailLabel() const { return pick(qRgb(152, 152, 157), qRgb(110, 110, 115)); }
-    // Body text on a card panel: the ink in the dark scheme, the label's
-    // grey in the light one.
+    // Body text on a card panel and in an agent's bubble: the ink in the
+    // dark scheme, the label's grey in the light one.
     QColor cardInk() const { return pick(qRgb(252, 252, 252), qRgb(29, 29, 31)); }
     // The text of a code block in a message.
     QColor codeInk() const { return dark ? QColor(214, 214, 221) : grey(20, 0.92); }
@@ -116,8 +116,13 @@ struct Look {
     QColor productFill() const { return pick(qRgb(30, 30, 30), qRgb(255, 255, 255)); }
     // The tile behind a computer's preview while its picture is missing.
     QColor previewTile() const { return byScheme(44, 242); }
-    // A table's ground in the file viewer.
+    // A table's ground in the file viewer, and its header row and column.
     QColor tableFill() const { return pick(qRgb(26, 26, 26), qRgb(255, 255, 255)); }
+    QColor tableHeaderFill() const { return byScheme(22, 238); }
+    // The head of the file viewer's card, over its name and buttons.
+    QColor viewerHeadFill() const { return byScheme(17, 247); }
+    // The strip on the connect sheet that waits for the browser.
+    QColor browserStripFill() const { return byScheme(36, 255); }
     // The disc behind a brand's or a plugin's mark.
     QColor markTile() const { return pick(qRgb(35, 35, 37), qRgb(255, 255, 255)); }
 
@@ -161,6 +166,10 @@ struct Look {
     QColor quietCapsule() const { return dark ? grey(56, 0.32) : grey(213, 0.25); }
     // The retry capsule under a computer's placeholder.
     QColor retryFill() const { return byScheme(58, 232); }
+    // A plate group's plain (not primary) capsule.
+    QColor plainCapsule() const { return grey(119, dark ? 0.24 : 0.12); }
+    // The plus on the new chat's draft row.
+    QColor draftPlus() const { return byScheme(183, 61); }
     // The side pane's tabs: an idle glyph, the sliding knob, the dividers
     // between tabs, and a hovered tile of its head.
     QColor tabGlyph() const { return pick(qRgb(174, 174, 178), qRgb(110, 110, 115)); }
@@ -173,8 +182,9 @@ struct Look {
 
     // --- Rows, tints and separators
 
-    // A hovered or highlighted row, a picture's placeholder.
-    QColor rowHighlight() const { return grey(119, dark ? 0.173 : 0.09); }
+    // A hovered or highlighted row, a picture's placeholder (at `opacity`
+    // while it fades in or out).
+    QColor rowHighlight(double opacity = 1.0) const { return grey(119, (dark ? 0.173 : 0.09) * opacity); }
     // A hovered row of a list on a sheet (saved credentials).
     QColor hoverFill() const { return pick(qRgb(47, 47, 47), qRgb(235, 235, 235)); }
     // A pressed or hovered row of a card (a flight offer), and the
@@ -186,8 +196,10 @@ struct Look {
     {
         return dark ? QColor(84, 84, 88, qRound(0.5 * 255)) : QColor(60, 60, 67, qRound(0.14 * 255));
     }
-    // A status hue as the faint fill of its pill or banner.
+    // A status hue as the faint fill of its pill or banner, and that fill
+    // under the pointer.
     QColor statusWash(const QColor& hue) const { return withAlpha(hue, dark ? 0.173 : 0.09); }
+    QColor statusWashHover(const QColor& hue) const { return withAlpha(hue, dark ? 0.32 : 0.17); }
     // The wash behind a search jump's symbol.
     QColor jumpWash() const { return withAlpha(QColor(145, 89, 254), dark ? 0.173 : 0.09); }
     // The grounds of a failed and of a finished notice bar.
@@ -208,6 +220,11 @@ struct Look {
     QColor sheetDim() const { return shadow(dark ? 110 : 56); }
     static QColor panelDim() { return shadow(128); }
     QColor searchDim() const { return QColor(20, 20, 20, qRound(255 * (dark ? 0.698 : 0.5))); }
+    // The layer behind a computer's dialog.
+    QColor computerDialogDim() const { return grey(20, dark ? 0.698 : 0.5); }
+    // Near-black glass: the file viewer's backdrop and the capsule that
+    // opens a computer's preview large.
+    QColor darkGlass() const { return grey(20, dark ? 0.95 : 0.898); }
     // An example prompt's bubble over a connector's picture.
     QColor promptBubble() const { return dark ? shadow(128) : highlight(int(255 * 0.82)); }
     // The soft shadow under a dialog card (the consent and starter packs).
@@ -276,6 +293,9 @@ struct Look {
     // (panels, discs, bars) and the sidebar's backing.
     QColor material() const;
     QColor sidebarMaterial() const;
+    // The sidebar's opaque ground: a near-ground grey (12 dark, 250 light)
+    // over its material, which shows through at 0.07.
+    QColor sidebarGround() const;
 
     // Points to pixels at the current zoom.
     qreal pt(qreal points) const { return points * scale; }

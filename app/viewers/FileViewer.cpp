@@ -211,7 +211,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, radius), radius, radius);
         painter.setClipRect(rect());
-        painter.fillPath(shape, Look::grey(look.dark ? 17 : 247));
+        painter.fillPath(shape, look.viewerHeadFill());
     }
 };
 
@@ -709,7 +709,7 @@ void FileViewer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Look::grey(20, m_look.dark ? 0.95 : 0.898));
+    painter.fillRect(rect(), m_look.darkGlass());
     // The card's soft shadow: black at 0.55, 40 pt wide, 32 pt down.
     const QRectF card = QRectF(m_card->geometry()).translated(0, m_look.pt(32));
     const int steps = 10;

@@ -115,7 +115,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override
     {
         const bool horizontal = orientation() == Qt::Horizontal;
-        const QColor headerFill = Look::grey(look.dark ? 22 : 238);
+        const QColor headerFill = look.tableHeaderFill();
         if (horizontal) {
             const bool chosen = m_body->chosen() == TableBody::Cell{-1, section};
             tableBodyCell(*painter, rect, look, chosen ? Look::grey(127, 0.18) : headerFill,

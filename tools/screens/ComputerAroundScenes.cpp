@@ -84,7 +84,7 @@ QList<Scene> computerAroundScenes()
         {"computer-roster-card", [](Stage& s) {
              computerAroundStart(s);
          }, [](Stage& s) -> QWidget* {
-             auto* card = new RosterCard(s.context(), &s.window());
+             auto* card = new RosterCard(s.context().store(), s.context().theme(), s.context().window(), &s.window());
              card->setGeometry(12, 64, 296, card->sizeHint().height());
              card->resize(296, card->heightForWidth(296));
              card->show();

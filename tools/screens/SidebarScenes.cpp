@@ -249,7 +249,7 @@ QList<Scene> sidebarScenes()
         {"sidebar-roster-card", [](Stage& s) {
              sidebarSignIn(s);
          }, [](Stage& s) -> QWidget* {
-             auto* card = new RosterCard(s.context(), &s.window());
+             auto* card = new RosterCard(s.context().store(), s.context().theme(), s.context().window(), &s.window());
              card->setGeometry(12, 64, 296, card->sizeHint().height());
              card->show();
              s.settle();

@@ -64,7 +64,8 @@ struct AvatarEditorViewsTest : AvatarFixture {
         popup = std::make_unique<QFrame>(nullptr, Qt::Popup);
         auto* layout = new QVBoxLayout(popup.get());
         layout->setContentsMargins(4, 4, 4, 4);
-        auto* card = new AvatarEditorPopover(*h.context, shown, std::move(model), false, [] {}, popup.get());
+        auto* card = new AvatarEditorPopover(h.context->store(), h.context->theme(), [] { return nullptr; }, shown,
+                                             std::move(model), false, [] {}, popup.get());
         layout->addWidget(card);
         popup->show();
         return card;
@@ -218,7 +219,8 @@ TEST_F(AvatarEditorViewsTest, TheHeaderFollowsTheSubject)
     const AgentFace woman = firstFace(QStringLiteral("female"));
     const AgentFace man = firstFace(QStringLiteral("male"));
     const Agent group = agent(QStringLiteral("team"));
-    AvatarEditorPopover forGroup(*h.context, group, AvatarEditorModel::create(group.id, true), true, [] {});
+    AvatarEditorPopover forGroup(h.context->store(), h.context->theme(), [] { return nullptr; }, group,
+                                 AvatarEditorModel::create(group.id, true), true, [] {});
     QStringList titles;
     for (EditorTabButton* button : forGroup.tabButtons())
         titles.append(button->text());
@@ -227,14 +229,16 @@ TEST_F(AvatarEditorViewsTest, TheHeaderFollowsTheSubject)
     EXPECT_TRUE(forGroup.uploadTab());
 
     Agent same = agent(QStringLiteral("a1"));
-    AvatarEditorPopover own(*h.context, same, AvatarEditorModel::create(same.id, false), true, [] {});
+    AvatarEditorPopover own(h.context->store(), h.context->theme(), [] { return nullptr; }, same,
+                            AvatarEditorModel::create(same.id, false), true, [] {});
     EXPECT_FALSE(own.resetButton()->isVisibleTo(&own)) << "version and shape name the same face";
     EXPECT_TRUE(own.facesTab());
 
     Agent changed = same;
     changed.avatarShape = man.id;
     auto model = AvatarEditorModel::create(changed.id, false);
-    AvatarEditorPopover other(*h.context, changed, model, true, [] {});
+    AvatarEditorPopover other(h.context->store(), h.context->theme(), [] { return nullptr; }, changed, model, true,
+                              [] {});
     EXPECT_TRUE(other.resetButton()->isVisibleTo(&other));
     EXPECT_EQ(other.resetButton()->toolTip(), QStringLiteral("Reset face"));
     EXPECT_EQ(other.resetButton()->text(), QStringLiteral("Reset"));
@@ -444,7 +448,7 @@ TEST_F(AvatarEditorViewsTest, TheSheetsEditorEditsTheSheetsDraft)
     QWidget window;
     window.resize(600, 500);
     window.show();
-    DesktopNewAgentSheet sheet(*h.context, &window);
+    DesktopNewAgentSheet sheet(h.context->store(), h.context->theme(), &window);
     sheet.setEditorMaker(AvatarEditorHosts::sheetEditorMaker(*h.context));
     sheet.show();
     sheet.nameField()->setText(QStringLiteral("Zoe"));

@@ -82,7 +82,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
         app.context->theme().applyZoom(step);
         for (const QString name : {"Pelmar", "Bookkeeper", "Li", "Wim", "Mmmmmmmm", "Researcher Two"}) {
             agent.name = name;
-            ChatHeader header(*app.context, control, agent);
+            ChatHeader header(ChatHeaderModels::of(*app.context), control, agent);
             header.resize(800, header.height());
             header.show();
             test::drainEvents();
@@ -92,7 +92,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
     }
     // Only a band too narrow for the name cuts it.
     agent.name = "An agent with a name far too long for the band";
-    ChatHeader narrow(*app.context, control, agent);
+    ChatHeader narrow(ChatHeaderModels::of(*app.context), control, agent);
     narrow.resize(220, narrow.height());
     narrow.show();
     test::drainEvents();
@@ -105,7 +105,7 @@ TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidO
     AgentPictureCache::clearAll();
     const int before = AgentPictureCache::decodeCount();
     ChatControl control(app.time, nullptr);
-    ChatHeader header(*app.context, control, agent);
+    ChatHeader header(ChatHeaderModels::of(*app.context), control, agent);
     header.resize(800, header.height());
     EXPECT_EQ(AgentPictureCache::decodeCount(), before);
     EXPECT_EQ(header.avatarButton()->height(), app.context->theme().look().px(52));

@@ -35,7 +35,7 @@ protected:
     }
     std::unique_ptr<ComputerPreview> preview(const QString& id)
     {
-        auto made = std::make_unique<ComputerPreview>(*h.context, id, &host);
+        auto made = std::make_unique<ComputerPreview>(ComputerModels::of(*h.context), id, &host);
         made->setGeometry(0, 0, 320, made->heightForWidth(320));
         made->show();
         return made;

@@ -202,7 +202,7 @@ TEST(ComputerPlaceholderView, FailureLineFollowsTheReason)
 TEST_F(ComputerViews, FullViewWithoutAScreenShowsThePlaceholder)
 {
     h.context->window().setComputer(WindowState::ComputerOpen{"nobody", std::nullopt});
-    ComputerFullView view(*h.context, *h.context->window().computer());
+    ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
     EXPECT_EQ(view.title(), "This agent");
     ASSERT_TRUE(view.placeholder());
     EXPECT_EQ(view.placeholder()->copy().message, "Switching to This agent's screen…");
@@ -214,7 +214,7 @@ TEST_F(ComputerViews, FullViewWithoutAScreenShowsThePlaceholder)
 TEST_F(ComputerViews, ArrowKeysAndPicksSwitchHelpers)
 {
     h.context->window().setComputer(WindowState::ComputerOpen{"a1", QString("h3")});
-    ComputerFullView view(*h.context, *h.context->window().computer());
+    ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
     runningComputer();
     helpers(3);
     EXPECT_EQ(view.activeId(), "h3");
@@ -243,7 +243,7 @@ TEST_F(ComputerViews, ClipboardCrossesOnGestures)
     QWidget window;
     window.resize(1040, 760);
     h.context->window().setComputer(WindowState::ComputerOpen{"a1", std::nullopt});
-    auto* view = new ComputerFullView(*h.context, *h.context->window().computer(), &window);
+    auto* view = new ComputerFullView(ComputerModels::of(*h.context), *h.context->window().computer(), &window);
     view->resize(1040, 760);
     backend->setFallback("screenURL", FakeBackend::Reply{JSON("wss://box.example/websockify?token=t")});
     runningComputer();
@@ -322,7 +322,7 @@ TEST_F(ComputerViews, StripShowsFourTilesOrThreeAndMore)
         for (int i = 1; i <= c.helpers; ++i)
             list << ComputerHelper{QString("h%1").arg(i), QString("Helper %1").arg(i)};
         QStringList picked;
-        HelperStrip strip(*h.context, list, std::nullopt, [&](const QString& id) { picked << id; });
+        HelperStrip strip(ComputerModels::of(*h.context), list, std::nullopt, [&](const QString& id) { picked << id; });
         EXPECT_EQ(strip.tiles().size(), c.tiles) << c.helpers;
         if (c.more.isEmpty()) {
             EXPECT_FALSE(strip.moreTile());
@@ -352,7 +352,7 @@ TEST_F(ComputerViews, HandoffAnswersHandBackAndCloseAtOnce)
     };
     for (const Case& c : {Case{true, "dismissed"}, Case{false, "button"}}) {
         h.context->window().setComputer(WindowState::ComputerOpen{"a1", std::nullopt});
-        ComputerFullView view(*h.context, *h.context->window().computer());
+        ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
         runningComputer(JSON::object({{"handoff", JSON::object({{"requestId", "r1"}, {"instruction", "  "}})}}));
         ASSERT_TRUE(view.banner());
         EXPECT_EQ(view.banner()->text(), "Ada needs you");
@@ -375,7 +375,7 @@ TEST_F(ComputerViews, LayerFollowsTheWindowsComputer)
 {
     QWidget screen;
     screen.resize(1040, 760);
-    auto* layer = new ComputerLayer(*h.context, &screen);
+    auto* layer = new ComputerLayer(ComputerModels::of(*h.context), &screen);
     layer->setGeometry(screen.rect());
     screen.show();
     layer->show();

@@ -29,7 +29,7 @@ struct SheetFixture : NewChatFixture {
         NewChatFixture::SetUp();
         host.resize(800, 600);
         host.show();
-        sheet = new DesktopNewAgentSheet(*h.context, &host);
+        sheet = new DesktopNewAgentSheet(h.context->store(), h.context->theme(), &host);
         QObject::connect(sheet, &DesktopNewAgentSheet::created, sheet, [this](const QString& id) {
             createdIds.append(id);
             shownAtCreated = sheet->isVisible();
