@@ -57,7 +57,16 @@ SectionIndex::SectionIndex(QList<SidebarSection> sections) : m_sections(std::mov
     qsizetype listedIds = 0;
     for (const SidebarSection& section : std::as_const(m_sections))
         listedIds += section.agentIds.size();
-    m_placed.reserve(listedIds);
+    if (listedIds > 0) {
+        size_t capacity = 2;
+        while (capacity < 2 * size_t(listedIds))
+            capacity *= 2;
+        m_slots.resize(qsizetype(capacity));
+        m_mask = capacity - 1;
+        // Seeded as the application's hashes are: ids come from the
+        // service, and a fixed hash would let chosen ids pile up.
+        m_seed = QHashSeed::globalSeed();
+    }
     for (const SidebarSection& section : std::as_const(m_sections)) {
         if (isUnassigned(section.id))
             continue;
@@ -65,8 +74,38 @@ SectionIndex::SectionIndex(QList<SidebarSection> sections) : m_sections(std::mov
         if (bucket == m_bucketOf.cend())
             bucket = m_bucketOf.insert(section.id, m_bucketCount++);
         for (const QString& agentId : section.agentIds)
-            if (!m_placed.contains(agentId))
-                m_placed.insert(agentId, *bucket);
+            place(agentId, *bucket);
+    }
+}
+
+void SectionIndex::place(QStringView agentId, qsizetype bucket)
+{
+    const size_t hash = qHash(agentId, m_seed);
+    Slot* slots = m_slots.data();
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        Slot& slot = slots[i];
+        if (slot.bucket < 0) {
+            slot = Slot{hash, agentId, bucket};
+            return;
+        }
+        // The first section listing an agent keeps it.
+        if (slot.hash == hash && slot.id == agentId)
+            return;
+    }
+}
+
+qsizetype SectionIndex::bucketOfAgent(QStringView agentId) const
+{
+    if (m_slots.isEmpty())
+        return m_bucketCount;
+    const size_t hash = qHash(agentId, m_seed);
+    const Slot* slots = m_slots.constData();
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const Slot& slot = slots[i];
+        if (slot.bucket < 0)
+            return m_bucketCount;
+        if (slot.hash == hash && slot.id == agentId)
+            return slot.bucket;
     }
 }
 

@@ -150,13 +150,27 @@ public:
     // The bucket of a user section (none for Unassigned or a missing id).
     std::optional<qsizetype> bucketOf(QStringView sectionId) const;
     // The bucket an agent goes to: its section's, else Unassigned's.
-    qsizetype bucketOfAgent(QStringView agentId) const { return m_placed.value(agentId, m_bucketCount); }
+    qsizetype bucketOfAgent(QStringView agentId) const;
 
 private:
+    // The agents' table is asked once per listed agent on every
+    // derivation: open addressing over a power of two at most half full,
+    // each slot keeping its key's hash, so a look-up mostly reads one slot
+    // and the text of the one key it matches rather than of every key it
+    // passes.
+    struct Slot {
+        size_t hash = 0;
+        QStringView id;
+        qsizetype bucket = -1; // −1: empty
+    };
+    void place(QStringView agentId, qsizetype bucket);
+
     // Keys view the strings of the list kept here.
     QList<SidebarSection> m_sections;
     QHash<QStringView, qsizetype> m_bucketOf;
-    QHash<QStringView, qsizetype> m_placed;
+    QList<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_seed = 0;
     qsizetype m_bucketCount = 0;
 };
 
