@@ -195,19 +195,13 @@ void AgentList::rederive()
 {
     const AppStore& store = m_context.store();
     SidebarState& sidebar = m_context.sidebar();
-    const QStringList before = m_blocks.order;
+    const SidebarSections::ShownAgents before = m_blocks.order;
     // A folding section stays open while its rows fade out.
     QSet<QString> folded = sidebar.foldedSections();
     if (m_fold && !m_fold->opening)
         folded.remove(m_fold->section);
     m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(), folded,
-                                 store.hasReachedBox());
-    m_listed.clear();
-    m_listed.reserve(store.agents().size());
-    for (const Agent& agent : store.agents()) {
-        if (!agent.isHidden)
-            m_listed.insert(agent.id);
-    }
+                                 store.hasReachedBox(), &m_blocks);
     ++m_derivations;
     relayout();
     followRenaming();
@@ -215,10 +209,14 @@ void AgentList::rederive()
     // that left the roster even when the order stayed (it was hidden).
     const std::optional<QString>& selected = m_context.window().selected();
     const bool selectedGone = selected && !store.agent(*selected);
-    if (m_shownOnce && (m_blocks.order != before || selectedGone)) {
-        m_context.window().syncSelection(m_blocks.order, m_context.store());
+    if (m_shownOnce && (!m_blocks.order.sameIds(before) || selectedGone)) {
+        m_context.window().syncSelection(m_blocks.order.ids(), m_context.store());
         SidebarSelection selection = sidebar.selection();
-        selection.keep(m_listed);
+        QSet<QString> listed;
+        for (const QString& id : std::as_const(selection.ids))
+            if (m_blocks.isListed(id))
+                listed.insert(id);
+        selection.keep(listed);
         sidebar.setSelection(selection);
     }
 }
@@ -244,7 +242,7 @@ void AgentList::relayout()
             it = m_tileSizes.insert(agent.id, PinGrid::tileSize(agent, look));
         return *it;
     };
-    m_layout = SidebarListLayout::of(m_blocks, in);
+    m_layout.layOut(m_blocks, in);
     ++m_layoutPasses;
     m_places = DropPlaces{m_layout.sections, m_layout.tiles};
     m_pinIds.clear();
@@ -266,7 +264,7 @@ void AgentList::agentChanged(const QString& id)
     const Agent* agent = m_context.store().agent(id);
     // Hiding or showing an agent changes the listing; a pinned agent's name
     // changes its tile's size.
-    if (!agent || agent->isHidden == m_listed.contains(id)) {
+    if (!agent || agent->isHidden == m_blocks.isListed(id)) {
         rederive();
         return;
     }
@@ -327,8 +325,8 @@ QRect AgentList::itemRect(qsizetype index) const
 
 std::optional<QRect> AgentList::agentRect(const QString& agentId) const
 {
-    const auto it = m_layout.agents.constFind(agentId);
-    if (it == m_layout.agents.cend())
+    const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, agentId);
+    if (!it)
         return std::nullopt;
     const Look& look = m_context.theme().look();
     return QRectF(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()))
@@ -347,7 +345,7 @@ void AgentList::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    m_context.window().syncSelection(m_blocks.order, m_context.store());
+    m_context.window().syncSelection(m_blocks.order.ids(), m_context.store());
 }
 
 void AgentList::scrollContentsBy(int, int)

@@ -171,7 +171,6 @@ private:
     bool m_rail = false;
     SidebarBlocks m_blocks;
     SidebarListLayout m_layout;
-    QSet<QString> m_listed;
     QHash<QString, AgentRow::Face> m_faces;
     // The rows' times by last activity, worded once a minute: an agent's
     // change words its row again, mostly at the same time.

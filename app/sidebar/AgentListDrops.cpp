@@ -110,7 +110,7 @@ void AgentList::startDrag(const Hit& hit)
     using DraggedKind = SidebarState::Dragged::Kind;
     if ((item.kind == Kind::row || item.kind == Kind::railRow) && !hit.agent.isEmpty()) {
         dragged = SidebarState::Dragged{DraggedKind::agent, hit.agent};
-        from = m_layout.agents.value(hit.agent);
+        from = m_layout.agentFrame(m_blocks, hit.agent).value_or(QRectF());
     } else if (item.kind == Kind::grid && !hit.agent.isEmpty()) {
         dragged = SidebarState::Dragged{DraggedKind::pin, hit.agent};
         from = m_layout.tiles.value(hit.agent);

@@ -34,8 +34,8 @@ void AgentList::followRenaming()
     bool section = false;
     QRectF where;
     if (!m_rail && sidebar.renamingAgent() && !m_layout.tiles.contains(*sidebar.renamingAgent())) {
-        const auto it = m_layout.agents.constFind(*sidebar.renamingAgent());
-        if (const Agent* agent = m_context.store().agent(*sidebar.renamingAgent()); agent && it != m_layout.agents.cend()) {
+        const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, *sidebar.renamingAgent());
+        if (const Agent* agent = m_context.store().agent(*sidebar.renamingAgent()); agent && it) {
             id = agent->id;
             const QRectF row(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()));
             where = AgentRow::nameRect(row, *agent, look);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelmar {
@@ -21,21 +22,36 @@ struct SidebarBlocks {
     enum class Empty { none, noAgents, allHidden };
 
     // The pinned ids that name a listed (not hidden) agent, in pin order.
-    QList<Agent> pins;
+    SidebarSections::ShownAgents pins;
     // The listed agents that are not pinned, in roster order.
-    QList<Agent> rest;
+    SidebarSections::ShownAgents rest;
     // The user's sections filled (empty without stored sections).
     QList<SidebarSections::Shown> sections;
     bool hasSections = false;
-    // The ids in the order the full list shows them.
-    QStringList order;
+    // The agents in the order the full list shows them: the pins, then the
+    // agents of every unfolded section (or the rest without sections).
+    SidebarSections::ShownAgents order;
     int hiddenCount = 0;
     Empty empty = Empty::none;
 
-    // `hasReachedBox`: the roster has been read at least once.
+    // `hasReachedBox`: the roster has been read at least once. The blocks
+    // view `agents` rather than copy them. `previous`, the blocks this
+    // derivation replaces, lends its look-up of the sections when they are
+    // the same list.
     static SidebarBlocks of(const QList<Agent>& agents, const QStringList& pinnedIds,
                             const std::optional<QList<SidebarSection>>& sections, const QSet<QString>& folded,
-                            bool hasReachedBox);
+                            bool hasReachedBox, const SidebarBlocks* previous = nullptr);
+
+    // Where a listed agent stands in `order`, or −1 while its section is
+    // folded; none for an agent that is hidden or not in the roster. The
+    // look-up is made on the first ask, not on every derivation.
+    std::optional<qsizetype> shownAt(QStringView id) const;
+    bool isListed(QStringView id) const { return shownAt(id).has_value(); }
+
+private:
+    std::shared_ptr<const SidebarSections::SectionIndex> m_sectionIndex;
+    // Keys view the ids of the roster the blocks hold.
+    mutable std::optional<QHash<QStringView, qsizetype>> m_at;
 };
 
 // One laid-out piece of the painted list, in points from the list's top.
@@ -94,18 +110,25 @@ struct SidebarListLayout {
     // Pin tiles by agent id, and section blocks by section id.
     QHash<QString, QRectF> tiles;
     QHash<QString, QRectF> sections;
+    // The row or tile of each agent of the blocks' `order`, by its position
+    // there.
+    QList<QRectF> agentFrames;
     // The list's drop area: the sections or rows, the hidden footer and the
     // empty text (full form; empty when it holds nothing).
     QRectF listBlock;
     double height = 0;
 
     static SidebarListLayout of(const SidebarBlocks& blocks, const Inputs& in);
+    // The same laid out over what this layout held: the item list keeps its
+    // storage, and an item showing the same id as before keeps its string.
+    void layOut(const SidebarBlocks& blocks, const Inputs& in);
     // The first item whose bottom is below `y` (items are in top order).
     qsizetype firstBelow(double y) const;
     // The item under a point, or −1.
     qsizetype itemAt(const QPointF& point) const;
-    // Where the agent's row or tile is, when it shows.
-    QHash<QString, QRectF> agents;
+    // Where the agent's row or tile is, when it shows (`blocks` being the
+    // ones laid out).
+    std::optional<QRectF> agentFrame(const SidebarBlocks& blocks, QStringView id) const;
 };
 
 } // namespace pelmar

@@ -11,50 +11,138 @@ namespace pelmar {
 
 namespace SidebarSections {
 
+QStringList ShownAgents::ids() const
+{
+    QStringList ids;
+    ids.reserve(m_count);
+    for (const Agent& agent : *this)
+        ids.append(agent.id);
+    return ids;
+}
+
+bool ShownAgents::sameIds(const ShownAgents& other) const
+{
+    if (m_count != other.m_count)
+        return false;
+    const bool oneRoster = m_roster.isSharedWith(other.m_roster);
+    for (qsizetype i = 0; i < m_count; ++i) {
+        if (oneRoster && place(i) == other.place(i))
+            continue;
+        if ((*this)[i].id != other[i].id)
+            return false;
+    }
+    return true;
+}
+
 QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, const QList<SidebarSection>& sections,
                    const QSet<QString>& foldedIds)
 {
     if (sections.isEmpty())
         return {};
     const QSet<QString> pinned(pinnedIds.cbegin(), pinnedIds.cend());
-    // Each agent belongs to the first user section listing it, else to
-    // Unassigned; one walk of the roster finds every agent's bucket. The
-    // tables are sized up front and each bucket is filled once at its full
-    // size: growing them agent by agent rehashed and moved whole agents
+    QList<qsizetype> places;
+    places.reserve(agents.size());
+    for (qsizetype i = 0; i < agents.size(); ++i)
+        if (pinned.isEmpty() || !pinned.contains(agents[i].id))
+            places.append(i);
+    return shownAt(agents, places, sections, foldedIds);
+}
+
+SectionIndex::SectionIndex(QList<SidebarSection> sections) : m_sections(std::move(sections))
+{
+    // The tables are sized up front: grown id by id, they were rehashed
     // again and again, and that grew faster than the roster. Keys view the
-    // sections' own ids, which outlive the call.
-    QHash<QStringView, qsizetype> bucketOf;
-    bucketOf.reserve(sections.size());
+    // kept list's own ids.
+    m_bucketOf.reserve(m_sections.size());
     qsizetype listedIds = 0;
-    for (const SidebarSection& section : sections)
+    for (const SidebarSection& section : std::as_const(m_sections))
         listedIds += section.agentIds.size();
-    QHash<QStringView, qsizetype> placed;
-    placed.reserve(listedIds);
-    qsizetype bucketCount = 0;
-    for (const SidebarSection& section : sections) {
+    if (listedIds > 0) {
+        size_t capacity = 2;
+        while (capacity < 2 * size_t(listedIds))
+            capacity *= 2;
+        m_slots.resize(qsizetype(capacity));
+        m_mask = capacity - 1;
+        // Seeded as the application's hashes are: ids come from the
+        // service, and a fixed hash would let chosen ids pile up.
+        m_seed = QHashSeed::globalSeed();
+    }
+    for (const SidebarSection& section : std::as_const(m_sections)) {
         if (isUnassigned(section.id))
             continue;
-        auto bucket = bucketOf.constFind(section.id);
-        if (bucket == bucketOf.cend())
-            bucket = bucketOf.insert(section.id, bucketCount++);
+        auto bucket = m_bucketOf.constFind(section.id);
+        if (bucket == m_bucketOf.cend())
+            bucket = m_bucketOf.insert(section.id, m_bucketCount++);
         for (const QString& agentId : section.agentIds)
-            if (!placed.contains(agentId))
-                placed.insert(agentId, *bucket);
+            place(agentId, *bucket);
     }
-    // The bucket of each roster agent (the last one is Unassigned's), or -1
-    // for a pinned agent, and how many each bucket gets.
-    const qsizetype unplacedBucket = bucketCount;
-    QList<qsizetype> bucketOfAgent(agents.size());
-    QList<qsizetype> sizes(bucketCount + 1, 0);
-    for (qsizetype i = 0; i < agents.size(); ++i) {
-        const QString& id = agents[i].id;
-        qsizetype bucket = -1;
-        if (pinned.isEmpty() || !pinned.contains(id)) {
-            const auto at = placed.constFind(id);
-            bucket = at != placed.cend() ? *at : unplacedBucket;
-            ++sizes[bucket];
+}
+
+void SectionIndex::place(QStringView agentId, qsizetype bucket)
+{
+    const size_t hash = qHash(agentId, m_seed);
+    Slot* slots = m_slots.data();
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        Slot& slot = slots[i];
+        if (slot.bucket < 0) {
+            slot = Slot{hash, agentId, bucket};
+            return;
         }
-        bucketOfAgent[i] = bucket;
+        // The first section listing an agent keeps it.
+        if (slot.hash == hash && slot.id == agentId)
+            return;
+    }
+}
+
+qsizetype SectionIndex::bucketOfAgent(QStringView agentId) const
+{
+    if (m_slots.isEmpty())
+        return m_bucketCount;
+    const size_t hash = qHash(agentId, m_seed);
+    const Slot* slots = m_slots.constData();
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const Slot& slot = slots[i];
+        if (slot.bucket < 0)
+            return m_bucketCount;
+        if (slot.hash == hash && slot.id == agentId)
+            return slot.bucket;
+    }
+}
+
+std::optional<qsizetype> SectionIndex::bucketOf(QStringView sectionId) const
+{
+    const auto found = m_bucketOf.constFind(sectionId);
+    if (found == m_bucketOf.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QList<Shown> shownAt(const QList<Agent>& roster, std::span<const qsizetype> places,
+                     const QList<SidebarSection>& sections, const QSet<QString>& foldedIds)
+{
+    if (sections.isEmpty())
+        return {};
+    return shownAt(roster, places, SectionIndex(sections), foldedIds);
+}
+
+QList<Shown> shownAt(const QList<Agent>& roster, std::span<const qsizetype> places, const SectionIndex& index,
+                     const QSet<QString>& foldedIds)
+{
+    const QList<SidebarSection>& sections = index.sections();
+    if (sections.isEmpty())
+        return {};
+    // Each agent belongs to the first user section listing it, else to
+    // Unassigned; one walk of the agents finds every agent's bucket, and
+    // each bucket is filled once at its full size.
+    const qsizetype bucketCount = index.bucketCount();
+    const qsizetype unplacedBucket = bucketCount;
+    const qsizetype count = qsizetype(places.size());
+    QList<qsizetype> bucketOfAgent(count);
+    QList<qsizetype> sizes(bucketCount + 1, 0);
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype bucket = index.bucketOfAgent(roster[places[k]].id);
+        ++sizes[bucket];
+        bucketOfAgent[k] = bucket;
     }
     // Every bucket's places in the roster, bucket after bucket, in one list
     // the sections share: the sections view the roster's agents rather than
@@ -62,23 +150,22 @@ QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, con
     QList<qsizetype> from(bucketCount + 1, 0);
     for (qsizetype b = 1; b <= bucketCount; ++b)
         from[b] = from[b - 1] + sizes[b - 1];
-    QList<qsizetype> places(from[bucketCount] + sizes[bucketCount]);
+    QList<qsizetype> bucketed(count);
     {
         QList<qsizetype> next = from;
-        qsizetype* out = places.data();
-        for (qsizetype i = 0; i < agents.size(); ++i)
-            if (bucketOfAgent[i] >= 0)
-                out[next[bucketOfAgent[i]]++] = i;
+        qsizetype* out = bucketed.data();
+        for (qsizetype k = 0; k < count; ++k)
+            out[next[bucketOfAgent[k]]++] = places[k];
     }
     QList<Shown> result;
     result.reserve(sections.size());
     for (const SidebarSection& section : sections) {
         const bool isLast = isUnassigned(section.id);
-        const qsizetype bucket = isLast ? unplacedBucket : bucketOf.value(section.id);
+        const qsizetype bucket = isLast ? unplacedBucket : index.bucketOf(section.id).value_or(0);
         if (isLast && sizes[bucket] == 0)
             continue;
         result.append(Shown{section.id, section.name, isLast, foldedIds.contains(section.id),
-                            ShownAgents(agents, places, from[bucket], sizes[bucket])});
+                            ShownAgents(roster, bucketed, from[bucket], sizes[bucket])});
     }
     return result;
 }

@@ -3,22 +3,27 @@
 #include "core/agents/Agent.h"
 #include "core/sidebar/SidebarSection.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <compare>
 #include <iterator>
+#include <optional>
+#include <span>
 
 namespace pelmar {
 
 namespace SidebarSections {
 
-// The agents of one shown section, read as the roster's own agents in
-// roster order. The view holds the roster's shared data and the places of
-// its agents in it (one list of places shared by every section of a
-// derivation), so filling a section copies no agent, and a derivation kept
+// Some of the roster's agents, read as the roster's own agents in the
+// order of their places (a section's in roster order, the pins in pin
+// order). The view holds the roster's shared data and the places of its
+// agents in it (one list of places shared by every view of a derivation),
+// so filling a section or the pins copies no agent, and a derivation kept
 // across a change of the store's roster still reads the agents it was made
 // from.
 class ShownAgents {
@@ -75,7 +80,7 @@ public:
     const Agent& operator[](qsizetype i) const
     {
         Q_ASSERT(i >= 0 && i < m_count);
-        return m_roster.at(m_placed ? m_places.at(m_from + i) : m_from + i);
+        return m_roster.at(place(i));
     }
     const Agent& at(qsizetype i) const { return (*this)[i]; }
     const Agent& first() const { return (*this)[0]; }
@@ -87,6 +92,17 @@ public:
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     QList<Agent> toList() const { return QList<Agent>(begin(), end()); }
+    // The agents' ids, in order.
+    QStringList ids() const;
+    // Where the agent at `i` is in the roster the view reads.
+    qsizetype place(qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_count);
+        return m_placed ? m_places.at(m_from + i) : m_from + i;
+    }
+    // The same ids in the same order. Views of one roster compare their
+    // places first, so an unchanged order reads no agent.
+    bool sameIds(const ShownAgents& other) const;
 
     // The same agents in the same order, wherever they are read from.
     friend bool operator==(const ShownAgents& a, const ShownAgents& b)
@@ -116,6 +132,55 @@ struct Shown {
 // Unassigned section is left out, empty user sections stay.
 QList<Shown> shown(const QList<Agent>& agents, const QStringList& pinnedIds, const QList<SidebarSection>& sections,
                    const QSet<QString>& foldedIds);
+// Which section each agent id of a stored section list goes to: the first
+// user section listing it. Made once for a list and kept while the list
+// stays the same (its shared data), so a change of the roster alone looks
+// the agents up without reading the sections again.
+class SectionIndex {
+public:
+    SectionIndex() = default;
+    explicit SectionIndex(QList<SidebarSection> sections);
+
+    // Made from this very list, not an equal copy of it.
+    bool isOf(const QList<SidebarSection>& sections) const { return m_sections.isSharedWith(sections); }
+    const QList<SidebarSection>& sections() const { return m_sections; }
+    // The user sections' buckets are 0 … count − 1 by first appearance;
+    // Unassigned's is `count`.
+    qsizetype bucketCount() const { return m_bucketCount; }
+    // The bucket of a user section (none for Unassigned or a missing id).
+    std::optional<qsizetype> bucketOf(QStringView sectionId) const;
+    // The bucket an agent goes to: its section's, else Unassigned's.
+    qsizetype bucketOfAgent(QStringView agentId) const;
+
+private:
+    // The agents' table is asked once per listed agent on every
+    // derivation: open addressing over a power of two at most half full,
+    // each slot keeping its key's hash, so a look-up mostly reads one slot
+    // and the text of the one key it matches rather than of every key it
+    // passes.
+    struct Slot {
+        size_t hash = 0;
+        QStringView id;
+        qsizetype bucket = -1; // −1: empty
+    };
+    void place(QStringView agentId, qsizetype bucket);
+
+    // Keys view the strings of the list kept here.
+    QList<SidebarSection> m_sections;
+    QHash<QStringView, qsizetype> m_bucketOf;
+    QList<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_seed = 0;
+    qsizetype m_bucketCount = 0;
+};
+
+// The same, filled with the roster agents at `places` (in roster order):
+// the ones left once the pinned (and whatever else the caller leaves out)
+// are gone.
+QList<Shown> shownAt(const QList<Agent>& roster, std::span<const qsizetype> places,
+                     const QList<SidebarSection>& sections, const QSet<QString>& foldedIds);
+QList<Shown> shownAt(const QList<Agent>& roster, std::span<const qsizetype> places, const SectionIndex& index,
+                     const QSet<QString>& foldedIds);
 // Agent ids in the order the sidebar shows them: pinned first, then the
 // agents of every unfolded section (or every other agent without sections).
 QStringList visibleOrder(const QList<Agent>& agents, const QStringList& pinnedIds,

@@ -10,6 +10,7 @@
 #include "core/store/AppStore.h"
 #include "support/TempDir.h"
 
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -28,7 +29,8 @@ Agent agentNamed(const QString& id, bool hidden = false)
     return agent;
 }
 
-QStringList idsOf(const QList<Agent>& agents)
+template <typename Agents>
+QStringList idsOf(const Agents& agents)
 {
     QStringList ids;
     for (const Agent& agent : agents)
@@ -135,7 +137,7 @@ TEST(SidebarBlocksModel, PinsListOrderHiddenAndEmpty)
     SidebarBlocks b = SidebarBlocks::of(roster, pins, std::nullopt, {}, true);
     EXPECT_EQ(idsOf(b.pins), QStringList({"c"}));
     EXPECT_EQ(idsOf(b.rest), QStringList({"a", "b", "d"}));
-    EXPECT_EQ(b.order, QStringList({"c", "a", "b", "d"}));
+    EXPECT_EQ(b.order.ids(), QStringList({"c", "a", "b", "d"}));
     EXPECT_EQ(b.hiddenCount, 0);
     EXPECT_EQ(b.empty, SidebarBlocks::Empty::none);
 
@@ -170,7 +172,7 @@ TEST(SidebarBlocksModel, SectionsFoldAndRailGroups)
     const QList<SidebarSection> sections{{"s1", "One", {"a"}}, {"s2", "Two", {}}, {"s3", "Three", {"b", "c"}},
                                          {"__agents__", "Unassigned", {}}};
     const SidebarBlocks b = SidebarBlocks::of(roster, {"d"}, sections, {"s1"}, true);
-    EXPECT_EQ(b.order, QStringList({"d", "b", "c"}));
+    EXPECT_EQ(b.order.ids(), QStringList({"d", "b", "c"}));
     SidebarListLayout::Inputs in;
     in.width = 320;
     const SidebarListLayout full = SidebarListLayout::of(b, in);
@@ -196,6 +198,168 @@ TEST(SidebarBlocksModel, SectionsFoldAndRailGroups)
         kinds.append(item.kind);
     // The pin, its hairline, then s3's rows with no hairline above them.
     EXPECT_EQ(kinds, (QList<K>{K::railRow, K::hairline, K::railRow, K::railRow}));
+}
+
+namespace {
+
+// A random sidebar world: repeated, hidden and pinned ids (pins missing
+// from the roster or pinned twice too), sections as stored or raw, folds.
+struct RandomSidebar {
+    QList<Agent> roster;
+    QStringList pins;
+    std::optional<QList<SidebarSection>> sections;
+    QSet<QString> folded;
+};
+
+RandomSidebar randomSidebar(QRandomGenerator& random)
+{
+    RandomSidebar w;
+    for (int i = 0, n = random.bounded(16); i < n; ++i)
+        w.roster.append(agentNamed(QString::number(random.bounded(18)), random.bounded(6) == 0));
+    for (int k = 0, m = random.bounded(4); k < m; ++k)
+        w.pins.append(QString::number(random.bounded(20)));
+    if (random.bounded(4) != 0) {
+        QList<SidebarSection> sections;
+        for (int s = 0, n = random.bounded(5); s < n; ++s) {
+            QStringList ids;
+            for (int k = 0, m = random.bounded(6); k < m; ++k)
+                ids.append(QString::number(random.bounded(20)));
+            const QString id = random.bounded(8) == 0 ? QStringLiteral("__agents__")
+                                                      : QStringLiteral("s%1").arg(random.bounded(4));
+            sections.append({id, id, ids});
+        }
+        w.sections = random.bounded(2) == 0 ? SidebarSections::normalize(sections) : sections;
+    }
+    for (int k = 0, m = random.bounded(3); k < m; ++k)
+        w.folded.insert(QStringLiteral("s%1").arg(random.bounded(4)));
+    return w;
+}
+
+SidebarBlocks blocksOf(const RandomSidebar& w, const SidebarBlocks* previous = nullptr)
+{
+    return SidebarBlocks::of(w.roster, w.pins, w.sections, w.folded, true, previous);
+}
+
+} // namespace
+
+// The blocks view the roster through places; read as lists they are what
+// the listed (not hidden) agents give through the plain rules, whichever
+// derivation lends its look-up of the sections.
+TEST(SidebarBlocksModel, ViewsOfTheRosterAgreeWithTheListedAgents)
+{
+    QRandomGenerator random(71);
+    for (int round = 0; round < 300; ++round) {
+        const RandomSidebar w = randomSidebar(random);
+        QList<Agent> listed;
+        for (const Agent& agent : w.roster)
+            if (!agent.isHidden)
+                listed.append(agent);
+        QList<Agent> pins;
+        for (const QString& id : w.pins) {
+            const auto last = std::find_if(listed.crbegin(), listed.crend(), [&](const Agent& a) { return a.id == id; });
+            if (last != listed.crend())
+                pins.append(*last);
+        }
+        QList<Agent> rest;
+        for (const Agent& agent : listed)
+            if (!w.pins.contains(agent.id))
+                rest.append(agent);
+        const QList<SidebarSection> stored = w.sections.value_or(QList<SidebarSection>{});
+
+        // Fresh, after a derivation of another roster over the very same
+        // section list (its look-up lent), after one over an equal copy and
+        // after one over other sections.
+        RandomSidebar other = randomSidebar(random);
+        other.sections = w.sections;
+        const SidebarBlocks sameList = blocksOf(other);
+        RandomSidebar copied = other;
+        if (copied.sections)
+            copied.sections->detach();
+        const SidebarBlocks equalList = blocksOf(copied);
+        const SidebarBlocks unrelated = blocksOf(randomSidebar(random));
+        for (const SidebarBlocks* previous :
+             {static_cast<const SidebarBlocks*>(nullptr), &sameList, &equalList, &unrelated}) {
+            const SidebarBlocks b = blocksOf(w, previous);
+            EXPECT_EQ(b.pins.toList(), pins) << "round " << round;
+            EXPECT_EQ(b.rest.toList(), rest) << "round " << round;
+            EXPECT_EQ(b.hiddenCount, w.roster.size() - listed.size()) << "round " << round;
+            EXPECT_EQ(b.sections, SidebarSections::shown(listed, w.pins, stored, w.folded)) << "round " << round;
+            const QStringList order = SidebarSections::visibleOrder(listed, w.pins, stored, w.folded);
+            EXPECT_EQ(b.order.ids(), order) << "round " << round;
+            // Every listed agent has its place in the order (−1 while
+            // folded, the last one when its id repeats); the rest have none.
+            for (const Agent& agent : w.roster) {
+                const std::optional<qsizetype> at = b.shownAt(agent.id);
+                if (!std::any_of(listed.cbegin(), listed.cend(), [&](const Agent& a) { return a.id == agent.id; }))
+                    EXPECT_FALSE(at) << "round " << round << " " << qPrintable(agent.id);
+                else
+                    EXPECT_EQ(at, order.lastIndexOf(agent.id)) << "round " << round << " " << qPrintable(agent.id);
+            }
+            EXPECT_FALSE(b.shownAt(u"missing"));
+        }
+    }
+}
+
+// Laid out over whatever the layout held before, the list is the one laid
+// out afresh, and an agent's frame is its row's (the last one when its id
+// repeats) or its tile's.
+TEST(SidebarBlocksModel, LayingOutAgainOverAnOldLayoutMatchesAFreshOne)
+{
+    QRandomGenerator random(72);
+    SidebarListLayout reused;
+    for (int round = 0; round < 300; ++round) {
+        const SidebarBlocks b = blocksOf(randomSidebar(random));
+        SidebarListLayout::Inputs in;
+        in.rail = random.bounded(3) == 0;
+        in.width = in.rail ? 88 : 240 + random.bounded(160);
+        in.draftRow = random.bounded(3) == 0;
+        in.draggingAgent = random.bounded(3) == 0;
+        const SidebarListLayout fresh = SidebarListLayout::of(b, in);
+        reused.layOut(b, in);
+        EXPECT_EQ(reused.items, fresh.items) << "round " << round;
+        EXPECT_EQ(reused.tiles, fresh.tiles) << "round " << round;
+        EXPECT_EQ(reused.sections, fresh.sections) << "round " << round;
+        EXPECT_EQ(reused.agentFrames, fresh.agentFrames) << "round " << round;
+        EXPECT_EQ(reused.listBlock, fresh.listBlock) << "round " << round;
+        EXPECT_EQ(reused.height, fresh.height) << "round " << round;
+
+        QHash<QString, QRectF> frames = fresh.tiles;
+        for (const SidebarItem& item : fresh.items)
+            if (item.kind == SidebarItem::Kind::row || item.kind == SidebarItem::Kind::railRow)
+                frames.insert(item.id, item.rect);
+        for (qsizetype i = 0; i < b.order.size(); ++i) {
+            const QString& id = b.order[i].id;
+            EXPECT_EQ(reused.agentFrame(b, id), frames.value(id)) << "round " << round << " " << qPrintable(id);
+        }
+        for (const SidebarSections::Shown& section : b.sections)
+            if (section.isCollapsed)
+                for (const Agent& agent : section.agents)
+                    EXPECT_FALSE(reused.agentFrame(b, agent.id)) << "round " << round << " " << qPrintable(agent.id);
+    }
+}
+
+// The blocks and their layout, kept while the roster they were made from
+// changes and goes, still read its agents and find their frames.
+TEST(SidebarBlocksModel, AKeptDerivationOutlivesTheRoster)
+{
+    QList<Agent> roster{agentNamed("a"), agentNamed("b"), agentNamed("c", true), agentNamed("d")};
+    const QList<SidebarSection> sections{{"s1", "One", {"d"}}, {"__agents__", "Unassigned", {}}};
+    const SidebarBlocks b = SidebarBlocks::of(roster, {"b"}, sections, {}, true);
+    SidebarListLayout::Inputs in;
+    in.width = 320;
+    const SidebarListLayout laid = SidebarListLayout::of(b, in);
+    const QRectF d = laid.agentFrame(b, u"d").value_or(QRectF());
+    roster[0].name = QStringLiteral("Renamed");
+    roster.removeFirst();
+    roster.clear();
+    roster.squeeze();
+    EXPECT_EQ(b.order.ids(), QStringList({"b", "d", "a"}));
+    EXPECT_EQ(b.pins.first().name, "B");
+    EXPECT_EQ(b.sections.constLast().agents.first().name, "A");
+    EXPECT_TRUE(b.isListed(u"a"));
+    EXPECT_FALSE(b.isListed(u"c"));
+    EXPECT_EQ(laid.agentFrame(b, u"d"), d);
+    EXPECT_EQ(laid.agentFrame(b, u"b"), laid.tiles.value("b"));
 }
 
 TEST(SidebarStateModel, FoldedSetIsReadAndWrittenSorted)

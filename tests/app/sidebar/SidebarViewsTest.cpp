@@ -177,7 +177,7 @@ TEST(AgentListView, SelectionFollowsTheRoster)
     AgentList& list = s.list();
     WindowState& window = s.h.context->window();
     SidebarState& state = s.h.context->sidebar();
-    const QStringList order = list.blocks().order;
+    const QStringList order = list.blocks().order.ids();
     ASSERT_GE(order.size(), 3);
 
     // Hidden only: the selected agent stays selected.
@@ -196,7 +196,7 @@ TEST(AgentListView, SelectionFollowsTheRoster)
     runDetached(deleteNow(s.store(), {order[1]}));
     s.h.advance(1s);
     ASSERT_FALSE(s.store().agent(order[1]));
-    EXPECT_EQ(window.selected(), list.blocks().order.value(0));
+    EXPECT_EQ(window.selected(), list.blocks().order.ids().value(0));
 }
 
 TEST(AgentListView, SectionsFoldAndRename)
@@ -204,7 +204,7 @@ TEST(AgentListView, SectionsFoldAndRename)
     SidebarStage s;
     AgentList& list = s.list();
     SidebarState& state = s.h.context->sidebar();
-    const QStringList order = list.blocks().order;
+    const QStringList order = list.blocks().order.ids();
     ASSERT_GE(order.size(), 3);
     const std::optional<QString> id = s.store().addSidebarSection({order[0], order[1], order[2]});
     ASSERT_TRUE(id);
@@ -242,7 +242,7 @@ TEST(AgentListView, ASectionsRowsFadeAsItFoldsAndUnfolds)
     SidebarStage s;
     AgentList& list = s.list();
     SidebarState& state = s.h.context->sidebar();
-    const QStringList order = list.blocks().order;
+    const QStringList order = list.blocks().order.ids();
     ASSERT_GE(order.size(), 2);
     const std::optional<QString> id = s.store().addSidebarSection({order[0], order[1]});
     ASSERT_TRUE(id);
