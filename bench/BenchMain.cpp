@@ -1,5 +1,7 @@
 #include "BenchMain.h"
 
+#include "core/base/HeapSettings.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The heap as the application sets it, so the layouts measure alike.
+    pelmar::settleHeap();
     // The view benchmarks lay out text and drive widgets, offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

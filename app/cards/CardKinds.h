@@ -15,10 +15,10 @@ namespace pelmar {
 
 // The card value a row of each case hands its card.
 inline const QuestionCard& cardValue(const ChatRow::Question& row) { return row.card; }
-inline const DraftCard& cardValue(const ChatRow::Draft& row) { return row.card; }
+inline const DraftCard& cardValue(const ChatRow::Draft& row) { return *row.card; }
 inline const ChatRow::Connectors& cardValue(const ChatRow::Connectors& row) { return row; }
 inline const ChatRow::ListenerConnect& cardValue(const ChatRow::ListenerConnect& row) { return row; }
-inline const RequestCard& cardValue(const ChatRow::Request& row) { return row.card; }
+inline const RequestCard& cardValue(const ChatRow::Request& row) { return *row.card; }
 inline const ChatRow::Flights& cardValue(const ChatRow::Flights& row) { return row; }
 inline const ChatRow::CloudAgent& cardValue(const ChatRow::CloudAgent& row) { return row; }
 inline const ChatRow::Joined& cardValue(const ChatRow::Joined& row) { return row; }

@@ -119,7 +119,7 @@ std::optional<double> cardCap(const ChatRow& row)
     if (row.is<ChatRow::Joined>())
         return 460;
     if (const ChatRow::Request* request = row.get<ChatRow::Request>())
-        return std::holds_alternative<RequestCard::Secret>(request->card.value) ? 640 : 520;
+        return std::holds_alternative<RequestCard::Secret>(request->card->value) ? 640 : 520;
     return std::nullopt;
 }
 

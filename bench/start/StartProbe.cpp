@@ -10,6 +10,7 @@
 #include "app/shell/Launch.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
+#include "core/base/HeapSettings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -138,6 +139,8 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The heap as Pelmar itself sets it: the resident memory is Pelmar's.
+    pelmar::settleHeap();
     bool fromParent = false;
     qint64 start = qEnvironmentVariable("PELMAR_PROBE_T0").toLongLong(&fromParent);
     if (!fromParent)

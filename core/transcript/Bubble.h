@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Party.h"
+#include "core/base/RareOptional.h"
 #include "core/transcript/ChannelTag.h"
 #include "core/agents/ChatImage.h"
 
@@ -19,24 +20,28 @@ struct Bubble {
     QString id;
     // The message as written (Markdown); empty for pictures only.
     QString text;
+    // The flags sit together: a layout keeps thousands of bubbles, and each
+    // flag between wider members would take a word of its own.
     bool fromPerson = false;
-    // Who wrote it; none for the user's own messages.
-    std::optional<Party> author;
     bool showsName = false;
     bool showsAvatar = false;
+    bool isStreaming = false;
+    bool introduces = false;
+    // Who wrote it; none for the user's own messages.
+    std::optional<Party> author;
     QStringList reactions;
     QStringList myReactions;
-    bool isStreaming = false;
-    std::optional<QString> replyTo;
+    // The members below that few bubbles have are kept off the bubble,
+    // one pointer each.
+    RareOptional<QString> replyTo;
     // One-line quote of the entry it answers.
-    std::optional<QString> quote;
+    RareOptional<QString> quote;
     std::optional<double> timestampMs;
     QList<ChatImage> images;
     std::optional<double> sentOfflineAtMs;
     // The one https link the whole message is.
-    std::optional<QUrl> loneLink;
-    std::optional<ChannelTag> channel;
-    bool introduces = false;
+    RareOptional<QUrl> loneLink;
+    RareOptional<ChannelTag> channel;
 
     // Nothing but one to three emoji and no pictures.
     bool isEmojiOnly() const;

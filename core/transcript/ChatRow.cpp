@@ -66,7 +66,7 @@ qsizetype ChatRow::textLength() const
     if (const auto* notice = get<Notice>())
         return utf8Length(notice->text);
     if (const auto* draft = get<Draft>())
-        return utf8Length(draft->card.body);
+        return utf8Length(draft->card->body);
     return 0;
 }
 

@@ -72,9 +72,11 @@ struct ChatRow {
         QuestionCard card;
         bool operator==(const Question&) const = default;
     };
+    // The draft and request cards are large and rare: kept boxed, so that
+    // they do not set the size of every row.
     struct Draft {
         QString id;
-        DraftCard card;
+        Boxed<DraftCard> card;
         bool operator==(const Draft&) const = default;
     };
     struct Connectors {
@@ -92,7 +94,7 @@ struct ChatRow {
     };
     struct Request {
         QString id;
-        RequestCard card;
+        Boxed<RequestCard> card;
         bool operator==(const Request&) const = default;
     };
     struct Teammates {

@@ -263,7 +263,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
     const JSON& message = *facts.message;
 
     if (const QString* boxRequest = facts.boxRequestId)
-        return sink.put(ChatRow::Request{entry.id, {RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
+        return sink.put(ChatRow::Request{entry.id, RequestCard{RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
                                                                           text(entry.raw, u"boxResolution")}}});
 
     const QStringView type = facts.messageType;
@@ -322,7 +322,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
             return false;
         return sink.put(ChatRow::Request{
             entry.id,
-            {RequestCard::Approval{stringOr(*approval, u"requestId"), stringOr(*approval, u"summary"),
+            RequestCard{RequestCard::Approval{stringOr(*approval, u"requestId"), stringOr(*approval, u"summary"),
                                    stringOr(*approval, u"reason"), optString(*approval, u"command"),
                                    stringOr(*approval, u"status", QStringLiteral("pending")),
                                    optString(*approval, u"surface"), optString(*approval, u"proposedRule")}}});
@@ -333,23 +333,23 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
             return false;
         static const QString aSecret = L10n::string("A secret");
         return sink.put(ChatRow::Request{entry.id,
-                                         {RequestCard::Secret{stringOr(*secret, u"label", aSecret),
+                                         RequestCard{RequestCard::Secret{stringOr(*secret, u"label", aSecret),
                                                               stringOr(*secret, u"description"),
                                                               flag(entry.raw, u"secretProvided"),
                                                               flag(entry.raw, u"widgetDismissed")}}});
     }
     if (JSONRead::is(type, u"user-form")) {
         if (auto card = UserFormCard::decode(message, entry))
-            return sink.put(ChatRow::Request{entry.id, {std::move(*card)}});
+            return sink.put(ChatRow::Request{entry.id, RequestCard{std::move(*card)}});
         return sink.put(ChatRow::Notice{entry.id, ChatRow::unsupportedText()});
     }
     if (JSONRead::is(type, u"credential-request")) {
         if (auto card = CredentialRequestCard::fromJSON(message, entry))
-            return sink.put(ChatRow::Request{entry.id, {std::move(*card)}});
+            return sink.put(ChatRow::Request{entry.id, RequestCard{std::move(*card)}});
         return sink.put(ChatRow::Notice{entry.id, ChatRow::unsupportedText()});
     }
     if (JSONRead::is(type, u"onepassword-connect"))
-        return sink.put(ChatRow::Request{entry.id, {OnePasswordConnectCard::fromJSON(message, entry)}});
+        return sink.put(ChatRow::Request{entry.id, RequestCard{OnePasswordConnectCard::fromJSON(message, entry)}});
     if (JSONRead::is(type, u"cloud-agent")) {
         if (auto id = text(message, u"bcId"))
             return sink.put(ChatRow::CloudAgent{entry.id, *id});

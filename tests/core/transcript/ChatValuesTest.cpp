@@ -1,4 +1,5 @@
 #include "core/transcript/ChannelTag.h"
+#include "core/transcript/ChatRow.h"
 #include "core/agents/ChatImage.h"
 #include "core/transcript/Emoji.h"
 #include "core/transcript/RichTextDocument.h"
@@ -91,6 +92,56 @@ TEST(ChatValues, ChannelTags)
     EXPECT_EQ((ChannelTag{"Slack", true, QString("")}).text(), "From Slack");
     EXPECT_EQ((ChannelTag{"Slack", true, std::nullopt}).text(), "From Slack");
     EXPECT_EQ((ChannelTag{"Slack", false, QString("Ana")}).text(), "Sent to Slack");
+}
+
+// A bubble keeps its rarely set members (the reply, its quote, the lone
+// link, the channel tag) and a draft or request row its card off the row:
+// rows still compare and copy by what they hold, which the store relies on
+// to leave a chat alone when a rebuild gives the same rows.
+TEST(ChatValues, RowsCompareAndCopyWhatTheyHoldOffTheRow)
+{
+    Bubble full;
+    full.id = "b1";
+    full.text = "Sure";
+    full.replyTo = QString("a1");
+    full.quote = QString("Book the venue");
+    full.loneLink = QUrl("https://example.com/venue");
+    full.channel = ChannelTag{"Slack", true, QString("Ana")};
+
+    const Bubble copy = full;
+    EXPECT_EQ(copy, full);
+    EXPECT_EQ(copy.quote, QString("Book the venue"));
+    EXPECT_EQ(copy.channel->sender, QString("Ana"));
+    // A copy holds its own values: changing it leaves the original.
+    Bubble changed = full;
+    *changed.quote = "Book the hall";
+    EXPECT_EQ(*full.quote, "Book the venue");
+    EXPECT_NE(changed, full);
+
+    Bubble bare = full;
+    bare.quote.reset();
+    EXPECT_NE(bare, full);
+    EXPECT_FALSE(bare.quote);
+    EXPECT_EQ(bare.quote.value_or(QString("none")), "none");
+    bare.loneLink = std::optional<QUrl>();
+    EXPECT_FALSE(bare.loneLink);
+    Bubble moved = std::move(changed);
+    EXPECT_EQ(*moved.quote, "Book the hall");
+
+    // Rows compare through the values, whether or not they share them.
+    EXPECT_EQ(ChatRow(full), ChatRow(copy));
+    EXPECT_NE(ChatRow(full), ChatRow(bare));
+    DraftCard card;
+    card.subject = "Venue";
+    card.body = "Shall I book it?";
+    const ChatRow draft = ChatRow::Draft{"d1", card};
+    EXPECT_EQ(draft, ChatRow(ChatRow::Draft{"d1", card}));
+    EXPECT_EQ(draft.textLength(), 16);
+    card.body = "Shall I book the hall?";
+    EXPECT_NE(draft, ChatRow(ChatRow::Draft{"d1", card}));
+    const ChatRow request = ChatRow::Request{"r1", RequestCard{RequestCard::Computer{"q1", "Log in", std::nullopt}}};
+    EXPECT_EQ(request, ChatRow(ChatRow::Request{"r1", RequestCard{RequestCard::Computer{"q1", "Log in", std::nullopt}}}));
+    EXPECT_NE(request, ChatRow(ChatRow::Request{"r1", RequestCard{RequestCard::Computer{"q2", "Log in", std::nullopt}}}));
 }
 
 TEST(ChatValues, RichTextDocumentRecognition)

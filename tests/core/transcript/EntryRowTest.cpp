@@ -164,7 +164,7 @@ TEST(EntryRow, AgentPosts)
     // A computer request wins over whatever type the message has.
     const auto computer = row("send-message", post(JSON::object({{"type", "widget"}, {"content", "Log in"}}),
                                                    JSON::object({{"boxRequestId", "r1"}})));
-    EXPECT_EQ(computer->get<ChatRow::Request>()->card,
+    EXPECT_EQ(*computer->get<ChatRow::Request>()->card,
               (RequestCard{RequestCard::Computer{"r1", "Log in", std::nullopt}}));
 
     EXPECT_FALSE(row("send-message", post(JSON::object({{"type", "listener-connect"}, {"platform", "teams"}}))));
@@ -202,7 +202,7 @@ TEST(EntryRow, AgentPosts)
 
     const auto approval = row("send-message", post(JSON::object({{"type", "auto-review-approval"},
                                                                  {"approval", JSON::object({{"command", ""}})}})));
-    const auto& a = std::get<RequestCard::Approval>(approval->get<ChatRow::Request>()->card.value);
+    const auto& a = std::get<RequestCard::Approval>(approval->get<ChatRow::Request>()->card->value);
     EXPECT_EQ(a.status, "pending");
     EXPECT_EQ(a.command, QString(""));
     EXPECT_NE(RequestCard{a}, (RequestCard{RequestCard::Approval{a.requestId, a.summary, a.reason, std::nullopt,
@@ -214,7 +214,7 @@ TEST(EntryRow, RequestCardsBecomeTheirRowsOrNotices)
     const JSON credential = JSON::object(
         {{"type", "credential-request"}, {"credential", JSON::object({{"title", " Bank "}, {"site", "bank.com"}})}});
     const auto asked = row("send-message", post(credential, JSON::object({{"credentialState", "filling"}})))
-                           ->get<ChatRow::Request>()->card.value;
+                           ->get<ChatRow::Request>()->card->value;
     ASSERT_TRUE(std::holds_alternative<CredentialRequestCard>(asked));
     EXPECT_EQ(std::get<CredentialRequestCard>(asked).title, "Bank");
     EXPECT_EQ(std::get<CredentialRequestCard>(asked).state, CredentialRequestCard::State::Filling);
@@ -226,7 +226,7 @@ TEST(EntryRow, RequestCardsBecomeTheirRowsOrNotices)
     // The 1Password card is built from any message.
     const auto connect = row("send-message", post(JSON::object({{"type", "onepassword-connect"}}),
                                                   JSON::object({{"connectState", "connected"}})))
-                             ->get<ChatRow::Request>()->card.value;
+                             ->get<ChatRow::Request>()->card->value;
     EXPECT_EQ(std::get<OnePasswordConnectCard>(connect).state, OnePasswordConnectCard::State::Connected);
 
     const JSON product = JSON::object({{"title", "Mug"}, {"url", "https://shop.example/mug"}});
