@@ -7,6 +7,7 @@
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChatFeed.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
@@ -187,35 +188,29 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
             return;
         scrollByUser(value - m_top);
     });
-    connect(&m_store, &AppStore::rowsChanged, this, [this](const QString& chatId, const RowsChange& change) {
-        if (chatId == m_agentId && !m_threadRoot)
+    // The chat's news comes through its feed: the control's when it follows
+    // this chat, else one of the view's own (a thread, a call's chat, a
+    // view made alone).
+    ChatFeed* feed = control.feed();
+    if (!feed || feed->chatId() != m_agentId || feed->store() != &m_store)
+        feed = new ChatFeed(m_store, m_agentId, this);
+    connect(feed, &ChatFeed::rowsChanged, this, [this](const RowsChange& change) {
+        if (!m_threadRoot)
             onRowsChanged(change);
     });
-    connect(&m_store, &AppStore::threadRowsChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId && m_threadRoot)
+    connect(feed, &ChatFeed::threadRowsChanged, this, [this] {
+        if (m_threadRoot)
             onRowsChanged(RowsChange::reset());
     });
-    connect(&m_store, &AppStore::runFlagsChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId && !m_threadRoot)
+    connect(feed, &ChatFeed::runFlagsChanged, this, [this] {
+        if (!m_threadRoot)
             onRunFlagsChanged();
     });
-    connect(&m_store, &AppStore::openThreadChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId)
-            onOpenThreadChanged();
-    });
-    connect(&m_store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
-    connect(&m_store, &AppStore::agentsChanged, this, &TranscriptView::refreshActivity);
-    connect(&m_store, &AppStore::stepChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
-    connect(&m_store, &AppStore::localAskChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
+    connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
+    connect(feed, &ChatFeed::agentChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::localAskChanged, this, &TranscriptView::refreshActivity);
     connect(&m_store, qOverload<>(&AppStore::computerChanged), this, [this] { relayout(); });
     connect(&control, &ChatControl::bannerHeightChanged, this, [this] { relayout(); });
     connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
