@@ -83,9 +83,9 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     setObjectName(QStringLiteral("chatPane"));
     setAcceptDrops(true);
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
-    m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     // The chat's views hear the store's news of this chat through its control.
     m_control->follow(context.store(), m_agentId);
+    m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
     if (!underToLine)
         setBanner(new DiskBanner(context.store(), context.theme(), context.window(), this));
     // Under the To line the composer is there, but does not take the keyboard.

@@ -5,6 +5,7 @@
 #include "app/chat/MessageMenu.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChatFeed.h"
 #include "app/state/KeyHooks.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
@@ -289,16 +290,16 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
     m_header = new ExchangeHeader(context, m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(context, [this] { close(); }, this);
     AppStore& store = context.store();
-    connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            reload();
-    });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            m_header->setAgentName(agentName());
-        m_list->viewport()->update();
-    });
-    connect(&store, &AppStore::agentsChanged, this, [this] {
+    // The chat's news through its feed: the control's when it follows this
+    // chat, else one of the view's own.
+    ChatFeed* feed = control.feed();
+    if (!feed || feed->chatId() != m_agentId || feed->store() != &store)
+        feed = new ChatFeed(store, m_agentId, this);
+    connect(feed, &ChatFeed::transcriptChanged, this, &ExchangeView::reload);
+    connect(feed, &ChatFeed::agentChanged, this, [this] { m_header->setAgentName(agentName()); });
+    // Any agent's news may rename a party of the exchange.
+    connect(&store, &AppStore::agentChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(feed, &ChatFeed::agentsChanged, this, [this] {
         m_header->setAgentName(agentName());
         m_list->viewport()->update();
     });

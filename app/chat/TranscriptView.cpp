@@ -7,6 +7,7 @@
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/state/ChatFeed.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 // The view's rows: the button to the end, the view's making, and its copy
 // of the rows following the store's changes. Where the rows stand and how
@@ -187,35 +189,29 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
             return;
         scrollByUser(value - m_top);
     });
-    connect(&m_store, &AppStore::rowsChanged, this, [this](const QString& chatId, const RowsChange& change) {
-        if (chatId == m_agentId && !m_threadRoot)
+    // The chat's news comes through its feed: the control's when it follows
+    // this chat, else one of the view's own (a thread, a call's chat, a
+    // view made alone).
+    ChatFeed* feed = control.feed();
+    if (!feed || feed->chatId() != m_agentId || feed->store() != &m_store)
+        feed = new ChatFeed(m_store, m_agentId, this);
+    connect(feed, &ChatFeed::rowsChanged, this, [this](const RowsChange& change) {
+        if (!m_threadRoot)
             onRowsChanged(change);
     });
-    connect(&m_store, &AppStore::threadRowsChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId && m_threadRoot)
+    connect(feed, &ChatFeed::threadRowsChanged, this, [this] {
+        if (m_threadRoot)
             onRowsChanged(RowsChange::reset());
     });
-    connect(&m_store, &AppStore::runFlagsChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId && !m_threadRoot)
+    connect(feed, &ChatFeed::runFlagsChanged, this, [this] {
+        if (!m_threadRoot)
             onRunFlagsChanged();
     });
-    connect(&m_store, &AppStore::openThreadChanged, this, [this](const QString& chatId) {
-        if (chatId == m_agentId)
-            onOpenThreadChanged();
-    });
-    connect(&m_store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
-    connect(&m_store, &AppStore::agentsChanged, this, &TranscriptView::refreshActivity);
-    connect(&m_store, &AppStore::stepChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
-    connect(&m_store, &AppStore::localAskChanged, this, [this](const QString& id) {
-        if (id == m_agentId)
-            refreshActivity();
-    });
+    connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
+    connect(feed, &ChatFeed::agentChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);
+    connect(feed, &ChatFeed::localAskChanged, this, &TranscriptView::refreshActivity);
     connect(&m_store, qOverload<>(&AppStore::computerChanged), this, [this] { relayout(); });
     connect(&control, &ChatControl::bannerHeightChanged, this, [this] { relayout(); });
     connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
@@ -326,9 +322,13 @@ void TranscriptView::reloadRows()
     m_rows = readRows();
     m_facts.reset(m_rows);
     refreshDerived();
-    // A view not laid out at its width yet guesses every row when it is.
+    // A view not laid out at its width yet places every row when it is;
+    // rows are guessed as they come near the view.
     const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
-    m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
+    if (relaidSoon)
+        m_heights.assignTypical(m_rows.size(), 0);
+    else
+        assignTypicalHeights();
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
 
@@ -353,7 +353,11 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             for (qsizetype i = 1; i < change.count; ++i)
                 m_rows[change.first + i] = fresh[change.first + i];
             m_facts.inserted(m_rows, change.first, change.count);
-            m_heights.insert(change.first, heightsFor(change.first, change.count));
+            // A long run (history loaded above) is guessed as it comes near.
+            if (change.count > guessBlock)
+                m_heights.insertTypical(change.first, change.count, typicalHeight(change.first, change.count));
+            else
+                m_heights.insert(change.first, heightsFor(change.first, change.count));
             m_seriesIdsChanged = true;
         }
         break;
@@ -502,7 +506,7 @@ void TranscriptView::onRunFlagsChanged()
     }
     m_runs = runs;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_heights.measured(i))
+        if (m_heights.measured(i) && !m_heightCache.contains(std::as_const(m_rows)[i].id()))
             m_heights.setEstimate(i, heightFor(i));
     }
     relayout();
@@ -605,7 +609,7 @@ qreal TranscriptView::heightFor(qsizetype index)
 
 // Rows laid out before at this width and look have their height; the rest
 // are guessed from their kind and text, nothing measured.
-std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
+std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count, qsizetype step)
 {
     std::vector<double> heights;
     heights.reserve(size_t(count));
@@ -621,7 +625,8 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
         return kept.width == width && kept.generation == look.generation;
     });
     const bool anyOpener = !m_facts.threadCounts(m_rows).isEmpty();
-    for (qsizetype i = first; i < first + count; ++i) {
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = first + k * step;
         const ChatRow& row = rows[i];
         if (anyOpener && transcriptHidden(row, m_facts, m_rows)) {
             heights.push_back(0);
@@ -639,6 +644,47 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
         heights.push_back(look.pt(m_kinds.kind(row).guessPt(row, widthPt)) + outer);
     }
     return heights;
+}
+
+double TranscriptView::typicalHeight(qsizetype first, qsizetype count)
+{
+    // A few rows spread evenly through the range stand for the rest.
+    if (count <= 0)
+        return 0;
+    const qsizetype step = std::max<qsizetype>(1, count / 64);
+    const std::vector<double> samples = heightsFor(first, (count + step - 1) / step, step);
+    // Whole pixels: the sums of the height tree stay exact as the rows are
+    // guessed and laid out in their place.
+    return std::round(std::accumulate(samples.cbegin(), samples.cend(), 0.0) / double(samples.size()));
+}
+
+void TranscriptView::assignTypicalHeights()
+{
+    m_heights.assignTypical(m_rows.size(), typicalHeight(0, m_rows.size()));
+}
+
+bool TranscriptView::guessNear(qsizetype first, qsizetype last)
+{
+    if (m_heights.standIns() == 0 || m_rows.isEmpty())
+        return false;
+    bool guessed = false;
+    first = std::max<qsizetype>(0, first) / guessBlock * guessBlock;
+    last = std::min(m_rows.size(), (std::max<qsizetype>(0, last) / guessBlock + 1) * guessBlock);
+    for (qsizetype i = first; i < last;) {
+        if (!m_heights.standIn(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < last && m_heights.standIn(end))
+            ++end;
+        const std::vector<double> heights = heightsFor(i, end - i);
+        for (qsizetype j = i; j < end; ++j)
+            m_heights.setEstimate(j, heights[size_t(j - i)]);
+        i = end;
+        guessed = true;
+    }
+    return guessed;
 }
 
 const RowLayout* TranscriptView::layoutFor(qsizetype index)

@@ -1,5 +1,6 @@
 #include "app/state/ChatControl.h"
 
+#include "app/state/ChatFeed.h"
 #include "app/state/OverlayFlags.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
@@ -48,40 +49,25 @@ ChatControl::~ChatControl() = default;
 
 void ChatControl::follow(AppStore& store, const QString& chatId)
 {
-    for (const QMetaObject::Connection& relay : std::as_const(m_relays))
-        disconnect(relay);
-    m_relays.clear();
-    m_store = &store;
+    if (m_feed && m_feed->store() == &store && m_feed->chatId() == chatId)
+        return;
+    // The earlier feed stays with the control for the views that took it,
+    // but no longer speaks for it.
+    if (m_feed)
+        disconnect(m_feed, nullptr, this, nullptr);
     m_chatId = chatId;
-    refreshMembers();
-    // Each keyed signal is filtered here once, not in every view of the chat.
-    m_relays << connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
-        if (id == m_chatId) {
-            refreshMembers();
-            Q_EMIT chatAgentChanged();
-        } else if (m_memberIds.contains(id)) {
-            Q_EMIT memberChanged(id);
-        }
-    });
-    m_relays << connect(&store, &AppStore::agentsChanged, this, &ChatControl::refreshMembers);
-    m_relays << connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
-        if (id == m_chatId)
-            Q_EMIT chatTranscriptChanged();
-    });
-    m_relays << connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
-        if (id == m_chatId)
-            Q_EMIT chatOutboxChanged();
-    });
-    m_relays << connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
-        if (id == m_chatId)
-            Q_EMIT chatThreadChanged();
-    });
+    m_feed = new ChatFeed(store, chatId, this);
+    connect(m_feed, &ChatFeed::agentChanged, this, &ChatControl::chatAgentChanged);
+    connect(m_feed, &ChatFeed::memberChanged, this, &ChatControl::memberChanged);
+    connect(m_feed, &ChatFeed::transcriptChanged, this, &ChatControl::chatTranscriptChanged);
+    connect(m_feed, &ChatFeed::outboxChanged, this, &ChatControl::chatOutboxChanged);
+    connect(m_feed, &ChatFeed::openThreadChanged, this, &ChatControl::chatThreadChanged);
 }
 
-void ChatControl::refreshMembers()
+const QStringList& ChatControl::memberIds() const
 {
-    const Agent* agent = m_store ? m_store->agent(m_chatId) : nullptr;
-    m_memberIds = agent && agent->isGroup ? agent->memberIds : QStringList();
+    static const QStringList none;
+    return m_feed ? m_feed->memberIds() : none;
 }
 
 void ChatControl::setReply(const std::optional<Reply>& reply)

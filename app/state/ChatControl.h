@@ -25,6 +25,7 @@ class QWidget;
 namespace pelmar {
 
 class AppStore;
+class ChatFeed;
 class Sleeper;
 struct Entry;
 struct OverlayFlags;
@@ -95,11 +96,15 @@ public:
     // once for all its views: `chatAgentChanged` for the chat's own agent,
     // `memberChanged` for a member of its group, and its transcript,
     // outbox and open thread. News of other chats emits nothing. Calling it
-    // again follows another chat.
+    // again follows another chat; a view that took the earlier chat's feed
+    // keeps hearing that chat.
     void follow(AppStore& store, const QString& chatId);
     const QString& chatId() const { return m_chatId; }
     // The group's members as the store last told; none for an agent.
-    const QStringList& memberIds() const { return m_memberIds; }
+    const QStringList& memberIds() const;
+    // The followed chat's feed, for the views that hear more of it than the
+    // control relays (rows, run flags, steps); none before `follow`.
+    ChatFeed* feed() const { return m_feed; }
 
     const std::optional<Reply>& reply() const { return m_reply; }
     void setReply(const std::optional<Reply>& reply);
@@ -223,15 +228,12 @@ Q_SIGNALS:
 
 private:
     void refreshOverlayShown();
-    void refreshMembers();
     void takeRead(const QList<ReadFile>& results, qsizetype taken, const std::optional<QString>& countNotice);
 
     Sleeper& m_sleeper;
     OverlayFlags* m_flags = nullptr;
-    QPointer<AppStore> m_store;
     QString m_chatId;
-    QStringList m_memberIds;
-    QList<QMetaObject::Connection> m_relays;
+    ChatFeed* m_feed = nullptr;
     std::optional<Reply> m_reply;
     std::optional<Bubble> m_hovered;
     QPointer<QWidget> m_hoveredSpot;

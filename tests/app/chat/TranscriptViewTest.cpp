@@ -490,6 +490,83 @@ TEST_F(TranscriptFixture, AGuessedHeightIsCorrectedWhenItsRowIsLaidOut)
 
 namespace {
 
+// The standard bubble, counting how many rows it was asked to guess.
+class GuessCountingKind final : public RowKind {
+public:
+    explicit GuessCountingKind(const RowKind& inner) : m_inner(inner) {}
+    mutable qsizetype guesses = 0;
+    std::unique_ptr<RowLayout> layout(const RowInput& input) const override { return m_inner.layout(input); }
+    qreal estimate(const RowInput& input) const override { return m_inner.estimate(input); }
+    double guessPt(const ChatRow& row, double widthPt) const override
+    {
+        ++guesses;
+        return m_inner.guessPt(row, widthPt);
+    }
+    bool hasWidget() const override { return m_inner.hasWidget(); }
+    QWidget* makeWidget(RowHost& host, QWidget* parent) const override { return m_inner.makeWidget(host, parent); }
+    void bind(QWidget* widget, const RowInput& input) const override { m_inner.bind(widget, input); }
+
+private:
+    const RowKind& m_inner;
+};
+
+} // namespace
+
+// A long chat reads no row far from where it stands: it opens guessing the
+// rows near its end, a jump far up guesses those near the target and
+// centres it, and the top of the chat starts at its first row.
+TEST_F(TranscriptFixture, ALongChatGuessesOnlyTheRowsNearTheView)
+{
+    TranscriptRows kinds = TranscriptRows::standard();
+    auto counting = std::make_shared<GuessCountingKind>(TranscriptRows::standard().kind(ChatRow(Bubble{})));
+    kinds.set<Bubble>(counting);
+    open(5000, QSize(700, 600), kinds);
+    EXPECT_GT(counting->guesses, 0);
+    EXPECT_LT(counting->guesses, 1000);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    const std::optional<QRectF> last = view->rowRect("m4999");
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->bottom(), view->viewport()->height());
+
+    control->jumpTo("m2500");
+    advance(400ms);
+    const std::optional<QRectF> target = view->rowRect("m2500");
+    ASSERT_TRUE(target);
+    EXPECT_NEAR(target->center().y(), view->viewport()->height() / 2.0, 2);
+    EXPECT_LT(counting->guesses, 2000);
+
+    view->scrollByUser(-view->scrollTop());
+    advance(400ms);
+    ASSERT_FALSE(view->rowsOnScreen().isEmpty());
+    EXPECT_EQ(view->rowsOnScreen().constFirst(), 0);
+    EXPECT_EQ(view->scrollTop(), 0);
+}
+
+// A new look places the rows' heights afresh, most of them at a typical
+// height: the end moves though nothing arrived, and a pinned view stays at
+// it rather than gliding there.
+TEST_F(TranscriptFixture, ANewLookKeepsAPinnedViewAtTheEndWithoutAGlide)
+{
+    // Short rows first and long ones after, so the typical height of rows
+    // spread through the chat is well above the short rows' own.
+    lines.addAgent(250, "Hi.");
+    lines.addAgent(350, QString("A longer line from the agent. ").repeated(20));
+    open(0);
+    advance(700ms);
+    ASSERT_TRUE(view->pinned());
+    const double before = view->contentHeight();
+    app.settings.setValue(Theme::themeKey, QStringLiteral("dark"));
+    app.context->theme().applyTheme();
+    view->settle();
+    ASSERT_GT(view->contentHeight(), before + px(100)) << "the fixture moves the end";
+    EXPECT_TRUE(view->pinned());
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    advance(100ms);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+}
+
+namespace {
+
 // The regions a widget was asked to paint.
 struct PaintRegions : QObject {
     explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }

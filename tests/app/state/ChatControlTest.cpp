@@ -1,5 +1,8 @@
 #include "app/state/ChatControl.h"
 #include "app/AppHarness.h"
+#include "app/chat/ChatTestData.h"
+#include "app/chat/TranscriptView.h"
+#include "app/state/ChatFeed.h"
 #include "app/state/OverlayFlags.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
@@ -265,6 +268,72 @@ TEST(ChatControlRelay, RelaysOnlyTheFollowedChatsNewsOnce)
     mark(outsider);
     ASSERT_GT(said(outsider), outsiderBefore);
     EXPECT_EQ(own.count(), ownBefore + said(outsider) - outsiderBefore);
+}
+
+// A transcript made for the followed chat hears the store through the
+// control's feed: a change to another chat reaches it not at all, one to
+// its own chat once for each word of the store. Made for a chat the
+// control does not follow, it hears that chat through a feed of its own.
+TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
+{
+    test::AppHarness app;
+    AppStore& store = app.store();
+    store.setLayoutWorkerThreshold(1'000'000);
+    test::ChatLines ours;
+    ours.agentId = "ours";
+    ours.addAgent(20);
+    ours.store(store);
+    test::ChatLines theirs;
+    theirs.agentId = "theirs";
+    theirs.addAgent(20);
+    theirs.store(store);
+    test::drainEvents();
+
+    ChatControl control(app.time, nullptr);
+    control.follow(store, ours.agentId);
+    ASSERT_TRUE(control.feed());
+    TranscriptView view(*app.context, control, ours.agentId);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(700, 600);
+    view.show();
+    test::drainEvents();
+    view.settle();
+    EXPECT_TRUE(view.findChildren<ChatFeed*>().isEmpty()) << "it takes the control's feed";
+
+    QSignalSpy heard(control.feed(), &ChatFeed::rowsChanged);
+    QSignalSpy storeSaid(&store, &AppStore::rowsChanged);
+    const auto said = [&](const QString& id) {
+        return std::count_if(storeSaid.cbegin(), storeSaid.cend(),
+                             [&](const QList<QVariant>& args) { return args.first().toString() == id; });
+    };
+    const qsizetype laidOut = view.layoutCount();
+    const QList<ChatRow> rows = view.rows();
+
+    theirs.entries.append(theirs.agent("elsewhere", "News of another chat"));
+    theirs.store(store);
+    test::drainEvents();
+    view.settle();
+    ASSERT_GE(said(theirs.agentId), 1);
+    EXPECT_EQ(heard.count(), 0);
+    EXPECT_EQ(view.layoutCount(), laidOut);
+    EXPECT_EQ(view.rows(), rows);
+
+    ours.entries.append(ours.agent("here", "News of this chat"));
+    ours.store(store);
+    test::drainEvents();
+    view.settle();
+    ASSERT_GE(said(ours.agentId), 1);
+    EXPECT_EQ(heard.count(), said(ours.agentId));
+    EXPECT_EQ(view.rows(), store.rows(ours.agentId));
+    EXPECT_TRUE(view.rowRect("here"));
+
+    TranscriptView other(*app.context, control, theirs.agentId);
+    EXPECT_EQ(other.findChildren<ChatFeed*>().size(), 1);
+    theirs.entries.append(theirs.agent("later", "More of another chat"));
+    theirs.store(store);
+    test::drainEvents();
+    EXPECT_EQ(other.rows(), store.rows(theirs.agentId));
+    EXPECT_EQ(heard.count(), said(ours.agentId));
 }
 
 } // namespace ChatControlTests
