@@ -22,6 +22,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <memory>
+
 namespace pelmar {
 
 namespace {
@@ -42,7 +44,12 @@ void fileCardAlert(QWidget* parent)
     box->open();
 }
 
-QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url, QString rowId)
+// `laying` is true while the card that asked is still being laid out: facts
+// known at once (a file sent from here, or read before) are taken by that
+// layout itself, since laying the row out again from inside a layout would
+// lay the whole transcript out twice.
+QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url, QString rowId,
+                            std::shared_ptr<bool> laying)
 {
     AppStore::FileFacts facts;
     try {
@@ -54,7 +61,7 @@ QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url,
     if (!owner)
         co_return;
     host->fileFacts.insert(url, RowHost::FileFacts{facts.line, facts.readsAsText});
-    if (host->relayoutRow)
+    if (!*laying && host->relayoutRow)
         host->relayoutRow(rowId);
 }
 
@@ -147,12 +154,15 @@ FileCardLayout::FileCardLayout(const RowInput& input, const QString& name, const
     const Look& look = input.look;
     std::optional<bool> readsAsText;
     if (RowHost* host = input.host) {
+        if (!host->fileFacts.contains(url) && !host->factsAsked.contains(url)) {
+            host->factsAsked.insert(url);
+            auto laying = std::make_shared<bool>(true);
+            runDetached(fileCardFacts(host->owner, host, url, input.row.id(), laying));
+            *laying = false;
+        }
         if (const auto facts = host->fileFacts.constFind(url); facts != host->fileFacts.cend()) {
             m_meta = facts->line;
             readsAsText = facts->readsAsText;
-        } else if (!host->factsAsked.contains(url)) {
-            host->factsAsked.insert(url);
-            runDetached(fileCardFacts(host->owner, host, url, input.row.id()));
         }
     }
     const FilePreview::Kind kind = FilePreview::kind(name);

@@ -12,6 +12,8 @@
 
 namespace pelmar::Mentions {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcMentions, "pelmar.mentions")
@@ -37,26 +39,106 @@ LockedBox<QSet<size_t>>& loggedFailures()
     return box;
 }
 
+// Whether a code point counts as part of a word (the word class above),
+// or is one of `extra`. ASCII is answered directly; anything else is asked
+// of the same class as the patterns use, so both agree everywhere.
+bool isWordOr(char32_t c, QLatin1StringView extra)
+{
+    if (c < 0x80) {
+        const char a = char(c);
+        return (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9') || a == '_'
+               || extra.contains(QLatin1Char(a));
+    }
+    static const QRegularExpression word = [] {
+        QRegularExpression pattern(u"^[" + QString::fromLatin1(wordClass) + u"]",
+                                   QRegularExpression::UseUnicodePropertiesOption);
+        pattern.optimize();
+        return pattern;
+    }();
+    const char32_t units[] = {c};
+    return word.match(QString::fromUcs4(units, 1)).hasMatch();
+}
+
+char32_t codePointBefore(QStringView text, qsizetype index)
+{
+    const QChar last = text[index - 1];
+    if (last.isLowSurrogate() && index >= 2 && text[index - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[index - 2], last);
+    return last.unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype index)
+{
+    const QChar first = text[index];
+    if (first.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[index + 1]);
+    return first.unicode();
+}
+
+// The brand table's names found the way `namePattern` would find them
+// (longest first at each place, whole words only), without compiling a
+// pattern of every brand: that costs more than all the scans of a start
+// together. Names are tried only where one begins with the character at
+// hand.
 struct BrandScan {
-    QRegularExpression pattern;
-    QHash<QString, BrandMention> index;
+    struct Name {
+        QString text;
+        BrandMention row;
+    };
+    // Names by their first UTF-16 unit, longest first; each with the first
+    // row of that name.
+    QHash<char16_t, QList<Name>> byFirst;
+
+    template <typename Found>
+    void scan(QStringView text, Found&& found) const
+    {
+        // Text with a lone surrogate finds nothing, as with the agents'
+        // patterns, which do not match such text at all.
+        if (!text.isValidUtf16())
+            return;
+        qsizetype at = 0;
+        while (at < text.size()) {
+            const auto names = byFirst.constFind(text[at].unicode());
+            if (names == byFirst.cend() || (at > 0 && isWordOr(codePointBefore(text, at), "@/.-"_L1))) {
+                ++at;
+                continue;
+            }
+            const Name* hit = nullptr;
+            for (const Name& name : *names) {
+                const qsizetype end = at + name.text.size();
+                if (text.sliced(at).startsWith(name.text)
+                    && (end == text.size() || !isWordOr(codePointAt(text, end), "-"_L1))) {
+                    hit = &name;
+                    break;
+                }
+            }
+            if (!hit) {
+                ++at;
+                continue;
+            }
+            found(at, hit->text.size(), &hit->row);
+            at += hit->text.size();
+        }
+    }
 };
 
 const BrandScan& brandScan()
 {
     static const BrandScan scan = [] {
         BrandScan s;
-        QStringList names;
+        QSet<QString> seen;
+        QList<std::pair<qsizetype, const BrandMention*>> sorted;
         for (const BrandMention& row : Brands::all()) {
-            names.append(row.name);
-            if (!s.index.contains(row.name))
-                s.index.insert(row.name, row);
+            if (!seen.contains(row.name)) {
+                seen.insert(row.name);
+                sorted.append({Graphemes::count(row.name), &row});
+            }
         }
-        s.pattern = namePattern(names);
-        // The table is ours: a pattern that does not compile is a bug.
-        Q_ASSERT_X(s.pattern.isValid(), "Mentions", qPrintable(s.pattern.errorString()));
-        if (!s.pattern.isValid())
-            qCCritical(lcMentions) << "brand pattern does not compile:" << s.pattern.errorString();
+        // Longest first, so "Google Sheets" is tried before "Google" and
+        // "Shop Pay" before "Shop".
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [length, row] : sorted)
+            s.byFirst[row->name.front().unicode()].append({row->name, *row});
         return s;
     }();
     return scan;
@@ -137,14 +219,10 @@ QList<Match> find(const QString& text, std::optional<Range> range, const QList<A
     const BrandScan& brands = brandScan();
     QList<std::pair<qsizetype, qsizetype>> ranges;
     QList<const BrandMention*> rows;
-    for (auto it = brands.pattern.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const auto row = brands.index.constFind(m.captured());
-        if (row == brands.index.cend())
-            continue;
-        ranges.append({m.capturedStart(), m.capturedLength()});
-        rows.append(&row.value());
-    }
+    brands.scan(text, [&](qsizetype start, qsizetype length, const BrandMention* row) {
+        ranges.append({start, length});
+        rows.append(row);
+    });
     for (qsizetype k = 0; k < ranges.size(); ++k) {
         if (!rows[k]->ordinaryWord || acceptsOrdinaryBrand(text, k, ranges))
             matches.append(Match{ranges[k].first, ranges[k].second, *rows[k]});

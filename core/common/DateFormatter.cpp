@@ -15,6 +15,37 @@
 
 namespace pelmar {
 
+namespace {
+
+// The best pattern for a template in a locale. Making a pattern generator
+// loads all of the locale's patterns, which costs far more than any
+// formatter, so there is one generator per locale, shared by every template.
+icu::UnicodeString bestPattern(const QString& dateTemplate, const icu::Locale& locale, const QByteArray& localeId)
+{
+    struct Generators {
+        QHash<QByteArray, std::shared_ptr<icu::DateTimePatternGenerator>> byLocale;
+    };
+    static LockedBox<Generators> generators;
+    const icu::UnicodeString skeleton = toICU(dateTemplate);
+    return generators.withLock([&](Generators& box) {
+        auto& generator = box.byLocale[localeId];
+        if (!generator) {
+            UErrorCode status = U_ZERO_ERROR;
+            generator.reset(icu::DateTimePatternGenerator::createInstance(locale, status));
+            if (U_FAILURE(status))
+                generator.reset();
+        }
+        if (!generator)
+            return skeleton;
+        UErrorCode status = U_ZERO_ERROR;
+        // Not const in ICU: the generator keeps scratch state, hence the lock.
+        const icu::UnicodeString best = generator->getBestPattern(skeleton, status);
+        return U_SUCCESS(status) ? best : skeleton;
+    });
+}
+
+} // namespace
+
 struct DateFormatter::Private {
     std::unique_ptr<icu::SimpleDateFormat> format;
     QString pattern;
@@ -29,18 +60,10 @@ DateFormatter::DateFormatter(const QString& dateTemplate, const ChatCalendar& ca
                                 + calendar.identifier().toLatin1();
     const icu::Locale icuLocale(localeId.constData());
 
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    icu::UnicodeString pattern = toICU(dateTemplate);
-    if (U_SUCCESS(status)) {
-        icu::UnicodeString best = generator->getBestPattern(toICU(dateTemplate), status);
-        if (U_SUCCESS(status))
-            pattern = best;
-    }
+    const icu::UnicodeString pattern = bestPattern(dateTemplate, icuLocale, localeId);
     d->pattern = fromICU(pattern);
 
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     d->format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;

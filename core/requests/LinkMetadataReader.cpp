@@ -237,6 +237,17 @@ LinkMetadataReader::~LinkMetadataReader()
     m_stop.cancel();
 }
 
+void LinkMetadataReader::finishInFlight()
+{
+    m_stop.cancel();
+    // Each step of an unwinding read is posted to this thread (a lookup's
+    // end, then its timer's); a few rounds let every one of them run.
+    for (int round = 0; round < 16; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 QCoro::Task<bool> LinkMetadataReader::resolvesPublicly(QUrl url, LinkPreviewPolicy::Vetting vetting, CancelToken token)
 {
     auto vetted = vettedAddress(std::move(url), std::move(vetting), std::move(token));
@@ -795,6 +806,7 @@ LinkMetadataReader& LinkMetadataReader::shared()
             QMetaObject::invokeMethod(
                 raw->home,
                 [raw] {
+                    raw->reader->finishInFlight();
                     delete raw->reader;
                     delete raw->manager;
                     delete raw->home;

@@ -169,6 +169,13 @@ public:
     // Any thread.
     std::optional<std::optional<LinkMetadata>> cachedMetadata(const QString& address) const;
 
+    // Ends every read and fetch in flight and lets each one unwind, host
+    // lookups' timers included, by running the calling thread's pending
+    // events; on the reader's own thread, before the reader and that
+    // thread go. A thread that ended with them still waiting would leave
+    // them suspended for good.
+    void finishInFlight();
+
     // The process-wide reader on a thread of its own, made on first use with
     // the options given here (the application gives its cache folder and
     // image codec at start). It goes with the application object.

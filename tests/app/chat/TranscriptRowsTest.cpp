@@ -375,6 +375,27 @@ TEST_F(RowsInView, APillTogglesTheReactionAndAFailureRedrawsFromTheRestoredBubbl
     EXPECT_TRUE(app.store().problem().has_value());
 }
 
+TEST_F(RowsInView, AFileCardTakesFactsKnownAtOnceWithoutLayingItsRowOutAgain)
+{
+    const QString url = QStringLiteral("file:///home/agent/notes.txt");
+    app.store().keepSentFile({url}, QByteArray("hello\n"));
+    control = std::make_unique<ChatControl>(app.time, &app.context->flags());
+    QStringList relaid;
+    QObject owner;
+    RowHost host{*app.context, *control, {}, &owner, [&](const QString& rowId) { relaid.append(rowId); }};
+    RowBench bench;
+    bench.host = &host;
+    const ChatRow row(ChatRow::File{"f", "notes.txt", url, false});
+    const auto first = bench.lay<FileCardLayout>(row, FileCardKind(), 1000, Look::make(false));
+    ASSERT_TRUE(first);
+    // The facts are in the first layout, and nothing asks for a second.
+    EXPECT_FALSE(first->meta().isEmpty());
+    EXPECT_TRUE(first->openable());
+    drainEvents();
+    EXPECT_EQ(relaid, QStringList());
+    EXPECT_EQ(bench.lay<FileCardLayout>(row, FileCardKind(), 1000, Look::make(false))->meta(), first->meta());
+}
+
 TEST_F(RowsInView, ALongOwnTextFoldsOpensAndKeepsItsStateWhenNarrowed)
 {
     QString lines12;

@@ -1,5 +1,7 @@
 #include "core/agents/Mentions.h"
 
+#include "core/agents/Brands.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,6 +130,49 @@ TEST(Mentions, LocationsCountUTF16Units)
 {
     EXPECT_EQ(brands("\U0001F600 \u00e9 use Notion"), QStringLiteral("Notion@9"));
     EXPECT_EQ(brands("e\u0301Slack"), QString());
+}
+
+TEST(Mentions, BrandsAreFoundExactlyWhereTheNamePatternFindsThem)
+{
+    // The brand table is scanned without a pattern; what it finds must be
+    // what the word-boundary pattern of the same names finds, neighbours of
+    // every kind included (letters outside the BMP, marks, joiners,
+    // connectors, other scripts' digits, lone surrogates).
+    QStringList names;
+    QHash<QString, bool> ordinary;
+    for (const BrandMention& row : Brands::all()) {
+        names.append(row.name);
+        if (!ordinary.contains(row.name))
+            ordinary.insert(row.name, row.ordinaryWord);
+    }
+    const QRegularExpression pattern = Mentions::namePattern(names);
+    ASSERT_TRUE(pattern.isValid());
+    const QString texts[] = {
+        QStringLiteral("Slack Notion GitHub"),
+        QString::fromUtf8("\U0001D400Slack and Slack\U0001D400 and \U0001F600Slack\U0001F600"),
+        QString::fromUtf8("Slack\u0301 \u200DSlack Slack\u200C \u00e9Notion Notion\u00e9"),
+        QString::fromUtf8("\u65e5\u672cSlack Notion\u203Fx \u0663Notion Notion\u2014GitHub"),
+        QStringLiteral("GoogleSheets Google Sheets- Google Sheets. Google-Sheets GitHub.com x.Slack Slack/"),
+        QStringLiteral("Slack") + QChar(0xD800) + QStringLiteral(" ") + QChar(0xDC00) + QStringLiteral("Notion ")
+            + QChar(0xDC00) + QChar(0xD800) + QStringLiteral("GitHub"),
+        QStringLiteral("SlackSlack Slack Slack"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        QStringList expected;
+        for (auto it = pattern.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!ordinary.value(m.captured()))
+                expected.append(m.captured() + u'@' + QString::number(m.capturedStart()));
+        }
+        QStringList found;
+        for (const Mentions::Match& m : Mentions::find(text, std::nullopt, {}, std::nullopt, std::nullopt, false)) {
+            const QString span = text.mid(m.location, m.length);
+            if (!ordinary.value(span))
+                found.append(span + u'@' + QString::number(m.location));
+        }
+        EXPECT_EQ(found, expected) << text.toStdString();
+    }
 }
 
 TEST(Mentions, WordHelpers)

@@ -1,4 +1,5 @@
 #include "core/base/Clock.h"
+#include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
 #include "core/requests/LinkPreviewPolicy.h"
 #include "core/wire/TransportError.h"
@@ -9,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QSslConfiguration>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 
 #include <map>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -562,6 +565,84 @@ TEST(LinkLookup, EveryAddressMustBePublicWithinThreeSeconds)
     // The late answer is dropped, with nobody left to resume.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drainEvents();
+}
+
+// Counts the sleeps begun and not yet over: one whose thread ended under
+// it is never over.
+struct CountingSleeper final : Sleeper {
+    std::atomic<int> live = 0;
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, CancelToken token) override
+    {
+        struct Held {
+            std::atomic<int>& count;
+            explicit Held(std::atomic<int>& c) : count(c) { ++count; }
+            ~Held() { --count; }
+        } held(live);
+        co_await Sleeper::system().sleep(duration, std::move(token));
+    }
+};
+
+// A reader on a thread of its own, torn down while a host lookup is still
+// unanswered, the way the application's shared reader ends: its lookup's
+// timer must be over by the time the thread is, not left suspended.
+TEST(LinkLookup, AReaderEndingWithItsThreadLeavesNoLookupTimerBehind)
+{
+    CountingSleeper sleeper;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<bool> asked = false;
+    LinkPreviewPolicy::Vetting vetting;
+    vetting.sleeper = &sleeper;
+    vetting.resolve = [&](const QString&) -> QStringList {
+        asked = true;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return release; });
+        return {"93.184.216.34"};
+    };
+
+    QThread thread;
+    auto* home = new QObject;
+    home->moveToThread(&thread);
+    thread.start();
+    QNetworkAccessManager* manager = nullptr;
+    LinkMetadataReader* reader = nullptr;
+    std::atomic<bool> answered = false;
+    QMetaObject::invokeMethod(
+        home,
+        [&] {
+            manager = new QNetworkAccessManager;
+            reader = new LinkMetadataReader(manager, vetting);
+            runDetached([](LinkMetadataReader* r, std::atomic<bool>* done) -> QCoro::Task<> {
+                auto reading = r->metadata(QStringLiteral("https://slow.example/page"));
+                const std::optional<LinkMetadata> answer = co_await std::move(reading);
+                *done = !answer.has_value();
+            }(reader, &answered));
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return asked && sleeper.live == 1; }));
+
+    QMetaObject::invokeMethod(
+        home,
+        [&] {
+            reader->finishInFlight();
+            delete reader;
+            delete manager;
+            delete home;
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    thread.wait();
+    EXPECT_EQ(sleeper.live, 0);
+    EXPECT_TRUE(answered);
+
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    // The late answer finds nobody to resume.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 // A name is looked up once: the fetch connects to the address that was

@@ -69,6 +69,31 @@ TEST(DateWording, FormatterCacheSharesByAllFourParts)
     EXPECT_EQ(cachedDateFormatter("jmm", berlin(), "de_DE")->format(at("2026-03-18T14:07:00")), "14:07");
 }
 
+TEST(DateWording, EachTemplateGetsItsOwnLocalesAndCalendarsPattern)
+{
+    // Formatters of one locale share what they are made from: every
+    // template, locale and calendar must still find its own pattern,
+    // whichever was made first.
+    const ChatCalendar japanese("japanese", "Europe/Berlin");
+    const struct {
+        const char* dateTemplate;
+        const ChatCalendar calendar;
+        const char* locale;
+        const char* pattern;
+    } cases[] = {
+        {"jmm", berlin(), "en_US", "h:mm\u202fa"},
+        {"MMMd", berlin(), "en_US", "MMM d"},
+        {"jmm", berlin(), "de_DE", "HH:mm"},
+        {"MMMd", berlin(), "de_DE", "d. MMM"},
+        {"yMMMd", japanese, "en_US", "MMM d, y G"},
+        {"yMMMd", berlin(), "en_US", "MMM d, y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateFormatter(c.dateTemplate, c.calendar, c.locale).pattern(), QString::fromUtf8(c.pattern))
+            << c.dateTemplate << " " << c.locale;
+    }
+}
+
 TEST(DateWording, Durations)
 {
     EXPECT_EQ(formatDuration(59, "%d:%02d"), "0:59");
