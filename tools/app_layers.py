@@ -184,6 +184,11 @@ def violations(layout):
     for path, line in menus_opened_outside(files):
         problems.append(f'{path}:{line}: a menu opened by itself; open it through Menus::exec or Menus::popup '
                         f'(app/ui/MenuBlocks.h) so that its window\'s runner shows it')
+    for path, line, kept in picture_sites(layout, files):
+        if not kept:
+            problems.append(f'{path}:{line}: picture bytes decoded (or fetched) by themselves; decode them through '
+                            f'Pictures::decode (app/state/Pictures.h), which vets their size before allocating, '
+                            f'or list the file in KEPT_PICTURE_SITES with why')
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))

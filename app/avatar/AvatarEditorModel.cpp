@@ -1,5 +1,6 @@
 #include "app/avatar/AvatarEditorModel.h"
 
+#include "app/state/Pictures.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFace.h"
 #include "core/agents/AvatarEditorWords.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPainter>
@@ -48,18 +48,16 @@ void avatarModelOffThread(Work work, Then then)
 
 QImage avatarModelDecode(QIODevice* device)
 {
-    QImageReader reader(device);
-    reader.setAllocationLimit(avatarModelAllocationMB);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty()) {
+    Pictures::Decoding decoding;
+    // A photo the person picked is scaled down as it is read, so its pixels
+    // are bounded by the allocation limit alone.
+    decoding.maxPixels = 0;
+    decoding.allocationMB = avatarModelAllocationMB;
+    decoding.size = [](QSize size) {
         const AvatarCrop::Size fitted = AvatarCrop::fittedSize(size.width(), size.height());
-        const QSize target(int(fitted.width), int(fitted.height));
-        if (target != size)
-            reader.setScaledSize(target);
-    }
-    const QImage image = reader.read();
-    return AvatarEditorModel::candidateImage(image);
+        return QSize(int(fitted.width), int(fitted.height));
+    };
+    return AvatarEditorModel::candidateImage(Pictures::decode(device, decoding).value_or(QImage()));
 }
 
 QString avatarModelFallback()

@@ -1,6 +1,7 @@
 #include "app/credentials/CredentialRows.h"
 
 #include "app/kit/SettingsBlocks.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -95,10 +96,11 @@ QCoro::Task<> DesktopSiteIconTile::fetch(QPointer<DesktopSiteIconTile> self, Sit
     const std::optional<QByteArray> bytes = co_await call;
     if (!self || self->m_generation != generation || !bytes)
         co_return;
-    const QImage picture = QImage::fromData(*bytes);
-    if (picture.isNull())
+    // The site's bytes come from the web: vetted like every picture.
+    std::optional<QImage> picture = Pictures::decode(*bytes, Pictures::siteIcon());
+    if (!picture)
         co_return;
-    self->m_icon = picture;
+    self->m_icon = std::move(*picture);
     self->update();
 }
 

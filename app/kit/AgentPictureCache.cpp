@@ -1,15 +1,14 @@
 #include "app/kit/AgentPictureCache.h"
 
+#include "app/state/Pictures.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentPictureSource.h"
 
-#include <QBuffer>
 #include <QCache>
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -202,24 +201,17 @@ PaintTarget::~PaintTarget()
 
 QImage decodeBytes(const QByteArray& bytes, int maxSide)
 {
-    if (bytes.isEmpty())
-        return {};
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(pictureCacheAllocationMB);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (maxSide > 0 && size.isValid() && std::max(size.width(), size.height()) > maxSide) {
-        const double factor = double(maxSide) / std::max(size.width(), size.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * factor))),
-                                   std::max(1, int(std::lround(size.height() * factor)))));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return image;
+    Pictures::Decoding decoding;
+    decoding.allocationMB = pictureCacheAllocationMB;
+    if (maxSide > 0)
+        decoding.size = [maxSide](QSize size) {
+            if (std::max(size.width(), size.height()) <= maxSide)
+                return QSize();
+            const double factor = double(maxSide) / std::max(size.width(), size.height());
+            return QSize(std::max(1, int(std::lround(size.width() * factor))),
+                         std::max(1, int(std::lround(size.height() * factor))));
+        };
+    return Pictures::decode(bytes, decoding).value_or(QImage());
 }
 
 QImage decodeDataURL(const QString& dataURL)

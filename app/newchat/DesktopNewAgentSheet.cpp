@@ -4,6 +4,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
+#include "app/state/Pictures.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -87,7 +88,7 @@ protected:
         const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
         QImage own;
         if (m_draft.picture)
-            own = QImage::fromData(*m_draft.picture);
+            own = Pictures::decode(*m_draft.picture, Pictures::Decoding{}).value_or(QImage());
         if (!own.isNull()) {
             QPainterPath clip;
             clip.addEllipse(circle);

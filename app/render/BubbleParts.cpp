@@ -1,18 +1,17 @@
 #include "app/render/BubbleParts.h"
 
+#include "app/state/Pictures.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -277,22 +276,13 @@ QString title(const QUrl& url, const std::optional<QString>& pageTitle)
 
 std::optional<QImage> icon(const std::optional<QByteArray>& favicon)
 {
-    if (!favicon || favicon->isEmpty())
+    if (!favicon)
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(*favicon);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    // Icons are small: anything huge is not one.
-    if (!size.isValid() || qint64(size.width()) * size.height() > 4096LL * 4096)
-        return std::nullopt;
-    if (size.width() > 64)
-        reader.setScaledSize(size.scaled(QSize(64, 64), Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    Pictures::Decoding decoding = Pictures::siteIcon();
+    decoding.size = [](QSize size) {
+        return size.width() > 64 ? size.scaled(QSize(64, 64), Qt::KeepAspectRatio) : QSize();
+    };
+    return Pictures::decode(*favicon, decoding);
 }
 
 void paint(QPainter& painter, const QRectF& box, const QUrl& url, const std::optional<QString>& pageTitle,
@@ -387,21 +377,16 @@ QCoro::Task<> linkCardRead(QPointer<Previews> previews, QString address)
 // The page's picture decoded no larger than the card's square needs.
 std::optional<QImage> linkCardPicture(const std::optional<QByteArray>& bytes)
 {
-    if (!bytes || bytes->isEmpty())
+    if (!bytes)
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > 4096LL * 4096)
-        return std::nullopt;
-    if (std::min(size.width(), size.height()) > 240)
-        reader.setScaledSize(size.scaled(QSize(240, 240), Qt::KeepAspectRatioByExpanding));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    Pictures::Decoding decoding;
+    decoding.maxPixels = 4096LL * 4096;
+    decoding.size = [](QSize size) {
+        return std::min(size.width(), size.height()) > 240
+                   ? size.scaled(QSize(240, 240), Qt::KeepAspectRatioByExpanding)
+                   : QSize();
+    };
+    return Pictures::decode(*bytes, decoding);
 }
 
 } // namespace

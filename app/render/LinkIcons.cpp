@@ -1,5 +1,6 @@
 #include "app/render/LinkIcons.h"
 
+#include "app/state/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,8 +26,8 @@ std::optional<QImage> siteIconImage(const QString& key, const QByteArray& data, 
     QHash<QString, QImage>& cache = siteIconCache();
     QImage icon = cache.value(key);
     if (icon.isNull()) {
-        icon = QImage::fromData(data);
-        if (icon.isNull() || icon.width() <= 0 || icon.height() <= 0)
+        icon = Pictures::decode(data, Pictures::siteIcon()).value_or(QImage());
+        if (icon.isNull())
             return std::nullopt;
         if (cache.size() > 200)
             cache.clear();

@@ -2,6 +2,7 @@
 
 #include "app/kit/AgentMark.h"
 #include "app/search/SearchMarks.h"
+#include "app/state/Pictures.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "core/common/ChatCalendar.h"
@@ -146,9 +147,11 @@ QCoro::Task<> linkTileRead(QString link)
     const std::optional<LinkMetadata> metadata = co_await std::move(reading);
     if (!metadata)
         co_return;
-    QPixmap favicon;
-    if (metadata->favicon && favicon.loadFromData(*metadata->favicon)) {
-        linkTileIcons().icons.insert(link, favicon);
+    std::optional<QImage> favicon;
+    if (metadata->favicon)
+        favicon = Pictures::decode(*metadata->favicon, Pictures::siteIcon());
+    if (favicon) {
+        linkTileIcons().icons.insert(link, QPixmap::fromImage(*favicon));
         Q_EMIT LinkTitle::shared().iconsChanged();
     }
     LinkTitle::shared().learn(link, metadata->title);

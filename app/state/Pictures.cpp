@@ -297,28 +297,58 @@ void Pictures::put(const QString& url, const QByteArray& bytes)
     Q_EMIT changed(url);
 }
 
+Pictures::Decoding Pictures::covering(QSize pixels)
+{
+    Decoding decoding;
+    if (pixels.isValid() && !pixels.isEmpty())
+        decoding.size = [pixels](QSize size) {
+            const QSize covered = size.scaled(pixels, Qt::KeepAspectRatioByExpanding);
+            return covered.width() < size.width() ? covered : QSize();
+        };
+    return decoding;
+}
+
+Pictures::Decoding Pictures::siteIcon()
+{
+    Decoding decoding;
+    decoding.maxPixels = 4096LL * 4096;
+    return decoding;
+}
+
 std::optional<QImage> Pictures::decode(const QByteArray& bytes, QSize pixels)
 {
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++picturesGuiDecodes;
+    return decode(bytes, covering(pixels));
+}
+
+std::optional<QImage> Pictures::decode(const QByteArray& bytes, const Decoding& decoding)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // A whole picture at the pixel limit in 16 bits a channel still decodes.
-    reader.setAllocationLimit(512);
+    return decode(&buffer, decoding);
+}
+
+std::optional<QImage> Pictures::decode(QIODevice* device, const Decoding& decoding)
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++picturesGuiDecodes;
+    QImageReader reader(device);
+    reader.setAllocationLimit(decoding.allocationMB);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format().toLower();
     if (format.isEmpty() || format.startsWith("svg"))
         return std::nullopt;
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxImagePixels)
+    if (!size.isValid() || size.isEmpty())
         return std::nullopt;
-    if (pixels.isValid() && !pixels.isEmpty()) {
-        const QSize covered = size.scaled(pixels, Qt::KeepAspectRatioByExpanding);
-        // Never enlarged: a small picture is scaled when painted.
-        if (covered.width() < size.width())
-            reader.setScaledSize(covered);
+    if (decoding.maxPixels > 0 && qint64(size.width()) * size.height() > decoding.maxPixels)
+        return std::nullopt;
+    if (decoding.size) {
+        const QSize scaled = decoding.size(size);
+        if (scaled.isValid() && !scaled.isEmpty() && scaled != size)
+            reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
     if (image.isNull())

@@ -3,6 +3,7 @@
 #include "core/base/CancelToken.h"
 #include "core/requests/LinkMetadataReader.h"
 #include "core/requests/LinkPreviewPolicy.h"
+#include "desktop/ImageData.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,6 +21,7 @@
 
 #include <qcorotask.h>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace pelmar {
@@ -146,10 +148,37 @@ public:
     void requestAccountPicture(const QUrl& url);
     std::optional<QImage> accountPicture(const QUrl& url);
 
+    // How a picture is decoded: at what size, and the most it may take.
+    // Every check runs on the picture's header, before its pixels are
+    // allocated, so a small file claiming a huge picture costs nothing.
+    struct Decoding {
+        // The size to decode at, from the picture's own (an invalid answer
+        // keeps it); none keeps every picture's own size.
+        std::function<QSize(QSize)> size;
+        // The most pixels the picture may have; 0 leaves it to the
+        // allocation limit alone (a photo scaled down as it is read).
+        qint64 maxPixels = maxImagePixels;
+        // The most the decoder may allocate at once, in MiB: a whole
+        // picture at the pixel limit in 16 bits a channel still decodes.
+        int allocationMB = 512;
+    };
+    // Scaled to cover `pixels` (an empty size keeps its own), never
+    // enlarged: a small picture is scaled when painted.
+    static Decoding covering(QSize pixels);
+    // A site's icon (a favicon, a credential's site) at its own size: icons
+    // are small, so one of more than 4096 × 4096 pixels is none.
+    static Decoding siteIcon();
+
     // The picture in `bytes` scaled to cover `pixels` (an empty size keeps
     // its own, and a picture is never enlarged); none when it is no raster
     // picture or has too many pixels. Safe on any thread.
     static std::optional<QImage> decode(const QByteArray& bytes, QSize pixels = QSize());
+    // The one decoder: the picture in `bytes`, or read from `device`, as
+    // `decoding` asks; none when it is no raster picture (an SVG is a
+    // document that can draw other files), has more pixels than allowed,
+    // would take more than its allocation limit, or does not decode.
+    static std::optional<QImage> decode(const QByteArray& bytes, const Decoding& decoding);
+    static std::optional<QImage> decode(QIODevice* device, const Decoding& decoding);
     // Whether an answer's content type names a raster picture.
     static bool isPictureType(const QString& contentType);
     // Decodes that ran on the GUI thread (the benchmark checks it stays 0).
