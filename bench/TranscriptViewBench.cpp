@@ -479,14 +479,12 @@ void transcriptViewLookSteps(benchmark::State& state, const std::function<void(T
     QImage image(QSize(1040, 760), QImage::Format_ARGB32_Premultiplied);
     Theme& theme = world.context->theme();
     bool forth = false;
-    const qsizetype laidOutBefore = view->layoutCount();
     for (auto _ : state) {
         forth = !forth;
         step(theme, forth);
         view->settle();
         transcriptViewPaint(*view, image);
     }
-    state.counters["rowsLaidOut"] = double(view->layoutCount() - laidOutBefore) / double(state.iterations());
     if (forth)
         step(theme, false);
 }

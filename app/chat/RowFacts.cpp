@@ -6,9 +6,6 @@ namespace pelmar {
 
 namespace {
 
-// How many rows ahead a pass over every row reads.
-constexpr qsizetype rowFactsAhead = 8;
-
 const QString* bubbleIdOf(const ChatRow& row)
 {
     const Bubble* bubble = row.get<Bubble>();
@@ -38,13 +35,7 @@ void RowFacts::reset(const QList<ChatRow>& rows)
     m_openers.clear();
     m_roots.clear();
     const ChatRow* const all = rows.constData();
-    const qsizetype n = rows.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // Rows are large, and this pass reads one word of each: the rows a
-        // few places on are asked for ahead, so it waits on memory for
-        // several at once instead of one after another.
-        if (i + rowFactsAhead < n)
-            __builtin_prefetch(reinterpret_cast<const char*>(&all[i + rowFactsAhead].value) + sizeof(ChatRow::Value) - 1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         if (const ChatRow::Thread* opener = all[i].get<ChatRow::Thread>()) {
             m_openers.append(i);
             m_roots.insert(opener->rootId);

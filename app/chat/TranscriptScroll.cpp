@@ -177,11 +177,6 @@ void TranscriptView::measureAround()
     if (m_rows.isEmpty())
         return;
     const double view = viewport()->height();
-    // The rows about to be laid out, and a screen more each way, are guessed
-    // first: the view is placed again by their own heights, not the typical
-    // one, before it picks what to lay out.
-    if (guessNear(m_heights.rowAt(m_top - 2 * view - topInset()), m_heights.rowAt(m_top + 3 * view - topInset())))
-        placeTop();
     const double start = std::max(0.0, m_top - view - topInset());
     const double end = m_top + 2 * view - topInset();
     for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
@@ -201,17 +196,7 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
         m_layoutWidth = width;
         m_layoutGeneration = look.generation;
-        assignTypicalHeights();
-        m_heightsReplaced = true;
-    }
-    // The rows where the view will stand are guessed before it is placed,
-    // so it is placed once by their own heights.
-    if (m_heights.standIns() > 0 && !m_rows.isEmpty()) {
-        const qsizetype anchor = m_pinned ? m_rows.size() - 1 : (m_anchor.isEmpty() ? -1 : indexOf(m_anchor));
-        if (anchor >= 0)
-            guessNear(anchor - guessBlock / 2, anchor + guessBlock / 2);
-        const qsizetype at = m_heights.rowAt(m_top - topInset());
-        guessNear(at - guessBlock / 2, at + guessBlock / 2);
+        m_heights.assign(heightsFor(0, m_rows.size()));
     }
     placeTop();
     measureAround();
@@ -287,9 +272,6 @@ bool TranscriptView::userScrolling() const
 
 void TranscriptView::applyPinRule(bool priorPinned)
 {
-    // Heights placed afresh for a new width or look move the end as a
-    // resize does: nothing arrived, so a pinned view follows at once.
-    const bool replaced = std::exchange(m_heightsReplaced, false);
     const Look& look = m_context.theme().look();
     const double s = look.scale;
     const double height = contentHeight();
@@ -304,7 +286,7 @@ void TranscriptView::applyPinRule(bool priorPinned)
         return;
     const double clock = secondsSince(0);
     Transcript::PinStep step =
-        Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), replaced || clock < m_resizedUntil);
+        Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), clock < m_resizedUntil);
     // A scroll to a row (a jump, a find step, a thread's pending target)
     // starts where the view stands, often at the end: rows measured or
     // moved while it runs don't hand the view back to the end.

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 // The view's rows: the button to the end, the view's making, and its copy
 // of the rows following the store's changes. Where the rows stand and how
@@ -322,13 +321,9 @@ void TranscriptView::reloadRows()
     m_rows = readRows();
     m_facts.reset(m_rows);
     refreshDerived();
-    // A view not laid out at its width yet places every row when it is;
-    // rows are guessed as they come near the view.
+    // A view not laid out at its width yet guesses every row when it is.
     const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
-    if (relaidSoon)
-        m_heights.assignTypical(m_rows.size(), 0);
-    else
-        assignTypicalHeights();
+    m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
 
@@ -353,11 +348,7 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             for (qsizetype i = 1; i < change.count; ++i)
                 m_rows[change.first + i] = fresh[change.first + i];
             m_facts.inserted(m_rows, change.first, change.count);
-            // A long run (history loaded above) is guessed as it comes near.
-            if (change.count > guessBlock)
-                m_heights.insertTypical(change.first, change.count, typicalHeight(change.first, change.count));
-            else
-                m_heights.insert(change.first, heightsFor(change.first, change.count));
+            m_heights.insert(change.first, heightsFor(change.first, change.count));
             m_seriesIdsChanged = true;
         }
         break;
@@ -506,7 +497,7 @@ void TranscriptView::onRunFlagsChanged()
     }
     m_runs = runs;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_heights.measured(i) && !m_heightCache.contains(std::as_const(m_rows)[i].id()))
+        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_heights.measured(i))
             m_heights.setEstimate(i, heightFor(i));
     }
     relayout();
@@ -609,7 +600,7 @@ qreal TranscriptView::heightFor(qsizetype index)
 
 // Rows laid out before at this width and look have their height; the rest
 // are guessed from their kind and text, nothing measured.
-std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count, qsizetype step)
+std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
 {
     std::vector<double> heights;
     heights.reserve(size_t(count));
@@ -625,8 +616,7 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count,
         return kept.width == width && kept.generation == look.generation;
     });
     const bool anyOpener = !m_facts.threadCounts(m_rows).isEmpty();
-    for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype i = first + k * step;
+    for (qsizetype i = first; i < first + count; ++i) {
         const ChatRow& row = rows[i];
         if (anyOpener && transcriptHidden(row, m_facts, m_rows)) {
             heights.push_back(0);
@@ -644,47 +634,6 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count,
         heights.push_back(look.pt(m_kinds.kind(row).guessPt(row, widthPt)) + outer);
     }
     return heights;
-}
-
-double TranscriptView::typicalHeight(qsizetype first, qsizetype count)
-{
-    // A few rows spread evenly through the range stand for the rest.
-    if (count <= 0)
-        return 0;
-    const qsizetype step = std::max<qsizetype>(1, count / 64);
-    const std::vector<double> samples = heightsFor(first, (count + step - 1) / step, step);
-    // Whole pixels: the sums of the height tree stay exact as the rows are
-    // guessed and laid out in their place.
-    return std::round(std::accumulate(samples.cbegin(), samples.cend(), 0.0) / double(samples.size()));
-}
-
-void TranscriptView::assignTypicalHeights()
-{
-    m_heights.assignTypical(m_rows.size(), typicalHeight(0, m_rows.size()));
-}
-
-bool TranscriptView::guessNear(qsizetype first, qsizetype last)
-{
-    if (m_heights.standIns() == 0 || m_rows.isEmpty())
-        return false;
-    bool guessed = false;
-    first = std::max<qsizetype>(0, first) / guessBlock * guessBlock;
-    last = std::min(m_rows.size(), (std::max<qsizetype>(0, last) / guessBlock + 1) * guessBlock);
-    for (qsizetype i = first; i < last;) {
-        if (!m_heights.standIn(i)) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < last && m_heights.standIn(end))
-            ++end;
-        const std::vector<double> heights = heightsFor(i, end - i);
-        for (qsizetype j = i; j < end; ++j)
-            m_heights.setEstimate(j, heights[size_t(j - i)]);
-        i = end;
-        guessed = true;
-    }
-    return guessed;
 }
 
 const RowLayout* TranscriptView::layoutFor(qsizetype index)

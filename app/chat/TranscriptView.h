@@ -65,9 +65,8 @@ private:
 // thread. The position is a row and an offset from its top, so rows laid
 // out, loaded or replaced above it never move what the user reads; while
 // pinned it follows the end. Heights are kept in a Fenwick tree, measured
-// for rows within a screen of the view, guessed from each row's kind and
-// text length for the rows near it, standing at a typical height until
-// then, and cached by row id, width and look; rows
+// for rows within a screen of the view and guessed from each row's kind and
+// text length for the rest, and cached by row id, width and look; rows
 // paint from cached layouts, and rows with controls get widgets only while
 // in view. The view keeps its own copy of the rows and follows each change
 // the store announces by its range, so a patched row costs that row alone.
@@ -182,10 +181,6 @@ private:
         double unchanged = 0;
     };
 
-    // How many rows are guessed at once as they come near the view: far more
-    // than a few screens hold.
-    static constexpr qsizetype guessBlock = 256;
-
     // Rows.
     QList<ChatRow> readRows() const;
     void reloadRows();
@@ -201,15 +196,7 @@ private:
     void refreshActivity();
     RowInput inputFor(qsizetype index) const;
     qreal heightFor(qsizetype index);
-    // The heights of `count` rows from `first`, every `step`th.
-    std::vector<double> heightsFor(qsizetype first, qsizetype count, qsizetype step = 1);
-    // The mean guessed height of a few rows spread through a range.
-    double typicalHeight(qsizetype first, qsizetype count);
-    // Every row at the typical height of the chat.
-    void assignTypicalHeights();
-    // Rows from `first` to `last` that still stand at the typical height
-    // are guessed, a block at a time; whether any was.
-    bool guessNear(qsizetype first, qsizetype last);
+    std::vector<double> heightsFor(qsizetype first, qsizetype count);
     const RowLayout* layoutFor(qsizetype index);
     void dropCached(const QString& rowId);
     qsizetype indexOf(const QString& rowId) const;
@@ -288,8 +275,6 @@ private:
     Transcript::Bottom m_bottom;
     bool m_hasBottom = false;
     double m_resizedUntil = -1;
-    // The heights were placed afresh since the pin rule last ran.
-    bool m_heightsReplaced = false;
     qint64 m_lastUserNs = -1;
     Qt::ScrollPhase m_phase = Qt::NoScrollPhase;
     bool m_settingBar = false;

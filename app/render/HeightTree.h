@@ -22,8 +22,6 @@ public:
 
     // Replaces every height.
     void assign(std::vector<double> heights);
-    // Every one of `count` rows at one height, in the room already held.
-    void fill(qsizetype count, double height);
     void set(qsizetype index, double height);
     void insert(qsizetype index, const std::vector<double>& heights);
     void remove(qsizetype index, qsizetype count);
@@ -48,19 +46,6 @@ inline void HeightTree::assign(std::vector<double> heights)
 {
     m_heights = std::move(heights);
     rebuild();
-}
-
-inline void HeightTree::fill(qsizetype count, double height)
-{
-    ++m_changes;
-    const size_t n = size_t(count);
-    m_heights.assign(n, height);
-    m_tree.resize(n + 1);
-    // A node of a Fenwick tree sums as many rows as its lowest set bit says.
-    m_tree[0] = 0;
-    for (size_t i = 1; i <= n; ++i)
-        m_tree[i] = height * double(i & (~i + 1));
-    m_total = height * double(n);
 }
 
 inline void HeightTree::set(qsizetype index, double height)

@@ -204,8 +204,7 @@ public:
     virtual qreal estimate(const RowInput& input) const;
     // A cheaper guess, in points, for rows never laid out: from the row's
     // case and the length of its text alone, for a content column of
-    // `widthPt`; nothing measured. A chat guesses the rows near where it
-    // stands with it.
+    // `widthPt`; nothing measured. A chat guesses every row it opens with.
     virtual double guessPt(const ChatRow& row, double widthPt) const;
     // Rows with controls: a fresh widget, and binding it to a row.
     virtual bool hasWidget() const { return false; }

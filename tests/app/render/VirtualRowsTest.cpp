@@ -108,48 +108,6 @@ TEST(VirtualRows, InsertedAndRemovedRangesKeepEachRowsHeightAndMark)
     }
 }
 
-// Rows at the typical height are counted until each is guessed or laid
-// out, through inserted and removed ranges; forgetting leaves them as they
-// are, and the sums agree with plain ones all along.
-TEST(VirtualRows, StandInsAreCountedUntilGuessedOrLaidOut)
-{
-    VirtualRows rows;
-    rows.assignTypical(5, 30);
-    Plain plain{{30, 30, 30, 30, 30}, std::vector<bool>(5, false)};
-    expectAgrees(rows, plain, "typical");
-    EXPECT_EQ(rows.standIns(), 5);
-
-    rows.setEstimate(0, 12);
-    rows.setMeasured(4, 44);
-    rows.forget(2);
-    rows.forgetAll();
-    plain = {{12, 30, 30, 30, 44}, std::vector<bool>(5, false)};
-    expectAgrees(rows, plain, "guessed and laid out");
-    EXPECT_EQ(rows.standIns(), 3);
-    EXPECT_FALSE(rows.standIn(0));
-    EXPECT_TRUE(rows.standIn(2));
-    EXPECT_FALSE(rows.standIn(4));
-
-    rows.insertTypical(1, 2, 7);
-    rows.insert(0, {9});
-    plain = {{9, 12, 7, 7, 30, 30, 30, 44}, std::vector<bool>(8, false)};
-    expectAgrees(rows, plain, "inserted");
-    EXPECT_EQ(rows.standIns(), 5);
-
-    // Rows 1..4: one guessed, two inserted at the typical height, one of the first.
-    rows.remove(1, 4);
-    plain = {{9, 30, 30, 44}, std::vector<bool>(4, false)};
-    expectAgrees(rows, plain, "removed");
-    EXPECT_EQ(rows.standIns(), 2);
-
-    // Filled again in the room it holds, at another height.
-    rows.assignTypical(3, 11);
-    plain = {{11, 11, 11}, std::vector<bool>(3, false)};
-    expectAgrees(rows, plain, "filled again");
-    EXPECT_EQ(rows.standIns(), 3);
-    EXPECT_EQ(rows.rowAt(22), 2);
-}
-
 TEST(VirtualRows, OffsetsFindTheirRowsAtTheEdges)
 {
     VirtualRows rows;
