@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <optional>
 

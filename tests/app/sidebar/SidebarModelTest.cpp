@@ -5,6 +5,7 @@
 #include "app/state/WindowState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/sidebar/SidebarSections.h"
 
 #include "app/AppHarness.h"
 #include "core/store/AppStore.h"
