@@ -84,8 +84,9 @@ Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_cont
     m_card = new RosterCard(context.store(), context.theme(), context.window(), this);
     m_railSymbol = new SidebarRailSymbol(context.theme(), this);
     m_list = new AgentList(context, this);
-    m_foot = new SidebarFoot(context, false, this);
-    m_railFoot = new SidebarFoot(context, true, this);
+    const SidebarFootModels feet = SidebarFootModels::of(context);
+    m_foot = new SidebarFoot(feet, false, this);
+    m_railFoot = new SidebarFoot(feet, true, this);
 
     AppStore& store = context.store();
     connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
