@@ -111,7 +111,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_sidebar = new Sidebar(context, this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
-    m_pane = new AgentPaneColumn(context, this);
+    m_pane = new AgentPaneColumn(PaneModels::of(context), this);
     AvatarEditorHosts::installPaneEditor(context, this);
 
     m_resizeEdge = new SidebarResizeEdge(context.layout(), context.theme(), this);
