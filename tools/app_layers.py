@@ -296,8 +296,6 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'SettingsPanel, made when the settings open, after the window has handed in its services and owner check',
     ('app/settings/SettingsLayer.h', 'SettingsPanel'):
         'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
-    ('app/sidebar/AgentList.h', 'AgentList'): 'RowMenu::make and SectionMenu::make, the rows\' and sections\' menus',
-    ('app/sidebar/Sidebar.h', 'Sidebar'): 'AgentList, and SidebarDiscModels::of and SidebarFootModels::of',
     # The chat's views, which are being narrowed apart.
     ('app/chat/ActivitySlot.h', 'ActivitySlot'): 'nothing: reads the theme, sleeper, store and clock',
     ('app/chat/ChatPane.h', 'ChatPane'):

@@ -108,7 +108,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("mainScreen"));
     Theme& theme = context.theme();
     // Each column is filled by its own view; until one is, the ground shows.
-    m_sidebar = new Sidebar(context, this);
+    m_sidebar = new Sidebar(SidebarModels::of(context), this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
     m_pane = new AgentPaneColumn(PaneModels::of(context), this);
