@@ -41,8 +41,8 @@ PaneModels PaneModels::of(AppContext& context)
 
 PanePage::PanePage(const PaneModels& models, QWidget* parent)
     : QWidget(parent), m_models(models),
-      m_bar(new PaneTopBar(models.computer.theme, [&pane = models.pane, &layout = models.layout] { pane.close(layout); },
-                           this))
+      m_bar(new PaneTopBar(
+          models.computer.theme, [&pane = models.pane, &layout = models.layout] { pane.close(layout); }, this))
 {
     setObjectName(QStringLiteral("panePage"));
     connect(&models.computer.window, &WindowState::selectedChanged, this, &PanePage::refresh);
@@ -120,9 +120,9 @@ void PanePage::refresh()
         empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
         m_content = empty;
     } else if (kind == Kind::routine) {
-        m_content = new RoutineEditorPage(RoutineParts{m_models.computer.store, m_models.computer.theme, m_models.computer.clock,
-                                                        m_models.pane, m_models.layout},
-                                           *routineEditor, this);
+        const ComputerModels& computer = m_models.computer;
+        const RoutineParts parts{computer.store, computer.theme, computer.clock, m_models.pane, m_models.layout};
+        m_content = new RoutineEditorPage(parts, *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
         auto* inner = new QWidget;
@@ -135,7 +135,8 @@ void PanePage::refresh()
             column->addWidget(m_content);
         } else {
             column->setSpacing(look.px(24));
-            column->addWidget(m_content = new FlightPage(m_models.computer.theme, m_models.logos, flight->offer, inner));
+            m_content = new FlightPage(m_models.computer.theme, m_models.logos, flight->offer, inner);
+            column->addWidget(m_content);
             // The booking button stands under the page where an offer can be
             // booked (`bookingTarget`); a started booking closes the pane.
             if (const auto target = bookingTarget(*flight)) {

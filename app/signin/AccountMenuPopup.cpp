@@ -211,7 +211,9 @@ QMenu* openMenu(QRect above, QWidget* window, const Models& models)
     menu->addSeparator();
     QPointer<QWidget> heldWindow(window);
     menu->addAction(Icons::icon(u"rectangle.portrait.and.arrow.right", ink), logOut(), menu,
-                    [&session = models.session, &settings, heldWindow] { confirmSignOut(session, settings, heldWindow.data()); });
+                    [&session = models.session, &settings, heldWindow] {
+                        confirmSignOut(session, settings, heldWindow.data());
+                    });
 
     // Figures that arrive while the menu is open update it in place.
     QPointer<AppStore> heldStore(&store);

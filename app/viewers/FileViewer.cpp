@@ -391,8 +391,8 @@ FileViewer::FileViewer(const ViewerModels& models, FileItem item, QWidget* paren
     m_toolbar = new PDFToolbar(*m_pdf, models.theme.look(), m_head);
     row->addWidget(m_toolbar);
     auto* buttons = new QHBoxLayout;
-    m_download = new ToolButton(models.theme.look(), QStringLiteral("arrow.down.to.line"), L10n::string("Download file"),
-                                ToolButton::Size::head, m_head);
+    m_download = new ToolButton(models.theme.look(), QStringLiteral("arrow.down.to.line"),
+                                L10n::string("Download file"), ToolButton::Size::head, m_head);
     m_close = new ToolButton(models.theme.look(), QStringLiteral("xmark"), L10n::string("Close preview"),
                              ToolButton::Size::head, m_head);
     buttons->addWidget(m_download);
