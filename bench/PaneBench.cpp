@@ -68,7 +68,7 @@ void BM_PaneOpen(benchmark::State& state)
     PaneBenchWorld& world = paneBenchWorld();
     QImage image(480, 760, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        AgentPaneColumn column(*world.context);
+        AgentPaneColumn column(PaneModels::of(*world.context));
         column.resize(480, 760);
         column.place(480, 1040, 88);
         column.show();
@@ -84,7 +84,7 @@ void BM_PaneDragStep(benchmark::State& state)
 {
     PaneBenchWorld& world = paneBenchWorld();
     PaneState& pane = world.context->pane();
-    AgentPaneColumn column(*world.context);
+    AgentPaneColumn column(PaneModels::of(*world.context));
     column.resize(480, 760);
     column.place(480, 1040, 88);
     column.show();

@@ -79,7 +79,7 @@ struct SidebarBenchWorld : bench::AppWorld {
         store.applyHostSettings(
             JSON::object({{"sidebarSections", SidebarSections::encode(sidebarBenchSections(agents))}}));
         QCoreApplication::processEvents();
-        list = std::make_unique<AgentList>(*context);
+        list = std::make_unique<AgentList>(AgentListModels::of(*context));
         list->resize(320, 700);
         list->show();
         QCoreApplication::processEvents();

@@ -6,8 +6,11 @@ modules. Checks that every include of app/ runs down the tiers (a file
 includes its own folder or a lower tier), that a feature includes another
 only along a listed edge, that only main.cpp includes the shell, that the
 modules include only their own folder and the module headers, that the
-state tier holds no widget, and that every menu opens through
-app/ui/MenuBlocks. `--count` prints the house's figures instead.
+state tier holds no widget, that every menu opens through
+app/ui/MenuBlocks, that pictures decode through the pictures service, and
+that no constructor outside the shell takes the whole AppContext unless
+KEPT_CONTEXT_CONSTRUCTORS lists it. `--count` prints the house's figures
+instead.
 """
 
 import argparse
@@ -189,6 +192,14 @@ def violations(layout):
             problems.append(f'{path}:{line}: picture bytes decoded (or fetched) by themselves; decode them through '
                             f'Pictures::decode (app/state/Pictures.h), which vets their size before allocating, '
                             f'or list the file in KEPT_PICTURE_SITES with why')
+    _, _, loose, stale = context_constructors(files)
+    for path, name, line in loose:
+        problems.append(f'{path}:{line}: {name} takes the whole AppContext; give it the models it reads (their '
+                        f'references, or a parts struct with `of`), or list it in KEPT_CONTEXT_CONSTRUCTORS '
+                        f'(tools/app_layers.py) with what it hands the context to')
+    for path, name in stale:
+        problems.append(f'tools/app_layers.py: KEPT_CONTEXT_CONSTRUCTORS lists {name} of {path}, which no longer '
+                        f'has a constructor taking the whole AppContext; take the entry out')
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
@@ -249,11 +260,14 @@ def folders_in_cycles(files):
 
 
 def constructors_taking_context(files):
-    count = 0
+    """(path, class, line) for every constructor of a class of app/ with an
+    `AppContext&` parameter, counted where the class is declared (a header,
+    or the source file of a class kept to it)."""
+    out = []
     named = re.compile(r'\b(?:class|struct)\s+(\w+)\b[^;{]*\{')
     for path in files:
         text = read(path)
-        for name in set(named.findall(text)):
+        for name in sorted(set(named.findall(text))):
             for m in re.finditer(r'(?<![\w:~.>])' + re.escape(name) + r'\s*\(', text):
                 depth, i = 1, m.end()
                 while i < len(text) and depth:
@@ -261,8 +275,58 @@ def constructors_taking_context(files):
                     i += 1
                 params = text[m.end():i - 1]
                 if re.search(r'(?<![\w:])(?:pelmar::)?AppContext\s*&', params):
-                    count += 1
-    return count
+                    out.append((path, name, text.count('\n', 0, m.start()) + 1))
+    return out
+
+
+# A view takes the models it reads; the whole AppContext only where it hands
+# it on to something that needs all of it. The composition root (app/shell)
+# takes it by definition. Every other constructor still taking it is listed
+# here, a file and the class, with what it hands the context to (or why it
+# keeps it until it is narrowed).
+KEPT_CONTEXT_CONSTRUCTORS = {
+    ('app/call/CallChatView.h', 'CallChatView'):
+        'made by ChatPane, which holds only the context; ChatHeaderModels::of and ViewerLocks::of',
+    ('app/composer/Composer.h', 'Composer'):
+        'made by ChatPane with the context; reads sixteen of its models and AppContext::dockEscapeTaken',
+    ('app/newchat/NewChatPane.h', 'NewChatPane'): 'ChatPane and Composer, for the draft\'s chat',
+    ('app/render/TranscriptRow.h', 'RowHost'):
+        'RowHost::context, for the rows that open window-wide sheets and menus and read the owner check when used',
+    ('app/settings/SettingsLayer.h', 'SettingsLayer'):
+        'SettingsPanel, made when the settings open, after the window has handed in its services and owner check',
+    ('app/settings/SettingsLayer.h', 'SettingsPanel'):
+        'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
+    # The chat's views, which are being narrowed apart.
+    ('app/chat/ActivitySlot.h', 'ActivitySlot'): 'nothing: reads the theme, sleeper, store and clock',
+    ('app/chat/ChatPane.h', 'ChatPane'):
+        'TranscriptView, ExchangeView, ThreadHeader, RightClickMenu, Composer, CallChatView and ViewerKeys::locked',
+    ('app/chat/ExchangeList.h', 'ExchangeList'): 'MessageMenu::showCopyMenu',
+    ('app/chat/ExchangeView.cpp', 'ExchangePill'): 'nothing: reads the theme and store',
+    ('app/chat/ExchangeView.h', 'ExchangeHeader'): 'ExchangePill',
+    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeList, ExchangeHeader, ReadOnlyNotice and MessageMenu::run',
+    ('app/chat/ExchangeView.h', 'ReadOnlyNotice'): 'nothing: reads the theme',
+    ('app/chat/HoverBar.h', 'HoverBar'): 'TapbackBar::show',
+    ('app/chat/RightClickMenu.h', 'RightClickMenu'): 'MessageMenu::showCopyMenu',
+    ('app/chat/RowActions.cpp', 'RowActionsHover'): 'HoverBar',
+    ('app/chat/Tapback.h', 'TapbackBar'): 'the window\'s more-emoji hook (ViewHooks::moreEmoji)',
+    ('app/chat/Threads.h', 'ThreadHeader'): 'nothing: reads the theme, store, pane and layout',
+    ('app/chat/TimePeek.h', 'PeekCatcher'): 'nothing: reads the theme, clock, sleeper, viewers and flags',
+    ('app/chat/TranscriptView.h', 'ToEndButton'): 'nothing: reads the theme',
+    ('app/chat/TranscriptView.h', 'TranscriptView'): 'RowHost, ActivitySlot, ToEndButton and PeekCatcher',
+}
+
+
+def context_constructors(files):
+    """The constructors taking the whole AppContext, sorted: those of the
+    composition root, those listed, those listed by nothing, and the
+    listed entries found nowhere."""
+    found = constructors_taking_context(files)
+    root = [c for c in found if folder_of(c[0]) == 'shell']
+    listed = [c for c in found if folder_of(c[0]) != 'shell' and (c[0], c[1]) in KEPT_CONTEXT_CONSTRUCTORS]
+    loose = [c for c in found if folder_of(c[0]) != 'shell' and (c[0], c[1]) not in KEPT_CONTEXT_CONSTRUCTORS]
+    seen = {(c[0], c[1]) for c in found}
+    stale = sorted(key for key in KEPT_CONTEXT_CONSTRUCTORS if key not in seen)
+    return root, listed, loose, stale
 
 
 COLOUR = re.compile(
@@ -504,8 +568,11 @@ def count(layout):
           + ''.join(f' ({" ".join(c)})' for c in cycles))
     print(f'includes running up (to a higher tier, into the shell, or between features off the edges): {up}')
     print(f'feature-to-feature includes: {feature} ({listed} along listed edges)')
-    headers = constructors_taking_context([p for p in files if p.endswith('.h')])
-    print(f'constructors taking the whole AppContext: {constructors_taking_context(files)} ({headers} in headers)')
+    root, listed, loose, stale = context_constructors(files)
+    print(f'constructors taking the whole AppContext: {len(root) + len(listed) + len(loose)} ({len(root)} in the '
+          f'composition root, {len(listed)} handing it on, listed; {len(loose)} unlisted)'
+          + ''.join(f'\n  {p}:{n} {name}' for p, name, n in loose)
+          + ''.join(f'\n  listed, not found: {p} {name}' for p, name in stale))
     print(f'literal colours outside app/ui: {literal_colours(files)}')
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))

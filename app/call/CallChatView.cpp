@@ -397,7 +397,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     // Escape comes the way the viewers' keys come, so the layers over the
     // chat (the palette, settings, About, a dialog) keep it while they are
     // up.
-    new ViewerKeys(context, this, false, [this](QKeyEvent& key) {
+    new ViewerKeys(ViewerLocks::of(context), this, false, [this](QKeyEvent& key) {
         const Qt::KeyboardModifiers held =
             key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         return key.key() == Qt::Key_Escape && held == Qt::NoModifier && handleEscape();

@@ -123,24 +123,30 @@ DialogKeyAction ComputerDialogLayer::keyAction(const ComputerDialog& dialog, Dia
     return DialogKeyAction::nothing;
 }
 
+ComputerDialogModels ComputerDialogModels::of(AppContext& context)
+{
+    return {context.store(), context.window(), context.theme(), context.flags(), ViewerLocks::of(context)};
+}
+
 // --- The layer -------------------------------------------------------------------
 
-ComputerDialogLayer::ComputerDialogLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ComputerDialogLayer::ComputerDialogLayer(const ComputerDialogModels& models, QWidget* parent)
+    : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("computerDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
-    RebuildDriver& driver = context.store().rebuild();
+    RebuildDriver& driver = models.store.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::failureChanged,
                         &RebuildDriver::escalationChanged, &RebuildDriver::surfaceChanged,
                         &RebuildDriver::pendingKindChanged, &RebuildDriver::isBlockedChanged,
                         &RebuildDriver::inputsChanged, &RebuildDriver::migrationChanged})
         connect(&driver, signal, this, &ComputerDialogLayer::refresh);
-    connect(&context.window(), &WindowState::computerAskChanged, this, &ComputerDialogLayer::refresh);
-    connect(&context.store(), &AppStore::changed, this, [this](StoreChanges changes) {
+    connect(&models.window, &WindowState::computerAskChanged, this, &ComputerDialogLayer::refresh);
+    connect(&models.store, &AppStore::changed, this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Roster | StoreChange::Computer | StoreChange::ChatState))
             refresh();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&models.theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     m_lockKind = driver.lock().kind;
     refresh();
 }
@@ -148,7 +154,7 @@ ComputerDialogLayer::ComputerDialogLayer(AppContext& context, QWidget* parent) :
 ComputerDialogLayer::~ComputerDialogLayer()
 {
     if (m_dialog)
-        m_context.flags().computerDialogShown = false;
+        m_models.flags.computerDialogShown = false;
 }
 
 void ComputerDialogLayer::setVisible(bool visible)
@@ -158,8 +164,8 @@ void ComputerDialogLayer::setVisible(bool visible)
 
 void ComputerDialogLayer::refresh()
 {
-    RebuildDriver& driver = m_context.store().rebuild();
-    WindowState& window = m_context.window();
+    RebuildDriver& driver = m_models.store.rebuild();
+    WindowState& window = m_models.window;
     // A rebuild taking the computer answers any question still pending.
     const std::optional<Kind> lockKind = driver.lock().kind;
     if (lockKind != m_lockKind) {
@@ -178,19 +184,19 @@ void ComputerDialogLayer::refresh()
             m_card->deleteLater();
             m_card = nullptr;
         }
-        m_context.flags().computerDialogShown = false;
+        m_models.flags.computerDialogShown = false;
         hide();
         return;
     }
     if (!m_card) {
-        m_card = new ComputerDialogCard(m_context, *next, this);
+        m_card = new ComputerDialogCard(m_models, *next, this);
         m_card->setGeometry(rect());
         m_card->show();
     } else {
         // One card while any dialog shows: a refused update's reason stays.
         m_card->setDialog(*next);
     }
-    m_context.flags().computerDialogShown = true;
+    m_models.flags.computerDialogShown = true;
     show();
     if (!wasShown) {
         // No field keeps the keyboard under a dialog.
@@ -216,7 +222,7 @@ void ComputerDialogLayer::paintEvent(QPaintEvent*)
     if (!m_dialog)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), computerDialogBackdrop(m_context.theme().look()));
+    painter.fillRect(rect(), computerDialogBackdrop(m_models.theme.look()));
 }
 
 void ComputerDialogLayer::mousePressEvent(QMouseEvent* event)
@@ -238,11 +244,11 @@ void ComputerDialogLayer::backdropClick()
     switch (m_dialog->type) {
     case ComputerDialog::Type::update:
     case ComputerDialog::Type::recoverConfirm:
-        if (m_context.window().computerAsk())
-            m_context.window().setComputerAsk(std::nullopt);
+        if (m_models.window.computerAsk())
+            m_models.window.setComputerAsk(std::nullopt);
         break;
     case ComputerDialog::Type::failed:
-        m_context.store().rebuild().clearFailure();
+        m_models.store.rebuild().clearFailure();
         break;
     case ComputerDialog::Type::rebuild:
     case ComputerDialog::Type::unreachable:
@@ -252,11 +258,11 @@ void ComputerDialogLayer::backdropClick()
 
 // --- The card --------------------------------------------------------------------
 
-ComputerDialogCard::ComputerDialogCard(AppContext& context, ComputerDialog dialog, QWidget* parent)
-    : QWidget(parent), m_context(context), m_dialog(dialog)
+ComputerDialogCard::ComputerDialogCard(const ComputerDialogModels& models, ComputerDialog dialog, QWidget* parent)
+    : QWidget(parent), m_models(models), m_dialog(dialog)
 {
     setObjectName(QStringLiteral("computerDialogCard"));
-    m_keys = new ViewerKeys(context, this, true, [this](QKeyEvent& key) { return handleKey(key); });
+    m_keys = new ViewerKeys(models.locks, this, true, [this](QKeyEvent& key) { return handleKey(key); });
     buildParts();
     refresh();
 }
@@ -291,10 +297,10 @@ void ComputerDialogCard::setDialog(const ComputerDialog& dialog)
 
 void ComputerDialogCard::buildParts()
 {
-    Theme& theme = m_context.theme();
+    Theme& theme = m_models.theme;
     if (m_dialog.type == ComputerDialog::Type::rebuild) {
         if (!m_progress) {
-            m_progress = new RebuildDialog(m_context.store(), m_context.theme(), m_dialog.kind, this);
+            m_progress = new RebuildDialog(m_models.store, m_models.theme, m_dialog.kind, this);
             m_progress->show();
         }
         if (m_dialog.longer) {
@@ -323,20 +329,20 @@ RebuildDialog* ComputerDialogCard::progress() const
 
 void ComputerDialogCard::setAsk(const std::optional<ComputerAsk>& ask)
 {
-    WindowState& window = m_context.window();
+    WindowState& window = m_models.window;
     if (window.computerAsk() != ask)
         window.setComputerAsk(ask);
 }
 
 bool ComputerDialogCard::canRecoverNow() const
 {
-    const RebuildDriver& driver = m_context.store().rebuild();
+    const RebuildDriver& driver = m_models.store.rebuild();
     return !driver.isBlocked() && !driver.pendingKind() && driver.isAgentOpen();
 }
 
 void ComputerDialogCard::startUpdate(bool force)
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     RebuildDriver& driver = store.rebuild();
     const bool busy = store.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
     if (const std::optional<QString> reason = RebuildWords::blockedReason(
@@ -359,7 +365,7 @@ void ComputerDialogCard::startUpdate(bool force)
 void ComputerDialogCard::refresh()
 {
     using Style = DialogButton::Style;
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     RebuildDriver& driver = store.rebuild();
     QPointer<ComputerDialogCard> self(this);
     auto guarded = [self](auto fn) {
@@ -380,10 +386,10 @@ void ComputerDialogCard::refresh()
         m_simple->setContent(
             RebuildWords::takingLongerTitle(), RebuildWords::stillRunning(m_dialog.kind), std::nullopt,
             {{RebuildWords::keepWaiting(), Style::neutral, true, false,
-              guarded([](ComputerDialogCard& card) { card.m_context.store().rebuild().keepWaiting(); })},
+              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().keepWaiting(); })},
              {RebuildWords::continueInBackground(), Style::primary, false, false,
               guarded([](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_context.store().rebuild();
+                  RebuildDriver& d = card.m_models.store.rebuild();
                   d.keepWaiting();
                   d.continueInBackground();
               })}});
@@ -396,7 +402,7 @@ void ComputerDialogCard::refresh()
               guarded([](ComputerDialogCard& card) { card.setAsk(std::nullopt); })},
              {RebuildWords::recoverAction(), Style::primary, false, blockedOrBusy || !driver.isAgentOpen(),
               guarded([fromSidebar](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_context.store().rebuild();
+                  RebuildDriver& d = card.m_models.store.rebuild();
                   card.setAsk(std::nullopt);
                   if (fromSidebar)
                       d.requestReset();
@@ -411,10 +417,10 @@ void ComputerDialogCard::refresh()
         m_simple->setContent(
             RebuildWords::failedTitle(kind), RebuildWords::failedMessage(kind), std::nullopt,
             {{tr("Dismiss"), Style::neutral, true, false,
-              guarded([](ComputerDialogCard& card) { card.m_context.store().rebuild().clearFailure(); })},
+              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().clearFailure(); })},
              {RebuildWords::retryAction(kind), kind == Kind::reset ? Style::destructive : Style::primary, false,
               blockedOrBusy || refused, guarded([kind](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_context.store().rebuild();
+                  RebuildDriver& d = card.m_models.store.rebuild();
                   if (kind == Kind::update)
                       d.requestUpdate();
                   else if (kind == Kind::reset)
@@ -430,7 +436,7 @@ void ComputerDialogCard::refresh()
             {{RebuildWords::recoverAction(), Style::neutral, true, !canRecoverNow(),
               guarded([](ComputerDialogCard& card) { card.setAsk(ComputerAsk{ComputerAsk::Kind::recover, false}); })},
              {tr("Retry"), Style::primary, false, false,
-              guarded([](ComputerDialogCard& card) { card.m_context.store().rebuild().keepWaiting(); })}});
+              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().keepWaiting(); })}});
         break;
     case ComputerDialog::Type::update: {
         const bool busy = store.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
@@ -453,10 +459,10 @@ void ComputerDialogCard::refresh()
 
 bool ComputerDialogCard::handleKey(QKeyEvent& key)
 {
-    const DialogKey kind = ComputerDialogLayer::classify(key.key(), key.modifiers(), m_context.flags().aboutIsOpen);
+    const DialogKey kind = ComputerDialogLayer::classify(key.key(), key.modifiers(), m_models.flags.aboutIsOpen);
     if (kind == DialogKey::passOn)
         return false;
-    RebuildDriver& driver = m_context.store().rebuild();
+    RebuildDriver& driver = m_models.store.rebuild();
     switch (ComputerDialogLayer::keyAction(m_dialog, kind)) {
     case DialogKeyAction::nothing:
         break;

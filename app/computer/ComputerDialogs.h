@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/ViewerKeys.h"
 #include "app/state/WindowState.h"
 #include "core/computer/RebuildDriver.h"
 
@@ -13,10 +14,27 @@ class QKeyEvent;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class ComputerDialogCard;
 class RebuildDialog;
 class SimpleDialog;
-class ViewerKeys;
+class Theme;
+struct OverlayFlags;
+
+// What the computer's dialogs read: the store (its rebuild driver), the
+// window's pending question, the theme, the overlay flags a shown dialog
+// sets (and About's, which lets keys pass), and the locks over keys, which
+// a dialog stays above.
+struct ComputerDialogModels {
+    AppStore& store;
+    WindowState& window;
+    Theme& theme;
+    OverlayFlags& flags;
+    ViewerLocks locks;
+
+    // The window's own models.
+    static ComputerDialogModels of(AppContext& context);
+};
 
 // The dialog the computer's state calls for.
 struct ComputerDialog {
@@ -72,7 +90,7 @@ class ComputerDialogLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    ComputerDialogLayer(AppContext& context, QWidget* parent = nullptr);
+    ComputerDialogLayer(const ComputerDialogModels& models, QWidget* parent = nullptr);
     ~ComputerDialogLayer() override;
 
     static std::optional<ComputerDialog> dialog(const ComputerDialogFacts& facts, const std::optional<ComputerAsk>& ask);
@@ -94,7 +112,7 @@ private:
     void backdropClick();
     void placeCard();
 
-    AppContext& m_context;
+    ComputerDialogModels m_models;
     std::optional<ComputerDialog> m_dialog;
     std::optional<RebuildLock::Kind> m_lockKind;
     QPointer<ComputerDialogCard> m_card;
@@ -106,7 +124,7 @@ class ComputerDialogCard final : public QWidget {
     Q_OBJECT
 
 public:
-    ComputerDialogCard(AppContext& context, ComputerDialog dialog, QWidget* parent = nullptr);
+    ComputerDialogCard(const ComputerDialogModels& models, ComputerDialog dialog, QWidget* parent = nullptr);
 
     const ComputerDialog& dialog() const { return m_dialog; }
     const std::optional<QString>& refusal() const { return m_refusal; }
@@ -134,7 +152,7 @@ private:
     void setAsk(const std::optional<ComputerAsk>& ask);
     bool canRecoverNow() const;
 
-    AppContext& m_context;
+    ComputerDialogModels m_models;
     ComputerDialog m_dialog;
     std::optional<QString> m_refusal;
     QPointer<SimpleDialog> m_simple;

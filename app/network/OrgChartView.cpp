@@ -1,7 +1,7 @@
 #include "app/network/OrgChartView.h"
 
+#include "app/network/NetworkCards.h"
 #include "app/network/NetworkStage.h"
-#include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
@@ -91,7 +91,8 @@ void ChartClose::leaveEvent(QEvent* event)
     update();
 }
 
-OrgChartView::OrgChartView(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+OrgChartView::OrgChartView(const NetworkModels& models, const ViewerLocks& locks, QWidget* parent)
+    : QWidget(parent), m_store(models.store), m_window(models.window), m_viewers(models.viewers)
 {
     setObjectName(QStringLiteral("orgChartView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -105,20 +106,20 @@ OrgChartView::OrgChartView(AppContext& context, QWidget* parent) : QWidget(paren
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_close = new ChartClose(context.theme().look(), this);
+    m_close = new ChartClose(models.theme.look(), this);
     connect(m_close, &QAbstractButton::clicked, this, &OrgChartView::close);
-    m_stage = new NetworkStage(NetworkModels::of(context), this);
+    m_stage = new NetworkStage(models, this);
     m_hint = new QLabel(AgentNetwork::legendText(), this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return escapeKey(key); });
+    m_keys = new ViewerKeys(locks, this, false, [this](QKeyEvent& key) { return escapeKey(key); });
 
-    AppStore& store = context.store();
+    AppStore& store = m_store;
     connect(&store, &AppStore::agentsChanged, this, &OrgChartView::refreshSoon);
     connect(&store, &AppStore::agentChanged, this, &OrgChartView::refreshSoon);
-    followLook(context.theme(), this, [this](const Look& look) { relook(look); });
+    followLook(models.theme, this, [this](const Look& look) { relook(look); });
     refreshNetwork();
 }
 
@@ -154,7 +155,7 @@ void OrgChartView::refreshSoon()
 
 void OrgChartView::refreshNetwork()
 {
-    const QList<Agent>& agents = m_context.store().agents();
+    const QList<Agent>& agents = m_store.agents();
     QList<AgentNetwork::Edge> edges = AgentNetwork::edges(agents);
     m_summary->setText(AgentNetwork::summary(agents, edges));
     m_stage->setNetwork(agents, std::move(edges));
@@ -172,7 +173,7 @@ QString OrgChartView::hintText() const
 
 void OrgChartView::close()
 {
-    m_context.window().setOrgChart(false);
+    m_window.setOrgChart(false);
 }
 
 bool OrgChartView::escapeKey(const QKeyEvent& event)
@@ -182,7 +183,7 @@ bool OrgChartView::escapeKey(const QKeyEvent& event)
     // Caps Lock and the keypad flag do not count; the four modifiers do.
     if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    if (m_context.viewers().shown())
+    if (m_viewers.shown())
         return false;
     if (orgChartTextFocused())
         return false;

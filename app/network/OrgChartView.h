@@ -10,9 +10,13 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
+class AppStore;
 class NetworkStage;
 class ViewerKeys;
+class Viewers;
+class WindowState;
+struct NetworkModels;
+struct ViewerLocks;
 
 // The chart's close button: "xmark" on a grey rounded square while the
 // pointer is over it.
@@ -43,7 +47,7 @@ class OrgChartView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OrgChartView(AppContext& context, QWidget* parent = nullptr);
+    OrgChartView(const NetworkModels& models, const ViewerLocks& locks, QWidget* parent = nullptr);
 
     NetworkStage* stage() const { return m_stage; }
     ChartClose* closeButton() const { return m_close; }
@@ -66,7 +70,9 @@ private:
     void refreshNetwork();
     void relayout();
 
-    AppContext& m_context;
+    AppStore& m_store;
+    WindowState& m_window;
+    const Viewers& m_viewers;
     Look m_look;
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;

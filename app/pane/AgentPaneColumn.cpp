@@ -2,7 +2,6 @@
 
 #include "app/kit/PaneColours.h"
 #include "app/pane/PanePage.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 
@@ -78,13 +77,14 @@ void PaneEdge::mouseReleaseEvent(QMouseEvent* event)
     pane.endDrag();
 }
 
-AgentPaneColumn::AgentPaneColumn(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_edge(new PaneEdge(context.pane(), context.layout(), context.theme(), this))
+AgentPaneColumn::AgentPaneColumn(const PaneModels& models, QWidget* parent)
+    : QWidget(parent), m_models(models),
+      m_edge(new PaneEdge(models.pane, models.layout, models.computer.theme, this))
 {
     setObjectName(QStringLiteral("paneColumn"));
     setAccessibleName(tr("Conversation details"));
-    connect(&context.pane(), &PaneState::contentAliveChanged, this, &AgentPaneColumn::followContent);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&models.pane, &PaneState::contentAliveChanged, this, &AgentPaneColumn::followContent);
+    connect(&models.computer.theme, &Theme::lookChanged, this, [this] {
         update();
         layoutChildren();
     });
@@ -142,9 +142,9 @@ void AgentPaneColumn::place(double pageWidth, double windowWidth, double sidebar
 
 void AgentPaneColumn::followContent()
 {
-    const bool alive = m_context.pane().contentAlive();
+    const bool alive = m_models.pane.contentAlive();
     if (alive && !m_page) {
-        m_page = new PanePage(m_context, this);
+        m_page = new PanePage(m_models, this);
         applyOpacity();
         m_page->show();
         m_edge->raise();
@@ -157,7 +157,7 @@ void AgentPaneColumn::followContent()
 
 void AgentPaneColumn::layoutChildren()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.computer.theme.look();
     if (m_page)
         m_page->setGeometry(0, 0, look.px(m_pageWidth), height());
     m_edge->setGeometry(0, 0, look.px(10), height());
@@ -172,7 +172,7 @@ void AgentPaneColumn::resizeEvent(QResizeEvent*)
 void AgentPaneColumn::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PaneColours::ground(m_context.theme().look()));
+    painter.fillRect(rect(), PaneColours::ground(m_models.computer.theme.look()));
 }
 
 } // namespace pelmar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pane/PanePage.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -8,8 +10,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
-class PanePage;
 class PaneState;
 class SidebarLayout;
 class Theme;
@@ -53,7 +53,7 @@ class AgentPaneColumn final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AgentPaneColumn(AppContext& context, QWidget* parent = nullptr);
+    explicit AgentPaneColumn(const PaneModels& models, QWidget* parent = nullptr);
 
     static constexpr int fadeMs = 160;
 
@@ -74,7 +74,7 @@ private:
     void followContent();
     void layoutChildren();
 
-    AppContext& m_context;
+    PaneModels m_models;
     PanePage* m_page = nullptr;
     PaneEdge* m_edge = nullptr;
     void applyOpacity();

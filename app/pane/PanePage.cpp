@@ -34,18 +34,24 @@ QScrollArea* panePageScroller(QWidget* parent)
 
 } // namespace
 
-PanePage::PanePage(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context),
-      m_bar(new PaneTopBar(context.theme(), [&context] { context.pane().close(context.layout()); }, this))
+PaneModels PaneModels::of(AppContext& context)
+{
+    return {ComputerModels::of(context), context.pane(), context.layout(), context.logos()};
+}
+
+PanePage::PanePage(const PaneModels& models, QWidget* parent)
+    : QWidget(parent), m_models(models),
+      m_bar(new PaneTopBar(
+          models.computer.theme, [&pane = models.pane, &layout = models.layout] { pane.close(layout); }, this))
 {
     setObjectName(QStringLiteral("panePage"));
-    connect(&context.window(), &WindowState::selectedChanged, this, &PanePage::refresh);
-    connect(&context.pane(), &PaneState::flightChanged, this, &PanePage::refresh);
-    connect(&context.store(), &AppStore::agentsChanged, this, &PanePage::refresh);
+    connect(&models.computer.window, &WindowState::selectedChanged, this, &PanePage::refresh);
+    connect(&models.pane, &PaneState::flightChanged, this, &PanePage::refresh);
+    connect(&models.computer.store, &AppStore::agentsChanged, this, &PanePage::refresh);
     // Queued: the routine editor comes and goes from inside its own buttons.
-    connect(&context.pane(), &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
-    connect(&context.pane(), &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&models.pane, &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
+    connect(&models.pane, &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
+    connect(&models.computer.theme, &Theme::lookChanged, this, [this] {
         m_shownKey.clear();
         refresh();
     });
@@ -73,21 +79,21 @@ std::optional<std::pair<QString, qsizetype>> PanePage::bookingTarget(const PaneS
 
 void PanePage::refresh()
 {
-    const std::optional<QString>& selected = m_context.window().selected();
-    const std::optional<PaneState::OpenFlight>& flight = m_context.pane().flight();
+    const std::optional<QString>& selected = m_models.computer.window.selected();
+    const std::optional<PaneState::OpenFlight>& flight = m_models.pane.flight();
     Kind kind = Kind::none;
     QString key;
     PaneRoutineEditor* routineEditor =
-        selected && m_context.pane().section() == PaneState::Section::routines
-            ? PaneRoutineEditor::of(m_context.pane(), *selected)
+        selected && m_models.pane.section() == PaneState::Section::routines
+            ? PaneRoutineEditor::of(m_models.pane, *selected)
             : nullptr;
     if (selected && flight && flight->agentId == *selected) {
         kind = Kind::flight;
         key = QStringLiteral("flight\u001f") + *selected + u'\u001f' + flight->key;
-    } else if (routineEditor && m_context.store().agent(*selected)) {
+    } else if (routineEditor && m_models.computer.store.agent(*selected)) {
         kind = Kind::routine;
         key = QStringLiteral("routine\u001f") + QString::number(routineEditor->serial());
-    } else if (selected && m_context.store().agent(*selected)) {
+    } else if (selected && m_models.computer.store.agent(*selected)) {
         kind = Kind::agent;
         key = QStringLiteral("agent\u001f") + *selected;
     } else {
@@ -104,7 +110,7 @@ void PanePage::refresh()
     m_scroll = nullptr;
     m_content = nullptr;
 
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.computer.theme.look();
     if (kind == Kind::none) {
         auto* empty = new QLabel(tr("No agent selected."), this);
         empty->setTextFormat(Qt::PlainText);
@@ -114,9 +120,9 @@ void PanePage::refresh()
         empty->setContentsMargins(look.px(12), look.px(28), look.px(12), look.px(28));
         m_content = empty;
     } else if (kind == Kind::routine) {
-        m_content = new RoutineEditorPage(RoutineParts{m_context.store(), m_context.theme(), m_context.clock(),
-                                                        m_context.pane(), m_context.layout()},
-                                           *routineEditor, this);
+        const ComputerModels& computer = m_models.computer;
+        const RoutineParts parts{computer.store, computer.theme, computer.clock, m_models.pane, m_models.layout};
+        m_content = new RoutineEditorPage(parts, *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
         auto* inner = new QWidget;
@@ -125,18 +131,18 @@ void PanePage::refresh()
         column->setContentsMargins(look.px(20), look.px(6), look.px(20), look.px(40));
         if (kind == Kind::agent) {
             column->setSpacing(0);
-            m_content = new AgentPage(ComputerModels::of(m_context), m_context.pane(), *selected, inner);
+            m_content = new AgentPage(m_models.computer, m_models.pane, *selected, inner);
             column->addWidget(m_content);
         } else {
             column->setSpacing(look.px(24));
-            column->addWidget(m_content = new FlightPage(m_context.theme(), m_context.logos(), flight->offer, inner));
+            m_content = new FlightPage(m_models.computer.theme, m_models.logos, flight->offer, inner);
+            column->addWidget(m_content);
             // The booking button stands under the page where an offer can be
             // booked (`bookingTarget`); a started booking closes the pane.
             if (const auto target = bookingTarget(*flight)) {
-                AppContext& context = m_context;
                 column->addWidget(new BookFlightButton(
-                    context.store(), context.theme(), flight->agentId, target->first, target->second,
-                    [&context] { context.pane().close(context.layout()); }, inner));
+                    m_models.computer.store, m_models.computer.theme, flight->agentId, target->first, target->second,
+                    [&pane = m_models.pane, &layout = m_models.layout] { pane.close(layout); }, inner));
             }
         }
         column->addStretch(1);

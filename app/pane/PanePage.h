@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/computer/ComputerModels.h"
 #include "app/state/PaneState.h"
 
 #include <QWidget>
@@ -13,6 +14,22 @@ namespace pelmar {
 
 class AppContext;
 class PaneTopBar;
+class RemoteLogos;
+class SidebarLayout;
+
+// What the side pane reads: the agent page's models (the store, the
+// window's selection, the theme and the clock among them), the pane's
+// state and the layout it closes with, and the airline logos a flight
+// shows.
+struct PaneModels {
+    ComputerModels computer;
+    PaneState& pane;
+    SidebarLayout& layout;
+    RemoteLogos& logos;
+
+    // The window's own models.
+    static PaneModels of(AppContext& context);
+};
 
 // What the side pane shows: a flight offer of the selected agent before
 // everything, else the selected agent's page, else "No agent selected.".
@@ -24,7 +41,7 @@ class PanePage final : public QWidget {
 public:
     enum class Kind { flight, agent, routine, none };
 
-    PanePage(AppContext& context, QWidget* parent = nullptr);
+    explicit PanePage(const PaneModels& models, QWidget* parent = nullptr);
 
     // The booking a flight key points at: the row id (every piece of the key
     // but the last, joined with ":") and the offer's index (the last piece,
@@ -46,7 +63,7 @@ private:
     void refresh();
     void layoutContent();
 
-    AppContext& m_context;
+    PaneModels m_models;
     PaneTopBar* m_bar;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;

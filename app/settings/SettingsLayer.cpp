@@ -109,15 +109,15 @@ void SettingsNavEntry::paintEvent(QPaintEvent*)
     }
 }
 
-SettingsNav::SettingsNav(AppContext& context, DesktopUpdates* updates, QWidget* parent)
-    : QWidget(parent), m_context(context), m_updates(updates)
+SettingsNav::SettingsNav(Theme& theme, AppStore& store, SettingsState& settings, DesktopSession& session,
+                         DesktopUpdates* updates, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_updates(updates)
 {
     setAccessibleName(tr("Settings sections"));
     m_column = new QVBoxLayout(this);
-    Theme& theme = context.theme();
     m_logOut = new SettingsNavEntry(theme, tr("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"), this);
     connect(m_logOut, &QAbstractButton::clicked, this,
-            [this] { AccountMenu::confirmSignOut(m_context, window()); });
+            [this, &session] { AccountMenu::confirmSignOut(session, m_settings, window()); });
     followLook(theme, this, [this](const Look& look) {
         m_column->setContentsMargins(look.px(10), look.px(18), look.px(10), look.px(14));
         m_column->setSpacing(look.px(2));
@@ -125,11 +125,11 @@ SettingsNav::SettingsNav(AppContext& context, DesktopUpdates* updates, QWidget* 
         update();
     });
     rebuild();
-    connect(&context.store(), &AppStore::usageChanged, this, [this] {
-        if (pages(m_context.store().usage()) != m_listed)
+    connect(&store, &AppStore::usageChanged, this, [this] {
+        if (pages(m_store.usage()) != m_listed)
             rebuild();
     });
-    connect(&context.settingsState(), &SettingsState::pageChanged, this, &SettingsNav::follow);
+    connect(&settings, &SettingsState::pageChanged, this, &SettingsNav::follow);
     if (m_updates)
         connect(m_updates, &DesktopUpdates::changed, this, &SettingsNav::follow);
 }
@@ -154,12 +154,12 @@ void SettingsNav::rebuild()
     m_entries.clear();
     while (QLayoutItem* item = m_column->takeAt(0))
         delete item;
-    m_listed = pages(m_context.store().usage());
+    m_listed = pages(m_store.usage());
     for (SettingsState::Page page : std::as_const(m_listed)) {
-        auto* entry = new SettingsNavEntry(m_context.theme(), SettingsState::title(page), SettingsState::symbol(page),
+        auto* entry = new SettingsNavEntry(m_theme, SettingsState::title(page), SettingsState::symbol(page),
                                            this);
         entry->setProperty("page", int(page));
-        connect(entry, &QAbstractButton::clicked, this, [this, page] { m_context.settingsState().setPage(page); });
+        connect(entry, &QAbstractButton::clicked, this, [this, page] { m_settings.setPage(page); });
         m_column->addWidget(entry);
         m_entries.append(entry);
     }
@@ -179,7 +179,7 @@ SettingsNavEntry* SettingsNav::entry(SettingsState::Page page) const
 
 void SettingsNav::follow()
 {
-    SettingsState::Page current = m_context.settingsState().page();
+    SettingsState::Page current = m_settings.page();
     // The account page belongs to General.
     if (current == SettingsState::Page::account)
         current = SettingsState::Page::general;
@@ -193,7 +193,7 @@ void SettingsNav::follow()
 
 void SettingsNav::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.fillRect(QRectF(width() - look.pt(0.5), 0, look.pt(0.5), height()), look.ink(0.08));
 }
@@ -249,7 +249,7 @@ SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_nav = new SettingsNav(context, updates, this);
+    m_nav = new SettingsNav(theme, context.store(), context.settingsState(), context.session(), updates, this);
     row->addWidget(m_nav);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);

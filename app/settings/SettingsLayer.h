@@ -15,6 +15,7 @@ namespace pelmar {
 
 class AppContext;
 class AppStore;
+class DesktopSession;
 class DesktopUpdates;
 class UsageLoad;
 class GlassDiscButton;
@@ -51,7 +52,8 @@ class SettingsNav : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsNav(AppContext& context, DesktopUpdates* updates, QWidget* parent = nullptr);
+    SettingsNav(Theme& theme, AppStore& store, SettingsState& settings, DesktopSession& session,
+                DesktopUpdates* updates, QWidget* parent = nullptr);
 
     // The pages listed: every page but account; Usage & Billing only while
     // no summary is known or the known one shows usage.
@@ -67,7 +69,9 @@ private:
     void rebuild();
     void follow();
 
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
+    SettingsState& m_settings;
     QPointer<DesktopUpdates> m_updates;
     QVBoxLayout* m_column = nullptr;
     QList<SettingsNavEntry*> m_entries;

@@ -302,7 +302,7 @@ void DeepLinksLayer::follow()
         // The card hears the window's keys before any layer under it, and
         // those layers hear none while it is up; the starter-team card and a
         // connector's consent lie over it and keep theirs.
-        new ViewerKeys(m_context, m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+        new ViewerKeys(ViewerLocks::of(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
             const KeyHooks& hooks = m_context.keyHooks();
             if ((hooks.packAskShown && hooks.packAskShown()) || (hooks.consentAsking && hooks.consentAsking()))
                 return false;

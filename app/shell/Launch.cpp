@@ -113,7 +113,7 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     DesktopServices::Setup platform;
     platform.notifier = &notifier;
     platform.badge = &badge;
-    DesktopServices services(context, platform);
+    DesktopServices services(DesktopServices::Models::of(context), platform);
     context.setServices(&services);
 
     // The first frame shows the agents' discs rather than wait for their

@@ -9,6 +9,7 @@
 #include "app/newchat/CreatingScreen.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
+#include "app/network/NetworkCards.h"
 #include "app/network/OrgChartView.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/search/SearchPanel.h"
@@ -26,6 +27,7 @@
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"
 #include "app/state/SidebarLayout.h"
+#include "app/state/ViewerKeys.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -106,20 +108,20 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("mainScreen"));
     Theme& theme = context.theme();
     // Each column is filled by its own view; until one is, the ground shows.
-    m_sidebar = new Sidebar(context, this);
+    m_sidebar = new Sidebar(SidebarModels::of(context), this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
-    m_pane = new AgentPaneColumn(context, this);
+    m_pane = new AgentPaneColumn(PaneModels::of(context), this);
     AvatarEditorHosts::installPaneEditor(context, this);
 
     m_resizeEdge = new SidebarResizeEdge(context.layout(), context.theme(), this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
     setLayer(Layer::computer, new ComputerLayer(ComputerModels::of(context), this));
     setLayer(Layer::plugins, new PluginsLayer(pluginsParts(context), this));
-    setLayer(Layer::viewer, new ViewerLayer(context, this));
+    setLayer(Layer::viewer, new ViewerLayer(ViewerModels::of(context), this));
     setLayer(Layer::settings, new SettingsLayer(context, this));
     setLayer(Layer::search, new SearchLayer(searchParts(context), this));
-    setLayer(Layer::computerDialogs, new ComputerDialogLayer(context, this));
+    setLayer(Layer::computerDialogs, new ComputerDialogLayer(ComputerDialogModels::of(context), this));
     setLayer(Layer::computerPills, new ComputerPills(context.store(), context.theme(), this));
 
     m_railAnimation = new QVariantAnimation(this);
@@ -439,7 +441,7 @@ void MainScreen::refreshCentre()
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else if (kind == Centre::orgChart)
-        m_centreContent = new OrgChartView(m_context, m_centre);
+        m_centreContent = new OrgChartView(NetworkModels::of(m_context), ViewerLocks::of(m_context), m_centre);
     else
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());

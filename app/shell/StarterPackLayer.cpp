@@ -551,7 +551,7 @@ void StarterPackLayer::follow()
             // The card hears the window's keys before any layer under it,
             // and those layers hear none while it is up; a connector's
             // consent lies over it and keeps its own.
-            new ViewerKeys(m_context, m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+            new ViewerKeys(ViewerLocks::of(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
                 const KeyHooks& hooks = m_context.keyHooks();
                 if (hooks.consentAsking && hooks.consentAsking())
                     return false;

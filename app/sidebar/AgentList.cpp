@@ -32,7 +32,14 @@ using Kind = SidebarItem::Kind;
 
 } // namespace
 
-AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea(parent), m_context(context)
+AgentListModels AgentListModels::of(AppContext& context)
+{
+    return {context.store(), context.theme(),  context.window(), context.sidebar(),
+            context.pane(),  context.layout(), context.clock(),  context.newChat()};
+}
+
+AgentList::AgentList(const AgentListModels& models, QWidget* parent)
+    : QAbstractScrollArea(parent), m_models(models)
 {
     setObjectName(QStringLiteral("agentList"));
     setFrameShape(QFrame::NoFrame);
@@ -50,10 +57,10 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     FocusRing::drawOwnRing(this);
     AgentListAccessible::install();
 
-    AppStore& store = context.store();
-    SidebarState& sidebar = context.sidebar();
-    WindowState& window = context.window();
-    NewChatState& newChat = context.newChat();
+    AppStore& store = models.store;
+    SidebarState& sidebar = models.sidebar;
+    WindowState& window = models.window;
+    NewChatState& newChat = models.newChat;
 
     // What changes the listing re-derives it once.
     for (auto signal : {&AppStore::agentsChanged, &AppStore::pinnedIdsChanged, &AppStore::sidebarSectionsChanged,
@@ -94,7 +101,7 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     });
     connect(&sidebar, &SidebarState::renamingChanged, this, &AgentList::followRenaming);
     connect(&sidebar, &SidebarState::draggingChanged, this, [this] {
-        if (!m_context.sidebar().dragging())
+        if (!m_models.sidebar.dragging())
             setTargets(std::nullopt, std::nullopt);
         // Only an agent drag with nothing pinned changes the layout.
         if (m_blocks.pins.isEmpty())
@@ -104,7 +111,7 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     connect(&window, &WindowState::selectedChanged, this, [this, selected] {
         // The second line of the old and new selected agent changes.
         forgetFace(*selected);
-        *selected = m_context.window().selected();
+        *selected = m_models.window.selected();
         forgetFace(*selected);
         viewport()->update();
         if (*selected)
@@ -115,10 +122,10 @@ AgentList::AgentList(AppContext& context, QWidget* parent) : QAbstractScrollArea
     // The draft row stands while the new chat shows no agent's own chat.
     connect(&newChat, &NewChatState::recipientsChanged, this, &AgentList::relayout);
     connect(&window, &WindowState::selectedChanged, this, [this] {
-        if (m_context.newChat().isOpen())
+        if (m_models.newChat.isOpen())
             relayout();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, &AgentList::relayout);
+    connect(&models.theme, &Theme::lookChanged, this, &AgentList::relayout);
 
     // Times move on with the minutes.
     auto* minute = new QTimer(this);
@@ -148,7 +155,7 @@ double AgentList::offset() const
 
 void AgentList::followFolds()
 {
-    const QSet<QString>& now = m_context.sidebar().foldedSections();
+    const QSet<QString>& now = m_models.sidebar.foldedSections();
     const QSet<QString> closed = now - m_folded;
     const QSet<QString> opened = m_folded - now;
     m_folded = now;
@@ -157,7 +164,7 @@ void AgentList::followFolds()
     m_foldShown = 1;
     // One section folded or unfolded on screen fades; anything else (a
     // restored set, Reduce Motion, a hidden list) changes at once.
-    if (closed.size() + opened.size() == 1 && isVisible() && !m_rail && !m_context.theme().reduceMotion()) {
+    if (closed.size() + opened.size() == 1 && isVisible() && !m_rail && !m_models.theme.reduceMotion()) {
         const bool opening = !opened.isEmpty();
         m_fold = Fold{opening ? *opened.begin() : *closed.begin(), opening};
         m_foldShown = opening ? 0 : 1;
@@ -193,8 +200,8 @@ std::pair<qsizetype, qsizetype> AgentList::foldedItems() const
 
 void AgentList::rederive()
 {
-    const AppStore& store = m_context.store();
-    SidebarState& sidebar = m_context.sidebar();
+    const AppStore& store = m_models.store;
+    SidebarState& sidebar = m_models.sidebar;
     const SidebarSections::ShownAgents before = m_blocks.order;
     // A folding section stays open while its rows fade out.
     QSet<QString> folded = sidebar.foldedSections();
@@ -207,10 +214,10 @@ void AgentList::rederive()
     followRenaming();
     // The selection follows a change of the order, and a selected agent
     // that left the roster even when the order stayed (it was hidden).
-    const std::optional<QString>& selected = m_context.window().selected();
+    const std::optional<QString>& selected = m_models.window.selected();
     const bool selectedGone = selected && !store.agent(*selected);
     if (m_shownOnce && (!m_blocks.order.sameIds(before) || selectedGone)) {
-        m_context.window().syncSelection(m_blocks.order.ids(), m_context.store());
+        m_models.window.syncSelection(m_blocks.order.ids(), m_models.store);
         SidebarSelection selection = sidebar.selection();
         QSet<QString> listed;
         for (const QString& id : std::as_const(selection.ids))
@@ -223,18 +230,18 @@ void AgentList::rederive()
 
 void AgentList::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     if (look.generation != m_lookGeneration) {
         m_tileSizes.clear();
         m_faces.clear();
         m_lookGeneration = look.generation;
     }
-    const NewChatState& newChat = m_context.newChat();
-    const std::optional<SidebarState::Dragged>& dragging = m_context.sidebar().dragging();
+    const NewChatState& newChat = m_models.newChat;
+    const std::optional<SidebarState::Dragged>& dragging = m_models.sidebar.dragging();
     SidebarListLayout::Inputs in;
     in.rail = m_rail;
     in.width = viewport()->width() / look.scale;
-    in.draftRow = newChat.isOpen() && !newChat.draftAgentId(m_context.window());
+    in.draftRow = newChat.isOpen() && !newChat.draftAgentId(m_models.window);
     in.draggingAgent = dragging && dragging->kind == SidebarState::Dragged::Kind::agent;
     in.tileSize = [this, &look](const Agent& agent) {
         auto it = m_tileSizes.find(agent.id);
@@ -261,7 +268,7 @@ void AgentList::relayout()
 
 void AgentList::agentChanged(const QString& id)
 {
-    const Agent* agent = m_context.store().agent(id);
+    const Agent* agent = m_models.store.agent(id);
     // Hiding or showing an agent changes the listing; a pinned agent's name
     // changes its tile's size.
     if (!agent || agent->isHidden == m_blocks.isListed(id)) {
@@ -291,7 +298,7 @@ void AgentList::forgetFace(const std::optional<QString>& id)
 
 AgentRow::Face AgentList::face(const QString& agentId)
 {
-    const QDateTime now = m_context.clock().now();
+    const QDateTime now = m_models.clock.now();
     const qint64 minute = now.toMSecsSinceEpoch() / 60'000;
     if (minute != m_faceMinute) {
         m_faces.clear();
@@ -300,7 +307,7 @@ AgentRow::Face AgentList::face(const QString& agentId)
     }
     if (const auto it = m_faces.constFind(agentId); it != m_faces.cend())
         return *it;
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_models.store;
     const Agent* agent = store.agent(agentId);
     if (!agent)
         return {};
@@ -311,14 +318,14 @@ AgentRow::Face AgentList::face(const QString& agentId)
         worded = m_stamps.insert(activity, Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale));
     const std::optional<QString> stamp = *worded;
     const AgentRow::Face made =
-        AgentRow::face(*agent, store.draft(agentId), m_context.window().selected() == agentId, stamp);
+        AgentRow::face(*agent, store.draft(agentId), m_models.window.selected() == agentId, stamp);
     m_faces.insert(agentId, made);
     return made;
 }
 
 QRect AgentList::itemRect(qsizetype index) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const QRectF& r = m_layout.items.at(index).rect;
     return QRectF(look.pt(r.x()), look.pt(r.y()) - offset(), look.pt(r.width()), look.pt(r.height())).toAlignedRect();
 }
@@ -328,7 +335,7 @@ std::optional<QRect> AgentList::agentRect(const QString& agentId) const
     const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, agentId);
     if (!it)
         return std::nullopt;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     return QRectF(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()))
         .toAlignedRect();
 }
@@ -345,7 +352,7 @@ void AgentList::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    m_context.window().syncSelection(m_blocks.order.ids(), m_context.store());
+    m_models.window.syncSelection(m_blocks.order.ids(), m_models.store);
 }
 
 void AgentList::scrollContentsBy(int, int)
@@ -359,7 +366,7 @@ void AgentList::scrollContentsBy(int, int)
 
 void AgentList::scrollToCycle()
 {
-    const std::optional<SidebarState::Cycle>& cycle = m_context.sidebar().cycle();
+    const std::optional<SidebarState::Cycle>& cycle = m_models.sidebar.cycle();
     if (!cycle)
         return;
     const std::optional<QRect> rect = agentRect(cycle->next);
@@ -373,7 +380,7 @@ void AgentList::scrollToCycle()
         target += rect->bottom() - viewport()->height();
     if (target == bar->value())
         return;
-    if (m_context.theme().reduceMotion() || !isVisible()) {
+    if (m_models.theme.reduceMotion() || !isVisible()) {
         bar->setValue(target);
         return;
     }

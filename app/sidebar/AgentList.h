@@ -3,6 +3,7 @@
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/sidebar/SidebarDrops.h"
+#include "app/sidebar/SidebarMenus.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -21,6 +22,28 @@ class QVariantAnimation;
 namespace pelmar {
 
 class AppContext;
+class Clock;
+class NewChatState;
+
+// What the list reads: the store, the theme, the window's selection, the
+// sidebar's state, the pane and layout its menus open a profile in, the
+// clock its rows' times are worded by and the new-chat state its draft row
+// follows.
+struct AgentListModels {
+    AppStore& store;
+    Theme& theme;
+    WindowState& window;
+    SidebarState& sidebar;
+    PaneState& pane;
+    SidebarLayout& layout;
+    Clock& clock;
+    NewChatState& newChat;
+
+    // The rows' and sections' menus' part of them.
+    SidebarMenuModels menus() const { return {store, theme, window, sidebar, pane, layout}; }
+    // The window's own models.
+    static AgentListModels of(AppContext& context);
+};
 
 // The scrolling middle of the sidebar: the pin grid, the new-chat draft
 // row, the sections or the flat list of agents, the hidden agents footer
@@ -42,7 +65,7 @@ class AgentList final : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit AgentList(AppContext& context, QWidget* parent = nullptr);
+    explicit AgentList(const AgentListModels& models, QWidget* parent = nullptr);
     ~AgentList() override;
 
     bool rail() const { return m_rail; }
@@ -167,7 +190,7 @@ private:
     void paintFocusSpot(QPainter& painter);
     Hit hitOf(const Spot& spot) const;
 
-    AppContext& m_context;
+    AgentListModels m_models;
     bool m_rail = false;
     SidebarBlocks m_blocks;
     SidebarListLayout m_layout;

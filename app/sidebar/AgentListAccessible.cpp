@@ -86,7 +86,7 @@ const QList<Spot>& AgentListAccessible::shown() const
         return m_shown;
     m_shownFor = key;
     m_shown.clear();
-    const Look& look = view->m_context.theme().look();
+    const Look& look = view->m_models.theme.look();
     const SidebarListLayout& layout = view->listLayout();
     const double top = view->offset() / look.scale;
     const double bottom = (view->offset() + view->viewport()->height()) / look.scale;
@@ -285,8 +285,8 @@ QString AgentListElement::text(QAccessible::Text kind) const
 {
     if (!m_list)
         return {};
-    AppContext& context = m_list->m_context;
-    const AppStore& store = context.store();
+    const AgentListModels& models = m_list->m_models;
+    const AppStore& store = models.store;
     if (isAgent()) {
         const Agent* agent = store.agent(m_spot.id);
         if (!agent)
@@ -311,7 +311,7 @@ QString AgentListElement::text(QAccessible::Text kind) const
     case Kind::dropZone:
         return kind == QAccessible::Name ? agentListAccessibleText("Pin drop zone") : QString();
     case Kind::draftRow:
-        return kind == QAccessible::Name ? NewChatDraftRow::accessibleName(NewChat::title(context.newChat().recipients()))
+        return kind == QAccessible::Name ? NewChatDraftRow::accessibleName(NewChat::title(models.newChat.recipients()))
                                          : QString();
     case Kind::header:
         for (const SidebarSections::Shown& section : blocks.sections) {
@@ -386,14 +386,14 @@ QAccessible::State AgentListElement::state() const
         state.focused = m_list->hasFocus() && m_list->focusSpot() == m_spot;
     }
     if (isAgent()) {
-        AppContext& context = m_list->m_context;
+        const AgentListModels& models = m_list->m_models;
         state.selectable = true;
         state.multiSelectable = true;
-        state.selected = context.window().selected() == m_spot.id || context.sidebar().selection().ids.contains(m_spot.id);
+        state.selected = models.window.selected() == m_spot.id || models.sidebar.selection().ids.contains(m_spot.id);
     }
     if (m_spot.kind == Kind::header) {
         state.expandable = true;
-        const bool folded = m_list->m_context.sidebar().foldedSections().contains(m_spot.id);
+        const bool folded = m_list->m_models.sidebar.foldedSections().contains(m_spot.id);
         state.expanded = !folded;
         state.collapsed = folded;
     }

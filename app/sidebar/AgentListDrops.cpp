@@ -26,13 +26,13 @@ using Kind = SidebarItem::Kind;
 
 QPointF AgentList::toList(const QPointF& point) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     return {point.x() / look.scale, (point.y() + offset()) / look.scale};
 }
 
 QRectF AgentList::toViewport(const QRectF& r) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     return {look.pt(r.x()), look.pt(r.y()) - offset(), look.pt(r.width()), look.pt(r.height())};
 }
 
@@ -56,12 +56,12 @@ AgentList::Targets AgentList::targetsAt(const QPointF& at) const
 {
     Targets t;
     t.area = areaAt(at);
-    const std::optional<SidebarState::Dragged>& dragging = m_context.sidebar().dragging();
+    const std::optional<SidebarState::Dragged>& dragging = m_models.sidebar.dragging();
     if (t.area == Area::pins) {
         t.pins = PinDrop::hitTarget(dragging, at, m_pinIds, m_places);
     } else if (t.area == Area::list) {
         static const QList<SidebarSection> none;
-        const std::optional<QList<SidebarSection>>& stored = m_context.store().sidebarSections();
+        const std::optional<QList<SidebarSection>>& stored = m_models.store.sidebarSections();
         t.list = ListDrop::hitTarget(dragging, at, m_blocks.sections, m_places, stored ? *stored : none);
     }
     return t;
@@ -122,7 +122,7 @@ void AgentList::startDrag(const Hit& hit)
         return;
     setHover({});
     const QRect source = toViewport(from).toAlignedRect().intersected(viewport()->rect());
-    m_context.sidebar().beginDrag(*dragged);
+    m_models.sidebar.beginDrag(*dragged);
     auto* drag = new QDrag(this);
     drag->setMimeData(SidebarState::itemData(dragged->id));
     if (!source.isEmpty()) {
@@ -136,7 +136,7 @@ void AgentList::startDrag(const Hit& hit)
 void AgentList::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only the sidebar's own drags, while it knows what is dragged.
-    if (m_rail || !event->mimeData()->hasFormat(SidebarState::itemType) || !m_context.sidebar().dragging()) {
+    if (m_rail || !event->mimeData()->hasFormat(SidebarState::itemType) || !m_models.sidebar.dragging()) {
         event->ignore();
         return;
     }
@@ -175,8 +175,8 @@ void AgentList::dropEvent(QDropEvent* event)
     }
     const QPointF at = toList(event->position());
     const Targets t = targetsAt(at);
-    SidebarState& sidebar = m_context.sidebar();
-    AppStore& store = m_context.store();
+    SidebarState& sidebar = m_models.sidebar;
+    AppStore& store = m_models.store;
     bool taken = false;
     if (t.area == Area::pins) {
         const std::optional<qsizetype> tile = PinDrop::tileIndex(at, m_pinIds, m_places);
@@ -200,11 +200,11 @@ QMenu* AgentList::openMenuAt(const QPoint& point, const QPoint& globalPoint)
     const SidebarItem& item = m_layout.items[hit.item];
     QMenu* menu = nullptr;
     if (!hit.agent.isEmpty()) {
-        menu = RowMenu::make(hit.agent, m_context, this);
+        menu = RowMenu::make(hit.agent, m_models.menus(), this);
     } else if (item.kind == Kind::header && !SidebarSections::isUnassigned(item.id)) {
         for (const SidebarSections::Shown& section : m_blocks.sections) {
             if (section.id == item.id)
-                menu = SectionMenu::make(section.id, section.name, m_context, this);
+                menu = SectionMenu::make(section.id, section.name, m_models.menus(), this);
         }
     }
     if (menu)

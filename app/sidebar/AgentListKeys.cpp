@@ -120,7 +120,7 @@ void AgentList::paintFocusSpot(QPainter& painter)
     const std::optional<QRect> rect = spotRect(*m_focusSpot);
     if (!rect)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     look.paintFocusRing(painter, QRectF(*rect), look.pt(m_focusSpot->kind == Kind::grid ? 12 : 10));
 }
 
@@ -131,7 +131,7 @@ void AgentList::focusInEvent(QFocusEvent* event)
     if (!m_focusSpot || !stops.contains(*m_focusSpot)) {
         // The open chat's row first, else the first part.
         std::optional<Spot> start;
-        if (const std::optional<QString>& selected = m_context.window().selected()) {
+        if (const std::optional<QString>& selected = m_models.window.selected()) {
             for (const Spot& stop : stops) {
                 if (stop.id == *selected && stop.kind != Kind::header) {
                     start = stop;
@@ -192,7 +192,7 @@ void AgentList::keyPressEvent(QKeyEvent* event)
             }
             if (onHeader) {
                 // Right opens a folded section, Left folds an open one.
-                const bool folded = m_context.sidebar().foldedSections().contains(m_focusSpot->id);
+                const bool folded = m_models.sidebar.foldedSections().contains(m_focusSpot->id);
                 if (folded == right)
                     activateSpot(*m_focusSpot);
                 event->accept();

@@ -37,11 +37,11 @@ void AgentList::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const Look& look = m_context.theme().look();
-    const AppStore& store = m_context.store();
-    const WindowState& window = m_context.window();
-    const SidebarState& sidebar = m_context.sidebar();
-    const NewChatState& newChat = m_context.newChat();
+    const Look& look = m_models.theme.look();
+    const AppStore& store = m_models.store;
+    const WindowState& window = m_models.window;
+    const SidebarState& sidebar = m_models.sidebar;
+    const NewChatState& newChat = m_models.newChat;
     const double off = offset();
     const QRectF dirty = event->rect();
     auto toPx = [&](const QRectF& r) {

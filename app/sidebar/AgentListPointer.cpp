@@ -44,7 +44,7 @@ AgentList::Hit AgentList::hitAt(const QPoint& point) const
 {
     if (!viewport()->rect().contains(point))
         return {};
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.theme.look();
     const QPointF at(point.x() / look.scale, (point.y() + offset()) / look.scale);
     Hit hit;
     hit.item = m_layout.itemAt(at);
@@ -96,9 +96,9 @@ void AgentList::activate(const Hit& hit, Qt::KeyboardModifiers modifiers)
     if (hit.item < 0 || hit.item >= m_layout.items.size())
         return;
     const SidebarItem item = m_layout.items[hit.item];
-    SidebarState& sidebar = m_context.sidebar();
+    SidebarState& sidebar = m_models.sidebar;
     if (!hit.agent.isEmpty()) {
-        sidebar.click(hit.agent, m_context.store(), m_context.window(), modifiers);
+        sidebar.click(hit.agent, m_models.store, m_models.window, modifiers);
         return;
     }
     switch (item.kind) {
@@ -109,7 +109,7 @@ void AgentList::activate(const Hit& hit, Qt::KeyboardModifiers modifiers)
         sidebar.setShowsHidden(true);
         break;
     case Kind::draftRow:
-        m_context.newChat().bumpFocus();
+        m_models.newChat.bumpFocus();
         break;
     case Kind::allHidden:
         if (hit.button)
@@ -162,7 +162,7 @@ void AgentList::mouseDoubleClickEvent(QMouseEvent* event)
     // unless a selection key is held.
     m_pressed = {};
     if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
-        m_context.sidebar().setRenamingAgent(hit.agent);
+        m_models.sidebar.setRenamingAgent(hit.agent);
     event->accept();
 }
 
@@ -200,12 +200,12 @@ QString AgentList::toolTipAt(const QPoint& point)
     const Hit hit = hitAt(point);
     if (hit.item < 0 || hit.agent.isEmpty() || m_layout.items[hit.item].kind != Kind::row)
         return {};
-    const Agent* agent = m_context.store().agent(hit.agent);
+    const Agent* agent = m_models.store.agent(hit.agent);
     if (!agent)
         return {};
     const QString line = face(hit.agent).line;
     const QRectF row = itemRect(hit.item);
-    if (line.isEmpty() || !AgentRow::lineRect(row, *agent, m_context.theme().look()).contains(point))
+    if (line.isEmpty() || !AgentRow::lineRect(row, *agent, m_models.theme.look()).contains(point))
         return {};
     return line;
 }

@@ -28,14 +28,14 @@ using Kind = SidebarItem::Kind;
 
 void AgentList::followRenaming()
 {
-    const SidebarState& sidebar = m_context.sidebar();
-    const Look& look = m_context.theme().look();
+    const SidebarState& sidebar = m_models.sidebar;
+    const Look& look = m_models.theme.look();
     QString id;
     bool section = false;
     QRectF where;
     if (!m_rail && sidebar.renamingAgent() && !m_layout.tiles.contains(*sidebar.renamingAgent())) {
         const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, *sidebar.renamingAgent());
-        if (const Agent* agent = m_context.store().agent(*sidebar.renamingAgent()); agent && it) {
+        if (const Agent* agent = m_models.store.agent(*sidebar.renamingAgent()); agent && it) {
             id = agent->id;
             const QRectF row(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()));
             where = AgentRow::nameRect(row, *agent, look);
@@ -110,8 +110,8 @@ void AgentList::finishField(bool commit)
     const QString id = m_fieldId;
     const bool section = m_fieldSection;
     const QString text = m_field->text().trimmed();
-    SidebarState& sidebar = m_context.sidebar();
-    AppStore& store = m_context.store();
+    SidebarState& sidebar = m_models.sidebar;
+    AppStore& store = m_models.store;
     if (commit && !text.isEmpty() && text != m_fieldInitial) {
         if (section)
             sidebar.renameSection(id, text, store);

@@ -68,35 +68,41 @@ QCoro::Task<> sidebarRetryRoster(QPointer<QObject> owner, AppStore& store, Sleep
 
 } // namespace
 
-Sidebar::Sidebar(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SidebarModels SidebarModels::of(AppContext& context)
 {
+    return {AgentListModels::of(context), SidebarFootModels::of(context), context.flags(), context.sleeper()};
+}
+
+Sidebar::Sidebar(const SidebarModels& models, QWidget* parent) : QWidget(parent), m_models(models)
+{
+    const AgentListModels& list = models.list;
     setObjectName(QStringLiteral("sidebarColumn"));
-    m_head = new SidebarHead(SidebarDiscModels::of(context), this);
+    m_head = new SidebarHead(models.feet.discs, this);
     m_railHead = new WindowDragArea(this);
     m_railHead->setObjectName(QStringLiteral("railHead"));
     // Where the selection bar stands while agents are picked.
     m_selectionStrip = new WindowDragArea(this);
     m_selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
-    m_selectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), false, m_selectionStrip);
-    m_railSelectionBar = new SelectionBar(context.store(), context.theme(), context.sidebar(), true, this);
+    m_selectionBar = new SelectionBar(list.store, list.theme, list.sidebar, false, m_selectionStrip);
+    m_railSelectionBar = new SelectionBar(list.store, list.theme, list.sidebar, true, this);
     m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
-    m_line = new RosterLine(context.store(), context.theme(), this);
-    m_card = new RosterCard(context.store(), context.theme(), context.window(), this);
-    m_railSymbol = new SidebarRailSymbol(context.theme(), this);
-    m_list = new AgentList(context, this);
-    m_foot = new SidebarFoot(context, false, this);
-    m_railFoot = new SidebarFoot(context, true, this);
+    m_line = new RosterLine(list.store, list.theme, this);
+    m_card = new RosterCard(list.store, list.theme, list.window, this);
+    m_railSymbol = new SidebarRailSymbol(list.theme, this);
+    m_list = new AgentList(list, this);
+    m_foot = new SidebarFoot(models.feet, false, this);
+    m_railFoot = new SidebarFoot(models.feet, true, this);
 
-    AppStore& store = context.store();
+    AppStore& store = list.store;
     connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
     // The selection bar's move button comes and goes with the pins and the
     // sections.
     for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged, &AppStore::pinnedIdsChanged,
                         &AppStore::sidebarSectionsChanged})
         connect(&store, signal, this, &Sidebar::relayout);
-    connect(&context.sidebar(), &SidebarState::selectionChanged, this, &Sidebar::relayout);
-    connect(&context.sidebar(), &SidebarState::showsHiddenChanged, this, &Sidebar::followShowsHidden);
-    followLook(context.theme(), this, [this](const Look&) {
+    connect(&list.sidebar, &SidebarState::selectionChanged, this, &Sidebar::relayout);
+    connect(&list.sidebar, &SidebarState::showsHiddenChanged, this, &Sidebar::followShowsHidden);
+    followLook(list.theme, this, [this](const Look&) {
         relayout();
         update();
     });
@@ -107,7 +113,7 @@ Sidebar::~Sidebar()
 {
     m_retry.cancel();
     delete m_hiddenSheet;
-    m_context.flags().hiddenAgentsShown = false;
+    m_models.flags.hiddenAgentsShown = false;
 }
 
 HiddenAgentsLayer* Sidebar::hiddenSheet() const
@@ -122,9 +128,9 @@ SelectionBar* Sidebar::selectionBar() const
 
 void Sidebar::followShowsHidden()
 {
-    SidebarState& sidebar = m_context.sidebar();
+    SidebarState& sidebar = m_models.list.sidebar;
     const bool shown = sidebar.showsHidden();
-    m_context.flags().hiddenAgentsShown = shown;
+    m_models.flags.hiddenAgentsShown = shown;
     if (!shown) {
         if (HiddenAgentsLayer* layer = m_hiddenSheet) {
             m_hiddenSheet = nullptr;
@@ -138,7 +144,7 @@ void Sidebar::followShowsHidden()
     // Over the whole window, above every other layer.
     QPointer<SidebarState> state(&sidebar);
     m_hiddenSheet = new HiddenAgentsLayer(
-        m_context.store(), m_context.theme(), m_context.window(),
+        m_models.list.store, m_models.list.theme, m_models.list.window,
         [state] {
             if (state)
                 state->setShowsHidden(false);
@@ -172,9 +178,9 @@ void Sidebar::followRoster()
     // The loop is keyed by the flag: a change ends the old one.
     m_retry.cancel();
     m_retry = CancelToken();
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.list.store;
     if (store.rosterFailed())
-        runDetached(sidebarRetryRoster(QPointer<QObject>(this), store, m_context.sleeper(), m_retry));
+        runDetached(sidebarRetryRoster(QPointer<QObject>(this), store, m_models.sleeper, m_retry));
     relayout();
 }
 
@@ -185,11 +191,11 @@ void Sidebar::resizeEvent(QResizeEvent*)
 
 void Sidebar::relayout()
 {
-    const Look& look = m_context.theme().look();
-    const AppStore& store = m_context.store();
+    const Look& look = m_models.list.theme.look();
+    const AppStore& store = m_models.list.store;
     const int w = std::max(0, look.px(m_width) - look.px(0.5));
     const int h = height();
-    const bool picked = !m_context.sidebar().selection().ids.isEmpty();
+    const bool picked = !m_models.list.sidebar.selection().ids.isEmpty();
     const bool failed = store.rosterFailed();
     const bool none = store.agents().isEmpty();
     int y = 0;
@@ -246,7 +252,7 @@ void Sidebar::relayout()
 
 void Sidebar::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_models.list.theme.look();
     QPainter painter(this);
     painter.fillRect(rect(), SidebarPalette::ground(look));
     // The hairline on the trailing edge of the column.

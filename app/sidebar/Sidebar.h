@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/SidebarHead.h"
 #include "core/base/CancelToken.h"
 
 #include <QPointer>
@@ -7,16 +9,26 @@
 
 namespace pelmar {
 
-class AgentList;
 class AppContext;
 class HiddenAgentsLayer;
 class RosterCard;
 class RosterLine;
 class SelectionBar;
-class SidebarFoot;
-class SidebarHead;
-class SidebarLayout;
-class Theme;
+class Sleeper;
+struct OverlayFlags;
+
+// What the sidebar reads and hands its parts: the list's models, the
+// feet's (the head's discs among them), the overlay flag the hidden agents
+// sheet sets, and the sleeper the roster's retries wait with.
+struct SidebarModels {
+    AgentListModels list;
+    SidebarFootModels feet;
+    OverlayFlags& flags;
+    Sleeper& sleeper;
+
+    // The window's own models.
+    static SidebarModels of(AppContext& context);
+};
 
 // The window's left column: the head, a notice while the roster cannot be
 // read, the agent list and the foot, over the sidebar's backing with a
@@ -28,7 +40,7 @@ class Sidebar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Sidebar(AppContext& context, QWidget* parent = nullptr);
+    explicit Sidebar(const SidebarModels& models, QWidget* parent = nullptr);
     ~Sidebar() override;
 
     // The form and the width (points) the main window gives.
@@ -53,7 +65,7 @@ private:
     void followRoster();
     void followShowsHidden();
 
-    AppContext& m_context;
+    SidebarModels m_models;
     bool m_rail = false;
     double m_width = 320;
     SidebarHead* m_head;

@@ -120,19 +120,24 @@ Disc* makeNewAgentDisc(const SidebarDiscModels& models, QWidget* parent)
     return disc;
 }
 
-void openAccountMenu(AppContext& context, QWidget* anchor)
+SidebarFootModels SidebarFootModels::of(AppContext& context)
+{
+    return {SidebarDiscModels::of(context), AccountMenu::Models::of(context), context.pictures(), context.plugins()};
+}
+
+void openAccountMenu(const AccountMenu::Models& models, QWidget* anchor)
 {
     // Above the disc when it is in a window, else at the window's corner.
-    if (!AccountMenu::openMenu(anchor, context)) {
+    if (!AccountMenu::openMenu(anchor, models)) {
         if (QWidget* window = anchor->window())
-            AccountMenu::openMenu(QRect(), window, context);
+            AccountMenu::openMenu(QRect(), window, models);
     }
 }
 
 // ---- The account disc -------------------------------------------------------
 
-AccountDisc::AccountDisc(AppContext& context, QWidget* parent)
-    : Disc(context.theme(), 32, AccountMenu::openMenuLabel(), false, parent), m_context(context)
+AccountDisc::AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QWidget* parent)
+    : Disc(menu.theme, 32, AccountMenu::openMenuLabel(), false, parent), m_pictures(pictures), m_menu(menu)
 {
     setObjectName(QStringLiteral("accountDisc"));
     m_grow = new QVariantAnimation(this);
@@ -142,38 +147,38 @@ AccountDisc::AccountDisc(AppContext& context, QWidget* parent)
         m_scale = value.toDouble();
         update();
     });
-    connect(&context.store(), &AppStore::accountChanged, this, &AccountDisc::follow);
-    connect(&context.pictures(), &Pictures::changed, this, [this](const QString& url) {
+    connect(&menu.store, &AppStore::accountChanged, this, &AccountDisc::follow);
+    connect(&pictures, &Pictures::changed, this, [this](const QString& url) {
         if (!m_url.isEmpty() && url == m_url.toString())
             update();
     });
-    connect(this, &QAbstractButton::clicked, this, [this] { openAccountMenu(m_context, this); });
+    connect(this, &QAbstractButton::clicked, this, [this] { openAccountMenu(m_menu, this); });
     follow();
 }
 
 void AccountDisc::follow()
 {
-    const std::optional<Account>& account = m_context.store().account();
+    const std::optional<Account>& account = m_menu.store.account();
     m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
-    m_context.pictures().requestAccountPicture(m_url);
+    m_pictures.requestAccountPicture(m_url);
     update();
 }
 
 QString AccountDisc::initialsText() const
 {
-    const std::optional<Account>& account = m_context.store().account();
+    const std::optional<Account>& account = m_menu.store.account();
     return account ? account->initials() : QString();
 }
 
 bool AccountDisc::hasPicture() const
 {
-    return m_context.pictures().accountPicture(m_url).has_value();
+    return m_pictures.accountPicture(m_url).has_value();
 }
 
 void AccountDisc::grow(bool hovering)
 {
     const double target = hovering ? 1.04 : 1.0;
-    if (m_context.theme().reduceMotion()) {
+    if (m_theme.reduceMotion()) {
         m_scale = target;
         update();
         return;
@@ -215,7 +220,7 @@ void AccountDisc::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(look.headInitials());
     painter.drawText(circleRect, Qt::AlignCenter, initialsText());
-    if (const std::optional<QImage> picture = m_context.pictures().accountPicture(m_url)) {
+    if (const std::optional<QImage> picture = m_pictures.accountPicture(m_url)) {
         painter.setClipPath(circle);
         // Aspect fill.
         const QSizeF size = QSizeF(picture->size()).scaled(circleRect.size(), Qt::KeepAspectRatioByExpanding);
@@ -333,25 +338,25 @@ void SidebarHead::resizeEvent(QResizeEvent*)
     m_search->setGeometry(right - disc - look.px(10) - disc, y, disc, disc);
 }
 
-SidebarFoot::SidebarFoot(AppContext& context, bool rail, QWidget* parent)
-    : QWidget(parent), m_context(context), m_rail(rail)
+SidebarFoot::SidebarFoot(const SidebarFootModels& models, bool rail, QWidget* parent)
+    : QWidget(parent), m_theme(models.discs.theme), m_rail(rail)
 {
     setObjectName(rail ? QStringLiteral("railFoot") : QStringLiteral("sidebarFoot"));
     if (rail) {
-        m_search = makeSearchDisc(SidebarDiscModels::of(context), this);
-        m_newAgent = makeNewAgentDisc(SidebarDiscModels::of(context), this);
+        m_search = makeSearchDisc(models.discs, this);
+        m_newAgent = makeNewAgentDisc(models.discs, this);
     }
-    m_account = new AccountDisc(context, this);
+    m_account = new AccountDisc(models.pictures, models.menu, this);
     if (!rail) {
-        m_connect = new ConnectApps(context.theme(), context.plugins(), this);
-        m_pill = new ComputerUpdatePill(context.store(), context.theme(), context.window(), this);
+        m_connect = new ConnectApps(models.discs.theme, models.plugins, this);
+        m_pill = new ComputerUpdatePill(models.discs.store, models.discs.theme, models.discs.window, this);
     }
-    followLook(context.theme(), this, [this](const Look&) { resizeEvent(nullptr); });
+    followLook(m_theme, this, [this](const Look&) { resizeEvent(nullptr); });
 }
 
 int SidebarFoot::footHeight() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (m_rail)
         return look.px(40 + 10 + 40 + 10 + 32 + 8);
     return look.px(2 + 32 + 12);
@@ -359,7 +364,7 @@ int SidebarFoot::footHeight() const
 
 void SidebarFoot::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (m_rail) {
         const int disc = look.px(40);
         int y = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/signin/AccountMenuPopup.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
@@ -15,6 +17,7 @@ namespace pelmar {
 class AppContext;
 class AppStore;
 class NewChatState;
+class Pictures;
 class PluginsState;
 class SearchState;
 class Theme;
@@ -32,6 +35,19 @@ struct SidebarDiscModels {
 
     // The window's own models.
     static SidebarDiscModels of(AppContext& context);
+};
+
+// What the feet reach: their discs', the account menu's, the pictures
+// service the account's picture comes through, and the connectors' state
+// "Connect apps" opens.
+struct SidebarFootModels {
+    SidebarDiscModels discs;
+    AccountMenu::Models menu;
+    Pictures& pictures;
+    PluginsState& plugins;
+
+    // The window's own models.
+    static SidebarFootModels of(AppContext& context);
 };
 
 // The sidebar's round control: a glass disc with a label painted by its
@@ -63,7 +79,7 @@ class AccountDisc final : public Disc {
     Q_OBJECT
 
 public:
-    AccountDisc(AppContext& context, QWidget* parent = nullptr);
+    AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QWidget* parent = nullptr);
     // The initials shown (empty when no one is signed in).
     QString initialsText() const;
     bool hasPicture() const;
@@ -77,7 +93,8 @@ private:
     void follow();
     void grow(bool hovering);
 
-    AppContext& m_context;
+    Pictures& m_pictures;
+    AccountMenu::Models m_menu;
     QUrl m_url;
     double m_scale = 1;
     QVariantAnimation* m_grow = nullptr;
@@ -127,7 +144,7 @@ class SidebarFoot final : public QWidget {
     Q_OBJECT
 
 public:
-    SidebarFoot(AppContext& context, bool rail, QWidget* parent = nullptr);
+    SidebarFoot(const SidebarFootModels& models, bool rail, QWidget* parent = nullptr);
     // The height the foot takes, in pixels.
     int footHeight() const;
 
@@ -135,7 +152,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     bool m_rail;
     Disc* m_search = nullptr;
     Disc* m_newAgent = nullptr;
@@ -148,6 +165,6 @@ private:
 Disc* makeSearchDisc(const SidebarDiscModels& models, QWidget* parent);
 Disc* makeNewAgentDisc(const SidebarDiscModels& models, QWidget* parent);
 // Opens the account menu above `anchor`.
-void openAccountMenu(AppContext& context, QWidget* anchor);
+void openAccountMenu(const AccountMenu::Models& models, QWidget* anchor);
 
 } // namespace pelmar

@@ -19,6 +19,11 @@
 
 namespace pelmar {
 
+SidebarMenuModels SidebarMenuModels::of(AppContext& context)
+{
+    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
+}
+
 namespace {
 
 using Action = SidebarMenuItem::Action;
@@ -60,12 +65,12 @@ QList<SidebarMenuItem> sidebarMenusSections(const QList<SidebarSection>& section
 }
 
 // Moves the agents into the section and empties the multiple selection.
-void sidebarMenusMove(const QStringList& agentIds, const QString& sectionId, AppContext& context)
+void sidebarMenusMove(const QStringList& agentIds, const QString& sectionId, const SidebarMenuModels& models)
 {
-    context.store().editSidebarSections(SidebarState::moveAgents(agentIds, sectionId));
-    SidebarSelection selection = context.sidebar().selection();
+    models.store.editSidebarSections(SidebarState::moveAgents(agentIds, sectionId));
+    SidebarSelection selection = models.sidebar.selection();
     selection.clear();
-    context.sidebar().setSelection(selection);
+    models.sidebar.setSelection(selection);
 }
 
 // A menu that deletes itself once closed, with the sidebar's object name.
@@ -168,11 +173,11 @@ QList<SidebarMenuItem> items(const Agent& agent, const QStringList& pinnedIds,
     return list;
 }
 
-void run(const SidebarMenuItem& item, const QString& agentId, AppContext& context, QWidget* anchor)
+void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuModels& models, QWidget* anchor)
 {
-    AppStore& store = context.store();
-    SidebarState& sidebar = context.sidebar();
-    WindowState& window = context.window();
+    AppStore& store = models.store;
+    SidebarState& sidebar = models.sidebar;
+    WindowState& window = models.window;
     const Agent* agent = store.agent(agentId);
     if (!agent)
         return;
@@ -183,7 +188,7 @@ void run(const SidebarMenuItem& item, const QString& agentId, AppContext& contex
         SidebarState::setPinned(agentId, !s.pinned, store);
         break;
     case Action::moveTo:
-        sidebarMenusMove(s.movable, item.sectionId, context);
+        sidebarMenusMove(s.movable, item.sectionId, models);
         break;
     case Action::moveToNewSection:
         sidebar.newSection(s.movable, store);
@@ -193,13 +198,13 @@ void run(const SidebarMenuItem& item, const QString& agentId, AppContext& contex
         SidebarState::setUnread(agentId, !agent->hasUnread, store);
         break;
     case Action::editProfile: {
-        PaneState& pane = context.pane();
+        PaneState& pane = models.pane;
         if (window.selected() == agentId) {
-            pane.open(PaneState::Section::profile, context.layout());
+            pane.open(PaneState::Section::profile, models.layout);
             break;
         }
         pane.setRequest(PaneState::Request{agentId, PaneState::Section::profile});
-        pane.open(PaneState::Section::profile, context.layout());
+        pane.open(PaneState::Section::profile, models.layout);
         window.select(agentId, store);
         window.countOpened();
         break;
@@ -225,18 +230,18 @@ void run(const SidebarMenuItem& item, const QString& agentId, AppContext& contex
     }
 }
 
-QMenu* make(const QString& agentId, AppContext& context, QWidget* anchor)
+QMenu* make(const QString& agentId, const SidebarMenuModels& models, QWidget* anchor)
 {
-    const Agent* agent = context.store().agent(agentId);
+    const Agent* agent = models.store.agent(agentId);
     if (!agent)
         return nullptr;
     QMenu* menu = sidebarMenusMenu(QStringLiteral("rowMenu"), anchor);
     const QList<SidebarMenuItem> list =
-        items(*agent, context.store().pinnedIds(), context.store().sidebarSections(), context.sidebar().selection());
+        items(*agent, models.store.pinnedIds(), models.store.sidebarSections(), models.sidebar.selection());
     QPointer<QWidget> owner(anchor);
     fillSidebarMenu(
-        *menu, list, [&context, agentId, owner](const SidebarMenuItem& item) { run(item, agentId, context, owner); },
-        context.theme().look().danger());
+        *menu, list, [models, agentId, owner](const SidebarMenuItem& item) { run(item, agentId, models, owner); },
+        models.theme.look().danger());
     return menu;
 }
 
@@ -269,13 +274,13 @@ QList<SidebarMenuItem> items(const QString& sectionId, const QList<SidebarSectio
     return list;
 }
 
-void run(const SidebarMenuItem& item, const QString& sectionId, const QString& name, AppContext& context,
+void run(const SidebarMenuItem& item, const QString& sectionId, const QString& name, const SidebarMenuModels& models,
          QWidget* anchor)
 {
-    AppStore& store = context.store();
+    AppStore& store = models.store;
     switch (item.action) {
     case Action::rename:
-        context.sidebar().setRenamingSection(sectionId);
+        models.sidebar.setRenamingSection(sectionId);
         break;
     case Action::moveUp:
     case Action::moveDown:
@@ -289,15 +294,15 @@ void run(const SidebarMenuItem& item, const QString& sectionId, const QString& n
     }
 }
 
-QMenu* make(const QString& sectionId, const QString& name, AppContext& context, QWidget* anchor)
+QMenu* make(const QString& sectionId, const QString& name, const SidebarMenuModels& models, QWidget* anchor)
 {
     QMenu* menu = sidebarMenusMenu(QStringLiteral("sectionMenu"), anchor);
     QPointer<QWidget> owner(anchor);
-    fillSidebarMenu(*menu, items(sectionId, SidebarState::movableSections(context.store())),
-                    [&context, sectionId, name, owner](const SidebarMenuItem& item) {
-                        run(item, sectionId, name, context, owner);
+    fillSidebarMenu(*menu, items(sectionId, SidebarState::movableSections(models.store)),
+                    [models, sectionId, name, owner](const SidebarMenuItem& item) {
+                        run(item, sectionId, name, models, owner);
                     },
-                    context.theme().look().danger());
+                    models.theme.look().danger());
     return menu;
 }
 

@@ -17,7 +17,28 @@ class QWidget;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
+class PaneState;
+class SidebarLayout;
+class SidebarState;
+class Theme;
+class WindowState;
 struct Agent;
+
+// What the rows' and sections' menus act on: the store, the theme, the
+// window's selection, the sidebar's state, and the pane and layout an
+// agent's profile opens in.
+struct SidebarMenuModels {
+    AppStore& store;
+    Theme& theme;
+    WindowState& window;
+    SidebarState& sidebar;
+    PaneState& pane;
+    SidebarLayout& layout;
+
+    // The window's own models.
+    static SidebarMenuModels of(AppContext& context);
+};
 
 // One entry of a sidebar menu, as a value the menus are built from and the
 // tests read.
@@ -73,9 +94,9 @@ QList<SidebarMenuItem> items(const Agent& agent, const QStringList& pinnedIds,
                              const std::optional<QList<SidebarSection>>& sections, const SidebarSelection& selection);
 // The menu for the agent now, deleted once closed; `anchor` is the widget
 // it opens from (alerts go to its window).
-QMenu* make(const QString& agentId, AppContext& context, QWidget* anchor);
+QMenu* make(const QString& agentId, const SidebarMenuModels& models, QWidget* anchor);
 // Runs one item for the agent.
-void run(const SidebarMenuItem& item, const QString& agentId, AppContext& context, QWidget* anchor);
+void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuModels& models, QWidget* anchor);
 
 } // namespace RowMenu
 
@@ -83,8 +104,8 @@ void run(const SidebarMenuItem& item, const QString& agentId, AppContext& contex
 namespace SectionMenu {
 
 QList<SidebarMenuItem> items(const QString& sectionId, const QList<SidebarSection>& movable);
-QMenu* make(const QString& sectionId, const QString& name, AppContext& context, QWidget* anchor);
-void run(const SidebarMenuItem& item, const QString& sectionId, const QString& name, AppContext& context,
+QMenu* make(const QString& sectionId, const QString& name, const SidebarMenuModels& models, QWidget* anchor);
+void run(const SidebarMenuItem& item, const QString& sectionId, const QString& name, const SidebarMenuModels& models,
          QWidget* anchor);
 
 } // namespace SectionMenu

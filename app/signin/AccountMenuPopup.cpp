@@ -160,20 +160,26 @@ QMenu* usageMenu(const Reading& reading, SettingsState& settings, Theme& theme, 
     return menu;
 }
 
-QMenu* openMenu(QWidget* anchor, AppContext& context)
+Models Models::of(AppContext& context)
+{
+    return {context.theme(),   context.store(),    context.clock(),  context.settingsState(),
+            context.account(), context.feedback(), context.session()};
+}
+
+QMenu* openMenu(QWidget* anchor, const Models& models)
 {
     if (!anchor || !anchor->window())
         return nullptr;
     QWidget* window = anchor->window();
-    return openMenu(QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size()), window, context);
+    return openMenu(QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size()), window, models);
 }
 
-QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
+QMenu* openMenu(QRect above, QWidget* window, const Models& models)
 {
-    Theme& theme = context.theme();
+    Theme& theme = models.theme;
     const Look& look = theme.look();
-    AppStore& store = context.store();
-    SettingsState& settings = context.settingsState();
+    AppStore& store = models.store;
+    SettingsState& settings = models.settings;
 
     auto* menu = new QMenu(title(), window);
     menu->setObjectName(menuName);
@@ -188,8 +194,8 @@ QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
     accountMenuApply(menu, entry, *applied, reading(store.usage(), accountMenuReadAt(store)), settings, theme);
 
     QPointer<SettingsState> heldSettings(&settings);
-    QPointer<AccountState> account(&context.account());
-    QPointer<FeedbackSheets> feedback(&context.feedback());
+    QPointer<AccountState> account(&models.account);
+    QPointer<FeedbackSheets> feedback(&models.feedback);
     menu->addAction(Icons::icon(u"gearshape", ink), AccountMenu::settings(), menu, [heldSettings] {
         if (heldSettings)
             heldSettings->open(SettingsState::Page::general);
@@ -205,7 +211,9 @@ QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
     menu->addSeparator();
     QPointer<QWidget> heldWindow(window);
     menu->addAction(Icons::icon(u"rectangle.portrait.and.arrow.right", ink), logOut(), menu,
-                    [&context, heldWindow] { confirmSignOut(context, heldWindow.data()); });
+                    [&session = models.session, &settings, heldWindow] {
+                        confirmSignOut(session, settings, heldWindow.data());
+                    });
 
     // Figures that arrive while the menu is open update it in place.
     QPointer<AppStore> heldStore(&store);
@@ -215,7 +223,7 @@ QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
         accountMenuApply(menu, entry, *applied, reading(heldStore->usage(), accountMenuReadAt(*heldStore)),
                          *heldSettings, theme);
     });
-    runDetached(accountMenuRefresh(heldStore, &context.clock()));
+    runDetached(accountMenuRefresh(heldStore, &models.clock));
 
     if (!window) {
         delete menu;
@@ -229,7 +237,7 @@ QMenu* openMenu(QRect above, QWidget* window, AppContext& context)
     return menu;
 }
 
-QMessageBox* confirmSignOut(AppContext& context, QWidget* window)
+QMessageBox* confirmSignOut(DesktopSession& desktopSession, SettingsState& settingsState, QWidget* window)
 {
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -242,8 +250,8 @@ QMessageBox* confirmSignOut(AppContext& context, QWidget* window)
     QPushButton* cancelButton = box->addButton(cancel(), QMessageBox::RejectRole);
     box->setDefaultButton(signOut);
     box->setEscapeButton(cancelButton);
-    QPointer<DesktopSession> session(&context.session());
-    QPointer<SettingsState> settings(&context.settingsState());
+    QPointer<DesktopSession> session(&desktopSession);
+    QPointer<SettingsState> settings(&settingsState);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* button) {
         if (button != signOut || !session)
             return;

@@ -11,7 +11,12 @@ class QMessageBox;
 
 namespace pelmar {
 
+class AccountState;
 class AppContext;
+class AppStore;
+class Clock;
+class DesktopSession;
+class FeedbackSheets;
 class SettingsState;
 class Theme;
 
@@ -43,6 +48,22 @@ private:
 // opening, and the sign-out question it shares with the settings.
 namespace AccountMenu {
 
+// What the menu reads and opens: the theme, the store (the week's usage),
+// the clock it refreshes the usage by, the settings it opens, the account
+// state (About), the feedback sheets and the session it signs out of.
+struct Models {
+    Theme& theme;
+    AppStore& store;
+    Clock& clock;
+    SettingsState& settings;
+    AccountState& account;
+    FeedbackSheets& feedback;
+    DesktopSession& session;
+
+    // The window's own models.
+    static Models of(AppContext& context);
+};
+
 // The menu's object name, and the usage entry's.
 inline const QString menuName = QStringLiteral("accountMenu");
 
@@ -50,10 +71,10 @@ inline const QString menuName = QStringLiteral("accountMenu");
 // bottom 4 points above the anchor's top), showing the week's usage when
 // known and refreshing it while open; the menu deletes itself once closed.
 // None when the anchor has no window.
-QMenu* openMenu(QWidget* anchor, AppContext& context);
+QMenu* openMenu(QWidget* anchor, const Models& models);
 // The same at a rectangle of `window` (window coordinates); a zero rectangle
 // puts the menu's bottom 4 points above the window's bottom-left corner.
-QMenu* openMenu(QRect above, QWidget* window, AppContext& context);
+QMenu* openMenu(QRect above, QWidget* window, const Models& models);
 
 // The usage submenu of a reading.
 QMenu* usageMenu(const Reading& reading, SettingsState& settings, Theme& theme, QWidget* parent);
@@ -61,7 +82,7 @@ QMenu* usageMenu(const Reading& reading, SettingsState& settings, Theme& theme, 
 // "Sign out?" over `window` (window-modal; application-modal without one);
 // signs out on "Sign out", closing the settings first. The box is returned
 // while it is up.
-QMessageBox* confirmSignOut(AppContext& context, QWidget* window);
+QMessageBox* confirmSignOut(DesktopSession& session, SettingsState& settings, QWidget* window);
 
 } // namespace AccountMenu
 

@@ -34,8 +34,14 @@
 
 namespace pelmar {
 
-DesktopServices::DesktopServices(AppContext& context, Setup setup, QObject* parent)
-    : QObject(parent), m_context(context), m_setup(std::move(setup)), m_packStore(context.store())
+DesktopServices::Models DesktopServices::Models::of(AppContext& context)
+{
+    return {context.session(),        context.store(),    context.window(), context.plugins(),
+            context.browserSignIns(), context.settings(), context.clock()};
+}
+
+DesktopServices::DesktopServices(const Models& models, Setup setup, QObject* parent)
+    : QObject(parent), m_models(models), m_setup(std::move(setup)), m_packStore(models.store)
 {
 }
 
@@ -55,7 +61,7 @@ DesktopLocalHands& DesktopServices::hands()
 
 DesktopServices::~DesktopServices()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     store.rosterNews = nullptr;
     store.promptSent = nullptr;
 }
@@ -65,7 +71,7 @@ void DesktopServices::configure()
     if (m_configured)
         return;
     m_configured = true;
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     QPointer<DesktopServices> self(this);
     store.rosterNews = [self](const RosterNews& news) {
         if (self)
@@ -99,7 +105,7 @@ void DesktopServices::configure()
     connect(&store, &AppStore::accountChanged, this, again);
     connect(&store, &AppStore::backendChanged, this, again);
     connect(&store, &AppStore::isLiveChanged, this, again);
-    connect(&m_context.session(), &DesktopSession::phaseChanged, this, again);
+    connect(&m_models.session, &DesktopSession::phaseChanged, this, again);
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &DesktopServices::focusChanged);
@@ -110,13 +116,13 @@ void DesktopServices::configure()
 
 void DesktopServices::sync()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     const std::optional<Account>& account = store.account();
     const std::optional<QString> accountKey =
         account ? std::optional<QString>(account->email.toLower()) : std::nullopt;
     const std::shared_ptr<AgentBackend> backend = store.backend();
     const bool live = store.isLive();
-    const bool signedIn = m_context.session().phase() == DesktopSession::Phase::signedIn;
+    const bool signedIn = m_models.session.phase() == DesktopSession::Phase::signedIn;
 
     // An account missing for a moment while a backend stands is no change.
     const std::optional<QString> use = !accountKey && backend ? m_account : accountKey;
@@ -144,7 +150,7 @@ void DesktopServices::sync()
 
     if (signedIn) {
         if (const std::optional<QString> plugin = std::exchange(m_pendingPlugin, std::nullopt))
-            m_context.plugins().openPlugin(*plugin);
+            m_models.plugins.openPlugin(*plugin);
         if (const std::optional<QString> pack = std::exchange(m_pendingPack, std::nullopt))
             askForPack(*pack);
     }
@@ -194,7 +200,7 @@ QCoro::Task<> DesktopServices::sendHostSettings(std::shared_ptr<AgentBackend> ba
     if (!self)
         co_return;
     {
-        auto step = send(QStringLiteral("webauthnProxyEnabled"), JSON(webauthnProxyEnabled(self->m_context.settings())));
+        auto step = send(QStringLiteral("webauthnProxyEnabled"), JSON(webauthnProxyEnabled(self->m_models.settings)));
         co_await std::move(step);
     }
     if (self)
@@ -213,10 +219,10 @@ void DesktopServices::handleURL(const QString& link)
             // ending it lets the connector finish and closes the "Continue
             // in your browser" strip. With none open (the application was
             // restarted meanwhile) the store finishes it alone.
-            if (m_context.browserSignIns().deliver(url))
+            if (m_models.signIns.deliver(url))
                 return;
-            AppStore& store = m_context.store();
-            runDetached(completeSignIn(store.connectors(), *answer, m_context.clock().now()));
+            AppStore& store = m_models.store;
+            runDetached(completeSignIn(store.connectors(), *answer, m_models.clock.now()));
             return;
         }
     }
@@ -225,24 +231,24 @@ void DesktopServices::handleURL(const QString& link)
         // The browser sign-ins' own return ("pelmar://connected") ends the
         // one open; anything else is dropped.
         if (url.isValid() && url.scheme() == scheme)
-            m_context.browserSignIns().deliver(url);
+            m_models.signIns.deliver(url);
         return;
     }
     const QString canonical = DeepLink::link(scheme, parsed->route);
-    const qint64 now = m_context.clock().now().toMSecsSinceEpoch();
+    const qint64 now = m_models.clock.now().toMSecsSinceEpoch();
     if (m_lastLink && m_lastLink->first == canonical && now - m_lastLink->second < repeatWindowMs)
         return;
     m_lastLink = std::make_pair(canonical, now);
     activate();
 
-    const bool signedIn = m_context.session().phase() == DesktopSession::Phase::signedIn;
+    const bool signedIn = m_models.session.phase() == DesktopSession::Phase::signedIn;
     switch (parsed->route.kind) {
     case DeepLink::Route::Kind::info:
         setDeepLinkInfo(parsed->source);
         break;
     case DeepLink::Route::Kind::pluginAdd:
         if (signedIn)
-            m_context.plugins().openPlugin(parsed->route.value);
+            m_models.plugins.openPlugin(parsed->route.value);
         else
             m_pendingPlugin = parsed->route.value;
         break;
@@ -281,7 +287,7 @@ void DesktopServices::show(const std::optional<QString>& agentId)
     activate();
     if (!agentId)
         return;
-    if (m_context.store().agents().isEmpty()) {
+    if (m_models.store.agents().isEmpty()) {
         m_pendingAgent = agentId;
         return;
     }
@@ -290,11 +296,11 @@ void DesktopServices::show(const std::optional<QString>& agentId)
 
 void DesktopServices::selectIfKnown(const QString& agentId)
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     if (!store.agent(agentId))
         return;
-    m_context.window().select(agentId, store);
-    m_context.window().countOpened();
+    m_models.window.select(agentId, store);
+    m_models.window.countOpened();
 }
 
 void DesktopServices::applyPendingAgent()
@@ -313,7 +319,7 @@ void DesktopServices::applyPendingAgentSoon()
 
 void DesktopServices::willTerminate()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     store.saveChatsNow();
     if (const std::shared_ptr<SavedChats>& saved = store.saved())
         saved->waitForWrites();
@@ -407,7 +413,7 @@ QCoro::Task<> DesktopServices::runAdd(StarterPack pack, QString askedId)
     PackAsk ask = *self->m_packAsk;
     ask.adding = false;
     ask.pack.reset();
-    ask.failure = self->m_context.store().problemWords().value_or(L10n::string("Couldn't add the team. Try again."));
+    ask.failure = self->m_models.store.problemWords().value_or(L10n::string("Couldn't add the team. Try again."));
     self->setPackAsk(ask);
 }
 
@@ -448,7 +454,7 @@ bool DesktopServices::isFocused() const
 
 void DesktopServices::focusChanged()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_models.store;
     const bool focused = isFocused();
     // Leaving the front writes the chat cache at once.
     store.setForeground(focused);
@@ -477,7 +483,7 @@ QCoro::Task<> DesktopServices::drainFocusReports()
     m_focusDraining = true;
     while (self && self->m_focusQueued > 0) {
         --self->m_focusQueued;
-        const std::shared_ptr<AgentBackend> backend = self->m_context.store().backend();
+        const std::shared_ptr<AgentBackend> backend = self->m_models.store.backend();
         if (!backend)
             continue;
         try {
@@ -495,7 +501,7 @@ QCoro::Task<> DesktopServices::drainFocusReports()
 void DesktopServices::handleRosterNews(const RosterNews& news)
 {
     const bool suppressed = isFocused();
-    const double now = m_context.clock().nowMs();
+    const double now = m_models.clock.nowMs();
     switch (news.kind) {
     case RosterNews::Kind::seed:
         postNotifications(m_feed.seed(news.agents, suppressed, now));

@@ -25,11 +25,17 @@ namespace pelmar {
 
 class AgentBackend;
 class AppContext;
+class AppStore;
 class BadgeSink;
+class BrowserSignIns;
+class Clock;
 class ConnectorStore;
+class DesktopSession;
 class DesktopLocalHands;
 class DesktopLocalPermission;
 class Notifier;
+class PluginsState;
+class WindowState;
 struct RosterNews;
 
 // The one open starter-team request: loading (no pack, no failure),
@@ -53,6 +59,23 @@ class DesktopServices final : public QObject {
     Q_OBJECT
 
 public:
+    // What it ties together: the session (signed in or not) and its store,
+    // the window it selects an opened agent in, the connectors window a link
+    // opens, the sign-ins waiting in the browser, the settings it tells the
+    // service about, and the clock.
+    struct Models {
+        DesktopSession& session;
+        AppStore& store;
+        WindowState& window;
+        PluginsState& plugins;
+        BrowserSignIns& signIns;
+        QSettings& settings;
+        Clock& clock;
+
+        // The window's own models.
+        static Models of(AppContext& context);
+    };
+
     struct Setup {
         // The local tool permission and the provider; the application's
         // shared ones when none.
@@ -70,7 +93,7 @@ public:
     // A repeat of the same link within this long is ignored.
     static constexpr qint64 repeatWindowMs = 2000;
 
-    DesktopServices(AppContext& context, Setup setup, QObject* parent = nullptr);
+    DesktopServices(const Models& models, Setup setup, QObject* parent = nullptr);
     ~DesktopServices() override;
 
     // Follows the session and its store from now on; repeating it changes
@@ -151,7 +174,7 @@ private:
     QCoro::Task<> completeSignIn(std::shared_ptr<ConnectorStore> connectors, LoopbackSignIn::Answer answer,
                                  QDateTime now);
 
-    AppContext& m_context;
+    Models m_models;
     Setup m_setup;
     AppPackStore m_packStore;
     bool m_configured = false;

@@ -9,8 +9,13 @@
 
 namespace pelmar {
 
-ViewerKeys::ViewerKeys(AppContext& context, QWidget* host, bool aboveLocks, Handle handle)
-    : QObject(host), m_context(context), m_host(host), m_aboveLocks(aboveLocks), m_handle(std::move(handle))
+ViewerLocks ViewerLocks::of(const AppContext& context)
+{
+    return {context.flags(), context.keyHooks(), context.connector()};
+}
+
+ViewerKeys::ViewerKeys(ViewerLocks locks, QWidget* host, bool aboveLocks, Handle handle)
+    : QObject(host), m_locks(locks), m_host(host), m_aboveLocks(aboveLocks), m_handle(std::move(handle))
 {
     qApp->installEventFilter(this);
 }
@@ -22,10 +27,15 @@ ViewerKeys::~ViewerKeys()
 
 bool ViewerKeys::locked(const AppContext& context)
 {
-    const OverlayFlags& flags = context.flags();
-    const KeyHooks& hooks = context.keyHooks();
+    return locked(ViewerLocks::of(context));
+}
+
+bool ViewerKeys::locked(const ViewerLocks& locks)
+{
+    const OverlayFlags& flags = locks.flags;
+    const KeyHooks& hooks = locks.hooks;
     return flags.paletteShown || flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen
-        || flags.computerIsOpen || flags.computerDialogShown || context.connector().asking().has_value()
+        || flags.computerIsOpen || flags.computerDialogShown || locks.connector.asking().has_value()
         || (hooks.deepLinkInfoShown && hooks.deepLinkInfoShown()) || (hooks.packAskShown && hooks.packAskShown());
 }
 
@@ -36,7 +46,7 @@ bool ViewerKeys::deliver(QObject* watched, QKeyEvent& key)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_host->window())
         return false;
-    if (!m_aboveLocks && locked(m_context))
+    if (!m_aboveLocks && locked(m_locks))
         return false;
     // The handler may close the viewer and so free this object.
     const Handle handle = m_handle;

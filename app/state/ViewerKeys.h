@@ -11,6 +11,21 @@ class QWidget;
 namespace pelmar {
 
 class AppContext;
+class DesktopConnector;
+struct KeyHooks;
+struct OverlayFlags;
+
+// What holds a viewer's keys back: the window's overlay flags, the hooks
+// that tell whether the deep-link help or the starter-team card is up, and
+// the connector's pending consent.
+struct ViewerLocks {
+    const OverlayFlags& flags;
+    const KeyHooks& hooks;
+    const DesktopConnector& connector;
+
+    // The window's own.
+    static ViewerLocks of(const AppContext& context);
+};
 
 // Hands the key presses of one window to a viewer or dialog while it is on
 // screen, before the window's own shortcuts. It takes no focus: it watches
@@ -26,7 +41,7 @@ class ViewerKeys final : public QObject {
 public:
     using Handle = std::function<bool(QKeyEvent&)>;
 
-    ViewerKeys(AppContext& context, QWidget* host, bool aboveLocks, Handle handle);
+    ViewerKeys(ViewerLocks locks, QWidget* host, bool aboveLocks, Handle handle);
     ~ViewerKeys() override;
 
     void setHandle(Handle handle) { m_handle = std::move(handle); }
@@ -34,6 +49,7 @@ public:
     bool aboveLocks() const { return m_aboveLocks; }
 
     // Whether one of the locks is up now.
+    static bool locked(const ViewerLocks& locks);
     static bool locked(const AppContext& context);
 
 protected:
@@ -42,7 +58,7 @@ protected:
 private:
     bool deliver(QObject* watched, QKeyEvent& key);
 
-    AppContext& m_context;
+    ViewerLocks m_locks;
     QPointer<QWidget> m_host;
     bool m_aboveLocks;
     Handle m_handle;

@@ -3,7 +3,6 @@
 #include "app/render/Drawing.h"
 #include "app/render/DrawingView.h"
 #include "app/render/WebModule.h"
-#include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Controls.h"
@@ -113,12 +112,13 @@ window.addEventListener('resize',measure);
 
 } // namespace
 
-DiagramViewer::DiagramViewer(AppContext& context, QString source, QWidget* parent)
-    : QWidget(parent), m_context(context), m_source(std::move(source))
+DiagramViewer::DiagramViewer(Theme& theme, Viewers& viewers, const ViewerLocks& locks, QString source,
+                             QWidget* parent)
+    : QWidget(parent), m_viewers(viewers), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("diagramViewer"));
     setAccessibleName(L10n::string("Diagram preview"));
-    m_look = context.theme().look();
+    m_look = theme.look();
     auto* close = new DiagramRoundIcon(QStringLiteral("xmark"), L10n::string("Close diagram preview"),
                                        ViewerPalette::closeDisc(), this);
     connect(close, &QAbstractButton::clicked, this, &DiagramViewer::close);
@@ -145,8 +145,8 @@ DiagramViewer::DiagramViewer(AppContext& context, QString source, QWidget* paren
         });
         row->addWidget(button);
     }
-    m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return handleKey(key); });
-    followLook(context.theme(), this, [this](const Look& look) {
+    m_keys = new ViewerKeys(locks, this, false, [this](QKeyEvent& key) { return handleKey(key); });
+    followLook(theme, this, [this](const Look& look) {
         const bool reload = m_loaded && look.dark != m_look.dark;
         m_look = look;
         for (auto* icon : findChildren<DiagramRoundIcon*>()) {
@@ -274,7 +274,7 @@ void DiagramViewer::fit()
 
 void DiagramViewer::close()
 {
-    m_context.viewers().setShown(std::nullopt);
+    m_viewers.setShown(std::nullopt);
 }
 
 bool DiagramViewer::handleKey(QKeyEvent& key)

@@ -11,10 +11,12 @@ class QLabel;
 
 namespace pelmar {
 
-class AppContext;
 class DrawingWeb;
+class Theme;
 class ToolButton;
 class ViewerKeys;
+class Viewers;
+struct ViewerLocks;
 
 // One Mermaid diagram over the whole window, large and pannable: the page
 // (served by the application's own scheme, never inlined) does the
@@ -25,7 +27,7 @@ class DiagramViewer final : public QWidget {
     Q_OBJECT
 
 public:
-    DiagramViewer(AppContext& context, QString source, QWidget* parent = nullptr);
+    DiagramViewer(Theme& theme, Viewers& viewers, const ViewerLocks& locks, QString source, QWidget* parent = nullptr);
     ~DiagramViewer() override;
 
     const QString& source() const { return m_source; }
@@ -51,7 +53,7 @@ private:
     void load();
     void send(const QString& script);
 
-    AppContext& m_context;
+    Viewers& m_viewers;
     QString m_source;
     Look m_look;
     std::unique_ptr<DrawingWeb> m_web;

@@ -3,6 +3,7 @@
 #include "app/kit/CardButton.h"
 #include "app/render/DrawingView.h"
 #include "app/state/AppContext.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -313,9 +314,9 @@ QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileI
 
 // The window's own ways of saving, each filled with the plain one where
 // the window sets none.
-FileSaveHooks fileViewerSaveHooks(const AppContext& context)
+FileSaveHooks fileViewerSaveHooks(const ViewHooks& window)
 {
-    FileSaveHooks hooks = context.viewHooks().fileSave;
+    FileSaveHooks hooks = window.fileSave;
     if (!hooks.choose)
         hooks.choose = [](QWidget* window, const QString& suggested) {
             const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -362,8 +363,8 @@ QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, File
 
 } // namespace
 
-FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
-    : QWidget(parent), m_context(context), m_item(std::move(item)), m_kind(FilePreview::kind(m_item.name)),
+FileViewer::FileViewer(const ViewerModels& models, FileItem item, QWidget* parent)
+    : QWidget(parent), m_models(models), m_item(std::move(item)), m_kind(FilePreview::kind(m_item.name)),
       m_pdf(std::make_unique<PDFControl>())
 {
     setObjectName(QStringLiteral("fileViewer"));
@@ -387,12 +388,12 @@ FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
     names->addWidget(m_name);
     names->addWidget(m_subtitle);
     row->addLayout(names, 1);
-    m_toolbar = new PDFToolbar(*m_pdf, context.theme().look(), m_head);
+    m_toolbar = new PDFToolbar(*m_pdf, models.theme.look(), m_head);
     row->addWidget(m_toolbar);
     auto* buttons = new QHBoxLayout;
-    m_download = new ToolButton(context.theme().look(), QStringLiteral("arrow.down.to.line"), L10n::string("Download file"),
-                                ToolButton::Size::head, m_head);
-    m_close = new ToolButton(context.theme().look(), QStringLiteral("xmark"), L10n::string("Close preview"),
+    m_download = new ToolButton(models.theme.look(), QStringLiteral("arrow.down.to.line"),
+                                L10n::string("Download file"), ToolButton::Size::head, m_head);
+    m_close = new ToolButton(models.theme.look(), QStringLiteral("xmark"), L10n::string("Close preview"),
                              ToolButton::Size::head, m_head);
     buttons->addWidget(m_download);
     buttons->addWidget(m_close);
@@ -409,10 +410,10 @@ FileViewer::FileViewer(AppContext& context, FileItem item, QWidget* parent)
             m_pdfView->setZoom(m_pdf->zoom());
         refreshHead();
     });
-    m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return handleKey(key); });
-    followLook(context.theme(), this, [this](const Look& look) { applyLook(look); });
+    m_keys = new ViewerKeys(models.locks, this, false, [this](QKeyEvent& key) { return handleKey(key); });
+    followLook(models.theme, this, [this](const Look& look) { applyLook(look); });
     showBody();
-    runDetached(fileViewerLoad(QPointer<FileViewer>(this), &context.store(), m_item,
+    runDetached(fileViewerLoad(QPointer<FileViewer>(this), &models.store, m_item,
                                [this](AppStore::PreviewRead read) { prepare(std::move(read)); }));
 }
 
@@ -625,8 +626,8 @@ QWidget* FileViewer::readyBody()
         return new JSONBody(m_text, m_item.name, m_look);
     case FilePreview::Kind::markdown: {
         auto* page = new MarkdownPage(m_text, m_look);
-        page->setOpenLink([this](const QUrl& url) { m_context.openLink(url); });
-        page->setOpenDiagram([this](const QString& source) { openDiagramFullScreen(m_context.viewers(), source); });
+        page->setOpenLink([this](const QUrl& url) { AppContext::openLink(url); });
+        page->setOpenDiagram([this](const QString& source) { openDiagramFullScreen(m_models.viewers, source); });
         return page;
     }
     case FilePreview::Kind::text:
@@ -735,7 +736,7 @@ void FileViewer::resizeEvent(QResizeEvent*)
 
 void FileViewer::close()
 {
-    m_context.viewers().setShown(std::nullopt);
+    m_models.viewers.setShown(std::nullopt);
 }
 
 bool FileViewer::handleKey(QKeyEvent& key)
@@ -760,12 +761,12 @@ bool FileViewer::handleKey(QKeyEvent& key)
 
 void FileViewer::download()
 {
-    download(m_context, m_item, window());
+    download(m_models.store, m_models.hooks, m_item, window());
 }
 
-void FileViewer::download(AppContext& context, const FileItem& item, QWidget* window)
+void FileViewer::download(AppStore& store, const ViewHooks& hooks, const FileItem& item, QWidget* window)
 {
-    runDetached(fileViewerDownload(QPointer<QWidget>(window), &context.store(), item, fileViewerSaveHooks(context)));
+    runDetached(fileViewerDownload(QPointer<QWidget>(window), &store, item, fileViewerSaveHooks(hooks)));
 }
 
 QString FileViewer::openedCopies()
@@ -803,7 +804,7 @@ void FileViewer::openCopy()
                                           : std::make_unique<TemporaryCopy>(openedCopies());
     const QString path = m_copy->write(m_read->data, m_item.name);
     if (!path.isEmpty())
-        fileViewerSaveHooks(m_context).openCopy(path);
+        fileViewerSaveHooks(m_models.hooks).openCopy(path);
 }
 
 QString FileViewer::saveName(const QString& name, const QString& address)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/Viewers.h"
+#include "app/viewers/ViewerModels.h"
 #include "app/ui/Look.h"
 #include "core/store/AppStore.h"
 #include "core/viewers/FilePreview.h"
@@ -20,7 +21,6 @@ class QTemporaryDir;
 
 namespace pelmar {
 
-class AppContext;
 class AudioPlayerView;
 class PDFView;
 class ToolButton;
@@ -108,7 +108,7 @@ public:
     // The most a download reads; a longer file is not saved cut.
     static constexpr qint64 downloadCap = 62914560;
 
-    FileViewer(AppContext& context, FileItem item, QWidget* parent = nullptr);
+    FileViewer(const ViewerModels& models, FileItem item, QWidget* parent = nullptr);
     ~FileViewer() override;
 
     const FileItem& item() const { return m_item; }
@@ -142,7 +142,7 @@ public:
     static QString saveName(const QString& name, const QString& address);
     // Downloads a file and saves it where the user chooses: shared with the
     // chat's file cards.
-    static void download(AppContext& context, const FileItem& item, QWidget* window);
+    static void download(AppStore& store, const ViewHooks& hooks, const FileItem& item, QWidget* window);
 
     // Where the copies opened with the desktop's application live. The
     // other application may read a copy any time after it was handed over,
@@ -172,7 +172,7 @@ private:
     void refreshHead();
     void openCopy();
 
-    AppContext& m_context;
+    ViewerModels m_models;
     FileItem m_item;
     FilePreview::Kind m_kind;
     Look m_look;

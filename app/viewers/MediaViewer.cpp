@@ -1,7 +1,7 @@
 #include "app/viewers/MediaViewer.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
+#include "app/state/ViewHooks.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -424,13 +424,13 @@ public:
     }
 };
 
-MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent)
-    : QWidget(parent), m_context(context), m_items(std::move(items))
+MediaViewer::MediaViewer(const ViewerModels& models, QList<MediaItem> items, qsizetype start, QWidget* parent)
+    : QWidget(parent), m_models(models), m_items(std::move(items))
 {
     setObjectName(QStringLiteral("mediaViewer"));
     const qsizetype n = m_items.size();
     m_index = n > 0 ? ((start % n) + n) % n : 0;
-    m_look = context.theme().look();
+    m_look = models.theme.look();
 
     m_stage = new MediaStage(*this);
     m_header = new QLabel(this);
@@ -467,10 +467,10 @@ MediaViewer::MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype 
         m_strip->setWidget(m_stripRow);
     }
 
-    m_keys = new ViewerKeys(context, this, false, [this](QKeyEvent& key) { return handleKey(key); });
-    m_zoom = new PointerZoom(context.flags(), this,
+    m_keys = new ViewerKeys(models.locks, this, false, [this](QKeyEvent& key) { return handleKey(key); });
+    m_zoom = new PointerZoom(models.flags, this,
                              [this](qreal factor, std::optional<QPointF> point) { return zoomBy(factor, point); });
-    followLook(context.theme(), this, [this](const Look& look) {
+    followLook(models.theme, this, [this](const Look& look) {
         m_look = look;
         m_header->setFont(look.font(13));
         QPalette palette = m_header->palette();
@@ -562,7 +562,7 @@ void MediaViewer::select(qsizetype position)
 
 void MediaViewer::close()
 {
-    m_context.viewers().setShown(std::nullopt);
+    m_models.viewers.setShown(std::nullopt);
 }
 
 bool MediaViewer::handleKey(QKeyEvent& key)
@@ -668,7 +668,7 @@ void MediaViewer::toggleZoom(QPointF point, QSizeF stage)
     } else {
         zoomTo(2.5, point, stage);
     }
-    if (!m_context.theme().reduceMotion())
+    if (!m_models.theme.reduceMotion())
         m_stage->animateFrom(fromScale, fromOffset);
     m_stage->update();
 }
@@ -730,7 +730,7 @@ void MediaViewer::load(const MediaItem& item, bool current)
         return;
     m_loading.insert(item.url);
     Q_UNUSED(current);
-    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), &m_context.pictures(), &m_context.store(), item,
+    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), &m_models.pictures, &m_models.store, item,
                                      film, m_closing));
 }
 
@@ -799,7 +799,7 @@ void MediaViewer::showCurrentFilm()
     }
     const QUrl location = m_films.value(currentItem().url);
     if (!m_film)
-        m_film = new FilmPlayer(location, m_context.viewHooks().filmPlayers, m_stage);
+        m_film = new FilmPlayer(location, m_models.hooks.filmPlayers, m_stage);
     else
         m_film->setUrl(location);
     const QSizeF stage = m_stage->size();

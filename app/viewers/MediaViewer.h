@@ -2,6 +2,7 @@
 
 #include "app/state/Viewers.h"
 #include "app/ui/Look.h"
+#include "app/viewers/ViewerModels.h"
 #include "core/base/CancelToken.h"
 
 #include <QHash>
@@ -23,7 +24,6 @@ class QScrollArea;
 
 namespace pelmar {
 
-class AppContext;
 class FilmPlayer;
 class FilmStream;
 class PointerZoom;
@@ -53,7 +53,7 @@ public:
     static constexpr std::chrono::milliseconds filmStreamSilence{30000};
     static constexpr qreal maxScale = 4;
 
-    MediaViewer(AppContext& context, QList<MediaItem> items, qsizetype start, QWidget* parent = nullptr);
+    MediaViewer(const ViewerModels& models, QList<MediaItem> items, qsizetype start, QWidget* parent = nullptr);
     ~MediaViewer() override;
 
     const QList<MediaItem>& items() const { return m_items; }
@@ -135,7 +135,7 @@ private:
     void fail(const QString& url);
     void showCurrentFilm();
 
-    AppContext& m_context;
+    ViewerModels m_models;
     QList<MediaItem> m_items;
     qsizetype m_index = 0;
     qreal m_scale = 1;

@@ -1,6 +1,5 @@
 #include "app/viewers/ViewerLayer.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/DiagramViewer.h"
@@ -13,10 +12,10 @@
 
 namespace pelmar {
 
-ViewerLayer::ViewerLayer(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ViewerLayer::ViewerLayer(const ViewerModels& models, QWidget* parent) : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("viewerLayer"));
-    connect(&context.viewers(), &Viewers::shownChanged, this, &ViewerLayer::follow);
+    connect(&models.viewers, &Viewers::shownChanged, this, &ViewerLayer::follow);
     follow();
 }
 
@@ -27,7 +26,7 @@ FileViewer* ViewerLayer::fileViewer() const
 
 void ViewerLayer::follow()
 {
-    const std::optional<Viewers::Shown>& shown = m_context.viewers().shown();
+    const std::optional<Viewers::Shown>& shown = m_models.viewers.shown();
     if (!shown) {
         replace(nullptr);
         return;
@@ -38,14 +37,14 @@ void ViewerLayer::follow()
         if (fileViewer() && m_address == item.url)
             return;
         m_address = item.url;
-        replace(new FileViewer(m_context, item, this));
+        replace(new FileViewer(m_models, item, this));
         return;
     }
     case Viewers::Shown::Kind::diagram: {
         auto* diagram = qobject_cast<DiagramViewer*>(m_viewer.data());
         if (diagram && diagram->source() == shown->text)
             return;
-        replace(new DiagramViewer(m_context, shown->text, this));
+        replace(new DiagramViewer(m_models.theme, m_models.viewers, m_models.locks, shown->text, this));
         return;
     }
     case Viewers::Shown::Kind::media: {
@@ -53,7 +52,7 @@ void ViewerLayer::follow()
         if (media && m_media == *shown)
             return;
         m_media = *shown;
-        replace(new MediaViewer(m_context, shown->media, shown->start, this));
+        replace(new MediaViewer(m_models, shown->media, shown->start, this));
         return;
     }
     }

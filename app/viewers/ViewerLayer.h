@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/state/Viewers.h"
+#include "app/viewers/ViewerModels.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace pelmar {
 
-class AppContext;
 class FileViewer;
 
 // The main window's viewer layer: the viewer for what `Viewers` shows, over
@@ -17,7 +17,7 @@ class ViewerLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ViewerLayer(AppContext& context, QWidget* parent = nullptr);
+    explicit ViewerLayer(const ViewerModels& models, QWidget* parent = nullptr);
 
     // The viewer on screen, if any.
     QWidget* viewer() const { return m_viewer; }
@@ -33,7 +33,7 @@ private:
     void follow();
     void replace(QWidget* viewer);
 
-    AppContext& m_context;
+    ViewerModels m_models;
     QPointer<QWidget> m_viewer;
     // What held the keyboard when the viewer came.
     QPointer<QWidget> m_focusBefore;

@@ -19,7 +19,7 @@ DesktopServices& platformServices(Stage& stage)
 {
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
-    auto* services = new DesktopServices(stage.context(), {}, &stage.window());
+    auto* services = new DesktopServices(DesktopServices::Models::of(stage.context()), {}, &stage.window());
     AppRoot* root = stage.window().root();
     root->setOverlay(AppRoot::Overlay::deepLinks, new DeepLinksLayer(stage.context(), *services));
     root->setOverlay(AppRoot::Overlay::starterPack, new StarterPackLayer(stage.context(), *services));

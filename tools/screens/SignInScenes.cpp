@@ -132,7 +132,8 @@ QList<Scene> signInScenes()
              runDetached(s.context().store().refreshUsage());
              s.advance(std::chrono::milliseconds(500));
              QWidget* window = &s.window();
-             QMenu* menu = AccountMenu::openMenu(QRect(16, window->height() - 60, 32, 32), window, s.context());
+             QMenu* menu = AccountMenu::openMenu(QRect(16, window->height() - 60, 32, 32), window,
+                                                    AccountMenu::Models::of(s.context()));
              s.advance(std::chrono::milliseconds(500));
              return menu;
          }},

@@ -159,7 +159,7 @@ protected:
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         host.addAction(quit);
         QObject::connect(quit, &QAction::triggered, [this] { ++quits; });
-        layer = new ComputerDialogLayer(*h.context, &host);
+        layer = new ComputerDialogLayer(ComputerDialogModels::of(*h.context), &host);
         layer->setGeometry(host.rect());
         host.show();
         QApplication::setActiveWindow(&host);

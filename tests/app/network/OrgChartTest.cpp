@@ -4,6 +4,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/NetworkStage.h"
 #include "app/network/OrgChartView.h"
+#include "app/state/ViewerKeys.h"
 #include "app/state/SidebarState.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
@@ -107,7 +108,7 @@ public:
     void open(QSize size = {1000, 700})
     {
         h.context->window().setOrgChart(true);
-        chart = new OrgChartView(*h.context, &top);
+        chart = new OrgChartView(NetworkModels::of(*h.context), ViewerLocks::of(*h.context), &top);
         top.resize(size);
         chart->setGeometry(top.rect());
         top.show();
@@ -491,7 +492,7 @@ TEST_F(OrgChart, TheStillLinesAreDrawnAgainWhenWhatTheyShowChangesAndOnlyThen)
         const QImage there = picture(stage());
         EXPECT_FALSE(there == base) << detour.name;
         {
-            OrgChartView fresh(*h.context, &top);
+            OrgChartView fresh(NetworkModels::of(*h.context), ViewerLocks::of(*h.context), &top);
             fresh.setGeometry(chart->geometry());
             detour.there(*fresh.stage());
             fresh.show();
@@ -748,7 +749,7 @@ TEST(ExchangeWithoutBackend, FailsAtOnceAndRetryTriesAgain)
     h.advance(0ms);
     ASSERT_FALSE(h.store().hasBackend());
     ASSERT_EQ(h.store().agents().size(), 2);
-    OrgChartView chart(*h.context);
+    OrgChartView chart(NetworkModels::of(*h.context), ViewerLocks::of(*h.context));
     chart.resize(1000, 700);
     h.advance(0ms);
     chart.stage()->setPick(NetworkPick::line({"msg::ada::bo", "ada", "bo", AgentNetwork::EdgeKind::message}));

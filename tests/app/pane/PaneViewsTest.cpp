@@ -153,7 +153,7 @@ TEST(PaneLayout, ColumnsAndBookingKeys)
 TEST_F(PaneViews, ThePageFollowsTheSelectionTheFlightAndTheSection)
 {
     PaneState& pane = h.context->pane();
-    auto* page = show(new PanePage(*h.context));
+    auto* page = show(new PanePage(PaneModels::of(*h.context)));
     EXPECT_EQ(page->kind(), PanePage::Kind::none);
     h.context->window().select("a1", h.store());
     drainEvents();

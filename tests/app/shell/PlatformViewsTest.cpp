@@ -114,7 +114,7 @@ protected:
         setup.permission = &permission;
         setup.hands = &hands;
         setup.focused = [] { return true; };
-        services = std::make_unique<DesktopServices>(*h.context, setup);
+        services = std::make_unique<DesktopServices>(DesktopServices::Models::of(*h.context), setup);
         services->configure();
         run(h.store().connect(backend));
         h.context->session().setPhase(DesktopSession::Phase::signedIn);
@@ -355,7 +355,8 @@ TEST(StarterPackDialog, ButtonWords)
 TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
 {
     AppHarness h;
-    DesktopServices services(*h.context, DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
+    DesktopServices services(DesktopServices::Models::of(*h.context),
+                             DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
     DeepLinksLayer layer(*h.context, services);
     layer.resize(1040, 760);
     layer.show();
@@ -385,7 +386,7 @@ TEST(RootOverlays, TheAboutCardLiesUnderTheDeepLinkDialog)
     for (const bool aboutFirst : {true, false}) {
         SCOPED_TRACE(aboutFirst ? "About opened first" : "About opened last");
         AppHarness h;
-        DesktopServices services(*h.context,
+        DesktopServices services(DesktopServices::Models::of(*h.context),
                                  DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
         AppRoot root(*h.context);
         auto* links = new DeepLinksLayer(*h.context, services);

@@ -80,7 +80,7 @@ struct EditsWorld {
         backend->setFallback("rpc:getHostSettings", {JSON(settings), {}, {}, {}});
         test::run(h.store().connect(backend));
         h.advance(10ms);
-        sidebar = new Sidebar(*h.context, &window);
+        sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
         sidebar->setForm(false, 320);
         window.resize(320, 900);
         sidebar->setGeometry(0, 0, 320, 900);
@@ -427,7 +427,7 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     RowMenu::run(*editsFind(RowMenu::items(*w.store().agent("b"), {}, w.store().sidebarSections(),
                                            w.state().selection()),
                             Action::hide),
-                 "b", *w.h.context, &w.window);
+                 "b", SidebarMenuModels::of(*w.h.context), &w.window);
     w.h.advance(50ms);
     EXPECT_TRUE(w.store().agent("b")->isHidden);
     EXPECT_FALSE(w.store().agent("a")->isHidden);
@@ -439,7 +439,7 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     const qint64 opened = window.opened();
     SidebarMenuItem profile;
     profile.action = Action::editProfile;
-    RowMenu::run(profile, "c", *w.h.context, &w.window);
+    RowMenu::run(profile, "c", SidebarMenuModels::of(*w.h.context), &w.window);
     EXPECT_EQ(pane.request(), (PaneState::Request{"c", PaneState::Section::profile}));
     EXPECT_TRUE(pane.isOpen());
     EXPECT_EQ(window.selected(), "c");
@@ -449,11 +449,11 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     SidebarMenuItem into;
     into.action = Action::moveTo;
     into.sectionId = "s3";
-    RowMenu::run(into, "a", *w.h.context, &w.window);
+    RowMenu::run(into, "a", SidebarMenuModels::of(*w.h.context), &w.window);
     EXPECT_EQ(w.agentsOf("s3"), QStringList{"a"});
     SidebarMenuItem down;
     down.action = Action::moveDown;
-    SectionMenu::run(down, "s1", "One", *w.h.context, &w.window);
+    SectionMenu::run(down, "s1", "One", SidebarMenuModels::of(*w.h.context), &w.window);
     EXPECT_EQ(w.userSections(), (QStringList{"s2", "s1", "s3"}));
 }
 

@@ -61,7 +61,7 @@ TEST(SidebarFaces, RowsInViewGetTheirFacesAfterTheFirstFrameAndTheRestWhenScroll
     AgentPictureCache::clearAll();
     AgentPictureCache::deferFirstDecodes();
     QWidget window;
-    auto* sidebar = new Sidebar(*h.context, &window);
+    auto* sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
     sidebar->setForm(false, 320);
     window.resize(320, 260);
     sidebar->setGeometry(0, 0, 320, 260);

@@ -75,7 +75,7 @@ struct SidebarStage {
     {
         if (start)
             h.start();
-        sidebar = new Sidebar(*h.context, &window);
+        sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
         sidebar->setForm(false, 320);
         window.resize(320, 760);
         sidebar->setGeometry(0, 0, 320, 760);
@@ -358,12 +358,13 @@ TEST(SidebarMenusLook, DeleteIsDrawnInTheDangerColour)
     const std::optional<QString> section = s.store().addSidebarSection({a});
     ASSERT_TRUE(section);
     s.h.advance(10ms);
+    const SidebarMenuModels models = SidebarMenuModels::of(*s.h.context);
     struct Case {
         const char* what;
         QMenu* menu;
         QString plain;
-    } cases[] = {{"row menu", RowMenu::make(a, *s.h.context, &s.list()), "Hide from sidebar"},
-                 {"section menu", SectionMenu::make(*section, "S", *s.h.context, &s.list()), "Rename"}};
+    } cases[] = {{"row menu", RowMenu::make(a, models, &s.list()), "Hide from sidebar"},
+                 {"section menu", SectionMenu::make(*section, "S", models, &s.list()), "Rename"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.menu, nullptr);
@@ -413,7 +414,7 @@ TEST(SidebarFrame, RosterNoticesAndRetry)
     ASSERT_TRUE(h.store().rosterFailed());
 
     QWidget window;
-    auto* sidebar = new Sidebar(*h.context, &window);
+    auto* sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
     sidebar->setForm(false, 320);
     sidebar->setGeometry(0, 0, 320, 700);
     window.show();

@@ -83,7 +83,7 @@ TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 {
     backend->setFallback("api:user/quota", {accountViewsQuota(42)});
     run(app.store().refreshUsage());
-    QMenu* menu = AccountMenu::openMenu(anchor, *app.context);
+    QMenu* menu = AccountMenu::openMenu(anchor, AccountMenu::Models::of(*app.context));
     ASSERT_TRUE(menu);
     QAction* entry = menu->actions().first();
     EXPECT_EQ(entry->text(), "Weekly usage\t42%");
@@ -120,7 +120,7 @@ TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 TEST_F(AccountViewsTest, WithoutFiguresSettingsComesFirstUntilTheRefreshBringsThem)
 {
     const auto quota = backend->hold("api:user/quota");
-    QMenu* menu = AccountMenu::openMenu(anchor, *app.context);
+    QMenu* menu = AccountMenu::openMenu(anchor, AccountMenu::Models::of(*app.context));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->actions().first()->text(), "Settings");
     quota->answer(accountViewsQuota(7));
@@ -144,7 +144,7 @@ TEST_F(AccountViewsTest, SignOutAsksFirstAndClosesTheSettings)
     SettingsState& settings = app.context->settingsState();
     settings.open(SettingsState::Page::account);
 
-    QMessageBox* box = AccountMenu::confirmSignOut(*app.context, &window);
+    QMessageBox* box = AccountMenu::confirmSignOut(app.context->session(), app.context->settingsState(), &window);
     EXPECT_EQ(box->text(), "Sign out?");
     EXPECT_EQ(box->informativeText(), "You’ll need to sign in again to use Pelmar.");
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -153,12 +153,12 @@ TEST_F(AccountViewsTest, SignOutAsksFirstAndClosesTheSettings)
     EXPECT_EQ(session.phase(), DesktopSession::Phase::signedIn);
     EXPECT_TRUE(settings.isOpen());
 
-    box = AccountMenu::confirmSignOut(*app.context, &window);
+    box = AccountMenu::confirmSignOut(app.context->session(), app.context->settingsState(), &window);
     box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel)->click() : box->buttons()[1]->click();
     drainEvents();
     EXPECT_EQ(session.phase(), DesktopSession::Phase::signedIn);
 
-    box = AccountMenu::confirmSignOut(*app.context, nullptr);
+    box = AccountMenu::confirmSignOut(app.context->session(), app.context->settingsState(), nullptr);
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == "Sign out") {

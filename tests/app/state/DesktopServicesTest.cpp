@@ -73,7 +73,7 @@ protected:
         setup.notifier = &notifier;
         setup.badge = &badge;
         setup.focused = [this] { return focused; };
-        services = std::make_unique<DesktopServices>(*h.context, setup);
+        services = std::make_unique<DesktopServices>(DesktopServices::Models::of(*h.context), setup);
         services->setMainWindow(&window);
         services->configure();
     }

@@ -56,7 +56,8 @@ protected:
     {
         const QString url = QStringLiteral("file:///sent/") + QString::number(++files) + QLatin1Char('/') + name;
         app.store().keepSentFile({url}, bytes);
-        auto viewer = std::make_unique<FileViewer>(*app.context, FileItem{name, url, QStringLiteral("agent")});
+        auto viewer =
+            std::make_unique<FileViewer>(ViewerModels::of(*app.context), FileItem{name, url, QStringLiteral("agent")});
         viewer->resize(1000, 700);
         viewer->show();
         EXPECT_TRUE(until([&] { return viewer->read().has_value(); })) << name.toStdString();
@@ -154,7 +155,8 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     EXPECT_EQ(broken->subtitle(), QString());
 
     // Missing: nothing at that address on the demo's computer.
-    FileViewer missing(*app.context, FileItem{"gone.txt", "file:///nowhere/gone.txt", "no-such-agent"});
+    FileViewer missing(ViewerModels::of(*app.context),
+                       FileItem{"gone.txt", "file:///nowhere/gone.txt", "no-such-agent"});
     ASSERT_TRUE(until([&] { return missing.read().has_value(); }));
     test::drainEvents();
     EXPECT_EQ(missing.statusTitle(), QStringLiteral("File unavailable"));
@@ -296,7 +298,8 @@ TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
     for (int i = 0; i < 3; ++i) {
         const QString url = QStringLiteral("file:///sent/at-once/%1/r.pdf").arg(i);
         app.store().keepSentFile({url}, bytes);
-        auto viewer = std::make_unique<FileViewer>(*app.context, FileItem{"r.pdf", url, QStringLiteral("agent")});
+        const FileItem item{"r.pdf", url, QStringLiteral("agent")};
+        auto viewer = std::make_unique<FileViewer>(ViewerModels::of(*app.context), item);
         viewer->show();
         ASSERT_TRUE(until([&] { return viewer->read().has_value(); }));
         viewer.reset();
@@ -350,7 +353,7 @@ TEST_F(FileViewerOverDemo, DownloadsSaveWholeOrNotAtAll)
     const QString url = QStringLiteral("file:///sent/huge.bin");
     app.store().keepSentFile({url}, QByteArray(FileViewer::downloadCap + 1, 'z'));
     target = dir.filePath(QStringLiteral("huge.bin"));
-    FileViewer::download(*app.context, FileItem{"huge.bin", url, "agent"}, nullptr);
+    FileViewer::download(app.store(), app.context->viewHooks(), FileItem{"huge.bin", url, "agent"}, nullptr);
     ASSERT_TRUE(until([&] { return failures == 2; }));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(suggestions.size(), 2) << "no dialog for a file too long to save whole";

@@ -52,7 +52,7 @@ protected:
     {
         app.start();
         window.resize(900, 700);
-        layer = new ViewerLayer(*app.context, &window);
+        layer = new ViewerLayer(ViewerModels::of(*app.context), &window);
         layer->setGeometry(window.rect());
         window.show();
     }
@@ -119,7 +119,7 @@ TEST_F(ViewerOverDemo, KeysStayWithAPaletteAboveAndNeverComeFromAnotherWindow)
     bool answer = true;
     QWidget* target = new QWidget(&window);
     target->setFocusPolicy(Qt::StrongFocus);
-    auto* keys = new ViewerKeys(*app.context, target, false, [&](QKeyEvent&) {
+    auto* keys = new ViewerKeys(ViewerLocks::of(*app.context), target, false, [&](QKeyEvent&) {
         ++seen;
         return answer;
     });
@@ -146,7 +146,7 @@ TEST_F(ViewerOverDemo, KeysStayWithAPaletteAboveAndNeverComeFromAnotherWindow)
         void keyPressEvent(QKeyEvent*) override { ++presses; }
     } catcher;
     catcher.setParent(&window);
-    new ViewerKeys(*app.context, &catcher, false, [&](QKeyEvent&) { return false; });
+    new ViewerKeys(ViewerLocks::of(*app.context), &catcher, false, [&](QKeyEvent&) { return false; });
     QTest::keyClick(&catcher, Qt::Key_A);
     EXPECT_EQ(catcher.presses, 1);
     catcher.setParent(nullptr);
@@ -176,7 +176,8 @@ TEST_F(ViewerOverDemo, TheDiagramViewerSendsItsCommands)
     // Never shown, so the web engine stays out of the test; a file stands
     // for what the overlay shows.
     app.context->viewers().setShown(Viewers::Shown::file(FileItem{"a.txt", "file:///d/a.txt", "agent"}));
-    auto diagram = std::make_unique<DiagramViewer>(*app.context, source);
+    auto diagram = std::make_unique<DiagramViewer>(app.context->theme(), app.context->viewers(),
+                                                  ViewerLocks::of(*app.context), source);
     QWidget* focus = diagram.get();
     QTest::keyClick(focus, Qt::Key_Equal, {}, 0);
     QTest::keyClick(focus, Qt::Key_Underscore, Qt::ShiftModifier);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/state/ViewerKeys.h"
+
+namespace pelmar {
+
+class AppContext;
+class AppStore;
+class Pictures;
+class Theme;
+class Viewers;
+struct OverlayFlags;
+struct ViewHooks;
+
+// What the window's file and media viewers read: the store their files
+// come through, the theme, what `Viewers` shows (a viewer closes by
+// clearing it), the pictures service web pictures are fetched through, the
+// overlay flags a pointer zoom counts itself into, the window's hooks (its
+// ways of saving, its film players) and the locks that hold their keys back.
+struct ViewerModels {
+    AppStore& store;
+    Theme& theme;
+    Viewers& viewers;
+    Pictures& pictures;
+    OverlayFlags& flags;
+    const ViewHooks& hooks;
+    ViewerLocks locks;
+
+    // The window's own models.
+    static ViewerModels of(AppContext& context);
+};
+
+} // namespace pelmar
