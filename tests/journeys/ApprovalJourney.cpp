@@ -33,8 +33,9 @@ TEST_F(GalleryCards, ShowingAnApprovalsDetailsGrowsTheCard)
         << "; the block is " << card->code()->height() << " of " << card->code()->sizeHint().height();
     EXPECT_GT(card->height(), folded);
     for (CardText* text : {card->title(), card->summary(), card->reason()}) {
-        if (text->isVisible())
+        if (text->isVisible()) {
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
     }
 
     // Folding gives the height back.

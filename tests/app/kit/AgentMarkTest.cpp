@@ -190,8 +190,9 @@ TEST_F(AgentMarkTest, FramesAreTheDrawingsFramesAndDecodeNoAgentsPicture)
         AgentPictureCache::clearAll();
         const int before = AgentPictureCache::decodeCount();
         const QSizeF frame = AgentMark::frame(c.agent, roster, c.size, c.row);
-        if (!c.agent.isGroup)
+        if (!c.agent.isGroup) {
             EXPECT_EQ(AgentPictureCache::decodeCount(), before);
+        }
         const AgentMark::Drawing drawn = AgentMark::drawing(c.agent, roster, c.size, c.row);
         EXPECT_DOUBLE_EQ(frame.width(), drawn.frameWidth);
         EXPECT_DOUBLE_EQ(frame.height(), drawn.frameHeight);

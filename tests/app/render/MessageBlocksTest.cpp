@@ -379,10 +379,12 @@ TEST(MessageBlocks, AChangedReplyPaintsAsBeforeAboveItsFirstChangedLine)
         const qreal same = after.unchangedAbove(before);
         EXPECT_GE(same, 0);
         EXPECT_LE(same, std::min(height, oldHeight));
-        if (c.narrows)
+        if (c.narrows) {
             EXPECT_GT(same, 0);
-        if (c.before == c.after)
+        }
+        if (c.before == c.after) {
             EXPECT_EQ(same, height);
+        }
         // Painted on the same ground, the two agree on every pixel above.
         auto paint = [&](const MessageBlocks& blocks) {
             QImage image(300, int(std::ceil(std::max(height, oldHeight))) + 4, QImage::Format_ARGB32_Premultiplied);

@@ -333,9 +333,10 @@ TEST(SidebarBlocksModel, LayingOutAgainOverAnOldLayoutMatchesAFreshOne)
             EXPECT_EQ(reused.agentFrame(b, id), frames.value(id)) << "round " << round << " " << qPrintable(id);
         }
         for (const SidebarSections::Shown& section : b.sections)
-            if (section.isCollapsed)
+            if (section.isCollapsed) {
                 for (const Agent& agent : section.agents)
                     EXPECT_FALSE(reused.agentFrame(b, agent.id)) << "round " << round << " " << qPrintable(agent.id);
+            }
     }
 }
 
