@@ -297,7 +297,6 @@ KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/settings/SettingsLayer.h', 'SettingsPanel'):
         'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
     # The chat's views, which are being narrowed apart.
-    ('app/chat/ActivitySlot.h', 'ActivitySlot'): 'nothing: reads the theme, sleeper, store and clock',
     ('app/chat/ChatPane.h', 'ChatPane'):
         'TranscriptView, ExchangeView, ThreadHeader, RightClickMenu, Composer, CallChatView and ViewerKeys::locked',
     ('app/chat/ExchangeList.h', 'ExchangeList'): 'MessageMenu::showCopyMenu',
@@ -310,9 +309,7 @@ KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/chat/RowActions.cpp', 'RowActionsHover'): 'HoverBar',
     ('app/chat/Tapback.h', 'TapbackBar'): 'the window\'s more-emoji hook (ViewHooks::moreEmoji)',
     ('app/chat/Threads.h', 'ThreadHeader'): 'nothing: reads the theme, store, pane and layout',
-    ('app/chat/TimePeek.h', 'PeekCatcher'): 'nothing: reads the theme, clock, sleeper, viewers and flags',
-    ('app/chat/TranscriptView.h', 'ToEndButton'): 'nothing: reads the theme',
-    ('app/chat/TranscriptView.h', 'TranscriptView'): 'RowHost, ActivitySlot, ToEndButton and PeekCatcher',
+    ('app/chat/TranscriptView.h', 'TranscriptView'): 'RowHost, ActivitySlotParts::of and PeekParts::of',
 }
 
 
