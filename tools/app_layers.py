@@ -300,10 +300,7 @@ KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/chat/ChatPane.h', 'ChatPane'):
         'TranscriptView, ExchangeView, ThreadHeader, RightClickMenu, Composer, CallChatView and ViewerKeys::locked',
     ('app/chat/ExchangeList.h', 'ExchangeList'): 'MessageMenu::showCopyMenu',
-    ('app/chat/ExchangeView.cpp', 'ExchangePill'): 'nothing: reads the theme and store',
-    ('app/chat/ExchangeView.h', 'ExchangeHeader'): 'ExchangePill',
-    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeList, ExchangeHeader, ReadOnlyNotice and MessageMenu::run',
-    ('app/chat/ExchangeView.h', 'ReadOnlyNotice'): 'nothing: reads the theme',
+    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeList',
     ('app/chat/HoverBar.h', 'HoverBar'): 'TapbackBar::show',
     ('app/chat/RightClickMenu.h', 'RightClickMenu'): 'MessageMenu::showCopyMenu',
     ('app/chat/RowActions.cpp', 'RowActionsHover'): 'HoverBar',

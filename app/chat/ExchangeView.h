@@ -17,9 +17,11 @@ class QKeyEvent;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class BarButton;
 class ChatControl;
 class ExchangeList;
+class Theme;
 struct Look;
 
 // The bar naming the two agents of an exchange: each agent's mark and its
@@ -31,7 +33,7 @@ class ExchangeHeader final : public QWidget {
 public:
     static constexpr double bandHeight = 44;
 
-    ExchangeHeader(AppContext& context, QString agentId, QString agentName, Party peer, QWidget* parent);
+    ExchangeHeader(Theme& theme, AppStore& store, QString agentId, QString agentName, Party peer, QWidget* parent);
     void setAgentName(const QString& name);
     QStringList names() const;
 
@@ -42,7 +44,7 @@ protected:
 private:
     void relayout();
 
-    AppContext& m_context;
+    Theme& m_theme;
     QString m_agentId;
     Party m_peer;
     QWidget* m_drag = nullptr;
@@ -57,7 +59,7 @@ class ReadOnlyNotice final : public QWidget {
     Q_OBJECT
 
 public:
-    ReadOnlyNotice(AppContext& context, std::function<void()> close, QWidget* parent);
+    ReadOnlyNotice(Theme& theme, std::function<void()> close, QWidget* parent);
     QAbstractButton* closeButton() const { return m_close; }
     QSize sizeHint() const override;
 
@@ -66,7 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QAbstractButton* m_close = nullptr;
 };
 
