@@ -231,8 +231,9 @@ void ChatPane::refreshHeader()
         delete m_threadHeader;
         AppStore& store = m_context.store();
         const QString agentId = m_agentId;
-        m_threadHeader = new ThreadHeader(m_context, *agent, store.threadTitle(*thread, m_agentId),
-                                          [&store, agentId] { store.closeThread(agentId); }, this);
+        m_threadHeader =
+            new ThreadHeader(ThreadHeaderParts::of(m_context), *agent, store.threadTitle(*thread, m_agentId),
+                             [&store, agentId] { store.closeThread(agentId); }, this);
         m_threadHeader->show();
     } else if (!wantThread && m_threadHeader) {
         delete m_threadHeader;
