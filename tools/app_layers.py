@@ -298,15 +298,11 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
     # The chat's views, which are being narrowed apart.
     ('app/chat/ChatPane.h', 'ChatPane'):
-        'TranscriptView, ExchangeView, RightClickMenu, Composer, CallChatView and ViewerKeys::locked, and the parts of '
-        'its thread header',
-    ('app/chat/ExchangeList.h', 'ExchangeList'): 'MessageMenu::showCopyMenu',
-    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeList',
-    ('app/chat/HoverBar.h', 'HoverBar'): 'TapbackBar::show',
-    ('app/chat/RightClickMenu.h', 'RightClickMenu'): 'MessageMenu::showCopyMenu',
-    ('app/chat/RowActions.cpp', 'RowActionsHover'): 'HoverBar',
-    ('app/chat/Tapback.h', 'TapbackBar'): 'the window\'s more-emoji hook (ViewHooks::moreEmoji)',
-    ('app/chat/TranscriptView.h', 'TranscriptView'): 'RowHost, ActivitySlotParts::of and PeekParts::of',
+        'TranscriptView, ExchangeView, Composer, CallChatView and ViewerKeys::locked, and the parts of its thread '
+        'header and right-click catcher',
+    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeListParts::of',
+    ('app/chat/TranscriptView.h', 'TranscriptView'):
+        'RowHost, and the parts of its activity line, time peek and message menus',
 }
 
 

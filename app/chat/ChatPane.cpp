@@ -94,7 +94,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     setComposer(composer);
     m_findBar = new FindBar(context.theme(), *m_control, this);
     m_findBar->hide();
-    new RightClickMenu(context, *m_control, m_agentId, this);
+    new RightClickMenu(RightClickParts::of(context), *m_control, m_agentId, this);
     auto* drop = new DropOverlay(context.theme().look(), context.theme().reduceMotion(), this);
     followLook(context.theme(), drop, [drop](const Look& look) { drop->setLook(look); });
     m_dropOverlay = drop;

@@ -288,7 +288,7 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
         return true;
     }();
     Q_UNUSED(readable);
-    m_list = new ExchangeList(context, control, this);
+    m_list = new ExchangeList(ExchangeListParts::of(context), control, this);
     m_header = new ExchangeHeader(context.theme(), context.store(), m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(context.theme(), [this] { close(); }, this);
     AppStore& store = context.store();
@@ -450,7 +450,7 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
         QAction* action = menu.addAction(QIcon(picture), title);
         action->setData(int(i));
     }
-    QAction* chosen = MessageMenu::run(context, menu, QCursor::pos());
+    QAction* chosen = MessageMenu::run(menu, QCursor::pos());
     if (!chosen || !chosen->data().isValid())
         return;
     control.setExchangePeer(sorted[chosen->data().toInt()]);
