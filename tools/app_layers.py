@@ -296,11 +296,12 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'SettingsPanel, made when the settings open, after the window has handed in its services and owner check',
     ('app/settings/SettingsLayer.h', 'SettingsPanel'):
         'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
-    # The chat's views, which are being narrowed apart.
+    # A chat's pane and its transcript: they make the composer, the call
+    # view and the rows' host, which take the whole context, and build the
+    # other views' parts from it.
     ('app/chat/ChatPane.h', 'ChatPane'):
-        'TranscriptView, ExchangeView, Composer, CallChatView and ViewerKeys::locked, and the parts of its thread '
-        'header and right-click catcher',
-    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeListParts::of',
+        'TranscriptView, Composer, CallChatView and ViewerKeys::locked, and the parts of its headers, exchange view '
+        'and right-click catcher',
     ('app/chat/TranscriptView.h', 'TranscriptView'):
         'RowHost, and the parts of its activity line, time peek and message menus',
 }

@@ -393,7 +393,7 @@ void ChatPane::refreshExchange()
         m_exchange = nullptr;
     }
     if (peer && !m_exchange) {
-        m_exchange = new ExchangeView(m_context, *m_control, m_agentId, *peer, this);
+        m_exchange = new ExchangeView(ExchangeViewParts::of(m_context), *m_control, m_agentId, *peer, this);
         m_exchange->show();
     }
     arrange();

@@ -275,8 +275,13 @@ void ReadOnlyNotice::paintEvent(QPaintEvent*)
 
 // --- View -------------------------------------------------------------------
 
-ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString agentId, Party peer, QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
+ExchangeViewParts ExchangeViewParts::of(AppContext& context)
+{
+    return {ExchangeListParts::of(context), context.flags(), context.keyHooks()};
+}
+
+ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QString agentId, Party peer, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
     setObjectName(QStringLiteral("exchangeView"));
     setAccessibleName(tr("Agent exchange"));
@@ -288,10 +293,10 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
         return true;
     }();
     Q_UNUSED(readable);
-    m_list = new ExchangeList(ExchangeListParts::of(context), control, this);
-    m_header = new ExchangeHeader(context.theme(), context.store(), m_agentId, agentName(), m_peer, this);
-    m_notice = new ReadOnlyNotice(context.theme(), [this] { close(); }, this);
-    AppStore& store = context.store();
+    m_list = new ExchangeList(parts.list, control, this);
+    m_header = new ExchangeHeader(parts.list.theme, parts.list.store, m_agentId, agentName(), m_peer, this);
+    m_notice = new ReadOnlyNotice(parts.list.theme, [this] { close(); }, this);
+    AppStore& store = parts.list.store;
     // The chat's news through its feed: the control's when it follows this
     // chat, else one of the view's own.
     ChatFeed* feed = control.feed();
@@ -306,7 +311,7 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
         m_list->viewport()->update();
     });
     connect(&store, &AppStore::mentionNamesChanged, this, &ExchangeView::reload);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&parts.list.theme, &Theme::lookChanged, this, [this] {
         resizeEvent(nullptr);
         update();
     });
@@ -321,13 +326,13 @@ ExchangeView::~ExchangeView()
 
 QString ExchangeView::agentName() const
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_parts.list.store.agent(m_agentId);
     return agent ? agent->name : QString();
 }
 
 void ExchangeView::reload()
 {
-    m_list->setRows(ExchangeRow::rows(m_context.store().transcript(m_agentId), m_agentId, agentName(), m_peer.id,
+    m_list->setRows(ExchangeRow::rows(m_parts.list.store.transcript(m_agentId), m_agentId, agentName(), m_peer.id,
                                       ChatCalendar::current()));
 }
 
@@ -384,7 +389,7 @@ bool ExchangeView::handleKey(const QKeyEvent& event)
 {
     if (event.key() != Qt::Key_Escape || !m_control)
         return false;
-    if (m_context.viewers().shown())
+    if (m_parts.list.viewers.shown())
         return false;
     if (m_control->findOpen() && qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         return false;
@@ -400,8 +405,8 @@ bool ExchangeView::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Under the window-wide overlays and a consent question the key is
     // theirs.
-    const OverlayFlags& flags = m_context.flags();
-    const KeyHooks& hooks = m_context.keyHooks();
+    const OverlayFlags& flags = m_parts.flags;
+    const KeyHooks& hooks = m_parts.keys;
     if (flags.paletteShown || flags.coveringOverlayOpen() || (hooks.consentAsking && hooks.consentAsking()))
         return false;
     return handleKey(*static_cast<QKeyEvent*>(event));
@@ -409,7 +414,7 @@ bool ExchangeView::eventFilter(QObject* watched, QEvent* event)
 
 void ExchangeView::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.list.theme.look();
     const int header = look.px(ExchangeHeader::bandHeight);
     m_header->setGeometry(0, 0, width(), header);
     m_list->setGeometry(0, header, width(), std::max(0, height() - header - look.px(exchangeAreaBottom)));
@@ -422,7 +427,7 @@ void ExchangeView::resizeEvent(QResizeEvent*)
 void ExchangeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.list.theme.look().ground());
 }
 
 // --- Peer menu --------------------------------------------------------------

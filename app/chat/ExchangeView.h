@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ExchangeList.h"
 #include "app/render/MessageBlocks.h"
 #include "core/agents/ExchangeRow.h"
 #include "core/agents/Party.h"
@@ -22,7 +23,9 @@ class BarButton;
 class ChatControl;
 class ExchangeList;
 class Theme;
+struct KeyHooks;
 struct Look;
+struct OverlayFlags;
 
 // The bar naming the two agents of an exchange: each agent's mark and its
 // name on a glass capsule, a two-way arrow between them, over a strip that
@@ -72,6 +75,18 @@ private:
     QAbstractButton* m_close = nullptr;
 };
 
+// What an exchange view reads: what its rows read (the theme, the store,
+// the viewers, whose shown viewer keeps Escape), and the overlay flags and
+// key hooks under which a key is not its own.
+struct ExchangeViewParts {
+    ExchangeListParts list;
+    const OverlayFlags& flags;
+    const KeyHooks& keys;
+
+    // The window's own models.
+    static ExchangeViewParts of(AppContext& context);
+};
+
 // What two agents said to each other, read-only, over the whole chat pane
 // while `ChatControl.exchangePeer` is set. It keeps no data: its rows are
 // rebuilt from the chat agent's transcript whenever that changes, so new
@@ -81,7 +96,7 @@ class ExchangeView final : public QWidget {
     Q_OBJECT
 
 public:
-    ExchangeView(AppContext& context, ChatControl& control, QString agentId, Party peer,
+    ExchangeView(ExchangeViewParts parts, ChatControl& control, QString agentId, Party peer,
                  QWidget* parent = nullptr);
     ~ExchangeView() override;
 
@@ -116,7 +131,7 @@ private:
     void reload();
     QString agentName() const;
 
-    AppContext& m_context;
+    ExchangeViewParts m_parts;
     QPointer<ChatControl> m_control;
     QString m_agentId;
     Party m_peer;
