@@ -296,23 +296,14 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'SettingsPanel, made when the settings open, after the window has handed in its services and owner check',
     ('app/settings/SettingsLayer.h', 'SettingsPanel'):
         'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
-    # The chat's views, which are being narrowed apart.
-    ('app/chat/ActivitySlot.h', 'ActivitySlot'): 'nothing: reads the theme, sleeper, store and clock',
+    # A chat's pane and its transcript: they make the composer, the call
+    # view and the rows' host, which take the whole context, and build the
+    # other views' parts from it.
     ('app/chat/ChatPane.h', 'ChatPane'):
-        'TranscriptView, ExchangeView, ThreadHeader, RightClickMenu, Composer, CallChatView and ViewerKeys::locked',
-    ('app/chat/ExchangeList.h', 'ExchangeList'): 'MessageMenu::showCopyMenu',
-    ('app/chat/ExchangeView.cpp', 'ExchangePill'): 'nothing: reads the theme and store',
-    ('app/chat/ExchangeView.h', 'ExchangeHeader'): 'ExchangePill',
-    ('app/chat/ExchangeView.h', 'ExchangeView'): 'ExchangeList, ExchangeHeader, ReadOnlyNotice and MessageMenu::run',
-    ('app/chat/ExchangeView.h', 'ReadOnlyNotice'): 'nothing: reads the theme',
-    ('app/chat/HoverBar.h', 'HoverBar'): 'TapbackBar::show',
-    ('app/chat/RightClickMenu.h', 'RightClickMenu'): 'MessageMenu::showCopyMenu',
-    ('app/chat/RowActions.cpp', 'RowActionsHover'): 'HoverBar',
-    ('app/chat/Tapback.h', 'TapbackBar'): 'the window\'s more-emoji hook (ViewHooks::moreEmoji)',
-    ('app/chat/Threads.h', 'ThreadHeader'): 'nothing: reads the theme, store, pane and layout',
-    ('app/chat/TimePeek.h', 'PeekCatcher'): 'nothing: reads the theme, clock, sleeper, viewers and flags',
-    ('app/chat/TranscriptView.h', 'ToEndButton'): 'nothing: reads the theme',
-    ('app/chat/TranscriptView.h', 'TranscriptView'): 'RowHost, ActivitySlot, ToEndButton and PeekCatcher',
+        'TranscriptView, Composer, CallChatView and ViewerKeys::locked, and the parts of its headers, exchange view '
+        'and right-click catcher',
+    ('app/chat/TranscriptView.h', 'TranscriptView'):
+        'RowHost, and the parts of its activity line, time peek and message menus',
 }
 
 

@@ -39,10 +39,15 @@ QCoro::Task<> activityAfter(QPointer<ActivitySlot> slot, Sleeper& sleeper, doubl
 
 } // namespace
 
-ActivitySlot::ActivitySlot(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ActivitySlotParts ActivitySlotParts::of(AppContext& context)
+{
+    return {context.theme(), context.clock(), context.sleeper(), context.store()};
+}
+
+ActivitySlot::ActivitySlot(ActivitySlotParts parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("activitySlot"));
-    m_words = new ShimmerText(context.theme(), context.clock(), QString(), this);
+    m_words = new ShimmerText(parts.theme, parts.clock, QString(), this);
     m_elapsed = new QLabel(this);
     m_elapsed->setTextFormat(Qt::PlainText);
     m_fade = new QGraphicsOpacityEffect(this);
@@ -51,7 +56,7 @@ ActivitySlot::ActivitySlot(AppContext& context, QWidget* parent) : QWidget(paren
     m_fadeAnimation = new QVariantAnimation(this);
     connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_fade->setOpacity(value.toDouble()); });
-    followLook(context.theme(), this, [this](const Look& look) {
+    followLook(parts.theme, this, [this](const Look& look) {
         m_words->setWordsFont(look.font(14, QFont::Medium));
         m_elapsed->setFont(look.font(12));
         setInk(m_elapsed, look.ink(0.4));
@@ -62,7 +67,7 @@ ActivitySlot::ActivitySlot(AppContext& context, QWidget* parent) : QWidget(paren
 
 double ActivitySlot::now() const
 {
-    return ActivityHold::now(m_context.clock());
+    return ActivityHold::now(m_parts.clock);
 }
 
 void ActivitySlot::setInput(const std::optional<Agent>& agent, const std::optional<ActivityLine>& line)
@@ -87,9 +92,9 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
             m_exiting = false;
             ++m_exitTimer;
             m_fadeAnimation->stop();
-            m_fadeAnimation->setStartValue(m_context.theme().reduceMotion() ? 0.0 : 0.0);
+            m_fadeAnimation->setStartValue(m_parts.theme.reduceMotion() ? 0.0 : 0.0);
             m_fadeAnimation->setEndValue(1.0);
-            m_fadeAnimation->setDuration(m_context.theme().reduceMotion() ? 120 : 180);
+            m_fadeAnimation->setDuration(m_parts.theme.reduceMotion() ? 120 : 180);
             m_fadeAnimation->start();
         } else if (activityIsTyping(line)) {
             m_hold = ActivityHold(std::nullopt, now());
@@ -104,7 +109,7 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
         m_fadeAnimation->stop();
         m_fadeAnimation->setStartValue(m_fade->opacity());
         m_fadeAnimation->setEndValue(0.0);
-        m_fadeAnimation->setDuration(m_context.theme().reduceMotion() ? 120 : exitMs);
+        m_fadeAnimation->setDuration(m_parts.theme.reduceMotion() ? 120 : exitMs);
         m_fadeAnimation->start();
         armExit();
     }
@@ -118,7 +123,7 @@ void ActivitySlot::armQueued()
     const std::optional<double> due = m_hold.queuedDueAt();
     if (!due || m_exiting)
         return;
-    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_context.sleeper(), *due - now(), [this, timer] {
+    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_parts.sleeper, *due - now(), [this, timer] {
         if (timer != m_queuedTimer)
             return;
         m_hold.update(activityIsTyping(m_latest) ? std::nullopt : m_latest, now());
@@ -134,7 +139,7 @@ void ActivitySlot::armMinute()
     const std::optional<double> tick = m_hold.nextMinuteTick(now());
     if (!tick)
         return;
-    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_context.sleeper(), std::max(*tick - now(), 0.05),
+    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_parts.sleeper, std::max(*tick - now(), 0.05),
                               [this, timer] {
                                   if (timer != m_minuteTimer)
                                       return;
@@ -147,7 +152,7 @@ void ActivitySlot::armMinute()
 void ActivitySlot::armExit()
 {
     const quint64 timer = ++m_exitTimer;
-    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_context.sleeper(), exitMs / 1000.0, [this, timer] {
+    runDetached(activityAfter(QPointer<ActivitySlot>(this), m_parts.sleeper, exitMs / 1000.0, [this, timer] {
         if (timer != m_exitTimer || !m_exiting)
             return;
         m_exiting = false;
@@ -190,7 +195,7 @@ std::optional<Agent> ActivitySlot::markAgent() const
     const std::optional<Agent>& agent = m_agent ? m_agent : m_shown;
     if (!agent || !agent->isGroup)
         return agent;
-    const QList<Agent> members = m_context.store().members(*agent);
+    const QList<Agent> members = m_parts.store.members(*agent);
     for (const Agent& member : members) {
         if (member.isRunningTurn || member.isComposing || member.isRunning)
             return member;
@@ -205,7 +210,7 @@ void ActivitySlot::refresh()
     setVisible(isShowing());
     if (!isShowing())
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     m_words->setWords(words());
     const std::optional<QString> time = elapsed();
     m_elapsed->setVisible(time.has_value());
@@ -233,7 +238,7 @@ void ActivitySlot::paintEvent(QPaintEvent*)
     const std::optional<Agent> agent = markAgent();
     if (!agent)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const bool group = (m_agent ? m_agent->isGroup : m_shown && m_shown->isGroup);
     const qreal size = look.pt(group ? 22 : 28);
     const QRectF mark(0, (height() - size) / 2, size, size);

@@ -14,7 +14,24 @@ class QVariantAnimation;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
+class Clock;
 class ShimmerText;
+class Sleeper;
+class Theme;
+
+// What the activity line reads: the theme, the clock its steps are timed
+// by, the sleeper its holds and fades wait on, and the store (a group's
+// members, for the mark).
+struct ActivitySlotParts {
+    Theme& theme;
+    Clock& clock;
+    Sleeper& sleeper;
+    AppStore& store;
+
+    // The window's own models.
+    static ActivitySlotParts of(AppContext& context);
+};
 
 // The line under the last row that tells what the agent is doing: typing,
 // working, or its current step, with its mark and how long the step has
@@ -27,7 +44,7 @@ public:
     static constexpr double slotHeight = 40;
     static constexpr int exitMs = 140;
 
-    explicit ActivitySlot(AppContext& context, QWidget* parent = nullptr);
+    explicit ActivitySlot(ActivitySlotParts parts, QWidget* parent = nullptr);
 
     // The chat's agent as the roster has it, and its activity line (none
     // while idle, unknown or asking for a local permission).
@@ -61,7 +78,7 @@ private:
     std::optional<Agent> markAgent() const;
     double now() const;
 
-    AppContext& m_context;
+    ActivitySlotParts m_parts;
     std::optional<Agent> m_agent;
     std::optional<ActivityLine> m_line;
     ActivityHold m_hold;

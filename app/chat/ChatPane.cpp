@@ -94,7 +94,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     setComposer(composer);
     m_findBar = new FindBar(context.theme(), *m_control, this);
     m_findBar->hide();
-    new RightClickMenu(context, *m_control, m_agentId, this);
+    new RightClickMenu(RightClickParts::of(context), *m_control, m_agentId, this);
     auto* drop = new DropOverlay(context.theme().look(), context.theme().reduceMotion(), this);
     followLook(context.theme(), drop, [drop](const Look& look) { drop->setLook(look); });
     m_dropOverlay = drop;
@@ -231,8 +231,9 @@ void ChatPane::refreshHeader()
         delete m_threadHeader;
         AppStore& store = m_context.store();
         const QString agentId = m_agentId;
-        m_threadHeader = new ThreadHeader(m_context, *agent, store.threadTitle(*thread, m_agentId),
-                                          [&store, agentId] { store.closeThread(agentId); }, this);
+        m_threadHeader =
+            new ThreadHeader(ThreadHeaderParts::of(m_context), *agent, store.threadTitle(*thread, m_agentId),
+                             [&store, agentId] { store.closeThread(agentId); }, this);
         m_threadHeader->show();
     } else if (!wantThread && m_threadHeader) {
         delete m_threadHeader;
@@ -392,7 +393,7 @@ void ChatPane::refreshExchange()
         m_exchange = nullptr;
     }
     if (peer && !m_exchange) {
-        m_exchange = new ExchangeView(m_context, *m_control, m_agentId, *peer, this);
+        m_exchange = new ExchangeView(ExchangeViewParts::of(m_context), *m_control, m_agentId, *peer, this);
         m_exchange->show();
     }
     arrange();

@@ -101,8 +101,14 @@ void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, 
     painter.restore();
 }
 
-ExchangeList::ExchangeList(AppContext& context, ChatControl& control, QWidget* parent)
-    : QAbstractScrollArea(parent), m_context(context), m_control(&control)
+ExchangeListParts ExchangeListParts::of(AppContext& context)
+{
+    return {context.theme(), context.store(), context.clock(), context.window(), context.viewers(),
+            context.viewHooks()};
+}
+
+ExchangeList::ExchangeList(ExchangeListParts parts, ChatControl& control, QWidget* parent)
+    : QAbstractScrollArea(parent), m_parts(parts), m_control(&control)
 {
     setObjectName(QStringLiteral("exchangeList"));
     setFrameShape(QFrame::NoFrame);
@@ -110,7 +116,7 @@ ExchangeList::ExchangeList(AppContext& context, ChatControl& control, QWidget* p
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    m_button = new BarButton(context.theme(), QStringLiteral("ellipsis"), ExchangeView::tr("More message actions"),
+    m_button = new BarButton(parts.theme, QStringLiteral("ellipsis"), ExchangeView::tr("More message actions"),
                              viewport());
     m_button->setObjectName(QStringLiteral("exchangeActions"));
     m_button->hide();
@@ -223,13 +229,13 @@ std::optional<QRect> ExchangeList::bubbleRect(const QString& id) const
     const qsizetype i = indexOf(id);
     if (i < 0 || !m_heights.measured(i) || !m_rows[i].message())
         return std::nullopt;
-    const qreal left = m_context.theme().look().pt(exchangeSidePad);
+    const qreal left = m_parts.theme.look().pt(exchangeSidePad);
     return m_laid[size_t(i)].bubble.translated(left, rowTop(i) - m_top).toAlignedRect();
 }
 
 void ExchangeList::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const qreal width = viewport()->width() - 2 * look.pt(exchangeSidePad);
     if (width != m_width || look.generation != m_generation) {
         m_width = width;
@@ -312,7 +318,7 @@ bool ExchangeList::viewportEvent(QEvent* event)
         track(mouse->position());
         if (m_press && (mouse->buttons() & Qt::LeftButton)) {
             const QPointF now = wordsPoint(mouse->position());
-            if (m_dragging || QLineF(*m_press, now).length() >= m_context.theme().look().pt(3)) {
+            if (m_dragging || QLineF(*m_press, now).length() >= m_parts.theme.look().pt(3)) {
                 m_dragging = true;
                 m_selection->drag(*m_press, now);
             }
@@ -346,7 +352,7 @@ bool ExchangeList::viewportEvent(QEvent* event)
 
 void ExchangeList::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal view = viewport()->height();
@@ -374,7 +380,7 @@ void ExchangeList::paintEvent(QPaintEvent*)
 
 qreal ExchangeList::estimate(const ExchangeRow& row) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     if (row.stamp())
         return look.pt(exchangeStamp);
     const ExchangeRow::Message* message = row.message();
@@ -385,15 +391,15 @@ qreal ExchangeList::estimate(const ExchangeRow& row) const
 
 MessageLine ExchangeList::lineFor(const ExchangeRow::Message& message) const
 {
-    const Look& look = m_context.theme().look();
-    const AppStore& store = m_context.store();
+    const Look& look = m_parts.theme.look();
+    const AppStore& store = m_parts.store;
     MessageLine line;
     line.size = 14;
     line.lineHeight = 20;
     line.colour = exchangeMessageText(look);
     line.look = look;
     line.agents = store.mentionNames();
-    line.mentionPicture = &m_context.viewHooks().mentionPicture;
+    line.mentionPicture = &m_parts.hooks.mentionPicture;
     if (store.account())
         line.personName = store.account()->name;
     line.marksNames = true;
@@ -407,7 +413,7 @@ bool ExchangeList::measure(qsizetype i)
     Laid& laid = m_laid[size_t(i)];
     if (m_heights.measured(i))
         return false;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const qreal before = m_heights.height(i);
     const ExchangeRow::Message* message = m_rows[i].message();
     if (!message) {
@@ -436,18 +442,18 @@ bool ExchangeList::measure(qsizetype i)
 
 qreal ExchangeList::rowTop(qsizetype i) const
 {
-    return m_context.theme().look().pt(exchangeTopPad) + m_heights.top(i);
+    return m_parts.theme.look().pt(exchangeTopPad) + m_heights.top(i);
 }
 
 qreal ExchangeList::contentHeight() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     return look.pt(exchangeTopPad) + m_heights.total() + look.pt(exchangeBottomPad);
 }
 
 qsizetype ExchangeList::rowAt(qreal y) const
 {
-    return std::max<qsizetype>(0, m_heights.rowAt(y - m_context.theme().look().pt(exchangeTopPad)));
+    return std::max<qsizetype>(0, m_heights.rowAt(y - m_parts.theme.look().pt(exchangeTopPad)));
 }
 
 qsizetype ExchangeList::indexOf(const QString& id) const
@@ -465,7 +471,7 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
     const Laid& laid = m_laid[size_t(i)];
     if (const ExchangeRow::Stamp* stamp = m_rows[i].stamp()) {
         const QString words = DayStamp::words(QDateTime::fromMSecsSinceEpoch(qint64(stamp->date * 1000)),
-                                              m_context.clock().now());
+                                              m_parts.clock.now());
         painter.setFont(look.font(12));
         painter.setPen(look.ink(0.6));
         painter.drawText(QRectF(left, top + look.pt(2 + 20), m_width, look.pt(16)), Qt::AlignCenter, words);
@@ -486,7 +492,7 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
     if (message->last) {
         const qreal side = look.pt(exchangeAvatar);
         exchangePaintMark(painter, QRectF(left, top + laid.avatarTop, side, side), message->sender.id,
-                          m_context.store(), look);
+                          m_parts.store, look);
     }
     const QRectF bubble = laid.bubble.translated(left, top);
     const QPainterPath shape = exchangeBubbleShape(bubble, look, message->first);
@@ -518,7 +524,7 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
 
 QPointF ExchangeList::textOrigin(qsizetype i) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     return m_laid[size_t(i)].bubble.topLeft()
         + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - m_top + look.pt(exchangeBubblePadY));
 }
@@ -536,13 +542,13 @@ void ExchangeList::placeDrawings()
         for (const DrawingHole& hole : laid.blocks->drawings())
             holes.append({m_rows[i].id(), hole.drawing, hole.rect.translated(textOrigin(i))});
     }
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     m_drawings->place(std::move(holes), look.scale, look.dark);
 }
 
 std::optional<qsizetype> ExchangeList::bubbleAt(QPointF at) const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const qsizetype i = rowAt(at.y() + m_top);
     for (qsizetype j : {i - 1, i, i + 1}) {
         if (j < 0 || j >= m_rows.size() || !m_rows[j].message() || !m_heights.measured(j))
@@ -562,7 +568,7 @@ QPointF ExchangeList::wordsPoint(QPointF at) const
 void ExchangeList::reportFrames()
 {
     m_selection->clearFrames();
-    const qreal left = m_context.theme().look().pt(exchangeSidePad);
+    const qreal left = m_parts.theme.look().pt(exchangeSidePad);
     const qreal view = viewport()->height();
     for (qsizetype i = rowAt(std::max<qreal>(0, m_top - view)); i < m_rows.size() && rowTop(i) < m_top + 2 * view;
          ++i) {
@@ -628,13 +634,13 @@ void ExchangeList::click(QPointF at)
         return;
     const MessageBlocks::Hit hit = hitAt(*under, at);
     if (hit.kind == MessageBlocks::Hit::Kind::link && hit.url)
-        m_context.openLink(*hit.url);
+        AppContext::openLink(*hit.url);
     else if (hit.kind == MessageBlocks::Hit::Kind::mention)
-        openMention(hit.agentId, m_context.window(), m_context.store());
+        openMention(hit.agentId, m_parts.window, m_parts.store);
     else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)
         MessageMenu::copyText(hit.text);
     else if (hit.kind == MessageBlocks::Hit::Kind::diagram)
-        openDiagramFullScreen(m_context.viewers(), hit.text);
+        openDiagramFullScreen(m_parts.viewers, hit.text);
 }
 
 void ExchangeList::placeButton()
@@ -650,7 +656,7 @@ void ExchangeList::placeButton()
         m_barHovered = false;
         return;
     }
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const QRectF bubble = m_laid[size_t(i)].bubble.translated(look.pt(exchangeSidePad), rowTop(i) - m_top);
     const QSize size = m_button->sizeHint();
     m_button->setGeometry(QRect(QPoint(qRound(bubble.right() + look.pt(6)),
@@ -671,7 +677,7 @@ void ExchangeList::showActions(const QRect& at)
     if (i < 0)
         return;
     const ExchangeRow::Message* message = m_rows[i].message();
-    MessageMenu::showCopyMenu(m_context, message->text, message->id, *m_control, window(), std::nullopt, at);
+    MessageMenu::showCopyMenu(m_parts.theme, message->text, message->id, *m_control, window(), std::nullopt, at);
 }
 
 } // namespace pelmar

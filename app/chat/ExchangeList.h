@@ -23,9 +23,31 @@ class AppContext;
 class AppStore;
 class BarButton;
 class ChatControl;
+class Clock;
 class DrawingSlots;
+class Theme;
 class TranscriptSelection;
+class Viewers;
+class WindowState;
 struct Look;
+struct ViewHooks;
+
+// What an exchange's rows read: the theme, the store (the messages'
+// mentions and marks, the account's name), the clock their day stamps
+// word themselves by, the window a mention opens its agent in, the viewers
+// a diagram opens full screen in, and the hooks (the mention pills'
+// pictures).
+struct ExchangeListParts {
+    Theme& theme;
+    AppStore& store;
+    Clock& clock;
+    WindowState& window;
+    Viewers& viewers;
+    const ViewHooks& hooks;
+
+    // The window's own models.
+    static ExchangeListParts of(AppContext& context);
+};
 
 // The rows of an exchange: day stamps and the two agents' messages, laid
 // out only near the view and painted from their blocks. Opens at the end;
@@ -33,7 +55,7 @@ struct Look;
 // out.
 class ExchangeList final : public QAbstractScrollArea {
 public:
-    ExchangeList(AppContext& context, ChatControl& control, QWidget* parent);
+    ExchangeList(ExchangeListParts parts, ChatControl& control, QWidget* parent);
     ~ExchangeList() override;
     DrawingSlots* drawings() const { return m_drawings; }
 
@@ -114,7 +136,7 @@ private:
     void placeButton();
     void showActions(const QRect& at);
 
-    AppContext& m_context;
+    ExchangeListParts m_parts;
     QPointer<ChatControl> m_control;
     QList<ExchangeRow> m_rows;
     std::vector<Laid> m_laid;

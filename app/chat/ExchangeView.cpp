@@ -49,8 +49,8 @@ constexpr double exchangeAreaBottom = 64;
 // One agent of the header: its mark and its name on a glass capsule.
 class ExchangePill final : public QWidget {
 public:
-    ExchangePill(AppContext& context, QString id, QString name, QWidget* parent)
-        : QWidget(parent), m_context(context), m_id(std::move(id))
+    ExchangePill(Theme& theme, AppStore& store, QString id, QString name, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_store(store), m_id(std::move(id))
     {
         setName(name);
     }
@@ -64,7 +64,7 @@ public:
     const QString& name() const { return m_name; }
     QSize sizeHint() const override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         const QFontMetricsF metrics(look.font(13, QFont::Medium));
         return {int(std::ceil(look.pt(20 + 4 + 24) + metrics.horizontalAdvance(m_name))), look.px(26)};
     }
@@ -72,11 +72,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal mark = look.pt(20);
-        exchangePaintMark(painter, QRectF(0, (height() - mark) / 2, mark, mark), m_id, m_context.store(), look);
+        exchangePaintMark(painter, QRectF(0, (height() - mark) / 2, mark, mark), m_id, m_store, look);
         const QRectF capsule(mark + look.pt(4), 0, width() - mark - look.pt(4), height());
         QPainterPath shape;
         shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), capsule.height() / 2, capsule.height() / 2);
@@ -89,7 +89,8 @@ protected:
     }
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
+    AppStore& m_store;
     QString m_id;
     QString m_name;
 };
@@ -173,14 +174,15 @@ private:
 
 // --- Header -----------------------------------------------------------------
 
-ExchangeHeader::ExchangeHeader(AppContext& context, QString agentId, QString agentName, Party peer, QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_peer(std::move(peer))
+ExchangeHeader::ExchangeHeader(Theme& theme, AppStore& store, QString agentId, QString agentName, Party peer,
+                               QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
     setObjectName(QStringLiteral("exchangeHeader"));
     m_drag = new WindowDragArea(this);
-    m_own = new ExchangePill(context, m_agentId, agentName, this);
-    m_arrow = new ExchangeGlyph(context.theme(), QStringLiteral("arrow.left.arrow.right"), 10, 12, 0.3, this);
-    m_other = new ExchangePill(context, m_peer.id, m_peer.name, this);
+    m_own = new ExchangePill(theme, store, m_agentId, agentName, this);
+    m_arrow = new ExchangeGlyph(theme, QStringLiteral("arrow.left.arrow.right"), 10, 12, 0.3, this);
+    m_other = new ExchangePill(theme, store, m_peer.id, m_peer.name, this);
     setAgentName(agentName);
 }
 
@@ -198,7 +200,7 @@ QStringList ExchangeHeader::names() const
 
 void ExchangeHeader::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_drag->setGeometry(rect());
     int x = look.px(6);
     const int room = std::max(0, (width() - look.px(6 + 16 + 12)) / 2);
@@ -219,17 +221,17 @@ void ExchangeHeader::resizeEvent(QResizeEvent*)
 void ExchangeHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_theme.look().ground());
 }
 
 // --- Notice -----------------------------------------------------------------
 
-ReadOnlyNotice::ReadOnlyNotice(AppContext& context, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_context(context)
+ReadOnlyNotice::ReadOnlyNotice(Theme& theme, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_theme(theme)
 {
     setObjectName(QStringLiteral("readOnlyNotice"));
     setAccessibleName(tr("Read-only agent conversation"));
-    m_close = new ExchangeCloseButton(context.theme(), this);
+    m_close = new ExchangeCloseButton(theme, this);
     connect(m_close, &QAbstractButton::clicked, this, [close = std::move(close)] {
         if (close)
             close();
@@ -238,13 +240,13 @@ ReadOnlyNotice::ReadOnlyNotice(AppContext& context, std::function<void()> close,
 
 QSize ReadOnlyNotice::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return {look.px(400), look.px(exchangeNoticeHeight)};
 }
 
 void ReadOnlyNotice::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QFontMetricsF metrics(look.font(12));
     const qreal words = look.pt(12 + 6) + metrics.horizontalAdvance(tr("This chat is view-only"));
     const QSize button = m_close->sizeHint();
@@ -255,7 +257,7 @@ void ReadOnlyNotice::resizeEvent(QResizeEvent*)
 
 void ReadOnlyNotice::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal left = m_close->x() - look.pt(10)
@@ -273,8 +275,13 @@ void ReadOnlyNotice::paintEvent(QPaintEvent*)
 
 // --- View -------------------------------------------------------------------
 
-ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString agentId, Party peer, QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
+ExchangeViewParts ExchangeViewParts::of(AppContext& context)
+{
+    return {ExchangeListParts::of(context), context.flags(), context.keyHooks()};
+}
+
+ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QString agentId, Party peer, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
     setObjectName(QStringLiteral("exchangeView"));
     setAccessibleName(tr("Agent exchange"));
@@ -286,10 +293,10 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
         return true;
     }();
     Q_UNUSED(readable);
-    m_list = new ExchangeList(context, control, this);
-    m_header = new ExchangeHeader(context, m_agentId, agentName(), m_peer, this);
-    m_notice = new ReadOnlyNotice(context, [this] { close(); }, this);
-    AppStore& store = context.store();
+    m_list = new ExchangeList(parts.list, control, this);
+    m_header = new ExchangeHeader(parts.list.theme, parts.list.store, m_agentId, agentName(), m_peer, this);
+    m_notice = new ReadOnlyNotice(parts.list.theme, [this] { close(); }, this);
+    AppStore& store = parts.list.store;
     // The chat's news through its feed: the control's when it follows this
     // chat, else one of the view's own.
     ChatFeed* feed = control.feed();
@@ -304,7 +311,7 @@ ExchangeView::ExchangeView(AppContext& context, ChatControl& control, QString ag
         m_list->viewport()->update();
     });
     connect(&store, &AppStore::mentionNamesChanged, this, &ExchangeView::reload);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&parts.list.theme, &Theme::lookChanged, this, [this] {
         resizeEvent(nullptr);
         update();
     });
@@ -319,13 +326,13 @@ ExchangeView::~ExchangeView()
 
 QString ExchangeView::agentName() const
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
+    const Agent* agent = m_parts.list.store.agent(m_agentId);
     return agent ? agent->name : QString();
 }
 
 void ExchangeView::reload()
 {
-    m_list->setRows(ExchangeRow::rows(m_context.store().transcript(m_agentId), m_agentId, agentName(), m_peer.id,
+    m_list->setRows(ExchangeRow::rows(m_parts.list.store.transcript(m_agentId), m_agentId, agentName(), m_peer.id,
                                       ChatCalendar::current()));
 }
 
@@ -382,7 +389,7 @@ bool ExchangeView::handleKey(const QKeyEvent& event)
 {
     if (event.key() != Qt::Key_Escape || !m_control)
         return false;
-    if (m_context.viewers().shown())
+    if (m_parts.list.viewers.shown())
         return false;
     if (m_control->findOpen() && qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         return false;
@@ -398,8 +405,8 @@ bool ExchangeView::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Under the window-wide overlays and a consent question the key is
     // theirs.
-    const OverlayFlags& flags = m_context.flags();
-    const KeyHooks& hooks = m_context.keyHooks();
+    const OverlayFlags& flags = m_parts.flags;
+    const KeyHooks& hooks = m_parts.keys;
     if (flags.paletteShown || flags.coveringOverlayOpen() || (hooks.consentAsking && hooks.consentAsking()))
         return false;
     return handleKey(*static_cast<QKeyEvent*>(event));
@@ -407,7 +414,7 @@ bool ExchangeView::eventFilter(QObject* watched, QEvent* event)
 
 void ExchangeView::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.list.theme.look();
     const int header = look.px(ExchangeHeader::bandHeight);
     m_header->setGeometry(0, 0, width(), header);
     m_list->setGeometry(0, header, width(), std::max(0, height() - header - look.px(exchangeAreaBottom)));
@@ -420,7 +427,7 @@ void ExchangeView::resizeEvent(QResizeEvent*)
 void ExchangeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.list.theme.look().ground());
 }
 
 // --- Peer menu --------------------------------------------------------------
@@ -448,7 +455,7 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
         QAction* action = menu.addAction(QIcon(picture), title);
         action->setData(int(i));
     }
-    QAction* chosen = MessageMenu::run(context, menu, QCursor::pos());
+    QAction* chosen = MessageMenu::run(menu, QCursor::pos());
     if (!chosen || !chosen->data().isValid())
         return;
     control.setExchangePeer(sorted[chosen->data().toInt()]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ExchangeList.h"
 #include "app/render/MessageBlocks.h"
 #include "core/agents/ExchangeRow.h"
 #include "core/agents/Party.h"
@@ -17,10 +18,14 @@ class QKeyEvent;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class BarButton;
 class ChatControl;
 class ExchangeList;
+class Theme;
+struct KeyHooks;
 struct Look;
+struct OverlayFlags;
 
 // The bar naming the two agents of an exchange: each agent's mark and its
 // name on a glass capsule, a two-way arrow between them, over a strip that
@@ -31,7 +36,7 @@ class ExchangeHeader final : public QWidget {
 public:
     static constexpr double bandHeight = 44;
 
-    ExchangeHeader(AppContext& context, QString agentId, QString agentName, Party peer, QWidget* parent);
+    ExchangeHeader(Theme& theme, AppStore& store, QString agentId, QString agentName, Party peer, QWidget* parent);
     void setAgentName(const QString& name);
     QStringList names() const;
 
@@ -42,7 +47,7 @@ protected:
 private:
     void relayout();
 
-    AppContext& m_context;
+    Theme& m_theme;
     QString m_agentId;
     Party m_peer;
     QWidget* m_drag = nullptr;
@@ -57,7 +62,7 @@ class ReadOnlyNotice final : public QWidget {
     Q_OBJECT
 
 public:
-    ReadOnlyNotice(AppContext& context, std::function<void()> close, QWidget* parent);
+    ReadOnlyNotice(Theme& theme, std::function<void()> close, QWidget* parent);
     QAbstractButton* closeButton() const { return m_close; }
     QSize sizeHint() const override;
 
@@ -66,8 +71,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     QAbstractButton* m_close = nullptr;
+};
+
+// What an exchange view reads: what its rows read (the theme, the store,
+// the viewers, whose shown viewer keeps Escape), and the overlay flags and
+// key hooks under which a key is not its own.
+struct ExchangeViewParts {
+    ExchangeListParts list;
+    const OverlayFlags& flags;
+    const KeyHooks& keys;
+
+    // The window's own models.
+    static ExchangeViewParts of(AppContext& context);
 };
 
 // What two agents said to each other, read-only, over the whole chat pane
@@ -79,7 +96,7 @@ class ExchangeView final : public QWidget {
     Q_OBJECT
 
 public:
-    ExchangeView(AppContext& context, ChatControl& control, QString agentId, Party peer,
+    ExchangeView(ExchangeViewParts parts, ChatControl& control, QString agentId, Party peer,
                  QWidget* parent = nullptr);
     ~ExchangeView() override;
 
@@ -114,7 +131,7 @@ private:
     void reload();
     QString agentName() const;
 
-    AppContext& m_context;
+    ExchangeViewParts m_parts;
     QPointer<ChatControl> m_control;
     QString m_agentId;
     Party m_peer;

@@ -2,7 +2,6 @@
 
 #include "app/chat/MessageMenu.h"
 #include "app/chat/Tapback.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
@@ -82,9 +81,9 @@ void BarButton::paintEvent(QPaintEvent*)
     Icons::paint(painter, glyph, m_symbol, look.ink(0.6));
 }
 
-HoverBar::HoverBar(AppContext& context, ChatControl& control, Bubble bubble, QString agentId, bool inThread,
+HoverBar::HoverBar(TapbackParts parts, ChatControl& control, Bubble bubble, QString agentId, bool inThread,
                    QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(&control), m_bubble(std::move(bubble)),
+    : QWidget(parent), m_parts(parts), m_control(&control), m_bubble(std::move(bubble)),
       m_agentId(std::move(agentId)), m_inThread(inThread)
 {
     setObjectName(QStringLiteral("hoverBar"));
@@ -92,7 +91,7 @@ HoverBar::HoverBar(AppContext& context, ChatControl& control, Bubble bubble, QSt
     auto* row = new QHBoxLayout(this);
     row->setSizeConstraint(QLayout::SetFixedSize);
     rebuild();
-    followLook(context.theme(), this, [this, row](const Look& look) {
+    followLook(parts.theme, this, [this, row](const Look& look) {
         row->setSpacing(look.px(hoverBarSpacing));
         const int pad = look.px(gap);
         row->setContentsMargins(m_bubble.fromPerson ? 0 : pad, 0, m_bubble.fromPerson ? pad : 0, 0);
@@ -107,7 +106,7 @@ void HoverBar::setBubble(const Bubble& bubble)
     m_bubble = bubble;
     if (turned) {
         rebuild();
-        const int pad = m_context.theme().look().px(gap);
+        const int pad = m_parts.theme.look().px(gap);
         layout()->setContentsMargins(m_bubble.fromPerson ? 0 : pad, 0, m_bubble.fromPerson ? pad : 0, 0);
     }
 }
@@ -118,7 +117,7 @@ void HoverBar::rebuild()
     qDeleteAll(m_buttons);
     m_buttons.clear();
     for (const MessageActions::BarItem& item : MessageActions::barItems(m_bubble.fromPerson)) {
-        auto* button = new BarButton(m_context.theme(), item.symbol, item.label, this);
+        auto* button = new BarButton(m_parts.theme, item.symbol, item.label, this);
         const MessageActions::BarAction action = item.action;
         connect(button, &BarButton::triggered, this, [this, action](const QRect& at) {
             switch (action) {
@@ -158,20 +157,20 @@ void HoverBar::react(const QRect& button)
     QRect anchor = m_spot ? m_spot() : QRect();
     if (anchor.isEmpty())
         anchor = button;
-    TapbackBar::show(m_context, *m_control, m_bubble, m_agentId, window(), anchor);
+    TapbackBar::show(m_parts, *m_control, m_bubble, m_agentId, window(), anchor);
 }
 
 void HoverBar::reply()
 {
     if (m_control)
-        m_control->startReply(m_bubble, m_context.store().transcript(m_agentId));
+        m_control->startReply(m_bubble, m_parts.store.transcript(m_agentId));
 }
 
 void HoverBar::showMore(const QRect& button)
 {
     if (!m_control)
         return;
-    MessageMenu::Target target{m_context, *m_control, m_bubble, m_agentId, m_control->hoveredSpot(), window()};
+    MessageMenu::Target target{m_parts, *m_control, m_bubble, m_agentId, m_control->hoveredSpot(), window()};
     MessageMenu::showMore(target, m_inThread, button);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/Tapback.h"
 #include "app/render/MessageActions.h"
 #include "core/transcript/Bubble.h"
 
@@ -11,7 +12,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class ChatControl;
 class Theme;
 
@@ -56,7 +56,9 @@ public:
     // The gap to the bubble, part of the bar.
     static constexpr double gap = 6;
 
-    HoverBar(AppContext& context, ChatControl& control, Bubble bubble, QString agentId, bool inThread,
+    // It reads the theme and the store, and hands its parts on to the
+    // reactions bar and the message's menu it opens.
+    HoverBar(TapbackParts parts, ChatControl& control, Bubble bubble, QString agentId, bool inThread,
              QWidget* parent = nullptr);
 
     const Bubble& bubble() const { return m_bubble; }
@@ -94,7 +96,7 @@ protected:
 private:
     void rebuild();
 
-    AppContext& m_context;
+    TapbackParts m_parts;
     QPointer<ChatControl> m_control;
     Bubble m_bubble;
     QString m_agentId;

@@ -1,7 +1,6 @@
 #include "app/chat/MessageMenu.h"
 
 #include "app/chat/Tapback.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
@@ -44,7 +43,7 @@ QWidget* messageMenuWindow(QWidget* window)
 
 } // namespace
 
-QAction* run(const AppContext&, QMenu& menu, QPoint global)
+QAction* run(QMenu& menu, QPoint global)
 {
     return Menus::exec(&menu, global);
 }
@@ -90,7 +89,7 @@ void copyText(const QString& text)
 
 void perform(const Target& target, MessageActions::Command command)
 {
-    AppStore& store = target.context.store();
+    AppStore& store = target.parts.store;
     switch (command) {
     case MessageActions::Command::react: {
         // The anchor: the spot's rectangle while it is in a window, empty
@@ -98,15 +97,15 @@ void perform(const Target& target, MessageActions::Command command)
         std::optional<QRect> anchor;
         if (target.spot)
             anchor = windowRect(target.spot);
-        AppContext* context = &target.context;
+        const TapbackParts parts = target.parts;
         QPointer<ChatControl> control(&target.control);
         QPointer<QWidget> window = target.window;
         const Bubble bubble = target.bubble;
         const QString agentId = target.agentId;
         // After the menu has finished closing.
-        QTimer::singleShot(0, &target.control, [context, control, window, bubble, agentId, anchor] {
+        QTimer::singleShot(0, &target.control, [parts, control, window, bubble, agentId, anchor] {
             if (control)
-                TapbackBar::show(*context, *control, bubble, agentId, window, anchor);
+                TapbackBar::show(parts, *control, bubble, agentId, window, anchor);
         });
         return;
     }
@@ -128,7 +127,7 @@ void perform(const Target& target, MessageActions::Command command)
 void showMore(const Target& target, bool inThread, const QRect& button)
 {
     QWidget* window = messageMenuWindow(target.window);
-    const Look& look = target.context.theme().look();
+    const Look& look = target.parts.theme.look();
     QMenu menu(window);
     fill(menu, MessageActions::moreItems(inThread), look.ink(0.8));
     QPoint global;
@@ -144,7 +143,7 @@ void showMore(const Target& target, bool inThread, const QRect& button)
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(target.control, target.bubble.id);
-        command = commandOf(run(target.context, menu, global));
+        command = commandOf(run(menu, global));
     }
     if (command)
         perform(target, *command);
@@ -154,22 +153,22 @@ void showRightClick(const Target& target, bool inThread, QPoint global)
 {
     QWidget* window = messageMenuWindow(target.window);
     QMenu menu(window);
-    fill(menu, MessageActions::rightClickItems(inThread), target.context.theme().look().ink(0.8));
+    fill(menu, MessageActions::rightClickItems(inThread), target.parts.theme.look().ink(0.8));
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(target.control, target.bubble.id);
-        command = commandOf(run(target.context, menu, global));
+        command = commandOf(run(menu, global));
     }
     if (command)
         perform(target, *command);
 }
 
-void showCopyMenu(AppContext& context, const QString& text, const QString& id, ChatControl& control, QWidget* window,
+void showCopyMenu(Theme& theme, const QString& text, const QString& id, ChatControl& control, QWidget* window,
                   std::optional<QPoint> global, std::optional<QRect> anchor)
 {
     QWidget* top = messageMenuWindow(window);
     QMenu menu(top);
-    const Look& look = context.theme().look();
+    const Look& look = theme.look();
     fill(menu, {MessageActions::copyItem()}, look.ink(0.8));
     QPoint at;
     if (anchor && !anchor->isEmpty()) {
@@ -182,7 +181,7 @@ void showCopyMenu(AppContext& context, const QString& text, const QString& id, C
     std::optional<MessageActions::Command> command;
     {
         MessageMenuHold hold(control, id);
-        command = commandOf(run(context, menu, at));
+        command = commandOf(run(menu, at));
     }
     if (command == MessageActions::Command::copy)
         copyText(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/Tapback.h"
 #include "app/render/MessageActions.h"
 #include "core/transcript/Bubble.h"
 
@@ -15,8 +16,8 @@ class QMenu;
 
 namespace pelmar {
 
-class AppContext;
 class ChatControl;
+class Theme;
 
 // The native menus of a message and of an exchange or call line, and what
 // their commands do. A menu is shown modally: `ChatControl.menuFor` holds
@@ -27,7 +28,7 @@ namespace MessageMenu {
 // Shows a built menu with its top left at a screen point and returns the
 // chosen action (none when dismissed), through the runner of the window
 // the menu belongs to (its parent's).
-QAction* run(const AppContext& context, QMenu& menu, QPoint global);
+QAction* run(QMenu& menu, QPoint global);
 
 // Builds the items in order (each action's data is its command).
 void fill(QMenu& menu, const QList<MessageActions::MenuItem>& items, const QColor& ink);
@@ -36,7 +37,9 @@ std::optional<MessageActions::Command> commandOf(const QAction* action);
 
 // What a message menu acts on.
 struct Target {
-    AppContext& context;
+    // What the menus read (the theme, the store a reply or a thread opens
+    // in) and what the reactions bar they open reads.
+    TapbackParts parts;
     ChatControl& control;
     Bubble bubble;
     QString agentId;
@@ -65,7 +68,7 @@ void showRightClick(const Target& target, bool inThread, QPoint global);
 // (window coordinates, left-aligned), or at `global` when the anchor is
 // none or empty (the pointer when that is none too). `menuFor` holds `id`
 // meanwhile.
-void showCopyMenu(AppContext& context, const QString& text, const QString& id, ChatControl& control, QWidget* window,
+void showCopyMenu(Theme& theme, const QString& text, const QString& id, ChatControl& control, QWidget* window,
                   std::optional<QPoint> global, std::optional<QRect> anchor);
 
 } // namespace MessageMenu

@@ -14,8 +14,13 @@
 
 namespace pelmar {
 
-RightClickMenu::RightClickMenu(AppContext& context, ChatControl& control, QString agentId, QWidget* pane)
-    : QObject(pane), m_context(context), m_control(&control), m_agentId(std::move(agentId)), m_pane(pane)
+RightClickParts RightClickParts::of(AppContext& context)
+{
+    return {TapbackParts::of(context), context.viewers(), context.flags()};
+}
+
+RightClickMenu::RightClickMenu(RightClickParts parts, ChatControl& control, QString agentId, QWidget* pane)
+    : QObject(pane), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_pane(pane)
 {
     qApp->installEventFilter(this);
 }
@@ -30,9 +35,9 @@ bool RightClickMenu::openMenu(QPoint global)
     if (!m_control || !m_pane)
         return false;
     ChatControl& control = *m_control;
-    const OverlayFlags& flags = m_context.flags();
+    const OverlayFlags& flags = m_parts.flags;
     MessageActions::RightClickFacts facts;
-    facts.viewerShown = m_context.viewers().shown().has_value();
+    facts.viewerShown = m_parts.viewers.shown().has_value();
     facts.coveringOverlay = flags.paletteShown || flags.coveringOverlayOpen();
     facts.pictureHovered = control.pictureHovered();
     facts.chatOverlayOpen = control.overlayOpen();
@@ -43,13 +48,13 @@ bool RightClickMenu::openMenu(QPoint global)
         return false;
     case MessageActions::RightClick::copyLine: {
         const ChatControl::Hovered line = *control.exchangeHovered();
-        MessageMenu::showCopyMenu(m_context, line.text, line.id, control, m_pane, global, std::nullopt);
+        MessageMenu::showCopyMenu(m_parts.menus.theme, line.text, line.id, control, m_pane, global, std::nullopt);
         return true;
     }
     case MessageActions::RightClick::messageMenu: {
-        MessageMenu::Target target{m_context, control, *control.hovered(), m_agentId, control.hoveredSpot(),
+        MessageMenu::Target target{m_parts.menus, control, *control.hovered(), m_agentId, control.hoveredSpot(),
                                    m_pane->window()};
-        MessageMenu::showRightClick(target, m_context.store().openThread(m_agentId).has_value(), global);
+        MessageMenu::showRightClick(target, m_parts.menus.store.openThread(m_agentId).has_value(), global);
         return true;
     }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/chat/Tapback.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,19 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
+class Viewers;
+struct OverlayFlags;
+
+// What the catcher reads: what covers the chat (a viewer shown, the
+// overlays the flags count), and what the message's menus it opens read.
+struct RightClickParts {
+    TapbackParts menus;
+    Viewers& viewers;
+    const OverlayFlags& flags;
+
+    // The window's own models.
+    static RightClickParts of(AppContext& context);
+};
 
 // The catcher behind a chat pane: it watches right presses anywhere over
 // the pane (in its window) and shows the hovered message's menu, or over
@@ -19,7 +34,7 @@ class RightClickMenu final : public QObject {
     Q_OBJECT
 
 public:
-    RightClickMenu(AppContext& context, ChatControl& control, QString agentId, QWidget* pane);
+    RightClickMenu(RightClickParts parts, ChatControl& control, QString agentId, QWidget* pane);
     ~RightClickMenu() override;
 
     // Decides a right press at a screen point; whether it was used.
@@ -29,7 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppContext& m_context;
+    RightClickParts m_parts;
     QPointer<ChatControl> m_control;
     QString m_agentId;
     QPointer<QWidget> m_pane;

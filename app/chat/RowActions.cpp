@@ -29,8 +29,8 @@ namespace {
 // never during a time peek.
 class RowActionsHover final : public QObject {
 public:
-    RowActionsHover(AppContext& context, ChatControl& control, TranscriptView& view)
-        : QObject(view.viewport()), m_context(context), m_control(&control), m_view(&view)
+    RowActionsHover(TapbackParts parts, ChatControl& control, TranscriptView& view)
+        : QObject(view.viewport()), m_parts(parts), m_control(&control), m_view(&view)
     {
         setObjectName(QStringLiteral("rowActionsHover"));
         connect(&control, &ChatControl::hoveredChanged, this, &RowActionsHover::refresh);
@@ -52,7 +52,7 @@ public:
         if (auto* hover = dynamic_cast<RowActionsHover*>(found))
             return hover;
         auto* view = qobject_cast<TranscriptView*>(at.viewport->parentWidget());
-        return view ? new RowActionsHover(at.host.context, at.host.control, *view) : nullptr;
+        return view ? new RowActionsHover(TapbackParts::of(at.host.context), at.host.control, *view) : nullptr;
     }
 
     void showFor(const Bubble& bubble, const QRectF& bubbleRect, bool inThread)
@@ -60,7 +60,7 @@ public:
         if (!m_control || !m_view)
             return;
         if (!m_bar) {
-            m_bar = new HoverBar(m_context, *m_control, bubble, m_view->agentId(), inThread, m_view->viewport());
+            m_bar = new HoverBar(m_parts, *m_control, bubble, m_view->agentId(), inThread, m_view->viewport());
             connect(m_bar, &HoverBar::pointerChanged, this, &RowActionsHover::refresh);
             // The reactions bar stands by the bubble, in window coordinates.
             m_bar->setBubbleSpot([this] {
@@ -103,7 +103,7 @@ private:
                 HoverBar::frameFor(m_bubbleRect.toAlignedRect(), m_bar->sizeHint(), m_bar->bubble().fromPerson));
     }
 
-    AppContext& m_context;
+    TapbackParts m_parts;
     QPointer<ChatControl> m_control;
     QPointer<TranscriptView> m_view;
     QPointer<HoverBar> m_bar;
@@ -138,14 +138,14 @@ void RowActions::install(AppContext& context)
     hooks.exchangeMenu = [](const QList<Party>& peers, AppContext& context, ChatControl& control, bool dark,
                             QWidget* over) { ExchangeMenu::show(peers, context, control, dark, over); };
 
-    hooks.moreEmoji = [](AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
-                         QWidget* window, const QRect& anchor) {
+    hooks.moreEmoji = [](Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
+                         const QString& agentId, QWidget* window, const QRect& anchor) {
         const QSet<QString> mine(bubble.myReactions.begin(), bubble.myReactions.end());
         const QString entryId = bubble.id;
         EmojiPopover::present(
-            context.theme(), mine,
-            [&context, agentId, entryId](const QString& emoji) {
-                runDetached(context.store().reactToMessage(agentId, entryId, emoji));
+            theme, mine,
+            [&store, agentId, entryId](const QString& emoji) {
+                runDetached(store.reactToMessage(agentId, entryId, emoji));
             },
             control, bubble.id, anchor, window);
     };

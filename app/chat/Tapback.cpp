@@ -235,11 +235,16 @@ const std::optional<TapbackBar::Closed>& TapbackBar::lastClosed()
     return tapbackProcess().lastClosed;
 }
 
-void TapbackBar::show(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
+TapbackParts TapbackParts::of(AppContext& context)
+{
+    return {context.theme(), context.clock(), context.store(), context.viewHooks()};
+}
+
+void TapbackBar::show(const TapbackParts& parts, ChatControl& control, const Bubble& bubble, const QString& agentId,
                       QWidget* window, std::optional<QRect> anchor)
 {
     TapbackProcess& process = tapbackProcess();
-    const QDateTime now = context.clock().now();
+    const QDateTime now = parts.clock.now();
     // The press that closed this message's bar is followed by the click of
     // its "Add reaction" button: that reopening is dropped.
     if (process.lastClosed && process.lastClosed->id == bubble.id
@@ -254,8 +259,8 @@ void TapbackBar::show(AppContext& context, ChatControl& control, const Bubble& b
     QRect at = anchor.value_or(QRect());
     if (at.isEmpty())
         at = QRect(host->mapFromGlobal(QCursor::pos()), QSize(1, 1));
-    auto* bar = new TapbackBar(context, control, bubble, agentId, at, host);
-    const Look& look = context.theme().look();
+    auto* bar = new TapbackBar(parts, control, bubble, agentId, at, host);
+    const Look& look = parts.theme.look();
     const QPointF topLeft = place(QRectF(at), QRectF(host->rect()), bubble.fromPerson, look.scale);
     bar->setGeometry(QRect(topLeft.toPoint(), QSize(look.px(panelWidth), look.px(panelHeight))));
     process.open = bar;
@@ -280,27 +285,27 @@ void TapbackBar::close()
     bar->deleteLater();
 }
 
-TapbackBar::TapbackBar(AppContext& context, ChatControl& control, Bubble bubble, QString agentId, QRect anchor,
+TapbackBar::TapbackBar(TapbackParts parts, ChatControl& control, Bubble bubble, QString agentId, QRect anchor,
                        QWidget* window)
-    : QWidget(window), m_context(context), m_control(&control), m_bubble(std::move(bubble)),
+    : QWidget(window), m_parts(parts), m_control(&control), m_bubble(std::move(bubble)),
       m_agentId(std::move(agentId)), m_anchor(anchor)
 {
     setObjectName(QStringLiteral("tapbackBar"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Add reaction"));
     AccessibleRoles::markGroup(this);
-    const Look& look = context.theme().look();
+    const Look& look = parts.theme.look();
     auto* row = new QHBoxLayout(this);
     row->setSpacing(look.px(tapbackSpacing));
     row->setContentsMargins(QMargins(1, 1, 1, 1) * look.px(inset + tapbackPadding));
     const QSet<QString> mine(m_bubble.myReactions.begin(), m_bubble.myReactions.end());
     for (const QString& emoji : quickEmoji()) {
-        auto* cell = new TapbackCell(context.theme(), emoji, mine.contains(emoji), this);
+        auto* cell = new TapbackCell(parts.theme, emoji, mine.contains(emoji), this);
         connect(cell, &QAbstractButton::clicked, this, [this, emoji] { pick(emoji); });
         row->addWidget(cell);
         m_cells.append(cell);
     }
-    m_more = new TapbackMore(context.theme(), this);
+    m_more = new TapbackMore(parts.theme, this);
     connect(m_more, &QAbstractButton::clicked, this, [this] { pick(std::nullopt); });
     row->addWidget(m_more);
 }
@@ -313,7 +318,7 @@ TapbackBar::~TapbackBar()
 
 void TapbackBar::startEntrance()
 {
-    if (m_context.theme().reduceMotion()) {
+    if (m_parts.theme.reduceMotion()) {
         m_entrance = 1.0;
         return;
     }
@@ -346,7 +351,7 @@ void TapbackBar::finishEntrance()
 
 void TapbackBar::pick(const std::optional<QString>& emoji)
 {
-    AppContext& context = m_context;
+    const TapbackParts parts = m_parts;
     QPointer<ChatControl> control = m_control;
     const Bubble bubble = m_bubble;
     const QString agentId = m_agentId;
@@ -354,12 +359,12 @@ void TapbackBar::pick(const std::optional<QString>& emoji)
     QPointer<QWidget> window = parentWidget();
     close();
     if (emoji) {
-        runDetached(context.store().reactToMessage(agentId, bubble.id, *emoji));
+        runDetached(parts.store.reactToMessage(agentId, bubble.id, *emoji));
         return;
     }
-    const auto& more = context.viewHooks().moreEmoji;
+    const auto& more = parts.hooks.moreEmoji;
     if (more && control && window)
-        more(context, *control, bubble, agentId, window, anchor);
+        more(parts.theme, parts.store, *control, bubble, agentId, window, anchor);
 }
 
 bool TapbackBar::eventFilter(QObject* watched, QEvent* event)
@@ -369,7 +374,7 @@ bool TapbackBar::eventFilter(QObject* watched, QEvent* event)
         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
         if (rect().contains(mapFromGlobal(global.toPoint())) && isVisible())
             return false;
-        tapbackProcess().lastClosed = Closed{m_bubble.id, m_context.clock().now()};
+        tapbackProcess().lastClosed = Closed{m_bubble.id, m_parts.clock.now()};
         close();
         return false;
     }
@@ -399,7 +404,7 @@ bool TapbackBar::eventFilter(QObject* watched, QEvent* event)
 
 void TapbackBar::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect()).adjusted(look.pt(inset), look.pt(inset), -look.pt(inset), -look.pt(inset));

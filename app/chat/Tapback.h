@@ -17,8 +17,24 @@ class QVariantAnimation;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
 class ChatControl;
+class Clock;
 class Theme;
+struct ViewHooks;
+
+// What the reactions bar reads: the theme, the clock (a press that closes
+// it guards the reopening), the store a pick reacts through and the
+// window's hooks ("More emoji" opens the popover through them).
+struct TapbackParts {
+    Theme& theme;
+    Clock& clock;
+    AppStore& store;
+    const ViewHooks& hooks;
+
+    // The window's own models.
+    static TapbackParts of(AppContext& context);
+};
 
 // One quick emoji of the reactions bar: a 36 pt disc, blue when the user
 // already reacted with it, grey under the pointer.
@@ -99,7 +115,7 @@ public:
     // Opens the bar for a message. `window` is the window it goes over
     // (none: the active window); `anchor` is the bubble in window
     // coordinates (none or empty: the pointer).
-    static void show(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
+    static void show(const TapbackParts& parts, ChatControl& control, const Bubble& bubble, const QString& agentId,
                      QWidget* window, std::optional<QRect> anchor);
     static void close();
     static TapbackBar* openBar();
@@ -124,12 +140,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TapbackBar(AppContext& context, ChatControl& control, Bubble bubble, QString agentId, QRect anchor,
+    TapbackBar(TapbackParts parts, ChatControl& control, Bubble bubble, QString agentId, QRect anchor,
                QWidget* window);
     void pick(const std::optional<QString>& emoji);
     void startEntrance();
 
-    AppContext& m_context;
+    TapbackParts m_parts;
     QPointer<ChatControl> m_control;
     Bubble m_bubble;
     QString m_agentId;

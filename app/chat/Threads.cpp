@@ -315,26 +315,31 @@ private:
 
 } // namespace
 
-ThreadHeader::ThreadHeader(AppContext& context, Agent agent, QString title, std::function<void()> back,
+ThreadHeaderParts ThreadHeaderParts::of(AppContext& context)
+{
+    return {context.theme(), context.store(), context.pane(), context.layout()};
+}
+
+ThreadHeader::ThreadHeader(ThreadHeaderParts parts, Agent agent, QString title, std::function<void()> back,
                            QWidget* parent)
-    : QWidget(parent), m_context(context), m_agent(std::move(agent))
+    : QWidget(parent), m_parts(parts), m_agent(std::move(agent))
 {
     setObjectName(QStringLiteral("threadHeader"));
     setAccessibleName(tr("Thread breadcrumb"));
     m_drag = new WindowDragArea(this);
-    m_back = new Crumb(context.theme(), tr("Back to %1").arg(m_agent.name), this);
+    m_back = new Crumb(parts.theme, tr("Back to %1").arg(m_agent.name), this);
     m_back->setObjectName(QStringLiteral("threadBack"));
-    m_separator = new ThreadHeaderSeparator(context.theme(), this);
-    m_details = new Crumb(context.theme(), tr("View conversation details"), this);
+    m_separator = new ThreadHeaderSeparator(parts.theme, this);
+    m_details = new Crumb(parts.theme, tr("View conversation details"), this);
     m_details->setObjectName(QStringLiteral("threadDetails"));
     connect(m_back, &QAbstractButton::clicked, this, [back = std::move(back)] {
         if (back)
             back();
     });
-    connect(m_details, &QAbstractButton::clicked, this, [this] { m_context.pane().toggle(m_context.layout()); });
+    connect(m_details, &QAbstractButton::clicked, this, [this] { m_parts.pane.toggle(m_parts.layout); });
     setAgent(m_agent);
     setTitle(title);
-    followLook(context.theme(), this, [this](const Look&) {
+    followLook(parts.theme, this, [this](const Look&) {
         updateGeometry();
         resizeEvent(nullptr);
         update();
@@ -346,8 +351,8 @@ void ThreadHeader::setAgent(const Agent& agent)
     m_agent = agent;
     m_back->setToolTip(tr("Back to %1").arg(agent.name));
     m_back->setAccessibleName(m_back->toolTip());
-    AppStore* store = &m_context.store();
-    Theme* theme = &m_context.theme();
+    AppStore* store = &m_parts.store;
+    Theme* theme = &m_parts.theme;
     m_back->setContent(
         [store, theme, agent](QPainter& painter, const QRectF& box) {
             AgentMark::paint(painter, box, agent, store->agents(), theme->look());
@@ -364,13 +369,13 @@ void ThreadHeader::setTitle(const QString& title)
 
 QSize ThreadHeader::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     return {look.px(400), look.px(bandHeight)};
 }
 
 void ThreadHeader::resizeEvent(QResizeEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     m_drag->setGeometry(rect());
     const int crumbH = look.px(threadCrumbHeight);
     const int top = (height() - crumbH) / 2;
@@ -391,7 +396,7 @@ void ThreadHeader::resizeEvent(QResizeEvent*)
 void ThreadHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.theme.look().ground());
 }
 
 } // namespace pelmar

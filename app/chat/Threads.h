@@ -14,8 +14,23 @@ class QPainterPath;
 namespace pelmar {
 
 class AppContext;
+class AppStore;
+class PaneState;
+class SidebarLayout;
 class Theme;
 struct Look;
+
+// What a thread's header reads: the theme, the store (the agent's mark)
+// and the side pane it opens and closes with the layout it shares.
+struct ThreadHeaderParts {
+    Theme& theme;
+    AppStore& store;
+    PaneState& pane;
+    SidebarLayout& layout;
+
+    // The window's own models.
+    static ThreadHeaderParts of(AppContext& context);
+};
 
 namespace MessageActions {
 
@@ -108,7 +123,7 @@ public:
         bool m_hovered = false;
     };
 
-    ThreadHeader(AppContext& context, Agent agent, QString title, std::function<void()> back,
+    ThreadHeader(ThreadHeaderParts parts, Agent agent, QString title, std::function<void()> back,
                  QWidget* parent = nullptr);
 
     void setAgent(const Agent& agent);
@@ -124,7 +139,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppContext& m_context;
+    ThreadHeaderParts m_parts;
     Agent m_agent;
     QWidget* m_drag = nullptr;
     Crumb* m_back = nullptr;

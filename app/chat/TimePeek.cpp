@@ -164,8 +164,13 @@ void PeekTime::draw(QPainter& painter, const QRectF& box, const QString& text, c
     });
 }
 
-PeekCatcher::PeekCatcher(AppContext& context, ChatControl& control, QWidget* area)
-    : QObject(area), m_context(context), m_control(&control), m_area(area)
+PeekParts PeekParts::of(AppContext& context)
+{
+    return {context.theme(), context.clock(), context.sleeper(), context.viewers(), context.flags()};
+}
+
+PeekCatcher::PeekCatcher(PeekParts parts, ChatControl& control, QWidget* area)
+    : QObject(area), m_parts(parts), m_control(&control), m_area(area)
 {
     qApp->installEventFilter(this);
     auto* frames = new QTimer(this);
@@ -190,7 +195,7 @@ PeekCatcher::~PeekCatcher()
 
 double PeekCatcher::secondsNow() const
 {
-    return double(m_context.clock().uptimeNs()) / 1e9;
+    return double(m_parts.clock.uptimeNs()) / 1e9;
 }
 
 double PeekCatcher::shown() const
@@ -219,8 +224,8 @@ bool PeekCatcher::eventFilter(QObject* watched, QEvent* event)
 
 bool PeekCatcher::overlaysUp() const
 {
-    const OverlayFlags& flags = m_context.flags();
-    return m_context.viewers().shown().has_value() || (m_control && m_control->overlayOpen()) || flags.paletteShown
+    const OverlayFlags& flags = m_parts.flags;
+    return m_parts.viewers.shown().has_value() || (m_control && m_control->overlayOpen()) || flags.paletteShown
         || flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen || flags.computerIsOpen
         || flags.computerDialogShown;
 }
@@ -234,7 +239,7 @@ bool PeekCatcher::handle(QWheelEvent& event, QWidget* receiver)
         return false;
     if (overlaysUp())
         return false;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     const double y = double(m_area->height() - inArea.y()) / look.scale;
     if (!m_tracking && y <= m_control->composerHeight() + 16)
         return false;
@@ -266,7 +271,7 @@ bool PeekCatcher::handle(QWheelEvent& event, QWidget* receiver)
     m_control->setPeek(m_value);
     Q_EMIT moved();
     const quint64 timer = ++m_timer;
-    runDetached(peekAfter(QPointer<PeekCatcher>(this), m_context.sleeper(), endMs, [this, timer] {
+    runDetached(peekAfter(QPointer<PeekCatcher>(this), m_parts.sleeper, endMs, [this, timer] {
         if (timer == m_timer)
             release();
     }));
@@ -296,7 +301,7 @@ void PeekCatcher::release()
         m_control->setPeeking(false);
         return;
     }
-    if (m_context.theme().reduceMotion()) {
+    if (m_parts.theme.reduceMotion()) {
         m_value = 0;
         m_control->setPeek(0);
         m_control->setPeeking(false);
@@ -310,7 +315,7 @@ void PeekCatcher::release()
     m_control->setPeek(0);
     Q_EMIT moved();
     const quint64 timer = ++m_timer;
-    runDetached(peekAfter(QPointer<PeekCatcher>(this), m_context.sleeper(), int(PeekRelease::seconds * 1000),
+    runDetached(peekAfter(QPointer<PeekCatcher>(this), m_parts.sleeper, int(PeekRelease::seconds * 1000),
                           [this, timer] {
                               if (timer != m_timer)
                                   return;

@@ -14,6 +14,25 @@ namespace pelmar {
 
 class AppContext;
 class ChatControl;
+class Clock;
+class Sleeper;
+class Theme;
+class Viewers;
+struct OverlayFlags;
+
+// What a peek reads: the theme (its sizes, Reduce Motion), the clock and
+// sleeper its spring-back runs on, and what covers the chat (a viewer, the
+// overlays the flags count) so it stays out of the way.
+struct PeekParts {
+    Theme& theme;
+    Clock& clock;
+    Sleeper& sleeper;
+    Viewers& viewers;
+    const OverlayFlags& flags;
+
+    // The window's own models.
+    static PeekParts of(AppContext& context);
+};
 
 // The spring-back of a released peek: 0.435 s through keyframes that
 // overshoot by 3.6 % and settle.
@@ -58,7 +77,7 @@ public:
     static constexpr int endMs = 90;
 
     // `area` is the transcript: the peek starts only over it.
-    PeekCatcher(AppContext& context, ChatControl& control, QWidget* area);
+    PeekCatcher(PeekParts parts, ChatControl& control, QWidget* area);
     ~PeekCatcher() override;
 
     // Whether the event was taken as part of a peek.
@@ -82,7 +101,7 @@ private:
     void release();
     double secondsNow() const;
 
-    AppContext& m_context;
+    PeekParts m_parts;
     QPointer<ChatControl> m_control;
     QPointer<QWidget> m_area;
     bool m_tracking = false;

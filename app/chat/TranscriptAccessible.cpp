@@ -406,8 +406,9 @@ void TranscriptRowAccessible::doAction(const QString& name)
         const Bubble message = bubble->bubble();
         const MessageActions::Command command = item.command;
         later([message, command](TranscriptView& at) {
-            MessageMenu::perform(
-                MessageMenu::Target{at.m_context, at.m_control, message, at.agentId(), {}, at.window()}, command);
+            MessageMenu::perform(MessageMenu::Target{TapbackParts::of(at.m_context), at.m_control, message,
+                                                     at.agentId(), {}, at.window()},
+                                 command);
         });
         return;
     }

@@ -86,8 +86,9 @@ void TranscriptView::openRow(const QString& rowId)
         // A message opens the thread of its replies, when it has any.
         for (const ChatRow& other : std::as_const(m_rows)) {
             if (const auto* thread = other.get<ChatRow::Thread>(); thread && thread->rootId == bubble->id) {
-                MessageMenu::perform(MessageMenu::Target{m_context, m_control, *bubble, m_agentId, {}, window()},
-                                     MessageActions::Command::thread);
+                const MessageMenu::Target target{TapbackParts::of(m_context), m_control, *bubble, m_agentId, {},
+                                                 window()};
+                MessageMenu::perform(target, MessageActions::Command::thread);
                 return;
             }
         }
@@ -116,8 +117,8 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const ChatRow& row = m_rows[index];
     const QPoint global = viewport()->mapToGlobal(QPointF(rect->left() + rect->width() / 2, rect->top()).toPoint());
     if (const auto* bubble = row.get<Bubble>()) {
-        MessageMenu::showRightClick(MessageMenu::Target{m_context, m_control, *bubble, m_agentId, {}, window()},
-                                    m_threadRoot.has_value(), global);
+        const MessageMenu::Target target{TapbackParts::of(m_context), m_control, *bubble, m_agentId, {}, window()};
+        MessageMenu::showRightClick(target, m_threadRoot.has_value(), global);
         return;
     }
     if (m_kinds.kind(row).hasWidget())

@@ -39,13 +39,13 @@ namespace pelmar {
 
 // --- ToEndButton ------------------------------------------------------------
 
-ToEndButton::ToEndButton(AppContext& context, QWidget* parent) : QAbstractButton(parent), m_context(context)
+ToEndButton::ToEndButton(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
 {
     setObjectName(QStringLiteral("toEndButton"));
     setHandCursor(this);
     setToolTip(tr("Jump to latest"));
     setAccessibleName(tr("Jump to latest"));
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         update();
     });
@@ -75,14 +75,14 @@ void ToEndButton::setLook(const Transcript::ToEndLook& look)
 
 QSize ToEndButton::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     // Room for the badge that stands out of the disc's corner.
     return {look.px(36 + 12), look.px(36 + 8)};
 }
 
 void ToEndButton::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (m_look.opacity <= 0)
         return;
     QPainter painter(this);
@@ -174,11 +174,11 @@ TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QStrin
     m_host->drawings = &m_drawings->memory();
     connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& rowId) { m_host->relayoutRow(rowId); });
     connect(m_drawings, &DrawingSlots::drawn, viewport(), qOverload<>(&QWidget::update));
-    m_slot = new ActivitySlot(context, viewport());
-    m_toEnd = new ToEndButton(context, viewport());
+    m_slot = new ActivitySlot(ActivitySlotParts::of(context), viewport());
+    m_toEnd = new ToEndButton(context.theme(), viewport());
     m_toEnd->hide();
     connect(m_toEnd, &QAbstractButton::clicked, this, &TranscriptView::scrollToEnd);
-    m_peek = new PeekCatcher(context, control, this);
+    m_peek = new PeekCatcher(PeekParts::of(context), control, this);
     m_frames = new QTimer(this);
     m_frames->setInterval(16);
     connect(m_frames, &QTimer::timeout, this, &TranscriptView::tick);

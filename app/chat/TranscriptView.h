@@ -28,6 +28,7 @@ class AppStore;
 class ChatControl;
 class DrawingSlots;
 class PeekCatcher;
+class Theme;
 class TranscriptSelection;
 
 // What find in chat hands the transcript: the lower-cased query and the
@@ -43,7 +44,7 @@ class ToEndButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    ToEndButton(AppContext& context, QWidget* parent);
+    ToEndButton(Theme& theme, QWidget* parent);
     int count() const { return m_count; }
     void setCount(int count);
     QString accessibleValue() const;
@@ -56,7 +57,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppContext& m_context;
+    Theme& m_theme;
     int m_count = 0;
     Transcript::ToEndLook m_look;
 };

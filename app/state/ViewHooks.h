@@ -16,9 +16,11 @@ namespace pelmar {
 
 class AgentPictureSource;
 class AppContext;
+class AppStore;
 class ChatControl;
 class PlayerModule;
 class ScreenModule;
+class Theme;
 struct Agent;
 struct Bubble;
 struct Party;
@@ -57,9 +59,10 @@ struct ViewHooks {
                        QWidget* over)>
         exchangeMenu;
     // What the tapback bar's "More emoji" opens: the emoji popover at the
-    // same anchor; unset, the click only closes the bar.
-    std::function<void(AppContext& context, ChatControl& control, const Bubble& bubble, const QString& agentId,
-                       QWidget* window, const QRect& anchor)>
+    // same anchor, in the bar's theme, reacting through its store; unset,
+    // the click only closes the bar.
+    std::function<void(Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
+                       const QString& agentId, QWidget* window, const QRect& anchor)>
         moreEmoji;
     FileSaveHooks fileSave;
     // Where the window's film players come from; unset, the multimedia

@@ -77,7 +77,8 @@ void actionScenesBar(Stage& stage, ChatPane* pane, bool mine)
     if (!found)
         return;
     QWidget* viewport = pane->transcript()->viewport();
-    auto* bar = new HoverBar(stage.context(), pane->control(), found->first, pane->agentId(), false, viewport);
+    const TapbackParts parts = TapbackParts::of(stage.context());
+    auto* bar = new HoverBar(parts, pane->control(), found->first, pane->agentId(), false, viewport);
     bar->adjustSize();
     bar->setGeometry(HoverBar::frameFor(found->second, bar->sizeHint(), mine));
     bar->show();
@@ -158,7 +159,8 @@ QList<Scene> messageActionScenes()
                  const QRect inWindow(viewport->mapTo(&s.window(), found->second.topLeft()), found->second.size());
                  Bubble bubble = found->first;
                  bubble.myReactions = {QStringLiteral("\U0001F44D")};
-                 TapbackBar::show(s.context(), pane->control(), bubble, pane->agentId(), &s.window(), inWindow);
+                 TapbackBar::show(TapbackParts::of(s.context()), pane->control(), bubble, pane->agentId(), &s.window(),
+                                  inWindow);
                  if (TapbackBar* bar = TapbackBar::openBar())
                      bar->finishEntrance();
              }

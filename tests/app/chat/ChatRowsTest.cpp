@@ -84,7 +84,7 @@ struct ActivityFixture : ::testing::Test {
 
     void SetUp() override
     {
-        slot = std::make_unique<ActivitySlot>(*app.context);
+        slot = std::make_unique<ActivitySlot>(ActivitySlotParts::of(*app.context));
         slot->resize(600, 40);
         agent.id = "a1";
         agent.name = "Ana";

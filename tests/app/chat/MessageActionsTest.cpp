@@ -125,19 +125,19 @@ TEST_F(HoverBarFixture, EachWindowRunsItsMenusThroughItsOwnHook)
     QMenu menu(&window);
     menu.addAction(QStringLiteral("Reply"));
     pick = QStringLiteral("Reply");
-    EXPECT_EQ(MessageMenu::run(context(), menu, QPoint(5, 6)), menu.actions().first());
+    EXPECT_EQ(MessageMenu::run(menu, QPoint(5, 6)), menu.actions().first());
     EXPECT_EQ(menus, QList<QStringList>{{QStringLiteral("Reply")}});
     EXPECT_EQ(otherMenus, 0);
     QMenu otherMenu(&otherWindow);
     otherMenu.addAction(QStringLiteral("Reply"));
-    EXPECT_EQ(MessageMenu::run(*other.context, otherMenu, QPoint(5, 6)), nullptr);
+    EXPECT_EQ(MessageMenu::run(otherMenu, QPoint(5, 6)), nullptr);
     EXPECT_EQ(otherMenus, 1);
     EXPECT_EQ(menus.size(), 1);
 }
 
 TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 {
-    HoverBar bar(context(), *control, bubble("m1", "Hello **there**"), "ada", false, &window);
+    HoverBar bar(TapbackParts::of(context()), *control, bubble("m1", "Hello **there**"), "ada", false, &window);
     bar.show();
     ASSERT_EQ(bar.buttons().size(), 3);
     EXPECT_EQ(bar.buttons()[0]->toolTip(), "Add reaction");
@@ -179,7 +179,7 @@ TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 
 TEST_F(HoverBarFixture, OwnMessageReadsReversedAndItsMenuAlignsRight)
 {
-    HoverBar bar(context(), *control, bubble("m2", "My own words", true), "ada", false, &window);
+    HoverBar bar(TapbackParts::of(context()), *control, bubble("m2", "My own words", true), "ada", false, &window);
     bar.move(300, 200);
     bar.show();
     EXPECT_EQ(bar.buttons()[0]->toolTip(), "More message actions");
@@ -199,7 +199,7 @@ TEST_F(HoverBarFixture, RightClickPassesOnOrOffersTheMessageMenu)
     QWidget pane(&window);
     pane.setGeometry(0, 0, 900, 700);
     pane.show();
-    RightClickMenu catcher(context(), *control, "ada", &pane);
+    RightClickMenu catcher(RightClickParts::of(context()), *control, "ada", &pane);
     const QPoint at = pane.mapToGlobal(QPoint(100, 100));
 
     EXPECT_FALSE(catcher.openMenu(at));
@@ -245,7 +245,7 @@ TEST_F(HoverBarFixture, RightClickReplyStartsTheReplyAndReactOpensTheBar)
     QWidget pane(&window);
     pane.setGeometry(0, 0, 900, 700);
     pane.show();
-    RightClickMenu catcher(context(), *control, "ada", &pane);
+    RightClickMenu catcher(RightClickParts::of(context()), *control, "ada", &pane);
     pick = "Reply";
     EXPECT_TRUE(catcher.openMenu(pane.mapToGlobal(QPoint(10, 10))));
     EXPECT_EQ(control->reply()->id, "m1");

@@ -38,7 +38,7 @@ struct TapbackFixture : test::ActionsFixture {
     {
         Bubble b = bubble(id, "text", mine);
         b.myReactions = {QStringLiteral("\U0001F44D")};
-        TapbackBar::show(context(), *control, b, "ada", &window, anchor);
+        TapbackBar::show(TapbackParts::of(context()), *control, b, "ada", &window, anchor);
     }
 };
 
@@ -125,10 +125,10 @@ TEST_F(TapbackFixture, EscapeIsConsumedOtherKeysReachTheComposer)
 TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
 {
     QCursor::setPos(window.mapToGlobal(QPoint(500, 400)));
-    TapbackBar::show(context(), *control, bubble("m1", "t"), "ada", &window, QRect());
+    TapbackBar::show(TapbackParts::of(context()), *control, bubble("m1", "t"), "ada", &window, QRect());
     ASSERT_NE(TapbackBar::openBar(), nullptr);
     std::optional<QRect> asked;
-    context().viewHooks().moreEmoji = [&](AppContext&, ChatControl&, const Bubble& b, const QString& agent,
+    context().viewHooks().moreEmoji = [&](Theme&, AppStore&, ChatControl&, const Bubble& b, const QString& agent,
                                           QWidget*, const QRect& anchor) {
         EXPECT_EQ(b.id, "m1");
         EXPECT_EQ(agent, "ada");

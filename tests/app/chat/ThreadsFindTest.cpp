@@ -88,8 +88,8 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
     lines.store(h.store());
     h.store().openThread("r1", "ada");
     h.store().openThread("x9", "bob");
-    ThreadHeader header(context(), *h.store().agent("ada"), QString("A very long title ").repeated(20),
-                        [this] { h.store().closeThread("ada"); }, &window);
+    ThreadHeader header(ThreadHeaderParts::of(context()), *h.store().agent("ada"),
+                        QString("A very long title ").repeated(20), [this] { h.store().closeThread("ada"); }, &window);
     header.resize(600, header.sizeHint().height());
     header.show();
     EXPECT_EQ(header.height(), look().px(44));
