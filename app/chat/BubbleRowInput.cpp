@@ -31,7 +31,7 @@ QStringList BubbleLayout::pictureMenu(qsizetype index) const
     if (!m_host || index < 0 || index >= m_bubbleValue.images.size() || index >= m_pictureKeys.size())
         return {};
     return BubbleRow::pictureMenu(m_bubbleValue.images[index].url,
-                                  m_host->context.pictures().decodes(m_pictureKeys[index]));
+                                  m_host->pictures.decodes(m_pictureKeys[index]));
 }
 
 bool BubbleLayout::contextMenu(QPointF point, const RowPointer& at, QPoint global)

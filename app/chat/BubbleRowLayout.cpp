@@ -42,7 +42,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     const qreal column = look.pt(BubbleRow::columnWidth(input.widthPt, avatarLayout));
     m_columnX = avatarLayout ? look.pt(30) : 0;
     m_columnWidth = column;
-    AppStore* store = m_host ? &m_host->context.store() : nullptr;
+    AppStore* store = m_host ? &m_host->store : nullptr;
 
     using Act = std::function<RowClick(const RowPointer&)>;
     Act nameAct;
@@ -199,7 +199,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         }
         y = bottom;
         if (m_host) {
-            Pictures& pictures = m_host->context.pictures();
+            Pictures& pictures = m_host->pictures;
             QSet<QString> urls;
             for (const ChatImage& image : bubble.images) {
                 pictures.request(image.url, input.agentId);
@@ -438,7 +438,7 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     }
     MessageLine line = MessageLine::bubble(look, m_ink);
     if (m_host) {
-        AppStore& store = m_host->context.store();
+        AppStore& store = m_host->store;
         line.agents = store.mentionNames();
         line.mentionPicture = &m_host->viewHooks.mentionPicture;
         if (store.account())

@@ -76,7 +76,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
 
     if (!m_avatarRect.isNull()) {
         if (m_avatar && m_host)
-            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->context.store().agents(), look);
+            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->store.agents(), look);
     }
     if (!m_name.isNull()) {
         painter.setFont(look.font(12));
@@ -195,7 +195,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     // Pictures: the grey place until each one is loaded and decoded at the
     // size shown (off this thread).
     if (!m_pictures.isEmpty()) {
-        Pictures* pictures = m_host ? &m_host->context.pictures() : nullptr;
+        Pictures* pictures = m_host ? &m_host->pictures : nullptr;
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (qsizetype i = 0; i < m_pictures.size(); ++i) {
             const QRectF& rect = m_pictures[i];

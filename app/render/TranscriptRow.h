@@ -169,7 +169,8 @@ struct RowHost {
     ViewHooks& viewHooks;
     // The whole context, for the rows that open window-wide sheets and
     // menus (the product sheet, the travellers, a routine, an exchange)
-    // and read the owner check when it is used, not when the row is made.
+    // and read the owner check, the link opener and the logo fetcher when
+    // they are used, not when the row is made.
     AppContext& context;
     ChatControl& control;
     // Asks the transcript to measure a row again (its card's height moved).
