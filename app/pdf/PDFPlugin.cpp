@@ -5,8 +5,10 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QResizeEvent>
@@ -14,6 +16,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace pelmar {
 
@@ -23,13 +26,61 @@ const int pdfPluginSideMargin = 16;
 const int pdfPluginTopMargin = 8;
 
 // The view: refits when its width moves by more than half a point, draws
-// each page's number in a pill at its foot, and tells which page is in view.
+// each page's number in a pill at its foot, tells which page is in view,
+// and never keeps a page drawn for a size it no longer shows.
 class FittedPDFView final : public QPdfView {
 public:
-    explicit FittedPDFView(QWidget* parent) : QPdfView(parent) {}
+    explicit FittedPDFView(QWidget* parent) : QPdfView(parent)
+    {
+        // QPdfView draws pages off the GUI thread and keeps the last drawing
+        // of each page, scaled to the page's place. When the zoom moves while
+        // a page is being drawn, the drawing for the old size can land after
+        // the zoom has cleared the kept ones: the view then scales it up for
+        // good and the page stays blurred. A drawing that lands for a size
+        // the page no longer has clears the kept drawings again, so the next
+        // paint asks for the page at the size it shows. (The view's own
+        // handler has kept the drawing by the time this one runs.)
+        if (auto* renderer = findChild<QPdfPageRenderer*>(QString(), Qt::FindDirectChildrenOnly)) {
+            connect(renderer, &QPdfPageRenderer::pageRendered, this,
+                    [this](int page, QSize size, const QImage&, QPdfDocumentRenderOptions, quint64) {
+                        m_landed[page] = size;
+                        // A pixel or two is rounding, not an old size; and
+                        // should the sizes never agree, a few tries for the
+                        // pages in view end it.
+                        const bool stale = std::abs(size.width() - drawnSize(page).width()) > 2;
+                        m_staleInARow = stale ? m_staleInARow + 1 : 0;
+                        if (stale && m_staleInARow <= 8)
+                            redraw();
+                    });
+        }
+    }
 
     std::function<void()> onWidth;
     std::function<void()> onScroll;
+
+    // The size, in device pixels, the view asks page `index` to be drawn at
+    // (as QPdfView computes it: the page's points at the screen's
+    // resolution and the zoom, rounded, times the pixel ratio).
+    QSize drawnSize(int index) const
+    {
+        QPdfDocument* doc = document();
+        if (!doc)
+            return {};
+        const QSize shown = QSizeF(doc->pagePointSize(index) * resolutionScale() * zoomFactor()).toSize();
+        return shown * devicePixelRatioF();
+    }
+
+    // Whether some page was drawn and every page's last drawing was for the
+    // size it shows.
+    bool drawnAtShownSize() const
+    {
+        if (m_landed.isEmpty())
+            return false;
+        for (auto it = m_landed.cbegin(); it != m_landed.cend(); ++it)
+            if (std::abs(it.value().width() - drawnSize(it.key()).width()) > 2)
+                return false;
+        return true;
+    }
 
     // Where page `index` lies in the viewport (as the view lays pages out:
     // one column, centred, spaced by the margins).
@@ -103,7 +154,18 @@ protected:
     }
 
 private:
+    // Clears the kept drawings: the margins move by a pixel and back, which
+    // QPdfView takes as a new layout.
+    void redraw()
+    {
+        const QMargins margins = documentMargins();
+        setDocumentMargins(margins + QMargins(0, 0, 0, 1));
+        setDocumentMargins(margins);
+    }
+
     qreal m_width = -1;
+    QHash<int, QSize> m_landed;
+    int m_staleInARow = 0;
 };
 
 class PDFViewImpl final : public PDFView {
@@ -165,6 +227,7 @@ public:
     }
 
     double scale() const override { return m_scale; }
+    bool drawnAtShownSize() const override { return m_view && m_view->drawnAtShownSize(); }
 
 private:
     void report(int pages)

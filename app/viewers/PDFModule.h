@@ -28,6 +28,9 @@ public:
     virtual void setBackground(const QColor& colour) = 0;
     // The scale last applied (for tests).
     virtual double scale() const = 0;
+    // Whether some page was drawn and each page's last drawing was for the
+    // size it shows (for tests).
+    virtual bool drawnAtShownSize() const = 0;
 };
 
 // QtPdf's parts of the application, in a module of their own (see

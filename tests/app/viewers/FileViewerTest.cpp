@@ -273,6 +273,23 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
     EXPECT_FALSE(text->handleKey(plus)) << "+ goes on for other kinds";
 }
 
+// QPdfView draws pages off the GUI thread; a drawing for the size before
+// the view fitted its width, or before a zoom step, must not stay on
+// screen scaled up (a blurred page) once the page shows at another size.
+TEST_F(FileViewerOverDemo, APDFsPagesEndDrawnAtTheSizeTheyShow)
+{
+    if (!PDFModule::shared())
+        PELMAR_NEEDS("the PDF module (qt6-pdf-dev)");
+    auto pdf = open(QStringLiteral("Report.pdf"), twoPagePDF());
+    ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2; }));
+    ASSERT_TRUE(pdf->pdfView());
+    EXPECT_TRUE(until([&] { return pdf->pdfView()->drawnAtShownSize(); })) << "after the fit to the width";
+    pdf->pdfToolbar()->zoomIn()->click();
+    test::drainEvents();
+    pdf->pdfToolbar()->zoomIn()->click();
+    EXPECT_TRUE(until([&] { return pdf->pdfView()->drawnAtShownSize(); })) << "after two zoom steps";
+}
+
 // A PDF whose viewer, or whose view alone, goes at once after opening: the
 // load's news, already on its way, reaches nothing that is gone (the
 // sanitizers would tell).
