@@ -41,7 +41,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::UserAttachment)) {
         const QString* replyTo = facts.threadReplyTo();
-        if (const auto batch = text(entry.raw, u"batchId"))
+        if (const QString* batch = facts.batchId)
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
         if (replyTo)
             return std::nullopt;
@@ -105,20 +105,18 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::SendMessage))
-        if (const JSON* author = facts.author())
-            if (const QString* id = textPtr(*author, u"id"))
-                return {u"member:", *id};
+    if (entry.is(EntryKind::SendMessage) && facts.authorId)
+        return {u"member:", *facts.authorId};
     if (entry.is(EntryKind::Message)) {
         if (facts.fromAgent)
-            return {u"agent:", *string(*facts.fromAgent, u"id")};
+            return {u"agent:", *facts.fromAgentId};
         const JSON* fromUser = facts.fromUser;
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
         }
-        if (facts.toAgent && hasText(*facts.toAgent, u"kind", u"agent"))
-            return {u"agent:", *string(*facts.toAgent, u"id")};
+        if (facts.toAgentIsAgent)
+            return {u"agent:", *facts.toAgentId};
     }
     return {QStringView(), facts.speaker()};
 }
@@ -237,13 +235,13 @@ public:
     void push(const Item& item)
     {
         const EntryFacts* facts = item.kind == Kind::Entry ? m_shown[item.begin] : nullptr;
-        const JSON* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangeParty() : nullptr;
+        const QString* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangePartyId() : nullptr;
         if (!party) {
             m_run.flush(Kind::Exchange, false);
             m_run.pass(item);
             return;
         }
-        const QStringView id = *JSONRead::string(*party, u"id");
+        const QStringView id = *party;
         const QStringView callKey = id.startsWith(u"voice-call:") ? id : QStringView();
         if (!m_run.isEmpty() && m_runCallKey != callKey)
             m_run.flush(Kind::Exchange, false);

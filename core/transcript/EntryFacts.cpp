@@ -12,9 +12,10 @@ namespace pelmar::Chat {
 
 namespace {
 
-const JSON* asParty(const JSON* value)
+// A participant's non-empty "id", when it is an object.
+const QString* partyId(const JSON* value)
 {
-    return value && JSONRead::textPtr(*value, u"id") ? value : nullptr;
+    return value ? JSONRead::textPtr(*value, u"id") : nullptr;
 }
 
 } // namespace
@@ -50,6 +51,7 @@ struct PayloadMembers {
     const JSON* richText = nullptr;
     const JSON* boxRequestId = nullptr;
     const JSON* images = nullptr;
+    const JSON* batchId = nullptr;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -71,7 +73,7 @@ struct PayloadMembers {
             case 7:
                 take(key, u"content", content, value) || take(key, u"message", message, value)
                     || take(key, u"replyTo", replyTo, value) || take(key, u"channel", channel, value)
-                    || take(key, u"toAgent", toAgent, value);
+                    || take(key, u"toAgent", toAgent, value) || take(key, u"batchId", batchId, value);
                 break;
             case 8:
                 take(key, u"fromUser", fromUser, value) || take(key, u"branched", branched, value)
@@ -182,7 +184,11 @@ void EntryFacts::read(const Entry& entry)
     isStreaming = flagOf(members.isStreaming);
     reactions = members.reactions;
     boxRequestId = textOf(members.boxRequestId);
+    batchId = textOf(members.batchId);
+    authorId = partyId(members.author);
     ownImages = hasItems(members.images);
+    if (!entry.is(EntryKind::Message))
+        m_speaker = speakerKeyView(entry);
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
         const PostedMembers posted(message);
@@ -199,11 +205,14 @@ void EntryFacts::read(const Entry& entry)
     if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
         if (const QString* clientNonce = stringOf(members.clientNonce); clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
-        fromAgent = asParty(members.fromAgent);
-        m_to = members.toAgent;
-        toAgent = asParty(m_to);
+        fromAgentId = partyId(members.fromAgent);
+        fromAgent = fromAgentId ? members.fromAgent : nullptr;
+        toAgentId = partyId(members.toAgent);
+        toAgent = toAgentId ? members.toAgent : nullptr;
+        toAgentIsAgent = toAgent && JSONRead::hasText(*toAgent, u"kind", u"agent");
         role = stringOf(members.role);
         fromUser = members.fromUser;
+        readSpeaker(members.toAgent);
     } else if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
         role = stringOf(members.role);
         fromUser = members.fromUser;
@@ -220,38 +229,19 @@ bool EntryFacts::isFromUser() const
     return entry->isFromUser();
 }
 
-void EntryFacts::readSpeaker() const
+void EntryFacts::readSpeaker(const JSON* to)
 {
-    m_speakerRead = true;
-    if (!entry->is(EntryKind::Message)) {
-        m_speaker = speakerKeyView(*entry);
-        return;
-    }
-    if (!entry->raw.objectPtr())
-        return;
-    // As `speakerKeyView` tells it, with the members already read.
-    const JSON* to = m_to && !m_to->isNull() ? m_to : nullptr;
-    m_toNonAgent = to && !JSONRead::hasText(*to, u"kind", u"agent");
+    // As `speakerKeyView` tells a "message" entry's, with the members
+    // already read.
+    if (to && to->isNull())
+        to = nullptr;
+    m_toNonAgent = to && (to == toAgent ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent"));
     if (m_toNonAgent)
         m_speaker = u"other";
     else if (fromAgent || toAgent || (fromUser && !fromUser->isNull()))
         m_speaker = u"assistant";
     else if (role && !role->isEmpty())
         m_speaker = *role;
-}
-
-QStringView EntryFacts::speaker() const
-{
-    if (!m_speakerRead)
-        readSpeaker();
-    return m_speaker;
-}
-
-bool EntryFacts::toNonAgent() const
-{
-    if (!m_speakerRead)
-        readSpeaker();
-    return m_toNonAgent;
 }
 
 const std::optional<QUrl>& EntryFacts::loneLink() const

@@ -28,9 +28,11 @@ struct EntryFacts {
     // A "message" entry's non-empty "clientNonce".
     const QString* nonce = nullptr;
     // A "message" entry's participants: members that are objects with a
-    // non-empty "id" string.
+    // non-empty "id" string, and those ids.
     const JSON* fromAgent = nullptr;
     const JSON* toAgent = nullptr;
+    const QString* fromAgentId = nullptr;
+    const QString* toAgentId = nullptr;
     // A "send-message" entry's posted message, and its "type" string when
     // the message is an object.
     const JSON* message = nullptr;
@@ -63,6 +65,13 @@ struct EntryFacts {
     bool isStreaming = false;
     const JSON* reactions = nullptr;
     const QString* boxRequestId = nullptr;
+    // The payload's "batchId" when a non-empty string, and the "author"
+    // object's "id" when a non-empty string: the attachment groupings and
+    // the writer keys ask, each pass over every entry.
+    const QString* batchId = nullptr;
+    const QString* authorId = nullptr;
+    // A "message" entry's participant it went to has "kind" "agent".
+    bool toAgentIsAgent = false;
 
     // The role is "user".
     bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
@@ -79,11 +88,12 @@ struct EntryFacts {
     const JSON* channel() const { return m_channel; }
     const JSON* author() const { return m_author; }
 
-    // `speakerKeyView` of the entry, read on first use: a layout of rows
-    // alone needs it only for entries without a time.
-    QStringView speaker() const;
+    // `speakerKeyView` of the entry, read with the other members: the
+    // stamps, the display items and the run flags all ask, and later passes
+    // would find the members gone from the caches.
+    QStringView speaker() const { return m_speaker; }
     // A "message" entry addressed to someone who is not an agent.
-    bool toNonAgent() const;
+    bool toNonAgent() const { return m_toNonAgent; }
     // `Chat::loneLink` of the entry's text (a "send-message" entry's posted
     // content, else its own "content" and "richText"), worked out on first
     // use: the bubble and the run flags both ask, each under its own
@@ -111,25 +121,26 @@ struct EntryFacts {
     const JSON* counterpart() const { return toAgent ? toAgent : fromAgent; }
     // The participant a message came from, else the one it went to.
     const JSON* exchangeParty() const { return fromAgent ? fromAgent : toAgent; }
+    // The ids of those two.
+    const QString* counterpartId() const { return toAgent ? toAgentId : fromAgentId; }
+    const QString* exchangePartyId() const { return fromAgent ? fromAgentId : toAgentId; }
     bool isAgentExchange() const { return fromAgent || toAgent; }
     // The time when it is a number above 0 and finite.
     std::optional<double> usableTime() const;
 
 private:
-    void readSpeaker() const;
-    // A "message" entry's "toAgent" member, whatever it holds.
-    const JSON* m_to = nullptr;
+    // `to` is a "message" entry's "toAgent" member, whatever it holds.
+    void readSpeaker(const JSON* to);
     const QString* m_content = nullptr;
     const JSON* m_channel = nullptr;
     const JSON* m_author = nullptr;
     // The payload's "richText" string.
     const QString* m_richText = nullptr;
-    mutable QStringView m_speaker;
+    QStringView m_speaker;
     mutable std::optional<QUrl> m_loneLink;
     mutable qint64 m_day = 0;
     mutable size_t m_idHash = 0;
-    mutable bool m_toNonAgent = false;
-    mutable bool m_speakerRead = false;
+    bool m_toNonAgent = false;
     mutable bool m_loneLinkRead = false;
     mutable bool m_dayRead = false;
     mutable bool m_idHashRead = false;

@@ -20,9 +20,8 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
 void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes);
 
 // The voice call a participant's id names, if any.
-std::optional<QString> callId(const JSON& party)
+std::optional<QString> callId(const QString& id)
 {
-    const QString& id = *JSONRead::string(party, u"id");
     if (!id.contains(u"voice-call"))
         return std::nullopt;
     if (auto parts = Entry::voiceCallParts(id))
@@ -131,11 +130,11 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         const EntryFacts& facts = entries[i];
         const Entry& first = *facts.entry;
 
-        if (const JSON* party = first.is(EntryKind::Message) ? facts.counterpart() : nullptr) {
+        if (const QString* party = first.is(EntryKind::Message) ? facts.counterpartId() : nullptr) {
             const auto call = callId(*party);
             qsizetype end = i + 1;
             while (end < n) {
-                const JSON* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpart() : nullptr;
+                const QString* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpartId() : nullptr;
                 if (!next || callId(*next) != call)
                     break;
                 ++end;
@@ -146,7 +145,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 lines.reserve(end - i);
                 for (qsizetype k = i; k < end; ++k)
                     lines.append({entries[k].fromAgent != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
-                const qint64 seconds = Entry::voiceCallParts(*JSONRead::string(*party, u"id"))->line;
+                const qint64 seconds = Entry::voiceCallParts(*party)->line;
                 rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
             } else {
                 const QList<Entry> run = copies(entries, i, end);
