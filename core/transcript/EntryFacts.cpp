@@ -330,8 +330,11 @@ void fetchInnerValues(const JSON& value)
             fetchMemberValues(member.value);
 }
 
+// `hashes`, when given, receives `idHash` of each entry's id. Each id is
+// hashed as its entry is read: the id shares its characters with the
+// payload's "id" member, which the walk has asked for already.
 template <typename At>
-QList<EntryFacts> classifyEach(qsizetype count, At at)
+QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
 {
     // Read in place: facts are not trivially copyable, and copying thousands
     // of them into the list showed in every layout.
@@ -346,7 +349,12 @@ QList<EntryFacts> classifyEach(qsizetype count, At at)
             fetchMemberValues(at(i + values).raw);
         if (i + inner < count)
             fetchInnerValues(at(i + inner).raw);
-        out[i].read(at(i));
+        const Entry& entry = at(i);
+        out[i].read(entry);
+        const size_t hash = pelmar::idHash(entry.id);
+        out[i].setIdHash(hash);
+        if (hashes)
+            hashes[i] = hash;
     }
     return facts;
 }
@@ -363,6 +371,13 @@ QList<EntryFacts> classify(const QList<Entry>& entries)
 {
     const Entry* list = entries.constData();
     return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return list[i]; });
+}
+
+QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes)
+{
+    const Entry* list = entries.constData();
+    idHashes.resize(entries.size());
+    return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return list[i]; }, idHashes.data());
 }
 
 qint64 DayCache::day(double ms)

@@ -103,8 +103,8 @@ struct EntryFacts {
     // `days` on first use: the rows and the display items of one layout
     // both ask, and facts are read for one layout with one calendar.
     qint64 day(DayCache& days) const;
-    // `idHash` of the entry's id, worked out on first use unless a layout
-    // that hashed every id once already gave it.
+    // `idHash` of the entry's id: `classify` hashes it with the read, and
+    // facts read alone work it out on first use.
     size_t idHash() const;
     void setIdHash(size_t hash) const
     {
@@ -148,6 +148,9 @@ private:
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries);
 QList<EntryFacts> classify(const QList<Entry>& entries);
+// The same, with `idHash` of each entry's id, in order, given into
+// `idHashes` as well.
+QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes);
 
 // Day numbers of a walk's times, the last two kept: a stamp decision asks
 // for the day of this entry and of the one before, and the time zone lookup

@@ -238,22 +238,10 @@ struct MainLineRead {
 MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLineRead line;
-    line.idHashes.resize(entries.size());
-    // Each id's characters lie apart from the rest: the one a few entries
-    // on is asked for while this one is hashed.
-    constexpr qsizetype ahead = 8;
-    const Entry* const list = entries.constData();
-    size_t* const hashes = line.idHashes.data();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i + ahead < entries.size())
-            __builtin_prefetch(list[i + ahead].id.constData());
-        hashes[i] = idHash(list[i].id);
-    }
-    // Every entry is read once; the thread replies' facts then leave.
-    line.facts = classify(entries);
+    // Every entry is read and its id hashed once; the thread replies' facts
+    // then leave.
+    line.facts = classify(entries, line.idHashes);
     line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes);
-    for (qsizetype i = 0; i < line.facts.size(); ++i)
-        line.facts[i].setIdHash(line.idHashes[i]);
     if (line.view.entries.size() != entries.size()) {
         qsizetype kept = 0;
         const Entry* const* next = line.view.entries.constData();
