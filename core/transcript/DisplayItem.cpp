@@ -19,7 +19,7 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"text") || !facts.streaming)
+    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"text") || !facts.streaming)
         return false;
     const QString* content = facts.content();
     return !content || content->isEmpty();
@@ -28,7 +28,7 @@ bool isStreamingPlaceholder(const EntryFacts& facts)
 bool isOpenLocalPermission(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"local-tool-permission")
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"local-tool-permission")
         || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* ask = facts.message->find(u"ask");
@@ -49,7 +49,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"attachment"))
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"attachment"))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || facts.threadReplyTo())
@@ -108,7 +108,7 @@ WriterKeyParts writerKeyParts(const EntryFacts& facts)
     if (entry.is(EntryKind::SendMessage) && facts.authorId)
         return {u"member:", *facts.authorId};
     if (entry.is(EntryKind::Message)) {
-        if (facts.fromAgent)
+        if (facts.fromAgentId)
             return {u"agent:", *facts.fromAgentId};
         const JSON* fromUser = facts.fromUser;
         if (fromUser && !fromUser->isNull()) {

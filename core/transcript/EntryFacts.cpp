@@ -175,7 +175,10 @@ void EntryFacts::read(const Entry& entry)
 {
     this->entry = &entry;
     const PayloadMembers members(entry.raw);
-    time = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt;
+    if (const std::optional<double> ms = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt) {
+        m_time = *ms;
+        m_hasTime = true;
+    }
     m_channel = members.channel;
     m_author = members.author;
     m_richText = stringOf(members.richText);
@@ -187,14 +190,24 @@ void EntryFacts::read(const Entry& entry)
     batchId = textOf(members.batchId);
     authorId = partyId(members.author);
     ownImages = hasItems(members.images);
-    if (!entry.is(EntryKind::Message))
-        m_speaker = speakerKeyView(entry);
+    switch (entry.knownKind()) {
+    case EntryKind::Message:
+        break;
+    case EntryKind::SendMessage:
+        m_speaker = Speaker::Assistant;
+        break;
+    case EntryKind::UserAttachment:
+        m_speaker = Speaker::User;
+        break;
+    default:
+        m_speaker = Speaker::Other;
+        break;
+    }
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
         const PostedMembers posted(message);
-        if (posted.type)
-            messageType = *posted.type;
-        streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
+        m_messageType = posted.type;
+        streaming = JSONRead::is(messageType(), u"text") && flagOf(members.streaming);
         m_content = posted.content;
         postedImages = posted.images;
         postedChannel = posted.channel;
@@ -206,10 +219,8 @@ void EntryFacts::read(const Entry& entry)
         if (const QString* clientNonce = stringOf(members.clientNonce); clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
         fromAgentId = partyId(members.fromAgent);
-        fromAgent = fromAgentId ? members.fromAgent : nullptr;
         toAgentId = partyId(members.toAgent);
-        toAgent = toAgentId ? members.toAgent : nullptr;
-        toAgentIsAgent = toAgent && JSONRead::hasText(*toAgent, u"kind", u"agent");
+        toAgentIsAgent = toAgentId && JSONRead::hasText(*members.toAgent, u"kind", u"agent");
         role = stringOf(members.role);
         fromUser = members.fromUser;
         readSpeaker(members.toAgent);
@@ -225,7 +236,7 @@ bool EntryFacts::isFromUser() const
 {
     // As `Entry::isFromUser` tells it, with the members already read.
     if (entry->is(EntryKind::Message))
-        return hasUserRole() && !fromAgent;
+        return hasUserRole() && !fromAgentId;
     return entry->isFromUser();
 }
 
@@ -235,13 +246,30 @@ void EntryFacts::readSpeaker(const JSON* to)
     // already read.
     if (to && to->isNull())
         to = nullptr;
-    m_toNonAgent = to && (to == toAgent ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent"));
+    m_toNonAgent = to && (toAgentId ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent"));
     if (m_toNonAgent)
-        m_speaker = u"other";
-    else if (fromAgent || toAgent || (fromUser && !fromUser->isNull()))
-        m_speaker = u"assistant";
+        m_speaker = Speaker::Other;
+    else if (fromAgentId || toAgentId || (fromUser && !fromUser->isNull()))
+        m_speaker = Speaker::Assistant;
     else if (role && !role->isEmpty())
-        m_speaker = *role;
+        m_speaker = Speaker::Role;
+}
+
+QStringView EntryFacts::speaker() const
+{
+    switch (m_speaker) {
+    case Speaker::None:
+        break;
+    case Speaker::Other:
+        return u"other";
+    case Speaker::Assistant:
+        return u"assistant";
+    case Speaker::User:
+        return u"user";
+    case Speaker::Role:
+        return *role;
+    }
+    return {};
 }
 
 const std::optional<QUrl>& EntryFacts::loneLink() const
@@ -259,7 +287,7 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
 qint64 EntryFacts::day(DayCache& days) const
 {
     if (!m_dayRead) {
-        m_day = days.day(*time);
+        m_day = days.day(m_time);
         m_dayRead = true;
     }
     return m_day;
@@ -274,7 +302,7 @@ size_t EntryFacts::idHash() const
 
 std::optional<double> EntryFacts::usableTime() const
 {
-    return time && *time > 0 && std::isfinite(*time) ? time : std::nullopt;
+    return m_hasTime && m_time > 0 && std::isfinite(m_time) ? std::optional(m_time) : std::nullopt;
 }
 
 namespace {

@@ -43,7 +43,7 @@ QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to
 std::optional<ChatImage> pictureOf(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType, u"attachment")))
+    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType(), u"attachment")))
         return ChatImage::fromEntry(entry);
     return std::nullopt;
 }
@@ -144,7 +144,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 QList<CallLine> lines;
                 lines.reserve(end - i);
                 for (qsizetype k = i; k < end; ++k)
-                    lines.append({entries[k].fromAgent != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
+                    lines.append({entries[k].fromAgentId != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
                 const qint64 seconds = Entry::voiceCallParts(*party)->line;
                 rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
             } else {
@@ -193,7 +193,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 bubble.reactions.append(reaction.emoji);
             bubble.myReactions = first.ownReactions();
             bubble.replyTo = first.replyTo();
-            bubble.timestampMs = facts.time;
+            bubble.timestampMs = facts.time();
             bubble.images = std::move(images);
             added(first.id, facts.idHash());
             i = end;
