@@ -312,7 +312,11 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
     IdTable<const Entry*> targets(replying.size());
     for (const auto& [j, hash] : replying)
         targets.insert(*laid[j].get<Bubble>()->replyTo, hash, nullptr);
+    // With the hashes given, an entry is only read when one of the targets'
+    // hashes is like its id's.
     for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (idHashes && !targets.mayContain((*idHashes)[i]))
+            continue;
         const Entry& entry = entries[i];
         const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
         if (const Entry** slot = targets.find(entry.id, hash); slot && !*slot)
