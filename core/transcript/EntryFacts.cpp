@@ -20,6 +20,9 @@ const QString* partyId(const JSON* value)
 
 } // namespace
 
+// Three cache lines: every pass of a layout walks one record per entry.
+static_assert(sizeof(void*) != 8 || sizeof(EntryFacts) <= 192);
+
 EntryFacts EntryFacts::of(const Entry& entry)
 {
     EntryFacts facts;

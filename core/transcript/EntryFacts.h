@@ -41,10 +41,10 @@ struct EntryFacts {
     const QString* role = nullptr;
     const JSON* fromUser = nullptr;
 
-    // The payload's own "replyTo" when a non-empty string, its "branched"
-    // and "isStreaming" flags, its "reactions" member (any kind) and its
-    // "boxRequestId" when a non-empty string: read in the same walk as the
-    // members above, for the passes that ask.
+    // The payload's own "replyTo" when a non-empty string, its "reactions"
+    // member (any kind) and its "boxRequestId" when a non-empty string (and
+    // its "branched" and "isStreaming" flags, below): read in the same walk
+    // as the members above, for the passes that ask.
     const QString* replyTo = nullptr;
     const JSON* reactions = nullptr;
     const QString* boxRequestId = nullptr;
