@@ -19,7 +19,7 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"text") || !facts.streaming)
+    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"text") || !facts.streaming)
         return false;
     const QString* content = facts.content();
     return !content || content->isEmpty();
@@ -28,7 +28,7 @@ bool isStreamingPlaceholder(const EntryFacts& facts)
 bool isOpenLocalPermission(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"local-tool-permission")
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"local-tool-permission")
         || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* ask = facts.message->find(u"ask");
@@ -41,7 +41,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::UserAttachment)) {
         const QString* replyTo = facts.threadReplyTo();
-        if (const auto batch = text(entry.raw, u"batchId"))
+        if (const QString* batch = facts.batchId)
             return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
         if (replyTo)
             return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType, u"attachment"))
+    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"attachment"))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || facts.threadReplyTo())
@@ -105,20 +105,18 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::SendMessage))
-        if (const JSON* author = facts.author())
-            if (const QString* id = textPtr(*author, u"id"))
-                return {u"member:", *id};
+    if (entry.is(EntryKind::SendMessage) && facts.authorId)
+        return {u"member:", *facts.authorId};
     if (entry.is(EntryKind::Message)) {
-        if (facts.fromAgent)
-            return {u"agent:", *string(*facts.fromAgent, u"id")};
+        if (facts.fromAgentId)
+            return {u"agent:", *facts.fromAgentId};
         const JSON* fromUser = facts.fromUser;
         if (fromUser && !fromUser->isNull()) {
             const QString* authId = string(*fromUser, u"authId");
             return {u"human:", authId ? QStringView(*authId) : QStringView()};
         }
-        if (facts.toAgent && hasText(*facts.toAgent, u"kind", u"agent"))
-            return {u"agent:", *string(*facts.toAgent, u"id")};
+        if (facts.toAgentIsAgent)
+            return {u"agent:", *facts.toAgentId};
     }
     return {QStringView(), facts.speaker()};
 }
@@ -237,13 +235,13 @@ public:
     void push(const Item& item)
     {
         const EntryFacts* facts = item.kind == Kind::Entry ? m_shown[item.begin] : nullptr;
-        const JSON* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangeParty() : nullptr;
+        const QString* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangePartyId() : nullptr;
         if (!party) {
             m_run.flush(Kind::Exchange, false);
             m_run.pass(item);
             return;
         }
-        const QStringView id = *JSONRead::string(*party, u"id");
+        const QStringView id = *party;
         const QStringView callKey = id.startsWith(u"voice-call:") ? id : QStringView();
         if (!m_run.isEmpty() && m_runCallKey != callKey)
             m_run.flush(Kind::Exchange, false);

@@ -55,6 +55,17 @@ bool isEmojiCharacter(QStringView character)
 
 bool isSingleEmoji(QStringView text)
 {
+    // Most texts open with two ASCII characters that are not white space,
+    // a pair the test below refuses: found before trimming, which reads
+    // the text's far end as well.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    if (first + 1 < text.size()) {
+        const QChar a = text[first], b = text[first + 1];
+        if (a.unicode() < 0x80 && b.unicode() < 0x80 && !b.isSpace())
+            return false;
+    }
     text = text.trimmed();
     // The longest emoji sequences take a few dozen UTF-16 units; anything
     // longer is more than one character without asking ICU.

@@ -12,12 +12,16 @@ namespace pelmar::Chat {
 
 namespace {
 
-const JSON* asParty(const JSON* value)
+// A participant's non-empty "id", when it is an object.
+const QString* partyId(const JSON* value)
 {
-    return value && JSONRead::textPtr(*value, u"id") ? value : nullptr;
+    return value ? JSONRead::textPtr(*value, u"id") : nullptr;
 }
 
 } // namespace
+
+// Three cache lines: every pass of a layout walks one record per entry.
+static_assert(sizeof(void*) != 8 || sizeof(EntryFacts) <= 192);
 
 EntryFacts EntryFacts::of(const Entry& entry)
 {
@@ -50,6 +54,7 @@ struct PayloadMembers {
     const JSON* richText = nullptr;
     const JSON* boxRequestId = nullptr;
     const JSON* images = nullptr;
+    const JSON* batchId = nullptr;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -71,7 +76,7 @@ struct PayloadMembers {
             case 7:
                 take(key, u"content", content, value) || take(key, u"message", message, value)
                     || take(key, u"replyTo", replyTo, value) || take(key, u"channel", channel, value)
-                    || take(key, u"toAgent", toAgent, value);
+                    || take(key, u"toAgent", toAgent, value) || take(key, u"batchId", batchId, value);
                 break;
             case 8:
                 take(key, u"fromUser", fromUser, value) || take(key, u"branched", branched, value)
@@ -173,7 +178,10 @@ void EntryFacts::read(const Entry& entry)
 {
     this->entry = &entry;
     const PayloadMembers members(entry.raw);
-    time = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt;
+    if (const std::optional<double> ms = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt) {
+        m_time = *ms;
+        m_hasTime = true;
+    }
     m_channel = members.channel;
     m_author = members.author;
     m_richText = stringOf(members.richText);
@@ -182,13 +190,27 @@ void EntryFacts::read(const Entry& entry)
     isStreaming = flagOf(members.isStreaming);
     reactions = members.reactions;
     boxRequestId = textOf(members.boxRequestId);
+    batchId = textOf(members.batchId);
+    authorId = partyId(members.author);
     ownImages = hasItems(members.images);
+    switch (entry.knownKind()) {
+    case EntryKind::Message:
+        break;
+    case EntryKind::SendMessage:
+        m_speaker = Speaker::Assistant;
+        break;
+    case EntryKind::UserAttachment:
+        m_speaker = Speaker::User;
+        break;
+    default:
+        m_speaker = Speaker::Other;
+        break;
+    }
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
         const PostedMembers posted(message);
-        if (posted.type)
-            messageType = *posted.type;
-        streaming = JSONRead::is(messageType, u"text") && flagOf(members.streaming);
+        m_messageType = posted.type;
+        streaming = JSONRead::is(messageType(), u"text") && flagOf(members.streaming);
         m_content = posted.content;
         postedImages = posted.images;
         postedChannel = posted.channel;
@@ -199,11 +221,12 @@ void EntryFacts::read(const Entry& entry)
     if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
         if (const QString* clientNonce = stringOf(members.clientNonce); clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
-        fromAgent = asParty(members.fromAgent);
-        m_to = members.toAgent;
-        toAgent = asParty(m_to);
+        fromAgentId = partyId(members.fromAgent);
+        toAgentId = partyId(members.toAgent);
+        toAgentIsAgent = toAgentId && JSONRead::hasText(*members.toAgent, u"kind", u"agent");
         role = stringOf(members.role);
         fromUser = members.fromUser;
+        readSpeaker(members.toAgent);
     } else if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
         role = stringOf(members.role);
         fromUser = members.fromUser;
@@ -216,42 +239,40 @@ bool EntryFacts::isFromUser() const
 {
     // As `Entry::isFromUser` tells it, with the members already read.
     if (entry->is(EntryKind::Message))
-        return hasUserRole() && !fromAgent;
+        return hasUserRole() && !fromAgentId;
     return entry->isFromUser();
 }
 
-void EntryFacts::readSpeaker() const
+void EntryFacts::readSpeaker(const JSON* to)
 {
-    m_speakerRead = true;
-    if (!entry->is(EntryKind::Message)) {
-        m_speaker = speakerKeyView(*entry);
-        return;
-    }
-    if (!entry->raw.objectPtr())
-        return;
-    // As `speakerKeyView` tells it, with the members already read.
-    const JSON* to = m_to && !m_to->isNull() ? m_to : nullptr;
-    m_toNonAgent = to && !JSONRead::hasText(*to, u"kind", u"agent");
+    // As `speakerKeyView` tells a "message" entry's, with the members
+    // already read.
+    if (to && to->isNull())
+        to = nullptr;
+    m_toNonAgent = to && (toAgentId ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent"));
     if (m_toNonAgent)
-        m_speaker = u"other";
-    else if (fromAgent || toAgent || (fromUser && !fromUser->isNull()))
-        m_speaker = u"assistant";
+        m_speaker = Speaker::Other;
+    else if (fromAgentId || toAgentId || (fromUser && !fromUser->isNull()))
+        m_speaker = Speaker::Assistant;
     else if (role && !role->isEmpty())
-        m_speaker = *role;
+        m_speaker = Speaker::Role;
 }
 
 QStringView EntryFacts::speaker() const
 {
-    if (!m_speakerRead)
-        readSpeaker();
-    return m_speaker;
-}
-
-bool EntryFacts::toNonAgent() const
-{
-    if (!m_speakerRead)
-        readSpeaker();
-    return m_toNonAgent;
+    switch (m_speaker) {
+    case Speaker::None:
+        break;
+    case Speaker::Other:
+        return u"other";
+    case Speaker::Assistant:
+        return u"assistant";
+    case Speaker::User:
+        return u"user";
+    case Speaker::Role:
+        return *role;
+    }
+    return {};
 }
 
 const std::optional<QUrl>& EntryFacts::loneLink() const
@@ -269,7 +290,7 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
 qint64 EntryFacts::day(DayCache& days) const
 {
     if (!m_dayRead) {
-        m_day = days.day(*time);
+        m_day = days.day(m_time);
         m_dayRead = true;
     }
     return m_day;
@@ -284,7 +305,7 @@ size_t EntryFacts::idHash() const
 
 std::optional<double> EntryFacts::usableTime() const
 {
-    return time && *time > 0 && std::isfinite(*time) ? time : std::nullopt;
+    return m_hasTime && m_time > 0 && std::isfinite(m_time) ? std::optional(m_time) : std::nullopt;
 }
 
 namespace {
@@ -340,8 +361,11 @@ void fetchInnerValues(const JSON& value)
             fetchMemberValues(member.value);
 }
 
+// `hashes`, when given, receives `idHash` of each entry's id. Each id is
+// hashed as its entry is read: the id shares its characters with the
+// payload's "id" member, which the walk has asked for already.
 template <typename At>
-QList<EntryFacts> classifyEach(qsizetype count, At at)
+QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
 {
     // Read in place: facts are not trivially copyable, and copying thousands
     // of them into the list showed in every layout.
@@ -356,7 +380,12 @@ QList<EntryFacts> classifyEach(qsizetype count, At at)
             fetchMemberValues(at(i + values).raw);
         if (i + inner < count)
             fetchInnerValues(at(i + inner).raw);
-        out[i].read(at(i));
+        const Entry& entry = at(i);
+        out[i].read(entry);
+        const size_t hash = pelmar::idHash(entry.id);
+        out[i].setIdHash(hash);
+        if (hashes)
+            hashes[i] = hash;
     }
     return facts;
 }
@@ -373,6 +402,13 @@ QList<EntryFacts> classify(const QList<Entry>& entries)
 {
     const Entry* list = entries.constData();
     return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return list[i]; });
+}
+
+QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes)
+{
+    const Entry* list = entries.constData();
+    idHashes.resize(entries.size());
+    return classifyEach(entries.size(), [list](qsizetype i) -> const Entry& { return list[i]; }, idHashes.data());
 }
 
 qint64 DayCache::day(double ms)

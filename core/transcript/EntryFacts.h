@@ -21,20 +21,39 @@ class DayCache;
 // the display items and the run flags all decide from these, so no pass
 // looks the same payload members up again. Views into the entry, valid
 // while it is.
+//
+// Every pass of a layout walks thousands of these, and a long chat's do not
+// fit the processor's caches: the record is kept to three cache lines, its
+// flags packed together and its strings held by pointer.
 struct EntryFacts {
     const Entry* entry = nullptr;
-    // The payload's own "timestampMs" number.
-    std::optional<double> time;
     // A "message" entry's non-empty "clientNonce".
     const QString* nonce = nullptr;
-    // A "message" entry's participants: members that are objects with a
-    // non-empty "id" string.
-    const JSON* fromAgent = nullptr;
-    const JSON* toAgent = nullptr;
-    // A "send-message" entry's posted message, and its "type" string when
-    // the message is an object.
+    // The non-empty "id" strings of a "message" entry's participants (the
+    // members that are objects with one).
+    const QString* fromAgentId = nullptr;
+    const QString* toAgentId = nullptr;
+    // A "send-message" entry's posted message.
     const JSON* message = nullptr;
-    QStringView messageType;
+    // A conversation entry's ("message", "user-message", "human-message")
+    // "role" string and "fromUser" member (of any kind, null included):
+    // the row, the speaker and the run flags each ask.
+    const QString* role = nullptr;
+    const JSON* fromUser = nullptr;
+
+    // The payload's own "replyTo" when a non-empty string, its "reactions"
+    // member (any kind) and its "boxRequestId" when a non-empty string (and
+    // its "branched" and "isStreaming" flags, below): read in the same walk
+    // as the members above, for the passes that ask.
+    const QString* replyTo = nullptr;
+    const JSON* reactions = nullptr;
+    const QString* boxRequestId = nullptr;
+    // The payload's "batchId" when a non-empty string, and the "author"
+    // object's "id" when a non-empty string: the attachment groupings and
+    // the writer keys ask, each pass over every entry.
+    const QString* batchId = nullptr;
+    const QString* authorId = nullptr;
+
     // A "send-message" text post's "streaming" flag (read for text posts
     // only: every reader asks about those alone).
     bool streaming = false;
@@ -48,21 +67,16 @@ struct EntryFacts {
     bool postedChannel = false;
     bool postedIntroduction = false;
     bool ownImages = false;
-    // A conversation entry's ("message", "user-message", "human-message")
-    // "role" string and "fromUser" member (of any kind, null included):
-    // the row, the speaker and the run flags each ask.
-    const QString* role = nullptr;
-    const JSON* fromUser = nullptr;
-
-    // The payload's own "replyTo" when a non-empty string, its "branched"
-    // and "isStreaming" flags, its "reactions" member (any kind) and its
-    // "boxRequestId" when a non-empty string: read in the same walk as the
-    // members above, for the passes that ask.
-    const QString* replyTo = nullptr;
     bool branched = false;
     bool isStreaming = false;
-    const JSON* reactions = nullptr;
-    const QString* boxRequestId = nullptr;
+    // A "message" entry's participant it went to has "kind" "agent".
+    bool toAgentIsAgent = false;
+
+    // The payload's own "timestampMs" number.
+    std::optional<double> time() const { return m_hasTime ? std::optional(m_time) : std::nullopt; }
+    // A "send-message" entry's posted "type" string, when the message is an
+    // object.
+    QStringView messageType() const { return m_messageType ? QStringView(*m_messageType) : QStringView(); }
 
     // The role is "user".
     bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
@@ -79,11 +93,12 @@ struct EntryFacts {
     const JSON* channel() const { return m_channel; }
     const JSON* author() const { return m_author; }
 
-    // `speakerKeyView` of the entry, read on first use: a layout of rows
-    // alone needs it only for entries without a time.
+    // `speakerKeyView` of the entry, read with the other members: the
+    // stamps, the display items and the run flags all ask, and later passes
+    // would find the members gone from the caches.
     QStringView speaker() const;
     // A "message" entry addressed to someone who is not an agent.
-    bool toNonAgent() const;
+    bool toNonAgent() const { return m_toNonAgent; }
     // `Chat::loneLink` of the entry's text (a "send-message" entry's posted
     // content, else its own "content" and "richText"), worked out on first
     // use: the bubble and the run flags both ask, each under its own
@@ -93,8 +108,8 @@ struct EntryFacts {
     // `days` on first use: the rows and the display items of one layout
     // both ask, and facts are read for one layout with one calendar.
     qint64 day(DayCache& days) const;
-    // `idHash` of the entry's id, worked out on first use unless a layout
-    // that hashed every id once already gave it.
+    // `idHash` of the entry's id: `classify` hashes it with the read, and
+    // facts read alone work it out on first use.
     size_t idHash() const;
     void setIdHash(size_t hash) const
     {
@@ -107,36 +122,47 @@ struct EntryFacts {
     // the payload's members finds every member above.
     void read(const Entry& entry);
 
-    // The participant a message went to, else the one it came from.
-    const JSON* counterpart() const { return toAgent ? toAgent : fromAgent; }
-    // The participant a message came from, else the one it went to.
-    const JSON* exchangeParty() const { return fromAgent ? fromAgent : toAgent; }
-    bool isAgentExchange() const { return fromAgent || toAgent; }
+    // The id of the participant a message went to, else of the one it came
+    // from.
+    const QString* counterpartId() const { return toAgentId ? toAgentId : fromAgentId; }
+    // The id of the participant a message came from, else of the one it
+    // went to.
+    const QString* exchangePartyId() const { return fromAgentId ? fromAgentId : toAgentId; }
+    bool isAgentExchange() const { return fromAgentId || toAgentId; }
     // The time when it is a number above 0 and finite.
     std::optional<double> usableTime() const;
 
 private:
-    void readSpeaker() const;
-    // A "message" entry's "toAgent" member, whatever it holds.
-    const JSON* m_to = nullptr;
+    // Which of the speaker keys the entry has; a role is the "role" string.
+    enum class Speaker : quint8 { None, Other, Assistant, User, Role };
+
+    // A "message" entry's speaker; `to` is its "toAgent" member, whatever
+    // it holds.
+    void readSpeaker(const JSON* to);
+    // The flags first, beside the public ones.
+    Speaker m_speaker = Speaker::None;
+    bool m_hasTime = false;
+    bool m_toNonAgent = false;
+    mutable bool m_loneLinkRead = false;
+    mutable bool m_dayRead = false;
+    mutable bool m_idHashRead = false;
+    double m_time = 0;
+    const QString* m_messageType = nullptr;
     const QString* m_content = nullptr;
     const JSON* m_channel = nullptr;
     const JSON* m_author = nullptr;
     // The payload's "richText" string.
     const QString* m_richText = nullptr;
-    mutable QStringView m_speaker;
     mutable std::optional<QUrl> m_loneLink;
     mutable qint64 m_day = 0;
     mutable size_t m_idHash = 0;
-    mutable bool m_toNonAgent = false;
-    mutable bool m_speakerRead = false;
-    mutable bool m_loneLinkRead = false;
-    mutable bool m_dayRead = false;
-    mutable bool m_idHashRead = false;
 };
 
 QList<EntryFacts> classify(const QList<const Entry*>& entries);
 QList<EntryFacts> classify(const QList<Entry>& entries);
+// The same, with `idHash` of each entry's id, in order, given into
+// `idHashes` as well.
+QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes);
 
 // Day numbers of a walk's times, the last two kept: a stamp decision asks
 // for the day of this entry and of the one before, and the time zone lookup

@@ -126,7 +126,7 @@ bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
     bubble->isStreaming = facts.isStreaming;
     if (facts.replyTo)
         bubble->replyTo = *facts.replyTo;
-    bubble->timestampMs = facts.time;
+    bubble->timestampMs = facts.time();
     if (fromPerson) {
         bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
         const QString* channel = facts.channel() ? facts.channel()->stringPtr() : nullptr;
@@ -247,7 +247,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
         bubble->loneLink = facts.loneLink();
     if (facts.replyTo)
         bubble->replyTo = *facts.replyTo;
-    bubble->timestampMs = facts.time;
+    bubble->timestampMs = facts.time();
     bubble->images = std::move(images);
     if (facts.postedChannel)
         bubble->channel = ChannelTag::fromChannel(optString(message, u"channel"), false, std::nullopt);
@@ -266,7 +266,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
         return sink.put(ChatRow::Request{entry.id, RequestCard{RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
                                                                           text(entry.raw, u"boxResolution")}}});
 
-    const QStringView type = facts.messageType;
+    const QStringView type = facts.messageType();
     if (JSONRead::is(type, u"text"))
         return textPost(facts, message, sink);
     if (JSONRead::is(type, u"attachment")) {
@@ -394,7 +394,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
     readReactions(facts, bubble->reactions, nullptr);
     if (facts.replyTo)
         bubble->replyTo = *facts.replyTo;
-    bubble->timestampMs = facts.time;
+    bubble->timestampMs = facts.time();
     return true;
 }
 

@@ -53,6 +53,18 @@ public:
         return slot.used() ? &slot.value : nullptr;
     }
     bool contains(QStringView key, size_t hash) const { return find(key, hash) != nullptr; }
+    // Whether some key has a hash like `hash`, told from the slots alone:
+    // false means no key is `hash`'s, and a walk over many ids with their
+    // hashes at hand need not read the ids themselves.
+    bool mayContain(size_t hash) const
+    {
+        const Slot* slots = m_slots.constData();
+        const quint32 tag = tagOf(hash);
+        for (size_t i = hash & m_mask; slots[i].used(); i = (i + 1) & m_mask)
+            if (slots[i].tag == tag)
+                return true;
+        return false;
+    }
 
     // Inserts `value` unless the key is present; true when it was inserted.
     bool insert(QStringView key, Value value) { return insert(key, idHash(key), std::move(value)); }

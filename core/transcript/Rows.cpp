@@ -20,9 +20,8 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
 void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes);
 
 // The voice call a participant's id names, if any.
-std::optional<QString> callId(const JSON& party)
+std::optional<QString> callId(const QString& id)
 {
-    const QString& id = *JSONRead::string(party, u"id");
     if (!id.contains(u"voice-call"))
         return std::nullopt;
     if (auto parts = Entry::voiceCallParts(id))
@@ -44,7 +43,7 @@ QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to
 std::optional<ChatImage> pictureOf(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType, u"attachment")))
+    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType(), u"attachment")))
         return ChatImage::fromEntry(entry);
     return std::nullopt;
 }
@@ -131,11 +130,11 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         const EntryFacts& facts = entries[i];
         const Entry& first = *facts.entry;
 
-        if (const JSON* party = first.is(EntryKind::Message) ? facts.counterpart() : nullptr) {
+        if (const QString* party = first.is(EntryKind::Message) ? facts.counterpartId() : nullptr) {
             const auto call = callId(*party);
             qsizetype end = i + 1;
             while (end < n) {
-                const JSON* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpart() : nullptr;
+                const QString* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpartId() : nullptr;
                 if (!next || callId(*next) != call)
                     break;
                 ++end;
@@ -145,8 +144,8 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 QList<CallLine> lines;
                 lines.reserve(end - i);
                 for (qsizetype k = i; k < end; ++k)
-                    lines.append({entries[k].fromAgent != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
-                const qint64 seconds = Entry::voiceCallParts(*JSONRead::string(*party, u"id"))->line;
+                    lines.append({entries[k].fromAgentId != nullptr, JSONRead::stringOr(entries[k].entry->raw, u"content")});
+                const qint64 seconds = Entry::voiceCallParts(*party)->line;
                 rows.append(ChatRow::VoiceCall{first.id, seconds, std::move(lines), false});
             } else {
                 const QList<Entry> run = copies(entries, i, end);
@@ -194,7 +193,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
                 bubble.reactions.append(reaction.emoji);
             bubble.myReactions = first.ownReactions();
             bubble.replyTo = first.replyTo();
-            bubble.timestampMs = facts.time;
+            bubble.timestampMs = facts.time();
             bubble.images = std::move(images);
             added(first.id, facts.idHash());
             i = end;
@@ -239,22 +238,10 @@ struct MainLineRead {
 MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
 {
     MainLineRead line;
-    line.idHashes.resize(entries.size());
-    // Each id's characters lie apart from the rest: the one a few entries
-    // on is asked for while this one is hashed.
-    constexpr qsizetype ahead = 8;
-    const Entry* const list = entries.constData();
-    size_t* const hashes = line.idHashes.data();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i + ahead < entries.size())
-            __builtin_prefetch(list[i + ahead].id.constData());
-        hashes[i] = idHash(list[i].id);
-    }
-    // Every entry is read once; the thread replies' facts then leave.
-    line.facts = classify(entries);
+    // Every entry is read and its id hashed once; the thread replies' facts
+    // then leave.
+    line.facts = classify(entries, line.idHashes);
     line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes);
-    for (qsizetype i = 0; i < line.facts.size(); ++i)
-        line.facts[i].setIdHash(line.idHashes[i]);
     if (line.view.entries.size() != entries.size()) {
         qsizetype kept = 0;
         const Entry* const* next = line.view.entries.constData();
@@ -325,7 +312,11 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
     IdTable<const Entry*> targets(replying.size());
     for (const auto& [j, hash] : replying)
         targets.insert(*laid[j].get<Bubble>()->replyTo, hash, nullptr);
+    // With the hashes given, an entry is only read when one of the targets'
+    // hashes is like its id's.
     for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (idHashes && !targets.mayContain((*idHashes)[i]))
+            continue;
         const Entry& entry = entries[i];
         const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
         if (const Entry** slot = targets.find(entry.id, hash); slot && !*slot)

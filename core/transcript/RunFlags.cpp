@@ -71,7 +71,7 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!JSONRead::is(facts.messageType, u"text") || facts.streaming || facts.postedImages)
+        if (!JSONRead::is(facts.messageType(), u"text") || facts.streaming || facts.postedImages)
             return false;
         return facts.loneLink().has_value();
     }
@@ -125,7 +125,7 @@ bool canJoinRun(const EntryFacts& facts)
         return !isImagesOnly(ownText(facts));
     }
     if (entry.is(EntryKind::SendMessage))
-        return JSONRead::is(facts.messageType, u"text") && !isLoneLink(facts);
+        return JSONRead::is(facts.messageType(), u"text") && !isLoneLink(facts);
     return false;
 }
 

@@ -28,8 +28,8 @@ QHash<QString, double> nonceTimes(const QList<EntryFacts>& entries)
 {
     QHash<QString, double> times;
     for (const EntryFacts& facts : entries)
-        if (facts.nonce && facts.time)
-            times.insert(*facts.nonce, *facts.time);
+        if (facts.nonce && facts.time())
+            times.insert(*facts.nonce, *facts.time());
     return times;
 }
 
@@ -80,7 +80,7 @@ QString prefixedId(QStringView prefix, QStringView id)
 void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
 {
     const Entry& entry = *facts.entry;
-    const std::optional<double> ownTime = facts.time;
+    const std::optional<double> ownTime = facts.time();
     // Where the entry's row stands or will; the row's own hash is added
     // after this, so the place is the same in `rowHashes`.
     auto rowAt = [&] { return state.rows.size() - (rowIsLast ? 1 : 0); };

@@ -77,6 +77,9 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
     for (const QString& target : targets)
         found.insert(target, nullptr);
     for (qsizetype i = 0; i < entries.size(); ++i) {
+        // With the hashes given, most entries are passed over unread.
+        if (idHashes && !found.mayContain((*idHashes)[i]))
+            continue;
         const Entry& entry = entries[i];
         const size_t hash = idHashes ? (*idHashes)[i] : idHash(entry.id);
         if (const Entry** slot = found.find(entry.id, hash))

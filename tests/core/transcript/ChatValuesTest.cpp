@@ -166,6 +166,9 @@ TEST(ChatValues, EmojiTestsOfMixedText)
         {"#\uFE0F\u20E3", true}, // keycap "#": ASCII followed by marks
         {"a\r\nb", false},
         {"1\u20E3", true},       // keycap without the variation selector
+        {"  ok then", false},    // opening white space before two letters
+        {"\t1\u20E3 \n", true},  // white space around a keycap
+        {" 1 ", false},          // one digit between spaces
     };
     for (const auto& c : cases)
         EXPECT_EQ(Chat::isSingleEmoji(QString::fromUtf8(c.text)), c.single) << c.text;
