@@ -193,19 +193,6 @@ void EntryFacts::read(const Entry& entry)
     batchId = textOf(members.batchId);
     authorId = partyId(members.author);
     ownImages = hasItems(members.images);
-    switch (entry.knownKind()) {
-    case EntryKind::Message:
-        break;
-    case EntryKind::SendMessage:
-        m_speaker = Speaker::Assistant;
-        break;
-    case EntryKind::UserAttachment:
-        m_speaker = Speaker::User;
-        break;
-    default:
-        m_speaker = Speaker::Other;
-        break;
-    }
     if (entry.is(EntryKind::SendMessage)) {
         message = members.message;
         const PostedMembers posted(message);
@@ -260,6 +247,9 @@ void EntryFacts::readSpeaker(const JSON* to)
 
 QStringView EntryFacts::speaker() const
 {
+    // Other kinds' keys follow from the kind alone.
+    if (!entry->is(EntryKind::Message))
+        return speakerKeyView(*entry);
     switch (m_speaker) {
     case Speaker::None:
         break;
@@ -267,8 +257,6 @@ QStringView EntryFacts::speaker() const
         return u"other";
     case Speaker::Assistant:
         return u"assistant";
-    case Speaker::User:
-        return u"user";
     case Speaker::Role:
         return *role;
     }

@@ -133,8 +133,9 @@ struct EntryFacts {
     std::optional<double> usableTime() const;
 
 private:
-    // Which of the speaker keys the entry has; a role is the "role" string.
-    enum class Speaker : quint8 { None, Other, Assistant, User, Role };
+    // Which of the speaker keys a "message" entry has; a role is the "role"
+    // string.
+    enum class Speaker : quint8 { None, Other, Assistant, Role };
 
     // A "message" entry's speaker; `to` is its "toAgent" member, whatever
     // it holds.
