@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelmar::Chat {
@@ -19,7 +20,7 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"text") || !facts.streaming)
+    if (!facts.entry->is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Text) || !facts.streaming)
         return false;
     const QString* content = facts.content();
     return !content || content->isEmpty();
@@ -28,37 +29,86 @@ bool isStreamingPlaceholder(const EntryFacts& facts)
 bool isOpenLocalPermission(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"local-tool-permission")
+    if (!entry.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::LocalToolPermission)
         || entry.raw.objectPtr()->isEmpty())
         return false;
     const JSON* ask = facts.message->find(u"ask");
     return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
 }
 
-// What binds attachments into one group, or none.
-std::optional<QString> attachmentBatchKey(const EntryFacts& facts)
+// What binds attachments into one group, kept as the views it joins: the
+// grouping compares one key per shown entry, and joining each into a new
+// string showed in every layout. Equal when the joined strings are.
+class BatchKey {
+public:
+    BatchKey() = default;
+    BatchKey(std::initializer_list<QStringView> parts)
+    {
+        for (QStringView part : parts)
+            if (!part.isEmpty()) {
+                m_parts[m_count++] = part;
+                m_size += part.size();
+            }
+    }
+    bool operator==(const BatchKey& other) const
+    {
+        if (m_size != other.m_size)
+            return false;
+        // Two cursors over the parts of each.
+        qsizetype a = 0, b = 0, i = 0, j = 0;
+        for (qsizetype left = m_size; left > 0;) {
+            while (i == m_parts[a].size()) {
+                ++a;
+                i = 0;
+            }
+            while (j == other.m_parts[b].size()) {
+                ++b;
+                j = 0;
+            }
+            const qsizetype run = std::min({m_parts[a].size() - i, other.m_parts[b].size() - j, left});
+            if (!std::equal(m_parts[a].begin() + i, m_parts[a].begin() + i + run, other.m_parts[b].begin() + j))
+                return false;
+            i += run;
+            j += run;
+            left -= run;
+        }
+        return true;
+    }
+    QString joined() const
+    {
+        QString key;
+        key.reserve(m_size);
+        for (qsizetype k = 0; k < m_count; ++k)
+            key.append(m_parts[k]);
+        return key;
+    }
+
+private:
+    std::array<QStringView, 4> m_parts;
+    qsizetype m_count = 0;
+    qsizetype m_size = 0;
+};
+
+std::optional<BatchKey> attachmentBatchKey(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::UserAttachment)) {
         const QString* replyTo = facts.threadReplyTo();
         if (const QString* batch = facts.batchId)
-            return QStringLiteral("ua:") + *batch + (replyTo ? u':' + *replyTo : QString());
+            return replyTo ? BatchKey{u"ua:", *batch, u":", *replyTo} : BatchKey{u"ua:", *batch};
         if (replyTo)
             return std::nullopt;
-        return QStringLiteral("ua:legacy");
+        return BatchKey{u"ua:legacy"};
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!entry.is(EntryKind::SendMessage) || !JSONRead::is(facts.messageType(), u"attachment"))
+    if (!entry.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Attachment))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || facts.threadReplyTo())
         return std::nullopt;
     const WriterKeyParts writer = writerKeyParts(facts);
-    QString key = QStringLiteral("ai:");
-    key.append(writer.head);
-    key.append(writer.tail);
-    return key;
+    return BatchKey{u"ai:", writer.head, writer.tail};
 }
 
 } // namespace
@@ -140,7 +190,10 @@ QString writerKey(const Entry& entry)
 
 std::optional<QString> attachmentBatchKey(const Entry& entry)
 {
-    return attachmentBatchKey(EntryFacts::of(entry));
+    const EntryFacts facts = EntryFacts::of(entry);
+    if (const auto key = attachmentBatchKey(facts))
+        return key->joined();
+    return std::nullopt;
 }
 
 namespace {
@@ -222,7 +275,8 @@ public:
 private:
     const QList<const EntryFacts*>& m_shown;
     Grouping<Next> m_run;
-    QString m_runKey;
+    // Views into the run's entries, which outlive the grouping.
+    BatchKey m_runKey;
 };
 
 // Messages between agents in a row become one exchange; a voice call's

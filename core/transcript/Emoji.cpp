@@ -53,11 +53,11 @@ bool isEmojiCharacter(QStringView character)
     return scalars >= 2 && u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI) && hasEmojiMark(character);
 }
 
-bool isSingleEmoji(QStringView text)
+bool mayBeSingleEmoji(QStringView text)
 {
-    // Most texts open with two ASCII characters that are not white space,
-    // a pair the test below refuses: found before trimming, which reads
-    // the text's far end as well.
+    // Two ASCII characters that are not white space are a pair the full
+    // test refuses: found before trimming, which reads the text's far end
+    // as well.
     qsizetype first = 0;
     while (first < text.size() && text[first].isSpace())
         ++first;
@@ -66,6 +66,13 @@ bool isSingleEmoji(QStringView text)
         if (a.unicode() < 0x80 && b.unicode() < 0x80 && !b.isSpace())
             return false;
     }
+    return true;
+}
+
+bool isSingleEmoji(QStringView text)
+{
+    if (!mayBeSingleEmoji(text))
+        return false;
     text = text.trimmed();
     // The longest emoji sequences take a few dozen UTF-16 units; anything
     // longer is more than one character without asking ICU.

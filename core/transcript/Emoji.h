@@ -14,5 +14,9 @@ bool hasEmojiMark(QStringView text);
 bool isEmojiCharacter(QStringView character);
 // The trimmed text is exactly one emoji character.
 bool isSingleEmoji(QStringView text);
+// False when how the text opens already settles that it is not one emoji
+// (most texts open with two ASCII characters that are not white space);
+// reads no further than that.
+bool mayBeSingleEmoji(QStringView text);
 
 } // namespace pelmar::Chat

@@ -1,6 +1,8 @@
 #include "core/transcript/EntryFacts.h"
 
+#include "core/base/Blanks.h"
 #include "core/common/ChatCalendar.h"
+#include "core/transcript/Emoji.h"
 #include "core/transcript/IdTable.h"
 #include "core/transcript/PlainText.h"
 #include "core/transcript/Stamps.h"
@@ -197,14 +199,18 @@ void EntryFacts::read(const Entry& entry)
         message = members.message;
         const PostedMembers posted(message);
         m_messageType = posted.type;
-        streaming = JSONRead::is(messageType(), u"text") && flagOf(members.streaming);
+        m_posted = sortedPosted(posted.type);
+        streaming = m_posted == Posted::Text && flagOf(members.streaming);
         m_content = posted.content;
         postedImages = posted.images;
         postedChannel = posted.channel;
         postedIntroduction = posted.introduction;
+        m_speaker = sortedSpeaker(speakerKeyView(entry));
+        readText();
         return;
     }
     m_content = stringOf(members.content);
+    readText();
     if (entry.is(EntryKind::Message) && entry.raw.objectPtr()) {
         if (const QString* clientNonce = stringOf(members.clientNonce); clientNonce && !clientNonce->isEmpty())
             nonce = clientNonce;
@@ -212,14 +218,28 @@ void EntryFacts::read(const Entry& entry)
         toAgentId = partyId(members.toAgent);
         toAgentIsAgent = toAgentId && JSONRead::hasText(*members.toAgent, u"kind", u"agent");
         role = stringOf(members.role);
+        m_userRole = role && JSONRead::is(*role, u"user");
         fromUser = members.fromUser;
         readSpeaker(members.toAgent);
-    } else if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
+        return;
+    }
+    if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
         role = stringOf(members.role);
+        m_userRole = role && JSONRead::is(*role, u"user");
         fromUser = members.fromUser;
     } else {
         routineEvent = entry.isRoutineEvent();
     }
+    // Other kinds' keys follow from the kind alone.
+    m_speaker = sortedSpeaker(speakerKeyView(entry));
+}
+
+void EntryFacts::readText()
+{
+    if (!m_content)
+        return;
+    m_textMayBeImagesOnly = firstNonSpace(*m_content) == u'!';
+    m_textMayBeSingleEmoji = mayBeSingleEmoji(*m_content);
 }
 
 bool EntryFacts::isFromUser() const
@@ -242,17 +262,44 @@ void EntryFacts::readSpeaker(const JSON* to)
     else if (fromAgentId || toAgentId || (fromUser && !fromUser->isNull()))
         m_speaker = Speaker::Assistant;
     else if (role && !role->isEmpty())
-        m_speaker = Speaker::Role;
+        m_speaker = sortedSpeaker(*role);
+}
+
+EntryFacts::Speaker EntryFacts::sortedSpeaker(QStringView key)
+{
+    if (key.isEmpty())
+        return Speaker::None;
+    if (key == u"user")
+        return Speaker::User;
+    if (key == u"assistant")
+        return Speaker::Assistant;
+    if (key == u"other")
+        return Speaker::Other;
+    return Speaker::Role;
+}
+
+EntryFacts::Posted EntryFacts::sortedPosted(const QString* type)
+{
+    if (!type)
+        return Posted::None;
+    if (*type == u"text")
+        return Posted::Text;
+    if (*type == u"attachment")
+        return Posted::Attachment;
+    if (*type == u"local-tool-permission")
+        return Posted::LocalToolPermission;
+    return Posted::Other;
 }
 
 QStringView EntryFacts::speaker() const
 {
-    // Other kinds' keys follow from the kind alone.
-    if (!entry->is(EntryKind::Message))
-        return speakerKeyView(*entry);
+    // The fixed words are the program's own: comparing them reads nothing
+    // of the entry.
     switch (m_speaker) {
     case Speaker::None:
         break;
+    case Speaker::User:
+        return u"user";
     case Speaker::Other:
         return u"other";
     case Speaker::Assistant:

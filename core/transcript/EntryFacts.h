@@ -72,14 +72,28 @@ struct EntryFacts {
     // A "message" entry's participant it went to has "kind" "agent".
     bool toAgentIsAgent = false;
 
+    // The posted "type" strings the layout's passes tell apart, sorted
+    // once as the entry is read: a long chat's strings are out of the
+    // caches by the later passes, and each would read them again.
+    enum class Posted : quint8 { None, Text, Attachment, LocalToolPermission, Other };
+
     // The payload's own "timestampMs" number.
     std::optional<double> time() const { return m_hasTime ? std::optional(m_time) : std::nullopt; }
     // A "send-message" entry's posted "type" string, when the message is an
     // object.
     QStringView messageType() const { return m_messageType ? QStringView(*m_messageType) : QStringView(); }
+    // The same sorted: `None` when there is no such string.
+    Posted posted() const { return m_posted; }
+    bool isPosted(Posted type) const { return m_posted == type; }
 
     // The role is "user".
-    bool hasUserRole() const { return role && JSONRead::is(*role, u"user"); }
+    bool hasUserRole() const { return m_userRole; }
+    // Whether the entry's text may be only picture references, or one
+    // emoji: false when the way it opens settles that it is not, as for
+    // nearly every text. Read with the text, which the later passes would
+    // find gone from the caches.
+    bool textMayBeImagesOnly() const { return m_textMayBeImagesOnly; }
+    bool textMayBeSingleEmoji() const { return m_textMayBeSingleEmoji; }
     // `Entry::isBranched`, from the members already read.
     bool isBranched() const { return branched && entry->isThreadKind(); }
     // `Entry::replyTo`, borrowed.
@@ -133,20 +147,28 @@ struct EntryFacts {
     std::optional<double> usableTime() const;
 
 private:
-    // Which of the speaker keys a "message" entry has; a role is the "role"
-    // string.
-    enum class Speaker : quint8 { None, Other, Assistant, Role };
+    // Which speaker key the entry has: the fixed words, or a role that is
+    // none of them (the "role" string itself).
+    enum class Speaker : quint8 { None, User, Other, Assistant, Role };
 
     // A "message" entry's speaker; `to` is its "toAgent" member, whatever
     // it holds.
     void readSpeaker(const JSON* to);
+    // The sorts of the entry's text, read with it.
+    void readText();
+    static Speaker sortedSpeaker(QStringView key);
+    static Posted sortedPosted(const QString* type);
     // The flags first, beside the public ones.
     Speaker m_speaker = Speaker::None;
-    bool m_hasTime = false;
-    bool m_toNonAgent = false;
-    mutable bool m_loneLinkRead = false;
-    mutable bool m_dayRead = false;
-    mutable bool m_idHashRead = false;
+    Posted m_posted = Posted::None;
+    bool m_hasTime : 1 = false;
+    bool m_toNonAgent : 1 = false;
+    bool m_userRole : 1 = false;
+    bool m_textMayBeImagesOnly : 1 = false;
+    bool m_textMayBeSingleEmoji : 1 = false;
+    mutable bool m_loneLinkRead : 1 = false;
+    mutable bool m_dayRead : 1 = false;
+    mutable bool m_idHashRead : 1 = false;
     double m_time = 0;
     const QString* m_messageType = nullptr;
     const QString* m_content = nullptr;

@@ -43,7 +43,7 @@ QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to
 std::optional<ChatImage> pictureOf(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && JSONRead::is(facts.messageType(), u"attachment")))
+    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && facts.isPosted(EntryFacts::Posted::Attachment)))
         return ChatImage::fromEntry(entry);
     return std::nullopt;
 }

@@ -71,7 +71,7 @@ bool isLoneLink(const EntryFacts& facts)
 {
     const Entry& entry = *facts.entry;
     if (entry.is(EntryKind::SendMessage)) {
-        if (!JSONRead::is(facts.messageType(), u"text") || facts.streaming || facts.postedImages)
+        if (!facts.isPosted(EntryFacts::Posted::Text) || facts.streaming || facts.postedImages)
             return false;
         return facts.loneLink().has_value();
     }
@@ -101,7 +101,7 @@ bool isJumboEmoji(const EntryFacts& facts)
         return false;
     if (!facts.hasUserRole() || facts.isAgentExchange() || facts.ownImages)
         return false;
-    return isSingleEmoji(ownText(facts));
+    return facts.textMayBeSingleEmoji() && isSingleEmoji(ownText(facts));
 }
 
 } // namespace
@@ -122,10 +122,10 @@ bool canJoinRun(const EntryFacts& facts)
     if (entry.is(EntryKind::Message)) {
         if (facts.isAgentExchange() || isLoneLink(facts) || isJumboEmoji(facts))
             return false;
-        return !isImagesOnly(ownText(facts));
+        return !(facts.textMayBeImagesOnly() && isImagesOnly(ownText(facts)));
     }
     if (entry.is(EntryKind::SendMessage))
-        return JSONRead::is(facts.messageType(), u"text") && !isLoneLink(facts);
+        return facts.isPosted(EntryFacts::Posted::Text) && !isLoneLink(facts);
     return false;
 }
 
