@@ -57,6 +57,8 @@ struct PayloadMembers {
     const JSON* boxRequestId = nullptr;
     const JSON* images = nullptr;
     const JSON* batchId = nullptr;
+    bool sentOffline = false;
+    bool channelSender = false;
 
     explicit PayloadMembers(const JSON& payload)
     {
@@ -94,6 +96,12 @@ struct PayloadMembers {
                 break;
             case 12:
                 take(key, u"boxRequestId", boxRequestId, value);
+                break;
+            case 13:
+                channelSender = channelSender || key == u"channelSender";
+                break;
+            case 20:
+                sentOffline = sentOffline || key == u"sentWhileOfflineAtMs";
                 break;
             default:
                 break;
@@ -185,7 +193,10 @@ void EntryFacts::read(const Entry& entry)
         m_hasTime = true;
     }
     m_channel = members.channel;
-    m_author = members.author;
+    if (const JSON* name = members.author ? members.author->find(u"name") : nullptr)
+        m_authorName = name->stringPtr();
+    m_hasSentOffline = members.sentOffline;
+    m_hasChannelSender = members.channelSender;
     m_richText = stringOf(members.richText);
     replyTo = textOf(members.replyTo);
     branched = flagOf(members.branched);
@@ -240,6 +251,13 @@ void EntryFacts::readText()
         return;
     m_textMayBeImagesOnly = firstNonSpace(*m_content) == u'!';
     m_textMayBeSingleEmoji = mayBeSingleEmoji(*m_content);
+}
+
+std::optional<Party> EntryFacts::author() const
+{
+    if (!authorId)
+        return std::nullopt;
+    return Party{*authorId, m_authorName ? *m_authorName : QString()};
 }
 
 bool EntryFacts::isFromUser() const

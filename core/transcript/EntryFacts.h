@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/agents/Entry.h"
+#include "core/agents/Party.h"
 #include "core/wire/JSONRead.h"
 
 #include <QList>
@@ -103,9 +104,17 @@ struct EntryFacts {
     // The entry's text: a "send-message" entry's posted "content", else
     // its own; any string, the empty one included.
     const QString* content() const { return m_content; }
-    // The payload's "channel" and "author" members, any kind.
+    // The payload's "channel" member, any kind.
     const JSON* channel() const { return m_channel; }
-    const JSON* author() const { return m_author; }
+    // The "author" object's "name" when a string (with `authorId`, what
+    // `Party::fromJSON` reads of the author, found while the entry is read).
+    const QString* authorName() const { return m_authorName; }
+    // `Entry::author`, from the members already read.
+    std::optional<Party> author() const;
+    // Whether the payload has "sentWhileOfflineAtMs" and "channelSender"
+    // members at all: few do, and a row looks them up only then.
+    bool hasSentOffline() const { return m_hasSentOffline; }
+    bool hasChannelSender() const { return m_hasChannelSender; }
 
     // `speakerKeyView` of the entry, read with the other members: the
     // stamps, the display items and the run flags all ask, and later passes
@@ -169,11 +178,13 @@ private:
     mutable bool m_loneLinkRead : 1 = false;
     mutable bool m_dayRead : 1 = false;
     mutable bool m_idHashRead : 1 = false;
+    bool m_hasSentOffline : 1 = false;
+    bool m_hasChannelSender : 1 = false;
     double m_time = 0;
     const QString* m_messageType = nullptr;
     const QString* m_content = nullptr;
     const JSON* m_channel = nullptr;
-    const JSON* m_author = nullptr;
+    const QString* m_authorName = nullptr;
     // The payload's "richText" string.
     const QString* m_richText = nullptr;
     mutable std::optional<QUrl> m_loneLink;

@@ -57,12 +57,6 @@ void readReactions(const Chat::EntryFacts& facts, QStringList& all, QStringList*
     }
 }
 
-// `Entry::author`, from the member the facts read.
-std::optional<Party> writtenBy(const Chat::EntryFacts& facts)
-{
-    const JSON* author = facts.author();
-    return author ? Party::fromJSON(*author) : std::nullopt;
-}
 
 // Where the row of one entry is made: at the end of a layout's rows, or in
 // an optional. A row is made once, in place: a bubble has many members, and
@@ -121,17 +115,19 @@ bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
     bubble->text = *content;
     bubble->fromPerson = fromPerson;
     if (!fromPerson)
-        bubble->author = writtenBy(facts);
+        bubble->author = facts.author();
     readReactions(facts, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = facts.isStreaming;
     if (facts.replyTo)
         bubble->replyTo = *facts.replyTo;
     bubble->timestampMs = facts.time();
     if (fromPerson) {
-        bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
+        if (facts.hasSentOffline())
+            bubble->sentOfflineAtMs = number(entry.raw, u"sentWhileOfflineAtMs");
         const QString* channel = facts.channel() ? facts.channel()->stringPtr() : nullptr;
         bubble->channel = ChannelTag::fromChannel(channel ? std::optional(*channel) : std::nullopt, true,
-                                                  optString(entry.raw, u"channelSender"));
+                                                  facts.hasChannelSender() ? optString(entry.raw, u"channelSender")
+                                                                           : std::nullopt);
     }
     return true;
 }
@@ -240,7 +236,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
     Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = content;
-    bubble->author = writtenBy(facts);
+    bubble->author = facts.author();
     readReactions(facts, bubble->reactions, &bubble->myReactions);
     bubble->isStreaming = facts.streaming;
     if (!bubble->isStreaming && images.isEmpty())
@@ -390,7 +386,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
     Bubble* bubble = &sink.make<Bubble>();
     bubble->id = entry.id;
     bubble->text = *content;
-    bubble->author = writtenBy(facts);
+    bubble->author = facts.author();
     readReactions(facts, bubble->reactions, nullptr);
     if (facts.replyTo)
         bubble->replyTo = *facts.replyTo;

@@ -57,10 +57,11 @@ QString speakerOf(const Bubble& bubble)
 }
 
 // What the row of an entry a few places on reads outside its facts: its
-// text and id (copied into the row, which touches their characters) and
-// its author's members. Asked for early, as `classify` does, so that the
-// walk's waits on memory overlap: the nearer entry's strings, the farther
-// one's string and author records.
+// text, id and author's strings, each shared into the row, which counts
+// one more reference in the string's own block. Asked for early, and for
+// writing, as `classify` asks for what it reads, so that the walk's waits
+// on memory overlap: the nearer entry's strings, the farther one's string
+// records.
 void fetchRowParts(const QList<EntryFacts>& entries, qsizetype i)
 {
     constexpr qsizetype far = 10, near = 5;
@@ -69,17 +70,20 @@ void fetchRowParts(const QList<EntryFacts>& entries, qsizetype i)
         const EntryFacts& facts = entries[i + far];
         if (const QString* text = facts.content())
             __builtin_prefetch(text);
-        if (const JSON* author = facts.author())
+        if (const QString* author = facts.authorId)
             __builtin_prefetch(author);
+        if (const QString* name = facts.authorName())
+            __builtin_prefetch(name);
     }
     if (i + near < n) {
         const EntryFacts& facts = entries[i + near];
-        __builtin_prefetch(facts.entry->id.constData());
+        __builtin_prefetch(facts.entry->id.constData(), 1);
         if (const QString* text = facts.content())
-            __builtin_prefetch(text->constData());
-        if (const JSON* author = facts.author())
-            if (const JSONObject* members = author->objectPtr())
-                __builtin_prefetch(members->begin());
+            __builtin_prefetch(text->constData(), 1);
+        if (const QString* author = facts.authorId)
+            __builtin_prefetch(author->constData(), 1);
+        if (const QString* name = facts.authorName())
+            __builtin_prefetch(name->constData(), 1);
     }
 }
 
@@ -188,7 +192,7 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
             bubble.id = first.id;
             bubble.fromPerson = first.is(EntryKind::UserAttachment);
             if (!bubble.fromPerson)
-                bubble.author = first.author();
+                bubble.author = facts.author();
             for (const Reaction& reaction : first.reactions())
                 bubble.reactions.append(reaction.emoji);
             bubble.myReactions = first.ownReactions();

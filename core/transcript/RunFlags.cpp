@@ -159,7 +159,13 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
         return *slot;
     };
 
+    // Each flag is filed under its entry's id, shared, which counts one more
+    // reference in the id's own block: in a long chat that block is out of
+    // the caches by now, and is asked for some items ahead, for writing.
+    constexpr qsizetype ahead = 8;
     for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i + ahead < items.size() && items[i + ahead].hasEntries())
+            __builtin_prefetch(shown[items[i + ahead].begin]->entry->id.constData(), 1);
         const ShownItems::Item& item = items[i];
         if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || !item.hasEntries())
             continue;
