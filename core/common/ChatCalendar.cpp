@@ -2,10 +2,13 @@
 
 #include "core/base/ICUText.h"
 
+#include <unicode/basictz.h>
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace pelmar {
@@ -56,15 +59,50 @@ const ChatCalendar& ChatCalendar::current()
     return calendar;
 }
 
-qint64 ChatCalendar::dayNumber(double ms) const
+namespace {
+
+int32_t offsetAt(const icu::TimeZone& zone, double ms)
 {
     int32_t raw = 0;
     int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
-    m_zone->zone->getOffset(ms, false, raw, dst, status);
-    if (U_FAILURE(status))
-        raw = dst = 0;
-    return qint64(std::floor((ms + raw + dst) / 86'400'000.0));
+    zone.getOffset(ms, false, raw, dst, status);
+    return U_FAILURE(status) ? 0 : raw + dst;
+}
+
+qint64 dayOf(double localMs)
+{
+    return qint64(std::floor(localMs / 86'400'000.0));
+}
+
+} // namespace
+
+qint64 ChatCalendar::dayNumber(double ms) const
+{
+    return dayOf(ms + offsetAt(*m_zone->zone, ms));
+}
+
+qint64 ChatCalendar::OffsetSpan::dayNumber(double ms) const
+{
+    return dayOf(ms + offsetMs);
+}
+
+ChatCalendar::OffsetSpan ChatCalendar::offsetSpan(double ms) const
+{
+    const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(m_zone->zone.get());
+    if (!zone || !std::isfinite(ms))
+        return {};
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    OffsetSpan span{-infinity, infinity, double(offsetAt(*zone, ms))};
+    icu::TimeZoneTransition transition;
+    if (zone->getPreviousTransition(ms, true, transition))
+        span.after = transition.getTime();
+    if (zone->getNextTransition(ms, false, transition))
+        span.before = transition.getTime();
+    // The instant itself must lie inside, or the span holds nothing.
+    if (!span.contains(ms))
+        return {};
+    return span;
 }
 
 int ChatCalendar::year(const QDateTime& date) const

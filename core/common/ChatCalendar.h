@@ -27,6 +27,22 @@ public:
     // are equal, and the difference counts whole days.
     qint64 dayNumber(double ms) const;
     qint64 dayNumber(const QDateTime& date) const { return dayNumber(double(date.toMSecsSinceEpoch())); }
+
+    // The zone's offset from UTC at an instant, and the instants around it,
+    // strictly between two of the zone's transitions, that share it: a walk
+    // over a chat's times asks the zone once per span instead of once per
+    // time.
+    struct OffsetSpan {
+        double after = 0;
+        double before = 0;
+        double offsetMs = 0;
+        bool contains(double ms) const { return ms > after && ms < before; }
+        // `dayNumber` of an instant the span contains.
+        qint64 dayNumber(double ms) const;
+    };
+    // An empty span (that contains nothing) for an instant that is not
+    // finite or a zone without a list of transitions.
+    OffsetSpan offsetSpan(double ms) const;
     // The calendar's year of the instant.
     int year(const QDateTime& date) const;
 

@@ -466,13 +466,12 @@ QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes)
 
 qint64 DayCache::day(double ms)
 {
-    if (m_last.set && m_last.ms == ms)
-        return m_last.day;
-    if (m_before.set && m_before.ms == ms)
-        return m_before.day;
-    m_before = m_last;
-    m_last = {ms, m_calendar.dayNumber(ms), true};
-    return m_last.day;
+    if (!m_span.contains(ms)) {
+        m_span = m_calendar.offsetSpan(ms);
+        if (!m_span.contains(ms))
+            return m_calendar.dayNumber(ms);
+    }
+    return m_span.dayNumber(ms);
 }
 
 } // namespace pelmar::Chat

@@ -2,6 +2,7 @@
 
 #include "core/agents/Entry.h"
 #include "core/agents/Party.h"
+#include "core/common/ChatCalendar.h"
 #include "core/wire/JSONRead.h"
 
 #include <QList>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace pelmar {
-
-class ChatCalendar;
 
 namespace Chat {
 
@@ -198,22 +197,19 @@ QList<EntryFacts> classify(const QList<Entry>& entries);
 // `idHashes` as well.
 QList<EntryFacts> classify(const QList<Entry>& entries, QList<size_t>& idHashes);
 
-// Day numbers of a walk's times, the last two kept: a stamp decision asks
-// for the day of this entry and of the one before, and the time zone lookup
-// behind a day number is the dearest part of it.
+// Day numbers of a walk's times: a stamp decision asks for the day of this
+// entry and of the one before, and the time zone lookup behind a day
+// number is the dearest part of it.
 class DayCache {
 public:
     explicit DayCache(const ChatCalendar& calendar) : m_calendar(calendar) {}
     qint64 day(double ms);
 
 private:
-    struct Known {
-        double ms = 0;
-        qint64 day = 0;
-        bool set = false;
-    };
     const ChatCalendar& m_calendar;
-    Known m_last, m_before;
+    // The zone's offset over the span of the last time asked about: a
+    // chat's times run in order, and nearly all fall in the span before.
+    ChatCalendar::OffsetSpan m_span;
 };
 
 } // namespace Chat

@@ -1,6 +1,7 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
 #include "core/common/DateWording.h"
+#include "core/transcript/EntryFacts.h"
 #include "core/transcript/FileLine.h"
 #include "core/transcript/RowWording.h"
 #include "core/wire/JSON.h"
@@ -56,6 +57,33 @@ TEST(DateWording, DaysFollowTheCalendarsZoneNotUTC)
     EXPECT_EQ(tokyo.dayNumber(a), tokyo.dayNumber(b));
     const ChatCalendar utc(QStringLiteral("gregorian"), QStringLiteral("UTC"));
     EXPECT_EQ(utc.dayNumber(a) + 1, utc.dayNumber(b));
+}
+
+// A walk's day numbers come from the offset of the span between two of
+// the zone's transitions: they must agree with asking the zone each time,
+// on both sides of a change, at the change itself, and in zones that shift
+// by half an hour or not at all.
+TEST(DateWording, AWalksDaysAgreeWithTheZoneAcrossItsChanges)
+{
+    const QDateTime from = QDateTime::fromString("2026-03-27T00:00:00Z", Qt::ISODate);
+    const QList<QDateTime> changes{QDateTime::fromString("2026-03-29T01:00:00Z", Qt::ISODate),
+                                   QDateTime::fromString("2026-10-25T01:00:00Z", Qt::ISODate)};
+    for (const char* zone : {"Europe/Berlin", "America/Los_Angeles", "Australia/Lord_Howe", "Asia/Kolkata", "UTC"}) {
+        SCOPED_TRACE(zone);
+        const ChatCalendar calendar(QStringLiteral("gregorian"), QString::fromLatin1(zone));
+        Chat::DayCache days(calendar);
+        QList<double> times;
+        // Every seven minutes for four days over the spring change, then
+        // over the autumn one, and a jump back before both.
+        for (const QDateTime& start : {from, from.addDays(210), from.addDays(-400)})
+            for (qint64 minute = 0; minute < 4 * 24 * 60; minute += 7)
+                times.append(double(start.toMSecsSinceEpoch() + minute * 60'000));
+        for (const QDateTime& change : changes)
+            for (qint64 ms : {-1, 0, 1})
+                times.append(double(change.toMSecsSinceEpoch() + ms));
+        for (double ms : times)
+            ASSERT_EQ(days.day(ms), calendar.dayNumber(ms)) << qint64(ms);
+    }
 }
 
 TEST(DateWording, FormatterCacheSharesByAllFourParts)
