@@ -20,7 +20,7 @@ using namespace JSONRead;
 
 bool isStreamingPlaceholder(const EntryFacts& facts)
 {
-    if (!facts.entry->is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Text) || !facts.streaming)
+    if (!facts.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Text) || !facts.streaming)
         return false;
     const QString* content = facts.content();
     return !content || content->isEmpty();
@@ -28,9 +28,8 @@ bool isStreamingPlaceholder(const EntryFacts& facts)
 
 bool isOpenLocalPermission(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::LocalToolPermission)
-        || entry.raw.objectPtr()->isEmpty())
+    if (!facts.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::LocalToolPermission)
+        || !facts.hasMembers())
         return false;
     const JSON* ask = facts.message->find(u"ask");
     return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
@@ -91,8 +90,7 @@ private:
 
 std::optional<BatchKey> attachmentBatchKey(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::UserAttachment)) {
+    if (facts.is(EntryKind::UserAttachment)) {
         const QString* replyTo = facts.threadReplyTo();
         if (const QString* batch = facts.batchId)
             return replyTo ? BatchKey{u"ua:", *batch, u":", *replyTo} : BatchKey{u"ua:", *batch};
@@ -102,7 +100,7 @@ std::optional<BatchKey> attachmentBatchKey(const EntryFacts& facts)
     }
     // Only an agent's picture or film post has a key, and only when it
     // answers nothing.
-    if (!entry.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Attachment))
+    if (!facts.is(EntryKind::SendMessage) || !facts.isPosted(EntryFacts::Posted::Attachment))
         return std::nullopt;
     const QString* url = string(*facts.message, u"url");
     if (!url || !isMediaPath(*url) || facts.threadReplyTo())
@@ -154,10 +152,9 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
 
 WriterKeyParts writerKeyParts(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::SendMessage) && facts.authorId)
+    if (facts.is(EntryKind::SendMessage) && facts.authorId)
         return {u"member:", *facts.authorId};
-    if (entry.is(EntryKind::Message)) {
+    if (facts.is(EntryKind::Message)) {
         if (facts.fromAgentId)
             return {u"agent:", *facts.fromAgentId};
         const JSON* fromUser = facts.fromUser;
@@ -289,7 +286,7 @@ public:
     void push(const Item& item)
     {
         const EntryFacts* facts = item.kind == Kind::Entry ? m_shown[item.begin] : nullptr;
-        const QString* party = facts && facts->entry->is(EntryKind::Message) ? facts->exchangePartyId() : nullptr;
+        const QString* party = facts && facts->is(EntryKind::Message) ? facts->exchangePartyId() : nullptr;
         if (!party) {
             m_run.flush(Kind::Exchange, false);
             m_run.pass(item);
@@ -381,10 +378,9 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
     DayCache days(calendar);
 
     for (const EntryFacts& facts : entries) {
-        const Entry& entry = *facts.entry;
         if (isStreamingPlaceholder(facts))
             continue;
-        if (entry.is(EntryKind::ToolCall) || isOpenLocalPermission(facts)) {
+        if (facts.is(EntryKind::ToolCall) || isOpenLocalPermission(facts)) {
             if (anyEntryItem)
                 pendingBreak = &facts;
             continue;
@@ -396,7 +392,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
             nonceKeys.append(QStringLiteral("nonce:") + *facts.nonce);
             if (!seen.insert(nonceKeys.last(), true))
                 continue;
-        } else if (!seen.insert(entry.id, facts.idHash(), true)) {
+        } else if (!seen.insert(facts.entry->id, facts.idHash(), true)) {
             continue;
         }
 

@@ -187,6 +187,9 @@ struct PostedMembers {
 void EntryFacts::read(const Entry& entry)
 {
     this->entry = &entry;
+    m_kind = entry.knownKind();
+    m_threadKind = entry.isThreadKind();
+    m_hasMembers = entry.raw.objectPtr() && !entry.raw.objectPtr()->isEmpty();
     const PayloadMembers members(entry.raw);
     if (const std::optional<double> ms = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt) {
         m_time = *ms;
@@ -263,7 +266,7 @@ std::optional<Party> EntryFacts::author() const
 bool EntryFacts::isFromUser() const
 {
     // As `Entry::isFromUser` tells it, with the members already read.
-    if (entry->is(EntryKind::Message))
+    if (is(EntryKind::Message))
         return hasUserRole() && !fromAgentId;
     return entry->isFromUser();
 }
@@ -334,7 +337,7 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
         m_loneLinkRead = true;
         static const QString none;
         const QString* text = content();
-        const QString* richText = entry->is(EntryKind::SendMessage) ? nullptr : m_richText;
+        const QString* richText = is(EntryKind::SendMessage) ? nullptr : m_richText;
         m_loneLink = Chat::loneLink(text ? *text : none, richText ? std::optional(*richText) : std::nullopt);
     }
     return m_loneLink;
@@ -420,10 +423,12 @@ void fetchInnerValues(const JSON& value)
 template <typename At>
 QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
 {
-    // Read in place: facts are not trivially copyable, and copying thousands
-    // of them into the list showed in every layout.
-    QList<EntryFacts> facts(count);
-    EntryFacts* out = facts.data();
+    // Read in place, each made as it is read: facts are not trivially
+    // copyable, and copying thousands of them into the list showed in every
+    // layout; making them all first was a pass of its own over a list
+    // larger than the processor's nearer caches.
+    QList<EntryFacts> facts;
+    facts.reserve(count);
     // How many entries ahead each level is asked for.
     constexpr qsizetype members = 12, values = 6, inner = 3;
     for (qsizetype i = 0; i < count; ++i) {
@@ -434,9 +439,10 @@ QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
         if (i + inner < count)
             fetchInnerValues(at(i + inner).raw);
         const Entry& entry = at(i);
-        out[i].read(entry);
+        EntryFacts& read = facts.emplaceBack();
+        read.read(entry);
         const size_t hash = pelmar::idHash(entry.id);
-        out[i].setIdHash(hash);
+        read.setIdHash(hash);
         if (hashes)
             hashes[i] = hash;
     }

@@ -94,10 +94,17 @@ struct EntryFacts {
     // find gone from the caches.
     bool textMayBeImagesOnly() const { return m_textMayBeImagesOnly; }
     bool textMayBeSingleEmoji() const { return m_textMayBeSingleEmoji; }
+    // The entry's kind and what follows from it alone, kept beside the
+    // members: the later passes of a layout ask these of every entry, and
+    // would otherwise read each entry's record again.
+    bool is(EntryKind kind) const { return m_kind == kind; }
+    bool isThreadKind() const { return m_threadKind; }
+    // The payload is an object with members.
+    bool hasMembers() const { return m_hasMembers; }
     // `Entry::isBranched`, from the members already read.
-    bool isBranched() const { return branched && entry->isThreadKind(); }
+    bool isBranched() const { return branched && m_threadKind; }
     // `Entry::replyTo`, borrowed.
-    const QString* threadReplyTo() const { return entry->isThreadKind() ? replyTo : nullptr; }
+    const QString* threadReplyTo() const { return m_threadKind ? replyTo : nullptr; }
     // `Entry::isFromUser`, from the members already read.
     bool isFromUser() const;
     // The entry's text: a "send-message" entry's posted "content", else
@@ -169,6 +176,9 @@ private:
     // The flags first, beside the public ones.
     Speaker m_speaker = Speaker::None;
     Posted m_posted = Posted::None;
+    EntryKind m_kind = EntryKind::Other;
+    bool m_threadKind : 1 = false;
+    bool m_hasMembers : 1 = false;
     bool m_hasTime : 1 = false;
     bool m_toNonAgent : 1 = false;
     bool m_userRole : 1 = false;

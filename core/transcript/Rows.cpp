@@ -42,9 +42,8 @@ QList<Entry> copies(const QList<EntryFacts>& facts, qsizetype from, qsizetype to
 // the facts say which without reading the payload again.
 std::optional<ChatImage> pictureOf(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::UserAttachment) || (entry.is(EntryKind::SendMessage) && facts.isPosted(EntryFacts::Posted::Attachment)))
-        return ChatImage::fromEntry(entry);
+    if (facts.is(EntryKind::UserAttachment) || (facts.is(EntryKind::SendMessage) && facts.isPosted(EntryFacts::Posted::Attachment)))
+        return ChatImage::fromEntry(*facts.entry);
     return std::nullopt;
 }
 
@@ -134,11 +133,11 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         const EntryFacts& facts = entries[i];
         const Entry& first = *facts.entry;
 
-        if (const QString* party = first.is(EntryKind::Message) ? facts.counterpartId() : nullptr) {
+        if (const QString* party = facts.is(EntryKind::Message) ? facts.counterpartId() : nullptr) {
             const auto call = callId(*party);
             qsizetype end = i + 1;
             while (end < n) {
-                const QString* next = entries[end].entry->is(EntryKind::Message) ? entries[end].counterpartId() : nullptr;
+                const QString* next = entries[end].is(EntryKind::Message) ? entries[end].counterpartId() : nullptr;
                 if (!next || callId(*next) != call)
                     break;
                 ++end;

@@ -69,13 +69,12 @@ namespace {
 
 bool isLoneLink(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::SendMessage)) {
+    if (facts.is(EntryKind::SendMessage)) {
         if (!facts.isPosted(EntryFacts::Posted::Text) || facts.streaming || facts.postedImages)
             return false;
         return facts.loneLink().has_value();
     }
-    if (entry.is(EntryKind::Message)) {
+    if (facts.is(EntryKind::Message)) {
         if (!facts.hasUserRole())
             return false;
         auto present = [](const JSON* member) { return member && !member->isNull(); };
@@ -96,8 +95,7 @@ const QString& ownText(const EntryFacts& facts)
 
 bool isJumboEmoji(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (!entry.is(EntryKind::Message) || !entry.raw.objectPtr() || entry.raw.objectPtr()->isEmpty())
+    if (!facts.is(EntryKind::Message) || !facts.hasMembers())
         return false;
     if (!facts.hasUserRole() || facts.isAgentExchange() || facts.ownImages)
         return false;
@@ -118,13 +116,12 @@ bool isJumboEmoji(const Entry& entry)
 
 bool canJoinRun(const EntryFacts& facts)
 {
-    const Entry& entry = *facts.entry;
-    if (entry.is(EntryKind::Message)) {
+    if (facts.is(EntryKind::Message)) {
         if (facts.isAgentExchange() || isLoneLink(facts) || isJumboEmoji(facts))
             return false;
         return !(facts.textMayBeImagesOnly() && isImagesOnly(ownText(facts)));
     }
-    if (entry.is(EntryKind::SendMessage))
+    if (facts.is(EntryKind::SendMessage))
         return facts.isPosted(EntryFacts::Posted::Text) && !isLoneLink(facts);
     return false;
 }
