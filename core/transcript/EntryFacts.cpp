@@ -8,11 +8,20 @@
 #include "core/transcript/Stamps.h"
 #include "core/wire/JSONRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar::Chat {
 
 namespace {
+
+// Whether `text` is `word`, compared inline: every entry is sorted by a few
+// short words, and a call into Qt's general comparison for each showed.
+template <size_t N>
+bool spells(QStringView text, const char16_t (&word)[N])
+{
+    return text.size() == qsizetype(N - 1) && std::equal(word, word + N - 1, text.utf16());
+}
 
 // A participant's non-empty "id", when it is an object.
 const QString* partyId(const JSON* value)
@@ -188,18 +197,18 @@ void EntryFacts::read(const Entry& entry)
 {
     this->entry = &entry;
     m_kind = entry.knownKind();
-    m_threadKind = entry.isThreadKind();
-    m_hasMembers = entry.raw.objectPtr() && !entry.raw.objectPtr()->isEmpty();
+    set(ThreadKind, entry.isThreadKind());
+    set(HasMembers, entry.raw.objectPtr() && !entry.raw.objectPtr()->isEmpty());
     const PayloadMembers members(entry.raw);
     if (const std::optional<double> ms = members.timestampMs ? members.timestampMs->numberValue() : std::nullopt) {
         m_time = *ms;
-        m_hasTime = true;
+        set(HasTime, true);
     }
     m_channel = members.channel;
     if (const JSON* name = members.author ? members.author->find(u"name") : nullptr)
         m_authorName = name->stringPtr();
-    m_hasSentOffline = members.sentOffline;
-    m_hasChannelSender = members.channelSender;
+    set(HasSentOffline, members.sentOffline);
+    set(HasChannelSender, members.channelSender);
     m_richText = stringOf(members.richText);
     replyTo = textOf(members.replyTo);
     branched = flagOf(members.branched);
@@ -232,14 +241,14 @@ void EntryFacts::read(const Entry& entry)
         toAgentId = partyId(members.toAgent);
         toAgentIsAgent = toAgentId && JSONRead::hasText(*members.toAgent, u"kind", u"agent");
         role = stringOf(members.role);
-        m_userRole = role && JSONRead::is(*role, u"user");
+        set(UserRole, role && spells(*role, u"user"));
         fromUser = members.fromUser;
         readSpeaker(members.toAgent);
         return;
     }
     if (entry.is(EntryKind::UserMessage) || entry.is(EntryKind::HumanMessage)) {
         role = stringOf(members.role);
-        m_userRole = role && JSONRead::is(*role, u"user");
+        set(UserRole, role && spells(*role, u"user"));
         fromUser = members.fromUser;
     } else {
         routineEvent = entry.isRoutineEvent();
@@ -252,8 +261,8 @@ void EntryFacts::readText()
 {
     if (!m_content)
         return;
-    m_textMayBeImagesOnly = firstNonSpace(*m_content) == u'!';
-    m_textMayBeSingleEmoji = mayBeSingleEmoji(*m_content);
+    set(TextMayBeImagesOnly, firstNonSpace(*m_content) == u'!');
+    set(TextMayBeSingleEmoji, mayBeSingleEmoji(*m_content));
 }
 
 std::optional<Party> EntryFacts::author() const
@@ -277,8 +286,8 @@ void EntryFacts::readSpeaker(const JSON* to)
     // already read.
     if (to && to->isNull())
         to = nullptr;
-    m_toNonAgent = to && (toAgentId ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent"));
-    if (m_toNonAgent)
+    set(ToNonAgent, to && (toAgentId ? !toAgentIsAgent : !JSONRead::hasText(*to, u"kind", u"agent")));
+    if (has(ToNonAgent))
         m_speaker = Speaker::Other;
     else if (fromAgentId || toAgentId || (fromUser && !fromUser->isNull()))
         m_speaker = Speaker::Assistant;
@@ -290,11 +299,11 @@ EntryFacts::Speaker EntryFacts::sortedSpeaker(QStringView key)
 {
     if (key.isEmpty())
         return Speaker::None;
-    if (key == u"user")
+    if (spells(key, u"user"))
         return Speaker::User;
-    if (key == u"assistant")
+    if (spells(key, u"assistant"))
         return Speaker::Assistant;
-    if (key == u"other")
+    if (spells(key, u"other"))
         return Speaker::Other;
     return Speaker::Role;
 }
@@ -303,11 +312,11 @@ EntryFacts::Posted EntryFacts::sortedPosted(const QString* type)
 {
     if (!type)
         return Posted::None;
-    if (*type == u"text")
+    if (spells(*type, u"text"))
         return Posted::Text;
-    if (*type == u"attachment")
+    if (spells(*type, u"attachment"))
         return Posted::Attachment;
-    if (*type == u"local-tool-permission")
+    if (spells(*type, u"local-tool-permission"))
         return Posted::LocalToolPermission;
     return Posted::Other;
 }
@@ -333,8 +342,8 @@ QStringView EntryFacts::speaker() const
 
 const std::optional<QUrl>& EntryFacts::loneLink() const
 {
-    if (!m_loneLinkRead) {
-        m_loneLinkRead = true;
+    if (!has(LoneLinkRead)) {
+        set(LoneLinkRead, true);
         static const QString none;
         const QString* text = content();
         const QString* richText = is(EntryKind::SendMessage) ? nullptr : m_richText;
@@ -345,23 +354,23 @@ const std::optional<QUrl>& EntryFacts::loneLink() const
 
 qint64 EntryFacts::day(DayCache& days) const
 {
-    if (!m_dayRead) {
+    if (!has(DayRead)) {
         m_day = days.day(m_time);
-        m_dayRead = true;
+        set(DayRead, true);
     }
     return m_day;
 }
 
 size_t EntryFacts::idHash() const
 {
-    if (!m_idHashRead)
+    if (!has(IdHashRead))
         setIdHash(pelmar::idHash(entry->id));
     return m_idHash;
 }
 
 std::optional<double> EntryFacts::usableTime() const
 {
-    return m_hasTime && m_time > 0 && std::isfinite(m_time) ? std::optional(m_time) : std::nullopt;
+    return has(HasTime) && m_time > 0 && std::isfinite(m_time) ? std::optional(m_time) : std::nullopt;
 }
 
 namespace {
@@ -423,12 +432,10 @@ void fetchInnerValues(const JSON& value)
 template <typename At>
 QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
 {
-    // Read in place, each made as it is read: facts are not trivially
-    // copyable, and copying thousands of them into the list showed in every
-    // layout; making them all first was a pass of its own over a list
-    // larger than the processor's nearer caches.
-    QList<EntryFacts> facts;
-    facts.reserve(count);
+    // Read in place: facts are not trivially copyable, and copying thousands
+    // of them into the list showed in every layout.
+    QList<EntryFacts> facts(count);
+    EntryFacts* out = facts.data();
     // How many entries ahead each level is asked for.
     constexpr qsizetype members = 12, values = 6, inner = 3;
     for (qsizetype i = 0; i < count; ++i) {
@@ -439,10 +446,9 @@ QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
         if (i + inner < count)
             fetchInnerValues(at(i + inner).raw);
         const Entry& entry = at(i);
-        EntryFacts& read = facts.emplaceBack();
-        read.read(entry);
+        out[i].read(entry);
         const size_t hash = pelmar::idHash(entry.id);
-        read.setIdHash(hash);
+        out[i].setIdHash(hash);
         if (hashes)
             hashes[i] = hash;
     }

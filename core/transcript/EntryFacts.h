@@ -78,7 +78,7 @@ struct EntryFacts {
     enum class Posted : quint8 { None, Text, Attachment, LocalToolPermission, Other };
 
     // The payload's own "timestampMs" number.
-    std::optional<double> time() const { return m_hasTime ? std::optional(m_time) : std::nullopt; }
+    std::optional<double> time() const { return has(HasTime) ? std::optional(m_time) : std::nullopt; }
     // A "send-message" entry's posted "type" string, when the message is an
     // object.
     QStringView messageType() const { return m_messageType ? QStringView(*m_messageType) : QStringView(); }
@@ -87,24 +87,24 @@ struct EntryFacts {
     bool isPosted(Posted type) const { return m_posted == type; }
 
     // The role is "user".
-    bool hasUserRole() const { return m_userRole; }
+    bool hasUserRole() const { return has(UserRole); }
     // Whether the entry's text may be only picture references, or one
     // emoji: false when the way it opens settles that it is not, as for
     // nearly every text. Read with the text, which the later passes would
     // find gone from the caches.
-    bool textMayBeImagesOnly() const { return m_textMayBeImagesOnly; }
-    bool textMayBeSingleEmoji() const { return m_textMayBeSingleEmoji; }
+    bool textMayBeImagesOnly() const { return has(TextMayBeImagesOnly); }
+    bool textMayBeSingleEmoji() const { return has(TextMayBeSingleEmoji); }
     // The entry's kind and what follows from it alone, kept beside the
     // members: the later passes of a layout ask these of every entry, and
     // would otherwise read each entry's record again.
     bool is(EntryKind kind) const { return m_kind == kind; }
-    bool isThreadKind() const { return m_threadKind; }
+    bool isThreadKind() const { return has(ThreadKind); }
     // The payload is an object with members.
-    bool hasMembers() const { return m_hasMembers; }
+    bool hasMembers() const { return has(HasMembers); }
     // `Entry::isBranched`, from the members already read.
-    bool isBranched() const { return branched && m_threadKind; }
+    bool isBranched() const { return branched && has(ThreadKind); }
     // `Entry::replyTo`, borrowed.
-    const QString* threadReplyTo() const { return m_threadKind ? replyTo : nullptr; }
+    const QString* threadReplyTo() const { return has(ThreadKind) ? replyTo : nullptr; }
     // `Entry::isFromUser`, from the members already read.
     bool isFromUser() const;
     // The entry's text: a "send-message" entry's posted "content", else
@@ -119,15 +119,15 @@ struct EntryFacts {
     std::optional<Party> author() const;
     // Whether the payload has "sentWhileOfflineAtMs" and "channelSender"
     // members at all: few do, and a row looks them up only then.
-    bool hasSentOffline() const { return m_hasSentOffline; }
-    bool hasChannelSender() const { return m_hasChannelSender; }
+    bool hasSentOffline() const { return has(HasSentOffline); }
+    bool hasChannelSender() const { return has(HasChannelSender); }
 
     // `speakerKeyView` of the entry, read with the other members: the
     // stamps, the display items and the run flags all ask, and later passes
     // would find the members gone from the caches.
     QStringView speaker() const;
     // A "message" entry addressed to someone who is not an agent.
-    bool toNonAgent() const { return m_toNonAgent; }
+    bool toNonAgent() const { return has(ToNonAgent); }
     // `Chat::loneLink` of the entry's text (a "send-message" entry's posted
     // content, else its own "content" and "richText"), worked out on first
     // use: the bubble and the run flags both ask, each under its own
@@ -143,7 +143,7 @@ struct EntryFacts {
     void setIdHash(size_t hash) const
     {
         m_idHash = hash;
-        m_idHashRead = true;
+        set(IdHashRead, true);
     }
 
     static EntryFacts of(const Entry& entry);
@@ -177,18 +177,27 @@ private:
     Speaker m_speaker = Speaker::None;
     Posted m_posted = Posted::None;
     EntryKind m_kind = EntryKind::Other;
-    bool m_threadKind : 1 = false;
-    bool m_hasMembers : 1 = false;
-    bool m_hasTime : 1 = false;
-    bool m_toNonAgent : 1 = false;
-    bool m_userRole : 1 = false;
-    bool m_textMayBeImagesOnly : 1 = false;
-    bool m_textMayBeSingleEmoji : 1 = false;
-    mutable bool m_loneLinkRead : 1 = false;
-    mutable bool m_dayRead : 1 = false;
-    mutable bool m_idHashRead : 1 = false;
-    bool m_hasSentOffline : 1 = false;
-    bool m_hasChannelSender : 1 = false;
+    // The yes-or-no facts, a bit each in one word: a move of the record
+    // (when thread replies leave the list) copies the word whole, where
+    // separate bit fields were each copied apart. The lazily read ones are
+    // set from const members.
+    enum Bit : quint16 {
+        ThreadKind = 1 << 0,
+        HasMembers = 1 << 1,
+        HasTime = 1 << 2,
+        ToNonAgent = 1 << 3,
+        UserRole = 1 << 4,
+        TextMayBeImagesOnly = 1 << 5,
+        TextMayBeSingleEmoji = 1 << 6,
+        LoneLinkRead = 1 << 7,
+        DayRead = 1 << 8,
+        IdHashRead = 1 << 9,
+        HasSentOffline = 1 << 10,
+        HasChannelSender = 1 << 11,
+    };
+    mutable quint16 m_bits = 0;
+    bool has(Bit bit) const { return m_bits & bit; }
+    void set(Bit bit, bool on) const { m_bits = on ? quint16(m_bits | bit) : quint16(m_bits & ~bit); }
     double m_time = 0;
     const QString* m_messageType = nullptr;
     const QString* m_content = nullptr;
