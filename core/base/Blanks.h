@@ -24,6 +24,17 @@ inline QChar firstNonSpace(QStringView text)
     return QChar();
 }
 
+// Whether the text is empty or only white space (as `trimmed` tells it);
+// stops at the first character that is not: nearly every text has one at
+// the start, so no trimmed copy is worked out.
+inline bool isWhitespaceOnly(QStringView text)
+{
+    for (QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 // The text without the plain spaces and tabs at either end; other white
 // space (line breaks, no-break spaces) stays.
 inline QString trimmedOfSpacesAndTabs(const QString& text)

@@ -263,6 +263,7 @@ void EntryFacts::readText()
         return;
     set(TextMayBeImagesOnly, firstNonSpace(*m_content) == u'!');
     set(TextMayBeSingleEmoji, mayBeSingleEmoji(*m_content));
+    set(TextIsBlank, isWhitespaceOnly(*m_content));
 }
 
 std::optional<Party> EntryFacts::author() const

@@ -94,6 +94,8 @@ struct EntryFacts {
     // find gone from the caches.
     bool textMayBeImagesOnly() const { return has(TextMayBeImagesOnly); }
     bool textMayBeSingleEmoji() const { return has(TextMayBeSingleEmoji); }
+    // The entry's text is empty or only white space (false without one).
+    bool textIsBlank() const { return has(TextIsBlank); }
     // The entry's kind and what follows from it alone, kept beside the
     // members: the later passes of a layout ask these of every entry, and
     // would otherwise read each entry's record again.
@@ -194,6 +196,7 @@ private:
         IdHashRead = 1 << 9,
         HasSentOffline = 1 << 10,
         HasChannelSender = 1 << 11,
+        TextIsBlank = 1 << 12,
     };
     mutable quint16 m_bits = 0;
     bool has(Bit bit) const { return m_bits & bit; }

@@ -2,6 +2,8 @@
 // decides what an entry looks like.
 #include "core/transcript/ChatRow.h"
 
+#include "core/base/Blanks.h"
+
 #include "core/agents/PlainWords.h"
 #include "core/agents/Preview.h"
 #include "core/base/LockedBox.h"
@@ -21,13 +23,6 @@ namespace pelmar {
 namespace {
 
 using namespace JSONRead;
-
-bool isWhitespaceOnly(const QString& text)
-{
-    // Stops at the first character that is not white space: nearly every
-    // text has one at the start, so no trimmed copy is worked out.
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-}
 
 // Addresses the views may open from an agent's file: https or a local file.
 bool isOpenableAddress(const QString& url)
@@ -96,7 +91,7 @@ bool conversationMessage(const Chat::EntryFacts& facts, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
     const QString* content = facts.content();
-    if (!content || isWhitespaceOnly(*content))
+    if (!content || facts.textIsBlank())
         return false;
     const bool userRole = facts.hasUserRole();
     const bool fromPerson = facts.isFromUser() || userRole;
@@ -226,7 +221,7 @@ bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
     const QString content = posted ? *posted : QString();
     const JSON* imagesValue = facts.postedImages ? message.find(u"images") : nullptr;
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
-    const bool blank = isWhitespaceOnly(content);
+    const bool blank = !posted || facts.textIsBlank();
     if (!blank && images.isEmpty())
         if (auto card = FlightsCard::fromText(content))
             return sink.put(ChatRow::Flights{entry.id, std::move(*card)});
@@ -262,10 +257,11 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
         return sink.put(ChatRow::Request{entry.id, RequestCard{RequestCard::Computer{*boxRequest, stringOr(message, u"content"),
                                                                           text(entry.raw, u"boxResolution")}}});
 
-    const QStringView type = facts.messageType();
-    if (JSONRead::is(type, u"text"))
+    // The two commonest types are told from the facts' sorting, without
+    // reading the type string again.
+    if (facts.isPosted(Chat::EntryFacts::Posted::Text))
         return textPost(facts, message, sink);
-    if (JSONRead::is(type, u"attachment")) {
+    if (facts.isPosted(Chat::EntryFacts::Posted::Attachment)) {
         const auto url = text(message, u"url");
         // The views open this address: only https or a local file.
         if (!url || !isOpenableAddress(*url))
@@ -273,6 +269,7 @@ bool agentPost(const Chat::EntryFacts& facts, RowSink& sink)
         return sink.put(
             ChatRow::File{entry.id, text(message, u"file_name").value_or(fileNameFromPath(*url)), *url, false});
     }
+    const QStringView type = facts.messageType();
     if (JSONRead::is(type, u"widget")) {
         const JSON* widget = message.find(u"widget");
         if (!widget)
