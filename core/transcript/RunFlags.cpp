@@ -157,12 +157,21 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
     };
 
     // Each flag is filed under its entry's id, shared, which counts one more
-    // reference in the id's own block: in a long chat that block is out of
-    // the caches by now, and is asked for some items ahead, for writing.
-    constexpr qsizetype ahead = 8;
+    // reference in the id's own block: in a long chat that block, the entry
+    // that holds the id and the entry's facts are out of the caches by now.
+    // They are asked for some items ahead, each step a few items after the
+    // one it needs, so that finding an address never waits on memory.
+    constexpr qsizetype factsAhead = 24, entryAhead = 16, idAhead = 8;
+    auto firstOf = [&](qsizetype at) -> const EntryFacts* {
+        return at < items.size() && items[at].hasEntries() ? shown[items[at].begin] : nullptr;
+    };
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].hasEntries())
-            __builtin_prefetch(shown[items[i + ahead].begin]->entry->id.constData(), 1);
+        if (const EntryFacts* facts = firstOf(i + factsAhead))
+            __builtin_prefetch(facts);
+        if (const EntryFacts* facts = firstOf(i + entryAhead))
+            __builtin_prefetch(facts->entry);
+        if (const EntryFacts* facts = firstOf(i + idAhead))
+            __builtin_prefetch(facts->entry->id.constData(), 1);
         const ShownItems::Item& item = items[i];
         if ((item.kind != Kind::Entry && item.kind != Kind::Attachments) || !item.hasEntries())
             continue;
