@@ -15,8 +15,9 @@ namespace pelmar::Chat {
 
 namespace {
 
-// Whether `text` is `word`, compared inline: every entry is sorted by a few
-// short words, and a call into Qt's general comparison for each showed.
+// Whether `text` is `word`, compared inline: every entry's member names are
+// told apart, and its type and role sorted, by a few short words, and an
+// inline loop over a few code units beats a call to compare strings.
 template <size_t N>
 bool spells(QStringView text, const char16_t (&word)[N])
 {
@@ -107,10 +108,10 @@ struct PayloadMembers {
                 take(key, u"boxRequestId", boxRequestId, value);
                 break;
             case 13:
-                channelSender = channelSender || key == u"channelSender";
+                channelSender = channelSender || spells(key, u"channelSender");
                 break;
             case 20:
-                sentOffline = sentOffline || key == u"sentWhileOfflineAtMs";
+                sentOffline = sentOffline || spells(key, u"sentWhileOfflineAtMs");
                 break;
             default:
                 break;
@@ -118,15 +119,11 @@ struct PayloadMembers {
         }
     }
 
-    // `key` has the length of `name`: an inline loop over a few code units
-    // beats a call to compare strings.
     template <size_t N>
     static bool take(QStringView key, const char16_t (&name)[N], const JSON*& slot, const JSON* value)
     {
-        const char16_t* a = key.utf16();
-        for (size_t i = 0; i + 1 < N; ++i)
-            if (a[i] != name[i])
-                return false;
+        if (!spells(key, name))
+            return false;
         slot = value;
         return true;
     }

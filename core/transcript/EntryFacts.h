@@ -82,8 +82,7 @@ struct EntryFacts {
     // A "send-message" entry's posted "type" string, when the message is an
     // object.
     QStringView messageType() const { return m_messageType ? QStringView(*m_messageType) : QStringView(); }
-    // The same sorted: `None` when there is no such string.
-    Posted posted() const { return m_posted; }
+    // Whether that string, sorted, is `type` (`None`: there is none).
     bool isPosted(Posted type) const { return m_posted == type; }
 
     // The role is "user".
