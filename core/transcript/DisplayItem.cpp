@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <cmath>
 
 namespace pelmar::Chat {
@@ -35,6 +36,32 @@ bool isOpenLocalPermission(const EntryFacts& facts)
     return ask && (hasText(*ask, u"status", u"pending") || hasText(*ask, u"status", u"expired"));
 }
 
+// Whether two lists of views join into the same string, `size` long each,
+// compared without joining them.
+bool joinedEqual(std::span<const QStringView> a, std::span<const QStringView> b, qsizetype size)
+{
+    // A cursor over the parts of each; empty parts are stepped over.
+    size_t p = 0, q = 0;
+    qsizetype i = 0, j = 0;
+    for (qsizetype left = size; left > 0;) {
+        while (i == a[p].size()) {
+            ++p;
+            i = 0;
+        }
+        while (j == b[q].size()) {
+            ++q;
+            j = 0;
+        }
+        const qsizetype run = std::min({a[p].size() - i, b[q].size() - j, left});
+        if (!std::equal(a[p].begin() + i, a[p].begin() + i + run, b[q].begin() + j))
+            return false;
+        i += run;
+        j += run;
+        left -= run;
+    }
+    return true;
+}
+
 // What binds attachments into one group, kept as the views it joins: the
 // grouping compares one key per shown entry, and joining each into a new
 // string showed in every layout. Equal when the joined strings are.
@@ -51,27 +78,8 @@ public:
     }
     bool operator==(const BatchKey& other) const
     {
-        if (m_size != other.m_size)
-            return false;
-        // Two cursors over the parts of each.
-        qsizetype a = 0, b = 0, i = 0, j = 0;
-        for (qsizetype left = m_size; left > 0;) {
-            while (i == m_parts[a].size()) {
-                ++a;
-                i = 0;
-            }
-            while (j == other.m_parts[b].size()) {
-                ++b;
-                j = 0;
-            }
-            const qsizetype run = std::min({m_parts[a].size() - i, other.m_parts[b].size() - j, left});
-            if (!std::equal(m_parts[a].begin() + i, m_parts[a].begin() + i + run, other.m_parts[b].begin() + j))
-                return false;
-            i += run;
-            j += run;
-            left -= run;
-        }
-        return true;
+        return m_size == other.m_size
+               && joinedEqual({m_parts.data(), size_t(m_count)}, {other.m_parts.data(), size_t(other.m_count)}, m_size);
     }
     QString joined() const
     {
@@ -141,13 +149,9 @@ bool WriterKeyParts::operator==(const WriterKeyParts& other) const
     if (same(head, other.head))
         return same(tail, other.tail);
     // A role may spell what another key's head and id join to.
-    auto at = [](const WriterKeyParts& key, qsizetype i) {
-        return i < key.head.size() ? key.head[i] : key.tail[i - key.head.size()];
-    };
-    for (qsizetype i = 0; i < head.size() + tail.size(); ++i)
-        if (at(*this, i) != at(other, i))
-            return false;
-    return true;
+    const QStringView mine[] = {head, tail};
+    const QStringView theirs[] = {other.head, other.tail};
+    return joinedEqual(mine, theirs, head.size() + tail.size());
 }
 
 WriterKeyParts writerKeyParts(const EntryFacts& facts)
