@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/render/MessageBlocks.h"
-#include "app/render/VirtualRows.h"
+#include "app/ui/list/VirtualRows.h"
 #include "core/agents/ExchangeRow.h"
 
 #include <QAbstractScrollArea>

@@ -3,7 +3,7 @@
 #include "app/chat/RowFacts.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
-#include "app/render/VirtualRows.h"
+#include "app/ui/list/VirtualRows.h"
 #include "core/agents/Agent.h"
 #include "core/store/StoreValues.h"
 #include "core/transcript/ChatFind.h"
