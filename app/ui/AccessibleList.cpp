@@ -316,18 +316,18 @@ const AccessibleList::Listed& AccessibleList::listed() const
         m_listed = {};
         return m_listed;
     }
+    // The widgets come and go on their own: counted at every ask.
+    m_listed.widgetChildren = list->listsChildWidgets() ? QAccessibleWidget::childCount() : 0;
     const std::optional<quint64> key = list->entriesKey();
     if (m_listedKnown && key && m_listedFor == key)
         return m_listed;
-    Listed now;
+    QList<AccessibleRows::Entry> entries;
     const qsizetype count = list->accessibleCount();
-    now.entries.reserve(count);
+    entries.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
-        now.entries.append(list->accessibleEntry(i));
-    if (list->listsChildWidgets())
-        now.widgetChildren = QAccessibleWidget::childCount();
-    dropUnlisted(now.entries);
-    m_listed = std::move(now);
+        entries.append(list->accessibleEntry(i));
+    dropUnlisted(entries);
+    m_listed.entries = std::move(entries);
     m_listedFor = key;
     m_listedKnown = true;
     return m_listed;
