@@ -1,6 +1,5 @@
 #include "app/network/NetworkStage.h"
 
-#include "app/network/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
@@ -108,7 +107,7 @@ double WheelZoom::factor(double delta)
 
 NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
-    NetworkStageAccessible::install();
+    AccessibleList::install();
     setObjectName(QStringLiteral("networkStage"));
     setAccessibleName(L10n::string("Agent network"));
     setMouseTracking(true);
