@@ -40,7 +40,11 @@ void PaintedList::relayoutRows()
     layOutRows();
     m_scroll.hold();
     followBar();
-    scrolled();
+    if (m_scroll.top() != m_placedTop) {
+        m_placedTop = m_scroll.top();
+        scrolled();
+    }
+    rowsPlaced();
     viewport()->update();
 }
 
@@ -120,6 +124,8 @@ void PaintedList::layOutRows() {}
 
 void PaintedList::scrolled() {}
 
+void PaintedList::rowsPlaced() {}
+
 void PaintedList::paintUnder(QPainter&, const QRect&) {}
 
 void PaintedList::paintOver(QPainter&, const QRect&) {}
@@ -128,6 +134,7 @@ void PaintedList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect dirty = event->rect();
     paintUnder(painter, dirty);
     const RowSpan rows = m_scroll.meeting(dirty.top(), dirty.bottom() + 1);

@@ -66,9 +66,12 @@ protected:
     // Before the rows are placed: lay out (`scroll().rows().setMeasured`)
     // what must be, near the view. Nothing by default.
     virtual void layOutRows();
-    // The view moved (by the bar, a reveal or a relayout): what stands
-    // over the rows follows. Nothing by default.
+    // The view moved (by the bar, a reveal, or rows shrinking under it):
+    // what follows the pointer or the content follows. Nothing by default.
     virtual void scrolled();
+    // The rows were placed (at every relayout): what stands over them
+    // follows. Nothing by default.
+    virtual void rowsPlaced();
 
     // Painting, in the viewport's pixels: what lies under the rows, each
     // row meeting the part painted (in order), then what lies over them.
@@ -84,6 +87,8 @@ private:
     void followBar();
 
     ListScroll m_scroll;
+    // The top the rows were last placed at.
+    double m_placedTop = 0;
     qsizetype m_focusRow = -1;
     int m_lineStep = 20;
     bool m_settingBar = false;
