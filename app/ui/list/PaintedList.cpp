@@ -78,7 +78,8 @@ void PaintedList::followBar()
     // not cleared, so the value set below never reads as the user's.
     const QScopedValueRollback setting(m_settingBar, true);
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, int(std::ceil(m_scroll.maxTop())));
+    // Heights summed from fractions land a hair over whole pixels.
+    bar->setRange(0, int(std::ceil(m_scroll.maxTop() - 1e-6)));
     bar->setPageStep(int(m_scroll.view()));
     bar->setSingleStep(m_lineStep);
     bar->setValue(int(std::round(m_scroll.top())));
