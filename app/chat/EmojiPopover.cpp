@@ -3,6 +3,7 @@
 #include "app/ui/PopoverPlace.h"
 
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "core/agents/Emoji.h"
 
 #include <QPointer>

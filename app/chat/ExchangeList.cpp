@@ -13,6 +13,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"

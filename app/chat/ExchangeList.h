@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/render/MessageBlocks.h"
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/list/PaintedList.h"
 #include "core/agents/ExchangeRow.h"
 

@@ -13,6 +13,7 @@
 #include "app/render/MessageActions.h"
 #include "app/render/RowSpots.h"
 #include "app/state/AppContext.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"

@@ -7,6 +7,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatFeed.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"

@@ -3,7 +3,7 @@
 #include "app/chat/RowFacts.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/list/HeightCache.h"
 #include "app/ui/list/ListKeys.h"
 #include "app/ui/list/VirtualRows.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/composer/ComposerPicks.h"
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"
 
 #include <QWidget>

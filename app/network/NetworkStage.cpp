@@ -3,6 +3,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"

@@ -4,7 +4,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/NetworkPaint.h"
 #include "app/network/NetworkPick.h"
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"

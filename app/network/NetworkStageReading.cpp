@@ -2,6 +2,7 @@
 // nodes, each a button, then its side card.
 
 #include "app/network/NetworkStage.h"
+#include "app/ui/AccessibleList.h"
 
 #include "core/agents/Agent.h"
 

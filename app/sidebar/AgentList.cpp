@@ -5,6 +5,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

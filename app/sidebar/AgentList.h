@@ -4,7 +4,7 @@
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/sidebar/SidebarDrops.h"
 #include "app/sidebar/SidebarMenus.h"
-#include "app/ui/AccessibleList.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/list/PaintedList.h"
 
 #include <QHash>

@@ -9,6 +9,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "core/search/NewChat.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStore.h"

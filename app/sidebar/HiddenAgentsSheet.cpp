@@ -4,6 +4,7 @@
 #include "app/sidebar/SidebarPalette.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
