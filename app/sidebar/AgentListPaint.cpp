@@ -73,6 +73,10 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
     const bool gridLit = m_pinTarget && m_pinTarget->kind == PinTarget::Kind::grid;
     const SidebarItem& item = m_layout.items[i];
     const QRectF rect = toViewport(item.rect);
+    // An item whose span meets the part painted only by the gap below it
+    // has nothing to paint there.
+    if (rect.bottom() <= m_paintDirty.top() || rect.top() > m_paintDirty.bottom() + 1)
+        return;
     const bool hovering = m_hover.item == i;
     painter.setOpacity(i >= m_paintFade.first && i < m_paintFade.second ? m_foldShown : 1);
     switch (item.kind) {
