@@ -5,6 +5,11 @@
 
 namespace pelmar {
 
+AppStore* ChatFeed::store() const
+{
+    return m_store;
+}
+
 ChatFeed::ChatFeed(AppStore& store, QString chatId, QObject* parent)
     : QObject(parent), m_store(&store), m_chatId(std::move(chatId))
 {

@@ -8,7 +8,7 @@
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/FilmPlayer.h"
 #include "app/viewers/MediaViewer.h"
-#include "app/viewers/PlayerModule.h"
+#include "app/modules/PlayerModule.h"
 #include "app/viewers/ViewerLayer.h"
 #include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
