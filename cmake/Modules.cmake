@@ -14,6 +14,7 @@ function(pelmar_module name)
   cmake_parse_arguments(arg "" "DIR" "SOURCES;HEADERS;LIBS" ${ARGN})
   add_library(pelmar_${name} MODULE ${arg_SOURCES})
   pelmar_link_headers(pelmar_${name} "${arg_DIR}" HEADERS ${arg_HEADERS})
+  pelmar_own_sources(pelmar_${name} ${arg_SOURCES})
   target_include_directories(pelmar_${name} PRIVATE ${PELMAR_INCLUDE_ROOT}/pelmar_${name})
   target_link_libraries(pelmar_${name} PRIVATE ${arg_LIBS})
   set_target_properties(pelmar_${name} PROPERTIES

@@ -43,6 +43,7 @@ function(pelmar_link_headers name dir)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${dir}/*.h)
   endif()
   list(APPEND headers ${arg_HEADERS})
+  set(own)
   foreach(header IN LISTS headers)
     set(excluded FALSE)
     foreach(pattern IN LISTS arg_EXCLUDE)
@@ -61,7 +62,40 @@ function(pelmar_link_headers name dir)
     get_filename_component(folder ${link} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${link} SYMBOLIC)
+    if(dir AND header MATCHES "^${dir}/")
+      list(APPEND own ${header})
+    endif()
   endforeach()
+  # The files the target may open by their own paths (its moc output does),
+  # for tools/check-built-edges.
+  set_property(GLOBAL APPEND PROPERTY PELMAR_OWN_FILES_${name} ${own})
+endfunction()
+
+# Writes build/units/<target>: the files of each unit and module, which
+# tools/check-built-edges allows it to open by their own paths.
+function(pelmar_write_unit_files)
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/units)
+  get_property(targets GLOBAL PROPERTY PELMAR_CHECKED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_property(own GLOBAL PROPERTY PELMAR_OWN_FILES_${target})
+    list(JOIN own "\n" text)
+    file(WRITE ${CMAKE_BINARY_DIR}/units/${target} "${text}\n")
+  endforeach()
+endfunction()
+
+# Records `sources` (absolute) as files `target` may open by their paths.
+function(pelmar_own_sources target)
+  set(own)
+  foreach(source IN LISTS ARGN)
+    if(IS_ABSOLUTE ${source})
+      file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+    else()
+      file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    list(APPEND own ${source})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY PELMAR_OWN_FILES_${target} ${own})
+  set_property(GLOBAL APPEND PROPERTY PELMAR_CHECKED_TARGETS ${target})
 endfunction()
 
 # pelmar_unit(<name> DIR <folder> [PUBLIC <targets>…] [PRIVATE <targets>…]
@@ -77,6 +111,7 @@ function(pelmar_unit name)
   endforeach()
   add_library(${name} STATIC ${sources})
   pelmar_link_headers(${name} ${arg_DIR} EXCLUDE ${arg_EXCLUDE})
+  pelmar_own_sources(${name} ${sources})
   target_include_directories(${name}
     PUBLIC ${PELMAR_INCLUDE_ROOT}/${name}
     PRIVATE ${PELMAR_PRIVATE_INCLUDE_ROOT}/${name})

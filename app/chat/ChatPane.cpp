@@ -464,3 +464,5 @@ bool ChatPane::dropFiles(const QMimeData& data)
 }
 
 } // namespace pelmar
+
+#include "moc_ChatPane.cpp"

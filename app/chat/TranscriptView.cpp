@@ -728,3 +728,5 @@ QString TranscriptView::rowAccessibleText(const QString& rowId)
 }
 
 } // namespace pelmar
+
+#include "moc_TranscriptView.cpp"

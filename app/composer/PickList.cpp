@@ -534,3 +534,5 @@ void PickList::wheelEvent(QWheelEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PickList.cpp"

@@ -163,3 +163,5 @@ void LiveScreen::log(const QString& line)
 }
 
 } // namespace pelmar
+
+#include "moc_LiveScreen.cpp"

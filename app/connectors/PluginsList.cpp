@@ -529,3 +529,5 @@ bool PluginsList::viewportEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginsList.cpp"

@@ -420,3 +420,5 @@ NewChatModels NewChatModels::of(AppContext& context)
 }
 
 } // namespace pelmar
+
+#include "moc_NewChatPane.cpp"

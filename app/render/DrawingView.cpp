@@ -318,3 +318,5 @@ bool drawingInked(const QImage& image)
 }
 
 } // namespace pelmar
+
+#include "moc_DrawingView.cpp"

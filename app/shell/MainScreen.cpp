@@ -510,3 +510,5 @@ void MainScreen::tearDown()
 }
 
 } // namespace pelmar
+
+#include "moc_MainScreen.cpp"

@@ -392,3 +392,5 @@ void AgentList::scrollToCycle()
 }
 
 } // namespace pelmar
+
+#include "moc_AgentList.cpp"

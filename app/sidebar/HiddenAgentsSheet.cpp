@@ -851,3 +851,5 @@ void HiddenAgentsLayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_HiddenAgentsSheet.cpp"

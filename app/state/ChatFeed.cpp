@@ -69,3 +69,5 @@ void ChatFeed::refreshMembers()
 }
 
 } // namespace pelmar
+
+#include "moc_ChatFeed.cpp"

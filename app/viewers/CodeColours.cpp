@@ -312,3 +312,5 @@ QColor CodeColours::markBackground(Mark mark)
 }
 
 } // namespace pelmar
+
+#include "moc_CodeColours.cpp"

@@ -324,3 +324,5 @@ void DiagramViewer::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DiagramViewer.cpp"

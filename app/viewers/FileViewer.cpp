@@ -947,3 +947,5 @@ QString FileViewer::saveName(const QString& name, const QString& address)
 }
 
 } // namespace pelmar
+
+#include "moc_FileViewer.cpp"

@@ -59,3 +59,5 @@ void FilmPlayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FilmPlayer.cpp"
