@@ -287,9 +287,15 @@ def misspelt(path, include):
         return f'includes "{name}", which is in none of core/, desktop/ and app/'
     if not name.endswith('.h'):
         return f'includes "{name}", which is not a header (.h)'
-    if not os.path.isfile(name) or os.path.realpath(name) != os.path.join(os.path.realpath('.'), name):
+    if not tree_file(name):
         return f'includes "{name}", which is no header of the tree (one on the include path outside it?)'
     return None
+
+
+@functools.cache
+def tree_file(path):
+    """Whether `path` is a file of the tree reached through no link."""
+    return os.path.isfile(path) and os.path.realpath(path) == os.path.join(os.path.realpath('.'), path)
 
 
 def layer_problems(layout):
@@ -404,7 +410,7 @@ def violations(layout):
 def menus_opened_outside(files):
     out = []
     for path in files:
-        if path == MENU_HOME or not MENU_OPEN.search(read(path)):
+        if path == MENU_HOME or not ('exec' in read(path) or 'popup' in read(path)):
             continue
         for number, line in enumerate(read(path).split('\n'), 1):
             out.extend((path, number) for _ in MENU_OPEN.finditer(line.split('//', 1)[0]))
@@ -852,6 +858,7 @@ def local_statics(files):
 PICTURE_SITE = re.compile(r'\bQImageReader\s+\w+\s*\(|\bQImageReader\s*\(|\b(?:QImage|QPixmap)::fromData\s*\('
                           r'|\.loadFromData\s*\(|make_unique<QNetworkAccessManager>|new\s+QNetworkAccessManager\b'
                           r'|\bQNetworkAccessManager\s+\w+\s*[;({]')
+PICTURE_WORDS = re.compile(r'QImageReader|[fF]romData|QNetworkAccessManager')
 KEPT_PICTURE_SITES = {
     'app/composer/Attachments.cpp': 'files the person attaches from this computer',
     'app/composer/PasteReader.cpp': 'pictures pasted from the clipboard',
@@ -868,6 +875,8 @@ def picture_sites(layout, files):
     out = []
     for path in files:
         if path.startswith('app/state/Pictures') or folder_of(path) in layout.modules:
+            continue
+        if not PICTURE_WORDS.search(read(path)):
             continue
         src = source(path)
         for m in PICTURE_SITE.finditer(src.bare):
