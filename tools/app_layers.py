@@ -288,7 +288,7 @@ def misspelt(path, include):
     if not name.endswith('.h'):
         return f'includes "{name}", which is not a header (.h)'
     if not tree_file(name):
-        return f'includes "{name}", which is no header of the tree (one on the include path outside it?)'
+        return f'includes "{name}", which is no header of the tree (a link, or a header outside it on the include path)'
     return None
 
 
