@@ -259,8 +259,13 @@ def widget_classes(files):
 # (WebPlugin.cpp's "WebPlugin.moc"), which the build writes for that file.
 
 def own_moc(path):
+    """The moc outputs a source may include by bare name: that of a class
+    in the source itself, and that of its own header's classes."""
     name = os.path.basename(path)
-    return name[:-len('.cpp')] + '.moc' if name.endswith('.cpp') else None
+    if not name.endswith('.cpp'):
+        return ()
+    base = name[:-len('.cpp')]
+    return (base + '.moc', f'moc_{base}.cpp')
 
 
 def misspelt(path, include):
@@ -275,7 +280,7 @@ def misspelt(path, include):
         if parts[0] in LAYERS + OUTSIDE or {'.', '..'} & set(parts):
             return f'includes <{name}>: a header of the tree is included in quotes, by its path from the root'
         return None
-    if name == own_moc(path):
+    if name in own_moc(path):
         return None
     if {'', '.', '..'} & set(parts):
         return f'includes "{name}", a relative path; name the header by its path from the root'
