@@ -128,9 +128,15 @@ function(pelmar_unit name)
     # those added after this call count too.
     target_link_libraries(${name}_edges PRIVATE
       "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
-    target_link_options(${name}_edges PRIVATE -Wl,--no-undefined)
+    target_link_options(${name}_edges PRIVATE -Wl,--no-undefined -Wl,--strip-all)
+    # Only whether it links counts, and each probe holds nearly the whole
+    # application: the library is emptied once linked (its time stays, so
+    # it links again only when its inputs change).
+    add_custom_command(TARGET ${name}_edges POST_BUILD
+      COMMAND truncate -s 0 $<TARGET_FILE:${name}_edges> VERBATIM)
     set_target_properties(${name}_edges PROPERTIES
       UNITY_BUILD OFF
+      AUTOMOC OFF
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/edges)
     add_dependencies(pelmar_edge_probes ${name}_edges)
   endif()
