@@ -2,6 +2,7 @@
 
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/composer/MessageField.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
