@@ -15,6 +15,7 @@
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
+#include "app/shell/RowKinds.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -140,7 +141,7 @@ BENCHMARK(BM_CardRebindAndLayout)->Unit(benchmark::kMicrosecond);
 void BM_CardChatScrollFrame(benchmark::State& state)
 {
     CardBenchWorld& world = cardBenchWorld();
-    TranscriptView view(*world.context, *world.control, cardBenchChat);
+    TranscriptView view(*world.context, standardRows(), *world.control, cardBenchChat);
     view.resize(1040, 760);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();

@@ -6,6 +6,7 @@
 #include "BenchText.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/shell/RowKinds.h"
 #include "app/chat/FindBar.h"
 #include "app/chat/TranscriptView.h"
 #include "app/state/AppContext.h"
@@ -63,7 +64,7 @@ struct FindBenchWorld : bench::AppWorld {
 void BM_FindQueryChange(benchmark::State& state)
 {
     static FindBenchWorld world;
-    ChatPane pane(*world.context, findBenchChat, false);
+    ChatPane pane(*world.context, standardRows(), findBenchChat, false);
     pane.resize(1040, 760);
     pane.setAttribute(Qt::WA_DontShowOnScreen);
     pane.show();

@@ -13,6 +13,7 @@
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
+#include "app/shell/RowKinds.h"
 
 #include <QApplication>
 #include <QImage>
@@ -49,7 +50,7 @@ struct NewChatBenchWorld : bench::AppWorld {
         context->store().apply(BackendEvent(BackendEvent::Agents{newChatBenchRoster()}));
         QCoreApplication::processEvents();
         context->newChat().setOpen(true);
-        pane = std::make_unique<NewChatPane>(*context);
+        pane = std::make_unique<NewChatPane>(*context, standardRows());
         pane->resize(760, 700);
         pane->show();
         QCoreApplication::processEvents();

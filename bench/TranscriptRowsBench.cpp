@@ -16,6 +16,7 @@
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
+#include "app/shell/RowKinds.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -112,7 +113,7 @@ TranscriptRowsWorld& transcriptRowsWorld()
 void BM_TranscriptRowsScrollFrame(benchmark::State& state)
 {
     TranscriptRowsWorld& world = transcriptRowsWorld();
-    auto view = std::make_unique<TranscriptView>(*world.context, *world.control, transcriptRowsChat);
+    auto view = std::make_unique<TranscriptView>(*world.context, standardRows(), *world.control, transcriptRowsChat);
     view->resize(1040, 760);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->show();

@@ -21,6 +21,7 @@
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
+#include "app/shell/RowKinds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,7 +100,7 @@ struct TranscriptViewWorld : bench::AppWorld {
     // when events are handled, rather than only when rendered by hand.
     std::unique_ptr<TranscriptView> open(bool onScreen = false)
     {
-        auto view = std::make_unique<TranscriptView>(*context, *control, transcriptViewChat);
+        auto view = std::make_unique<TranscriptView>(*context, standardRows(), *control, transcriptViewChat);
         view->resize(1040, 760);
         if (!onScreen)
             view->setAttribute(Qt::WA_DontShowOnScreen);

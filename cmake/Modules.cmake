@@ -5,12 +5,17 @@
 # executables that load it.
 set(PELMAR_MODULES_DIR ${CMAKE_BINARY_DIR}/modules)
 
-# pelmar_module(<name> SOURCES <files…> LIBS <libraries…>) makes
-# modules/pelmar_<name>.so.
+# pelmar_module(<name> [DIR <folder>] SOURCES <files…> [HEADERS <headers…>]
+#               LIBS <libraries…>) makes modules/pelmar_<name>.so. It includes
+# the headers of its own folder (DIR, relative to the project root), the
+# HEADERS listed (likewise) and those of the LIBS, nothing else of the
+# project.
 function(pelmar_module name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "DIR" "SOURCES;HEADERS;LIBS" ${ARGN})
   add_library(pelmar_${name} MODULE ${arg_SOURCES})
-  target_include_directories(pelmar_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  pelmar_link_headers(pelmar_${name} "${arg_DIR}" HEADERS ${arg_HEADERS})
+  pelmar_own_sources(pelmar_${name} ${arg_SOURCES})
+  target_include_directories(pelmar_${name} PRIVATE ${PELMAR_INCLUDE_ROOT}/pelmar_${name})
   target_link_libraries(pelmar_${name} PRIVATE ${arg_LIBS})
   set_target_properties(pelmar_${name} PROPERTIES
     PREFIX ""

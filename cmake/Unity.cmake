@@ -10,7 +10,7 @@
 # one copy through a header. A file that truly can't share its unit gets
 # SKIP_UNITY_BUILD_INCLUSION with a comment saying why.
 option(PELMAR_UNITY_BUILD "Compile each target's sources in unity batches" ON)
-set(PELMAR_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+set(PELMAR_UNITY_BATCH_SIZE 24 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${PELMAR_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PELMAR_UNITY_BATCH_SIZE})
 if(PELMAR_UNITY_BUILD)

@@ -1,5 +1,6 @@
 #include "desktop/ZshHost.h"
 
+#include "core/localexec/LocalHandsError.h"
 #include "core/localexec/PrivateFiles.h"
 #include "desktop/LocalExecLog.h"
 #include "desktop/ShellProcess.h"

@@ -1,26 +1,52 @@
 #!/usr/bin/env python3
-"""The application's half of tools/check-layers, and the figures it counts.
+"""The checks of tools/check-layers, and the figures it counts.
 
-Called by tools/check-layers, which holds the tiers, the feature edges and the
-modules. Checks that every include of app/ runs down the tiers (a file
-includes its own folder or a lower tier), that a feature includes another
-only along a listed edge, that only main.cpp includes the shell, that the
-modules include only their own folder and the module headers, that the
-state tier holds no widget, that every menu opens through
-app/ui/MenuBlocks, that pictures decode through the pictures service, and
-that no constructor outside the shell takes the whole AppContext unless
-KEPT_CONTEXT_CONSTRUCTORS lists it. `--count` prints the house's figures
-instead.
+Called by tools/check-layers, which holds the core's order, the app's tiers,
+the feature edges and the modules. Every file of core/, desktop/ and app/ is
+read as the preprocessor reads it (tools/source_text.py), and the check
+fails unless:
+
+- the three layers hold headers and sources (.h, .cpp) only, besides the
+  build files of OTHER_FILES, and no symbolic link;
+- every include names a header of the tree the one way: a literal
+  "core/...", "desktop/..." or "app/..." path with no `.` or `..` in it (no
+  macro, no angle brackets, nothing of tools/ or tests/); the one bare name
+  is a source's own moc output;
+- the core's includes run down its order and reach neither the desktop
+  layer, the application, QtGui nor QtWidgets; the desktop layer includes
+  nothing of the application;
+- every include of app/ runs down the tiers (a file includes its own folder
+  or a lower tier), a feature includes another only along a listed edge,
+  only main.cpp includes the shell, and the modules include only their own
+  folder and the module headers;
+- the state tier holds no widget and names no widget class or header of Qt
+  unless KEPT_WIDGET_FILES lists the file;
+- outside the shell, a file names AppContext only if KEPT_CONTEXT_FILES
+  lists it, and a constructor or free function takes the whole AppContext
+  only if KEPT_CONTEXT_CONSTRUCTORS lists it;
+- every menu opens through app/ui/MenuBlocks, and pictures decode through
+  the pictures service.
+
+`--count` prints the house's figures instead.
 """
 
 import argparse
+import functools
 import os
 import re
 import sys
 from collections import defaultdict
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+sys.dont_write_bytecode = True  # nothing of the check is left in the tree
+from source_text import Source  # noqa: E402
+
+LAYERS = ('core', 'desktop', 'app')
+# The repository's other C++, which no layer includes.
+OUTSIDE = ('tools', 'tests', 'bench', 'fuzz')
 SOURCE = ('.h', '.cpp')
+# The files of the layers that are neither headers nor sources.
+OTHER_FILES = {'app/CMakeLists.txt', 'core/CMakeLists.txt', 'desktop/CMakeLists.txt'}
+
 # Qt's widget classes the application derives from; a class of app/ deriving
 # from one of these, or from such a class of app/, is a widget.
 QT_WIDGETS = {
@@ -32,6 +58,42 @@ QT_WIDGETS = {
     'QSizeGrip', 'QSvgWidget', 'QOpenGLWidget', 'QVideoWidget', 'QWebEngineView', 'QPdfView', 'QCalendarWidget',
 }
 
+# The classes of Qt's widget modules (QtWidgets and the Qt*Widgets modules),
+# each with the header named for it: the state tier names none of them.
+WIDGET_CLASSES = set('''
+    QAbstractButton QAbstractGraphicsShapeItem QAbstractItemDelegate QAbstractItemView QAbstractScrollArea
+    QAbstractSlider QAbstractSpinBox QAccessibleWidget QApplication QBoxLayout QButtonGroup QCalendarWidget
+    QCheckBox QColorDialog QColormap QColumnView QComboBox QCommandLinkButton QCommonStyle QCompleter
+    QDataWidgetMapper QDateEdit QDateTimeEdit QDial QDialog QDialogButtonBox QDockWidget QDoubleSpinBox
+    QErrorMessage QFileDialog QFileIconProvider QFocusFrame QFontComboBox QFontDialog QFormLayout QFrame QGesture
+    QGestureEvent QGestureRecognizer QGraphicsAnchor QGraphicsAnchorLayout QGraphicsBlurEffect
+    QGraphicsColorizeEffect QGraphicsDropShadowEffect QGraphicsEffect QGraphicsEllipseItem QGraphicsGridLayout
+    QGraphicsItem QGraphicsItemAnimation QGraphicsItemGroup QGraphicsLayout QGraphicsLayoutItem QGraphicsLineItem
+    QGraphicsLinearLayout QGraphicsObject QGraphicsOpacityEffect QGraphicsPathItem QGraphicsPixmapItem
+    QGraphicsPolygonItem QGraphicsProxyWidget QGraphicsRectItem QGraphicsRotation QGraphicsScale QGraphicsScene
+    QGraphicsSceneContextMenuEvent QGraphicsSceneDragDropEvent QGraphicsSceneEvent QGraphicsSceneHelpEvent
+    QGraphicsSceneHoverEvent QGraphicsSceneMouseEvent QGraphicsSceneMoveEvent QGraphicsSceneResizeEvent
+    QGraphicsSceneWheelEvent QGraphicsSimpleTextItem QGraphicsSvgItem QGraphicsTextItem QGraphicsTransform
+    QGraphicsVideoItem QGraphicsView QGraphicsWidget QGridLayout QGroupBox QHBoxLayout QHeaderView QInputDialog
+    QItemDelegate QItemEditorCreator QItemEditorCreatorBase QItemEditorFactory QKeySequenceEdit QLCDNumber QLabel
+    QLayout QLayoutItem QLineEdit QListView QListWidget QListWidgetItem QMainWindow QMdiArea QMdiSubWindow QMenu
+    QMenuBar QMessageBox QOpenGLWidget QPanGesture QPdfView QPinchGesture QPlainTextDocumentLayout QPlainTextEdit
+    QProgressBar QProgressDialog QProxyStyle QPushButton QQuickWidget QRadioButton QRubberBand QScrollArea
+    QScrollBar QScroller QScrollerProperties QSizeGrip QSizePolicy QSlider QSpacerItem QSpinBox QSplashScreen
+    QSplitter QSplitterHandle QStackedLayout QStackedWidget QStandardItemEditorCreator QStatusBar QStyle
+    QStyleFactory QStyleHintReturn QStyleHintReturnMask QStyleHintReturnVariant QStyleOption QStyleOptionButton
+    QStyleOptionComboBox QStyleOptionComplex QStyleOptionDockWidget QStyleOptionFocusRect QStyleOptionFrame
+    QStyleOptionGraphicsItem QStyleOptionGroupBox QStyleOptionHeader QStyleOptionHeaderV2 QStyleOptionMenuItem
+    QStyleOptionProgressBar QStyleOptionRubberBand QStyleOptionSizeGrip QStyleOptionSlider QStyleOptionSpinBox
+    QStyleOptionTab QStyleOptionTabBarBase QStyleOptionTabWidgetFrame QStyleOptionTitleBar QStyleOptionToolBar
+    QStyleOptionToolBox QStyleOptionToolButton QStyleOptionViewItem QStylePainter QStylePlugin QStyledItemDelegate
+    QSvgWidget QSwipeGesture QSystemTrayIcon QTabBar QTabWidget QTableView QTableWidget QTableWidgetItem
+    QTableWidgetSelectionRange QTapAndHoldGesture QTapGesture QTextBrowser QTextEdit QTileRules QTimeEdit QToolBar
+    QToolBox QToolButton QToolTip QTreeView QTreeWidget QTreeWidgetItem QTreeWidgetItemIterator QUndoView
+    QVBoxLayout QVideoWidget QWebEngineView QWhatsThis QWidget QWidgetAction QWidgetData QWidgetItem QWidgetItemV2
+    QWizard QWizardPage
+'''.split())
+WIDGET_HEADER = re.compile(r'Qt\w*Widgets(?:/|$)')
 
 # A menu shown by its own exec(point) or popup(point). Every control's menu
 # opens through app/ui/MenuBlocks.cpp (Menus::exec, Menus::popup), the one
@@ -44,19 +106,35 @@ MENU_OPEN = re.compile(r'(?:\.|->)popup\s*\(|(?:\.|->|\bQMenu::)exec\s*\(\s*(?!\
 MENU_HOME = 'app/ui/MenuBlocks.cpp'
 
 
+@functools.cache
 def read(path):
     with open(path, encoding='utf-8', errors='replace') as f:
         return f.read()
 
 
-def app_files():
-    out = []
-    for dirpath, dirnames, filenames in os.walk('app'):
+@functools.cache
+def source(path):
+    return Source(read(path))
+
+
+@functools.cache
+def walk(top):
+    """What `top` holds, sorted: its headers and sources, its other files,
+    and its symbolic links (to files or folders, none followed)."""
+    sources, others, links = [], [], []
+    for dirpath, dirnames, filenames in os.walk(top):
         dirnames.sort()
-        for name in sorted(filenames):
-            if name.endswith(SOURCE):
-                out.append(os.path.join(dirpath, name))
-    return out
+        for name in sorted(dirnames + filenames):
+            path = os.path.join(dirpath, name)
+            if os.path.islink(path):
+                links.append(path)
+            elif name in filenames:
+                (sources if name.endswith(SOURCE) else others).append(path)
+    return sorted(sources), sorted(others), sorted(links)
+
+
+def app_files():
+    return walk('app')[0]
 
 
 def folder_of(path):
@@ -64,14 +142,14 @@ def folder_of(path):
     return parts[1] if len(parts) > 2 else '.'
 
 
-def includes(path, text=None):
-    text = read(path) if text is None else text
-    for m in INCLUDE.finditer(text):
-        yield text.count('\n', 0, m.start()) + 1, m.group(1)
+def includes(path):
+    """(line, name) for each include of `path` naming its header in quotes."""
+    return [(inc.line, inc.name) for inc in source(path).includes() if inc.form == '"']
 
 
 class Layout:
-    def __init__(self, tiers, edges, modules):
+    def __init__(self, core_order, tiers, edges, modules):
+        self.core_order = core_order.split()
         self.tiers = tiers.split()
         self.modules = set(modules.split())
         self.edges = {}
@@ -82,6 +160,9 @@ class Layout:
             name, _, rest = line.partition(':')
             self.edges[name.strip()] = set(rest.split())
         self.features = set(self.edges)
+
+    def core_rank(self, folder):
+        return self.core_order.index(folder) if folder in self.core_order else None
 
     def rank(self, folder):
         if folder in self.modules:
@@ -167,8 +248,112 @@ def widget_classes(files):
     return {name: where[name] for name in widgets}
 
 
-def violations(layout):
+# The one spelling of an include.
+#
+# A header of the tree is named by its path from the root, in quotes, so that
+# the name says which file it is: a relative path, a bare name or angle
+# brackets reach whatever the include path holds (a build folder, tools/,
+# tests/), a macro hides the name from any reader but the compiler, and a
+# name outside the tree (a generated header found on the include path) is
+# a header no check reads. The one bare name is a source's own moc output
+# (WebPlugin.cpp's "WebPlugin.moc"), which the build writes for that file.
+
+def own_moc(path):
+    """The moc outputs a source may include by bare name: that of a class
+    in the source itself, and that of its own header's classes."""
+    name = os.path.basename(path)
+    if not name.endswith('.cpp'):
+        return ()
+    base = name[:-len('.cpp')]
+    return (base + '.moc', f'moc_{base}.cpp')
+
+
+def misspelt(path, include):
+    """Why `include` of `path` names a header other than the one way, or
+    None."""
+    name = include.name
+    parts = name.split('/')
+    if not include.form:
+        return (f'includes `{name}`, a name made by the preprocessor; name the header as a literal '
+                f'"core/...", "desktop/..." or "app/..." path')
+    if include.form == '<':
+        if parts[0] in LAYERS + OUTSIDE or {'.', '..'} & set(parts):
+            return f'includes <{name}>: a header of the tree is included in quotes, by its path from the root'
+        return None
+    if name in own_moc(path):
+        return None
+    if {'', '.', '..'} & set(parts):
+        return f'includes "{name}", a relative path; name the header by its path from the root'
+    if len(parts) == 1:
+        return f'includes "{name}", a bare name found wherever the include path leads; name it by its path'
+    if parts[0] in OUTSIDE:
+        return f'includes "{name}": {parts[0]}/ is no part of the layers, and they include nothing of it'
+    if parts[0] not in LAYERS:
+        return f'includes "{name}", which is in none of core/, desktop/ and app/'
+    if not name.endswith('.h'):
+        return f'includes "{name}", which is not a header (.h)'
+    if not tree_file(name):
+        return f'includes "{name}", which is no header of the tree (a link, or a header outside it on the include path)'
+    return None
+
+
+@functools.cache
+def tree_file(path):
+    """Whether `path` is a file of the tree reached through no link."""
+    return os.path.isfile(path) and os.path.realpath(path) == os.path.join(os.path.realpath('.'), path)
+
+
+def layer_problems(layout):
+    """What the tree's files and the core's and the desktop layer's
+    includes break, and how any include of the three layers is spelt."""
     problems = []
+    for top in LAYERS:
+        files, others, links = walk(top)
+        problems += [f'{path}: neither a header nor a source (.h, .cpp), and not among the OTHER_FILES of '
+                     f'tools/app_layers.py' for path in others if path not in OTHER_FILES]
+        problems += [f'{path}: a symbolic link; the layers hold their own files, each in its one place'
+                     for path in links]
+        for path in files:
+            for include in source(path).includes():
+                why = misspelt(path, include)
+                if why:
+                    problems.append(f'{path}:{include.line}: {why}')
+    for path in walk('core')[0]:
+        problems += core_problems(layout, path)
+    for path in walk('desktop')[0]:
+        problems += [f'{path}:{include.line}: the desktop layer includes the application'
+                     for include in source(path).includes() if include.form == '"' and include.name.startswith('app/')]
+    for path in sorted(OTHER_FILES):
+        if not os.path.isfile(path):
+            problems.append(f'tools/app_layers.py: OTHER_FILES lists {path}, which is gone; take the entry out')
+    return problems
+
+
+def core_problems(layout, path):
+    folder = path.split('/')[1]
+    own = layout.core_rank(folder)
+    if own is None:
+        return [f"{path}: folder core/{folder} is not in tools/check-layers' order"]
+    problems = []
+    for include in source(path).includes():
+        where = f'{path}:{include.line}'
+        top, _, rest = include.name.partition('/')
+        if include.form == '"' and top in ('desktop', 'app'):
+            problems.append(f'{where}: the core includes the desktop layer or the application')
+        elif include.form == '<' and re.match(r'(?:QtGui|QtWidgets)(?:/|$)', include.name):
+            problems.append(f'{where}: the core includes QtGui or QtWidgets')
+        elif include.form == '"' and top == 'core':
+            target = rest.split('/')[0]
+            theirs = layout.core_rank(target)
+            if theirs is None:
+                problems.append(f'{where}: includes from core/{target}, which is not in the order')
+            elif theirs > own:
+                problems.append(f'{where}: core/{folder} includes core/{target}, a layer above it')
+    return problems
+
+
+def violations(layout):
+    problems = layer_problems(layout)
     files = app_files()
     for path in files:
         folder = folder_of(path)
@@ -184,6 +369,15 @@ def violations(layout):
     for name, path in sorted(widget_classes(files).items()):
         if folder_of(path) == 'state':
             problems.append(f'{path}: {name} is a widget, and the state tier holds none')
+    named, stale = widget_names(files)
+    for path, line, names in named:
+        if path not in KEPT_WIDGET_FILES:
+            problems.append(f'{path}:{line}: names {", ".join(names)} of Qt\'s widgets, and the state tier holds '
+                            f'none; leave the widget to a view, or list the file in KEPT_WIDGET_FILES '
+                            f'(tools/app_layers.py) with what it does with it')
+    for path in stale:
+        problems.append(f'tools/app_layers.py: KEPT_WIDGET_FILES lists {path}, which names no widget of Qt; '
+                        f'take the entry out')
     for path, line in menus_opened_outside(files):
         problems.append(f'{path}:{line}: a menu opened by itself; open it through Menus::exec or Menus::popup '
                         f'(app/ui/MenuBlocks.h) so that its window\'s runner shows it')
@@ -192,14 +386,23 @@ def violations(layout):
             problems.append(f'{path}:{line}: picture bytes decoded (or fetched) by themselves; decode them through '
                             f'Pictures::decode (app/state/Pictures.h), which vets their size before allocating, '
                             f'or list the file in KEPT_PICTURE_SITES with why')
+    named, stale = context_files(files)
+    for path, line in named:
+        if path not in KEPT_CONTEXT_FILES:
+            problems.append(f'{path}:{line}: names AppContext outside the shell; give it the models it reads (their '
+                            f'references, or a parts struct the shell fills), or list the file in '
+                            f'KEPT_CONTEXT_FILES (tools/app_layers.py) with what it reaches through it')
+    for path in stale:
+        problems.append(f'tools/app_layers.py: KEPT_CONTEXT_FILES lists {path}, which no longer names '
+                        f'AppContext; take the entry out')
     _, _, loose, stale = context_constructors(files)
-    for path, name, line in loose:
+    for path, name, line, _ in loose:
         problems.append(f'{path}:{line}: {name} takes the whole AppContext; give it the models it reads (their '
                         f'references, or a parts struct with `of`), or list it in KEPT_CONTEXT_CONSTRUCTORS '
                         f'(tools/app_layers.py) with what it hands the context to')
     for path, name in stale:
         problems.append(f'tools/app_layers.py: KEPT_CONTEXT_CONSTRUCTORS lists {name} of {path}, which no longer '
-                        f'has a constructor taking the whole AppContext; take the entry out')
+                        f'takes the whole AppContext; take the entry out')
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
@@ -212,7 +415,7 @@ def violations(layout):
 def menus_opened_outside(files):
     out = []
     for path in files:
-        if path == MENU_HOME:
+        if path == MENU_HOME or not ('exec' in read(path) or 'popup' in read(path)):
             continue
         for number, line in enumerate(read(path).split('\n'), 1):
             out.extend((path, number) for _ in MENU_OPEN.finditer(line.split('//', 1)[0]))
@@ -259,31 +462,73 @@ def folders_in_cycles(files):
     return out
 
 
-def constructors_taking_context(files):
-    """(path, class, line) for every constructor of a class of app/ with an
-    `AppContext&` parameter, counted where the class is declared (a header,
-    or the source file of a class kept to it)."""
+# Where a parameter holds the whole context: a reference, a pointer, an
+# rvalue reference.
+WHOLE_CONTEXT = re.compile(r'(?<![\w:])(?:pelmar::)?AppContext\s*[&*]')
+NOT_FUNCTIONS = {'void', 'decltype', 'sizeof', 'alignof', 'alignas', 'noexcept', 'return', 'operator', 'if', 'for',
+                 'while', 'switch', 'requires', 'static_assert', 'typeid'}
+
+
+def parameters(code, open_paren):
+    """The text between the bracket at `open_paren` and its partner."""
+    depth, i = 1, open_paren + 1
+    while i < len(code) and depth:
+        depth += {'(': 1, ')': -1}.get(code[i], 0)
+        i += 1
+    return code[open_paren + 1:i - 1]
+
+
+def namespace_turns(code):
+    """Where `code` enters and leaves namespace level: (offset, at namespace
+    level) at every brace. Only a namespace's and an extern block's braces
+    keep it there."""
+    stack, turns, last = [], [(0, True)], 0
+    for m in re.finditer(r'[{};]', code):
+        if m.group() == '{':
+            stack.append(bool(re.search(r'\bnamespace\b[\w:\s]*$|\bextern\s*$', code[last:m.start()])))
+            turns.append((m.start(), all(stack)))
+        elif m.group() == '}':
+            if stack:
+                stack.pop()
+            turns.append((m.start(), all(stack)))
+        last = m.end()
+    return turns
+
+
+def functions_taking_context(files):
+    """(path, name, line, whether a constructor) for every constructor of a
+    class of app/ and every free function with a parameter holding the whole
+    AppContext: a constructor counted where its class is declared (a header,
+    or the source file of a class kept to it), a free function in its header
+    when it has one, else in its source."""
     out = []
     named = re.compile(r'\b(?:class|struct)\s+(\w+)\b[^;{]*\{')
+    call = re.compile(r'(?<![\w:~.>$])(\w+)\s*\(')
     for path in files:
-        text = read(path)
-        for name in sorted(set(named.findall(text))):
-            for m in re.finditer(r'(?<![\w:~.>])' + re.escape(name) + r'\s*\(', text):
-                depth, i = 1, m.end()
-                while i < len(text) and depth:
-                    depth += {'(': 1, ')': -1}.get(text[i], 0)
-                    i += 1
-                params = text[m.end():i - 1]
-                if re.search(r'(?<![\w:])(?:pelmar::)?AppContext\s*&', params):
-                    out.append((path, name, text.count('\n', 0, m.start()) + 1))
-    return out
+        code = source(path).bare
+        if not WHOLE_CONTEXT.search(code):
+            continue
+        classes = set(named.findall(code))
+        turns = None
+        for m in call.finditer(code):
+            name = m.group(1)
+            if name in NOT_FUNCTIONS or name.isupper() or not WHOLE_CONTEXT.search(parameters(code, m.end() - 1)):
+                continue
+            if name not in classes:
+                turns = turns or namespace_turns(code)
+                if not state_at(turns, m.start()):
+                    continue  # a member function, or a call
+            out.append((path, name, source(path).line(m.start()), name in classes))
+    declared = {(path, name) for path, name, _, _ in out if path.endswith('.h')}
+    return [found for found in out
+            if not (found[0].endswith('.cpp') and (found[0][:-len('cpp')] + 'h', found[1]) in declared)]
 
 
 # A view takes the models it reads; the whole AppContext only where it hands
 # it on to something that needs all of it. The composition root (app/shell)
-# takes it by definition. Every other constructor still taking it is listed
-# here, a file and the class, with what it hands the context to (or why it
-# keeps it until it is narrowed).
+# takes it by definition. Every other constructor or free function still
+# taking it is listed here, a file and the class or function, with what it
+# hands the context to (or why it keeps it until it is narrowed).
 KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/call/CallChatView.h', 'CallChatView'):
         'made by ChatPane, which holds only the context; ChatHeaderModels::of and ViewerLocks::of',
@@ -304,20 +549,201 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'and right-click catcher',
     ('app/chat/TranscriptView.h', 'TranscriptView'):
         'RowHost, and the parts of its activity line, time peek and message menus',
+    # Free functions.
+    ('app/chat/ChatPane.cpp', 'chatPaneReveal'):
+        'a searched entry\'s reveal: loads the chat up to it (store, clock, sleeper), then reads the window state',
+    ('app/chat/EventRows.h', 'openRoutine'): 'the side pane and the window state, to open another agent\'s routine',
+    ('app/chat/EventRows.h', 'routinesMenu'): 'openRoutine, for each routine of the menu, and the theme',
+    ('app/chat/ExchangeView.h', 'show'): 'the view hooks, for the peers\' marks',
+    ('app/chat/RowActions.h', 'install'):
+        'the window\'s ViewHooks it fills, and TapbackParts::of for each transcript\'s hover bar',
+    ('app/feedback/DesktopFeedbackSheet.h', 'presentFeedbackSheets'):
+        'DesktopFeedbackSheet, with the feedback, store and theme',
+    ('app/newchat/DesktopNewAgentSheet.h', 'presentNewAgentSheets'):
+        'DesktopNewAgentSheet, with the new-chat and window states, the side pane, layout, store and theme',
+    ('app/settings/SettingsLayer.cpp', 'settingsPageParts'): 'a settings page\'s store, theme, clock and sleeper',
 }
 
 
 def context_constructors(files):
-    """The constructors taking the whole AppContext, sorted: those of the
-    composition root, those listed, those listed by nothing, and the
-    listed entries found nowhere."""
-    found = constructors_taking_context(files)
+    """The constructors and free functions taking the whole AppContext,
+    sorted: those of the composition root, those listed, those listed by
+    nothing, and the listed entries found nowhere."""
+    found = functions_taking_context(files)
     root = [c for c in found if folder_of(c[0]) == 'shell']
     listed = [c for c in found if folder_of(c[0]) != 'shell' and (c[0], c[1]) in KEPT_CONTEXT_CONSTRUCTORS]
     loose = [c for c in found if folder_of(c[0]) != 'shell' and (c[0], c[1]) not in KEPT_CONTEXT_CONSTRUCTORS]
     seen = {(c[0], c[1]) for c in found}
     stale = sorted(key for key in KEPT_CONTEXT_CONSTRUCTORS if key not in seen)
     return root, listed, loose, stale
+
+
+# The context belongs to the composition root: a file outside app/shell that
+# names it (in its code, or by including its header) is listed here with
+# what it reaches through it, until its views take their parts from the
+# shell and the list is empty.
+KEPT_CONTEXT_FILES = {
+    'app/call/CallChatView.cpp': 'CallChatView\'s constructor takes it; uses clock, pane, store, theme, viewers',
+    'app/call/CallChatView.h': 'CallChatView\'s constructor takes it',
+    'app/cards/CloudAgentCardView.cpp': 'uses openLink',
+    'app/cards/ComputerHandoffCard.cpp': 'includes it, uses none of it',
+    'app/cards/ConnectorCards.cpp': 'includes it, uses none of it',
+    'app/cards/DesktopProductSheet.cpp': 'ProductSheetLayer::show takes it; uses flags, pictures, store, theme',
+    'app/cards/DesktopProductSheet.h': 'ProductSheetLayer::show takes it',
+    'app/cards/FlightsCardView.cpp': 'uses logos',
+    'app/cards/JoinedCardView.cpp': 'includes it, uses none of it',
+    'app/cards/ListenerConnectCardView.cpp': 'includes it, uses none of it',
+    'app/cards/ProductsCardView.cpp': 'includes it, uses none of it',
+    'app/cards/PurchaseCardView.cpp': 'uses logos, ownerAuthenticator',
+    'app/chat/ActivitySlot.cpp': 'ActivitySlotParts::of takes it; uses clock, sleeper, store, theme',
+    'app/chat/ActivitySlot.h': 'ActivitySlotParts::of takes it',
+    'app/chat/BubbleRowInput.cpp': 'uses openLink',
+    'app/chat/BubbleRowLayout.cpp': 'uses openLink',
+    'app/chat/BubbleRowPaint.cpp': 'includes it, uses none of it',
+    'app/chat/ChatPane.cpp': 'chatPaneReveal and ChatPane\'s constructor take it; uses 7 of its models',
+    'app/chat/ChatPane.h': 'ChatPane\'s constructor takes it',
+    'app/chat/EventRows.cpp': 'openRoutine and routinesMenu take it; uses layout, pane, store, theme, window',
+    'app/chat/EventRows.h': 'openRoutine and routinesMenu take it',
+    'app/chat/ExchangeList.cpp': 'ExchangeListParts::of takes it; uses 7 of its models',
+    'app/chat/ExchangeList.h': 'ExchangeListParts::of takes it',
+    'app/chat/ExchangeView.cpp': 'ExchangeViewParts::of and ExchangeMenu::show take it; uses flags, keyHooks, store',
+    'app/chat/ExchangeView.h': 'ExchangeViewParts::of and ExchangeMenu::show take it',
+    'app/chat/FileCard.cpp': 'includes it, uses none of it',
+    'app/chat/RightClickMenu.cpp': 'RightClickParts::of takes it; uses flags, viewers',
+    'app/chat/RightClickMenu.h': 'RightClickParts::of takes it',
+    'app/chat/RowActions.cpp': 'RowActions::install takes it; uses viewHooks',
+    'app/chat/RowActions.h': 'RowActions::install takes it',
+    'app/chat/SendStateRows.cpp': 'includes it, uses none of it',
+    'app/chat/Tapback.cpp': 'TapbackParts::of takes it; uses clock, store, theme, viewHooks',
+    'app/chat/Tapback.h': 'TapbackParts::of takes it',
+    'app/chat/Threads.cpp': 'ThreadHeaderParts::of takes it; uses layout, pane, store, theme',
+    'app/chat/Threads.h': 'ThreadHeaderParts::of takes it',
+    'app/chat/TimePeek.cpp': 'PeekParts::of takes it; uses clock, flags, sleeper, theme, viewers',
+    'app/chat/TimePeek.h': 'PeekParts::of takes it',
+    'app/chat/TranscriptAccessible.cpp': 'uses store, window',
+    'app/chat/TranscriptInput.cpp': 'uses theme',
+    'app/chat/TranscriptKeys.cpp': 'uses theme',
+    'app/chat/TranscriptPaint.cpp': 'uses clock, theme',
+    'app/chat/TranscriptScroll.cpp': 'uses clock, theme',
+    'app/chat/TranscriptView.cpp': 'TranscriptView\'s constructor takes it; uses clock, keyHooks, store, theme',
+    'app/chat/TranscriptView.h': 'TranscriptView\'s constructor takes it',
+    'app/composer/Composer.cpp': 'Composer\'s constructor takes it; uses 17 of its models',
+    'app/composer/Composer.h': 'Composer\'s constructor takes it',
+    'app/computer/ComputerDialogs.cpp': 'ComputerDialogModels::of takes it; uses flags, store, theme, window',
+    'app/computer/ComputerDialogs.h': 'ComputerDialogModels::of takes it',
+    'app/computer/ComputerModels.cpp': 'ComputerModels::of takes it; uses 6 of its models',
+    'app/computer/ComputerModels.h': 'ComputerModels::of takes it',
+    'app/credentials/CredentialCardView.cpp': 'uses ownerAuthenticator',
+    'app/credentials/OnePasswordConnectCardView.cpp': 'uses onePassword, openLink',
+    'app/feedback/DesktopFeedbackSheet.cpp': 'presentFeedbackSheets takes it; uses feedback, store, theme',
+    'app/feedback/DesktopFeedbackSheet.h': 'presentFeedbackSheets takes it',
+    'app/flights/DesktopTravellersSheet.cpp': 'DesktopTravellersLayer::present takes it; uses 5 of its models',
+    'app/flights/DesktopTravellersSheet.h': 'DesktopTravellersLayer::present takes it',
+    'app/flights/FlightPassengersCardView.cpp': 'uses logos',
+    'app/kit/Card.cpp': 'includes it, uses none of it',
+    'app/kit/Card.h': 'Card::context, the cards\' way to it through their RowHost',
+    'app/kit/ChatHeader.cpp': 'ChatHeaderModels::of takes it; uses layout, pane, store, theme, viewHooks',
+    'app/kit/ChatHeader.h': 'ChatHeaderModels::of takes it',
+    'app/network/NetworkCards.cpp': 'NetworkModels::of takes it; uses 8 of its models',
+    'app/network/NetworkCards.h': 'NetworkModels::of takes it',
+    'app/newchat/DesktopNewAgentSheet.cpp': 'presentNewAgentSheets takes it; uses 6 of its models',
+    'app/newchat/DesktopNewAgentSheet.h': 'presentNewAgentSheets takes it',
+    'app/newchat/NewChatModels.h': 'NewChatModels::of takes it',
+    'app/newchat/NewChatPane.cpp': 'NewChatPane\'s constructor and NewChatModels::of take it; uses 6 of its models',
+    'app/newchat/NewChatPane.h': 'NewChatPane\'s constructor takes it',
+    'app/pane/PanePage.cpp': 'PaneModels::of takes it; uses layout, logos, pane',
+    'app/pane/PanePage.h': 'PaneModels::of takes it',
+    'app/render/TranscriptRow.cpp': 'RowHost\'s constructor takes it; uses 10 of its models',
+    'app/render/TranscriptRow.h': 'RowHost\'s constructor takes it',
+    'app/settings/SettingsLayer.cpp': 'the constructors, makePage and settingsPageParts take it; uses 14 of its models',
+    'app/settings/SettingsLayer.h': 'the layer\'s and panel\'s constructors and SettingsPanel::makePage take it',
+    'app/sidebar/AgentList.cpp': 'AgentListModels::of takes it; uses 9 of its models',
+    'app/sidebar/AgentList.h': 'AgentListModels::of takes it',
+    'app/sidebar/AgentListAccessible.cpp': 'includes it, uses none of it',
+    'app/sidebar/AgentListDrops.cpp': 'includes it, uses none of it',
+    'app/sidebar/AgentListKeys.cpp': 'includes it, uses none of it',
+    'app/sidebar/AgentListPaint.cpp': 'includes it, uses none of it',
+    'app/sidebar/AgentListPointer.cpp': 'includes it, uses none of it',
+    'app/sidebar/AgentListRename.cpp': 'includes it, uses none of it',
+    'app/sidebar/Sidebar.cpp': 'SidebarModels::of takes it; uses flags, sleeper',
+    'app/sidebar/Sidebar.h': 'SidebarModels::of takes it',
+    'app/sidebar/SidebarHead.cpp': 'SidebarDiscModels::of and SidebarFootModels::of take it; uses 7 of its models',
+    'app/sidebar/SidebarHead.h': 'SidebarDiscModels::of and SidebarFootModels::of take it',
+    'app/sidebar/SidebarMenus.cpp': 'SidebarMenuModels::of takes it; uses layout, pane, sidebar, store, theme, window',
+    'app/sidebar/SidebarMenus.h': 'SidebarMenuModels::of takes it',
+    'app/signin/AccountMenuPopup.cpp': 'the account menu\'s Models::of takes it; uses 7 of its models',
+    'app/signin/AccountMenuPopup.h': 'the account menu\'s Models::of takes it',
+    'app/signin/SignInScreen.cpp': 'uses AppContext::openLink',
+    'app/state/AppContext.cpp': 'defines it',
+    'app/state/AppContext.h': 'declares it',
+    'app/state/DesktopServices.cpp': 'DesktopServices::Models::of takes it; uses 7 of its models',
+    'app/state/DesktopServices.h': 'DesktopServices::Models::of takes it',
+    'app/state/SearchState.cpp': 'uses AppContext::canOpenLink',
+    'app/state/ViewHooks.h': 'the exchange menu\'s hook hands it on',
+    'app/state/ViewerKeys.cpp': 'ViewerLocks::of and ViewerKeys::locked take it; uses connector, flags, keyHooks',
+    'app/state/ViewerKeys.h': 'ViewerLocks::of and ViewerKeys::locked take it',
+    'app/viewers/FileViewer.cpp': 'uses AppContext::openLink',
+    'app/viewers/ViewerModels.cpp': 'ViewerModels::of takes it; uses 7 of its models',
+    'app/viewers/ViewerModels.h': 'ViewerModels::of takes it',
+}
+
+
+def context_files(files):
+    """The app files outside the shell naming AppContext, each with the first
+    line naming it, and the listed files that no longer do."""
+    named = []
+    for path in files:
+        if folder_of(path) == 'shell':
+            continue
+        src = source(path)
+        lines = [line for line, _ in src.names('AppContext')]
+        lines += [include.line for include in src.includes() if os.path.basename(include.name) == 'AppContext.h']
+        if lines:
+            named.append((path, min(lines)))
+    found = {path for path, _ in named}
+    return named, sorted(path for path in KEPT_CONTEXT_FILES if path not in found)
+
+
+# The state tier's files that still name a widget of Qt, each with what it
+# does with it. The models hold no widget: a dialog belongs to a view, and a
+# window or focus a model needs reaches it through the view hooks.
+KEPT_WIDGET_FILES = {
+    'app/state/AccountState.cpp': 'clears the focused widget as About opens',
+    'app/state/ChatControl.cpp': 'clears the focused widget as a call opens',
+    'app/state/ChatControl.h': 'the hovered spot, a widget, and the file panel\'s parent',
+    'app/state/ChatControlStaging.cpp': 'opens the file panel, a QFileDialog',
+    'app/state/DesktopServices.cpp': 'raises the main window',
+    'app/state/DesktopServices.h': 'holds the main window, to raise it',
+    'app/state/KeyHooks.h': 'the composer\'s key hooks take the focused field',
+    'app/state/NewChatState.cpp': 'shows the agent limit\'s alert, a QMessageBox',
+    'app/state/NewChatState.h': 'the agent limit\'s alert, a QMessageBox',
+    'app/state/PluginsState.cpp': 'clears the focused widget as editing ends',
+    'app/state/SidebarState.cpp': 'clears the focused widget as the selection moves',
+    'app/state/SidebarState.h': 'the delete confirmations, QMessageBoxes over a window',
+    'app/state/SidebarStateActions.cpp': 'builds the delete confirmations and their failure alerts, QMessageBoxes',
+    'app/state/ViewHooks.h': 'the views\' hooks take the window they open over',
+    'app/state/ViewerKeys.cpp': 'matches a key\'s widget to the host\'s window',
+    'app/state/ViewerKeys.h': 'holds the host widget whose window a viewer\'s keys belong to',
+    'app/state/WindowOps.cpp': 'finds the window shown: the active one, else a top-level widget',
+    'app/state/WindowOps.h': 'returns the window shown',
+}
+
+
+def widget_names(files):
+    """(path, line, names) for each file of app/state naming a class or
+    header of Qt's widget modules, and the listed files that no longer do."""
+    named = []
+    for path in files:
+        if folder_of(path) != 'state':
+            continue
+        src = source(path)
+        hits = [(line, name) for line, name in src.names(r'Q\w+') if name in WIDGET_CLASSES]
+        hits += [(include.line, f'<{include.name}>') for include in src.includes()
+                 if include.form == '<' and (include.name in WIDGET_CLASSES or WIDGET_HEADER.match(include.name))]
+        if hits:
+            named.append((path, min(line for line, _ in hits), sorted({name for _, name in hits})))
+    found = {path for path, _, _ in named}
+    return named, sorted(path for path in KEPT_WIDGET_FILES if path not in found)
 
 
 COLOUR = re.compile(
@@ -371,38 +797,16 @@ LOCAL_STATIC = re.compile(r'^[ \t]+(?:static[ \t]+(?:thread_local[ \t]+)?|thread
                           r'(.+?)\b(\w+)[ \t]*(?:=|\(|\{|;|\[)', re.M)
 
 
+# What code_of blanks: comments, raw strings, strings and character literals
+# (a quote between a digit and a letter or digit is a digit separator).
+NOT_CODE = re.compile(r'''//[^\n]*|/\*.*?(?:\*/|\Z)|(?<![^\W_])R"([^()\\\s]{0,16})\(.*?(?:\)\1"|\Z)'''
+                      r'''|"(?:[^"\\\n]|\\.)*"?|(?:(?<!\d)'|'(?![^\W_]))(?:[^'\\\n]|\\.)*'?''', re.S)
+
+
 def code_of(text):
     """The text with comments and string and character literals blanked
     (newlines kept), so braces and words in them count for nothing."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            out.append(' ' * (j - i))
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif (m := re.match(r'R"([^(\s]{0,16})\(', text[i:i + 20])) and (i == 0 or not text[i - 1].isalnum()):
-            end = text.find(')' + m.group(1) + '"', i)
-            j = n if end < 0 else end + len(m.group(1)) + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif c in '"\'' and not (c == "'" and i > 0 and text[i - 1].isdigit() and text[i + 1:i + 2].isalnum()):
-            j = i + 1
-            while j < n and text[j] != c and text[j] != '\n':
-                j += 2 if text[j] == '\\' else 1
-            j = min(j + 1, n)
-            out.append(' ' * (j - i))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return ''.join(out)
+    return NOT_CODE.sub(lambda m: re.sub(r'[^\n]', ' ', m.group()), text)
 
 
 def code_turns(code):
@@ -430,7 +834,7 @@ def code_turns(code):
     return turns
 
 
-def in_body(turns, offset):
+def state_at(turns, offset):
     state = False
     for at, kind in turns:
         if at > offset:
@@ -448,7 +852,7 @@ def local_statics(files):
         turns = None
         for m in LOCAL_STATIC.finditer(code):
             turns = turns or code_turns(code)
-            if in_body(turns, m.start()):
+            if state_at(turns, m.start()):
                 out.append((path, code.count('\n', 0, m.start()) + 1, m.group(2)))
     return out
 
@@ -459,6 +863,7 @@ def local_statics(files):
 PICTURE_SITE = re.compile(r'\bQImageReader\s+\w+\s*\(|\bQImageReader\s*\(|\b(?:QImage|QPixmap)::fromData\s*\('
                           r'|\.loadFromData\s*\(|make_unique<QNetworkAccessManager>|new\s+QNetworkAccessManager\b'
                           r'|\bQNetworkAccessManager\s+\w+\s*[;({]')
+PICTURE_WORDS = re.compile(r'QImageReader|[fF]romData|QNetworkAccessManager')
 KEPT_PICTURE_SITES = {
     'app/composer/Attachments.cpp': 'files the person attaches from this computer',
     'app/composer/PasteReader.cpp': 'pictures pasted from the clipboard',
@@ -476,9 +881,11 @@ def picture_sites(layout, files):
     for path in files:
         if path.startswith('app/state/Pictures') or folder_of(path) in layout.modules:
             continue
-        code = code_of(read(path))
-        for m in PICTURE_SITE.finditer(code):
-            out.append((path, code.count('\n', 0, m.start()) + 1, path in KEPT_PICTURE_SITES))
+        if not PICTURE_WORDS.search(read(path)):
+            continue
+        src = source(path)
+        for m in PICTURE_SITE.finditer(src.bare):
+            out.append((path, src.line(m.start()), path in KEPT_PICTURE_SITES))
     return out
 
 
@@ -560,10 +967,15 @@ def count(layout):
     print(f'includes running up (to a higher tier, into the shell, or between features off the edges): {up}')
     print(f'feature-to-feature includes: {feature} ({listed} along listed edges)')
     root, listed, loose, stale = context_constructors(files)
-    print(f'constructors taking the whole AppContext: {len(root) + len(listed) + len(loose)} ({len(root)} in the '
-          f'composition root, {len(listed)} handing it on, listed; {len(loose)} unlisted)'
-          + ''.join(f'\n  {p}:{n} {name}' for p, name, n in loose)
-          + ''.join(f'\n  listed, not found: {p} {name}' for p, name in stale))
+    for kind, constructors in (('constructors', True), ('free functions', False)):
+        root_, listed_, loose_ = ([c for c in found if c[3] == constructors] for found in (root, listed, loose))
+        print(f'{kind} taking the whole AppContext: {len(root_) + len(listed_) + len(loose_)} ({len(root_)} in the '
+              f'composition root, {len(listed_)} handing it on, listed; {len(loose_)} unlisted)'
+              + ''.join(f'\n  {p}:{n} {name}' for p, name, n, _ in loose_))
+    print(''.join(f'  listed, not found: {p} {name}\n' for p, name in stale), end='')
+    named, _ = context_files(files)
+    print(f'app files outside the shell naming AppContext: {len(named)}'
+          + ''.join(f'\n  {p}:{n}' for p, n in named if p not in KEPT_CONTEXT_FILES))
     print(f'literal colours outside app/ui: {literal_colours(files)}')
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
@@ -588,13 +1000,14 @@ def count(layout):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument('--core-order', required=True)
     parser.add_argument('--tiers', required=True)
     parser.add_argument('--edges', required=True)
     parser.add_argument('--modules', required=True)
     parser.add_argument('--count', action='store_true')
     parser.add_argument('--report-only', action='store_true')
     args = parser.parse_args()
-    layout = Layout(args.tiers, args.edges, args.modules)
+    layout = Layout(args.core_order, args.tiers, args.edges, args.modules)
     if args.count:
         count(layout)
         return 0
@@ -604,7 +1017,7 @@ def main():
     if problems and not args.report_only:
         return 1
     if problems:
-        print(f'check-layers: {len(problems)} places of app/ still break its tiers (reported, not failed)',
+        print(f'check-layers: {len(problems)} places still break the layers (reported, not failed)',
               file=sys.stderr)
     return 0
 

@@ -633,3 +633,5 @@ void AvatarEditorModel::save(AppStore& store, std::function<void()> close)
 }
 
 } // namespace pelmar
+
+#include "moc_AvatarEditorModel.cpp"

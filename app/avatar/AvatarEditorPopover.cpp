@@ -294,3 +294,5 @@ void AvatarEditorPopover::paintEvent(QPaintEvent*)
 
 
 } // namespace pelmar
+
+#include "moc_AvatarEditorPopover.cpp"

@@ -273,3 +273,5 @@ void ZoomStepButton::leaveEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_EditorButtons.cpp"

@@ -227,3 +227,5 @@ void FacesTab::refreshEnabled()
 }
 
 } // namespace pelmar
+
+#include "moc_FacesTab.cpp"

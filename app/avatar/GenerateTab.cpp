@@ -257,3 +257,5 @@ bool GenerateTab::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_GenerateTab.cpp"

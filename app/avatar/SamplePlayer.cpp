@@ -61,3 +61,5 @@ void SamplePlayer::stop()
 }
 
 } // namespace pelmar
+
+#include "moc_SamplePlayer.cpp"

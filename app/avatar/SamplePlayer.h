@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/avatar/SampleModule.h"
+#include "app/modules/SampleModule.h"
 
 #include <QObject>
 #include <QString>

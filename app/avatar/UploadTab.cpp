@@ -395,3 +395,5 @@ void UploadTab::dropEvent(QDropEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_UploadTab.cpp"

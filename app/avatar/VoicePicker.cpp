@@ -393,3 +393,5 @@ void VoicePicker::refresh()
 }
 
 } // namespace pelmar
+
+#include "moc_VoicePicker.cpp"

@@ -95,3 +95,5 @@ void BannerButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_BannerButton.cpp"

@@ -168,3 +168,5 @@ QSize BannerTranscript::sizeHint() const
 }
 
 } // namespace pelmar
+
+#include "moc_BannerTranscript.cpp"

@@ -93,3 +93,5 @@ void BannerWave::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_BannerWave.cpp"

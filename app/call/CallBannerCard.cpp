@@ -491,3 +491,5 @@ void CallBannerCard::scheduleDismiss()
 }
 
 } // namespace pelmar
+
+#include "moc_CallBannerCard.cpp"

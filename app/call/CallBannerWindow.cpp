@@ -282,3 +282,5 @@ void CallBannerWindow::callAgent(const Agent& agent)
 }
 
 } // namespace pelmar
+
+#include "moc_CallBannerWindow.cpp"

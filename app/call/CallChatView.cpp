@@ -469,3 +469,5 @@ void CallChatView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CallChatView.cpp"

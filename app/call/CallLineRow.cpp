@@ -189,3 +189,5 @@ void CallLineKind::bind(QWidget* widget, const RowInput& input) const
 }
 
 } // namespace pelmar
+
+#include "moc_CallLineRow.cpp"

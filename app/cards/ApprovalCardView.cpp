@@ -309,3 +309,5 @@ void ApprovalCardView::toggleDetails()
 }
 
 } // namespace pelmar
+
+#include "moc_ApprovalCardView.cpp"

@@ -99,7 +99,8 @@ private:
 
 } // namespace
 
-RequestCardSwitch::RequestCardSwitch(RowHost& host, QWidget* parent) : CardOf(host, parent), m_host(host)
+RequestCardSwitch::RequestCardSwitch(RowHost& host, const RequestCards& cards, QWidget* parent)
+    : CardOf(host, parent), m_host(host), m_kinds(cards)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +111,7 @@ void RequestCardSwitch::bind(const QString& entryId, const QString& agentId, con
                              const Look& look)
 {
     const size_t index = card.value.index();
-    const RequestCards::Maker& maker = RequestCards::standard().maker(index);
+    const RequestCards::Maker& maker = m_kinds.maker(index);
     Card*& shown = m_cards[index];
     if (!shown) {
         shown = maker.make ? maker.make(m_host, this) : new RequestStandIn(m_host, this);
@@ -134,6 +135,35 @@ void RequestCardSwitch::bind(const QString& entryId, const QString& agentId, con
 int RequestCardSwitch::heightForWidth(int width) const
 {
     return contentsMargins().top() + (m_current ? m_current->heightForWidth(width) : 0);
+}
+
+namespace {
+
+class RequestRowKind final : public CardRowKind {
+public:
+    explicit RequestRowKind(const RequestCards& cards) : m_cards(cards) {}
+    QWidget* makeWidget(RowHost& host, QWidget* parent) const override
+    {
+        return new RequestCardSwitch(host, m_cards, parent);
+    }
+
+protected:
+    void bindCard(Card& card, const RowInput& input) const override
+    {
+        if (const ChatRow::Request* row = input.row.get<ChatRow::Request>())
+            static_cast<RequestCardSwitch&>(card).bindIfChanged(input.row.id(), input.agentId, cardValue(*row),
+                                                                qHash(input.row), input.look);
+    }
+
+private:
+    const RequestCards& m_cards;
+};
+
+} // namespace
+
+void requestRows(TranscriptRows& rows, const RequestCards& cards)
+{
+    rows.set<ChatRow::Request>(std::make_shared<RequestRowKind>(cards));
 }
 
 } // namespace pelmar

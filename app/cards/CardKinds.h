@@ -91,10 +91,6 @@ public:
     }
     const Maker& maker(size_t index) const { return m_makers[index]; }
 
-    // Every request card the application has, made once; the composition
-    // root (shell/RowKinds.cpp) fills it.
-    static const RequestCards& standard();
-
     template <typename Alternative, size_t I = 0>
     static constexpr size_t index()
     {
@@ -109,20 +105,24 @@ private:
 };
 
 // One widget for request rows: it keeps a card of each case it has shown
-// (made by `RequestCards::standard()`, or a quiet stand-in) and shows the
-// one the row needs.
+// (made by `cards`, or a quiet stand-in) and shows the one the row needs.
 class RequestCardSwitch final : public CardOf<RequestCard> {
 public:
-    RequestCardSwitch(RowHost& host, QWidget* parent);
+    RequestCardSwitch(RowHost& host, const RequestCards& cards, QWidget* parent);
     void bind(const QString& entryId, const QString& agentId, const RequestCard& card, const Look& look) override;
     int heightForWidth(int width) const override;
     Card* speaker() override { return m_current ? m_current : this; }
 
 private:
     RowHost m_host;
+    const RequestCards& m_kinds;
     QVBoxLayout* m_column = nullptr;
     std::array<Card*, RequestCards::caseCount> m_cards;
     Card* m_current = nullptr;
 };
+
+// Draws request rows with a `RequestCardSwitch` over `cards`, which
+// outlives the rows.
+void requestRows(TranscriptRows& rows, const RequestCards& cards);
 
 } // namespace pelmar

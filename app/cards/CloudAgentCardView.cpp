@@ -275,3 +275,5 @@ void CloudAgentCardView::apply()
 }
 
 } // namespace pelmar
+
+#include "moc_CloudAgentCardView.cpp"

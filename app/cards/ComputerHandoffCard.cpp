@@ -484,3 +484,5 @@ void ComputerHandoffCard::finish()
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerHandoffCard.cpp"

@@ -325,3 +325,5 @@ void ConnectorCards::refresh()
 }
 
 } // namespace pelmar
+
+#include "moc_ConnectorCards.cpp"

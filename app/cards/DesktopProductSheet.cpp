@@ -910,3 +910,5 @@ void ProductSheetLayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopProductSheet.cpp"

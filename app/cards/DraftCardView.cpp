@@ -511,3 +511,5 @@ void DraftCardView::discard()
 }
 
 } // namespace pelmar
+
+#include "moc_DraftCardView.cpp"

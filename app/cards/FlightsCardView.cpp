@@ -451,3 +451,5 @@ void FlightsCardView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FlightsCardView.cpp"

@@ -396,3 +396,5 @@ void JoinedCardView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_JoinedCardView.cpp"

@@ -264,3 +264,5 @@ void ListenerConnectCardView::connectNow()
 }
 
 } // namespace pelmar
+
+#include "moc_ListenerConnectCardView.cpp"

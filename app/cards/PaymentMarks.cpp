@@ -398,3 +398,5 @@ void DesktopCardChooser::rewash()
 }
 
 } // namespace pelmar
+
+#include "moc_PaymentMarks.cpp"

@@ -255,3 +255,5 @@ void HoverZoom::scaleTo(qreal target)
 }
 
 } // namespace pelmar
+
+#include "moc_ProcessCardParts.cpp"

@@ -575,3 +575,5 @@ ProductSheetLayer* ProductsCardView::sheet() const
 }
 
 } // namespace pelmar
+
+#include "moc_ProductsCardView.cpp"

@@ -825,3 +825,5 @@ void PurchaseCardView::pickCard(const PurchaseCard::Choice& choice)
 }
 
 } // namespace pelmar
+
+#include "moc_PurchaseCardView.cpp"

@@ -498,3 +498,5 @@ void QuestionCardView::dismiss()
 }
 
 } // namespace pelmar
+
+#include "moc_QuestionCardView.cpp"

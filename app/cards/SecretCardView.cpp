@@ -180,3 +180,5 @@ void SecretCardView::dismiss()
 }
 
 } // namespace pelmar
+
+#include "moc_SecretCardView.cpp"

@@ -436,3 +436,5 @@ void UserFormCardView::apply()
 }
 
 } // namespace pelmar
+
+#include "moc_UserFormCardView.cpp"

@@ -249,3 +249,5 @@ void ActivitySlot::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ActivitySlot.cpp"

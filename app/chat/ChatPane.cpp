@@ -77,7 +77,8 @@ QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppContext& context, QStri
 
 } // namespace
 
-ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidget* parent)
+ChatPane::ChatPane(AppContext& context, const TranscriptRows& rows, QString agentId, bool underToLine,
+                   QWidget* parent)
     : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_underToLine(underToLine)
 {
     setObjectName(QStringLiteral("chatPane"));
@@ -85,7 +86,7 @@ ChatPane::ChatPane(AppContext& context, QString agentId, bool underToLine, QWidg
     m_control = new ChatControl(context.sleeper(), &context.flags(), this);
     // The chat's views hear the store's news of this chat through its control.
     m_control->follow(context.store(), m_agentId);
-    m_transcript = new TranscriptView(context, *m_control, m_agentId, this);
+    m_transcript = new TranscriptView(context, rows, *m_control, m_agentId, this);
     if (!underToLine)
         setBanner(new DiskBanner(context.store(), context.theme(), context.window(), this));
     // Under the To line the composer is there, but does not take the keyboard.
@@ -463,3 +464,5 @@ bool ChatPane::dropFiles(const QMimeData& data)
 }
 
 } // namespace pelmar
+
+#include "moc_ChatPane.cpp"

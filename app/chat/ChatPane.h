@@ -16,6 +16,7 @@ class ChatControl;
 class ChatHeader;
 class ExchangeView;
 class FindBar;
+class TranscriptRows;
 class TranscriptView;
 
 // The whole conversation with one agent or group: the transcript, the
@@ -31,7 +32,9 @@ class ChatPane final : public QWidget {
 public:
     // `underToLine`: the pane previews an existing chat under the new-chat
     // pane's "To:" line (no header, no banner, no keyboard).
-    ChatPane(AppContext& context, QString agentId, bool underToLine, QWidget* parent = nullptr);
+    // `rows` draws the transcript's rows; it outlives the pane.
+    ChatPane(AppContext& context, const TranscriptRows& rows, QString agentId, bool underToLine,
+             QWidget* parent = nullptr);
     ~ChatPane() override;
 
     const QString& agentId() const { return m_agentId; }

@@ -721,3 +721,5 @@ QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(con
 } // namespace EmojiPopover
 
 } // namespace pelmar
+
+#include "moc_EmojiPopover.cpp"

@@ -460,3 +460,5 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
 }
 
 } // namespace pelmar
+
+#include "moc_ExchangeView.cpp"

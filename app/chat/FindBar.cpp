@@ -330,3 +330,5 @@ void FindBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FindBar.cpp"

@@ -188,3 +188,5 @@ void HoverBar::leaveEvent(QEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_HoverBar.cpp"

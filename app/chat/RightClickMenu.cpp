@@ -81,3 +81,5 @@ bool RightClickMenu::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_RightClickMenu.cpp"

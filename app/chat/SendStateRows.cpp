@@ -165,3 +165,5 @@ void SendStateKind::bind(QWidget* widget, const RowInput& input) const
 }
 
 } // namespace pelmar
+
+#include "moc_SendStateRows.cpp"

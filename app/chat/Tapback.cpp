@@ -478,3 +478,5 @@ void TapbackBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_Tapback.cpp"

@@ -400,3 +400,5 @@ void ThreadHeader::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_Threads.cpp"

@@ -327,3 +327,5 @@ void PeekCatcher::release()
 }
 
 } // namespace pelmar
+
+#include "moc_TimePeek.cpp"

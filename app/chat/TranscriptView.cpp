@@ -117,8 +117,8 @@ void ToEndButton::paintEvent(QPaintEvent*)
 
 // --- TranscriptView ---------------------------------------------------------
 
-TranscriptView::TranscriptView(AppContext& context, ChatControl& control, QString agentId, QWidget* parent,
-                               const TranscriptRows& kinds)
+TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds, ChatControl& control,
+                               QString agentId, QWidget* parent)
     : QAbstractScrollArea(parent), m_context(context), m_store(context.store()), m_control(control),
       m_kinds(kinds), m_agentId(std::move(agentId))
 {
@@ -724,3 +724,5 @@ QString TranscriptView::rowAccessibleText(const QString& rowId)
 }
 
 } // namespace pelmar
+
+#include "moc_TranscriptView.cpp"

@@ -90,8 +90,9 @@ class TranscriptView final : public QAbstractScrollArea, public AccessibleRows {
     Q_OBJECT
 
 public:
-    TranscriptView(AppContext& context, ChatControl& control, QString agentId, QWidget* parent = nullptr,
-                   const TranscriptRows& kinds = TranscriptRows::standard());
+    // `kinds` draws each case of row; it outlives the view.
+    TranscriptView(AppContext& context, const TranscriptRows& kinds, ChatControl& control, QString agentId,
+                   QWidget* parent = nullptr);
     ~TranscriptView() override;
 
     const QString& agentId() const { return m_agentId; }

@@ -437,3 +437,5 @@ void DropOverlay::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AttachmentStrip.cpp"

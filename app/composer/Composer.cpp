@@ -963,3 +963,5 @@ void PlanNoticeCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_Composer.cpp"

@@ -214,3 +214,5 @@ void RecordingChip::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComposerButtons.cpp"

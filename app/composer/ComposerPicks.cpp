@@ -345,3 +345,5 @@ void ComposerPicks::choose(const PickRow& row, const PickTarget& target)
 }
 
 } // namespace pelmar
+
+#include "moc_ComposerPicks.cpp"

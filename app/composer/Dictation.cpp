@@ -362,3 +362,5 @@ void Dictation::cancel()
 }
 
 } // namespace pelmar
+
+#include "moc_Dictation.cpp"

@@ -196,3 +196,5 @@ void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
 }
 
 } // namespace pelmar::FieldChips
+
+#include "moc_FieldChips.cpp"

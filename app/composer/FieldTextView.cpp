@@ -235,3 +235,5 @@ FieldTextView* FieldTextView::onlyField(QWidget* window)
 }
 
 } // namespace pelmar
+
+#include "moc_FieldTextView.cpp"

@@ -338,3 +338,5 @@ void LocalAskDock::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_LocalAskDock.cpp"

@@ -421,3 +421,5 @@ void FieldHandle::clearAfterSend(const QString& sent, Sleeper& sleeper) const
 }
 
 } // namespace pelmar
+
+#include "moc_MessageField.cpp"

@@ -453,3 +453,5 @@ void PickList::wheelEvent(QWheelEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PickList.cpp"

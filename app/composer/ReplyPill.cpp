@@ -149,3 +149,5 @@ void ReplyPill::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ReplyPill.cpp"

@@ -253,3 +253,5 @@ void AgentPointerOverlay::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AgentPointerOverlay.cpp"

@@ -151,3 +151,5 @@ void ComputerAttention::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerAttention.cpp"

@@ -193,3 +193,5 @@ void ScreenSpinner::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerBar.cpp"

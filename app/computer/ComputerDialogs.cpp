@@ -519,3 +519,5 @@ void ComputerDialogCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerDialogs.cpp"

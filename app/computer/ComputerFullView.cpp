@@ -492,3 +492,5 @@ void ComputerLayer::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerFullView.cpp"

@@ -564,3 +564,5 @@ void ComputerUpdatePill::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerPills.cpp"

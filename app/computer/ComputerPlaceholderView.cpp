@@ -207,3 +207,5 @@ void ComputerPlaceholderView::fitLines()
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerPlaceholderView.cpp"

@@ -511,3 +511,5 @@ void ComputerPreview::layoutParts()
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerPreview.cpp"

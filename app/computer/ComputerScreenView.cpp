@@ -111,3 +111,5 @@ void ComputerScreenView::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerScreenView.cpp"

@@ -75,3 +75,5 @@ void ComputerStreamLog::append(const QByteArray& line)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerStreamLog.cpp"

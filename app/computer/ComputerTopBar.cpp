@@ -123,3 +123,5 @@ void ComputerTopBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ComputerTopBar.cpp"

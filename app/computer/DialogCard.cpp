@@ -313,3 +313,5 @@ void SimpleDialog::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DialogCard.cpp"

@@ -224,3 +224,5 @@ void HandoffBanner::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_HandoffBanner.cpp"

@@ -233,3 +233,5 @@ QSize HelperStrip::sizeHint() const
 }
 
 } // namespace pelmar
+
+#include "moc_HelperStrip.cpp"

@@ -1,7 +1,7 @@
 #include "app/computer/LiveScreen.h"
 
 #include "app/computer/ScreenEvents.h"
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 #include "core/base/Clock.h"
 #include "desktop/HeavyModules.h"
 
@@ -163,3 +163,5 @@ void LiveScreen::log(const QString& line)
 }
 
 } // namespace pelmar
+
+#include "moc_LiveScreen.cpp"

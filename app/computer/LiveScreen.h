@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/computer/ScreenModule.h"
+#include "app/modules/ScreenModule.h"
 #include "core/computer/ScreenCrashes.h"
 
 #include <QUrl>

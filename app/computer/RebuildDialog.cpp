@@ -307,3 +307,5 @@ void RebuildDialog::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_RebuildDialog.cpp"

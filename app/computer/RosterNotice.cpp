@@ -326,3 +326,5 @@ void RosterCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_RosterNotice.cpp"

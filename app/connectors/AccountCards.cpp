@@ -368,3 +368,5 @@ void AppAccountsCard::rename(qsizetype index)
 }
 
 } // namespace pelmar
+
+#include "moc_AccountCards.cpp"

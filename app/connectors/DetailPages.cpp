@@ -545,3 +545,5 @@ void PluginPages::refresh()
 }
 
 } // namespace pelmar
+
+#include "moc_DetailPages.cpp"

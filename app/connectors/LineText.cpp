@@ -188,3 +188,5 @@ void LineText::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_LineText.cpp"

@@ -226,3 +226,5 @@ void NoticeBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_NoticeBars.cpp"

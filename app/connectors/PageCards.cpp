@@ -674,3 +674,5 @@ MetaLine::MetaLine(Theme& theme, const std::optional<QString>& market, const std
 }
 
 } // namespace pelmar
+
+#include "moc_PageCards.cpp"

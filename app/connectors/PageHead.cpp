@@ -164,3 +164,5 @@ RemoveGroup::RemoveGroup(Theme& theme, PluginsModel& model, const Plugins::PageA
 }
 
 } // namespace pelmar
+
+#include "moc_PageHead.cpp"

@@ -136,3 +136,5 @@ void PluginIcon::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginIcon.cpp"

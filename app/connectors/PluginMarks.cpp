@@ -464,3 +464,5 @@ void SkillTile::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginMarks.cpp"

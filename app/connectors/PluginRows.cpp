@@ -412,3 +412,5 @@ void PluginRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginRows.cpp"

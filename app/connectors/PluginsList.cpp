@@ -535,3 +535,5 @@ bool PluginsList::viewportEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginsList.cpp"

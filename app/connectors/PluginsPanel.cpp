@@ -658,3 +658,5 @@ void PluginsLayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginsPanel.cpp"

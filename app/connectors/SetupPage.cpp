@@ -237,3 +237,5 @@ void SetupPage::submit()
 }
 
 } // namespace pelmar
+
+#include "moc_SetupPage.cpp"

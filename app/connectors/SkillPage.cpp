@@ -273,3 +273,5 @@ QCoro::Task<> SkillPage::saveFor(QPointer<SkillPage> page, QPointer<PluginsModel
 }
 
 } // namespace pelmar
+
+#include "moc_SkillPage.cpp"

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <qcorotask.h>
+
 class QLineEdit;
 class QPlainTextEdit;
 

@@ -189,3 +189,5 @@ void CredentialCardView::answer(bool allow)
 }
 
 } // namespace pelmar
+
+#include "moc_CredentialCardView.cpp"

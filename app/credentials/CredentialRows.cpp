@@ -353,3 +353,5 @@ void DesktopCredentialLine::restyle()
 }
 
 } // namespace pelmar
+
+#include "moc_CredentialRows.cpp"

@@ -676,3 +676,5 @@ void DesktopCredentialSheet::togglePassword()
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopCredentialSheet.cpp"

@@ -252,3 +252,5 @@ void OnePasswordConnectCardView::openSetupGuide()
 }
 
 } // namespace pelmar
+
+#include "moc_OnePasswordConnectCardView.cpp"

@@ -262,3 +262,5 @@ void SettingsCredentialsPage::edit(DesktopCredentialEdit edit)
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsCredentialsPage.cpp"

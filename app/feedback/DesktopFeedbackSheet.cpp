@@ -831,3 +831,5 @@ void presentFeedbackSheets(AppContext& context, QWidget* host)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopFeedbackSheet.cpp"

@@ -364,3 +364,5 @@ void DesktopFeedbackShot::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FeedbackSheetParts.cpp"

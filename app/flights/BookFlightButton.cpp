@@ -111,3 +111,5 @@ void BookFlightButton::answered(const FlightBookingAnswer& answer)
 }
 
 } // namespace pelmar
+
+#include "moc_BookFlightButton.cpp"

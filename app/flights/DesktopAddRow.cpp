@@ -73,3 +73,5 @@ void DesktopAddRow::leaveEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopAddRow.cpp"

@@ -604,3 +604,5 @@ void DesktopCalendar::jump(int year, int month)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopCalendar.cpp"

@@ -174,3 +174,5 @@ void DesktopDayRow::open()
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopDayRow.cpp"

@@ -85,3 +85,5 @@ void DesktopFlightCheckoutBlock::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopFlightCheckoutBlock.cpp"

@@ -248,3 +248,5 @@ void DesktopTravellerGroup::showEvent(QShowEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopTravellerGroup.cpp"

@@ -491,3 +491,5 @@ void DesktopTravellersLayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopTravellersSheet.cpp"

@@ -262,3 +262,5 @@ void FlightPassengersCardView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FlightPassengersCardView.cpp"

@@ -103,3 +103,5 @@ void AirlineMark::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AirlineMark.cpp"

@@ -195,3 +195,5 @@ void AppLogoTile::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AppLogoTile.cpp"

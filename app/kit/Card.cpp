@@ -221,3 +221,5 @@ void Card::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_Card.cpp"

@@ -83,3 +83,5 @@ void CardButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CardButton.cpp"

@@ -231,3 +231,5 @@ void CardLock::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CardParts.cpp"

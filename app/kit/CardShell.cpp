@@ -91,3 +91,5 @@ void CardShell::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CardShell.cpp"

@@ -286,3 +286,5 @@ ChatHeaderModels ChatHeaderModels::of(AppContext& context)
 }
 
 } // namespace pelmar
+
+#include "moc_ChatHeader.cpp"

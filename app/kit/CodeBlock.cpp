@@ -172,3 +172,5 @@ void CodeBlock::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_CodeBlock.cpp"

@@ -102,3 +102,5 @@ void CardSymbol::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ContentParts.cpp"

@@ -1,7 +1,7 @@
 #include "app/kit/LogoPhotograph.h"
 
 #include "app/render/DrawingView.h"
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -144,3 +144,5 @@ void NotificationsCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_NotificationsCard.cpp"

@@ -189,3 +189,5 @@ void PaneTextArea::showEvent(QShowEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneTextArea.cpp"

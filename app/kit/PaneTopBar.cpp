@@ -78,3 +78,5 @@ void PaneTopBar::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneTopBar.cpp"

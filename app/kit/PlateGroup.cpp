@@ -184,3 +184,5 @@ void PlatePill::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PlateGroup.cpp"

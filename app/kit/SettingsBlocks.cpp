@@ -492,3 +492,5 @@ void SettingsLinkRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsBlocks.cpp"

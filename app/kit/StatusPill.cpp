@@ -95,3 +95,5 @@ void StatusPill::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_StatusPill.cpp"

@@ -313,3 +313,5 @@ void ExchangeCard::scrollToEnd()
 }
 
 } // namespace pelmar
+
+#include "moc_ExchangeCard.cpp"

@@ -68,3 +68,5 @@ void LayoutMemo::land(const QString& key, QHash<QString, AgentNetwork::Point> po
 }
 
 } // namespace pelmar
+
+#include "moc_LayoutMemo.cpp"

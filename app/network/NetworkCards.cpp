@@ -752,3 +752,5 @@ NetworkModels NetworkModels::of(AppContext& context)
 }
 
 } // namespace pelmar
+
+#include "moc_NetworkCards.cpp"

@@ -977,3 +977,5 @@ void NetworkStage::paintEvent(QPaintEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_NetworkStage.cpp"

@@ -226,3 +226,5 @@ void OrgChartView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_OrgChartView.cpp"

@@ -32,3 +32,5 @@ void CreatingScreen::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CreatingScreen.cpp"

@@ -527,3 +527,5 @@ void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSh
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopNewAgentSheet.cpp"

@@ -266,7 +266,8 @@ QString NewChatPane::composerName(const QList<NewChat::Recipient>& recipients)
     return joined.isEmpty() ? tr("Agent") : joined;
 }
 
-NewChatPane::NewChatPane(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+NewChatPane::NewChatPane(AppContext& context, const TranscriptRows& rows, QWidget* parent)
+    : QWidget(parent), m_context(context), m_rows(rows)
 {
     setObjectName(QStringLiteral("newChatPane"));
     NewChatState& state = context.newChat();
@@ -330,7 +331,7 @@ void NewChatPane::refreshDraftArea()
         m_draftArea->deleteLater();
     }
     if (agent) {
-        m_draftArea = new ChatPane(m_context, *agent, true, this);
+        m_draftArea = new ChatPane(m_context, m_rows, *agent, true, this);
     } else {
         auto* composer = new Composer(m_context, state.draftControl(), NewChatState::draftKey, this);
         composer->setName(composerName(state.recipients()));
@@ -419,3 +420,5 @@ NewChatModels NewChatModels::of(AppContext& context)
 }
 
 } // namespace pelmar
+
+#include "moc_NewChatPane.cpp"

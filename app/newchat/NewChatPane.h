@@ -12,6 +12,7 @@ namespace pelmar {
 
 class AppContext;
 class AppStore;
+class TranscriptRows;
 class CardMotion;
 class Composer;
 class HandButton;
@@ -88,7 +89,8 @@ public:
     // The draft composer's recipient name: the names joined, or "Agent".
     static QString composerName(const QList<NewChat::Recipient>& recipients);
 
-    explicit NewChatPane(AppContext& context, QWidget* parent = nullptr);
+    // `rows` draws the draft chat's transcript; it outlives the pane.
+    NewChatPane(AppContext& context, const TranscriptRows& rows, QWidget* parent = nullptr);
     ~NewChatPane() override;
 
     ToLine* toLine() const { return m_toLine; }
@@ -111,6 +113,7 @@ private:
     void arrange();
 
     AppContext& m_context;
+    const TranscriptRows& m_rows;
     ToLine* m_toLine = nullptr;
     RecipientMenu* m_menu = nullptr;
     CardMotion* m_menuMotion = nullptr;

@@ -423,3 +423,5 @@ void RecipientMenu::leaveEvent(QEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_RecipientMenu.cpp"

@@ -168,3 +168,5 @@ void ToField::onEdited(const QString& value)
 }
 
 } // namespace pelmar
+
+#include "moc_ToField.cpp"

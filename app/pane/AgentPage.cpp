@@ -106,3 +106,5 @@ void AgentPage::rebuildBody()
 }
 
 } // namespace pelmar
+
+#include "moc_AgentPage.cpp"

@@ -176,3 +176,5 @@ void AgentPaneColumn::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AgentPaneColumn.cpp"

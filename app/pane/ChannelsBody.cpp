@@ -437,3 +437,5 @@ void ChannelsBody::rebuild()
 }
 
 } // namespace pelmar
+
+#include "moc_ChannelsBody.cpp"

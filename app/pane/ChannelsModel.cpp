@@ -53,3 +53,5 @@ QCoro::Task<> ChannelsModel::run(QPointer<ChannelsModel> model, std::shared_ptr<
 }
 
 } // namespace pelmar
+
+#include "moc_ChannelsModel.cpp"

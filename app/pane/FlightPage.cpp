@@ -264,3 +264,5 @@ QStringList FlightPage::texts() const
 }
 
 } // namespace pelmar
+
+#include "moc_FlightPage.cpp"

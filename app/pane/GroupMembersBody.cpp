@@ -517,3 +517,5 @@ QMessageBox* GroupMembersBody::confirmRemoval(const Agent& member)
 }
 
 } // namespace pelmar
+
+#include "moc_GroupMembersBody.cpp"

@@ -158,3 +158,5 @@ QString PaneHead::titleText() const
 }
 
 } // namespace pelmar
+
+#include "moc_PaneHead.cpp"

@@ -50,3 +50,5 @@ void PaneLine::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneLine.cpp"

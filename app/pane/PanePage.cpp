@@ -174,3 +174,5 @@ void PanePage::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PanePage.cpp"

@@ -237,3 +237,5 @@ void PaneTabs::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneTabs.cpp"

@@ -360,3 +360,5 @@ void ProfileBody::save(std::optional<QString> name, std::optional<QString> descr
 }
 
 } // namespace pelmar
+
+#include "moc_ProfileBody.cpp"

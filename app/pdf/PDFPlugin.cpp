@@ -1,7 +1,7 @@
 // The PDF module: QtPdf's document and view behind the file viewer's PDF
 // body, loaded on first use through HeavyModules.
 
-#include "app/viewers/PDFModule.h"
+#include "app/modules/PDFModule.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

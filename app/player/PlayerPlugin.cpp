@@ -2,7 +2,7 @@
 // sound files and the media viewer's films, loaded on first use through
 // HeavyModules.
 
-#include "app/viewers/PlayerModule.h"
+#include "app/modules/PlayerModule.h"
 
 #include <QAudioOutput>
 #include <QBuffer>

@@ -424,3 +424,5 @@ void Previews::put(const QString& address, const LinkMetadata& metadata)
 } // namespace LinkCardView
 
 } // namespace pelmar
+
+#include "moc_BubbleParts.cpp"

@@ -157,3 +157,5 @@ void DrawingSlots::onDrawn(DrawingView* view, const QImage& picture)
 }
 
 } // namespace pelmar
+
+#include "moc_DrawingSlots.cpp"

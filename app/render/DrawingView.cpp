@@ -1,6 +1,6 @@
 #include "app/render/DrawingView.h"
 
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 #include "app/state/Viewers.h"
 #include "desktop/HeavyModules.h"
 
@@ -318,3 +318,5 @@ bool drawingInked(const QImage& image)
 }
 
 } // namespace pelmar
+
+#include "moc_DrawingView.cpp"

@@ -219,10 +219,6 @@ class TranscriptRows {
 public:
     static constexpr size_t caseCount = std::variant_size_v<ChatRow::Value>;
 
-    // Every kind the application knows, made once; the composition root
-    // (shell/RowKinds.cpp) fills it.
-    static const TranscriptRows& standard();
-
     const RowKind& kind(const ChatRow& row) const { return *m_kinds[row.value.index()]; }
     template <typename Case>
     void set(std::shared_ptr<const RowKind> kind)
@@ -238,9 +234,11 @@ public:
             return caseIndex<Case, I + 1>();
     }
 
-private:
-    // The kinds drawn here: day stamps, the unread line and notices.
+    // A table of the kinds drawn here (day stamps, the unread line and
+    // notices), for the composition root to add the features' kinds to.
     TranscriptRows();
+
+private:
     std::array<std::shared_ptr<const RowKind>, caseCount> m_kinds;
 };
 

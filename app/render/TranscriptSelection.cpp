@@ -309,3 +309,5 @@ bool TranscriptSelection::copyCurrent(QWidget* focus)
 }
 
 } // namespace pelmar
+
+#include "moc_TranscriptSelection.cpp"

@@ -173,3 +173,5 @@ DesktopOwnerAuthenticator::AskFinger FingerprintDialog::asker(QWidget* over)
 }
 
 } // namespace pelmar
+
+#include "moc_FingerprintDialog.cpp"

@@ -172,3 +172,5 @@ DesktopOwnerAuthenticator::AskPassword OwnerPasswordDialog::asker(QWidget* over)
 }
 
 } // namespace pelmar
+
+#include "moc_OwnerPasswordDialog.cpp"

@@ -41,3 +41,5 @@ void PaneRoutineEditor::closePopover(AppStore& store)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneRoutineEditor.cpp"

@@ -405,3 +405,5 @@ void SmallTextButton::leaveEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_Pills.cpp"

@@ -575,3 +575,5 @@ void RoutineControlBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_RoutineEditorPage.cpp"

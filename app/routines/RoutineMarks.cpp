@@ -324,3 +324,5 @@ void RoutineButton::leaveEvent(QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_RoutineMarks.cpp"

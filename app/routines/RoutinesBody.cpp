@@ -421,3 +421,5 @@ void RoutinesBody::takeRequest()
 }
 
 } // namespace pelmar
+
+#include "moc_RoutinesBody.cpp"

@@ -532,3 +532,5 @@ void ScheduleFields::addShapePills(FlowLine* flow, const Shape& shape)
 }
 
 } // namespace pelmar
+
+#include "moc_ScheduleFields.cpp"

@@ -585,3 +585,5 @@ void EventIdsFields::fill(const TriggerRow& row)
 }
 
 } // namespace pelmar
+
+#include "moc_ServiceFields.cpp"

@@ -420,3 +420,5 @@ void TriggerCard::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_TriggerCard.cpp"

@@ -121,3 +121,5 @@ void TriggerGlyph::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_TriggerGlyph.cpp"

@@ -1,7 +1,7 @@
 // The samples module: QtMultimedia's player behind the avatar editor's
 // voice samples, loaded on first use through HeavyModules.
 
-#include "app/avatar/SampleModule.h"
+#include "app/modules/SampleModule.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

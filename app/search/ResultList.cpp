@@ -215,3 +215,5 @@ void ResultList::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_ResultList.cpp"

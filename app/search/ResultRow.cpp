@@ -431,3 +431,5 @@ void ResultRow::paint(QPainter& painter, const QRectF& rect, const Input& input,
 }
 
 } // namespace pelmar
+
+#include "moc_ResultRow.cpp"

@@ -600,3 +600,5 @@ void SearchLayer::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_SearchPanel.cpp"

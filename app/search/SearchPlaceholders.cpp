@@ -230,3 +230,5 @@ void Empty::restyle()
 void Empty::paintEvent(QPaintEvent*) {}
 
 } // namespace pelmar
+
+#include "moc_SearchPlaceholders.cpp"

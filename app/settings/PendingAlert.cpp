@@ -80,3 +80,5 @@ void PendingAlert::finish(const std::optional<QString>& error)
 }
 
 } // namespace pelmar
+
+#include "moc_PendingAlert.cpp"

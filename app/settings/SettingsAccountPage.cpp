@@ -483,3 +483,5 @@ QCoro::Task<> SettingsAccountPage::settleCopy(QPointer<SettingsAccountPage> self
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsAccountPage.cpp"

@@ -383,3 +383,5 @@ SettingsComputerPage::SettingsComputerPage(const Parts& parts, Setup setup, QWid
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsComputerPage.cpp"

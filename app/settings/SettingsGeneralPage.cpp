@@ -476,3 +476,5 @@ SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, Setup setup, QWidge
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsGeneralPage.cpp"

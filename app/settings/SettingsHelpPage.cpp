@@ -111,3 +111,5 @@ SettingsLegalPage::SettingsLegalPage(Theme& theme, QWidget* parent) : QWidget(pa
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsHelpPage.cpp"

@@ -465,3 +465,5 @@ void SettingsLayer::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsLayer.cpp"

@@ -718,3 +718,5 @@ void SettingsPermissionsPage::follow()
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsPermissionsPage.cpp"

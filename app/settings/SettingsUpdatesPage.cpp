@@ -277,3 +277,5 @@ void SettingsUpdatesPage::followComputer()
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsUpdatesPage.cpp"

@@ -562,3 +562,5 @@ QCoro::Task<> SettingsUsagePage::tick(QPointer<SettingsUsagePage> page, Sleeper&
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsUsagePage.cpp"

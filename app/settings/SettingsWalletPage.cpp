@@ -235,3 +235,5 @@ void SettingsWalletPage::open(const QString& id)
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsWalletPage.cpp"

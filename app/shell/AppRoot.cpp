@@ -119,3 +119,5 @@ void AppRoot::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_AppRoot.cpp"

@@ -327,3 +327,5 @@ void DeepLinksLayer::backdropPressed()
 }
 
 } // namespace pelmar
+
+#include "moc_DeepLinksLayer.cpp"

@@ -101,3 +101,5 @@ void DesktopEntryOffer::fail()
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopEntryOffer.cpp"

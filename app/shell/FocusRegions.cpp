@@ -284,3 +284,5 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_FocusRegions.cpp"

@@ -450,3 +450,5 @@ bool KeyWatcher::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_KeyWatcher.cpp"

@@ -16,6 +16,7 @@
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/AvatarEditorHosts.h"
 #include "app/shell/FocusRegions.h"
+#include "app/shell/RowKinds.h"
 #include "app/shell/KeyWatcher.h"
 #include "app/shell/ViewParts.h"
 #include "app/sidebar/Sidebar.h"
@@ -435,9 +436,9 @@ void MainScreen::refreshCentre()
         m_centreContent->deleteLater();
     }
     if (kind == Centre::chat)
-        m_centreContent = new ChatPane(m_context, *agent, false, m_centre);
+        m_centreContent = new ChatPane(m_context, standardRows(), *agent, false, m_centre);
     else if (kind == Centre::newChat)
-        m_centreContent = new NewChatPane(m_context, m_centre);
+        m_centreContent = new NewChatPane(m_context, standardRows(), m_centre);
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else if (kind == Centre::orgChart)
@@ -509,3 +510,5 @@ void MainScreen::tearDown()
 }
 
 } // namespace pelmar
+
+#include "moc_MainScreen.cpp"

@@ -137,3 +137,5 @@ void MainWindow::showAbout()
 }
 
 } // namespace pelmar
+
+#include "moc_MainWindow.cpp"

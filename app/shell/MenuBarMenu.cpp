@@ -138,3 +138,5 @@ void DesktopTray::fill(QMenu& menu)
 }
 
 } // namespace pelmar
+
+#include "moc_MenuBarMenu.cpp"

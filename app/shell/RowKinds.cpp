@@ -1,7 +1,4 @@
-// The transcript's row kinds and the request cards: which view draws each
-// case of `ChatRow` and of `RequestCard`. The registries are declared where
-// the transcript and the cards read them; only the composition root knows
-// every feature's views.
+#include "app/shell/RowKinds.h"
 
 #include "app/call/CallLineRow.h"
 #include "app/cards/ApprovalCardView.h"
@@ -37,7 +34,7 @@ void addCardKinds(TranscriptRows& rows)
     cardRow<ChatRow::Draft, DraftCardView>(rows);
     cardRow<ChatRow::Connectors, ConnectorCards>(rows);
     cardRow<ChatRow::ListenerConnect, ListenerConnectCardView>(rows);
-    cardRow<ChatRow::Request, RequestCardSwitch>(rows);
+    requestRows(rows, standardRequestCards());
     cardRow<ChatRow::Flights, FlightsCardView>(rows);
     cardRow<ChatRow::CloudAgent, CloudAgentCardView>(rows);
     cardRow<ChatRow::Joined, JoinedCardView>(rows);
@@ -48,7 +45,7 @@ void addCardKinds(TranscriptRows& rows)
 
 } // namespace
 
-const TranscriptRows& TranscriptRows::standard()
+const TranscriptRows& standardRows()
 {
     static const TranscriptRows rows = [] {
         TranscriptRows made;
@@ -66,7 +63,7 @@ const TranscriptRows& TranscriptRows::standard()
     return rows;
 }
 
-const RequestCards& RequestCards::standard()
+const RequestCards& standardRequestCards()
 {
     static const RequestCards cards = [] {
         RequestCards made;

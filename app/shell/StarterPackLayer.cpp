@@ -598,3 +598,5 @@ void StarterPackLayer::fitCard(QWidget* card, int availableHeight)
 }
 
 } // namespace pelmar
+
+#include "moc_StarterPackLayer.cpp"

@@ -40,3 +40,5 @@ bool ZoomKeys::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_ZoomKeys.cpp"

@@ -400,3 +400,5 @@ void AgentList::scrollToCycle()
 }
 
 } // namespace pelmar
+
+#include "moc_AgentList.cpp"

@@ -695,3 +695,5 @@ void HiddenAgentsLayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_HiddenAgentsSheet.cpp"

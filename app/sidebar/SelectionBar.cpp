@@ -181,3 +181,5 @@ void SelectionBar::runMove(const SidebarMenuItem& item)
 }
 
 } // namespace pelmar
+
+#include "moc_SelectionBar.cpp"

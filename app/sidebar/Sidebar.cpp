@@ -307,3 +307,5 @@ void SidebarResizeEdge::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_Sidebar.cpp"

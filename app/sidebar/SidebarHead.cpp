@@ -389,3 +389,5 @@ void SidebarFoot::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_SidebarHead.cpp"

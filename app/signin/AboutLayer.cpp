@@ -295,3 +295,5 @@ void AboutLayer::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_AboutLayer.cpp"

@@ -274,3 +274,5 @@ QMessageBox* confirmSignOut(DesktopSession& desktopSession, SettingsState& setti
 } // namespace AccountMenu
 
 } // namespace pelmar
+
+#include "moc_AccountMenuPopup.cpp"

@@ -444,3 +444,5 @@ void ConnectConsentLayer::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_ConnectConsentLayer.cpp"

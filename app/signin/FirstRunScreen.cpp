@@ -554,3 +554,5 @@ void FirstRunScreen::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FirstRunScreen.cpp"

@@ -365,3 +365,5 @@ void SignInScreen::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_SignInScreen.cpp"

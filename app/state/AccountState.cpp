@@ -39,3 +39,5 @@ void AccountState::closeNearLimit(const QString& warningKey)
 }
 
 } // namespace pelmar
+
+#include "moc_AccountState.cpp"

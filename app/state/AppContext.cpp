@@ -180,3 +180,5 @@ bool AppContext::dockEscapeTaken() const
 }
 
 } // namespace pelmar
+
+#include "moc_AppContext.cpp"

@@ -122,3 +122,5 @@ void BrowserSignIns::cancelAll()
 }
 
 } // namespace pelmar
+
+#include "moc_BrowserSignIn.cpp"

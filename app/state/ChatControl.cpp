@@ -272,3 +272,5 @@ void ChatControl::takeIncoming(const QList<IncomingFile>& files)
 }
 
 } // namespace pelmar
+
+#include "moc_ChatControl.cpp"

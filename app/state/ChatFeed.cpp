@@ -5,6 +5,11 @@
 
 namespace pelmar {
 
+AppStore* ChatFeed::store() const
+{
+    return m_store;
+}
+
 ChatFeed::ChatFeed(AppStore& store, QString chatId, QObject* parent)
     : QObject(parent), m_store(&store), m_chatId(std::move(chatId))
 {
@@ -64,3 +69,5 @@ void ChatFeed::refreshMembers()
 }
 
 } // namespace pelmar
+
+#include "moc_ChatFeed.cpp"

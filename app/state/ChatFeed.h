@@ -24,7 +24,7 @@ class ChatFeed final : public QObject {
 public:
     ChatFeed(AppStore& store, QString chatId, QObject* parent = nullptr);
 
-    AppStore* store() const { return m_store; }
+    AppStore* store() const;
     const QString& chatId() const { return m_chatId; }
     // The group's members as the store last told; none for an agent.
     const QStringList& memberIds() const { return m_memberIds; }

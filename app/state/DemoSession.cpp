@@ -53,3 +53,5 @@ QCoro::Task<> DemoSession::start()
 }
 
 } // namespace pelmar
+
+#include "moc_DemoSession.cpp"

@@ -74,3 +74,5 @@ QCoro::Task<std::optional<QString>> DesktopBillingPage::open(std::optional<QStri
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopBillingPage.cpp"

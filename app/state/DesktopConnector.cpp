@@ -379,3 +379,5 @@ QCoro::Task<bool> DesktopConnector::deliverAppReturn(LoopbackSignIn::Answer call
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopConnector.cpp"

@@ -59,6 +59,11 @@ DesktopLocalHands& DesktopServices::hands()
     return *m_setup.hands;
 }
 
+QWidget* DesktopServices::mainWindow() const
+{
+    return m_mainWindow;
+}
+
 DesktopServices::~DesktopServices()
 {
     AppStore& store = m_models.store;
@@ -546,3 +551,5 @@ void DesktopServices::applyBadge(std::optional<qint64> count)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopServices.cpp"

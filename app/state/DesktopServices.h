@@ -130,7 +130,7 @@ public:
 
     // The window the services bring forward and whose focus they follow.
     void setMainWindow(QWidget* window);
-    QWidget* mainWindow() const { return m_mainWindow; }
+    QWidget* mainWindow() const;
     // The application is active and its main window is the active window.
     bool isFocused() const;
     void focusChanged();

@@ -463,3 +463,5 @@ QCoro::Task<> DesktopSession::reconnect(std::shared_ptr<AgentBackend> backend)
 }
 
 } // namespace pelmar
+
+#include "moc_DesktopSession.cpp"

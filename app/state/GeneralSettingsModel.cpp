@@ -321,3 +321,5 @@ void GeneralSettingsModel::setLanguageChoice(QSettings& settings, const QString&
 }
 
 } // namespace pelmar
+
+#include "moc_GeneralSettingsModel.cpp"

@@ -447,3 +447,5 @@ void NewChatState::createForDraft(AppStore& store, const QString& name, WindowSt
 }
 
 } // namespace pelmar
+
+#include "moc_NewChatState.cpp"

@@ -98,3 +98,5 @@ void OnePasswordRun::finish()
 }
 
 } // namespace pelmar
+
+#include "moc_OnePasswordRun.cpp"

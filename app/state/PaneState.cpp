@@ -383,3 +383,5 @@ void PaneState::widenForSidebar(SidebarLayout& layout)
 }
 
 } // namespace pelmar
+
+#include "moc_PaneState.cpp"

@@ -438,3 +438,5 @@ void Pictures::clear()
 }
 
 } // namespace pelmar
+
+#include "moc_Pictures.cpp"

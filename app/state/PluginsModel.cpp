@@ -300,3 +300,5 @@ QCoro::Task<> PluginsModel::whileBusy(const std::function<QCoro::Task<>()>& body
 }
 
 } // namespace pelmar
+
+#include "moc_PluginsModel.cpp"

@@ -185,3 +185,5 @@ QCoro::Task<> PluginsState::windowTask(CancelToken token)
 }
 
 } // namespace pelmar
+
+#include "moc_PluginsState.cpp"

@@ -593,3 +593,5 @@ QCoro::Task<std::optional<QImage>> RemoteLogos::load(QUrl url, QString address)
 }
 
 } // namespace pelmar
+
+#include "moc_RemoteLogos.cpp"

@@ -616,3 +616,5 @@ SearchState::Listing SearchState::listing(const AppStore& store, const WindowSta
 }
 
 } // namespace pelmar
+
+#include "moc_SearchState.cpp"

@@ -106,3 +106,5 @@ void SettingsState::close()
 }
 
 } // namespace pelmar
+
+#include "moc_SettingsState.cpp"

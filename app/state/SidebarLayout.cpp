@@ -74,3 +74,5 @@ void SidebarLayout::resize(double proposed, double windowWidth)
 }
 
 } // namespace pelmar
+
+#include "moc_SidebarLayout.cpp"

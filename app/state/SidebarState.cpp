@@ -215,3 +215,5 @@ void SidebarState::advanceCycle(int step, const QStringList& order, const std::o
 }
 
 } // namespace pelmar
+
+#include "moc_SidebarState.cpp"

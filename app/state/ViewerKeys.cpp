@@ -94,3 +94,5 @@ bool ViewerKeys::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_ViewerKeys.cpp"

@@ -51,3 +51,5 @@ void openFileItem(const FileItem& item, Viewers& viewers)
 }
 
 } // namespace pelmar
+
+#include "moc_Viewers.cpp"

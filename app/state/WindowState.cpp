@@ -133,3 +133,5 @@ void WindowState::syncSelection(const QStringList& shownIds, AppStore& store)
 }
 
 } // namespace pelmar
+
+#include "moc_WindowState.cpp"

@@ -77,3 +77,5 @@ void CardLayer::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_CardLayer.cpp"

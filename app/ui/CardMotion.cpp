@@ -160,3 +160,5 @@ void CardMotion::draw(QPainter* painter)
 }
 
 } // namespace pelmar
+
+#include "moc_CardMotion.cpp"

@@ -148,3 +148,5 @@ void GlassDiscButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_Controls.cpp"

@@ -90,3 +90,5 @@ void CrossFadeCover::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_CrossFadeCover.cpp"

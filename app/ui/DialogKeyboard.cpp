@@ -189,3 +189,5 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_DialogKeyboard.cpp"

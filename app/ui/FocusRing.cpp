@@ -110,6 +110,11 @@ bool FocusRing::showsFor(const QWidget* view)
     return view && view->hasFocus() && focusRingInstance && focusRingInstance->m_keyboard;
 }
 
+QWidget* FocusRing::ring() const
+{
+    return m_ring;
+}
+
 QWidget* FocusRing::target() const
 {
     return m_ring && m_ring->isVisible() ? m_target.data() : nullptr;
@@ -217,3 +222,5 @@ void FocusRing::place()
 }
 
 } // namespace pelmar
+
+#include "moc_FocusRing.cpp"

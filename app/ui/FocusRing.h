@@ -35,7 +35,7 @@ public:
     // The control the ring is around now, if it shows.
     QWidget* target() const;
     // The ring's own widget (for tests and pictures).
-    QWidget* ring() const { return m_ring; }
+    QWidget* ring() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -123,3 +123,5 @@ void LogoShimmer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_LogoShimmer.cpp"

@@ -223,3 +223,5 @@ void setRunner(QWidget* window, Runner runner)
 } // namespace Menus
 
 } // namespace pelmar
+
+#include "moc_MenuBlocks.cpp"

@@ -17,6 +17,16 @@ OutsideClickCatcher::OutsideClickCatcher(QWidget* floating, std::function<void()
     follow();
 }
 
+void OutsideClickCatcher::setBackdrop(QWidget* backdrop)
+{
+    m_backdrop = backdrop;
+}
+
+QWidget* OutsideClickCatcher::floating() const
+{
+    return m_floating;
+}
+
 OutsideClickCatcher::~OutsideClickCatcher()
 {
     if (m_watching)
@@ -155,3 +165,5 @@ bool OutsideClickCatcher::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_OutsideClickCatcher.cpp"

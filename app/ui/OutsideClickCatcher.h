@@ -49,10 +49,10 @@ public:
     void setOnOutside(std::function<void()> onOutside) { m_onOutside = std::move(onOutside); }
     void setSwallows(bool swallows) { m_swallows = swallows; }
     void setButtons(Qt::MouseButtons buttons) { m_buttons = buttons; }
-    void setBackdrop(QWidget* backdrop) { m_backdrop = backdrop; }
+    void setBackdrop(QWidget* backdrop);
     void setBlocksWindowBelow(bool blocks);
 
-    QWidget* floating() const { return m_floating; }
+    QWidget* floating() const;
     bool isWatching() const { return m_watching; }
 
 protected:

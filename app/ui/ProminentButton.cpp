@@ -92,3 +92,5 @@ void ProminentButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ProminentButton.cpp"

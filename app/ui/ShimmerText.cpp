@@ -121,3 +121,5 @@ void ShimmerText::hideEvent(QHideEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_ShimmerText.cpp"

@@ -63,3 +63,5 @@ void Spinner::hideEvent(QHideEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_Spinner.cpp"

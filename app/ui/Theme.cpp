@@ -196,3 +196,5 @@ void setInk(QWidget* widget, const QColor& colour)
 }
 
 } // namespace pelmar
+
+#include "moc_Theme.cpp"

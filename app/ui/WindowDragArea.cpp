@@ -115,3 +115,5 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_WindowDragArea.cpp"

@@ -170,3 +170,5 @@ void WindowSheet::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_WindowSheet.cpp"

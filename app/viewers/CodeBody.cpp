@@ -266,3 +266,5 @@ void LineNumbers::paintEvent(QPaintEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_CodeBody.cpp"

@@ -1,7 +1,7 @@
 #include "app/viewers/CodeColours.h"
 
 #include "app/render/DrawingView.h"
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 #include "app/ui/Palettes.h"
 
 #include <QCoreApplication>
@@ -312,3 +312,5 @@ QColor CodeColours::markBackground(Mark mark)
 }
 
 } // namespace pelmar
+
+#include "moc_CodeColours.cpp"

@@ -2,7 +2,7 @@
 
 #include "app/render/Drawing.h"
 #include "app/render/DrawingView.h"
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Controls.h"
@@ -324,3 +324,5 @@ void DiagramViewer::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_DiagramViewer.cpp"

@@ -289,3 +289,5 @@ void DocumentPage::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_DocumentPage.cpp"

@@ -14,8 +14,8 @@
 #include "app/viewers/DocumentPage.h"
 #include "app/viewers/JSONBody.h"
 #include "app/viewers/MarkdownPage.h"
-#include "app/viewers/PDFModule.h"
-#include "app/viewers/PlayerModule.h"
+#include "app/modules/PDFModule.h"
+#include "app/modules/PlayerModule.h"
 #include "app/viewers/TableBody.h"
 #include "app/viewers/ViewerState.h"
 #include "app/viewers/WorkbookBody.h"
@@ -947,3 +947,5 @@ QString FileViewer::saveName(const QString& name, const QString& address)
 }
 
 } // namespace pelmar
+
+#include "moc_FileViewer.cpp"

@@ -1,7 +1,7 @@
 #include "app/viewers/FilmPlayer.h"
 
 #include "app/ui/Palettes.h"
-#include "app/viewers/PlayerModule.h"
+#include "app/modules/PlayerModule.h"
 
 #include <QPainter>
 
@@ -59,3 +59,5 @@ void FilmPlayer::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_FilmPlayer.cpp"

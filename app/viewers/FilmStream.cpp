@@ -222,3 +222,5 @@ void FilmStream::pump(Reader& reader)
 }
 
 } // namespace pelmar
+
+#include "moc_FilmStream.cpp"

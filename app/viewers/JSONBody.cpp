@@ -375,3 +375,5 @@ void JSONBody::setLook(const Look& look)
 }
 
 } // namespace pelmar
+
+#include "moc_JSONBody.cpp"

@@ -299,3 +299,5 @@ void MarkdownPage::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_MarkdownPage.cpp"

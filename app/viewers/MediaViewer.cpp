@@ -876,3 +876,5 @@ void MediaViewer::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_MediaViewer.cpp"

@@ -72,3 +72,5 @@ bool PointerZoom::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_PointerZoom.cpp"

@@ -400,3 +400,5 @@ void TableBody::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pelmar
+
+#include "moc_TableBody.cpp"

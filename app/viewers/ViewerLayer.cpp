@@ -100,3 +100,5 @@ void ViewerLayer::resizeEvent(QResizeEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ViewerLayer.cpp"

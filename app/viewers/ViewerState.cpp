@@ -190,3 +190,5 @@ void ToolButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace pelmar
+
+#include "moc_ViewerState.cpp"

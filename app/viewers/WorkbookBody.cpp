@@ -63,3 +63,5 @@ void WorkbookBody::choose(int index)
 }
 
 } // namespace pelmar
+
+#include "moc_WorkbookBody.cpp"

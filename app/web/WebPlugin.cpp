@@ -2,7 +2,7 @@
 // that draw diagrams and maths, and the live screens), loaded on first use
 // through HeavyModules.
 
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 #include "app/web/ScreenWebView.h"
 #include "app/web/WebEngineSetup.h"
 

@@ -1,6 +1,7 @@
 #include "desktop/PcmConvert.h"
 
 #include <QtEndian>
+#include <QList>
 
 #include <gtest/gtest.h>
 

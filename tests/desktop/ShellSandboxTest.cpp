@@ -336,7 +336,9 @@ TEST(ShellSandbox, AHomeWithABackslashKeepsItsPlacesMasked)
         });
     run(process->waitForExit(), std::chrono::milliseconds(30000));
     std::lock_guard lock(*mutex);
-    EXPECT_TRUE(bytes->endsWith("end\n")) << bytes->constData();
+    // cat's complaints come on the error stream, which reaches the host on
+    // a pipe of its own: they may arrive after "end", even inside it.
+    EXPECT_TRUE(bytes->contains("end\n")) << bytes->constData();
     EXPECT_FALSE(bytes->contains("KEYBYTES")) << bytes->constData();
 }
 

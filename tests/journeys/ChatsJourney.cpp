@@ -8,6 +8,7 @@
 #include "app/composer/MessageField.h"
 #include "app/kit/ChatHeader.h"
 #include "app/render/TranscriptSelection.h"
+#include "app/state/ChatControl.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"

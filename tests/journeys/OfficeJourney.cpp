@@ -15,6 +15,7 @@
 #include "desktop/DocumentConverter.h"
 #include "fuzz/OfficeInputs.h"
 
+#include "support/Needs.h"
 #include "support/QtMessageCheck.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "WebPages.h"
 
 #include "app/render/DrawingView.h"
-#include "app/render/WebModule.h"
+#include "app/modules/WebModule.h"
 
 #include <QSignalSpy>
 #include <QNetworkDatagram>

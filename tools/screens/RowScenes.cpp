@@ -11,6 +11,7 @@
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
 #include "core/transcript/ChatRow.h"
+#include "app/shell/RowKinds.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -60,7 +61,7 @@ protected:
             RowInput input{row, agent, m_isGroup, run, false, thread, root, visible, width / look.scale, look};
             input.now = m_context.clock().now();
             input.host = &m_host;
-            std::unique_ptr<RowLayout> layout = TranscriptRows::standard().kind(row).layout(input);
+            std::unique_ptr<RowLayout> layout = standardRows().kind(row).layout(input);
             if (!layout)
                 continue;
             double x = gutter;

@@ -1,6 +1,7 @@
 #include "app/call/CallChatView.h"
 #include "app/call/CallLineRow.h"
 #include "app/chat/ChatPane.h"
+#include "app/shell/RowKinds.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
@@ -104,7 +105,7 @@ TEST_F(CallChatTest, PressingACallOpensItWithItsEntrysTime)
 
 TEST_F(CallChatTest, TheCallViewCoversTheChatAndClosesWithEscapeUnlessAViewerShows)
 {
-    ChatPane pane(*app.context, agentId, false);
+    ChatPane pane(*app.context, standardRows(), agentId, false);
     pane.resize(800, 700);
     pane.show();
     test::drainEvents();

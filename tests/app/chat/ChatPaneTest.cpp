@@ -17,6 +17,7 @@
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
 #include "support/TempDir.h"
+#include "app/shell/RowKinds.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -47,7 +48,7 @@ struct PaneFixture : ::testing::Test {
             app.context->window().select(id, app.store());
             test::drainEvents();
         }
-        pane = std::make_unique<ChatPane>(*app.context, id, underToLine);
+        pane = std::make_unique<ChatPane>(*app.context, standardRows(), id, underToLine);
         pane->resize(800, 700);
         pane->show();
         test::drainEvents();
@@ -188,7 +189,7 @@ TEST_F(PaneFixture, HandOffFilesAreTakenWhenThePaneShows)
     EXPECT_FALSE(app.context->window().handoffFiles().contains(agentId));
 
     // A preview under the "To:" line hands its files back on leaving.
-    pane = std::make_unique<ChatPane>(*app.context, agentId, true);
+    pane = std::make_unique<ChatPane>(*app.context, standardRows(), agentId, true);
     pane->control().setStaged(files);
     EXPECT_EQ(pane->chatHeader(), nullptr);
     pane.reset();

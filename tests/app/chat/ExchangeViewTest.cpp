@@ -9,6 +9,7 @@
 #include "core/common/ChatCalendar.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/RowKinds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +79,7 @@ struct ExchangeFixture : test::ActionsFixture {
         lines.entries.append(exchangeEntry("x4", "And the end.", start + 180'000, false));
         lines.entries.append(exchangeEntry("y1", "Not Bob's", start + 200'000, true, "alice"));
         lines.store(h.store());
-        pane = std::make_unique<ChatPane>(context(), "ada", false);
+        pane = std::make_unique<ChatPane>(context(), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
         recordMenusOn(pane.get());

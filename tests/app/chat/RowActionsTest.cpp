@@ -7,6 +7,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/RowKinds.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +39,7 @@ struct RowActionsFixture : test::ActionsFixture {
     void open()
     {
         lines.store(h.store());
-        view = std::make_unique<TranscriptView>(context(), *control, "ada");
+        view = std::make_unique<TranscriptView>(context(), standardRows(), *control, "ada");
         view->resize(800, 600);
         view->show();
         recordMenusOn(view.get());

@@ -7,6 +7,7 @@
 #include "app/state/PaneState.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/RowKinds.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -130,7 +131,7 @@ TEST_F(ThreadsFixture, ARootMessagesChinSwapsItsWordsAndOpensTheThread)
     RowHost host{context(), *control};
     RowInput input{row, lines.agentId, false, {}, false, 3, noRoot, ids, 600, look(), std::nullopt, {}};
     input.host = &host;
-    const std::unique_ptr<RowLayout> laid = TranscriptRows::standard().kind(row).layout(input);
+    const std::unique_ptr<RowLayout> laid = standardRows().kind(row).layout(input);
     auto* bubble = dynamic_cast<BubbleLayout*>(laid.get());
     ASSERT_NE(bubble, nullptr);
     ASSERT_TRUE(bubble->chinAttached());
@@ -150,7 +151,7 @@ TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
     const QSet<QString> ids;
     const RowInput input{row, lines.agentId, false, {}, false, std::nullopt, noRoot, ids, 600, look(), std::nullopt, {}};
     // The kind the transcript draws thread rows with.
-    const RowKind& kind = TranscriptRows::standard().kind(row);
+    const RowKind& kind = standardRows().kind(row);
     const std::unique_ptr<RowLayout> laid = kind.layout(input);
     ASSERT_NE(laid, nullptr);
     EXPECT_FALSE(kind.hasWidget());
@@ -191,7 +192,7 @@ struct FindFixture : test::ActionsFixture {
         lines.entries.append(lines.agent("m1", "Pineapple and apple"));
         lines.entries.append(lines.agent("m2", "```mermaid\ngraph TD; zebra-->x\n```"));
         lines.store(h.store());
-        pane = std::make_unique<ChatPane>(context(), "ada", false);
+        pane = std::make_unique<ChatPane>(context(), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
         recordMenusOn(pane.get());

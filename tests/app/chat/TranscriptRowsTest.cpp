@@ -14,6 +14,7 @@
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
 #include "support/FakeBackend.h"
+#include "app/shell/RowKinds.h"
 
 #include <QTest>
 
@@ -328,7 +329,7 @@ struct RowsInView : ::testing::Test {
     {
         lines.store(app.store());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        view = std::make_unique<TranscriptView>(*app.context, *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(*app.context, standardRows(), *control, lines.agentId);
         view->resize(700, 600);
         view->show();
         drainEvents();

@@ -11,6 +11,7 @@
 #include "app/chat/ChatTestData.h"
 #include "app/render/TranscriptRules.h"
 #include "core/backend/BackendEvent.h"
+#include "app/shell/RowKinds.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -38,13 +39,13 @@ struct TranscriptFixture : ::testing::Test {
     std::unique_ptr<TranscriptView> view;
 
     void open(int agentMessages, QSize size = QSize(700, 600),
-              const TranscriptRows& kinds = TranscriptRows::standard())
+              const TranscriptRows& kinds = standardRows())
     {
         app.store().setLayoutWorkerThreshold(1'000'000);
         lines.addAgent(agentMessages);
         lines.store(app.store());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        view = std::make_unique<TranscriptView>(*app.context, *control, lines.agentId, nullptr, kinds);
+        view = std::make_unique<TranscriptView>(*app.context, kinds, *control, lines.agentId);
         view->resize(size);
         view->show();
         test::drainEvents();
@@ -172,7 +173,7 @@ public:
 
 TEST_F(TranscriptFixture, RowsWithControlsEnterToo)
 {
-    TranscriptRows kinds = TranscriptRows::standard();
+    TranscriptRows kinds = standardRows();
     kinds.set<ChatRow::Notice>(std::make_shared<TranscriptTestWidgetKind>());
     lines.addAgent(30);
     lines.entries.append(lines.notice("old", "Was here"));
@@ -469,7 +470,7 @@ TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousa
         chat.addAgent(count);
         chat.store(other.store());
         ChatControl control(other.time, &other.context->flags());
-        TranscriptView view(*other.context, control, chat.agentId);
+        TranscriptView view(*other.context, standardRows(), control, chat.agentId);
         view.resize(700, 600);
         view.show();
         test::drainEvents();
@@ -501,7 +502,7 @@ TEST_F(TranscriptFixture, AGuessedHeightIsCorrectedWhenItsRowIsLaidOut)
     ASSERT_TRUE(first);
     const double widthPt = Transcript::contentWidth(view->width() / look.scale);
     const double outer = 2 * look.pt(TranscriptRow::outerSpace);
-    const double guessed = look.pt(TranscriptRows::standard().kind(*first).guessPt(*first, widthPt)) + outer;
+    const double guessed = look.pt(standardRows().kind(*first).guessPt(*first, widthPt)) + outer;
     ASSERT_TRUE(view->rowRect("m0"));
     EXPECT_DOUBLE_EQ(view->rowRect("m0")->height(), guessed);
     const double belowBefore = view->rowRect("m1")->top();

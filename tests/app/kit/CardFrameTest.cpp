@@ -5,6 +5,7 @@
 #include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
+#include "app/shell/RowKinds.h"
 
 #include <QImage>
 #include <QLabel>
@@ -161,7 +162,7 @@ TEST_F(CardFrameFixture, TranscriptMakesCardsForVisibleRowsOnly)
         lines.add(lines.secret(QStringLiteral("s%1").arg(i), QStringLiteral("KEY_%1").arg(i)));
     }
     lines.store(app.store());
-    TranscriptView view(*app.context, *control, lines.agentId);
+    TranscriptView view(*app.context, standardRows(), *control, lines.agentId);
     view.resize(700, 600);
     view.show();
     test::drainEvents();

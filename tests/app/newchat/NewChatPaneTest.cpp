@@ -12,6 +12,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
+#include "app/shell/RowKinds.h"
 
 #include <QTest>
 
@@ -32,7 +33,7 @@ struct NewChatPaneFixture : NewChatFixture {
     {
         NewChatFixture::SetUp();
         state().setOpen(true);
-        pane = new NewChatPane(*h.context, &host);
+        pane = new NewChatPane(*h.context, standardRows(), &host);
         host.resize(700, 500);
         pane->resize(700, 500);
         host.show();

@@ -13,6 +13,7 @@
 #include "core/agents/Markdown.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/RowKinds.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -168,7 +169,7 @@ struct DrawingTranscript : test::ActionsFixture {
     void open()
     {
         lines.store(h.store());
-        view = std::make_unique<TranscriptView>(context(), *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(context(), standardRows(), *control, lines.agentId);
         view->resize(900, 700);
         view->show();
         recordMenusOn(view.get());

@@ -11,6 +11,7 @@
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "app/shell/RowKinds.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -292,7 +293,7 @@ TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
     ChatControl control(app.time, nullptr);
     control.follow(store, ours.agentId);
     ASSERT_TRUE(control.feed());
-    TranscriptView view(*app.context, control, ours.agentId);
+    TranscriptView view(*app.context, standardRows(), control, ours.agentId);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(700, 600);
     view.show();
@@ -327,7 +328,7 @@ TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
     EXPECT_EQ(view.rows(), store.rows(ours.agentId));
     EXPECT_TRUE(view.rowRect("here"));
 
-    TranscriptView other(*app.context, control, theirs.agentId);
+    TranscriptView other(*app.context, standardRows(), control, theirs.agentId);
     EXPECT_EQ(other.findChildren<ChatFeed*>().size(), 1);
     theirs.entries.append(theirs.agent("later", "More of another chat"));
     theirs.store(store);

@@ -2,7 +2,7 @@
 #include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
 #include "app/viewers/FilmPlayer.h"
-#include "app/viewers/PlayerModule.h"
+#include "app/modules/PlayerModule.h"
 #include "app/viewers/MediaViewer.h"
 #include "app/viewers/PointerZoom.h"
 #include "app/viewers/ViewerLayer.h"

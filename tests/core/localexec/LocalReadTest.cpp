@@ -1,5 +1,7 @@
 #include "core/localexec/LocalRead.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace LocalReadTests {

@@ -1,6 +1,7 @@
 #include "core/localexec/LocalToolApprovals.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
