@@ -1,6 +1,6 @@
-#include "app/chat/EmojiGridAccessible.h"
+#include "app/chat/private/EmojiGridAccessible.h"
 
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 
 #include <QCoreApplication>
 #include <QWindow>

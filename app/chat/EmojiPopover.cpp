@@ -1,6 +1,6 @@
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 
-#include "app/chat/EmojiGridAccessible.h"
+#include "app/chat/private/EmojiGridAccessible.h"
 #include "app/ui/PopoverPlace.h"
 
 #include "app/state/ChatControl.h"
@@ -619,4 +619,4 @@ QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(con
 
 } // namespace pelmar
 
-#include "moc_EmojiPopover.cpp"
+#include "private/moc_EmojiPopover.cpp"

@@ -1,7 +1,7 @@
-#include "app/chat/ExchangeList.h"
+#include "app/chat/private/ExchangeList.h"
 
-#include "app/chat/ExchangeView.h"
-#include "app/chat/HoverBar.h"
+#include "app/chat/private/ExchangeView.h"
+#include "app/chat/private/HoverBar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

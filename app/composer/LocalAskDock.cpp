@@ -1,4 +1,4 @@
-#include "app/composer/LocalAskDock.h"
+#include "app/composer/private/LocalAskDock.h"
 
 #include "app/ui/Look.h"
 #include "app/ui/Shadows.h"
@@ -339,4 +339,4 @@ void LocalAskDock::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_LocalAskDock.cpp"
+#include "private/moc_LocalAskDock.cpp"

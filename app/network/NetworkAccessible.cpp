@@ -1,7 +1,7 @@
-#include "app/network/NetworkAccessible.h"
+#include "app/network/private/NetworkAccessible.h"
 
-#include "app/network/NetworkPaint.h"
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkPaint.h"
+#include "app/network/private/NetworkStage.h"
 #include "core/agents/Agent.h"
 
 #include <QCoreApplication>

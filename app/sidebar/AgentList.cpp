@@ -1,7 +1,7 @@
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/AgentListAccessible.h"
-#include "app/sidebar/PinGrid.h"
+#include "app/sidebar/private/AgentListAccessible.h"
+#include "app/sidebar/private/PinGrid.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"

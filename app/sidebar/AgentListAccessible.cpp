@@ -1,7 +1,7 @@
-#include "app/sidebar/AgentListAccessible.h"
+#include "app/sidebar/private/AgentListAccessible.h"
 
 #include "app/newchat/NewChatDraftRow.h"
-#include "app/sidebar/SectionBlock.h"
+#include "app/sidebar/private/SectionBlock.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"

@@ -3,7 +3,7 @@
 
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/AgentListAccessible.h"
+#include "app/sidebar/private/AgentListAccessible.h"
 #include "app/state/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"

@@ -1,4 +1,4 @@
-#include "app/composer/LocalAskDock.h"
+#include "app/composer/private/LocalAskDock.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/EventLoop.h"
