@@ -6,6 +6,7 @@
 #include "desktop/LocalExecLog.h"
 #include "desktop/ShellProcess.h"
 #include "desktop/ShellSandbox.h"
+#include "desktop/SystemPrograms.h"
 #include "desktop/ZshHost.h"
 #include "desktop/ZshShell.h"
 #include "support/LocalHandsFixture.h"
@@ -515,7 +516,9 @@ TEST_F(ShellConfinementTest, OutsideTheChosenFolderNothingChanges)
         const char* command;
         bool works;
     } cases[] = {
-        {"cat ~/elsewhere/notes.txt", true},
+        // The rest of the home is not there at all.
+        {"cat ~/elsewhere/notes.txt", false},
+        {"ls ~/elsewhere", false},
         {"print changed >> ~/elsewhere/notes.txt", false},
         {"print new > ~/new.txt", false},
         {"print new > /var/tmp/pelmar-new.txt", false},
@@ -682,9 +685,9 @@ TEST(ShellSandboxNetwork, WithoutSlirpCommandsHaveNoNetworkAndThePersonIsTold)
         lines.removeIf([&](const QString& line) { return !line.contains(u"network") || !line.contains(*reason); });
         EXPECT_EQ(lines, QStringList{ShellSandbox::noNetworkLine(*reason)});
     }
-    // Missing from the PATH: said without a probe.
+    // Missing from the system: said without a probe.
     const auto missing = ShellSandbox::notice({{}, QString()});
-    if (QStandardPaths::findExecutable(QStringLiteral("slirp4netns")).isEmpty()) {
+    if (!systemProgram(QStringLiteral("slirp4netns"))) {
         EXPECT_EQ(missing.line, "Commands run without a network: slirp4netns is not installed (package slirp4netns).");
     }
 }
