@@ -187,6 +187,12 @@ TEST_F(ShellSandboxTest, KeyringSharedMemoryAndNestedNamespacesStayOut)
         EXPECT_FALSE(output.bytes.contains("KEYRINGSECRET")) << each.command;
         EXPECT_TRUE(output.bytes.trimmed().endsWith(each.expected)) << each.command << "\n" << output.bytes.constData();
     }
+    // Nor are the names of the keys: neither file can be read.
+    for (const char* file : {"/proc/keys", "/proc/key-users"}) {
+        const Output keys = shell(u"cat " + QString::fromLatin1(file) + u" 2>&1; print -r -- status=$?");
+        EXPECT_FALSE(keys.bytes.contains("pelmar-sandbox-test")) << keys.bytes.constData();
+        EXPECT_EQ(keys.bytes, "cat: " + QByteArray(file) + ": Permission denied\nstatus=1\n");
+    }
     // The segment made outside is not among those inside.
     const Output segments = shell(QStringLiteral("ipcs -m; print -r -- end"));
     EXPECT_TRUE(segments.bytes.endsWith("end\n")) << segments.bytes.constData();
