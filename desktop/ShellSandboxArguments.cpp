@@ -146,7 +146,10 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
     // are out of sight already.)
     const auto visible = [&](const QString& place) {
         const auto within = [&](const QString& folder) { return isWithin(place, folder); };
-        const bool bound = std::any_of(shown.cbegin(), shown.cend(), within);
+        // (A chosen folder that holds the home shows none of it.)
+        const bool bound = std::any_of(shown.cbegin(), shown.cend(), [&](const QString& folder) {
+            return within(folder) && (!within(home) || isWithin(folder, home));
+        });
         if (!bound && (within(home) || within(QStringLiteral("/tmp")) || std::any_of(hidden.cbegin(), hidden.cend(), within)))
             return false;
         return std::none_of(runtime.cbegin(), runtime.cend(), within) &&

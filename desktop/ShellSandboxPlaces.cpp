@@ -202,14 +202,17 @@ QList<Mask> guardedMasks(const QString& home, const QStringList& writable, const
     const auto covered = [&](const QString& path) {
         return std::any_of(masks.cbegin(), masks.cend(), [&](const Mask& mask) { return isWithin(path, mask.path); });
     };
-    const auto canChange = [&](const QString& path) {
-        return std::any_of(writable.cbegin(), writable.cend(), [&](const QString& folder) { return isWithin(path, folder); });
-    };
     // The home is an empty one in the sandbox: of it only what is bound
-    // back shows.
+    // back shows (not what a chosen folder that holds it would).
+    const auto holds = [&](const QString& folder, const QString& path) {
+        return isWithin(path, folder) && (!isWithin(path, home) || isWithin(folder, home));
+    };
+    const auto canChange = [&](const QString& path) {
+        return std::any_of(writable.cbegin(), writable.cend(), [&](const QString& folder) { return holds(folder, path); });
+    };
     const auto showsThere = [&](const QString& path) {
         return !isWithin(path, home) ||
-               std::any_of(shown.cbegin(), shown.cend(), [&](const QString& folder) { return isWithin(path, folder); });
+               std::any_of(shown.cbegin(), shown.cend(), [&](const QString& folder) { return holds(folder, path); });
     };
     QHash<QString, SensitiveFiles::Guarded> byEntry;
     QStringList entries;
