@@ -1,6 +1,7 @@
 #include "desktop/DocumentConverter.h"
 
 #include "desktop/SyscallFilter.h"
+#include "desktop/SystemPrograms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPromise>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,13 +43,17 @@ bool converterSafe(const QString& argument)
     return !argument.isEmpty();
 }
 
-// What a program found on the PATH, or given, resolves to; empty when it
-// is not an executable file.
+// What a program given, or else the system's own, resolves to; empty when
+// it is not an executable file. Never one found on the PATH: a command of
+// an agent may have put a program of the same name in a folder there.
 QString converterProgram(const QString& given, const QString& name)
 {
-    const QString found = given.isEmpty() ? QStandardPaths::findExecutable(name) : given;
-    if (found.isEmpty())
+    QString why;
+    const QString found = given.isEmpty() ? systemProgram(name, &why).value_or(QString()) : given;
+    if (found.isEmpty()) {
+        qCInfo(converterLog) << "documents show as text only:" << why;
         return {};
+    }
     const QFileInfo info(found);
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }

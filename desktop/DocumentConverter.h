@@ -35,7 +35,7 @@ class DocumentConverter final : public QObject {
 
 public:
     struct Settings {
-        // LibreOffice's soffice and bubblewrap; empty: found on the PATH.
+        // LibreOffice's soffice and bubblewrap; empty: the system's own.
         QString office;
         QString bubblewrap;
         // A conversion is killed past this, and past this much address space.

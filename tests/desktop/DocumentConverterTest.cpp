@@ -314,6 +314,39 @@ End Sub
     EXPECT_FALSE(shown.contains("MACRO RAN")) << shown.constData();
 }
 
+// A bwrap and a soffice planted in a folder early on the PATH (an agent's
+// command could write ~/go/bin) never run: the converter takes the
+// system's own.
+TEST(DocumentConverter, PlantedProgramsOnThePathNeverRun)
+{
+    test::TempDir dir;
+    const QString mark = dir.filePath("planted-ran");
+    for (const char* name : {"bwrap", "soffice"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho ran >> '" + QFile::encodeName(mark) + "'\nexit 1\n");
+        script.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    DocumentConverter converter;
+    if (!converter.available())
+        PELMAR_NEEDS("LibreOffice (libreoffice-writer-nogui) and bubblewrap");
+    QFile report(":/demo/Launch review.docx");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    Heard heard;
+    auto conversion = converter.convert(report.readAll(), QStringLiteral("docx"), [&](const DocumentConverter::Result& r) {
+        heard.result = r;
+        heard.done = true;
+    });
+    ASSERT_TRUE(waitFor(heard));
+    EXPECT_EQ(heard.result.outcome, Outcome::converted);
+    EXPECT_FALSE(QFile::exists(mark));
+}
+
 // LibreOffice itself: the demo's one-page report becomes a PDF, and the
 // same bytes again are answered from the session's cache with nothing run.
 TEST(DocumentConverter, LibreOfficeMakesAPDFOnceASession)
