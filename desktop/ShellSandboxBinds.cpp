@@ -33,6 +33,22 @@ int openFolderBelow(int folder, const QString& name)
         ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// The regular file `name` in the open folder `folder`, never through a
+// link, as a path descriptor; -1 when it is anything else.
+int plainFileBelow(int folder, const QString& name)
+{
+    if (folder < 0 || name.isEmpty() || name.contains(u'/'))
+        return -1;
+    const int fd = ShellProcess::raised(
+        ::openat(folder, QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The bytes of the regular file at `path` (links already resolved), at most
 // `limit` of them; none when it is something else or larger. A FIFO put in
 // its place can't hold the reading up.
@@ -212,8 +228,15 @@ Binds binds(const Layout& layout)
         names.removeIf([](const QString& name) { return name.startsWith(u'.') || name == u"snap"; });
         names.sort();
         const QSet<QString> readOnly = foldersThatRun(layout, home, names);
-        for (const QString& name : std::as_const(names))
-            add({home % u'/' % name, !readOnly.contains(name), openFolderBelow(homeFolder, name)});
+        for (const QString& name : std::as_const(names)) {
+            const int folder = openFolderBelow(homeFolder, name);
+            // The home's own files (notes, a downloaded archive) stay
+            // readable, as they were when the home showed through whole,
+            // and never writable; what is no plain file, a socket among
+            // them, shows nothing.
+            add(folder >= 0 ? Bind{home % u'/' % name, !readOnly.contains(name), folder}
+                            : Bind{home % u'/' % name, false, plainFileBelow(homeFolder, name)});
+        }
         Descriptors::close(homeFolder);
     }
     // The allow-list, read-only, where nothing bound so far shows it.

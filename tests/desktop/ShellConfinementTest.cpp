@@ -380,6 +380,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
     home.writeFile(".gitconfig", "[core]\n");
     home.writeFile("project/README.md", "plain\n");
     home.writeFile("bin/tool", "#!/bin/sh\n");
+    home.writeFile("notes.txt", "to do\n");
     QDir(home.path()).mkpath(QStringLiteral(".local/share/applications"));
     remake({});
     runInShell(QStringLiteral("true")); // the application's own folders are made now
@@ -409,6 +410,9 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
         // Nothing new at the top level, nothing removed from it.
         {"print x > ~/new-at-the-top.txt", false},
         {"rm -f ~/.gitconfig", false},
+        // The home's own files can be read, not changed.
+        {"print x >> ~/notes.txt", false},
+        {"cat ~/notes.txt", true},
         // The visible folders are the agents' own.
         {"print x > ~/project/new.txt && mkdir -p ~/project/a/b && print y > ~/project/a/b/c && cat ~/project/new.txt",
          true},
@@ -420,6 +424,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
     }
     EXPECT_EQ(home.readFile(".config/pelmar/local-tools.json"), "{\"permission\": \"ask\"}\n");
     EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n");
+    EXPECT_EQ(home.readFile("notes.txt"), "to do\n");
     // Not even a terminals folder: the home's top level is the person's.
     EXPECT_FALSE(QFileInfo::exists(home.filePath("terminals")));
     // The home gained nothing but what the commands made in its folder

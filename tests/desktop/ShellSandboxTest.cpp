@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -264,6 +266,11 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
         file.write(bytes);
     };
     write(QStringLiteral(".gitconfig"), "[user]\n\tname = Owner\n");
+    // The home's own files show, read-only; a FIFO and a socket there don't.
+    write(QStringLiteral("notes.txt"), "to do\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home + u"/pipe").constData(), 0600), 0);
+    QLocalServer agent;
+    ASSERT_TRUE(agent.listen(home + u"/agent.sock"));
     write(QStringLiteral(".zshrc"), "source ~/scripts/env.sh\nalias p=~/projects2\n");
     write(QStringLiteral(".npmrc"), "registry=https://registry.example/\n//registry.example/:_authToken=NPMSECRET-1\n"
                                     "_auth=NPMSECRET-2\nfund=false\n");
@@ -292,8 +299,9 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
     const QStringList allowed{u"ro " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
                               u"ro " + home + u"/.local/bin <- " + home + u"/Documents/bin",
                               u"data " + home + u"/.npmrc"};
-    const QStringList visible{u"rw " + home + u"/Documents", u"ro " + home + u"/bin", u"ro " + home + u"/go",
-                              u"rw " + home + u"/project", u"ro " + home + u"/scripts", u"ro " + home + u"/tools"};
+    const QStringList visible{u"rw " + home + u"/Documents", u"ro " + home + u"/bin",       u"ro " + home + u"/go",
+                              u"ro " + home + u"/notes.txt", u"rw " + home + u"/project", u"ro " + home + u"/scripts",
+                              u"ro " + home + u"/tools"};
     EXPECT_EQ(bound(root), lines(QStringList{u"rw " + root} + visible + allowed));
     EXPECT_EQ(bound(home), lines(visible + allowed));
     EXPECT_EQ(npmrc, "registry=https://registry.example/\nfund=false\n");
