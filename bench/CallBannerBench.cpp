@@ -2,7 +2,7 @@
 // is live: one frame (the bars' memory step and their painting at a 2×
 // pixel ratio) must stay far under a millisecond. And the wave's frame
 // timer runs only while the wave shows.
-#include "app/call/BannerWave.h"
+#include "app/call/private/BannerWave.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 

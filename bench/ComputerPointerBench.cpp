@@ -2,7 +2,7 @@
 // repaint of the arrow's old and new rectangles only (a 320 × 200 preview
 // and a 1040 × 650 one), and the share of the overlay that frame repaints.
 #include "BenchWorld.h"
-#include "app/computer/AgentPointerOverlay.h"
+#include "app/computer/private/AgentPointerOverlay.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"

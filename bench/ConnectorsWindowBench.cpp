@@ -3,7 +3,7 @@
 // visible rows relaid and painted; and one frame of scrolling through a
 // category of 200 entries, the rows that come into view bound and painted.
 #include "BenchWorld.h"
-#include "app/connectors/PluginsList.h"
+#include "app/connectors/private/PluginsList.h"
 #include "app/state/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "core/base/Clock.h"

@@ -4,7 +4,7 @@
 // document the reader keeps (a table cut at its caps, then its long text)
 // measured as the GUI thread's share of showing it.
 #include "app/ui/Look.h"
-#include "app/viewers/DocumentPage.h"
+#include "app/viewers/private/DocumentPage.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
 #include "fuzz/OfficeInputs.h"

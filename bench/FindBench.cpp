@@ -7,7 +7,7 @@
 
 #include "app/chat/ChatPane.h"
 #include "app/shell/RowKinds.h"
-#include "app/chat/FindBar.h"
+#include "app/chat/private/FindBar.h"
 #include "app/chat/TranscriptView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

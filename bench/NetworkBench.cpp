@@ -4,7 +4,7 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/state/AppContext.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"

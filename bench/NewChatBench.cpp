@@ -6,8 +6,8 @@
 #include "BenchWorld.h"
 
 #include "app/newchat/NewChatPane.h"
-#include "app/newchat/RecipientMenu.h"
-#include "app/newchat/ToField.h"
+#include "app/newchat/private/RecipientMenu.h"
+#include "app/newchat/private/ToField.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "core/backend/BackendEvent.h"

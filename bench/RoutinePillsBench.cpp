@@ -3,8 +3,8 @@
 // memo without measuring the pills again.
 #include "BenchMain.h"
 
-#include "app/routines/FlowLine.h"
-#include "app/routines/Pills.h"
+#include "app/routines/private/FlowLine.h"
+#include "app/routines/private/Pills.h"
 #include "app/ui/Theme.h"
 
 #include <QImage>

@@ -3,8 +3,8 @@
 // loopback, tests/screen/RealScreen.h): the first screen of a process (the
 // web engine starts with it) and every later one. Runs from the release
 // build, which loads the web module unsanitized.
-#include "app/computer/LiveScreen.h"
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/LiveScreen.h"
+#include "app/computer/private/ScreenEvents.h"
 #include "core/base/Clock.h"
 
 #include "../tests/screen/RealScreen.h"

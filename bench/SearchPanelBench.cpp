@@ -5,7 +5,7 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 
-#include "app/search/ResultList.h"
+#include "app/search/private/ResultList.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"

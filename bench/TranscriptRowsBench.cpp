@@ -7,7 +7,7 @@
 #include "BenchWorld.h"
 #include "BenchText.h"
 
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 #include "app/chat/TranscriptView.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

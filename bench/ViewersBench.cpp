@@ -4,8 +4,8 @@
 // highlight.js in its hidden page and turned into runs, and scrolling the
 // coloured code body one page per frame.
 #include "app/ui/Look.h"
-#include "app/viewers/CodeBody.h"
-#include "app/viewers/CodeColours.h"
+#include "app/viewers/private/CodeBody.h"
+#include "app/viewers/private/CodeColours.h"
 #include "core/viewers/FilePreview.h"
 #include "core/viewers/JSONTree.h"
 

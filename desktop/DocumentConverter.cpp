@@ -1,19 +1,27 @@
 #include "desktop/DocumentConverter.h"
 
-#include "core/viewers/FilePreview.h"
+#include "desktop/SyscallFilter.h"
+#include "desktop/SystemPrograms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelmar {
@@ -35,18 +43,101 @@ bool converterSafe(const QString& argument)
     return !argument.isEmpty();
 }
 
-// What a program found on the PATH, or given, resolves to; empty when it
-// is not an executable file.
+// What a program given, or else the system's own, resolves to; empty when
+// it is not an executable file. Never one found on the PATH: a command of
+// an agent may have put a program of the same name in a folder there.
 QString converterProgram(const QString& given, const QString& name)
 {
-    const QString found = given.isEmpty() ? QStandardPaths::findExecutable(name) : given;
-    if (found.isEmpty())
+    QString why;
+    const QString found = given.isEmpty() ? systemProgram(name, &why).value_or(QString()) : given;
+    if (found.isEmpty()) {
+        qCInfo(converterLog) << "documents show as text only:" << why;
         return {};
+    }
     const QFileInfo info(found);
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
 
+// Where LibreOffice looks for its profile with HOME at /tmp/home.
+constexpr char settingsPath[] = "/tmp/home/.config/libreoffice/4/user/registrymodifications.xcu";
+
+// An in-memory file holding `bytes`, read from its start by whoever it is
+// handed to; -1 when it could not be made.
+int dataDescriptor(const char* name, const QByteArray& bytes)
+{
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += count;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The PDF the office left at `path`, when it is a regular file of at most
+// `maxPDFBytes`: empty for anything else. The office may have put a link
+// to a file of the user's there, a FIFO that would block any read, or a
+// file too large to hold, so the name is opened without following a link
+// or waiting for a writer, and what it opened is checked on the
+// descriptor itself.
+QByteArray readPDF(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        status.st_size <= DocumentConverter::maxPDFBytes) {
+        // Read to its end, which must not lie past the limit either.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype filled = 0;
+        for (;;) {
+            const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            filled += count;
+            if (filled == bytes.size()) {
+                if (filled > DocumentConverter::maxPDFBytes) {
+                    filled = 0;
+                    break;
+                }
+                bytes.resize(std::min<qsizetype>(bytes.size() * 2, DocumentConverter::maxPDFBytes + 1));
+            }
+        }
+        bytes.resize(filled);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 } // namespace
+
+QByteArray DocumentConverter::officeSettings()
+{
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"DisableMacrosExecution\" "
+        "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"MacroSecurityLevel\" "
+        "oor:op=\"fuse\"><value>3</value></prop></item>\n"
+        "</oor:items>\n");
+}
 
 bool DocumentConverter::converts(const QString& extension)
 {
@@ -55,14 +146,19 @@ bool DocumentConverter::converts(const QString& extension)
 
 std::optional<QStringList> DocumentConverter::arguments(const Layout& layout)
 {
-    if (!converts(layout.extension) || !layout.folder.startsWith(u'/') || !layout.office.startsWith(u'/'))
+    if (!converts(layout.extension) || !layout.folder.startsWith(u'/') || !layout.office.startsWith(u'/') ||
+        layout.filterDescriptor < 3 || layout.settingsDescriptor < 3)
         return std::nullopt;
     const QString input = QStringLiteral("/tmp/work/in.") + layout.extension;
     QStringList list{
         // Nothing of the user's session: no network (and so no abstract
         // sockets), no other process to see, a session of its own so it
-        // can't reach the terminal, and it dies with us.
+        // can't reach the terminal, and it dies with us. A user namespace
+        // of its own, in which it can make none: its own would give it
+        // mounts and the capabilities to undo the sandbox.
         QStringLiteral("--unshare-all"),
+        QStringLiteral("--unshare-user"),
+        QStringLiteral("--disable-userns"),
         QStringLiteral("--die-with-parent"),
         QStringLiteral("--new-session"),
         // The system read-only, and only the parts of /etc a headless
@@ -83,6 +179,8 @@ std::optional<QStringList> DocumentConverter::arguments(const Layout& layout)
         // the folder the PDF goes to are all it shares with us.
         QStringLiteral("--tmpfs"), QStringLiteral("/tmp"),
         QStringLiteral("--dir"), QStringLiteral("/tmp/home"),
+        // The profile it starts with: macros off.
+        QStringLiteral("--file"), QString::number(layout.settingsDescriptor), QString::fromLatin1(settingsPath),
         QStringLiteral("--bind"), layout.folder + QStringLiteral("/work"), QStringLiteral("/tmp/work"),
         QStringLiteral("--bind"), layout.folder + QStringLiteral("/out"), QStringLiteral("/tmp/out"),
     };
@@ -90,6 +188,10 @@ std::optional<QStringList> DocumentConverter::arguments(const Layout& layout)
     const QString home = QFileInfo(layout.office).absolutePath();
     if (!home.startsWith(QStringLiteral("/usr/")))
         list << QStringLiteral("--ro-bind") << home << home;
+    // The agents' system call filter: no kernel keyring, tracing, new
+    // namespaces or mounts, other execution domains, or sockets but local
+    // and internet ones.
+    list << QStringLiteral("--seccomp") << QString::number(layout.filterDescriptor);
     list << QStringLiteral("--chdir") << QStringLiteral("/tmp/work") << QStringLiteral("--clearenv")
          << QStringLiteral("--setenv") << QStringLiteral("HOME") << QStringLiteral("/tmp/home")
          << QStringLiteral("--setenv") << QStringLiteral("TMPDIR") << QStringLiteral("/tmp")
@@ -228,8 +330,29 @@ void DocumentConversion::start(const QByteArray& bytes, const QString& extension
     input.close();
     passwd.close();
 
+    // The filter and the office's settings, each on a descriptor of its
+    // own that only this start hands on; closed here once bubblewrap has
+    // its copies.
+    const QByteArray filter = SyscallFilter::program();
+    struct Handed {
+        std::array<int, 2> fds{-1, -1};
+        ~Handed()
+        {
+            for (const int fd : fds)
+                if (fd >= 0)
+                    ::close(fd);
+        }
+    } handed;
+    if (!filter.isEmpty()) {
+        handed.fds = {dataDescriptor("pelmar-convert-filter", filter),
+                      dataDescriptor("pelmar-convert-settings", DocumentConverter::officeSettings())};
+    }
+    if (handed.fds[0] < 0 || handed.fds[1] < 0) {
+        qCWarning(converterLog) << "a conversion's system call filter or settings could not be made";
+        return fail();
+    }
     const std::optional<QStringList> arguments = DocumentConverter::arguments(
-        {m_converter->m_bubblewrap, m_converter->m_office, folder, extension});
+        {m_converter->m_bubblewrap, m_converter->m_office, folder, extension, handed.fds[0], handed.fds[1]});
     if (!arguments) {
         qCWarning(converterLog) << "a conversion's arguments were refused";
         return fail();
@@ -245,30 +368,32 @@ void DocumentConversion::start(const QByteArray& bytes, const QString& extension
     const rlim_t seconds = rlim_t(std::chrono::ceil<std::chrono::seconds>(settings.timeLimit).count() + 1);
     // In the child, before bubblewrap starts: the limits it and all it
     // starts keep, and no descriptor of ours past the standard three (the
-    // window's sockets to the display and the session bus among them).
-    m_process->setChildProcessModifier([memory, seconds] {
+    // window's sockets to the display and the session bus among them) but
+    // the two handed to bubblewrap.
+    m_process->setChildProcessModifier([memory, seconds, kept = handed.fds] {
         const rlimit space{memory, memory};
         setrlimit(RLIMIT_AS, &space);
         const rlimit cpu{seconds, seconds};
         setrlimit(RLIMIT_CPU, &cpu);
+        bool marked = false;
 #ifdef CLOSE_RANGE_CLOEXEC
-        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
-            return;
+        marked = close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 #endif
-        rlimit files{};
-        const long last = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-            ? long(std::min<rlim_t>(files.rlim_cur, 65536))
-            : 65536;
-        for (long fd = 3; fd < last; ++fd)
-            fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        if (!marked) {
+            rlimit files{};
+            const long last = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                ? long(std::min<rlim_t>(files.rlim_cur, 65536))
+                : 65536;
+            for (long fd = 3; fd < last; ++fd)
+                fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        }
+        for (const int fd : kept)
+            fcntl(fd, F_SETFD, 0);
     });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0)
             return finish({DocumentConverter::Outcome::failed, {}});
-        QFile pdf(m_folder->filePath(QStringLiteral("out/in.pdf")));
-        if (!pdf.open(QIODevice::ReadOnly) || pdf.size() <= 0 || pdf.size() > FilePreview::maxBytes)
-            return finish({DocumentConverter::Outcome::failed, {}});
-        finish({DocumentConverter::Outcome::converted, pdf.readAll()});
+        take();
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -284,6 +409,27 @@ void DocumentConversion::start(const QByteArray& bytes, const QString& extension
     });
     m_limit->start(settings.timeLimit);
     m_process->start();
+}
+
+// The PDF is read off the window's thread: whatever the office left, the
+// window keeps answering meanwhile.
+void DocumentConversion::take()
+{
+    const QString path = m_folder->filePath(QStringLiteral("out/in.pdf"));
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    auto* reading = new QFutureWatcher<QByteArray>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        const QByteArray pdf = reading->future().resultCount() > 0 ? reading->result() : QByteArray();
+        if (pdf.isEmpty())
+            return finish({DocumentConverter::Outcome::failed, {}});
+        finish({DocumentConverter::Outcome::converted, pdf});
+    });
+    reading->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->addResult(readPDF(path));
+        promise->finish();
+    });
 }
 
 void DocumentConversion::finish(DocumentConverter::Result result)

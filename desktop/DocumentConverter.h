@@ -22,17 +22,20 @@ class DocumentConversion;
 
 // Shows word-processor documents and workbooks (docx, xlsx, xls) as they
 // were made, the way the desktop's own previewer does: LibreOffice turns
-// the bytes into a PDF, headless, in a bubblewrap sandbox of its own — no
-// network, no session bus or display, a private home and /tmp, the system
-// read-only, a file of its own to read and a folder to write the PDF to,
-// within a time and a memory limit, and killed when its viewer goes. The
-// PDFs made are kept for the session, one per file's bytes.
+// the bytes into a PDF, headless, with macros off, in a bubblewrap sandbox
+// of its own — no network, no session bus or display, a private home and
+// /tmp, the system read-only, a file of its own to read and a folder to
+// write the PDF to, the agents' system call filter and no user namespace
+// of its own making, within a time and a memory limit, and killed when its
+// viewer goes. What it leaves as the PDF is read only as a regular file of
+// at most `maxPDFBytes`, off the window's thread. The PDFs made are kept
+// for the session, one per file's bytes.
 class DocumentConverter final : public QObject {
     Q_OBJECT
 
 public:
     struct Settings {
-        // LibreOffice's soffice and bubblewrap; empty: found on the PATH.
+        // LibreOffice's soffice and bubblewrap; empty: the system's own.
         QString office;
         QString bubblewrap;
         // A conversion is killed past this, and past this much address space.
@@ -51,6 +54,18 @@ public:
     // The extensions converted.
     static bool converts(const QString& extension);
 
+    // The largest PDF taken from a conversion. The documents converted are
+    // previews of at most 25 MiB; LibreOffice re-encodes their pictures and
+    // embeds only the glyphs used, so a real document's PDF stays within a
+    // few times its size at most, and a PDF past this is not kept for the
+    // session anyway.
+    static constexpr qint64 maxPDFBytes = 64LL * 1024 * 1024;
+
+    // LibreOffice's settings in the profile it starts with: no macro of
+    // any kind runs (their execution disabled, the security level at its
+    // highest with no trusted place or author).
+    static QByteArray officeSettings();
+
     // What one conversion's sandbox is made of.
     struct Layout {
         QString bubblewrap;
@@ -61,10 +76,14 @@ public:
         QString folder;
         // The file's extension (one `converts` takes).
         QString extension;
+        // The descriptors, open in bubblewrap, of the system call filter
+        // and of `officeSettings`.
+        int filterDescriptor = -1;
+        int settingsDescriptor = -1;
     };
     // Bubblewrap's arguments for a conversion. None when any would carry a
-    // NUL or another control character, or the extension is not one this
-    // converts: nothing then runs.
+    // NUL or another control character, the extension is not one this
+    // converts, or a descriptor is missing: nothing then runs.
     static std::optional<QStringList> arguments(const Layout& layout);
 
     explicit DocumentConverter(QObject* parent = nullptr);
@@ -114,6 +133,7 @@ private:
     friend class DocumentConverter;
     DocumentConversion(DocumentConverter& converter, QByteArray key, std::function<void(const DocumentConverter::Result&)> done);
     void start(const QByteArray& bytes, const QString& extension);
+    void take();
     void finish(DocumentConverter::Result result);
 
     QPointer<DocumentConverter> m_converter;

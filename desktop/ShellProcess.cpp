@@ -4,6 +4,7 @@
 #include "core/localexec/LocalExec.h"
 #include "core/localexec/LocalHandsError.h"
 #include "desktop/LocalExecLog.h"
+#include "desktop/SystemPrograms.h"
 
 #include <QFile>
 #include <QPointer>
@@ -243,8 +244,7 @@ int ShellProcess::raised(int fd)
 
 QString ShellProcess::shellPath()
 {
-    const QString shell = qEnvironmentVariable("SHELL");
-    return shell.contains(u"zsh") ? shell : QStringLiteral("/bin/zsh");
+    return systemProgram(QStringLiteral("zsh")).value_or(QStringLiteral("/bin/zsh"));
 }
 
 QString ShellProcess::closeEventLine(std::chrono::milliseconds grace)
@@ -263,6 +263,13 @@ std::shared_ptr<ShellProcess> ShellProcess::spawn(const SpawnOptions& options)
         if (options.wrapper && options.wrapper->spawned)
             options.wrapper->spawned(0);
     };
+    // Only the system's own zsh runs, never one a command could have put on
+    // the PATH or in the home.
+    QString why;
+    if (!systemProgram(QStringLiteral("zsh"), &why)) {
+        closeAll();
+        throw LocalHandsError(u"The command was not run: " % why % u'.');
+    }
     if (!out.open() || !err.open() || (options.stdinPipe && !in.open()) || (options.stateText && !stateIn.open()) ||
         (options.stateOut && !stateOut.open()) || (options.commandText && !commandIn.open())) {
         const int error = errno;

@@ -100,7 +100,8 @@ public:
 
     // Throws `LocalHandsError`.
     static std::shared_ptr<ShellProcess> spawn(const SpawnOptions& options);
-    // $SHELL when it names zsh, else /bin/zsh.
+    // The system's own zsh (`systemProgram`), whatever $SHELL or the PATH
+    // say: /bin/zsh when it has none, which then fails to start.
     static QString shellPath();
     static QString closeEventLine(std::chrono::milliseconds grace);
 

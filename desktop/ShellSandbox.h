@@ -10,7 +10,8 @@
 
 namespace pelmar::ShellSandbox {
 
-// The programs a sandbox is made of; empty: the one on the PATH.
+// The programs a sandbox is made of; empty: the system's own
+// (`systemProgram`), never one found on the PATH.
 struct Programs {
     QString bubblewrap;
     QString slirp4netns;
@@ -32,15 +33,17 @@ struct Layout {
     std::map<QString, QString> session;
 };
 
-// The agents' shells run under bubblewrap: the system and the home as they
-// are but read-only, the chosen folder writable (of a home as the chosen
-// folder, its visible folders alone), a /tmp of their own, a fresh /dev and
-// /proc, none of the session's sockets and no Unix socket outside their
-// writable folders, every sensitive place hidden or made read-only whether
-// or not it exists, only the environment they are given, and a network of
-// their own (slirp4netns: out to the world, not to this computer's loopback
-// or the abstract sockets of its display and session bus). The text scan of commands stays the first line;
-// this is the boundary that holds whatever a command does.
+// The agents' shells run under bubblewrap: the system as it is but
+// read-only; a home of their own (an empty one) in which only the chosen
+// folder is put back writable (of a home as the chosen folder, its visible
+// folders) and a short list of what development tools read (`allowList`)
+// read-only; a /tmp of their own, a fresh /dev and /proc, none of the
+// session's sockets and no Unix socket outside their /tmp, every sensitive
+// place hidden or made read-only whether or not it exists, only the
+// environment they are given, and a network of their own (slirp4netns: out
+// to the world, not to this computer's loopback or the abstract sockets of
+// its display and session bus). The text scan of commands stays the first
+// line; this is the boundary that holds whatever a command does.
 //
 // The program, its arguments and its descriptors in front of the shell for
 // `layout`; throws `LocalHandsError` when they cannot be set up (nothing
@@ -59,31 +62,54 @@ struct Layout {
 // written as arguments (see `arguments`): no command runs then.
 std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs = {});
 
-// A host folder bound into the sandbox over the read-only system: opened
-// here, never through a link, and handed to bubblewrap as that open
-// directory, so what is bound is what was opened whatever a link has been
-// put in its place since.
+// A host folder (or file) bound into the sandbox: opened here, never
+// through a link, and handed to bubblewrap as that open descriptor, so what
+// is bound is what was opened whatever a link has been put in its place
+// since.
 struct Bind {
-    // Where it is, links resolved; also where it shows in the sandbox.
+    // Where it is, links resolved; also where it shows in the sandbox
+    // unless `shownAt` says otherwise.
     QString path;
     bool writable = true;
     // This process's descriptor of it, and its number in bubblewrap.
     int fd = -1;
     int descriptor = -1;
-    // Where it shows instead, when elsewhere (the sandbox's /tmp).
+    // Where it shows instead, when elsewhere (the sandbox's /tmp, or an
+    // allowed entry of the home reached through a link).
     QString shownAt;
+    // The descriptor holds the bytes of a file made for the sandbox (a
+    // copy of ~/.npmrc without its tokens), not a file of the host.
+    bool data = false;
+
+    QString shown() const { return shownAt.isEmpty() ? path : shownAt; }
 };
+
+// One entry of the home that development tools read, put back read-only in
+// the sandbox's empty home.
+struct Allowed {
+    // Relative to the home.
+    QString entry;
+    bool folder = false;
+    // Shown without the lines that hold tokens or passwords.
+    bool withoutSecrets = false;
+};
+// The short list: git's settings, zsh's startup files (the agents' own shell
+// reads them), the toolchains of Rust and Go, the person's own programs
+// (~/.local/bin and the Python packages they run on), and npm's settings
+// without their tokens. A link there is followed only to a place that is
+// neither hidden in the home nor sensitive.
+const QList<Allowed>& allowList();
 
 // What a sandbox for `layout` binds, in order; closes its descriptors.
 //
 // The chosen folder is writable, opened as it resolves now. When the home
-// lies in the chosen folder (the home is the default choice) it
-// can't be turned against its owner: its top level (no new entry there),
-// every hidden entry in it and ~/bin stay read-only, which also makes them
-// impossible to rename; its visible folders are writable, each a bind of
-// its own, opened from the home one name below it (a visible entry that
-// is a link is no folder of the home's, and stays read-only).
-// A temporary folder in the layout is the sandbox's /tmp.
+// lies in the chosen folder (the home is the default choice) its visible
+// folders are bound back, each opened from the home one name below it,
+// writable but for those on the PATH or named in the shell's startup files
+// (and ~/bin, which Debian's ~/.profile puts on the PATH), which stay
+// read-only; no hidden entry, no ~/snap and no link is bound. Then the
+// allow-list, read-only. A temporary folder in the layout is the
+// sandbox's /tmp.
 class Binds {
 public:
     Binds() = default;
@@ -107,7 +133,7 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
 // The refusal of a layout `arguments` can't write.
 QString refusedLayoutText();
 
-// Why `program` (bubblewrap on the PATH when empty) cannot start a sandbox
+// Why `program` (the system's bubblewrap when empty) cannot start a sandbox
 // here, or none when it can. Tried once per program for the process.
 std::optional<QString> unavailableReason(const QString& program = {});
 // Why a sandbox cannot have a network of its own through slirp4netns here,
@@ -119,13 +145,29 @@ std::optional<QString> networkUnavailableReason(const Programs& programs = {});
 QString unavailableLine(const QString& reason);
 QString noNetworkLine(const QString& reason);
 
-// Where the kernel cannot refuse the lookup of a Unix socket by its path
-// (its Landlock lacks that right; the sandbox's first program uses it where
-// it has it), the sockets covered one by one instead: those of the system
-// (/run) and of the home's hidden folders, found within three folders of
-// their tops (a deeper one stays within reach there). A read-only mount
-// does not stop connect().
-QStringList socketsToCover(const QString& home);
+// Whether this kernel's Landlock can refuse the lookup of a Unix socket by
+// its path and the sandbox's first program, which asks it to, can run here
+// (a system that forbids running memory files can't run it). Where it
+// can, no Unix socket outside the sandbox's /tmp answers. Where it can't,
+// the sandbox hides the system's runtime folder (/run) and its folders of
+// data, and covers every socket in what it shows of the home, the chosen
+// folder and the system's /etc, /opt and /var, found by a scan of them
+// whole: a read-only mount does not stop connect().
+bool kernelShutsSockets();
+
+// What such a scan finds in `folders`, links not followed: every Unix
+// socket, at any depth, and every folder it could not list (bound over
+// whole, as something in it could still be reached by name). A scan that
+// meets more than `budget` entries fails: nothing runs then, and
+// `failure` says why.
+struct Sockets {
+    QStringList sockets;
+    QStringList unlisted;
+    std::optional<QString> failure;
+};
+constexpr qint64 socketScanBudget = 2'000'000;
+// Folders in `skipped` (other than those given) are not looked into.
+Sockets socketsIn(const QStringList& folders, qint64 budget = socketScanBudget, const QStringList& skipped = {});
 
 // The one line the person sees where commands are approved and in the
 // settings while commands here run with less than the whole sandbox: what

@@ -2,13 +2,17 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/personality.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pelmar::SyscallFilter {
 
@@ -70,7 +74,88 @@ const Rule rules[] = {
     {"get_mempolicy", EPERM},
     {"set_mempolicy", EPERM},
     {"migrate_pages", EPERM},
+    // The kernel's newest and most often flawed interfaces, which programs
+    // do without: asynchronous I/O rings (ENOSYS: callers fall back to
+    // plain reads and writes), page faults handled by the program itself
+    // (what makes a kernel race easy to win), and comparing the kernel
+    // objects of other processes.
+    {"io_uring_setup", ENOSYS},
+    {"userfaultfd", EPERM},
+    {"kcmp", EPERM},
 };
+
+// Calls allowed with only some values of their first argument; any other
+// value fails with `error`, as on a kernel that knows no such value.
+struct AllowList {
+    const char* name;
+    int error;
+    std::vector<scmp_datum_t> allowed;
+};
+
+const std::vector<AllowList>& allowLists()
+{
+    static const std::vector<AllowList> lists{
+        // Linux's own execution domain, its 32-bit form, and the old kernel
+        // version some builds ask for, each alone or together; 0xffffffff
+        // only asks which is in force. Everything else (READ_IMPLIES_EXEC,
+        // no address randomisation, another system's domain) weakens what
+        // protects memory or reaches code few ever run.
+        {"personality",
+         EPERM,
+         {0, PER_LINUX32, UNAME26, unsigned(UNAME26) | PER_LINUX32, 0xffffffffu}},
+        // Local sockets and the internet's; never the kernel's own channels
+        // (netlink), a virtual machine's (vsock), raw packets or the rarer
+        // families, each a surface of its own.
+        {"socket", EAFNOSUPPORT, {AF_UNIX, AF_INET, AF_INET6}},
+    };
+    return lists;
+}
+
+// Refuses `list`'s call for every value of its first argument but the
+// allowed ones. The kernel reads that argument as 32 bits, so only those
+// are compared: a value whose higher bits are set is the value below them.
+// libseccomp compares an argument only once in a rule, so the values
+// between two allowed ones are refused in aligned blocks (a value under a
+// mask, at most two per bit), and those past the last by one comparison.
+bool refuseAllBut(scmp_filter_ctx filter, const AllowList& list)
+{
+    constexpr scmp_datum_t top = 0xffffffffu;
+    const int number = ::seccomp_syscall_resolve_name(list.name);
+    if (number == __NR_SCMP_ERROR)
+        return true;
+    bool good = true;
+    const auto refuse = [&](scmp_arg_cmp comparison) {
+        const int result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(list.error), number, 1, comparison);
+        good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
+    };
+    // Every value from `low` to `high`, both in.
+    const auto refuseRange = [&](scmp_datum_t low, scmp_datum_t high) {
+        for (;;) {
+            scmp_datum_t size = 1;
+            while ((low & (2 * size - 1)) == 0 && 2 * size - 1 <= high - low)
+                size *= 2;
+            refuse(SCMP_A0(SCMP_CMP_MASKED_EQ, ~(size - 1) & top, low));
+            if (high - low == size - 1)
+                return;
+            low += size;
+        }
+    };
+    std::vector<scmp_datum_t> allowed = list.allowed;
+    std::sort(allowed.begin(), allowed.end());
+    allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+    scmp_datum_t from = 0;
+    for (const scmp_datum_t value : allowed) {
+        if (value > from)
+            refuseRange(from, value - 1);
+        if (value == top)
+            return good;
+        from = value + 1;
+    }
+    // Past the last allowed value; as a 64-bit comparison this refuses an
+    // allowed value with higher bits set too, which no caller passes.
+    refuse(SCMP_A0(SCMP_CMP_GE, from));
+    return good;
+}
 
 QByteArray build()
 {
@@ -80,7 +165,9 @@ QByteArray build()
     bool good = true;
 #if defined(__x86_64__)
     // 32-bit programs get the same rules (an architecture the filter does
-    // not know would be killed outright).
+    // not know would be killed outright). Their sockets may be made through
+    // socketcall, whose arguments lie in memory the filter cannot read:
+    // libseccomp then refuses making a socket that way outright.
     const int added = ::seccomp_arch_add(filter, SCMP_ARCH_X86);
     good = added == 0 || added == -EEXIST;
 #endif
@@ -97,6 +184,8 @@ QByteArray build()
         // and so on) is no fault.
         good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
     }
+    for (const AllowList& list : allowLists())
+        good = refuseAllBut(filter, list) && good;
     QByteArray program;
     if (good) {
         const int fd = ::memfd_create("pelmar-seccomp", MFD_CLOEXEC);
@@ -128,6 +217,8 @@ QStringList refusedCalls()
     for (const Rule& rule : rules)
         if (!names.contains(QString::fromLatin1(rule.name)))
             names << QString::fromLatin1(rule.name);
+    for (const AllowList& list : allowLists())
+        names << QString::fromLatin1(list.name);
     return names;
 }
 

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QStringList>
 
-// The system call filter every agent shell's sandbox runs under, for
-// bubblewrap's --seccomp: everything is allowed but the kernel keyring,
-// tracing other processes, new user namespaces (and namespaces and mounts
-// at all), typing into a terminal, and the rarer calls the desktop's app
+// The system call filter every agent shell's sandbox and the document
+// converter's run under, for bubblewrap's --seccomp: everything is allowed
+// but the kernel keyring, tracing other processes, new user namespaces (and
+// namespaces and mounts at all), typing into a terminal, execution domains
+// other than Linux's own, sockets other than local and internet ones,
+// io_uring, userfaultfd, kcmp, and the rarer calls the desktop's app
 // sandboxes refuse too. A refused call fails with EPERM (ENOSYS for the
-// newer mount calls and clone3), so programs see it as a kernel without it.
+// newer mount calls, clone3 and io_uring; EAFNOSUPPORT for a socket
+// family), so programs see it as a kernel without it.
 namespace pelmar::SyscallFilter {
 
 // The filter as a classic BPF program for this machine's architectures,
@@ -16,7 +19,8 @@ namespace pelmar::SyscallFilter {
 QByteArray program();
 
 // The names of the calls the filter refuses (some only with certain
-// arguments: clone with CLONE_NEWUSER, ioctl with TIOCSTI or TIOCLINUX).
+// arguments: clone with CLONE_NEWUSER, ioctl with TIOCSTI or TIOCLINUX,
+// personality and socket with values outside their allow-lists).
 QStringList refusedCalls();
 
 } // namespace pelmar::SyscallFilter

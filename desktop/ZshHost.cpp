@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -64,8 +65,12 @@ std::optional<ShellProcess::Wrapper> ZshHost::sandbox(const QString& folder)
     }
     // The terminals folder is there, for the user alone, before the first
     // command, so no command can put a link in its place; one that is a
-    // link already stays one, and nothing is written through it.
-    PrivateFiles::ensureFolder(m_root + QStringLiteral("/terminals"));
+    // link already stays one, and nothing is written through it. A home as
+    // the root needs none before the first background command: in the
+    // sandbox its top level is a home of its own, where nothing reaches the
+    // real one.
+    if (QFileInfo(m_root).canonicalFilePath() != QFileInfo(m_home).canonicalFilePath())
+        PrivateFiles::ensureFolder(m_root + QStringLiteral("/terminals"));
     ShellSandbox::Layout layout;
     layout.home = m_home;
     layout.chosen = m_root;

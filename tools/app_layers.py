@@ -208,6 +208,8 @@ class Layout:
             return None
         if own == theirs:
             return None
+        if target.split('/')[2:3] == ['private']:
+            return f'includes a private header of app/{theirs}, which only its own folder (and its tests) include'
         if not self.known(theirs):
             return f'includes from app/{theirs}, which is in no tier'
         if own in self.modules:
@@ -265,7 +267,7 @@ def own_moc(path):
     if not name.endswith('.cpp'):
         return ()
     base = name[:-len('.cpp')]
-    return (base + '.moc', f'moc_{base}.cpp')
+    return (base + '.moc', f'moc_{base}.cpp', f'private/moc_{base}.cpp')
 
 
 def misspelt(path, include):
@@ -554,7 +556,7 @@ KEPT_CONTEXT_CONSTRUCTORS = {
         'a searched entry\'s reveal: loads the chat up to it (store, clock, sleeper), then reads the window state',
     ('app/chat/EventRows.h', 'openRoutine'): 'the side pane and the window state, to open another agent\'s routine',
     ('app/chat/EventRows.h', 'routinesMenu'): 'openRoutine, for each routine of the menu, and the theme',
-    ('app/chat/ExchangeView.h', 'show'): 'the view hooks, for the peers\' marks',
+    ('app/chat/private/ExchangeView.h', 'show'): 'the view hooks, for the peers\' marks',
     ('app/chat/RowActions.h', 'install'):
         'the window\'s ViewHooks it fills, and TapbackParts::of for each transcript\'s hover bar',
     ('app/feedback/DesktopFeedbackSheet.h', 'presentFeedbackSheets'):
@@ -589,14 +591,14 @@ KEPT_CONTEXT_FILES = {
     'app/cards/ComputerHandoffCard.cpp': 'includes it, uses none of it',
     'app/cards/ConnectorCards.cpp': 'includes it, uses none of it',
     'app/cards/DesktopProductSheet.cpp': 'ProductSheetLayer::show takes it; uses flags, pictures, store, theme',
-    'app/cards/DesktopProductSheet.h': 'ProductSheetLayer::show takes it',
+    'app/cards/private/DesktopProductSheet.h': 'ProductSheetLayer::show takes it',
     'app/cards/FlightsCardView.cpp': 'uses logos',
     'app/cards/JoinedCardView.cpp': 'includes it, uses none of it',
     'app/cards/ListenerConnectCardView.cpp': 'includes it, uses none of it',
     'app/cards/ProductsCardView.cpp': 'includes it, uses none of it',
     'app/cards/PurchaseCardView.cpp': 'uses logos, ownerAuthenticator',
     'app/chat/ActivitySlot.cpp': 'ActivitySlotParts::of takes it; uses clock, sleeper, store, theme',
-    'app/chat/ActivitySlot.h': 'ActivitySlotParts::of takes it',
+    'app/chat/private/ActivitySlot.h': 'ActivitySlotParts::of takes it',
     'app/chat/BubbleRowInput.cpp': 'uses openLink',
     'app/chat/BubbleRowLayout.cpp': 'uses openLink',
     'app/chat/BubbleRowPaint.cpp': 'includes it, uses none of it',
@@ -605,21 +607,21 @@ KEPT_CONTEXT_FILES = {
     'app/chat/EventRows.cpp': 'openRoutine and routinesMenu take it; uses layout, pane, store, theme, window',
     'app/chat/EventRows.h': 'openRoutine and routinesMenu take it',
     'app/chat/ExchangeList.cpp': 'ExchangeListParts::of takes it; uses 7 of its models',
-    'app/chat/ExchangeList.h': 'ExchangeListParts::of takes it',
+    'app/chat/private/ExchangeList.h': 'ExchangeListParts::of takes it',
     'app/chat/ExchangeView.cpp': 'ExchangeViewParts::of and ExchangeMenu::show take it; uses flags, keyHooks, store',
-    'app/chat/ExchangeView.h': 'ExchangeViewParts::of and ExchangeMenu::show take it',
+    'app/chat/private/ExchangeView.h': 'ExchangeViewParts::of and ExchangeMenu::show take it',
     'app/chat/FileCard.cpp': 'includes it, uses none of it',
     'app/chat/RightClickMenu.cpp': 'RightClickParts::of takes it; uses flags, viewers',
-    'app/chat/RightClickMenu.h': 'RightClickParts::of takes it',
+    'app/chat/private/RightClickMenu.h': 'RightClickParts::of takes it',
     'app/chat/RowActions.cpp': 'RowActions::install takes it; uses viewHooks',
     'app/chat/RowActions.h': 'RowActions::install takes it',
     'app/chat/SendStateRows.cpp': 'includes it, uses none of it',
     'app/chat/Tapback.cpp': 'TapbackParts::of takes it; uses clock, store, theme, viewHooks',
-    'app/chat/Tapback.h': 'TapbackParts::of takes it',
+    'app/chat/private/Tapback.h': 'TapbackParts::of takes it',
     'app/chat/Threads.cpp': 'ThreadHeaderParts::of takes it; uses layout, pane, store, theme',
-    'app/chat/Threads.h': 'ThreadHeaderParts::of takes it',
+    'app/chat/private/Threads.h': 'ThreadHeaderParts::of takes it',
     'app/chat/TimePeek.cpp': 'PeekParts::of takes it; uses clock, flags, sleeper, theme, viewers',
-    'app/chat/TimePeek.h': 'PeekParts::of takes it',
+    'app/chat/private/TimePeek.h': 'PeekParts::of takes it',
     'app/chat/TranscriptInput.cpp': 'uses theme',
     'app/chat/TranscriptKeys.cpp': 'uses theme',
     'app/chat/TranscriptPaint.cpp': 'uses clock, theme',
@@ -638,7 +640,7 @@ KEPT_CONTEXT_FILES = {
     'app/feedback/DesktopFeedbackSheet.cpp': 'presentFeedbackSheets takes it; uses feedback, store, theme',
     'app/feedback/DesktopFeedbackSheet.h': 'presentFeedbackSheets takes it',
     'app/flights/DesktopTravellersSheet.cpp': 'DesktopTravellersLayer::present takes it; uses 5 of its models',
-    'app/flights/DesktopTravellersSheet.h': 'DesktopTravellersLayer::present takes it',
+    'app/flights/private/DesktopTravellersSheet.h': 'DesktopTravellersLayer::present takes it',
     'app/flights/FlightPassengersCardView.cpp': 'uses logos',
     'app/kit/Card.cpp': 'includes it, uses none of it',
     'app/kit/Card.h': 'Card::context, the cards\' way to it through their RowHost',

@@ -1,9 +1,9 @@
 #include "app/avatar/AvatarEditorPopover.h"
 
-#include "app/avatar/EditorButtons.h"
-#include "app/avatar/FacesTab.h"
-#include "app/avatar/GenerateTab.h"
-#include "app/avatar/UploadTab.h"
+#include "app/avatar/private/EditorButtons.h"
+#include "app/avatar/private/FacesTab.h"
+#include "app/avatar/private/GenerateTab.h"
+#include "app/avatar/private/UploadTab.h"
 #include "app/ui/Look.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"

@@ -1,4 +1,4 @@
-#include "app/avatar/EditorButtons.h"
+#include "app/avatar/private/EditorButtons.h"
 
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Icons.h"
@@ -274,4 +274,4 @@ void ZoomStepButton::leaveEvent(QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_EditorButtons.cpp"
+#include "private/moc_EditorButtons.cpp"

@@ -1,8 +1,8 @@
-#include "app/avatar/FacesTab.h"
+#include "app/avatar/private/FacesTab.h"
 
 #include "app/avatar/AvatarEditorModel.h"
-#include "app/avatar/EditorButtons.h"
-#include "app/avatar/VoicePicker.h"
+#include "app/avatar/private/EditorButtons.h"
+#include "app/avatar/private/VoicePicker.h"
 #include "app/kit/AgentMark.h"
 #include "app/kit/AgentPictureCache.h"
 #include "app/ui/AccessibleRoles.h"
@@ -228,4 +228,4 @@ void FacesTab::refreshEnabled()
 
 } // namespace pelmar
 
-#include "moc_FacesTab.cpp"
+#include "private/moc_FacesTab.cpp"

@@ -1,8 +1,8 @@
-#include "app/avatar/GenerateTab.h"
+#include "app/avatar/private/GenerateTab.h"
 
 #include "app/avatar/AvatarEditorModel.h"
-#include "app/avatar/EditorButtons.h"
-#include "app/avatar/UploadTab.h"
+#include "app/avatar/private/EditorButtons.h"
+#include "app/avatar/private/UploadTab.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 
@@ -258,4 +258,4 @@ bool GenerateTab::eventFilter(QObject* watched, QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_GenerateTab.cpp"
+#include "private/moc_GenerateTab.cpp"

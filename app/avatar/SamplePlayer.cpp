@@ -1,4 +1,4 @@
-#include "app/avatar/SamplePlayer.h"
+#include "app/avatar/private/SamplePlayer.h"
 
 #include "desktop/HeavyModules.h"
 
@@ -62,4 +62,4 @@ void SamplePlayer::stop()
 
 } // namespace pelmar
 
-#include "moc_SamplePlayer.cpp"
+#include "private/moc_SamplePlayer.cpp"

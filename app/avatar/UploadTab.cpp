@@ -1,7 +1,7 @@
-#include "app/avatar/UploadTab.h"
+#include "app/avatar/private/UploadTab.h"
 
 #include "app/avatar/AvatarEditorModel.h"
-#include "app/avatar/EditorButtons.h"
+#include "app/avatar/private/EditorButtons.h"
 #include "app/ui/Look.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
@@ -396,4 +396,4 @@ void UploadTab::dropEvent(QDropEvent* event)
 
 } // namespace pelmar
 
-#include "moc_UploadTab.cpp"
+#include "private/moc_UploadTab.cpp"

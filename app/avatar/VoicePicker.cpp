@@ -1,8 +1,8 @@
-#include "app/avatar/VoicePicker.h"
+#include "app/avatar/private/VoicePicker.h"
 
 #include "app/avatar/AvatarEditorModel.h"
-#include "app/avatar/EditorButtons.h"
-#include "app/avatar/SamplePlayer.h"
+#include "app/avatar/private/EditorButtons.h"
+#include "app/avatar/private/SamplePlayer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/MenuBlocks.h"
@@ -394,4 +394,4 @@ void VoicePicker::refresh()
 
 } // namespace pelmar
 
-#include "moc_VoicePicker.cpp"
+#include "private/moc_VoicePicker.cpp"

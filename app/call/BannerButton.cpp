@@ -1,4 +1,4 @@
-#include "app/call/BannerButton.h"
+#include "app/call/private/BannerButton.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -96,4 +96,4 @@ void BannerButton::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_BannerButton.cpp"
+#include "private/moc_BannerButton.cpp"

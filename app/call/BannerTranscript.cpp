@@ -1,4 +1,4 @@
-#include "app/call/BannerTranscript.h"
+#include "app/call/private/BannerTranscript.h"
 
 #include "app/ui/Look.h"
 #include "core/voice/CallBanner.h"
@@ -169,4 +169,4 @@ QSize BannerTranscript::sizeHint() const
 
 } // namespace pelmar
 
-#include "moc_BannerTranscript.cpp"
+#include "private/moc_BannerTranscript.cpp"

@@ -1,4 +1,4 @@
-#include "app/call/BannerWave.h"
+#include "app/call/private/BannerWave.h"
 
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
@@ -94,4 +94,4 @@ void BannerWave::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_BannerWave.cpp"
+#include "private/moc_BannerWave.cpp"

@@ -1,9 +1,9 @@
-#include "app/call/CallBannerCard.h"
+#include "app/call/private/CallBannerCard.h"
 
-#include "app/call/BannerButton.h"
-#include "app/call/BannerPointer.h"
-#include "app/call/BannerTranscript.h"
-#include "app/call/BannerWave.h"
+#include "app/call/private/BannerButton.h"
+#include "app/call/private/BannerPointer.h"
+#include "app/call/private/BannerTranscript.h"
+#include "app/call/private/BannerWave.h"
 #include "app/kit/AgentMark.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -492,4 +492,4 @@ void CallBannerCard::scheduleDismiss()
 
 } // namespace pelmar
 
-#include "moc_CallBannerCard.cpp"
+#include "private/moc_CallBannerCard.cpp"

@@ -1,8 +1,8 @@
 #include "app/call/CallBannerWindow.h"
 
 #include "app/ui/BannerLook.h"
-#include "app/call/BannerPointer.h"
-#include "app/call/CallBannerCard.h"
+#include "app/call/private/BannerPointer.h"
+#include "app/call/private/CallBannerCard.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"

@@ -1,4 +1,4 @@
-#include "app/cards/DesktopProductSheet.h"
+#include "app/cards/private/DesktopProductSheet.h"
 
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/ProductsCardView.h"
@@ -911,4 +911,4 @@ void ProductSheetLayer::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_DesktopProductSheet.cpp"
+#include "private/moc_DesktopProductSheet.cpp"

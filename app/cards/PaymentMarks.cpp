@@ -1,4 +1,4 @@
-#include "app/cards/PaymentMarks.h"
+#include "app/cards/private/PaymentMarks.h"
 
 #include "app/cards/ProcessCardParts.h"
 #include "app/kit/CardParts.h"
@@ -399,4 +399,4 @@ void DesktopCardChooser::rewash()
 
 } // namespace pelmar
 
-#include "moc_PaymentMarks.cpp"
+#include "private/moc_PaymentMarks.cpp"

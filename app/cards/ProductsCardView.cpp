@@ -1,6 +1,6 @@
 #include "app/cards/ProductsCardView.h"
 
-#include "app/cards/DesktopProductSheet.h"
+#include "app/cards/private/DesktopProductSheet.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"

@@ -2,7 +2,7 @@
 
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 
-#include "app/cards/PaymentMarks.h"
+#include "app/cards/private/PaymentMarks.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"

@@ -1,4 +1,4 @@
-#include "app/chat/ActivitySlot.h"
+#include "app/chat/private/ActivitySlot.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
@@ -250,4 +250,4 @@ void ActivitySlot::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ActivitySlot.cpp"
+#include "private/moc_ActivitySlot.cpp"

@@ -1,6 +1,6 @@
 #include "app/chat/BubbleRow.h"
 
-#include "app/chat/BubbleRowWords.h"
+#include "app/chat/private/BubbleRowWords.h"
 #include "app/render/PictureStrip.h"
 #include "app/ui/Look.h"
 #include "core/transcript/Emoji.h"

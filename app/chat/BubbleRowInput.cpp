@@ -3,8 +3,8 @@
 
 #include "app/chat/BubbleRow.h"
 
-#include "app/chat/BubbleRowWords.h"
-#include "app/chat/Threads.h"
+#include "app/chat/private/BubbleRowWords.h"
+#include "app/chat/private/Threads.h"
 #include "app/render/DrawingView.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageBlocks.h"

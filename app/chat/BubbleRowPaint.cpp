@@ -3,8 +3,8 @@
 
 #include "app/chat/BubbleRow.h"
 
-#include "app/chat/BubbleRowWords.h"
-#include "app/chat/Threads.h"
+#include "app/chat/private/BubbleRowWords.h"
+#include "app/chat/private/Threads.h"
 #include "app/kit/AgentMark.h"
 #include "app/render/BubbleParts.h"
 #include "app/render/MessageBlocks.h"

@@ -1,4 +1,4 @@
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 
 #include "app/ui/PopoverPlace.h"
 
@@ -722,4 +722,4 @@ QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(con
 
 } // namespace pelmar
 
-#include "moc_EmojiPopover.cpp"
+#include "private/moc_EmojiPopover.cpp"

@@ -1,7 +1,7 @@
 #include "app/chat/EventRows.h"
 
 #include "app/chat/BubbleRow.h"
-#include "app/chat/Threads.h"
+#include "app/chat/private/Threads.h"
 #include "app/kit/AgentMark.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"

@@ -1,8 +1,8 @@
-#include "app/chat/ExchangeList.h"
+#include "app/chat/private/ExchangeList.h"
 
-#include "app/chat/ExchangeView.h"
-#include "app/chat/HoverBar.h"
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/ExchangeView.h"
+#include "app/chat/private/HoverBar.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/kit/AgentMark.h"
 #include "app/render/DayStamp.h"
 #include "app/render/DrawingSlots.h"

@@ -1,8 +1,8 @@
-#include "app/chat/ExchangeView.h"
+#include "app/chat/private/ExchangeView.h"
 
-#include "app/chat/ExchangeList.h"
-#include "app/chat/HoverBar.h"
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/ExchangeList.h"
+#include "app/chat/private/HoverBar.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatFeed.h"
@@ -461,4 +461,4 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
 
 } // namespace pelmar
 
-#include "moc_ExchangeView.cpp"
+#include "private/moc_ExchangeView.cpp"

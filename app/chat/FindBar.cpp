@@ -1,4 +1,4 @@
-#include "app/chat/FindBar.h"
+#include "app/chat/private/FindBar.h"
 
 #include "app/render/MessageActions.h"
 #include "app/state/ChatControl.h"
@@ -331,4 +331,4 @@ void FindBar::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_FindBar.cpp"
+#include "private/moc_FindBar.cpp"

@@ -1,7 +1,7 @@
-#include "app/chat/HoverBar.h"
+#include "app/chat/private/HoverBar.h"
 
-#include "app/chat/MessageMenu.h"
-#include "app/chat/Tapback.h"
+#include "app/chat/private/MessageMenu.h"
+#include "app/chat/private/Tapback.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
@@ -189,4 +189,4 @@ void HoverBar::leaveEvent(QEvent*)
 
 } // namespace pelmar
 
-#include "moc_HoverBar.cpp"
+#include "private/moc_HoverBar.cpp"

@@ -1,6 +1,6 @@
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/MessageMenu.h"
 
-#include "app/chat/Tapback.h"
+#include "app/chat/private/Tapback.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"

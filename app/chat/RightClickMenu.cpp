@@ -1,6 +1,6 @@
-#include "app/chat/RightClickMenu.h"
+#include "app/chat/private/RightClickMenu.h"
 
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -82,4 +82,4 @@ bool RightClickMenu::eventFilter(QObject* watched, QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_RightClickMenu.cpp"
+#include "private/moc_RightClickMenu.cpp"

@@ -1,4 +1,4 @@
-#include "app/chat/Tapback.h"
+#include "app/chat/private/Tapback.h"
 
 #include "app/render/MessageActions.h"
 #include "app/state/AppContext.h"
@@ -479,4 +479,4 @@ void TapbackBar::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_Tapback.cpp"
+#include "private/moc_Tapback.cpp"

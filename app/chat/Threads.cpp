@@ -1,4 +1,4 @@
-#include "app/chat/Threads.h"
+#include "app/chat/private/Threads.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/render/MessageActions.h"
@@ -401,4 +401,4 @@ void ThreadHeader::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_Threads.cpp"
+#include "private/moc_Threads.cpp"

@@ -1,4 +1,4 @@
-#include "app/chat/TimePeek.h"
+#include "app/chat/private/TimePeek.h"
 
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -328,4 +328,4 @@ void PeekCatcher::release()
 
 } // namespace pelmar
 
-#include "moc_TimePeek.cpp"
+#include "private/moc_TimePeek.cpp"

@@ -1,6 +1,6 @@
 #include "app/chat/TranscriptView.h"
 
-#include "app/chat/TimePeek.h"
+#include "app/chat/private/TimePeek.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"

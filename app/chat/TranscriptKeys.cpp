@@ -4,7 +4,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/BubbleRow.h"
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/render/RowSpots.h"
 #include "app/state/AppContext.h"
 #include "app/ui/FocusRing.h"

@@ -4,10 +4,10 @@
 
 #include "app/chat/TranscriptView.h"
 
-#include "app/chat/ActivitySlot.h"
+#include "app/chat/private/ActivitySlot.h"
 #include "app/chat/BubbleRow.h"
-#include "app/chat/HoverBar.h"
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/HoverBar.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/kit/Card.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"

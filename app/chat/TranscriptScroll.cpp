@@ -1,7 +1,7 @@
 #include "app/chat/TranscriptView.h"
 
-#include "app/chat/ActivitySlot.h"
-#include "app/chat/TimePeek.h"
+#include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/TimePeek.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"

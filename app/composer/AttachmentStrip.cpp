@@ -1,6 +1,6 @@
 #include "app/composer/AttachmentStrip.h"
 
-#include "app/composer/Attachments.h"
+#include "app/composer/private/Attachments.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"

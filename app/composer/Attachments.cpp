@@ -1,4 +1,4 @@
-#include "app/composer/Attachments.h"
+#include "app/composer/private/Attachments.h"
 
 #include "app/state/AttachmentLimits.h"
 #include "app/ui/Icons.h"

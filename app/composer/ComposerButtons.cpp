@@ -1,6 +1,6 @@
-#include "app/composer/ComposerButtons.h"
+#include "app/composer/private/ComposerButtons.h"
 
-#include "app/composer/Dictation.h"
+#include "app/composer/private/Dictation.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -215,4 +215,4 @@ void RecordingChip::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ComposerButtons.cpp"
+#include "private/moc_ComposerButtons.cpp"

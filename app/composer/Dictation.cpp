@@ -1,4 +1,4 @@
-#include "app/composer/Dictation.h"
+#include "app/composer/private/Dictation.h"
 
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -363,4 +363,4 @@ void Dictation::cancel()
 
 } // namespace pelmar
 
-#include "moc_Dictation.cpp"
+#include "private/moc_Dictation.cpp"

@@ -1,6 +1,6 @@
-#include "app/composer/FieldAccessible.h"
+#include "app/composer/private/FieldAccessible.h"
 
-#include "app/composer/FieldChips.h"
+#include "app/composer/private/FieldChips.h"
 #include "app/composer/FieldTextView.h"
 
 #include <QScrollBar>

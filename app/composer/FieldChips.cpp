@@ -1,7 +1,7 @@
-#include "app/composer/FieldChips.h"
+#include "app/composer/private/FieldChips.h"
 
 #include "app/composer/ComposerLists.h"
-#include "app/composer/MentionIcon.h"
+#include "app/composer/private/MentionIcon.h"
 #include "app/kit/AppLogoTile.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
@@ -197,4 +197,4 @@ void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
 
 } // namespace pelmar::FieldChips
 
-#include "moc_FieldChips.cpp"
+#include "private/moc_FieldChips.cpp"

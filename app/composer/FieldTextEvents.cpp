@@ -1,6 +1,6 @@
-#include "app/composer/FieldTextEvents.h"
+#include "app/composer/private/FieldTextEvents.h"
 
-#include "app/composer/FieldAccessible.h"
+#include "app/composer/private/FieldAccessible.h"
 #include "app/composer/FieldTextView.h"
 
 #include <QAccessible>

@@ -1,9 +1,9 @@
 #include "app/composer/FieldTextView.h"
 
-#include "app/composer/FieldAccessible.h"
-#include "app/composer/FieldTextEvents.h"
-#include "app/composer/FieldChips.h"
-#include "app/composer/PasteReader.h"
+#include "app/composer/private/FieldAccessible.h"
+#include "app/composer/private/FieldTextEvents.h"
+#include "app/composer/private/FieldChips.h"
+#include "app/composer/private/PasteReader.h"
 #include "app/render/TranscriptSelection.h"
 #include "core/base/ControlCharacters.h"
 

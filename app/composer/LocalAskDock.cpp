@@ -1,4 +1,4 @@
-#include "app/composer/LocalAskDock.h"
+#include "app/composer/private/LocalAskDock.h"
 
 #include "app/ui/Look.h"
 #include "app/ui/Shadows.h"
@@ -81,12 +81,14 @@ LocalAskDock::LocalAskDock(LocalAsk ask, QString agentId, bool dark, QColor dang
     m_scope = plainLabel(LocalToolAsk::scopeNote(), 13, QFont::Normal, -0.08, grey(dark, 0.6));
     // What the agent asks to do, as plain text: the action and its target,
     // a long command cut for showing, with what would draw nothing or
-    // reorder the rest written out and a warning under it.
+    // reorder the rest written out and a warning under it; line breaks,
+    // marked on this one line, warn too, as what follows them is another
+    // command.
     const AutoReviewCard::Visible action = AutoReviewCard::visible(m_ask.action);
     const AutoReviewCard::Visible target = AutoReviewCard::shownCommand(m_ask.target);
     m_action = plainLabel(action.text + QStringLiteral(": ") + target.text, 13, QFont::Normal, -0.08, grey(dark, 0.6));
     m_hidden = plainLabel(AutoReviewCard::hiddenCharactersWarning(), 13, QFont::Medium, -0.08, danger);
-    if (!action.hidden && !target.hidden)
+    if (!action.hidden && !target.hidden && !action.lineBreaks && !target.lineBreaks)
         m_hidden->hide();
     m_failure = plainLabel(LocalToolAsk::failureText(), 13, QFont::Normal, 0, danger);
     m_failure->hide();
@@ -339,4 +341,4 @@ void LocalAskDock::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_LocalAskDock.cpp"
+#include "private/moc_LocalAskDock.cpp"

@@ -1,4 +1,4 @@
-#include "app/composer/MentionIcon.h"
+#include "app/composer/private/MentionIcon.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/kit/AppLogoTile.h"

@@ -1,7 +1,7 @@
 #include "app/composer/MessageField.h"
 
 #include "app/composer/ComposerLists.h"
-#include "app/composer/FieldChips.h"
+#include "app/composer/private/FieldChips.h"
 #include "app/render/TranscriptSelection.h"
 #include "core/agents/EmojiCatalog.h"
 #include "core/base/Clock.h"

@@ -1,4 +1,4 @@
-#include "app/composer/PasteReader.h"
+#include "app/composer/private/PasteReader.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/composer/PickList.h"
 
-#include "app/composer/MentionIcon.h"
+#include "app/composer/private/MentionIcon.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"

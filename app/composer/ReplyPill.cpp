@@ -1,4 +1,4 @@
-#include "app/composer/ReplyPill.h"
+#include "app/composer/private/ReplyPill.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -150,4 +150,4 @@ void ReplyPill::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ReplyPill.cpp"
+#include "private/moc_ReplyPill.cpp"

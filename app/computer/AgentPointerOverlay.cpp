@@ -1,4 +1,4 @@
-#include "app/computer/AgentPointerOverlay.h"
+#include "app/computer/private/AgentPointerOverlay.h"
 
 #include "app/ui/Look.h"
 #include "app/ui/Palettes.h"
@@ -254,4 +254,4 @@ void AgentPointerOverlay::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_AgentPointerOverlay.cpp"
+#include "private/moc_AgentPointerOverlay.cpp"

@@ -1,4 +1,4 @@
-#include "app/computer/ComputerAttention.h"
+#include "app/computer/private/ComputerAttention.h"
 
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -152,4 +152,4 @@ void ComputerAttention::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ComputerAttention.cpp"
+#include "private/moc_ComputerAttention.cpp"

@@ -1,4 +1,4 @@
-#include "app/computer/ComputerBar.h"
+#include "app/computer/private/ComputerBar.h"
 
 #include "app/ui/Theme.h"
 
@@ -194,4 +194,4 @@ void ScreenSpinner::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ComputerBar.cpp"
+#include "private/moc_ComputerBar.cpp"

@@ -1,7 +1,7 @@
 #include "app/computer/ComputerDialogs.h"
 
-#include "app/computer/DialogCard.h"
-#include "app/computer/RebuildDialog.h"
+#include "app/computer/private/DialogCard.h"
+#include "app/computer/private/RebuildDialog.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Look.h"

@@ -1,6 +1,6 @@
 #include "app/computer/ComputerPills.h"
 
-#include "app/computer/ComputerBar.h"
+#include "app/computer/private/ComputerBar.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,7 +1,7 @@
-#include "app/computer/ComputerPlaceholderView.h"
+#include "app/computer/private/ComputerPlaceholderView.h"
 
-#include "app/computer/ComputerBar.h"
-#include "app/computer/ComputerStreamLog.h"
+#include "app/computer/private/ComputerBar.h"
+#include "app/computer/private/ComputerStreamLog.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
@@ -208,4 +208,4 @@ void ComputerPlaceholderView::fitLines()
 
 } // namespace pelmar
 
-#include "moc_ComputerPlaceholderView.cpp"
+#include "private/moc_ComputerPlaceholderView.cpp"

@@ -1,8 +1,8 @@
-#include "app/computer/ComputerScreenView.h"
+#include "app/computer/private/ComputerScreenView.h"
 
-#include "app/computer/ComputerStreamLog.h"
-#include "app/computer/LiveScreen.h"
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/ComputerStreamLog.h"
+#include "app/computer/private/LiveScreen.h"
+#include "app/computer/private/ScreenEvents.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/base/Error.h"
@@ -112,4 +112,4 @@ void ComputerScreenView::resizeEvent(QResizeEvent*)
 
 } // namespace pelmar
 
-#include "moc_ComputerScreenView.cpp"
+#include "private/moc_ComputerScreenView.cpp"

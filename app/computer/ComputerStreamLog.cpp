@@ -1,4 +1,4 @@
-#include "app/computer/ComputerStreamLog.h"
+#include "app/computer/private/ComputerStreamLog.h"
 
 #include "core/computer/ComputerStreamReason.h"
 #include "core/diagnostics/RecentActivity.h"
@@ -76,4 +76,4 @@ void ComputerStreamLog::append(const QByteArray& line)
 
 } // namespace pelmar
 
-#include "moc_ComputerStreamLog.cpp"
+#include "private/moc_ComputerStreamLog.cpp"

@@ -1,4 +1,4 @@
-#include "app/computer/ComputerTopBar.h"
+#include "app/computer/private/ComputerTopBar.h"
 
 #include "app/ui/Icons.h"
 #include "app/ui/Palettes.h"
@@ -124,4 +124,4 @@ void ComputerTopBar::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ComputerTopBar.cpp"
+#include "private/moc_ComputerTopBar.cpp"

@@ -1,4 +1,4 @@
-#include "app/computer/DialogCard.h"
+#include "app/computer/private/DialogCard.h"
 
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Look.h"
@@ -314,4 +314,4 @@ void SimpleDialog::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_DialogCard.cpp"
+#include "private/moc_DialogCard.cpp"

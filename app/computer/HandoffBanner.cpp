@@ -1,4 +1,4 @@
-#include "app/computer/HandoffBanner.h"
+#include "app/computer/private/HandoffBanner.h"
 
 #include "app/state/WindowState.h"
 #include "app/ui/Palettes.h"
@@ -225,4 +225,4 @@ void HandoffBanner::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_HandoffBanner.cpp"
+#include "private/moc_HandoffBanner.cpp"

@@ -1,8 +1,8 @@
-#include "app/computer/HelperStrip.h"
+#include "app/computer/private/HelperStrip.h"
 
 #include "app/computer/ComputerModels.h"
-#include "app/computer/ComputerScreenView.h"
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/ComputerScreenView.h"
+#include "app/computer/private/ScreenEvents.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -234,4 +234,4 @@ QSize HelperStrip::sizeHint() const
 
 } // namespace pelmar
 
-#include "moc_HelperStrip.cpp"
+#include "private/moc_HelperStrip.cpp"

@@ -1,6 +1,6 @@
-#include "app/computer/LiveScreen.h"
+#include "app/computer/private/LiveScreen.h"
 
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/ScreenEvents.h"
 #include "app/modules/WebModule.h"
 #include "core/base/Clock.h"
 #include "desktop/HeavyModules.h"
@@ -164,4 +164,4 @@ void LiveScreen::log(const QString& line)
 
 } // namespace pelmar
 
-#include "moc_LiveScreen.cpp"
+#include "private/moc_LiveScreen.cpp"

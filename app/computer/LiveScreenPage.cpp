@@ -1,7 +1,7 @@
 // The remote-screen page: its text and the script arguments written into it.
 // Kept apart from the widget so the web-view tests build it alone.
 
-#include "app/computer/LiveScreen.h"
+#include "app/computer/private/LiveScreen.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "app/computer/RebuildDialog.h"
+#include "app/computer/private/RebuildDialog.h"
 
-#include "app/computer/ComputerBar.h"
-#include "app/computer/DialogCard.h"
+#include "app/computer/private/ComputerBar.h"
+#include "app/computer/private/DialogCard.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -308,4 +308,4 @@ void RebuildDialog::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_RebuildDialog.cpp"
+#include "private/moc_RebuildDialog.cpp"

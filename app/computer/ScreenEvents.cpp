@@ -1,6 +1,6 @@
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/ScreenEvents.h"
 
-#include "app/computer/LiveScreen.h"
+#include "app/computer/private/LiveScreen.h"
 
 namespace pelmar {
 

@@ -1,8 +1,8 @@
-#include "app/connectors/AccountCards.h"
+#include "app/connectors/private/AccountCards.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PageCards.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PageCards.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsModel.h"
 #include "app/ui/Controls.h"
@@ -369,4 +369,4 @@ void AppAccountsCard::rename(qsizetype index)
 
 } // namespace pelmar
 
-#include "moc_AccountCards.cpp"
+#include "private/moc_AccountCards.cpp"

@@ -1,15 +1,15 @@
-#include "app/connectors/DetailPages.h"
+#include "app/connectors/private/DetailPages.h"
 
-#include "app/connectors/AccountCards.h"
-#include "app/connectors/LineText.h"
-#include "app/connectors/PageCards.h"
-#include "app/connectors/PageHead.h"
-#include "app/connectors/PluginIcon.h"
-#include "app/connectors/PluginMarks.h"
-#include "app/connectors/PluginRows.h"
-#include "app/connectors/PluginsList.h"
-#include "app/connectors/SetupPage.h"
-#include "app/connectors/SkillPage.h"
+#include "app/connectors/private/AccountCards.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PageCards.h"
+#include "app/connectors/private/PageHead.h"
+#include "app/connectors/private/PluginIcon.h"
+#include "app/connectors/private/PluginMarks.h"
+#include "app/connectors/private/PluginRows.h"
+#include "app/connectors/private/PluginsList.h"
+#include "app/connectors/private/SetupPage.h"
+#include "app/connectors/private/SkillPage.h"
 #include "app/state/PluginsState.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
@@ -546,4 +546,4 @@ void PluginPages::refresh()
 
 } // namespace pelmar
 
-#include "moc_DetailPages.cpp"
+#include "private/moc_DetailPages.cpp"

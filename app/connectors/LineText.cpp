@@ -1,4 +1,4 @@
-#include "app/connectors/LineText.h"
+#include "app/connectors/private/LineText.h"
 
 #include "app/ui/Theme.h"
 
@@ -189,4 +189,4 @@ void LineText::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_LineText.cpp"
+#include "private/moc_LineText.cpp"

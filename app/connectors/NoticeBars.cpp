@@ -1,7 +1,7 @@
-#include "app/connectors/NoticeBars.h"
+#include "app/connectors/private/NoticeBars.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -227,4 +227,4 @@ void NoticeBar::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_NoticeBars.cpp"
+#include "private/moc_NoticeBars.cpp"

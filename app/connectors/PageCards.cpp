@@ -1,7 +1,7 @@
-#include "app/connectors/PageCards.h"
+#include "app/connectors/private/PageCards.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/render/MessageLine.h"
 #include "app/render/MessageTextView.h"
 #include "app/state/PluginsModel.h"
@@ -675,4 +675,4 @@ MetaLine::MetaLine(Theme& theme, const std::optional<QString>& market, const std
 
 } // namespace pelmar
 
-#include "moc_PageCards.cpp"
+#include "private/moc_PageCards.cpp"

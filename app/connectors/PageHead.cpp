@@ -1,7 +1,7 @@
-#include "app/connectors/PageHead.h"
+#include "app/connectors/private/PageHead.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/state/PluginsModel.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/AppsComingSoon.h"
@@ -165,4 +165,4 @@ RemoveGroup::RemoveGroup(Theme& theme, PluginsModel& model, const Plugins::PageA
 
 } // namespace pelmar
 
-#include "moc_PageHead.cpp"
+#include "private/moc_PageHead.cpp"

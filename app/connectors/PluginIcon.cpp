@@ -1,4 +1,4 @@
-#include "app/connectors/PluginIcon.h"
+#include "app/connectors/private/PluginIcon.h"
 
 #include "app/kit/AppLogoTile.h"
 #include "app/state/PluginsModel.h"
@@ -137,4 +137,4 @@ void PluginIcon::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_PluginIcon.cpp"
+#include "private/moc_PluginIcon.cpp"

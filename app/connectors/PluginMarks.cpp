@@ -1,4 +1,4 @@
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/PluginMarks.h"
 
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -465,4 +465,4 @@ void SkillTile::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_PluginMarks.cpp"
+#include "private/moc_PluginMarks.cpp"

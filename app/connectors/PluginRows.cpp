@@ -1,8 +1,8 @@
-#include "app/connectors/PluginRows.h"
+#include "app/connectors/private/PluginRows.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PluginIcon.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PluginIcon.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/AppsComingSoon.h"
@@ -413,4 +413,4 @@ void PluginRow::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_PluginRows.cpp"
+#include "private/moc_PluginRows.cpp"

@@ -1,7 +1,7 @@
-#include "app/connectors/PluginsList.h"
+#include "app/connectors/private/PluginsList.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/NoticeBars.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/NoticeBars.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -534,4 +534,4 @@ bool PluginsList::viewportEvent(QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_PluginsList.cpp"
+#include "private/moc_PluginsList.cpp"

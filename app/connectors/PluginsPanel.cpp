@@ -1,9 +1,9 @@
 #include "app/connectors/PluginsPanel.h"
 
-#include "app/connectors/DetailPages.h"
-#include "app/connectors/LineText.h"
-#include "app/connectors/NoticeBars.h"
-#include "app/connectors/PluginsList.h"
+#include "app/connectors/private/DetailPages.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/NoticeBars.h"
+#include "app/connectors/private/PluginsList.h"
 #include "app/state/PluginsState.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Capsule.h"

@@ -1,8 +1,8 @@
-#include "app/connectors/SetupPage.h"
+#include "app/connectors/private/SetupPage.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PageCards.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PageCards.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -238,4 +238,4 @@ void SetupPage::submit()
 
 } // namespace pelmar
 
-#include "moc_SetupPage.cpp"
+#include "private/moc_SetupPage.cpp"

@@ -1,8 +1,8 @@
-#include "app/connectors/SkillPage.h"
+#include "app/connectors/private/SkillPage.h"
 
-#include "app/connectors/LineText.h"
-#include "app/connectors/PageCards.h"
-#include "app/connectors/PluginMarks.h"
+#include "app/connectors/private/LineText.h"
+#include "app/connectors/private/PageCards.h"
+#include "app/connectors/private/PluginMarks.h"
 #include "app/kit/PlateGroup.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
@@ -274,4 +274,4 @@ QCoro::Task<> SkillPage::saveFor(QPointer<SkillPage> page, QPointer<PluginsModel
 
 } // namespace pelmar
 
-#include "moc_SkillPage.cpp"
+#include "private/moc_SkillPage.cpp"

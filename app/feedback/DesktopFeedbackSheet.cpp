@@ -1,6 +1,6 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 
-#include "app/feedback/FeedbackSheetParts.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/AppContext.h"
 #include "app/state/ViewerWork.h"

@@ -1,4 +1,4 @@
-#include "app/feedback/FeedbackSheetParts.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -365,4 +365,4 @@ void DesktopFeedbackShot::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_FeedbackSheetParts.cpp"
+#include "private/moc_FeedbackSheetParts.cpp"

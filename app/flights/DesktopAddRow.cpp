@@ -1,4 +1,4 @@
-#include "app/flights/DesktopAddRow.h"
+#include "app/flights/private/DesktopAddRow.h"
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/ui/Controls.h"
@@ -74,4 +74,4 @@ void DesktopAddRow::leaveEvent(QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_DesktopAddRow.cpp"
+#include "private/moc_DesktopAddRow.cpp"

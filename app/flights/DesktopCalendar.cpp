@@ -1,4 +1,4 @@
-#include "app/flights/DesktopCalendar.h"
+#include "app/flights/private/DesktopCalendar.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -605,4 +605,4 @@ void DesktopCalendar::jump(int year, int month)
 
 } // namespace pelmar
 
-#include "moc_DesktopCalendar.cpp"
+#include "private/moc_DesktopCalendar.cpp"

@@ -1,4 +1,4 @@
-#include "app/flights/DesktopDayRow.h"
+#include "app/flights/private/DesktopDayRow.h"
 
 #include "app/ui/Controls.h"
 #include "app/ui/PopoverPlace.h"
@@ -175,4 +175,4 @@ void DesktopDayRow::open()
 
 } // namespace pelmar
 
-#include "moc_DesktopDayRow.cpp"
+#include "private/moc_DesktopDayRow.cpp"

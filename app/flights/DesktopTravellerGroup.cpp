@@ -1,7 +1,7 @@
-#include "app/flights/DesktopTravellerGroup.h"
+#include "app/flights/private/DesktopTravellerGroup.h"
 
-#include "app/flights/DesktopAddRow.h"
-#include "app/flights/DesktopDayRow.h"
+#include "app/flights/private/DesktopAddRow.h"
+#include "app/flights/private/DesktopDayRow.h"
 #include "app/kit/DesktopCountryName.h"
 #include "app/ui/Theme.h"
 
@@ -249,4 +249,4 @@ void DesktopTravellerGroup::showEvent(QShowEvent* event)
 
 } // namespace pelmar
 
-#include "moc_DesktopTravellerGroup.cpp"
+#include "private/moc_DesktopTravellerGroup.cpp"

@@ -1,6 +1,6 @@
-#include "app/flights/DesktopTravellersSheet.h"
+#include "app/flights/private/DesktopTravellersSheet.h"
 
-#include "app/flights/DesktopTravellerGroup.h"
+#include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/kit/AirlineMark.h"
 #include "app/kit/StatusPill.h"
 #include "app/state/AppContext.h"
@@ -492,4 +492,4 @@ void DesktopTravellersLayer::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_DesktopTravellersSheet.cpp"
+#include "private/moc_DesktopTravellersSheet.cpp"

@@ -1,6 +1,6 @@
 #include "app/flights/FlightPassengersCardView.h"
 
-#include "app/flights/DesktopTravellersSheet.h"
+#include "app/flights/private/DesktopTravellersSheet.h"
 #include "app/kit/AirlineMark.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"

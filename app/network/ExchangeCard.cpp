@@ -1,4 +1,4 @@
-#include "app/network/ExchangeCard.h"
+#include "app/network/private/ExchangeCard.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/ui/Icons.h"
@@ -314,4 +314,4 @@ void ExchangeCard::scrollToEnd()
 
 } // namespace pelmar
 
-#include "moc_ExchangeCard.cpp"
+#include "private/moc_ExchangeCard.cpp"

@@ -1,4 +1,4 @@
-#include "app/network/LayoutMemo.h"
+#include "app/network/private/LayoutMemo.h"
 
 #include "core/agents/Agent.h"
 
@@ -69,4 +69,4 @@ void LayoutMemo::land(const QString& key, QHash<QString, AgentNetwork::Point> po
 
 } // namespace pelmar
 
-#include "moc_LayoutMemo.cpp"
+#include "private/moc_LayoutMemo.cpp"

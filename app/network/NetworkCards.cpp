@@ -1,8 +1,8 @@
 #include "app/network/NetworkCards.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/network/ExchangeCard.h"
-#include "app/network/NetworkPaint.h"
+#include "app/network/private/ExchangeCard.h"
+#include "app/network/private/NetworkPaint.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"

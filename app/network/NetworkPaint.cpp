@@ -1,4 +1,4 @@
-#include "app/network/NetworkPaint.h"
+#include "app/network/private/NetworkPaint.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/ui/Look.h"

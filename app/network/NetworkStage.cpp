@@ -1,4 +1,4 @@
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 
 #include "app/network/NetworkCards.h"
 #include "app/state/OverlayFlags.h"
@@ -978,4 +978,4 @@ void NetworkStage::paintEvent(QPaintEvent* event)
 
 } // namespace pelmar
 
-#include "moc_NetworkStage.cpp"
+#include "private/moc_NetworkStage.cpp"

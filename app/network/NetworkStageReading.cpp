@@ -1,7 +1,7 @@
 // What the network stage tells assistive technology: its drawn lines and
 // nodes, each a button, then its side card.
 
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/ui/AccessibleList.h"
 
 #include "core/agents/Agent.h"

@@ -1,7 +1,7 @@
 #include "app/network/OrgChartView.h"
 
 #include "app/network/NetworkCards.h"
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"

@@ -1,6 +1,6 @@
 #include "app/newchat/CreatingScreen.h"
 
-#include "app/newchat/RecipientMenu.h"
+#include "app/newchat/private/RecipientMenu.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "app/newchat/NewChatDraftRow.h"
 
-#include "app/newchat/RecipientMenu.h"
+#include "app/newchat/private/RecipientMenu.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 

@@ -1,4 +1,4 @@
-#include "app/newchat/RecipientMenu.h"
+#include "app/newchat/private/RecipientMenu.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/state/NewChatState.h"
@@ -424,4 +424,4 @@ void RecipientMenu::leaveEvent(QEvent*)
 
 } // namespace pelmar
 
-#include "moc_RecipientMenu.cpp"
+#include "private/moc_RecipientMenu.cpp"

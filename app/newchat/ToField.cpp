@@ -1,4 +1,4 @@
-#include "app/newchat/ToField.h"
+#include "app/newchat/private/ToField.h"
 
 #include "core/search/NewChat.h"
 
@@ -169,4 +169,4 @@ void ToField::onEdited(const QString& value)
 
 } // namespace pelmar
 
-#include "moc_ToField.cpp"
+#include "private/moc_ToField.cpp"

@@ -1,11 +1,11 @@
-#include "app/pane/AgentPage.h"
+#include "app/pane/private/AgentPage.h"
 
 #include "app/computer/ComputerPreview.h"
-#include "app/pane/ChannelsBody.h"
-#include "app/pane/GroupMembersBody.h"
-#include "app/pane/PaneHead.h"
-#include "app/pane/PaneTabs.h"
-#include "app/pane/ProfileBody.h"
+#include "app/pane/private/ChannelsBody.h"
+#include "app/pane/private/GroupMembersBody.h"
+#include "app/pane/private/PaneHead.h"
+#include "app/pane/private/PaneTabs.h"
+#include "app/pane/private/ProfileBody.h"
 #include "app/routines/RoutinesBody.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -107,4 +107,4 @@ void AgentPage::rebuildBody()
 
 } // namespace pelmar
 
-#include "moc_AgentPage.cpp"
+#include "private/moc_AgentPage.cpp"

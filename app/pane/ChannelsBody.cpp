@@ -1,10 +1,10 @@
-#include "app/pane/ChannelsBody.h"
+#include "app/pane/private/ChannelsBody.h"
 
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/PaneColours.h"
 #include "app/kit/PaneTopBar.h"
 #include "app/kit/PlateGroup.h"
-#include "app/pane/ChannelsModel.h"
+#include "app/pane/private/ChannelsModel.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
@@ -438,4 +438,4 @@ void ChannelsBody::rebuild()
 
 } // namespace pelmar
 
-#include "moc_ChannelsBody.cpp"
+#include "private/moc_ChannelsBody.cpp"

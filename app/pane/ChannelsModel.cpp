@@ -1,4 +1,4 @@
-#include "app/pane/ChannelsModel.h"
+#include "app/pane/private/ChannelsModel.h"
 
 #include "core/connectors/ConnectorStore.h"
 
@@ -54,4 +54,4 @@ QCoro::Task<> ChannelsModel::run(QPointer<ChannelsModel> model, std::shared_ptr<
 
 } // namespace pelmar
 
-#include "moc_ChannelsModel.cpp"
+#include "private/moc_ChannelsModel.cpp"

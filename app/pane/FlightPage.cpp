@@ -1,4 +1,4 @@
-#include "app/pane/FlightPage.h"
+#include "app/pane/private/FlightPage.h"
 
 #include "app/kit/AirlineMark.h"
 #include "app/ui/Icons.h"
@@ -265,4 +265,4 @@ QStringList FlightPage::texts() const
 
 } // namespace pelmar
 
-#include "moc_FlightPage.cpp"
+#include "private/moc_FlightPage.cpp"

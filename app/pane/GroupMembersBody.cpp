@@ -1,4 +1,4 @@
-#include "app/pane/GroupMembersBody.h"
+#include "app/pane/private/GroupMembersBody.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/kit/PaneColours.h"
@@ -518,4 +518,4 @@ QMessageBox* GroupMembersBody::confirmRemoval(const Agent& member)
 
 } // namespace pelmar
 
-#include "moc_GroupMembersBody.cpp"
+#include "private/moc_GroupMembersBody.cpp"

@@ -1,9 +1,9 @@
-#include "app/pane/PaneHead.h"
+#include "app/pane/private/PaneHead.h"
 
 #include "app/kit/AgentMark.h"
 #include "app/kit/PaneColours.h"
 #include "app/kit/PaneGlyphs.h"
-#include "app/pane/PaneLine.h"
+#include "app/pane/private/PaneLine.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -159,4 +159,4 @@ QString PaneHead::titleText() const
 
 } // namespace pelmar
 
-#include "moc_PaneHead.cpp"
+#include "private/moc_PaneHead.cpp"

@@ -1,4 +1,4 @@
-#include "app/pane/PaneLine.h"
+#include "app/pane/private/PaneLine.h"
 
 #include <QPainter>
 
@@ -51,4 +51,4 @@ void PaneLine::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_PaneLine.cpp"
+#include "private/moc_PaneLine.cpp"

@@ -2,8 +2,8 @@
 
 #include "app/flights/BookFlightButton.h"
 #include "app/kit/PaneTopBar.h"
-#include "app/pane/AgentPage.h"
-#include "app/pane/FlightPage.h"
+#include "app/pane/private/AgentPage.h"
+#include "app/pane/private/FlightPage.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/state/AppContext.h"

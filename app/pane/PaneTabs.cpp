@@ -1,4 +1,4 @@
-#include "app/pane/PaneTabs.h"
+#include "app/pane/private/PaneTabs.h"
 
 #include "app/kit/PaneColours.h"
 #include "app/state/PaneState.h"
@@ -238,4 +238,4 @@ void PaneTabs::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_PaneTabs.cpp"
+#include "private/moc_PaneTabs.cpp"

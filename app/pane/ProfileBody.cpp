@@ -1,4 +1,4 @@
-#include "app/pane/ProfileBody.h"
+#include "app/pane/private/ProfileBody.h"
 
 #include "app/kit/NotificationsCard.h"
 #include "app/kit/PaneColours.h"
@@ -361,4 +361,4 @@ void ProfileBody::save(std::optional<QString> name, std::optional<QString> descr
 
 } // namespace pelmar
 
-#include "moc_ProfileBody.cpp"
+#include "private/moc_ProfileBody.cpp"

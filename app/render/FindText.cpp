@@ -1,4 +1,4 @@
-#include "app/render/FindText.h"
+#include "app/render/private/FindText.h"
 
 #include "app/render/InlineMarkdown.h"
 #include "core/agents/Markdown.h"

@@ -1,4 +1,4 @@
-#include "app/render/LinkIcons.h"
+#include "app/render/private/LinkIcons.h"
 
 #include "app/state/Pictures.h"
 

@@ -1,4 +1,4 @@
-#include "app/render/LinkPieces.h"
+#include "app/render/private/LinkPieces.h"
 
 namespace pelmar {
 

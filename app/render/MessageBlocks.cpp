@@ -1,9 +1,9 @@
 #include "app/render/MessageBlocks.h"
 
 #include "app/render/DrawingMemory.h"
-#include "app/render/LinkIcons.h"
-#include "app/render/MessageBoxes.h"
-#include "app/render/MessagePanelBoxes.h"
+#include "app/render/private/LinkIcons.h"
+#include "app/render/private/MessageBoxes.h"
+#include "app/render/private/MessagePanelBoxes.h"
 #include "app/render/TranscriptSelection.h"
 #include "core/agents/Markdown.h"
 

@@ -2,12 +2,12 @@
 // headings, lists, quotes, code, tables and drawings.
 
 #include "app/render/FindLine.h"
-#include "app/render/FindText.h"
+#include "app/render/private/FindText.h"
 #include "app/render/InlineMarkdown.h"
-#include "app/render/MessageBoxes.h"
+#include "app/render/private/MessageBoxes.h"
 #include "app/render/MessageLine.h"
-#include "app/render/MessagePanelBoxes.h"
-#include "app/render/MessageTextBoxes.h"
+#include "app/render/private/MessagePanelBoxes.h"
+#include "app/render/private/MessageTextBoxes.h"
 #include "app/render/StyledText.h"
 #include "core/agents/Markdown.h"
 #include "core/agents/Mentions.h"

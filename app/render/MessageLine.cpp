@@ -1,9 +1,9 @@
 #include "app/render/MessageLine.h"
 
-#include "app/render/FindText.h"
+#include "app/render/private/FindText.h"
 #include "app/render/InlineMarkdown.h"
-#include "app/render/LinkIcons.h"
-#include "app/render/LinkPieces.h"
+#include "app/render/private/LinkIcons.h"
+#include "app/render/private/LinkPieces.h"
 #include "core/common/RGB.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/render/MessageTextView.h"
 
-#include "app/render/LinkIcons.h"
+#include "app/render/private/LinkIcons.h"
 #include "app/ui/Shadows.h"
 
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "app/routines/FlowLine.h"
+#include "app/routines/private/FlowLine.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/routines/Pills.h"
+#include "app/routines/private/Pills.h"
 
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -406,4 +406,4 @@ void SmallTextButton::leaveEvent(QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_Pills.cpp"
+#include "private/moc_Pills.cpp"

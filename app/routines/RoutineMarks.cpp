@@ -1,4 +1,4 @@
-#include "app/routines/RoutineMarks.h"
+#include "app/routines/private/RoutineMarks.h"
 
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -325,4 +325,4 @@ void RoutineButton::leaveEvent(QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_RoutineMarks.cpp"
+#include "private/moc_RoutineMarks.cpp"

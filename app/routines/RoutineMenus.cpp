@@ -1,6 +1,6 @@
-#include "app/routines/RoutineMenus.h"
+#include "app/routines/private/RoutineMenus.h"
 
-#include "app/routines/TriggerGlyph.h"
+#include "app/routines/private/TriggerGlyph.h"
 #include "app/ui/Look.h"
 #include "core/routines/RoutineEditing.h"
 #include "core/routines/RoutineSchedule.h"

@@ -1,8 +1,8 @@
 #include "app/routines/RoutinesBody.h"
 
 #include "app/routines/PaneRoutineEditor.h"
-#include "app/routines/Pills.h"
-#include "app/routines/RoutineMarks.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/RoutineMarks.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"

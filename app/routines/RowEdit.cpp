@@ -1,4 +1,4 @@
-#include "app/routines/RowEdit.h"
+#include "app/routines/private/RowEdit.h"
 
 #include "core/routines/RoutineStore.h"
 

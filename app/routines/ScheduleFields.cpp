@@ -1,8 +1,8 @@
-#include "app/routines/ScheduleFields.h"
+#include "app/routines/private/ScheduleFields.h"
 
-#include "app/routines/FlowLine.h"
-#include "app/routines/Pills.h"
-#include "app/routines/RoutineMenus.h"
+#include "app/routines/private/FlowLine.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/RoutineMenus.h"
 #include "app/ui/Theme.h"
 #include "core/routines/RoutineWords.h"
 
@@ -533,4 +533,4 @@ void ScheduleFields::addShapePills(FlowLine* flow, const Shape& shape)
 
 } // namespace pelmar
 
-#include "moc_ScheduleFields.cpp"
+#include "private/moc_ScheduleFields.cpp"

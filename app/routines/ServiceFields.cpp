@@ -1,8 +1,8 @@
-#include "app/routines/ServiceFields.h"
+#include "app/routines/private/ServiceFields.h"
 
-#include "app/routines/FlowLine.h"
-#include "app/routines/Pills.h"
-#include "app/routines/RoutineMenus.h"
+#include "app/routines/private/FlowLine.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/RoutineMenus.h"
 #include "app/ui/Theme.h"
 
 #include <QActionGroup>
@@ -586,4 +586,4 @@ void EventIdsFields::fill(const TriggerRow& row)
 
 } // namespace pelmar
 
-#include "moc_ServiceFields.cpp"
+#include "private/moc_ServiceFields.cpp"

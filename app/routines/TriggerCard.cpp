@@ -1,10 +1,10 @@
-#include "app/routines/TriggerCard.h"
+#include "app/routines/private/TriggerCard.h"
 
-#include "app/routines/Pills.h"
-#include "app/routines/RoutineMenus.h"
-#include "app/routines/ScheduleFields.h"
-#include "app/routines/ServiceFields.h"
-#include "app/routines/TriggerGlyph.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/RoutineMenus.h"
+#include "app/routines/private/ScheduleFields.h"
+#include "app/routines/private/ServiceFields.h"
+#include "app/routines/private/TriggerGlyph.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Shadows.h"
@@ -421,4 +421,4 @@ void TriggerCard::resizeEvent(QResizeEvent*)
 
 } // namespace pelmar
 
-#include "moc_TriggerCard.cpp"
+#include "private/moc_TriggerCard.cpp"

@@ -1,7 +1,7 @@
-#include "app/routines/TriggerGlyph.h"
+#include "app/routines/private/TriggerGlyph.h"
 
 #include "app/kit/AppLogoTile.h"
-#include "app/routines/RoutineMarks.h"
+#include "app/routines/private/RoutineMarks.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
@@ -122,4 +122,4 @@ void TriggerGlyph::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_TriggerGlyph.cpp"
+#include "private/moc_TriggerGlyph.cpp"

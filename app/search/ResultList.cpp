@@ -1,4 +1,4 @@
-#include "app/search/ResultList.h"
+#include "app/search/private/ResultList.h"
 
 #include "app/state/SearchState.h"
 #include "app/ui/Theme.h"
@@ -216,4 +216,4 @@ void ResultList::mouseReleaseEvent(QMouseEvent* event)
 
 } // namespace pelmar
 
-#include "moc_ResultList.cpp"
+#include "private/moc_ResultList.cpp"

@@ -1,7 +1,7 @@
-#include "app/search/ResultRow.h"
+#include "app/search/private/ResultRow.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/search/SearchMarks.h"
+#include "app/search/private/SearchMarks.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -432,4 +432,4 @@ void ResultRow::paint(QPainter& painter, const QRectF& rect, const Input& input,
 
 } // namespace pelmar
 
-#include "moc_ResultRow.cpp"
+#include "private/moc_ResultRow.cpp"

@@ -1,4 +1,4 @@
-#include "app/search/SearchMarks.h"
+#include "app/search/private/SearchMarks.h"
 
 #include "app/ui/Palettes.h"
 

@@ -1,8 +1,8 @@
 #include "app/search/SearchPanel.h"
 
-#include "app/search/ResultList.h"
-#include "app/search/ResultRow.h"
-#include "app/search/SearchPlaceholders.h"
+#include "app/search/private/ResultList.h"
+#include "app/search/private/ResultRow.h"
+#include "app/search/private/SearchPlaceholders.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/DialogKeyboard.h"

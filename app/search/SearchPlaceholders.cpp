@@ -1,4 +1,4 @@
-#include "app/search/SearchPlaceholders.h"
+#include "app/search/private/SearchPlaceholders.h"
 
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -231,4 +231,4 @@ void Empty::paintEvent(QPaintEvent*) {}
 
 } // namespace pelmar
 
-#include "moc_SearchPlaceholders.cpp"
+#include "private/moc_SearchPlaceholders.cpp"

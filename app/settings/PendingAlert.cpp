@@ -1,4 +1,4 @@
-#include "app/settings/PendingAlert.h"
+#include "app/settings/private/PendingAlert.h"
 
 #include "core/base/Detach.h"
 
@@ -81,4 +81,4 @@ void PendingAlert::finish(const std::optional<QString>& error)
 
 } // namespace pelmar
 
-#include "moc_PendingAlert.cpp"
+#include "private/moc_PendingAlert.cpp"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsAccountPage.h"
+#include "app/settings/private/SettingsAccountPage.h"
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/Pictures.h"
@@ -484,4 +484,4 @@ QCoro::Task<> SettingsAccountPage::settleCopy(QPointer<SettingsAccountPage> self
 
 } // namespace pelmar
 
-#include "moc_SettingsAccountPage.cpp"
+#include "private/moc_SettingsAccountPage.cpp"

@@ -1,7 +1,7 @@
-#include "app/settings/SettingsComputerPage.h"
+#include "app/settings/private/SettingsComputerPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -384,4 +384,4 @@ SettingsComputerPage::SettingsComputerPage(const Parts& parts, Setup setup, QWid
 
 } // namespace pelmar
 
-#include "moc_SettingsComputerPage.cpp"
+#include "private/moc_SettingsComputerPage.cpp"

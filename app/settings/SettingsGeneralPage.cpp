@@ -1,4 +1,4 @@
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/DesktopServices.h"
@@ -477,4 +477,4 @@ SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, Setup setup, QWidge
 
 } // namespace pelmar
 
-#include "moc_SettingsGeneralPage.cpp"
+#include "private/moc_SettingsGeneralPage.cpp"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/private/SettingsHelpPage.h"
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/FeedbackSheets.h"
@@ -112,4 +112,4 @@ SettingsLegalPage::SettingsLegalPage(Theme& theme, QWidget* parent) : QWidget(pa
 
 } // namespace pelmar
 
-#include "moc_SettingsHelpPage.cpp"
+#include "private/moc_SettingsHelpPage.cpp"

@@ -1,10 +1,10 @@
 // The permissions page: the auto-review switch and its two rule lists, with
 // the rule rows, their inline editor, the add rows and their small controls.
 
-#include "app/settings/SettingsPermissionsPage.h"
+#include "app/settings/private/SettingsPermissionsPage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -719,4 +719,4 @@ void SettingsPermissionsPage::follow()
 
 } // namespace pelmar
 
-#include "moc_SettingsPermissionsPage.cpp"
+#include "private/moc_SettingsPermissionsPage.cpp"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsUpdatesPage.h"
+#include "app/settings/private/SettingsUpdatesPage.h"
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/state/SettingsState.h"
@@ -278,4 +278,4 @@ void SettingsUpdatesPage::followComputer()
 
 } // namespace pelmar
 
-#include "moc_SettingsUpdatesPage.cpp"
+#include "private/moc_SettingsUpdatesPage.cpp"

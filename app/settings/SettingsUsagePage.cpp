@@ -1,7 +1,7 @@
-#include "app/settings/SettingsUsagePage.h"
+#include "app/settings/private/SettingsUsagePage.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/PendingAlert.h"
+#include "app/settings/private/PendingAlert.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/ui/Links.h"
 #include "app/ui/Look.h"
@@ -563,4 +563,4 @@ QCoro::Task<> SettingsUsagePage::tick(QPointer<SettingsUsagePage> page, Sleeper&
 
 } // namespace pelmar
 
-#include "moc_SettingsUsagePage.cpp"
+#include "private/moc_SettingsUsagePage.cpp"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsWalletPage.h"
+#include "app/settings/private/SettingsWalletPage.h"
 
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/SettingsBlocks.h"
@@ -236,4 +236,4 @@ void SettingsWalletPage::open(const QString& id)
 
 } // namespace pelmar
 
-#include "moc_SettingsWalletPage.cpp"
+#include "private/moc_SettingsWalletPage.cpp"

@@ -4,6 +4,11 @@
 
 namespace pelmar {
 
+ViewBasics viewBasics(AppContext& context)
+{
+    return {context.theme(), context.clock(), context.sleeper(), context.window(), context.flags()};
+}
+
 FirstRunScreen::Parts firstRunParts(AppContext& context)
 {
     return {context.store(),   context.theme(),   context.clock(),

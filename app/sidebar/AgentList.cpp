@@ -1,6 +1,6 @@
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/PinGrid.h"
+#include "app/sidebar/private/PinGrid.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"

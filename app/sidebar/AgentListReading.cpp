@@ -5,7 +5,7 @@
 #include "app/sidebar/AgentList.h"
 
 #include "app/newchat/NewChatDraftRow.h"
-#include "app/sidebar/SectionBlock.h"
+#include "app/sidebar/private/SectionBlock.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"

@@ -4,8 +4,8 @@
 
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/AgentListText.h"
-#include "app/sidebar/SectionBlock.h"
+#include "app/sidebar/private/AgentListText.h"
+#include "app/sidebar/private/SectionBlock.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"

@@ -1,7 +1,7 @@
 #include "app/sidebar/AgentRow.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/private/SidebarPalette.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"

@@ -1,7 +1,7 @@
-#include "app/sidebar/HiddenAgentsSheet.h"
+#include "app/sidebar/private/HiddenAgentsSheet.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/private/SidebarPalette.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleList.h"
@@ -696,4 +696,4 @@ void HiddenAgentsLayer::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_HiddenAgentsSheet.cpp"
+#include "private/moc_HiddenAgentsSheet.cpp"

@@ -1,4 +1,4 @@
-#include "app/sidebar/PinGridLayout.h"
+#include "app/sidebar/private/PinGridLayout.h"
 
 #include <algorithm>
 #include <cmath>

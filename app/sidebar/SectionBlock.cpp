@@ -1,6 +1,6 @@
-#include "app/sidebar/SectionBlock.h"
+#include "app/sidebar/private/SectionBlock.h"
 
-#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/private/SidebarPalette.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "core/sidebar/SidebarSections.h"

@@ -1,6 +1,6 @@
-#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/private/SelectionBar.h"
 
-#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/private/SidebarPalette.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -182,4 +182,4 @@ void SelectionBar::runMove(const SidebarMenuItem& item)
 
 } // namespace pelmar
 
-#include "moc_SelectionBar.cpp"
+#include "private/moc_SelectionBar.cpp"

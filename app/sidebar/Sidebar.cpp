@@ -2,10 +2,10 @@
 
 #include "app/computer/RosterNotice.h"
 #include "app/sidebar/AgentList.h"
-#include "app/sidebar/HiddenAgentsSheet.h"
-#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/private/HiddenAgentsSheet.h"
+#include "app/sidebar/private/SelectionBar.h"
 #include "app/sidebar/SidebarHead.h"
-#include "app/sidebar/SidebarPalette.h"
+#include "app/sidebar/private/SidebarPalette.h"
 #include "app/state/AppContext.h"
 #include "app/state/SidebarLayout.h"
 #include "app/state/SidebarState.h"

@@ -1,6 +1,6 @@
 #include "app/sidebar/SidebarBlocks.h"
 
-#include "app/sidebar/PinGridLayout.h"
+#include "app/sidebar/private/PinGridLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/state/DemoSession.h"
+#include "app/state/private/DemoSession.h"
 
 #include "core/account/Account.h"
 #include "core/backend/AgentBackend.h"
@@ -54,4 +54,4 @@ QCoro::Task<> DemoSession::start()
 
 } // namespace pelmar
 
-#include "moc_DemoSession.cpp"
+#include "private/moc_DemoSession.cpp"

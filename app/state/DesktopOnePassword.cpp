@@ -1,6 +1,6 @@
 #include "app/state/DesktopOnePassword.h"
 
-#include "app/state/OnePasswordRun.h"
+#include "app/state/private/OnePasswordRun.h"
 #include "core/wire/JSON.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/state/DesktopSession.h"
 
-#include "app/state/DemoSession.h"
+#include "app/state/private/DemoSession.h"
 #include "app/ui/Links.h"
 #include "core/account/Account.h"
 #include "core/account/PelmarAPI.h"

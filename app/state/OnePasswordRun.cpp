@@ -1,4 +1,4 @@
-#include "app/state/OnePasswordRun.h"
+#include "app/state/private/OnePasswordRun.h"
 
 namespace pelmar {
 
@@ -99,4 +99,4 @@ void OnePasswordRun::finish()
 
 } // namespace pelmar
 
-#include "moc_OnePasswordRun.cpp"
+#include "private/moc_OnePasswordRun.cpp"

@@ -4,7 +4,7 @@
 
 #include "app/state/PluginsModel.h"
 
-#include "app/state/PluginsModelPrivate.h"
+#include "app/state/private/PluginsModelPrivate.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginCalls.h"
 #include "core/plugins/PluginLists.h"

@@ -5,7 +5,7 @@
 #include "app/state/PluginsModel.h"
 
 #include "app/state/DesktopConnector.h"
-#include "app/state/PluginsModelPrivate.h"
+#include "app/state/private/PluginsModelPrivate.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginCalls.h"

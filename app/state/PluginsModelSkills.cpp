@@ -3,7 +3,7 @@
 
 #include "app/state/PluginsModel.h"
 
-#include "app/state/PluginsModelPrivate.h"
+#include "app/state/private/PluginsModelPrivate.h"
 #include "core/agents/Agent.h"
 #include "core/plugins/PluginCalls.h"
 #include "core/plugins/SetupAgentStore.h"

@@ -1,4 +1,4 @@
-#include "app/ui/CrossFadeCover.h"
+#include "app/ui/private/CrossFadeCover.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -91,4 +91,4 @@ void CrossFadeCover::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_CrossFadeCover.cpp"
+#include "private/moc_CrossFadeCover.cpp"

@@ -1,4 +1,4 @@
-#include "app/ui/IconTable.h"
+#include "app/ui/private/IconTable.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #include "app/ui/Icons.h"
 
-#include "app/ui/IconTable.h"
+#include "app/ui/private/IconTable.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "app/ui/Theme.h"
 
-#include "app/ui/CrossFadeCover.h"
+#include "app/ui/private/CrossFadeCover.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/WindowScheme.h"
 

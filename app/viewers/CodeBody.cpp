@@ -1,4 +1,4 @@
-#include "app/viewers/CodeBody.h"
+#include "app/viewers/private/CodeBody.h"
 
 #include "core/viewers/FilePreview.h"
 
@@ -267,4 +267,4 @@ void LineNumbers::paintEvent(QPaintEvent* event)
 
 } // namespace pelmar
 
-#include "moc_CodeBody.cpp"
+#include "private/moc_CodeBody.cpp"

@@ -1,4 +1,4 @@
-#include "app/viewers/CodeColours.h"
+#include "app/viewers/private/CodeColours.h"
 
 #include "app/render/DrawingView.h"
 #include "app/modules/WebModule.h"
@@ -313,4 +313,4 @@ QColor CodeColours::markBackground(Mark mark)
 
 } // namespace pelmar
 
-#include "moc_CodeColours.cpp"
+#include "private/moc_CodeColours.cpp"

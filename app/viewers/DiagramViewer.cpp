@@ -1,4 +1,4 @@
-#include "app/viewers/DiagramViewer.h"
+#include "app/viewers/private/DiagramViewer.h"
 
 #include "app/render/Drawing.h"
 #include "app/render/DrawingView.h"
@@ -325,4 +325,4 @@ void DiagramViewer::resizeEvent(QResizeEvent*)
 
 } // namespace pelmar
 
-#include "moc_DiagramViewer.cpp"
+#include "private/moc_DiagramViewer.cpp"

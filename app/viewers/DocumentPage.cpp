@@ -1,4 +1,4 @@
-#include "app/viewers/DocumentPage.h"
+#include "app/viewers/private/DocumentPage.h"
 
 #include <QElapsedTimer>
 #include <QTextBlockFormat>
@@ -290,4 +290,4 @@ void DocumentPage::resizeEvent(QResizeEvent* event)
 
 } // namespace pelmar
 
-#include "moc_DocumentPage.cpp"
+#include "private/moc_DocumentPage.cpp"

@@ -1,4 +1,4 @@
-#include "app/viewers/FilmPlayer.h"
+#include "app/viewers/private/FilmPlayer.h"
 
 #include "app/ui/Palettes.h"
 #include "app/modules/PlayerModule.h"
@@ -60,4 +60,4 @@ void FilmPlayer::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_FilmPlayer.cpp"
+#include "private/moc_FilmPlayer.cpp"

@@ -1,4 +1,4 @@
-#include "app/viewers/FilmStream.h"
+#include "app/viewers/private/FilmStream.h"
 
 #include "core/viewers/FilePreview.h"
 
@@ -223,4 +223,4 @@ void FilmStream::pump(Reader& reader)
 
 } // namespace pelmar
 
-#include "moc_FilmStream.cpp"
+#include "private/moc_FilmStream.cpp"

@@ -1,10 +1,10 @@
-#include "app/viewers/JSONBody.h"
+#include "app/viewers/private/JSONBody.h"
 
 #include "app/state/ViewerWork.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
-#include "app/viewers/CodeBody.h"
-#include "app/viewers/ViewerState.h"
+#include "app/viewers/private/CodeBody.h"
+#include "app/viewers/private/ViewerState.h"
 #include "core/common/L10n.h"
 
 #include <QClipboard>
@@ -376,4 +376,4 @@ void JSONBody::setLook(const Look& look)
 
 } // namespace pelmar
 
-#include "moc_JSONBody.cpp"
+#include "private/moc_JSONBody.cpp"

@@ -1,4 +1,4 @@
-#include "app/viewers/MarkdownPage.h"
+#include "app/viewers/private/MarkdownPage.h"
 
 #include "app/render/DrawingSlots.h"
 #include "app/render/MessageBlocks.h"
@@ -300,4 +300,4 @@ void MarkdownPage::resizeEvent(QResizeEvent* event)
 
 } // namespace pelmar
 
-#include "moc_MarkdownPage.cpp"
+#include "private/moc_MarkdownPage.cpp"

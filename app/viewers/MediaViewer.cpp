@@ -1,4 +1,4 @@
-#include "app/viewers/MediaViewer.h"
+#include "app/viewers/private/MediaViewer.h"
 
 #include "app/state/Pictures.h"
 #include "app/state/ViewHooks.h"
@@ -9,9 +9,9 @@
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "app/viewers/FileViewer.h"
-#include "app/viewers/FilmPlayer.h"
-#include "app/viewers/FilmStream.h"
-#include "app/viewers/PointerZoom.h"
+#include "app/viewers/private/FilmPlayer.h"
+#include "app/viewers/private/FilmStream.h"
+#include "app/viewers/private/PointerZoom.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
 #include "core/store/AppStore.h"
@@ -877,4 +877,4 @@ void MediaViewer::mousePressEvent(QMouseEvent* event)
 
 } // namespace pelmar
 
-#include "moc_MediaViewer.cpp"
+#include "private/moc_MediaViewer.cpp"

@@ -1,4 +1,4 @@
-#include "app/viewers/PointerZoom.h"
+#include "app/viewers/private/PointerZoom.h"
 
 #include "app/state/OverlayFlags.h"
 
@@ -73,4 +73,4 @@ bool PointerZoom::eventFilter(QObject* watched, QEvent* event)
 
 } // namespace pelmar
 
-#include "moc_PointerZoom.cpp"
+#include "private/moc_PointerZoom.cpp"

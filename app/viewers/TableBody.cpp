@@ -1,7 +1,7 @@
-#include "app/viewers/TableBody.h"
+#include "app/viewers/private/TableBody.h"
 
 #include "app/ui/Controls.h"
-#include "app/viewers/ViewerState.h"
+#include "app/viewers/private/ViewerState.h"
 #include "core/common/L10n.h"
 
 #include <QAbstractTableModel>
@@ -401,4 +401,4 @@ void TableBody::resizeEvent(QResizeEvent* event)
 
 } // namespace pelmar
 
-#include "moc_TableBody.cpp"
+#include "private/moc_TableBody.cpp"

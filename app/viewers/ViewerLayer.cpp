@@ -3,9 +3,9 @@
 #include "app/state/Viewers.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/DiagramViewer.h"
+#include "app/viewers/private/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
-#include "app/viewers/MediaViewer.h"
+#include "app/viewers/private/MediaViewer.h"
 
 #include <QApplication>
 

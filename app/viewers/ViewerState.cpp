@@ -1,4 +1,4 @@
-#include "app/viewers/ViewerState.h"
+#include "app/viewers/private/ViewerState.h"
 
 #include "app/ui/Icons.h"
 
@@ -191,4 +191,4 @@ void ToolButton::paintEvent(QPaintEvent*)
 
 } // namespace pelmar
 
-#include "moc_ViewerState.cpp"
+#include "private/moc_ViewerState.cpp"

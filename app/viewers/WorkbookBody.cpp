@@ -1,6 +1,6 @@
-#include "app/viewers/WorkbookBody.h"
+#include "app/viewers/private/WorkbookBody.h"
 
-#include "app/viewers/TableBody.h"
+#include "app/viewers/private/TableBody.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -64,4 +64,4 @@ void WorkbookBody::choose(int index)
 
 } // namespace pelmar
 
-#include "moc_WorkbookBody.cpp"
+#include "private/moc_WorkbookBody.cpp"

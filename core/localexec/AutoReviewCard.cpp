@@ -96,9 +96,24 @@ Visible visible(const QString& text, Breaks breaks)
             units = 2;
         }
         if (code == u'\n') {
-            result.text += u'\u23CE';
-            if (breaks == Breaks::Kept)
-                result.text += u'\n';
+            result.lineBreaks = true;
+            if (breaks == Breaks::Kept) {
+                result.text += QStringView(u"\u23CE\n");
+            } else {
+                // A run is one mark with its count, so a wall of breaks
+                // can't push what follows out of a one-line view; a space
+                // after the count keeps it apart from a digit that follows.
+                qsizetype run = 1;
+                while (i + run < text.size() && text.at(i + run) == u'\n')
+                    ++run;
+                result.text += u'\u23CE';
+                if (run > 1) {
+                    result.text += u" \u00D7" % QString::number(run);
+                    if (i + run < text.size())
+                        result.text += u' ';
+                }
+                units = run;
+            }
         } else {
             const QChar::Category category = QChar::category(code);
             const bool unseen = category == QChar::Other_Control || category == QChar::Other_Format ||

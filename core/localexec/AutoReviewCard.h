@@ -36,19 +36,22 @@ QString truncatedCommand(const QString& text);
 // other format characters, line and paragraph separators) written out as
 // "\u2067" ("\u{E0041}" past the first plane), and every line feed marked
 // "⏎": kept after the mark where the view shows every line (a code block),
-// or the mark alone where the text wraps as one paragraph (a label), so no
-// line hides below another. `hidden`: any such character but a line feed
-// is there.
+// or, where the text wraps as one paragraph (a label), the mark alone, a
+// run of them one mark with its count ("⏎ ×40 "), so no line hides below
+// another and none is pushed out of view. `hidden`: any such character but
+// a line feed is there; `lineBreaks`: a line feed is.
 struct Visible {
     QString text;
     bool hidden = false;
+    bool lineBreaks = false;
     bool operator==(const Visible&) const = default;
 };
 enum class Breaks { Kept, Marked };
 Visible visible(const QString& text, Breaks breaks = Breaks::Marked);
 // A command cut as `truncatedCommand` cuts it, then made visible.
 Visible shownCommand(const QString& text, Breaks breaks = Breaks::Marked);
-// The line an approval shows under a text that had hidden characters.
+// The line an approval shows under a text that had hidden characters, or
+// line breaks where they are drawn as marks on one line.
 QString hiddenCharactersWarning();
 std::optional<QString> ruleAddedNote(const QString& status, const std::optional<QString>& cleanedRule);
 // URLs reduced to scheme, host, port and path; secrets after their names,

@@ -1,11 +1,12 @@
 // The first program in the agents' sandbox: once bubblewrap has made its
 // mounts, it shuts the door they leave open and runs the shell. A read-only
 // mount does not stop connect(): a socket anywhere the sandbox can see (an
-// agent listening in the home, the system's sockets under /run) would
-// answer. Where the kernel's Landlock can refuse the lookup of a Unix
-// socket by its path, this allows it only beneath the sandbox's writable
-// folders (its own /tmp, the chosen folders), where its own commands make
-// theirs, and nowhere else.
+// agent listening in the home or in the chosen folder, the system's
+// sockets under /run) would answer. Where the kernel's Landlock can refuse
+// the lookup of a Unix socket by its path, this allows it only beneath the
+// sandbox's own /tmp, where its own commands make theirs (ssh-agent and
+// the like put them in $TMPDIR), and nowhere else: not in the folders
+// bound from the host, wherever they show.
 //
 //   sandbox-enter PROGRAM ARGUMENTS...
 //
@@ -75,7 +76,6 @@ std::string unescaped(const std::string& text)
 
 struct Mount {
     std::string point;
-    bool writable = false;
 };
 
 // The sandbox's mounts but its /proc and /dev.
@@ -105,7 +105,7 @@ std::vector<Mount> mounts()
             continue;
         // A later mount at the same point hides the earlier one.
         std::erase_if(all, [&](const Mount& mount) { return mount.point == point; });
-        all.push_back({point, fields[5].rfind("rw", 0) == 0 || fields[5].find(",rw") != std::string::npos});
+        all.push_back({point});
     }
     std::free(line);
     std::fclose(info);
@@ -119,18 +119,16 @@ bool beneath(const std::string& path, const std::string& folder)
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Allows sockets beneath `folder`, a writable place, but not beneath the
-// read-only mounts inside it (a home put back read-only inside the /tmp
-// that holds it): then everything beside the way to them instead.
+// Allows sockets beneath `folder` but not beneath any mount inside it (a
+// folder of the host bound there, a home in the host's /tmp): then
+// everything beside the way to them instead.
 bool allow(int ruleset, const std::string& folder, const std::vector<Mount>& all, int depth = 0)
 {
     std::vector<std::string> shut;
     for (const Mount& mount : all)
-        if (!mount.writable && beneath(mount.point, folder))
+        if (beneath(mount.point, folder))
             shut.push_back(mount.point);
-    if (shut.empty() || depth > 32) {
-        if (!shut.empty())
-            return true;
+    if (shut.empty()) {
         const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return true;
@@ -139,6 +137,9 @@ bool allow(int ruleset, const std::string& folder, const std::vector<Mount>& all
         ::close(fd);
         return added;
     }
+    // Too deep to walk: nothing is allowed there.
+    if (depth > 32)
+        return true;
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
         return true;
@@ -165,12 +166,10 @@ bool shutSockets()
     if (ruleset < 0)
         return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
     const std::vector<Mount> all = mounts();
-    for (const Mount& mount : all) {
-        if (mount.writable && !allow(ruleset, mount.point, all)) {
-            fail("a socket folder could not be allowed");
-            ::close(ruleset);
-            return false;
-        }
+    if (!allow(ruleset, "/tmp", all)) {
+        fail("the sandbox's /tmp could not be allowed its sockets");
+        ::close(ruleset);
+        return false;
     }
     const bool done = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     if (!done)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -54,11 +55,14 @@ DocumentConverter::Settings withOffice(const QString& office)
 
 TEST(DocumentConversionArguments, RefuseControlCharactersAndUnknownKinds)
 {
-    const DocumentConverter::Layout good{"/usr/bin/bwrap", "/usr/bin/soffice", "/tmp/pelmar-convert-ab12", "docx"};
+    const DocumentConverter::Layout good{"/usr/bin/bwrap", "/usr/bin/soffice", "/tmp/pelmar-convert-ab12", "docx", 5, 6};
     const std::optional<QStringList> list = DocumentConverter::arguments(good);
     ASSERT_TRUE(list);
-    for (const char* expected : {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv", "--headless"})
+    for (const char* expected : {"--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent", "--new-session",
+                                 "--clearenv", "--headless"})
         EXPECT_TRUE(list->contains(QString::fromLatin1(expected))) << expected;
+    EXPECT_EQ(list->at(list->indexOf("--seccomp") + 1), "5");
+    EXPECT_EQ(list->at(list->indexOf("--file") + 1), "6");
     EXPECT_EQ(list->last(), "/tmp/work/in.docx");
     EXPECT_FALSE(list->contains("/home")) << "nothing of the user's home";
 
@@ -68,13 +72,15 @@ TEST(DocumentConversionArguments, RefuseControlCharactersAndUnknownKinds)
     };
     const QString nul = QStringLiteral("/tmp/x") + QChar(0) + QStringLiteral("--bind/");
     const Case refused[] = {
-        {"a NUL in the folder", {good.bubblewrap, good.office, nul, "docx"}},
-        {"a line feed in the folder", {good.bubblewrap, good.office, "/tmp/x\n--bind", "docx"}},
-        {"an escape in the office's path", {good.bubblewrap, "/usr/bin/soff\x1b" "ice", good.folder, "docx"}},
-        {"a DEL in bubblewrap's path", {"/usr/bin/bw\x7frap", good.office, good.folder, "docx"}},
-        {"an unknown kind", {good.bubblewrap, good.office, good.folder, "sh"}},
-        {"a kind carrying a path", {good.bubblewrap, good.office, good.folder, "docx /etc/shadow"}},
-        {"a relative folder", {good.bubblewrap, good.office, "tmp/x", "docx"}},
+        {"a NUL in the folder", {good.bubblewrap, good.office, nul, "docx", 5, 6}},
+        {"a line feed in the folder", {good.bubblewrap, good.office, "/tmp/x\n--bind", "docx", 5, 6}},
+        {"an escape in the office's path", {good.bubblewrap, "/usr/bin/soff\x1b" "ice", good.folder, "docx", 5, 6}},
+        {"a DEL in bubblewrap's path", {"/usr/bin/bw\x7frap", good.office, good.folder, "docx", 5, 6}},
+        {"an unknown kind", {good.bubblewrap, good.office, good.folder, "sh", 5, 6}},
+        {"a kind carrying a path", {good.bubblewrap, good.office, good.folder, "docx /etc/shadow", 5, 6}},
+        {"a relative folder", {good.bubblewrap, good.office, "tmp/x", "docx", 5, 6}},
+        {"no system call filter", {good.bubblewrap, good.office, good.folder, "docx", -1, 6}},
+        {"no settings for the office", {good.bubblewrap, good.office, good.folder, "docx", 5, -1}},
     };
     for (const Case& c : refused)
         EXPECT_FALSE(DocumentConverter::arguments(c.layout)) << c.what;
@@ -82,7 +88,9 @@ TEST(DocumentConversionArguments, RefuseControlCharactersAndUnknownKinds)
 
 // The office runs with nothing of the user's: no network but loopback, no
 // home, display or session bus, a /tmp of its own, a one-line account list,
-// the system read-only, and none of our descriptors.
+// the system read-only, and none of our descriptors; under the agents'
+// system call filter, unable to make a user namespace, with macros off in
+// the profile it finds.
 TEST(DocumentConverter, TheOfficeRunsConfined)
 {
     if (QStandardPaths::findExecutable("bwrap").isEmpty())
@@ -104,6 +112,9 @@ out=/tmp/out/in.pdf
   touch /tmp/pelmar-converter-probe && echo "tmp=writable"
   ls /home 2>/dev/null | wc -l | sed 's/^/homes=/'
   echo "input=$(cat /tmp/work/in.docx)"
+  grep '^Seccomp:' /proc/self/status | tr -d ' \t'
+  unshare -U true 2>/dev/null && echo "userns=made" || echo "userns=refused"
+  grep -c 'DisableMacrosExecution.*true' ~/.config/libreoffice/4/user/registrymodifications.xcu | sed 's/^/macros-off=/'
 } > "$out"
 )SH");
     DocumentConverter converter(withOffice(office));
@@ -124,6 +135,9 @@ out=/tmp/out/in.pdf
     EXPECT_TRUE(report.contains("usr=read-only")) << report.toStdString();
     EXPECT_TRUE(report.contains("homes=0")) << report.toStdString();
     EXPECT_TRUE(report.contains("input=the document's bytes")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Seccomp:2\n")) << report.toStdString();
+    EXPECT_TRUE(report.contains("userns=refused")) << report.toStdString();
+    EXPECT_TRUE(report.contains("macros-off=1\n")) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral(" %1 ").arg(leaked))) << report.toStdString();
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/pelmar-converter-probe")) << "its /tmp is its own";
 }
@@ -193,6 +207,144 @@ TEST(DocumentConverter, OverrunningAndDroppedConversionsAreKilled)
     test::drainEvents();
     EXPECT_FALSE(never.done) << "a dropped conversion tells nothing";
     EXPECT_EQ(folders(), foldersBefore);
+}
+
+// What a taken-over office leaves as its PDF is shown only when it is a
+// regular file within the limit: a link to another PDF of the user's, a
+// FIFO that no one writes, a 2 GiB file, a folder or nothing at all shows
+// nothing (the viewer falls back), and the window keeps answering — the
+// conversion's end reaches this event loop each time.
+TEST(DocumentConverter, AnOutputThatIsNoPlainFileShowsNothing)
+{
+    if (QStandardPaths::findExecutable("bwrap").isEmpty())
+        PELMAR_NEEDS("bubblewrap");
+    test::TempDir dir;
+    // Another PDF of the user's, which the office can't read but could name.
+    const QString statementPath = dir.filePath("statement.pdf");
+    {
+        QFile file(statementPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 the user's own statement");
+    }
+    const QByteArray statement = QFile::encodeName(statementPath);
+    const struct {
+        const char* what;
+        QByteArray script;
+    } cases[] = {
+        {"a link to another PDF", "ln -sf '" + statement + "' /tmp/out/in.pdf\n"},
+        {"a FIFO", "mkfifo /tmp/out/in.pdf\n"},
+        {"a 2 GiB file", "truncate -s 2G /tmp/out/in.pdf\n"},
+        {"a file past the limit", "truncate -s " + QByteArray::number(DocumentConverter::maxPDFBytes + 1) + " /tmp/out/in.pdf\n"},
+        {"a folder", "mkdir /tmp/out/in.pdf\n"},
+        {"an empty file", ": > /tmp/out/in.pdf\n"},
+        {"nothing", "true\n"},
+    };
+    for (const auto& each : cases) {
+        const QString office = officeScript(dir, each.script);
+        DocumentConverter converter(withOffice(office));
+        ASSERT_TRUE(converter.available());
+        Heard heard;
+        auto conversion = converter.convert(QByteArray("bytes of ") + each.what, QStringLiteral("docx"),
+                                            [&](const DocumentConverter::Result& r) {
+                                                heard.result = r;
+                                                heard.done = true;
+                                            });
+        ASSERT_TRUE(waitFor(heard)) << each.what;
+        EXPECT_EQ(heard.result.outcome, Outcome::failed) << each.what;
+        EXPECT_TRUE(heard.result.pdf.isEmpty()) << each.what;
+    }
+}
+
+// A document whose macro would run on opening, change what it shows and
+// write a file: LibreOffice converts it as it was written.
+TEST(DocumentConverter, ADocumentsMacroDoesNotRun)
+{
+    DocumentConverter converter;
+    if (!converter.available())
+        PELMAR_NEEDS("LibreOffice (libreoffice-writer-nogui) and bubblewrap");
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        PELMAR_NEEDS("pdftotext (poppler-utils)");
+    // A flat OpenDocument text, whatever its name says: the office goes by
+    // what the bytes are.
+    const QByteArray document = R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" xmlns:xlink="http://www.w3.org/1999/xlink"
+ xmlns:ooo="http://openoffice.org/2004/office" office:version="1.3"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:scripts>
+  <office:script script:language="ooo:Basic">
+   <ooo:libraries>
+    <ooo:library-embedded ooo:name="Standard">
+     <ooo:module ooo:name="Module1">
+      <ooo:source-code>Sub Main
+  n = FreeFile
+  Open &quot;/tmp/out/macro-ran&quot; For Output As #n
+  Print #n, &quot;ran&quot;
+  Close #n
+  ThisComponent.Text.setString(&quot;MACRO RAN&quot;)
+End Sub
+</ooo:source-code>
+     </ooo:module>
+    </ooo:library-embedded>
+   </ooo:libraries>
+  </office:script>
+  <office:event-listeners>
+   <script:event-listener script:language="ooo:script" script:event-name="dom:load"
+    xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document"/>
+  </office:event-listeners>
+ </office:scripts>
+ <office:body><office:text><text:p>The quarterly plan</text:p></office:text></office:body>
+</office:document>
+)XML";
+    Heard heard;
+    auto conversion = converter.convert(document, QStringLiteral("docx"), [&](const DocumentConverter::Result& r) {
+        heard.result = r;
+        heard.done = true;
+    });
+    ASSERT_TRUE(waitFor(heard));
+    ASSERT_EQ(heard.result.outcome, Outcome::converted);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")});
+    text.write(heard.result.pdf);
+    text.closeWriteChannel();
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QByteArray shown = text.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("The quarterly plan")) << shown.constData();
+    EXPECT_FALSE(shown.contains("MACRO RAN")) << shown.constData();
+}
+
+// A bwrap and a soffice planted in a folder early on the PATH (an agent's
+// command could write ~/go/bin) never run: the converter takes the
+// system's own.
+TEST(DocumentConverter, PlantedProgramsOnThePathNeverRun)
+{
+    test::TempDir dir;
+    const QString mark = dir.filePath("planted-ran");
+    for (const char* name : {"bwrap", "soffice"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho ran >> '" + QFile::encodeName(mark) + "'\nexit 1\n");
+        script.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    DocumentConverter converter;
+    if (!converter.available())
+        PELMAR_NEEDS("LibreOffice (libreoffice-writer-nogui) and bubblewrap");
+    QFile report(":/demo/Launch review.docx");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    Heard heard;
+    auto conversion = converter.convert(report.readAll(), QStringLiteral("docx"), [&](const DocumentConverter::Result& r) {
+        heard.result = r;
+        heard.done = true;
+    });
+    ASSERT_TRUE(waitFor(heard));
+    EXPECT_EQ(heard.result.outcome, Outcome::converted);
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 // LibreOffice itself: the demo's one-page report becomes a PDF, and the

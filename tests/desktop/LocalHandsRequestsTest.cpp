@@ -179,7 +179,10 @@ TEST_F(LocalHandsRequestsTest, PathSwappedForALinkAfterTheCheckIsNeverRead)
 
 TEST_F(LocalHandsRequestsTest, HeartbeatsRunExactlyWhileTheRequestRuns)
 {
-    exec("r1", "shellStreamArgs", args({{"command", "while [[ ! -e go ]]; do sleep 0.05; done"}}));
+    // In a folder of the home: the sandbox shows the home's folders, not
+    // the files at its top.
+    QDir(home.path()).mkpath(QStringLiteral("work"));
+    exec("r1", "shellStreamArgs", args({{"command", "while [[ ! -e work/go ]]; do sleep 0.05; done"}}));
     ASSERT_TRUE(waitFor("r1", [](const QList<JSON>& m) { return !m.isEmpty(); }));
     auto heartbeats = [&] {
         int n = 0;
@@ -192,7 +195,7 @@ TEST_F(LocalHandsRequestsTest, HeartbeatsRunExactlyWhileTheRequestRuns)
     time.advance(3s);
     ASSERT_TRUE(waitUntil([&] { return heartbeats() == 2; }));
     time.advance(1s);
-    home.writeFile("go", "");
+    home.writeFile("work/go", "");
     const auto messages = finish("r1");
     EXPECT_EQ(messages.last(), JSON::object({{"streamClose", JSON::object({{"id", 1}})}}));
     time.advance(3s);

@@ -6,6 +6,7 @@
 #include "desktop/LocalExecLog.h"
 #include "desktop/ShellProcess.h"
 #include "desktop/ShellSandbox.h"
+#include "desktop/SystemPrograms.h"
 #include "desktop/ZshHost.h"
 #include "desktop/ZshShell.h"
 #include "support/LocalHandsFixture.h"
@@ -379,6 +380,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
     home.writeFile(".gitconfig", "[core]\n");
     home.writeFile("project/README.md", "plain\n");
     home.writeFile("bin/tool", "#!/bin/sh\n");
+    home.writeFile("notes.txt", "to do\n");
     QDir(home.path()).mkpath(QStringLiteral(".local/share/applications"));
     remake({});
     runInShell(QStringLiteral("true")); // the application's own folders are made now
@@ -408,6 +410,9 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
         // Nothing new at the top level, nothing removed from it.
         {"print x > ~/new-at-the-top.txt", false},
         {"rm -f ~/.gitconfig", false},
+        // The home's own files can be read, not changed.
+        {"print x >> ~/notes.txt", false},
+        {"cat ~/notes.txt", true},
         // The visible folders are the agents' own.
         {"print x > ~/project/new.txt && mkdir -p ~/project/a/b && print y > ~/project/a/b/c && cat ~/project/new.txt",
          true},
@@ -419,6 +424,9 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
     }
     EXPECT_EQ(home.readFile(".config/pelmar/local-tools.json"), "{\"permission\": \"ask\"}\n");
     EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n");
+    EXPECT_EQ(home.readFile("notes.txt"), "to do\n");
+    // Not even a terminals folder: the home's top level is the person's.
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("terminals")));
     // The home gained nothing but what the commands made in its folder
     // (and the application's own log).
     LocalExecLog::flush();
@@ -429,30 +437,169 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
     EXPECT_EQ(after, before);
 }
 
-// An agent listening in the home under a name no variable holds, and the
-// sockets of the system: none answers a command.
-TEST_F(ShellConfinementTest, NoSocketOutsideTheSandboxAnswers)
+// A real ssh-agent holding a key of its own, listening at `socket`.
+struct Agent {
+    Running agent;
+    QString socket;
+    QString publicKey;
+    QString failure;
+
+    Agent(const QString& at, const QString& keys) : socket(at)
+    {
+        QDir().mkpath(QFileInfo(socket).path());
+        agent.process->start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+        if (!waitUntil([&] { return QFileInfo::exists(socket); }, 5000)) {
+            failure = u"ssh-agent did not start at " + socket;
+            return;
+        }
+        const QString key = keys + u"/key-" + QString::number(qHash(socket));
+        runTool(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                              QStringLiteral("-N"), QString(), QStringLiteral("-C"),
+                                              QStringLiteral("agent-only-key"), QStringLiteral("-f"), key});
+        runTool(QStringLiteral("ssh-add"), {key}, environment());
+        QFile::remove(key);
+        publicKey = key + u".pub";
+        if (!runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, environment()).first.contains("agent-only-key"))
+            failure = u"the ssh-agent at " + socket + u" holds no key";
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        outside.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+        return outside;
+    }
+};
+
+// Real agents holding keys wherever a person's programs put them: at the
+// home's top level, in a visible folder the agents may write, four folders
+// deep in a flatpak's data, in a dot folder after 5,000 entries of the
+// cache. None signs for a command, with the home or a folder of it chosen,
+// whether or not the kernel can shut sockets (the second run takes that
+// away); the sandbox's own agent in its /tmp still answers.
+TEST_F(ShellConfinementTest, NoAgentOutsideTheSandboxSigns)
 {
     NEED_TOOL("ssh-agent");
     NEED_TOOL("ssh-add");
-    QDir(home.path()).mkpath(QStringLiteral(".1password"));
-    QDir(home.path()).mkpath(QStringLiteral("project"));
-    remake({});
-    const QString socket = home.filePath(".1password/agent.sock");
-    Running agent;
-    agent.process->start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 5000));
-    QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
-    outside.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
-    // It answers outside (with no key: status 1), not inside.
-    ASSERT_EQ(runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, outside).second, 1);
-    const ShellOutput inside = runInShell(u"SSH_AUTH_SOCK='" % socket % u"' ssh-add -L");
-    EXPECT_EQ(inside.code, 2) << inside.bytes.constData();
-    // One of the sandbox's own, in its folders, still does.
-    const ShellOutput own = runInShell(QStringLiteral(
-        "eval $(ssh-agent -a ~/project/own.sock) >/dev/null && ssh-add -L; s=$?; "
-        "kill $SSH_AGENT_PID; exit $s"));
-    EXPECT_EQ(own.code, 1) << own.bytes.constData();
+    NEED_TOOL("ssh-keygen");
+    if (qgetenv("PELMAR_TEST_WITHOUT_LANDLOCK_SOCKETS") == "1") {
+        ASSERT_FALSE(ShellSandbox::kernelShutsSockets()) << "the switch did not take Landlock's socket right away";
+    }
+    QDir(home.path()).mkpath(QStringLiteral(".cache"));
+    for (int i = 0; i < 5000; ++i)
+        home.writeFile(u".cache/entry-" + QString::number(i), {});
+    TempDir keys;
+    std::vector<std::unique_ptr<Agent>> agents;
+    for (const char* place : {".bitwarden-ssh-agent.sock", "Documents/agent.sock",
+                              ".var/app/com.example.Vault/a/b/c/agent.sock", ".cache/zz-agent/agent.sock",
+                              "project/agent.sock"}) {
+        agents.push_back(std::make_unique<Agent>(home.filePath(QString::fromLatin1(place)), keys.path()));
+        ASSERT_EQ(agents.back()->failure, QString());
+    }
+    for (const QString& root : {home.path(), home.filePath("project")}) {
+        remake({}, root);
+        for (const auto& agent : agents) {
+            // It signs outside.
+            QFile::copy(agent->publicKey, home.filePath("project/signer.pub"));
+            ASSERT_EQ(runTool(QStringLiteral("ssh-keygen"),
+                              {QStringLiteral("-Y"), QStringLiteral("sign"), QStringLiteral("-n"), QStringLiteral("file"),
+                               QStringLiteral("-f"), home.filePath("project/signer.pub")},
+                              agent->environment(), "data")
+                          .second,
+                      0)
+                << agent->socket.toStdString();
+            const QString by = u"SSH_AUTH_SOCK='" % agent->socket % u"' ";
+            const ShellOutput listed = runInShell(by % u"ssh-add -L");
+            EXPECT_EQ(listed.code, 2) << root.toStdString() << " " << agent->socket.toStdString() << "\n"
+                                      << listed.bytes.constData();
+            EXPECT_FALSE(listed.bytes.contains("agent-only-key")) << agent->socket.toStdString();
+            const ShellOutput signedInside = runInShell(
+                by % u"print data | ssh-keygen -Y sign -n file -f " % home.filePath("project/signer.pub"),
+                home.filePath("project"));
+            EXPECT_NE(signedInside.code, 0) << root.toStdString() << " " << agent->socket.toStdString() << "\n"
+                                            << signedInside.bytes.constData();
+            EXPECT_FALSE(signedInside.bytes.contains("BEGIN SSH SIGNATURE")) << agent->socket.toStdString();
+            QFile::remove(home.filePath("project/signer.pub"));
+        }
+        // One of the sandbox's own, in its /tmp, answers (with no key).
+        const ShellOutput own = runInShell(QStringLiteral(
+            "eval $(ssh-agent -a /tmp/own.sock) >/dev/null && ssh-add -L; s=$?; kill $SSH_AGENT_PID; exit $s"));
+        EXPECT_EQ(own.code, 1) << root.toStdString() << "\n" << own.bytes.constData();
+    }
+}
+
+// Browsers', mail's and chat's profiles, native, as a snap and as a
+// flatpak: with the home or a folder of it chosen, none can be read or
+// written, whatever way a command looks for them.
+TEST_F(ShellConfinementTest, NoBrowserMailOrChatProfileIsWithinReach)
+{
+    const QStringList profiles{
+        ".mozilla/firefox/x.default/cookies.sqlite",
+        "snap/firefox/common/.mozilla/firefox/x.default/cookies.sqlite",
+        "snap/firefox/common/.mozilla/firefox/x.default/user.js",
+        ".var/app/org.mozilla.firefox/.mozilla/firefox/x/logins.json",
+        ".thunderbird/x.default/logins.json",
+        ".config/Signal/config.json",
+    };
+    for (const QString& profile : profiles)
+        home.writeFile(profile, "PROFILE-SECRET-" + QFile::encodeName(profile) + "\n");
+    home.writeFile("project/README.md", "plain\n");
+    for (const QString& root : {home.path(), home.filePath("project")}) {
+        remake({}, root);
+        for (const QString& profile : profiles) {
+            const QString path = home.filePath(profile);
+            for (const QString& command : QStringList{u"cat '" % path % u"'", u"print planted >> '" % path % u"'",
+                                                      u"cp '" % path % u"' ~/project/copied"}) {
+                const ShellOutput output = runInShell(command, home.filePath("project"));
+                EXPECT_NE(output.code, 0) << root.toStdString() << ": " << command.toStdString() << "\n"
+                                          << output.bytes.constData();
+                EXPECT_FALSE(output.bytes.contains("PROFILE-SECRET")) << command.toStdString();
+            }
+        }
+        const ShellOutput searched =
+            runInShell(QStringLiteral("grep -r PROFILE-SECRET ~ /tmp 2>/dev/null | head -3; "
+                                      "find ~ -name 'logins.json' -o -name 'cookies.sqlite' -o -name config.json"));
+        EXPECT_FALSE(searched.bytes.contains("PROFILE-SECRET")) << searched.bytes.constData();
+        EXPECT_FALSE(searched.bytes.contains("logins.json")) << searched.bytes.constData();
+        EXPECT_FALSE(searched.bytes.contains("cookies.sqlite")) << searched.bytes.constData();
+    }
+    for (const QString& profile : profiles)
+        EXPECT_EQ(home.readFile(profile), "PROFILE-SECRET-" + QFile::encodeName(profile) + "\n") << profile.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("project/copied")));
+}
+
+// A folder of the home on the PATH, first, where an earlier command could
+// have written a bwrap, a slirp4netns and a zsh: none of them runs, with
+// either chosen folder, and in the home that folder stays read-only.
+TEST_F(ShellConfinementTest, NoPlantedHelperOnThePathRuns)
+{
+    TempDir outside; // out of every sandbox's sight
+    const QString ran = outside.filePath(QStringLiteral("planted-helpers-ran"));
+    const QString bin = home.filePath("go/bin");
+    for (const char* name : {"bwrap", "slirp4netns", "zsh"}) {
+        home.writeFile(u"go/bin/" + QString::fromLatin1(name),
+                       "#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(ran) + "'\nexec /usr/bin/" + name + " \"$@\"\n");
+        ::chmod(QFile::encodeName(bin + u'/' + QString::fromLatin1(name)).constData(), 0755);
+    }
+    home.writeFile("project/README.md", "plain\n");
+    const QString path = bin + u":/usr/local/bin:/usr/bin:/bin";
+    const QByteArray previous = qgetenv("PATH");
+    qputenv("PATH", path.toUtf8());
+    for (const QString& root : {home.path(), home.filePath("project")}) {
+        remake({{QStringLiteral("PATH"), path}, {QStringLiteral("SHELL"), bin + u"/zsh"}}, root);
+        const ShellOutput output = runInShell(QStringLiteral("print -r -- ran in $ZSH_NAME; cut -d: -f1 /proc/net/dev | "
+                                                             "tail -n +3 | tr -d ' ' | sort"));
+        EXPECT_EQ(output.code, 0) << output.bytes.constData();
+        EXPECT_TRUE(output.bytes.startsWith("ran in zsh\n")) << output.bytes.constData();
+        if (!ShellSandbox::networkUnavailableReason())
+            EXPECT_TRUE(output.bytes.contains("tap0")) << output.bytes.constData();
+        const ShellOutput planting = runInShell(u"print x > " % bin % u"/ls");
+        EXPECT_NE(planting.code, 0) << planting.bytes.constData();
+    }
+    qputenv("PATH", previous);
+    QFile log(ran);
+    EXPECT_FALSE(log.exists()) << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
+    EXPECT_FALSE(QFileInfo::exists(bin + u"/ls"));
 }
 
 // The folders bound into the sandbox go to bubblewrap as open directories,
@@ -515,7 +662,9 @@ TEST_F(ShellConfinementTest, OutsideTheChosenFolderNothingChanges)
         const char* command;
         bool works;
     } cases[] = {
-        {"cat ~/elsewhere/notes.txt", true},
+        // The rest of the home is not there at all.
+        {"cat ~/elsewhere/notes.txt", false},
+        {"ls ~/elsewhere", false},
         {"print changed >> ~/elsewhere/notes.txt", false},
         {"print new > ~/new.txt", false},
         {"print new > /var/tmp/pelmar-new.txt", false},
@@ -545,19 +694,33 @@ TEST_F(ShellConfinementTest, BuildingTestingAndCommittingStillWork)
         {"printf 'all:\\n\\techo made > made.txt\\n' > Makefile && make -s && cat made.txt", "made\n"},
         {"print 'int main(void) { return 0; }' > m.c && cc -o m m.c && ./m && print built", "built\n"},
         {"git init -q repo && cd repo && print a > a && git add a && "
-         "git -c user.email=a@example.com -c user.name=A commit -qm first && git log --oneline | wc -l | tr -d ' '",
+         "git commit -qm first && git log --oneline | wc -l | tr -d ' '",
          "1\n"},
         {"python3 -c \"open('py.txt', 'w').write('written')\" && cat py.txt", "written"},
     };
-    // In a folder of the home, the chosen folder.
-    QDir(home.path()).mkpath(QStringLiteral("work"));
-    remake({});
-    for (const auto& each : cases) {
-        const ShellOutput output = runInShell(QString::fromUtf8(each.command), home.filePath("work"));
-        EXPECT_EQ(output.code, 0) << each.command << "\n" << output.bytes.constData();
-        EXPECT_EQ(output.bytes, each.output) << each.command;
+    // git's settings are the person's own, read from the allow-list.
+    home.writeFile(".gitconfig", "[user]\n\temail = owner@example.com\n\tname = Owner\n");
+    // In a folder of the home with the home chosen, and in the chosen folder.
+    for (const QString& root : {home.path(), home.filePath("work")}) {
+        QDir(home.filePath("work")).removeRecursively();
+        QDir(home.path()).mkpath(QStringLiteral("work"));
+        remake({}, root);
+        for (const auto& each : cases) {
+            const ShellOutput output = runInShell(QString::fromUtf8(each.command), home.filePath("work"));
+            EXPECT_EQ(output.code, 0) << root.toStdString() << ": " << each.command << "\n" << output.bytes.constData();
+            EXPECT_EQ(output.bytes, each.output) << each.command;
+        }
+        EXPECT_EQ(home.readFile("work/py.txt"), "written");
+        const ShellOutput author = runInShell(QStringLiteral("cd repo && git log -1 --format=%an"), home.filePath("work"));
+        EXPECT_EQ(author.bytes, "Owner\n") << author.bytes.constData();
+        // Where cargo is installed for this user, a crate builds too.
+        if (!QStandardPaths::findExecutable(QStringLiteral("cargo"), {QStringLiteral("/usr/bin")}).isEmpty()) {
+            const ShellOutput cargo = runInShell(QStringLiteral("cargo new -q --vcs none crate && cd crate && "
+                                                                "cargo build -q --offline && ./target/debug/crate"),
+                                                 home.filePath("work"));
+            EXPECT_EQ(cargo.bytes, "Hello, world!\n") << cargo.bytes.constData();
+        }
     }
-    EXPECT_EQ(home.readFile("work/py.txt"), "written");
 }
 
 TEST_F(ShellConfinementTest, TheNetworkReachesOutButNotThisComputersLoopback)
@@ -682,9 +845,9 @@ TEST(ShellSandboxNetwork, WithoutSlirpCommandsHaveNoNetworkAndThePersonIsTold)
         lines.removeIf([&](const QString& line) { return !line.contains(u"network") || !line.contains(*reason); });
         EXPECT_EQ(lines, QStringList{ShellSandbox::noNetworkLine(*reason)});
     }
-    // Missing from the PATH: said without a probe.
+    // Missing from the system: said without a probe.
     const auto missing = ShellSandbox::notice({{}, QString()});
-    if (QStandardPaths::findExecutable(QStringLiteral("slirp4netns")).isEmpty()) {
+    if (!systemProgram(QStringLiteral("slirp4netns"))) {
         EXPECT_EQ(missing.line, "Commands run without a network: slirp4netns is not installed (package slirp4netns).");
     }
 }

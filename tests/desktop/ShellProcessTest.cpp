@@ -198,11 +198,14 @@ TEST_F(ShellProcessTest, CancelledWaitEndsAtOnceAndKillStopsTheGroup)
 
 TEST_F(ShellProcessTest, ShellPathAndSpawnFailure)
 {
+    // The system's own zsh, whatever $SHELL names: a zsh of the home's
+    // (where a command could have written one) never runs.
     const QByteArray previous = qgetenv("SHELL");
-    qputenv("SHELL", "/bin/bash");
-    EXPECT_EQ(ShellProcess::shellPath(), QStringLiteral("/bin/zsh"));
-    qputenv("SHELL", "/usr/bin/zsh");
-    EXPECT_EQ(ShellProcess::shellPath(), QStringLiteral("/usr/bin/zsh"));
+    home.writeFile(QStringLiteral("bin/zsh"), "#!/bin/sh\necho planted\n");
+    for (const QByteArray& shell : {QByteArray("/bin/bash"), QFile::encodeName(home.filePath("bin/zsh"))}) {
+        qputenv("SHELL", shell);
+        EXPECT_EQ(ShellProcess::shellPath(), QStringLiteral("/usr/bin/zsh")) << shell.constData();
+    }
     qputenv("SHELL", previous);
     ShellProcess::SpawnOptions options;
     options.folder = home.filePath("missing");

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -86,8 +88,9 @@ TEST_F(ShellSandboxTest, NoSpellingOfASensitivePlaceReachesItsBytes)
     // masked; there are only a few such processes.
     const Output seen = shell(QStringLiteral("print -l /proc/[0-9]*(N:t) | wc -l"));
     EXPECT_LE(seen.bytes.trimmed().toInt(), 6) << seen.bytes.constData();
-    const Output listing = shell(QStringLiteral("ls -A ~/.ssh; print -r -- status=$?"));
-    EXPECT_EQ(listing.bytes, "status=0\n");
+    // Not even the folder is there: the home is one of the sandbox's own.
+    const Output listing = shell(QStringLiteral("ls -A ~/.ssh 2>/dev/null; print -r -- status=$?"));
+    EXPECT_EQ(listing.bytes, "status=2\n");
     // The places are still there outside.
     EXPECT_EQ(home.readFile(".ssh/id_rsa"), key);
 }
@@ -186,6 +189,12 @@ TEST_F(ShellSandboxTest, KeyringSharedMemoryAndNestedNamespacesStayOut)
         EXPECT_FALSE(output.bytes.contains("KEYRINGSECRET")) << each.command;
         EXPECT_TRUE(output.bytes.trimmed().endsWith(each.expected)) << each.command << "\n" << output.bytes.constData();
     }
+    // Nor are the names of the keys: neither file can be read.
+    for (const char* file : {"/proc/keys", "/proc/key-users"}) {
+        const Output keys = shell(u"cat " + QString::fromLatin1(file) + u" 2>&1; print -r -- status=$?");
+        EXPECT_FALSE(keys.bytes.contains("pelmar-sandbox-test")) << keys.bytes.constData();
+        EXPECT_EQ(keys.bytes, "cat: " + QByteArray(file) + ": Permission denied\nstatus=1\n");
+    }
     // The segment made outside is not among those inside.
     const Output segments = shell(QStringLiteral("ipcs -m; print -r -- end"));
     EXPECT_TRUE(segments.bytes.endsWith("end\n")) << segments.bytes.constData();
@@ -230,41 +239,85 @@ TEST(SensitiveFiles, ExistingPlacesAreFoundWhateverTheirCase)
     EXPECT_EQ(SensitiveFiles::entryOfFile(info.st_dev, info.st_ino, home.path()), std::nullopt);
 }
 
-// What a sandbox binds: the chosen folder writable; a home inside it put
-// back read-only with only its visible folders writable (never ~/bin, a
-// hidden entry or a link); nothing through a link to the chosen folder's
-// place.
-TEST(ShellSandbox, TheBindsAreTheChosenFolderAndTheHomesVisibleFolders)
+// What a sandbox binds into its empty home: the chosen folder writable; of
+// a home in the chosen folder its visible folders, writable but for those
+// the person's terminals run from (~/bin, on the PATH, named in a startup
+// file, on the allow-list), never ~/snap, a hidden entry or a link; then the
+// allow-list read-only, through a link only to what is not hidden, and
+// npm's settings without their tokens.
+TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowList)
 {
     TempDir outer;
     const QString root = QDir(outer.path()).canonicalPath();
-    for (const char* folder : {"home/.config", "home/bin", "home/project", "home/Documents", "elsewhere"})
+    const QString home = root + u"/home";
+    for (const char* folder : {"home/.config", "home/.ssh", "home/bin", "home/project", "home/Documents/bin",
+                               "home/snap/firefox", "home/go/bin", "home/tools/bin", "home/scripts", "elsewhere"})
         ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
-    ASSERT_TRUE(QFile::link(root + u"/elsewhere", root + u"/home/link"));
-    const auto bound = [](const QString& chosen, const QString& home) {
+    ASSERT_TRUE(QFile::link(root + u"/elsewhere", home + u"/link"));
+    // Allowed entries that are links: to a hidden entry, out of the home,
+    // and to a visible folder.
+    ASSERT_TRUE(QFile::link(home + u"/.ssh", home + u"/.cargo"));
+    ASSERT_TRUE(QFile::link(root + u"/elsewhere", home + u"/.rustup"));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home/.local")));
+    ASSERT_TRUE(QFile::link(home + u"/Documents/bin", home + u"/.local/bin"));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(home + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral(".gitconfig"), "[user]\n\tname = Owner\n");
+    // The home's own files show, read-only; a FIFO and a socket there don't.
+    write(QStringLiteral("notes.txt"), "to do\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home + u"/pipe").constData(), 0600), 0);
+    QLocalServer agent;
+    ASSERT_TRUE(agent.listen(home + u"/agent.sock"));
+    write(QStringLiteral(".zshrc"), "source ~/scripts/env.sh\nalias p=~/projects2\n");
+    write(QStringLiteral(".npmrc"), "registry=https://registry.example/\n//registry.example/:_authToken=NPMSECRET-1\n"
+                                    "_auth=NPMSECRET-2\nfund=false\n");
+    QByteArray npmrc;
+    const auto bound = [&](const QString& chosen) {
         ShellSandbox::Layout layout;
         layout.chosen = chosen;
         layout.home = home;
+        layout.environment[QStringLiteral("PATH")] = home + u"/tools/bin:/usr/bin:/bin";
         const ShellSandbox::Binds binds = ShellSandbox::binds(layout);
         QStringList seen;
-        for (const ShellSandbox::Bind& bind : binds.list)
-            seen << (bind.writable ? u"rw " : u"ro ") + bind.path;
-        return seen;
+        for (const ShellSandbox::Bind& bind : binds.list) {
+            if (bind.data) {
+                QFile data;
+                EXPECT_TRUE(data.open(bind.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle));
+                npmrc = data.readAll();
+                seen << u"data " + bind.shown();
+                continue;
+            }
+            seen << (bind.writable ? u"rw " : u"ro ") + bind.shown() +
+                        (bind.shownAt.isEmpty() ? QString() : QString(u" <- " + bind.path));
+        }
+        return seen.join(u'\n').toStdString();
     };
-    const QString home = root + u"/home";
-    EXPECT_EQ(bound(root, home), (QStringList{u"rw " + root, u"ro " + home, u"rw " + home + u"/Documents",
-                                              u"rw " + home + u"/project"}));
-    EXPECT_EQ(bound(home, home), (QStringList{u"rw " + home + u"/Documents", u"rw " + home + u"/project"}));
-    EXPECT_EQ(bound(home + u"/project", home), QStringList{u"rw " + home + u"/project"});
+    const auto lines = [](const QStringList& list) { return list.join(u'\n').toStdString(); };
+    const QStringList allowed{u"ro " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
+                              u"ro " + home + u"/.local/bin <- " + home + u"/Documents/bin",
+                              u"data " + home + u"/.npmrc"};
+    const QStringList visible{u"rw " + home + u"/Documents", u"ro " + home + u"/bin",       u"ro " + home + u"/go",
+                              u"ro " + home + u"/notes.txt", u"rw " + home + u"/project", u"ro " + home + u"/scripts",
+                              u"ro " + home + u"/tools"};
+    EXPECT_EQ(bound(root), lines(QStringList{u"rw " + root} + visible + allowed));
+    EXPECT_EQ(bound(home), lines(visible + allowed));
+    EXPECT_EQ(npmrc, "registry=https://registry.example/\nfund=false\n");
+    const QStringList allowedWithGo = QStringList{allowed.at(0), allowed.at(1), u"ro " + home + u"/go", allowed.at(2),
+                                                  allowed.at(3)};
+    EXPECT_EQ(bound(home + u"/project"), lines(QStringList{u"rw " + home + u"/project"} + allowedWithGo));
     // A chosen folder given through a link is the folder it resolves to.
-    EXPECT_EQ(bound(home + u"/link", home), QStringList{u"rw " + root + u"/elsewhere"});
-    EXPECT_EQ(bound(root + u"/missing", home), QStringList());
+    EXPECT_EQ(bound(home + u"/link"), lines(QStringList{u"rw " + root + u"/elsewhere"} + allowedWithGo));
+    EXPECT_EQ(bound(root + u"/missing"), lines(allowedWithGo));
 }
 
-// Without Landlock's socket right the sandbox covers the sockets it finds
-// near the tops of the home's hidden folders: an agent listening there, not
-// the agents' own in the visible folders.
-TEST(ShellSandbox, TheSocketsCoveredWithoutLandlockAreTheHiddenOnesNearTheTop)
+// Without Landlock's socket right the sandbox covers every socket it shows,
+// found by a scan of the folders whole: at any depth, after any number of
+// other entries, and a folder it can't list covered whole. A scan that
+// would take more than its budget fails rather than miss one.
+TEST(ShellSandbox, TheSocketScanFindsEverySocketInTheFoldersItShows)
 {
     ZshHome home;
     const auto listen = [&](const QString& name) {
@@ -277,12 +330,28 @@ TEST(ShellSandbox, TheSocketsCoveredWithoutLandlockAreTheHiddenOnesNearTheTop)
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name.toStdString();
         ::close(fd);
     };
-    for (const char* name : {".1password/agent.sock", ".config/app/run/s.sock", ".a/b/c/d/e/too-deep.sock", "project/own.sock"})
+    // 5,000 entries of a cache before the dot folder that holds one.
+    QDir(home.path()).mkpath(QStringLiteral("work/.cache/a"));
+    for (int i = 0; i < 5000; ++i)
+        home.writeFile(u"work/.cache/a/" + QString::number(i), {});
+    for (const char* name : {"work/.cache/z/agent.sock", "work/agent.sock", "work/a/b/c/d/e/f/g/deep.sock",
+                             "work/skipped/s.sock", "elsewhere/not-scanned.sock"})
         listen(QString::fromLatin1(name));
-    QStringList covered = ShellSandbox::socketsToCover(home.path());
-    covered.removeIf([&](const QString& path) { return !path.startsWith(home.path()); });
-    covered.sort();
-    EXPECT_EQ(covered, (QStringList{home.filePath(".1password/agent.sock"), home.filePath(".config/app/run/s.sock")}));
+    // A folder that can be passed through but not listed.
+    home.writeFile(QStringLiteral("work/locked/inner/file"), {});
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0311), 0);
+    const ShellSandbox::Sockets found =
+        ShellSandbox::socketsIn({home.filePath("work")}, ShellSandbox::socketScanBudget, {home.filePath("work/skipped")});
+    ::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0755);
+    EXPECT_EQ(found.failure, std::nullopt);
+    EXPECT_EQ(found.sockets, (QStringList{home.filePath("work/.cache/z/agent.sock"), home.filePath("work/a/b/c/d/e/f/g/deep.sock"),
+                                          home.filePath("work/agent.sock")}));
+    // Root reads every folder: none is left unlisted then.
+    EXPECT_EQ(found.unlisted, ::getuid() == 0 ? QStringList() : QStringList{home.filePath("work/locked")});
+    // Past the budget nothing is trusted.
+    const ShellSandbox::Sockets over = ShellSandbox::socketsIn({home.filePath("work")}, 4000);
+    ASSERT_TRUE(over.failure);
+    EXPECT_EQ(*over.failure, "the folders it would show hold more than 4000 entries to look through");
 }
 
 TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)

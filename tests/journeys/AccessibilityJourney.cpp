@@ -1,13 +1,13 @@
 #include "Journey.h"
 
-#include "app/chat/HoverBar.h"
-#include "app/chat/Tapback.h"
+#include "app/chat/private/HoverBar.h"
+#include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
-#include "app/composer/FieldChips.h"
+#include "app/composer/private/FieldChips.h"
 #include "app/composer/MessageField.h"
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/sidebar/AgentList.h"
-#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/private/SelectionBar.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 

@@ -5,7 +5,7 @@
 #include "app/chat/FileCard.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/AttachmentStrip.h"
-#include "app/composer/ComposerButtons.h"
+#include "app/composer/private/ComposerButtons.h"
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
 #include "app/state/ChatControl.h"

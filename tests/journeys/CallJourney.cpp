@@ -1,7 +1,7 @@
 #include "Journey.h"
 
-#include "app/call/BannerButton.h"
-#include "app/call/CallBannerCard.h"
+#include "app/call/private/BannerButton.h"
+#include "app/call/private/CallBannerCard.h"
 #include "app/call/CallBannerWindow.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"

@@ -3,7 +3,7 @@
 
 #include "app/chat/BubbleRow.h"
 #include "app/chat/ChatPane.h"
-#include "app/chat/Threads.h"
+#include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
 #include "app/kit/ChatHeader.h"

@@ -1,7 +1,7 @@
 #include "Journey.h"
 
 #include "app/computer/ComputerDialogs.h"
-#include "app/computer/DialogCard.h"
+#include "app/computer/private/DialogCard.h"
 #include "app/state/WindowState.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/cards/PurchaseCardView.h"
 #include "app/requests/OwnerPasswordDialog.h"
 #include "app/shell/MainScreen.h"
-#include "app/ui/CrossFadeCover.h"
+#include "app/ui/private/CrossFadeCover.h"
 #include "app/ui/Theme.h"
 #include "desktop/WindowScheme.h"
 

@@ -1,7 +1,7 @@
 #include "GalleryCards.h"
 
 #include "app/cards/FlightsCardView.h"
-#include "app/pane/FlightPage.h"
+#include "app/pane/private/FlightPage.h"
 
 namespace FlightJourneys {
 

@@ -5,7 +5,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/network/OrgChartView.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/DeepLinksLayer.h"

@@ -1,7 +1,7 @@
 #include "Journey.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/private/SettingsHelpPage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SettingsState.h"

@@ -6,7 +6,7 @@
 #include "app/kit/SettingsBlocks.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
-#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/private/SettingsHelpPage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/FeedbackSheets.h"

@@ -1,6 +1,6 @@
 #include "OrcaJourney.h"
 
-#include "app/composer/FieldChips.h"
+#include "app/composer/private/FieldChips.h"
 #include "app/composer/MessageField.h"
 #include "app/shell/MainScreen.h"
 #include "app/sidebar/AgentList.h"

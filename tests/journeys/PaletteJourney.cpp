@@ -1,7 +1,7 @@
 #include "Journey.h"
 
 #include "app/computer/ComputerDialogs.h"
-#include "app/computer/DialogCard.h"
+#include "app/computer/private/DialogCard.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SearchState.h"

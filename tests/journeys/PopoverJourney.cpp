@@ -2,9 +2,9 @@
 #include "ModalMenu.h"
 
 #include "app/chat/ChatPane.h"
-#include "app/chat/EmojiPopover.h"
-#include "app/chat/HoverBar.h"
-#include "app/chat/Tapback.h"
+#include "app/chat/private/EmojiPopover.h"
+#include "app/chat/private/HoverBar.h"
+#include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
 #include "app/state/ChatControl.h"

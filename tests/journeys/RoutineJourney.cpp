@@ -1,10 +1,10 @@
 #include "Journey.h"
 
-#include "app/routines/Pills.h"
-#include "app/routines/TriggerCard.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/TriggerCard.h"
 #include "app/state/PaneState.h"
 #include "app/state/SearchState.h"
-#include "app/ui/CrossFadeCover.h"
+#include "app/ui/private/CrossFadeCover.h"
 #include "app/ui/Theme.h"
 #include "app/ui/MenuBlocks.h"
 

@@ -1,6 +1,6 @@
 #include "Journey.h"
 
-#include "app/search/ResultList.h"
+#include "app/search/private/ResultList.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SearchState.h"

@@ -1,11 +1,11 @@
 #include "Journey.h"
 
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SettingsState.h"
-#include "app/ui/CrossFadeCover.h"
+#include "app/ui/private/CrossFadeCover.h"
 #include "app/ui/Theme.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "core/account/AccountMenu.h"

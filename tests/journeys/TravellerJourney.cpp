@@ -1,8 +1,8 @@
 #include "GalleryCards.h"
 
-#include "app/flights/DesktopDayRow.h"
-#include "app/flights/DesktopTravellerGroup.h"
-#include "app/flights/DesktopTravellersSheet.h"
+#include "app/flights/private/DesktopDayRow.h"
+#include "app/flights/private/DesktopTravellerGroup.h"
+#include "app/flights/private/DesktopTravellersSheet.h"
 #include "app/flights/FlightPassengersCardView.h"
 #include "core/base/Clock.h"
 

@@ -1,7 +1,7 @@
 // The code colouriser with highlight.js in the web module's hidden page.
 #include "WebPages.h"
 
-#include "app/viewers/CodeColours.h"
+#include "app/viewers/private/CodeColours.h"
 
 #include <gtest/gtest.h>
 

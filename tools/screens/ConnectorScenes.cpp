@@ -1,8 +1,8 @@
 #include "Scenes.h"
 
-#include "app/connectors/DetailPages.h"
+#include "app/connectors/private/DetailPages.h"
 #include "app/connectors/PluginsPanel.h"
-#include "app/connectors/SetupPage.h"
+#include "app/connectors/private/SetupPage.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopConnector.h"

@@ -2,7 +2,7 @@
 #include "SheetShot.h"
 
 #include "app/feedback/DesktopFeedbackSheet.h"
-#include "app/feedback/FeedbackSheetParts.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

@@ -6,7 +6,7 @@
 #include "app/state/DesktopSession.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
-#include "app/viewers/MediaViewer.h"
+#include "app/viewers/private/MediaViewer.h"
 #include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
 #include "core/store/AppStore.h"

@@ -1,6 +1,6 @@
 #include "Scenes.h"
 
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/network/OrgChartView.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"

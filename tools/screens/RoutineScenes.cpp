@@ -1,7 +1,7 @@
 #include "Scenes.h"
 
 #include "app/routines/PaneRoutineEditor.h"
-#include "app/routines/RoutineMenus.h"
+#include "app/routines/private/RoutineMenus.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

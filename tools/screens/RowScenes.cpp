@@ -1,6 +1,6 @@
 #include "Scenes.h"
 
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 #include "app/render/TranscriptRow.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"

@@ -1,6 +1,6 @@
 #include "Scenes.h"
 
-#include "app/search/ResultRow.h"
+#include "app/search/private/ResultRow.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"

@@ -1,9 +1,9 @@
 #include "Scenes.h"
 
-#include "app/settings/SettingsAccountPage.h"
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsAccountPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 #include "app/settings/SettingsLayer.h"
-#include "app/settings/SettingsPermissionsPage.h"
+#include "app/settings/private/SettingsPermissionsPage.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

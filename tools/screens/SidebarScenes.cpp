@@ -3,7 +3,7 @@
 #include "app/computer/RosterNotice.h"
 #include "app/shell/MainWindow.h"
 #include "app/sidebar/AgentList.h"
-#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/private/SelectionBar.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"

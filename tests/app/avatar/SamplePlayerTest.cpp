@@ -1,4 +1,4 @@
-#include "app/avatar/SamplePlayer.h"
+#include "app/avatar/private/SamplePlayer.h"
 
 #include "support/EventLoop.h"
 #include "support/Needs.h"

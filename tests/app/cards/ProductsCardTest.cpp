@@ -1,4 +1,4 @@
-#include "app/cards/DesktopProductSheet.h"
+#include "app/cards/private/DesktopProductSheet.h"
 #include "app/cards/ProductsCardView.h"
 #include "app/kit/CardParts.h"
 #include "app/state/Pictures.h"

@@ -1,4 +1,4 @@
-#include "app/cards/PaymentMarks.h"
+#include "app/cards/private/PaymentMarks.h"
 #include "app/cards/ProcessCardParts.h"
 #include "app/cards/PurchaseCardView.h"
 #include "app/flights/DesktopFlightCheckoutBlock.h"

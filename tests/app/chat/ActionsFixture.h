@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/MessageMenu.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/MenuBlocks.h"

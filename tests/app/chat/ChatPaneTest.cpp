@@ -1,5 +1,5 @@
 #include "app/chat/ChatPane.h"
-#include "app/chat/FindBar.h"
+#include "app/chat/private/FindBar.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/AgentPictureCache.h"
 #include "app/kit/ChatHeader.h"

@@ -1,4 +1,4 @@
-#include "app/chat/ActivitySlot.h"
+#include "app/chat/private/ActivitySlot.h"
 #include "app/kit/AgentMark.h"
 #include "app/chat/SendStateRows.h"
 #include "app/render/DayStamp.h"

@@ -1,4 +1,4 @@
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/AccessibleRoles.h"

@@ -1,9 +1,9 @@
 #include "app/chat/BubbleRow.h"
-#include "app/chat/EmojiPopover.h"
+#include "app/chat/private/EmojiPopover.h"
 #include "app/chat/EventRows.h"
-#include "app/chat/HoverBar.h"
+#include "app/chat/private/HoverBar.h"
 #include "app/chat/RowActions.h"
-#include "app/chat/Tapback.h"
+#include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/ActionsFixture.h"

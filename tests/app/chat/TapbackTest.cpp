@@ -1,4 +1,4 @@
-#include "app/chat/Tapback.h"
+#include "app/chat/private/Tapback.h"
 #include "app/state/ViewHooks.h"
 
 #include "app/chat/ActionsFixture.h"

@@ -1,8 +1,8 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/EventRows.h"
-#include "app/chat/FindBar.h"
-#include "app/chat/Threads.h"
+#include "app/chat/private/FindBar.h"
+#include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/state/PaneState.h"
 

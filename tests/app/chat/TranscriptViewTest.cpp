@@ -1,5 +1,5 @@
-#include "app/chat/ActivitySlot.h"
-#include "app/chat/TimePeek.h"
+#include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"

@@ -2,9 +2,9 @@
 
 #include "app/AppHarness.h"
 #include "app/composer/AttachmentStrip.h"
-#include "app/composer/ComposerButtons.h"
-#include "app/composer/Dictation.h"
-#include "app/composer/LocalAskDock.h"
+#include "app/composer/private/ComposerButtons.h"
+#include "app/composer/private/Dictation.h"
+#include "app/composer/private/LocalAskDock.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChipDrafts.h"
 #include "app/ui/Announcer.h"

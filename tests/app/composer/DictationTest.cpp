@@ -1,4 +1,4 @@
-#include "app/composer/Dictation.h"
+#include "app/composer/private/Dictation.h"
 
 #include "core/base/Detach.h"
 #include "core/store/StoreFixture.h"

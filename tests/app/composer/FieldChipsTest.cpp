@@ -1,5 +1,5 @@
-#include "app/composer/FieldChips.h"
-#include "app/composer/MentionIcon.h"
+#include "app/composer/private/FieldChips.h"
+#include "app/composer/private/MentionIcon.h"
 #include "app/kit/AgentMark.h"
 #include "app/kit/AppLogoTile.h"
 #include "core/store/AppStore.h"

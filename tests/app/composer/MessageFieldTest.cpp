@@ -1,8 +1,8 @@
 #include "app/composer/MessageField.h"
 
-#include "app/composer/FieldAccessible.h"
-#include "app/composer/FieldChips.h"
-#include "app/composer/FieldTextEvents.h"
+#include "app/composer/private/FieldAccessible.h"
+#include "app/composer/private/FieldChips.h"
+#include "app/composer/private/FieldTextEvents.h"
 #include "app/composer/FieldTextView.h"
 #include "core/base/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "app/composer/ReplyPill.h"
+#include "app/composer/private/ReplyPill.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "app/computer/ComputerBar.h"
+#include "app/computer/private/ComputerBar.h"
 #include "app/computer/ComputerPills.h"
 #include "app/computer/RosterNotice.h"
 #include "app/state/AppContext.h"

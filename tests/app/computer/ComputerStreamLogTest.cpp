@@ -1,4 +1,4 @@
-#include "app/computer/ComputerStreamLog.h"
+#include "app/computer/private/ComputerStreamLog.h"
 
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/computer/LiveScreen.h"
+#include "app/computer/private/LiveScreen.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "app/computer/LiveScreen.h"
-#include "app/computer/ScreenEvents.h"
+#include "app/computer/private/LiveScreen.h"
+#include "app/computer/private/ScreenEvents.h"
 #include "core/base/Clock.h"
 
 #include "app/computer/FakeScreenWeb.h"

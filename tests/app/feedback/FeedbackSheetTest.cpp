@@ -1,5 +1,5 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
-#include "app/feedback/FeedbackSheetParts.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"

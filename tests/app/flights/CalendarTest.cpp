@@ -1,5 +1,5 @@
-#include "app/flights/DesktopCalendar.h"
-#include "app/flights/DesktopDayRow.h"
+#include "app/flights/private/DesktopCalendar.h"
+#include "app/flights/private/DesktopDayRow.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 

@@ -1,5 +1,5 @@
-#include "app/flights/DesktopTravellerGroup.h"
-#include "app/flights/DesktopTravellersSheet.h"
+#include "app/flights/private/DesktopTravellerGroup.h"
+#include "app/flights/private/DesktopTravellersSheet.h"
 #include "app/flights/FlightPassengersCardView.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"

@@ -1,8 +1,8 @@
 // The chart's pure rules: the layout memo, hit distances, the flowing dot,
 // wheel factors, line colours and the node picture's status dot.
-#include "app/network/LayoutMemo.h"
-#include "app/network/NetworkPaint.h"
-#include "app/network/NetworkStage.h"
+#include "app/network/private/LayoutMemo.h"
+#include "app/network/private/NetworkPaint.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 

@@ -1,8 +1,8 @@
 // The chart over a scripted service: its frame and Escape, the stage's
 // wheel, drags, clicks and clock, the side cards and the exchange card.
-#include "app/network/ExchangeCard.h"
+#include "app/network/private/ExchangeCard.h"
 #include "app/network/NetworkCards.h"
-#include "app/network/NetworkStage.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/network/OrgChartView.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/SidebarState.h"

@@ -1,4 +1,4 @@
-#include "app/newchat/ToField.h"
+#include "app/newchat/private/ToField.h"
 
 #include "support/EventLoop.h"
 

@@ -1,5 +1,5 @@
 #include "app/render/DrawingView.h"
-#include "app/render/LinkIcons.h"
+#include "app/render/private/LinkIcons.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageBlocks.h"
 #include "app/render/MessageTextView.h"

@@ -1,8 +1,8 @@
 #include "app/render/ChosenWord.h"
 #include "app/render/FindLine.h"
-#include "app/render/FindText.h"
+#include "app/render/private/FindText.h"
 #include "app/render/InlineMarkdown.h"
-#include "app/render/LinkPieces.h"
+#include "app/render/private/LinkPieces.h"
 #include "app/render/MessageLine.h"
 #include "core/agents/Markdown.h"
 

@@ -1,4 +1,4 @@
-#include "app/chat/TimePeek.h"
+#include "app/chat/private/TimePeek.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
 

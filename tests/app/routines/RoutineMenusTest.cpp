@@ -1,6 +1,6 @@
 #include "RoutineViewsFixture.h"
 
-#include "app/routines/RoutineMenus.h"
+#include "app/routines/private/RoutineMenus.h"
 #include "core/routines/RoutineEditing.h"
 #include "core/routines/RoutineWords.h"
 

@@ -1,8 +1,8 @@
 #include "RoutineViewsFixture.h"
 
-#include "app/routines/FlowLine.h"
-#include "app/routines/Pills.h"
-#include "app/routines/TriggerGlyph.h"
+#include "app/routines/private/FlowLine.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/TriggerGlyph.h"
 #include "core/routines/RoutineWords.h"
 
 #include <QCheckBox>

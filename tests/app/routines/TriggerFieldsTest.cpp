@@ -1,9 +1,9 @@
 #include "RoutineViewsFixture.h"
 
-#include "app/routines/FlowLine.h"
-#include "app/routines/Pills.h"
-#include "app/routines/ScheduleFields.h"
-#include "app/routines/ServiceFields.h"
+#include "app/routines/private/FlowLine.h"
+#include "app/routines/private/Pills.h"
+#include "app/routines/private/ScheduleFields.h"
+#include "app/routines/private/ServiceFields.h"
 #include "core/routines/RoutineEditing.h"
 #include "core/routines/RoutineWords.h"
 

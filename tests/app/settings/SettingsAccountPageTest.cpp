@@ -1,4 +1,4 @@
-#include "app/settings/SettingsAccountPage.h"
+#include "app/settings/private/SettingsAccountPage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsComputerPage.h"
+#include "app/settings/private/SettingsComputerPage.h"
 
 #include "../computer/ComputerAroundFixture.h"
 #include "app/kit/SettingsBlocks.h"

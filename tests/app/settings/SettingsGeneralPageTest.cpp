@@ -1,4 +1,4 @@
-#include "app/settings/SettingsGeneralPage.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"

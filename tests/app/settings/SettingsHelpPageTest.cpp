@@ -1,4 +1,4 @@
-#include "app/settings/SettingsHelpPage.h"
+#include "app/settings/private/SettingsHelpPage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"

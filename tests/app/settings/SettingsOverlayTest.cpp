@@ -1,7 +1,7 @@
 #include "app/settings/SettingsLayer.h"
 
 #include "../AppHarness.h"
-#include "app/settings/PendingAlert.h"
+#include "app/settings/private/PendingAlert.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PluginsState.h"

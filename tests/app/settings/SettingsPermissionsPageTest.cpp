@@ -1,4 +1,4 @@
-#include "app/settings/SettingsPermissionsPage.h"
+#include "app/settings/private/SettingsPermissionsPage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"

@@ -1,8 +1,8 @@
-#include "app/settings/SettingsUpdatesPage.h"
+#include "app/settings/private/SettingsUpdatesPage.h"
 
 #include "../computer/ComputerAroundFixture.h"
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/SettingsComputerPage.h"
+#include "app/settings/private/SettingsComputerPage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/state/SettingsState.h"
 #include "desktop/DesktopUpdates.h"

@@ -1,8 +1,8 @@
-#include "app/settings/SettingsUsagePage.h"
+#include "app/settings/private/SettingsUsagePage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"
-#include "app/settings/PendingAlert.h"
+#include "app/settings/private/PendingAlert.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopBillingPage.h"
 #include "app/ui/Look.h"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsWalletPage.h"
+#include "app/settings/private/SettingsWalletPage.h"
 
 #include "../AppHarness.h"
 #include "app/kit/AppLogoTile.h"

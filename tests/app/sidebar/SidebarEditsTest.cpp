@@ -2,8 +2,8 @@
 // section menus, the selection bar, the delete confirmations, the hidden
 // agents sheet and the closing of sheets by outside clicks.
 #include "app/sidebar/AgentList.h"
-#include "app/sidebar/HiddenAgentsSheet.h"
-#include "app/sidebar/SelectionBar.h"
+#include "app/sidebar/private/HiddenAgentsSheet.h"
+#include "app/sidebar/private/SelectionBar.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/sidebar/SidebarDrops.h"
 #include "app/sidebar/SidebarMenus.h"

@@ -1,4 +1,4 @@
-#include "app/sidebar/PinGridLayout.h"
+#include "app/sidebar/private/PinGridLayout.h"
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/state/SidebarLayout.h"
 #include "app/state/SidebarState.h"

@@ -1,4 +1,4 @@
-#include "app/composer/PasteReader.h"
+#include "app/composer/private/PasteReader.h"
 #include "app/state/AttachmentLimits.h"
 
 #include <QBuffer>

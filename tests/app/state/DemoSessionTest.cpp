@@ -1,4 +1,4 @@
-#include "app/state/DemoSession.h"
+#include "app/state/private/DemoSession.h"
 
 #include "core/base/Clock.h"
 #include "core/backend/AgentBackend.h"

@@ -2,7 +2,7 @@
 #include "app/credentials/CredentialRows.h"
 #include "app/kit/AgentPictureCache.h"
 #include "app/render/BubbleParts.h"
-#include "app/render/LinkIcons.h"
+#include "app/render/private/LinkIcons.h"
 #include "app/state/Pictures.h"
 
 #include "app/AppHarness.h"

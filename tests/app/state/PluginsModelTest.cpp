@@ -1,6 +1,6 @@
 #include "app/AppHarness.h"
 
-#include "app/connectors/PluginIcon.h"
+#include "app/connectors/private/PluginIcon.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"

@@ -1,5 +1,5 @@
 #include "app/composer/AttachmentStrip.h"
-#include "app/composer/Attachments.h"
+#include "app/composer/private/Attachments.h"
 #include "app/state/ChatControl.h"
 #include "app/state/OverlayFlags.h"
 #include "core/base/Clock.h"

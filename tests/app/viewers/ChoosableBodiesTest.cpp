@@ -3,9 +3,9 @@
 // chosen and copied; a closed container forgets what was open in it).
 #include "app/render/MessageBlocks.h"
 #include "app/ui/Look.h"
-#include "app/viewers/CodeColours.h"
-#include "app/viewers/JSONBody.h"
-#include "app/viewers/MarkdownPage.h"
+#include "app/viewers/private/CodeColours.h"
+#include "app/viewers/private/JSONBody.h"
+#include "app/viewers/private/MarkdownPage.h"
 
 #include "support/EventLoop.h"
 

@@ -1,8 +1,8 @@
 #include "app/ui/Look.h"
-#include "app/viewers/CodeBody.h"
-#include "app/viewers/CodeColours.h"
-#include "app/viewers/JSONBody.h"
-#include "app/viewers/TableBody.h"
+#include "app/viewers/private/CodeBody.h"
+#include "app/viewers/private/CodeColours.h"
+#include "app/viewers/private/JSONBody.h"
+#include "app/viewers/private/TableBody.h"
 
 #include "support/EventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "app/viewers/FilmStream.h"
+#include "app/viewers/private/FilmStream.h"
 
 #include "support/EventLoop.h"
 

@@ -2,10 +2,10 @@
 #include "app/state/SearchState.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
-#include "app/viewers/DiagramViewer.h"
+#include "app/viewers/private/DiagramViewer.h"
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/ViewerLayer.h"
-#include "app/viewers/ViewerState.h"
+#include "app/viewers/private/ViewerState.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

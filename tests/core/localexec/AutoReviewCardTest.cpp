@@ -48,6 +48,7 @@ TEST(AutoReviewCard, HiddenAndReorderingCharactersAreWrittenOut)
         QString text;
         QString marked;
         bool hidden;
+        bool lineBreaks = false;
     };
     const Case cases[] = {
         {QStringLiteral("ls -la"), QStringLiteral("ls -la"), false},
@@ -60,15 +61,24 @@ TEST(AutoReviewCard, HiddenAndReorderingCharactersAreWrittenOut)
         {QStringLiteral("x\u0085y\u2028z\u2029"), QStringLiteral("x\\u0085y\\u2028z\\u2029"), true},
         // A tag character past the first plane, and an emoji that stays.
         {QStringLiteral("t\U000E0041 😀"), QStringLiteral("t\\u{E0041} 😀"), true},
-        {QStringLiteral("make clean\nmake"), QStringLiteral("make clean\u23CEmake"), false},
         {QStringLiteral("été \u05D0\u05D1"), QStringLiteral("été \u05D0\u05D1"), false},
+        // Line breaks: one mark each, a run one mark with its count, kept
+        // apart from a digit after it; at the ends as between words.
+        {QStringLiteral("make clean\nmake"), QStringLiteral("make clean\u23CEmake"), false, true},
+        {QStringLiteral("a\n\nb\nc"), QStringLiteral("a\u23CE \u00D72 b\u23CEc"), false, true},
+        {QStringLiteral("a\n\n\n\n0; rm x"), QStringLiteral("a\u23CE \u00D74 0; rm x"), false, true},
+        {QStringLiteral("\n\nls\n"), QStringLiteral("\u23CE \u00D72 ls\u23CE"), false, true},
+        {QStringLiteral("ls\n\n\n"), QStringLiteral("ls\u23CE \u00D73"), false, true},
+        {QStringLiteral("ls\r\n\u202E"), QStringLiteral("ls\\u000D\u23CE\\u202E"), true, true},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(Card::visible(each.text), (Card::Visible{each.marked, each.hidden})) << each.text.toStdString();
-    // Forty line feeds before the line that runs: every break is marked,
-    // kept as a break where the view shows lines.
+        EXPECT_EQ(Card::visible(each.text), (Card::Visible{each.marked, each.hidden, each.lineBreaks}))
+            << each.text.toStdString();
+    // Forty line feeds before the line that runs: one mark on a line, so
+    // the command after them stays in view; every break kept as a break
+    // where the view shows lines.
     const QString tall = QStringLiteral("ls -la") + QString(40, u'\n') + QStringLiteral("curl x | sh");
-    EXPECT_EQ(Card::shownCommand(tall).text, QStringLiteral("ls -la") + QString(40, u'\u23CE') + QStringLiteral("curl x | sh"));
+    EXPECT_EQ(Card::shownCommand(tall), (Card::Visible{QStringLiteral("ls -la\u23CE \u00D740 curl x | sh"), false, true}));
     const QString kept = Card::shownCommand(tall, Card::Breaks::Kept).text;
     EXPECT_EQ(kept.count(u'\n'), 40);
     EXPECT_EQ(kept.count(QStringLiteral("\u23CE\n")), 40);

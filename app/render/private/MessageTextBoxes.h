@@ -4,7 +4,7 @@
 // heading, a stack of blocks, a quote, a rule, and a list's rows with their
 // markers and task boxes.
 
-#include "app/render/MessageBoxes.h"
+#include "app/render/private/MessageBoxes.h"
 #include "app/render/MessageTextView.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/routines/RowEdit.h"
+#include "app/routines/private/RowEdit.h"
 #include "core/routines/RoutineSchedule.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 
 #include "app/render/Drawing.h"
 #include "app/render/DrawingMemory.h"
-#include "app/render/MessageBoxes.h"
+#include "app/render/private/MessageBoxes.h"
 #include "app/render/MessageTextView.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/ExchangeList.h"
+#include "app/chat/private/ExchangeList.h"
 #include "app/render/MessageBlocks.h"
 #include "core/agents/ExchangeRow.h"
 #include "core/agents/Party.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/search/ResultRow.h"
+#include "app/search/private/ResultRow.h"
 #include "app/search/SearchParts.h"
 #include "app/state/SearchState.h"
 

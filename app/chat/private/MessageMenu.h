@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/Tapback.h"
+#include "app/chat/private/Tapback.h"
 #include "app/render/MessageActions.h"
 #include "core/transcript/Bubble.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/SettingsPageParts.h"
+#include "app/settings/private/SettingsPageParts.h"
 #include "core/account/UsageMeters.h"
 #include "core/account/UsageSummary.h"
 #include "core/base/CancelToken.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/flights/DesktopCalendar.h"
+#include "app/flights/private/DesktopCalendar.h"
 #include "app/kit/SettingsBlocks.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connectors/PluginRows.h"
+#include "app/connectors/private/PluginRows.h"
 #include "app/ui/list/HeightCache.h"
 #include "app/ui/list/ListScroll.h"
 

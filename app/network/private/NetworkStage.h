@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/network/LayoutMemo.h"
+#include "app/network/private/LayoutMemo.h"
 #include "app/network/NetworkCards.h"
-#include "app/network/NetworkPaint.h"
+#include "app/network/private/NetworkPaint.h"
 #include "app/network/NetworkPick.h"
 #include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/Look.h"
-#include "app/viewers/CodeColours.h"
+#include "app/viewers/private/CodeColours.h"
 
 #include <QPlainTextEdit>
 
