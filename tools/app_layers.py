@@ -989,6 +989,9 @@ def count(layout):
     own = [(p, n) for p, n, kept in sites if not kept]
     print(f'image pipelines: {len(own)} ({len(sites) - len(own)} reading only what no network brought)'
           + ''.join(f'\n  {p}:{n}' for p, n in own))
+    adaptors = [p for p in files if 'registerAccessibleInterface' in code_of(read(p))]
+    print(f'accessible list adaptors (files making elements with no object of their own): {len(adaptors)}'
+          + ''.join(f'\n  {p}' for p in adaptors))
     units = units_including('core/store/AppStore.h')
     tops = defaultdict(int)
     for unit in units:
