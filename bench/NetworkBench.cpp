@@ -5,6 +5,7 @@
 #include "BenchWorld.h"
 
 #include "app/network/private/NetworkStage.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
@@ -95,7 +96,7 @@ struct World : bench::AppWorld {
         for (int i = 0; i < 200; ++i)
             roster[i].conversationPartnerIds = {roster[(i + 1) % 200].id, roster[(i + 7) % 200].id};
         context->store().apply(BackendEvent(BackendEvent::Agents{roster}));
-        stage = std::make_unique<NetworkStage>(NetworkModels::of(*context));
+        stage = std::make_unique<NetworkStage>(networkModels(*context));
         stage->resize(1200, 800);
         stage->setNetwork(context->store().agents(), AgentNetwork::edges(context->store().agents()));
         for (int i = 0; i < 2000 && stage->memo().pending(); ++i) {

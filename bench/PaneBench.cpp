@@ -6,6 +6,7 @@
 #include "BenchWorld.h"
 
 #include "app/pane/AgentPaneColumn.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/SidebarLayout.h"
@@ -68,7 +69,7 @@ void BM_PaneOpen(benchmark::State& state)
     PaneBenchWorld& world = paneBenchWorld();
     QImage image(480, 760, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        AgentPaneColumn column(PaneModels::of(*world.context));
+        AgentPaneColumn column(paneModels(*world.context));
         column.resize(480, 760);
         column.place(480, 1040, 88);
         column.show();
@@ -84,7 +85,7 @@ void BM_PaneDragStep(benchmark::State& state)
 {
     PaneBenchWorld& world = paneBenchWorld();
     PaneState& pane = world.context->pane();
-    AgentPaneColumn column(PaneModels::of(*world.context));
+    AgentPaneColumn column(paneModels(*world.context));
     column.resize(480, 760);
     column.place(480, 1040, 88);
     column.show();

@@ -6,6 +6,7 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SettingsState.h"
@@ -38,7 +39,7 @@ struct SettingsBenchWorld : bench::AppWorld {
     {
         window = std::make_unique<QWidget>();
         window->resize(1040, 760);
-        layer = new SettingsLayer(*context, window.get());
+        layer = new SettingsLayer(settingsParts(*context), window.get());
         layer->setGeometry(window->rect());
         window->show();
         QCoreApplication::processEvents();

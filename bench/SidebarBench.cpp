@@ -7,6 +7,7 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 
+#include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/state/AppContext.h"
@@ -79,7 +80,7 @@ struct SidebarBenchWorld : bench::AppWorld {
         store.applyHostSettings(
             JSON::object({{"sidebarSections", SidebarSections::encode(sidebarBenchSections(agents))}}));
         QCoreApplication::processEvents();
-        list = std::make_unique<AgentList>(AgentListModels::of(*context));
+        list = std::make_unique<AgentList>(agentListModels(*context));
         list->resize(320, 700);
         list->show();
         QCoreApplication::processEvents();

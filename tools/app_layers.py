@@ -533,16 +533,12 @@ def functions_taking_context(files):
 # hands the context to (or why it keeps it until it is narrowed).
 KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/call/CallChatView.h', 'CallChatView'):
-        'made by ChatPane, which holds only the context; ChatHeaderModels::of and ViewerLocks::of',
+        'made by ChatPane, which holds only the context; its header\'s models and ViewerLocks::of',
     ('app/composer/Composer.h', 'Composer'):
         'made by ChatPane with the context; reads sixteen of its models and AppContext::dockEscapeTaken',
     ('app/newchat/NewChatPane.h', 'NewChatPane'): 'ChatPane and Composer, for the draft\'s chat',
     ('app/render/TranscriptRow.h', 'RowHost'):
         'RowHost::context, for the rows that open window-wide sheets and menus and read the owner check when used',
-    ('app/settings/SettingsLayer.h', 'SettingsLayer'):
-        'SettingsPanel, made when the settings open, after the window has handed in its services and owner check',
-    ('app/settings/SettingsLayer.h', 'SettingsPanel'):
-        'SettingsPanel::makePage, which gives each page its parts, the services and owner check as the page opens',
     # A chat's pane and its transcript: they make the composer, the call
     # view and the rows' host, which take the whole context, and build the
     # other views' parts from it.
@@ -559,11 +555,8 @@ KEPT_CONTEXT_CONSTRUCTORS = {
     ('app/chat/private/ExchangeView.h', 'show'): 'the view hooks, for the peers\' marks',
     ('app/chat/RowActions.h', 'install'):
         'the window\'s ViewHooks it fills, and TapbackParts::of for each transcript\'s hover bar',
-    ('app/feedback/DesktopFeedbackSheet.h', 'presentFeedbackSheets'):
-        'DesktopFeedbackSheet, with the feedback, store and theme',
     ('app/newchat/DesktopNewAgentSheet.h', 'presentNewAgentSheets'):
         'DesktopNewAgentSheet, with the new-chat and window states, the side pane, layout, store and theme',
-    ('app/settings/SettingsLayer.cpp', 'settingsPageParts'): 'a settings page\'s store, theme, clock and sleeper',
 }
 
 
@@ -631,50 +624,20 @@ KEPT_CONTEXT_FILES = {
     'app/chat/TranscriptView.h': 'TranscriptView\'s constructor takes it',
     'app/composer/Composer.cpp': 'Composer\'s constructor takes it; uses 17 of its models',
     'app/composer/Composer.h': 'Composer\'s constructor takes it',
-    'app/computer/ComputerDialogs.cpp': 'ComputerDialogModels::of takes it; uses flags, store, theme, window',
-    'app/computer/ComputerDialogs.h': 'ComputerDialogModels::of takes it',
-    'app/computer/ComputerModels.cpp': 'ComputerModels::of takes it; uses 6 of its models',
-    'app/computer/ComputerModels.h': 'ComputerModels::of takes it',
     'app/credentials/CredentialCardView.cpp': 'uses ownerAuthenticator',
     'app/credentials/OnePasswordConnectCardView.cpp': 'uses onePassword, openLink',
-    'app/feedback/DesktopFeedbackSheet.cpp': 'presentFeedbackSheets takes it; uses feedback, store, theme',
-    'app/feedback/DesktopFeedbackSheet.h': 'presentFeedbackSheets takes it',
     'app/flights/DesktopTravellersSheet.cpp': 'DesktopTravellersLayer::present takes it; uses 5 of its models',
     'app/flights/private/DesktopTravellersSheet.h': 'DesktopTravellersLayer::present takes it',
     'app/flights/FlightPassengersCardView.cpp': 'uses logos',
     'app/kit/Card.cpp': 'includes it, uses none of it',
     'app/kit/Card.h': 'Card::context, the cards\' way to it through their RowHost',
-    'app/kit/ChatHeader.cpp': 'ChatHeaderModels::of takes it; uses layout, pane, store, theme, viewHooks',
-    'app/kit/ChatHeader.h': 'ChatHeaderModels::of takes it',
-    'app/network/NetworkCards.cpp': 'NetworkModels::of takes it; uses 8 of its models',
-    'app/network/NetworkCards.h': 'NetworkModels::of takes it',
     'app/newchat/DesktopNewAgentSheet.cpp': 'presentNewAgentSheets takes it; uses 6 of its models',
     'app/newchat/DesktopNewAgentSheet.h': 'presentNewAgentSheets takes it',
     'app/newchat/NewChatModels.h': 'NewChatModels::of takes it',
     'app/newchat/NewChatPane.cpp': 'NewChatPane\'s constructor and NewChatModels::of take it; uses 6 of its models',
     'app/newchat/NewChatPane.h': 'NewChatPane\'s constructor takes it',
-    'app/pane/PanePage.cpp': 'PaneModels::of takes it; uses layout, logos, pane',
-    'app/pane/PanePage.h': 'PaneModels::of takes it',
     'app/render/TranscriptRow.cpp': 'RowHost\'s constructor takes it; uses 10 of its models',
     'app/render/TranscriptRow.h': 'RowHost\'s constructor takes it',
-    'app/settings/SettingsLayer.cpp': 'the constructors, makePage and settingsPageParts take it; uses 14 of its models',
-    'app/settings/SettingsLayer.h': 'the layer\'s and panel\'s constructors and SettingsPanel::makePage take it',
-    'app/sidebar/AgentList.cpp': 'AgentListModels::of takes it; uses 9 of its models',
-    'app/sidebar/AgentList.h': 'AgentListModels::of takes it',
-    'app/sidebar/AgentListDrops.cpp': 'includes it, uses none of it',
-    'app/sidebar/AgentListKeys.cpp': 'includes it, uses none of it',
-    'app/sidebar/AgentListPaint.cpp': 'includes it, uses none of it',
-    'app/sidebar/AgentListPointer.cpp': 'includes it, uses none of it',
-    'app/sidebar/AgentListRename.cpp': 'includes it, uses none of it',
-    'app/sidebar/Sidebar.cpp': 'SidebarModels::of takes it; uses flags, sleeper',
-    'app/sidebar/Sidebar.h': 'SidebarModels::of takes it',
-    'app/sidebar/SidebarHead.cpp': 'SidebarDiscModels::of and SidebarFootModels::of take it; uses 7 of its models',
-    'app/sidebar/SidebarHead.h': 'SidebarDiscModels::of and SidebarFootModels::of take it',
-    'app/sidebar/SidebarMenus.cpp': 'SidebarMenuModels::of takes it; uses layout, pane, sidebar, store, theme, window',
-    'app/sidebar/SidebarMenus.h': 'SidebarMenuModels::of takes it',
-    'app/signin/AccountMenuPopup.cpp': 'the account menu\'s Models::of takes it; uses 7 of its models',
-    'app/signin/AccountMenuPopup.h': 'the account menu\'s Models::of takes it',
-    'app/signin/SignInScreen.cpp': 'uses AppContext::openLink',
     'app/state/AppContext.cpp': 'defines it',
     'app/state/AppContext.h': 'declares it',
     'app/state/DesktopServices.cpp': 'DesktopServices::Models::of takes it; uses 7 of its models',
@@ -683,9 +646,6 @@ KEPT_CONTEXT_FILES = {
     'app/state/ViewHooks.h': 'the exchange menu\'s hook hands it on',
     'app/state/ViewerKeys.cpp': 'ViewerLocks::of and ViewerKeys::locked take it; uses connector, flags, keyHooks',
     'app/state/ViewerKeys.h': 'ViewerLocks::of and ViewerKeys::locked take it',
-    'app/viewers/FileViewer.cpp': 'uses AppContext::openLink',
-    'app/viewers/ViewerModels.cpp': 'ViewerModels::of takes it; uses 7 of its models',
-    'app/viewers/ViewerModels.h': 'ViewerModels::of takes it',
 }
 
 

@@ -391,7 +391,9 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         }
     });
 
-    m_header = new ChatHeader(ChatHeaderModels::of(context), control, agent, this);
+    const ChatHeaderModels header{context.store(), context.theme(), context.pane(), context.layout(),
+                                  context.viewHooks()};
+    m_header = new ChatHeader(header, control, agent, this);
     m_notice = new CallChatNotice(context.theme(), [this] { close(); }, this);
 
     // Escape comes the way the viewers' keys come, so the layers over the

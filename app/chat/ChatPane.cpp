@@ -220,7 +220,9 @@ void ChatPane::refreshHeader()
     const bool wantThread = agent && !m_underToLine && thread;
     if (wantChat) {
         if (!m_header)
-            m_header = new ChatHeader(ChatHeaderModels::of(m_context), *m_control, *agent, this);
+            m_header = new ChatHeader({m_context.store(), m_context.theme(), m_context.pane(), m_context.layout(),
+                                       m_context.viewHooks()},
+                                      *m_control, *agent, this);
         else
             m_header->setAgent(*agent);
         m_header->show();

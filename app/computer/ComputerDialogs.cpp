@@ -2,7 +2,7 @@
 
 #include "app/computer/private/DialogCard.h"
 #include "app/computer/private/RebuildDialog.h"
-#include "app/state/AppContext.h"
+#include "app/state/OverlayFlags.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -121,11 +121,6 @@ DialogKeyAction ComputerDialogLayer::keyAction(const ComputerDialog& dialog, Dia
         return escape ? DialogKeyAction::clearAsk : DialogKeyAction::startUpdate;
     }
     return DialogKeyAction::nothing;
-}
-
-ComputerDialogModels ComputerDialogModels::of(AppContext& context)
-{
-    return {context.store(), context.window(), context.theme(), context.flags(), ViewerLocks::of(context)};
 }
 
 // --- The layer -------------------------------------------------------------------

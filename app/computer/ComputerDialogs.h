@@ -13,7 +13,6 @@ class QKeyEvent;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class ComputerDialogCard;
 class RebuildDialog;
@@ -31,9 +30,6 @@ struct ComputerDialogModels {
     Theme& theme;
     OverlayFlags& flags;
     ViewerLocks locks;
-
-    // The window's own models.
-    static ComputerDialogModels of(AppContext& context);
 };
 
 // The dialog the computer's state calls for.

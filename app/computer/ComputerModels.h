@@ -2,7 +2,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class Clock;
 class Sleeper;
@@ -21,9 +20,6 @@ struct ComputerModels {
     Clock& clock;
     // The window's hooks: where its live screens' web views come from.
     const ViewHooks& hooks;
-
-    // The window's own models.
-    static ComputerModels of(AppContext& context);
 };
 
 } // namespace pelmar

@@ -2,7 +2,6 @@
 
 #include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/kit/SettingsBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/ViewerWork.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -799,11 +798,10 @@ void DesktopFeedbackSheet::showEvent(QShowEvent* event)
     }
 }
 
-void presentFeedbackSheets(AppContext& context, QWidget* host)
+void presentFeedbackSheets(FeedbackSheets& sheets, AppStore& store, Theme& theme, QWidget* host)
 {
     auto sheet = std::make_shared<QPointer<DesktopFeedbackSheet>>();
-    auto follow = [&context, host, sheet] {
-        FeedbackSheets& sheets = context.feedback();
+    auto follow = [&sheets, &store, &theme, host, sheet] {
         const std::optional<FeedbackSheets::Kind> kind = sheets.showing();
         if (*sheet && (!kind || (*sheet)->kind() != *kind)) {
             DesktopFeedbackSheet* old = *sheet;
@@ -814,19 +812,19 @@ void presentFeedbackSheets(AppContext& context, QWidget* host)
         if (!kind || *sheet || !host->window())
             return;
         // Every showing starts from an empty report.
-        auto* made = new DesktopFeedbackSheet(context.store(), context.theme(), *kind, host->window());
+        auto* made = new DesktopFeedbackSheet(store, theme, *kind, host->window());
         *sheet = made;
-        QObject::connect(made, &QDialog::finished, host, [&context, sheet, made] {
+        QObject::connect(made, &QDialog::finished, host, [&sheets, sheet, made] {
             if (*sheet == made) {
                 *sheet = nullptr;
                 made->deleteLater();
-                context.feedback().setShowing(std::nullopt);
+                sheets.setShowing(std::nullopt);
             }
         });
         made->show();
     };
-    QObject::connect(&context.feedback(), &FeedbackSheets::showingChanged, host, follow);
-    if (context.feedback().showing())
+    QObject::connect(&sheets, &FeedbackSheets::showingChanged, host, follow);
+    if (sheets.showing())
         follow();
 }
 

@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class DesktopFeedbackEditor;
 class DesktopFeedbackAddTile;
@@ -134,8 +133,9 @@ private:
     int m_easeTo = 0;
 };
 
-// Shows the sheet of the kind `FeedbackSheets` holds over `host`'s window,
-// and clears the kind when the sheet closes.
-void presentFeedbackSheets(AppContext& context, QWidget* host);
+// Shows the sheet of the kind `sheets` holds over `host`'s window (sending
+// through the store, in the theme), and clears the kind when the sheet
+// closes.
+void presentFeedbackSheets(FeedbackSheets& sheets, AppStore& store, Theme& theme, QWidget* host);
 
 } // namespace pelmar

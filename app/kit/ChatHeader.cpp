@@ -1,7 +1,6 @@
 #include "app/kit/ChatHeader.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
@@ -278,11 +277,6 @@ void ChatHeader::paintEvent(QPaintEvent*)
     frost.setAlphaF(0);
     fade.setColorAt(1, frost);
     painter.fillRect(rect(), fade);
-}
-
-ChatHeaderModels ChatHeaderModels::of(AppContext& context)
-{
-    return {context.store(), context.theme(), context.pane(), context.layout(), context.viewHooks()};
 }
 
 } // namespace pelmar

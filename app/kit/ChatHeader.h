@@ -7,7 +7,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class ChatControl;
 class PaneState;
@@ -24,9 +23,6 @@ struct ChatHeaderModels {
     PaneState& pane;
     SidebarLayout& layout;
     const ViewHooks& hooks;
-
-    // The window's own models.
-    static ChatHeaderModels of(AppContext& context);
 };
 
 // The round phone button beside the name: starts a call with the agent, or

@@ -3,7 +3,6 @@
 #include "app/kit/AgentMark.h"
 #include "app/network/private/ExchangeCard.h"
 #include "app/network/private/NetworkPaint.h"
-#include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Icons.h"
@@ -743,12 +742,6 @@ void NetworkCard::mouseDoubleClickEvent(QMouseEvent* event)
 void NetworkCard::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-}
-
-NetworkModels NetworkModels::of(AppContext& context)
-{
-    return {context.store(), context.theme(), context.clock(), context.sleeper(),
-            context.window(), context.sidebar(), context.flags(), context.viewers()};
 }
 
 } // namespace pelmar

@@ -17,7 +17,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class Clock;
 class SidebarState;
@@ -39,9 +38,6 @@ struct NetworkModels {
     SidebarState& sidebar;
     const OverlayFlags& flags;
     const Viewers& viewers;
-
-    // The window's own models.
-    static NetworkModels of(AppContext& context);
 };
 
 // Lets the card show through a scroll area or list.

@@ -6,7 +6,6 @@
 #include "app/pane/private/FlightPage.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
-#include "app/state/AppContext.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -33,11 +32,6 @@ QScrollArea* panePageScroller(QWidget* parent)
 }
 
 } // namespace
-
-PaneModels PaneModels::of(AppContext& context)
-{
-    return {ComputerModels::of(context), context.pane(), context.layout(), context.logos()};
-}
 
 PanePage::PanePage(const PaneModels& models, QWidget* parent)
     : QWidget(parent), m_models(models),

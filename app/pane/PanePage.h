@@ -12,7 +12,6 @@ class QScrollArea;
 
 namespace pelmar {
 
-class AppContext;
 class PaneTopBar;
 class RemoteLogos;
 class SidebarLayout;
@@ -26,9 +25,6 @@ struct PaneModels {
     PaneState& pane;
     SidebarLayout& layout;
     RemoteLogos& logos;
-
-    // The window's own models.
-    static PaneModels of(AppContext& context);
 };
 
 // What the side pane shows: a flight offer of the selected agent before

@@ -11,7 +11,6 @@
 #include "app/settings/private/SettingsUsagePage.h"
 #include "app/settings/private/SettingsWalletPage.h"
 #include "app/signin/AccountMenuPopup.h"
-#include "app/state/AppContext.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
@@ -203,54 +202,53 @@ void SettingsNav::paintEvent(QPaintEvent*)
 
 namespace {
 
-SettingsPageParts settingsPageParts(AppContext& context)
+SettingsPageParts settingsPageParts(const SettingsParts& parts)
 {
-    return {context.store(), context.theme(), context.clock(), context.sleeper()};
+    return {parts.store, parts.basics.theme, parts.basics.clock, parts.basics.sleeper};
 }
 
 } // namespace
 
-QWidget* SettingsPanel::makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates)
+QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& parts, DesktopUpdates* updates)
 {
     using Page = SettingsState::Page;
+    Theme& theme = parts.basics.theme;
     switch (page) {
     case Page::general:
-        return new SettingsGeneralPage(SettingsGeneralPage::Parts{context.store(), context.theme(), context.clock(),
-                                                                  context.settings(), context.settingsState(),
-                                                                  context.services()});
+        return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, theme, parts.basics.clock, parts.file,
+                                                                  parts.settings, parts.services()});
     case Page::account:
-        return new SettingsAccountPage(context.theme(), context.store(), context.pictures(), context.sleeper());
+        return new SettingsAccountPage(theme, parts.store, parts.pictures, parts.basics.sleeper);
     case Page::credentials:
-        return new SettingsCredentialsPage(context.theme(), context.store(), context.settingsState(),
-                                           context.ownerAuthenticator());
+        return new SettingsCredentialsPage(theme, parts.store, parts.settings, parts.ownerCheck());
     case Page::permissions:
-        return new SettingsPermissionsPage(context.theme(), context.store(), context.services());
+        return new SettingsPermissionsPage(theme, parts.store, parts.services());
     case Page::help:
-        return new SettingsHelpPage(context.theme(), context.feedback());
+        return new SettingsHelpPage(theme, parts.feedback);
     case Page::legal:
-        return new SettingsLegalPage(context.theme());
+        return new SettingsLegalPage(theme);
     case Page::computer:
-        return new SettingsComputerPage(SettingsComputerPage::Parts{context.store(), context.theme(), context.window(),
-                                                                    context.settings(), context.services()});
+        return new SettingsComputerPage(
+            SettingsComputerPage::Parts{parts.store, theme, parts.basics.window, parts.file, parts.services()});
     case Page::updates:
-        return new SettingsUpdatesPage(settingsPageParts(context), context.settingsState(), updates);
+        return new SettingsUpdatesPage(settingsPageParts(parts), parts.settings, updates);
     case Page::usage:
-        return new SettingsUsagePage(settingsPageParts(context), context.billing());
+        return new SettingsUsagePage(settingsPageParts(parts), parts.billing);
     case Page::wallet:
-        return new SettingsWalletPage(context.theme(), context.store(), context.settingsState(), context.plugins());
+        return new SettingsWalletPage(theme, parts.store, parts.settings, parts.plugins);
     }
     return new QWidget;
 }
 
-SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidget* parent)
-    : QWidget(parent), m_context(context), m_updates(updates)
+SettingsPanel::SettingsPanel(const SettingsParts& parts, DesktopUpdates* updates, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_updates(updates)
 {
     setAccessibleName(tr("Pelmar settings"));
-    Theme& theme = context.theme();
+    Theme& theme = parts.basics.theme;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_nav = new SettingsNav(theme, context.store(), context.settingsState(), context.session(), updates, this);
+    m_nav = new SettingsNav(theme, parts.store, parts.settings, parts.session, updates, this);
     row->addWidget(m_nav);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -261,13 +259,13 @@ SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidg
     auto* header = new QHBoxLayout(m_header);
     m_back = new GlassDiscButton(theme, QStringLiteral("chevron.left"), tr("Back"), 32, false, m_header);
     connect(m_back, &QAbstractButton::clicked, this,
-            [this] { m_context.settingsState().setPage(SettingsState::Page::general); });
+            [this] { m_parts.settings.setPage(SettingsState::Page::general); });
     m_title = new QLabel(m_header);
     AccessibleRoles::markHeading(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAccessibleDescription(QStringLiteral("heading"));
     m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Close"), 32, false, m_header);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.settingsState().close(); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_parts.settings.close(); });
     header->addWidget(m_back);
     header->addWidget(m_title);
     header->addStretch(1);
@@ -283,13 +281,13 @@ SettingsPanel::SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidg
     column->addWidget(m_scroll, 1);
 
     followLook(theme, this, [this](const Look&) { restyle(); });
-    connect(&context.settingsState(), &SettingsState::pageChanged, this, &SettingsPanel::showPage);
+    connect(&parts.settings, &SettingsState::pageChanged, this, &SettingsPanel::showPage);
     showPage();
 }
 
 void SettingsPanel::restyle()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     auto* header = static_cast<QHBoxLayout*>(m_header->layout());
     header->setContentsMargins(look.px(28), look.px(18), look.px(18), 0);
     header->setSpacing(look.px(10));
@@ -303,11 +301,11 @@ void SettingsPanel::restyle()
 
 void SettingsPanel::showPage()
 {
-    const SettingsState::Page page = m_context.settingsState().page();
+    const SettingsState::Page page = m_parts.settings.page();
     m_back->setVisible(page == SettingsState::Page::account);
     m_title->setText(SettingsState::title(page));
     // Every page starts fresh and at the top.
-    QWidget* view = makePage(page, m_context, m_updates);
+    QWidget* view = makePage(page, m_parts, m_updates);
     view->setObjectName(QStringLiteral("settingsPage"));
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(view);
@@ -322,7 +320,7 @@ void SettingsPanel::showPage()
 
 void SettingsPanel::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.pt(14);
@@ -340,16 +338,16 @@ void SettingsPanel::mousePressEvent(QMouseEvent* event)
 
 // ---- Layer ------------------------------------------------------------------
 
-SettingsLayer::SettingsLayer(AppContext& context, QWidget* parent, DesktopUpdates* updates)
-    : QWidget(parent), m_context(context), m_updates(updates ? updates : &DesktopUpdates::shared())
+SettingsLayer::SettingsLayer(const SettingsParts& parts, QWidget* parent, DesktopUpdates* updates)
+    : QWidget(parent), m_parts(parts), m_updates(updates ? updates : &DesktopUpdates::shared())
 {
     setObjectName(QStringLiteral("settingsLayer"));
     new DialogKeyboard(this, tr("Settings"));
-    SettingsState& settings = context.settingsState();
+    SettingsState& settings = parts.settings;
     connect(&settings, &SettingsState::isOpenChanged, this, &SettingsLayer::follow);
     connect(&settings, &SettingsState::openingChanged, this, &SettingsLayer::follow);
-    connect(&context.store(), &AppStore::usageChanged, this, &SettingsLayer::followUsage);
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&parts.store, &AppStore::usageChanged, this, &SettingsLayer::followUsage);
+    connect(&parts.basics.theme, &Theme::lookChanged, this, [this] {
         place();
         update();
     });
@@ -363,12 +361,12 @@ QSizeF SettingsLayer::panelSize(const QSizeF& window)
 
 void SettingsLayer::setVisible(bool visible)
 {
-    QWidget::setVisible(visible && m_context.settingsState().isOpen());
+    QWidget::setVisible(visible && m_parts.settings.isOpen());
 }
 
 void SettingsLayer::follow()
 {
-    SettingsState& settings = m_context.settingsState();
+    SettingsState& settings = m_parts.settings;
     if (!settings.isOpen()) {
         m_showsUsage.reset();
         setVisible(false);
@@ -378,13 +376,13 @@ void SettingsLayer::follow()
     if (!m_panel || m_builtFor != settings.opening()) {
         if (m_panel)
             m_panel->deleteLater();
-        m_panel = new SettingsPanel(m_context, m_updates, this);
+        m_panel = new SettingsPanel(m_parts, m_updates, this);
         // A left press on the backdrop closes the overlay.
-        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_context.settingsState().close(); }, true);
+        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_parts.settings.close(); }, true);
         outside->setBackdrop(this);
         outside->setButtons(Qt::LeftButton);
         m_builtFor = settings.opening();
-        m_showsUsage = m_context.store().usage().showsUsage();
+        m_showsUsage = m_parts.store.usage().showsUsage();
     }
     place();
     setVisible(true);
@@ -394,20 +392,20 @@ void SettingsLayer::follow()
 
 void SettingsLayer::followUsage()
 {
-    if (!m_context.settingsState().isOpen())
+    if (!m_parts.settings.isOpen())
         return;
-    const bool shows = m_context.store().usage().showsUsage();
+    const bool shows = m_parts.store.usage().showsUsage();
     const std::optional<bool> before = m_showsUsage;
     m_showsUsage = shows;
-    if (before == true && !shows && m_context.settingsState().page() == SettingsState::Page::usage)
-        m_context.settingsState().setPage(SettingsState::Page::general);
+    if (before == true && !shows && m_parts.settings.page() == SettingsState::Page::usage)
+        m_parts.settings.setPage(SettingsState::Page::general);
 }
 
 void SettingsLayer::place()
 {
     if (!m_panel)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     const QSizeF points = panelSize(QSizeF(width() / look.scale, height() / look.scale));
     const QSize size(look.px(points.width()), look.px(points.height()));
     m_panel->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
@@ -420,7 +418,7 @@ void SettingsLayer::resizeEvent(QResizeEvent*)
 
 void SettingsLayer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     QPainter painter(this);
     const QColor dim(0, 0, 0, 128);
     if (!m_panel) {

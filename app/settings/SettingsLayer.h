@@ -1,25 +1,56 @@
 #pragma once
 
 #include "app/state/SettingsState.h"
+#include "app/state/ViewBasics.h"
 
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QLabel;
 class QScrollArea;
+class QSettings;
 class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
+class DesktopBillingPage;
+class DesktopServices;
 class DesktopSession;
 class DesktopUpdates;
+class FeedbackSheets;
+class OwnerAuthenticator;
+class Pictures;
+class PluginsState;
 class UsageLoad;
 class GlassDiscButton;
 class Theme;
+
+// What the settings read and hand their pages: the look, the time and the
+// window's state; the store, the settings file and the settings' own state;
+// the session "Log out" ends, the pictures the account's picture comes
+// through, the feedback sheets Help opens, the billing portal and the
+// connectors' state the wallet reads. The platform services and the owner
+// check are asked for as each page opens: the window hands them in after
+// the layer is made.
+struct SettingsParts {
+    ViewBasics basics;
+    AppStore& store;
+    QSettings& file;
+    SettingsState& settings;
+    DesktopSession& session;
+    Pictures& pictures;
+    FeedbackSheets& feedback;
+    DesktopBillingPage& billing;
+    PluginsState& plugins;
+    std::function<DesktopServices*()> services;
+    std::function<std::shared_ptr<OwnerAuthenticator>()> ownerCheck;
+};
 
 // One row of the navigation column: symbol, title and, for Updates, a dot;
 // filled when current, lighter under the pointer.
@@ -86,7 +117,7 @@ class SettingsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsPanel(AppContext& context, DesktopUpdates* updates, QWidget* parent = nullptr);
+    SettingsPanel(const SettingsParts& parts, DesktopUpdates* updates, QWidget* parent = nullptr);
 
     SettingsNav* nav() const { return m_nav; }
     QLabel* titleLabel() const { return m_title; }
@@ -98,7 +129,7 @@ public:
 
     // The view of a page; an empty one for pages still to come. The updates
     // page shows `updates` (the application's checker when none).
-    static QWidget* makePage(SettingsState::Page page, AppContext& context, DesktopUpdates* updates = nullptr);
+    static QWidget* makePage(SettingsState::Page page, const SettingsParts& parts, DesktopUpdates* updates = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,7 +139,7 @@ private:
     void showPage();
     void restyle();
 
-    AppContext& m_context;
+    SettingsParts m_parts;
     QPointer<DesktopUpdates> m_updates;
     SettingsNav* m_nav = nullptr;
     QWidget* m_header = nullptr;
@@ -126,7 +157,7 @@ class SettingsLayer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsLayer(AppContext& context, QWidget* parent = nullptr, DesktopUpdates* updates = nullptr);
+    explicit SettingsLayer(const SettingsParts& parts, QWidget* parent = nullptr, DesktopUpdates* updates = nullptr);
 
     // The panel's size in points for a window's size in points.
     static QSizeF panelSize(const QSizeF& window);
@@ -144,7 +175,7 @@ private:
     void followUsage();
     void place();
 
-    AppContext& m_context;
+    SettingsParts m_parts;
     QPointer<DesktopUpdates> m_updates;
     QPointer<SettingsPanel> m_panel;
     qint64 m_builtFor = -1;

@@ -66,8 +66,7 @@ void AppRoot::follow()
         m_screen = new FirstRunScreen(firstRunParts(m_context), this);
         break;
     default:
-        m_screen =
-            new SignInScreen(m_context.theme(), m_context.clock(), m_context.sleeper(), m_context.session(), this);
+        m_screen = new SignInScreen(signInParts(m_context), this);
         break;
     }
     m_screen->setGeometry(rect());

@@ -109,20 +109,20 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("mainScreen"));
     Theme& theme = context.theme();
     // Each column is filled by its own view; until one is, the ground shows.
-    m_sidebar = new Sidebar(SidebarModels::of(context), this);
+    m_sidebar = new Sidebar(sidebarModels(context), this);
     m_centre = new QWidget(this);
     m_centre->setObjectName(QStringLiteral("centreColumn"));
-    m_pane = new AgentPaneColumn(PaneModels::of(context), this);
+    m_pane = new AgentPaneColumn(paneModels(context), this);
     AvatarEditorHosts::installPaneEditor(context, this);
 
     m_resizeEdge = new SidebarResizeEdge(context.layout(), context.theme(), this);
     setLayer(Layer::cover, new SettingUpCover(context, this));
-    setLayer(Layer::computer, new ComputerLayer(ComputerModels::of(context), this));
+    setLayer(Layer::computer, new ComputerLayer(computerModels(context), this));
     setLayer(Layer::plugins, new PluginsLayer(pluginsParts(context), this));
-    setLayer(Layer::viewer, new ViewerLayer(ViewerModels::of(context), this));
-    setLayer(Layer::settings, new SettingsLayer(context, this));
+    setLayer(Layer::viewer, new ViewerLayer(viewerModels(context), this));
+    setLayer(Layer::settings, new SettingsLayer(settingsParts(context), this));
     setLayer(Layer::search, new SearchLayer(searchParts(context), this));
-    setLayer(Layer::computerDialogs, new ComputerDialogLayer(ComputerDialogModels::of(context), this));
+    setLayer(Layer::computerDialogs, new ComputerDialogLayer(computerDialogModels(context), this));
     setLayer(Layer::computerPills, new ComputerPills(context.store(), context.theme(), this));
 
     m_railAnimation = new QVariantAnimation(this);
@@ -145,7 +145,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_keys = new KeyWatcher(context, this, this);
     new FocusRegions(*this);
     presentNewAgentSheets(context, this, AvatarEditorHosts::sheetEditorMaker(context));
-    presentFeedbackSheets(context, this);
+    presentFeedbackSheets(context.feedback(), context.store(), context.theme(), this);
 
     AppStore& store = context.store();
     WindowState& window = context.window();
@@ -442,7 +442,7 @@ void MainScreen::refreshCentre()
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else if (kind == Centre::orgChart)
-        m_centreContent = new OrgChartView(NetworkModels::of(m_context), ViewerLocks::of(m_context), m_centre);
+        m_centreContent = new OrgChartView(networkModels(m_context), ViewerLocks::of(m_context), m_centre);
     else
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());

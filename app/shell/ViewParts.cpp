@@ -1,6 +1,20 @@
 #include "app/shell/ViewParts.h"
 
+#include "app/computer/ComputerDialogs.h"
+#include "app/computer/ComputerModels.h"
+#include "app/kit/ChatHeader.h"
+#include "app/network/NetworkCards.h"
+#include "app/pane/PanePage.h"
+#include "app/settings/SettingsLayer.h"
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/Sidebar.h"
+#include "app/sidebar/SidebarHead.h"
+#include "app/sidebar/SidebarMenus.h"
+#include "app/signin/AccountMenuPopup.h"
+#include "app/signin/SignInScreen.h"
 #include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
+#include "app/viewers/ViewerModels.h"
 
 namespace pelmar {
 
@@ -25,6 +39,94 @@ SearchParts searchParts(AppContext& context)
 {
     return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
             context.search(), context.window(), context.sidebar()};
+}
+
+SignInParts signInParts(AppContext& context)
+{
+    return {context.theme(), context.clock(), context.sleeper(), context.session(), &AppContext::openLink};
+}
+
+AccountMenu::Models accountMenuModels(AppContext& context)
+{
+    return {context.theme(),   context.store(),    context.clock(),  context.settingsState(),
+            context.account(), context.feedback(), context.session()};
+}
+
+SidebarModels sidebarModels(AppContext& context)
+{
+    return {agentListModels(context), sidebarFootModels(context), context.flags(), context.sleeper()};
+}
+
+AgentListModels agentListModels(AppContext& context)
+{
+    return {context.store(), context.theme(),  context.window(), context.sidebar(),
+            context.pane(),  context.layout(), context.clock(),  context.newChat(), context.keyHooks()};
+}
+
+SidebarMenuModels sidebarMenuModels(AppContext& context)
+{
+    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
+}
+
+SidebarDiscModels sidebarDiscModels(AppContext& context)
+{
+    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
+}
+
+SidebarFootModels sidebarFootModels(AppContext& context)
+{
+    return {sidebarDiscModels(context), accountMenuModels(context), context.pictures(), context.plugins()};
+}
+
+ComputerModels computerModels(AppContext& context)
+{
+    return {context.store(), context.window(), context.theme(), context.sleeper(), context.clock(),
+            context.viewHooks()};
+}
+
+ComputerDialogModels computerDialogModels(AppContext& context)
+{
+    return {context.store(), context.window(), context.theme(), context.flags(), ViewerLocks::of(context)};
+}
+
+PaneModels paneModels(AppContext& context)
+{
+    return {computerModels(context), context.pane(), context.layout(), context.logos()};
+}
+
+NetworkModels networkModels(AppContext& context)
+{
+    return {context.store(),  context.theme(),   context.clock(), context.sleeper(),
+            context.window(), context.sidebar(), context.flags(), context.viewers()};
+}
+
+ViewerModels viewerModels(AppContext& context)
+{
+    return {context.store(),   context.theme(),     context.viewers(),        context.pictures(),
+            context.flags(),   context.viewHooks(), ViewerLocks::of(context), context.converter(),
+            &AppContext::openLink};
+}
+
+ChatHeaderModels chatHeaderModels(AppContext& context)
+{
+    return {context.store(), context.theme(), context.pane(), context.layout(), context.viewHooks()};
+}
+
+SettingsParts settingsParts(AppContext& context)
+{
+    // The services and the owner check come in after the window is made;
+    // each page asks for them as it opens.
+    return {viewBasics(context),
+            context.store(),
+            context.settings(),
+            context.settingsState(),
+            context.session(),
+            context.pictures(),
+            context.feedback(),
+            context.billing(),
+            context.plugins(),
+            [&context] { return context.services(); },
+            [&context] { return context.ownerAuthenticator(); }};
 }
 
 } // namespace pelmar

@@ -1,7 +1,6 @@
 #include "app/sidebar/AgentList.h"
 
 #include "app/sidebar/private/PinGrid.h"
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
@@ -31,12 +30,6 @@ namespace {
 using Kind = SidebarItem::Kind;
 
 } // namespace
-
-AgentListModels AgentListModels::of(AppContext& context)
-{
-    return {context.store(), context.theme(),  context.window(), context.sidebar(),
-            context.pane(),  context.layout(), context.clock(),  context.newChat(), context.keyHooks()};
-}
 
 AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     : PaintedList(parent), m_models(models)

@@ -22,7 +22,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class Clock;
 class NewChatState;
 struct KeyHooks;
@@ -45,8 +44,6 @@ struct AgentListModels {
 
     // The rows' and sections' menus' part of them.
     SidebarMenuModels menus() const { return {store, theme, window, sidebar, pane, layout}; }
-    // The window's own models.
-    static AgentListModels of(AppContext& context);
 };
 
 // The scrolling middle of the sidebar: the pin grid, the new-chat draft

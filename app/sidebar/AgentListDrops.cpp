@@ -1,7 +1,6 @@
 #include "app/sidebar/AgentList.h"
 
 #include "app/sidebar/SidebarMenus.h"
-#include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"
 #include "app/ui/MenuBlocks.h"

@@ -3,7 +3,6 @@
 
 #include "app/sidebar/AgentList.h"
 
-#include "app/state/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "app/state/KeyHooks.h"

@@ -8,7 +8,6 @@
 #include "app/sidebar/private/PinGrid.h"
 #include "app/sidebar/private/SectionBlock.h"
 #include "app/sidebar/private/SidebarPalette.h"
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"

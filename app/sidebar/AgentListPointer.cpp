@@ -3,7 +3,6 @@
 
 #include "app/sidebar/AgentList.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"

@@ -6,7 +6,6 @@
 
 #include "app/sidebar/private/AgentListText.h"
 #include "app/sidebar/private/SectionBlock.h"
-#include "app/state/AppContext.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"

@@ -6,7 +6,7 @@
 #include "app/sidebar/private/SelectionBar.h"
 #include "app/sidebar/SidebarHead.h"
 #include "app/sidebar/private/SidebarPalette.h"
-#include "app/state/AppContext.h"
+#include "app/state/OverlayFlags.h"
 #include "app/state/SidebarLayout.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
@@ -68,11 +68,6 @@ QCoro::Task<> sidebarRetryRoster(QPointer<QObject> owner, AppStore& store, Sleep
 }
 
 } // namespace
-
-SidebarModels SidebarModels::of(AppContext& context)
-{
-    return {AgentListModels::of(context), SidebarFootModels::of(context), context.flags(), context.sleeper()};
-}
 
 Sidebar::Sidebar(const SidebarModels& models, QWidget* parent) : QWidget(parent), m_models(models)
 {

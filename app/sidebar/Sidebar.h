@@ -9,7 +9,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class HiddenAgentsLayer;
 class RosterCard;
 class RosterLine;
@@ -25,9 +24,6 @@ struct SidebarModels {
     SidebarFootModels feet;
     OverlayFlags& flags;
     Sleeper& sleeper;
-
-    // The window's own models.
-    static SidebarModels of(AppContext& context);
 };
 
 // The window's left column: the head, a notice while the roster cannot be

@@ -3,7 +3,6 @@
 #include "app/computer/RosterNotice.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/Pictures.h"
 #include "app/state/PluginsState.h"
@@ -89,11 +88,6 @@ void Disc::paintEvent(QPaintEvent*)
         label(painter, QRectF(rect()));
 }
 
-SidebarDiscModels SidebarDiscModels::of(AppContext& context)
-{
-    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
-}
-
 Disc* makeSearchDisc(const SidebarDiscModels& models, QWidget* parent)
 {
     auto* disc = new Disc(models.theme, 40, sidebarHeadText("Search"), true, parent);
@@ -118,11 +112,6 @@ Disc* makeNewAgentDisc(const SidebarDiscModels& models, QWidget* parent)
         newChat.openNewAgent();
     });
     return disc;
-}
-
-SidebarFootModels SidebarFootModels::of(AppContext& context)
-{
-    return {SidebarDiscModels::of(context), AccountMenu::Models::of(context), context.pictures(), context.plugins()};
 }
 
 void openAccountMenu(const AccountMenu::Models& models, QWidget* anchor)

@@ -14,7 +14,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class NewChatState;
 class Pictures;
@@ -32,9 +31,6 @@ struct SidebarDiscModels {
     WindowState& window;
     SearchState& search;
     NewChatState& newChat;
-
-    // The window's own models.
-    static SidebarDiscModels of(AppContext& context);
 };
 
 // What the feet reach: their discs', the account menu's, the pictures
@@ -45,9 +41,6 @@ struct SidebarFootModels {
     AccountMenu::Models menu;
     Pictures& pictures;
     PluginsState& plugins;
-
-    // The window's own models.
-    static SidebarFootModels of(AppContext& context);
 };
 
 // The sidebar's round control: a glass disc with a label painted by its

@@ -1,6 +1,5 @@
 #include "app/sidebar/SidebarMenus.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
@@ -18,11 +17,6 @@
 #include <QPointer>
 
 namespace pelmar {
-
-SidebarMenuModels SidebarMenuModels::of(AppContext& context)
-{
-    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
-}
 
 namespace {
 

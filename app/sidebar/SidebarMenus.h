@@ -16,7 +16,6 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class PaneState;
 class SidebarLayout;
@@ -35,9 +34,6 @@ struct SidebarMenuModels {
     SidebarState& sidebar;
     PaneState& pane;
     SidebarLayout& layout;
-
-    // The window's own models.
-    static SidebarMenuModels of(AppContext& context);
 };
 
 // One entry of a sidebar menu, as a value the menus are built from and the

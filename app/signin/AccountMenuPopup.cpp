@@ -1,7 +1,6 @@
 #include "app/signin/AccountMenuPopup.h"
 
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"
@@ -158,12 +157,6 @@ QMenu* usageMenu(const Reading& reading, SettingsState& settings, Theme& theme, 
             held->open(SettingsState::Page::usage);
     });
     return menu;
-}
-
-Models Models::of(AppContext& context)
-{
-    return {context.theme(),   context.store(),    context.clock(),  context.settingsState(),
-            context.account(), context.feedback(), context.session()};
 }
 
 QMenu* openMenu(QWidget* anchor, const Models& models)

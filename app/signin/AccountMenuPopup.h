@@ -12,7 +12,6 @@ class QMessageBox;
 namespace pelmar {
 
 class AccountState;
-class AppContext;
 class AppStore;
 class Clock;
 class DesktopSession;
@@ -59,9 +58,6 @@ struct Models {
     AccountState& account;
     FeedbackSheets& feedback;
     DesktopSession& session;
-
-    // The window's own models.
-    static Models of(AppContext& context);
 };
 
 // The menu's object name, and the usage entry's.

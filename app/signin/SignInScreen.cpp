@@ -1,6 +1,5 @@
 #include "app/signin/SignInScreen.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
@@ -165,7 +164,8 @@ SettingUp::SettingUp(Theme& theme, Clock& clock, QWidget* parent) : QWidget(pare
 
 // --- Waiting -------------------------------------------------------------------------------
 
-Waiting::Waiting(Theme& theme, DesktopSession& session, QWidget* parent) : QWidget(parent)
+Waiting::Waiting(Theme& theme, DesktopSession& session, bool (*openLink)(const QUrl& url), QWidget* parent)
+    : QWidget(parent)
 {
     const Look& look = theme.look();
     auto* column = new QVBoxLayout(this);
@@ -212,19 +212,20 @@ Waiting::Waiting(Theme& theme, DesktopSession& session, QWidget* parent) : QWidg
     column->addWidget(first);
     column->addWidget(second);
 
-    connect(m_reopen, &QAbstractButton::clicked, this, [&session] {
+    connect(m_reopen, &QAbstractButton::clicked, this, [&session, openLink] {
         // The same address the session opened first; never a new one.
         if (const std::optional<QUrl>& url = session.loginURL())
-            AppContext::openLink(*url);
+            openLink(*url);
     });
     connect(m_cancel, &QAbstractButton::clicked, this, [&session] { session.cancelSignIn(); });
 }
 
 // --- Landing -------------------------------------------------------------------------------
 
-Landing::Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent)
-    : QWidget(parent), m_session(session)
+Landing::Landing(const SignInParts& parts, QWidget* parent) : QWidget(parent), m_session(parts.session)
 {
+    Theme& theme = parts.theme;
+    DesktopSession& session = parts.session;
     const Look& look = theme.look();
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(look.px(300));
@@ -232,7 +233,7 @@ Landing::Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& s
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_mark = new LogoShimmer(theme, clock, sleeper, this);
+    m_mark = new LogoShimmer(theme, parts.clock, parts.sleeper, this);
     m_mark->setFixedSize(look.px(32), look.px(32));
     column->addWidget(m_mark, 0, Qt::AlignHCenter);
     column->addSpacing(look.px(20));
@@ -275,7 +276,7 @@ Landing::Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& s
     pills->addWidget(m_message);
     pills->addStretch();
 
-    m_waiting = new Waiting(theme, session, area);
+    m_waiting = new Waiting(theme, session, parts.openLink, area);
     areaColumn->addWidget(m_pills);
     areaColumn->addWidget(m_waiting);
     areaColumn->addStretch();
@@ -318,22 +319,21 @@ void Landing::keyPressEvent(QKeyEvent* event)
 
 // --- SignInScreen --------------------------------------------------------------------------
 
-SignInScreen::SignInScreen(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_session(session)
+SignInScreen::SignInScreen(const SignInParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
-    m_settingUp = new SettingUp(theme, clock, this);
+    m_settingUp = new SettingUp(parts.theme, parts.clock, this);
     m_stack->addWidget(m_settingUp);
 
-    connect(&session, &DesktopSession::phaseChanged, this, &SignInScreen::follow);
-    connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
+    connect(&parts.session, &DesktopSession::phaseChanged, this, &SignInScreen::follow);
+    connect(&parts.theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
     follow();
 }
 
 bool SignInScreen::showsLanding() const
 {
-    const Phase phase = m_session.phase();
+    const Phase phase = m_parts.session.phase();
     return phase == Phase::signedOut || phase == Phase::waitingForBrowser;
 }
 
@@ -348,7 +348,7 @@ void SignInScreen::follow()
     if (!m_landing) {
         auto* landingHolder = new QWidget(this);
         auto* landingCentre = new QVBoxLayout(landingHolder);
-        m_landing = new Landing(m_theme, m_clock, m_sleeper, m_session, landingHolder);
+        m_landing = new Landing(m_parts, landingHolder);
         landingCentre->addStretch();
         landingCentre->addWidget(m_landing, 0, Qt::AlignHCenter);
         landingCentre->addStretch();
@@ -361,7 +361,7 @@ void SignInScreen::follow()
 void SignInScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_theme.look().ground());
+    painter.fillRect(rect(), m_parts.theme.look().ground());
 }
 
 } // namespace pelmar

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QStackedLayout;
+class QUrl;
 
 namespace pelmar {
 
@@ -14,6 +15,18 @@ class LogoShimmer;
 class ShimmerText;
 class Sleeper;
 class Theme;
+
+// What the sign-in screen reads: the look, the time its lines shimmer and
+// wait by, the session it signs in through, and the window's way of
+// opening a link (it drops the schemes a link may not have), which
+// "Reopen link" opens the session's address with.
+struct SignInParts {
+    Theme& theme;
+    Clock& clock;
+    Sleeper& sleeper;
+    DesktopSession& session;
+    bool (*openLink)(const QUrl& url);
+};
 
 // A sign-in pill: 40 points high, as wide as offered, filled in the ink
 // grey with the ground grey's label, or outlined. Pressed at 0.7; a hovered
@@ -63,7 +76,7 @@ class Waiting : public QWidget {
     Q_OBJECT
 
 public:
-    Waiting(Theme& theme, DesktopSession& session, QWidget* parent = nullptr);
+    Waiting(Theme& theme, DesktopSession& session, bool (*openLink)(const QUrl& url), QWidget* parent = nullptr);
 
     QAbstractButton* reopenButton() const { return m_reopen; }
     QAbstractButton* cancelButton() const { return m_cancel; }
@@ -79,7 +92,7 @@ class Landing : public QWidget {
     Q_OBJECT
 
 public:
-    Landing(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent = nullptr);
+    explicit Landing(const SignInParts& parts, QWidget* parent = nullptr);
 
     SignInPill* continueButton() const { return m_continue; }
     SignInPill* signUpButton() const { return m_signUp; }
@@ -110,7 +123,7 @@ class SignInScreen : public QWidget {
     Q_OBJECT
 
 public:
-    SignInScreen(Theme& theme, Clock& clock, Sleeper& sleeper, DesktopSession& session, QWidget* parent = nullptr);
+    explicit SignInScreen(const SignInParts& parts, QWidget* parent = nullptr);
 
     // None until the landing is first shown.
     Landing* landing() const { return m_landing; }
@@ -123,10 +136,7 @@ protected:
 private:
     void follow();
 
-    Theme& m_theme;
-    Clock& m_clock;
-    Sleeper& m_sleeper;
-    DesktopSession& m_session;
+    SignInParts m_parts;
     QStackedLayout* m_stack = nullptr;
     Landing* m_landing = nullptr;
     SettingUp* m_settingUp = nullptr;

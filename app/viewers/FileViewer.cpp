@@ -2,7 +2,6 @@
 
 #include "app/kit/CardButton.h"
 #include "app/render/DrawingView.h"
-#include "app/state/AppContext.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/ViewerWork.h"
@@ -713,7 +712,7 @@ QWidget* FileViewer::readyBody()
         return new JSONBody(m_text, m_item.name, m_look);
     case FilePreview::Kind::markdown: {
         auto* page = new MarkdownPage(m_text, m_look);
-        page->setOpenLink([this](const QUrl& url) { AppContext::openLink(url); });
+        page->setOpenLink([this](const QUrl& url) { m_models.openLink(url); });
         page->setOpenDiagram([this](const QString& source) { openDiagramFullScreen(m_models.viewers, source); });
         return page;
     }

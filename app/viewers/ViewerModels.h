@@ -2,9 +2,10 @@
 
 #include "app/state/ViewerKeys.h"
 
+class QUrl;
+
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class DocumentConverter;
 class Pictures;
@@ -17,8 +18,9 @@ struct ViewHooks;
 // come through, the theme, what `Viewers` shows (a viewer closes by
 // clearing it), the pictures service web pictures are fetched through, the
 // overlay flags a pointer zoom counts itself into, the window's hooks (its
-// ways of saving, its film players), the locks that hold their keys back
-// and the converter that shows documents as they were made.
+// ways of saving, its film players), the locks that hold their keys back,
+// the converter that shows documents as they were made, and the window's
+// way of opening a link, which drops the schemes a link may not have.
 struct ViewerModels {
     AppStore& store;
     Theme& theme;
@@ -28,9 +30,7 @@ struct ViewerModels {
     const ViewHooks& hooks;
     ViewerLocks locks;
     DocumentConverter& converter;
-
-    // The window's own models.
-    static ViewerModels of(AppContext& context);
+    bool (*openLink)(const QUrl& url);
 };
 
 } // namespace pelmar

@@ -5,6 +5,7 @@
 #include "app/settings/SettingsLayer.h"
 #include "app/settings/private/SettingsPermissionsPage.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/GeneralSettingsModel.h"
@@ -150,7 +151,7 @@ QList<Scene> settingsScenes()
              auto* own = s.window().findChild<SettingsLayer*>();
              if (!own)
                  return;
-             auto* layer = new SettingsLayer(s.context(), own->parentWidget(), updates);
+             auto* layer = new SettingsLayer(settingsParts(s.context()), own->parentWidget(), updates);
              layer->setGeometry(own->geometry());
              layer->raise();
              s.context().settingsState().open(SettingsState::Page::updates);

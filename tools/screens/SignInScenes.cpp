@@ -2,6 +2,7 @@
 
 #include "app/shell/AppRoot.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ViewParts.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/FirstRunScreen.h"
 #include "app/state/AccountState.h"
@@ -133,7 +134,7 @@ QList<Scene> signInScenes()
              s.advance(std::chrono::milliseconds(500));
              QWidget* window = &s.window();
              QMenu* menu = AccountMenu::openMenu(QRect(16, window->height() - 60, 32, 32), window,
-                                                    AccountMenu::Models::of(s.context()));
+                                                    accountMenuModels(s.context()));
              s.advance(std::chrono::milliseconds(500));
              return menu;
          }},

@@ -5,6 +5,7 @@
 #include "app/kit/ChatHeader.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
@@ -83,7 +84,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
         app.context->theme().applyZoom(step);
         for (const QString name : {"Pelmar", "Bookkeeper", "Li", "Wim", "Mmmmmmmm", "Researcher Two"}) {
             agent.name = name;
-            ChatHeader header(ChatHeaderModels::of(*app.context), control, agent);
+            ChatHeader header(chatHeaderModels(*app.context), control, agent);
             header.resize(800, header.height());
             header.show();
             test::drainEvents();
@@ -93,7 +94,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
     }
     // Only a band too narrow for the name cuts it.
     agent.name = "An agent with a name far too long for the band";
-    ChatHeader narrow(ChatHeaderModels::of(*app.context), control, agent);
+    ChatHeader narrow(chatHeaderModels(*app.context), control, agent);
     narrow.resize(220, narrow.height());
     narrow.show();
     test::drainEvents();
@@ -106,7 +107,7 @@ TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidO
     AgentPictureCache::clearAll();
     const int before = AgentPictureCache::decodeCount();
     ChatControl control(app.time, nullptr);
-    ChatHeader header(ChatHeaderModels::of(*app.context), control, agent);
+    ChatHeader header(chatHeaderModels(*app.context), control, agent);
     header.resize(800, header.height());
     EXPECT_EQ(AgentPictureCache::decodeCount(), before);
     EXPECT_EQ(header.avatarButton()->height(), app.context->theme().look().px(52));

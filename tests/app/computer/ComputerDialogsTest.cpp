@@ -2,6 +2,7 @@
 #include "app/computer/ComputerPills.h"
 #include "app/computer/private/DialogCard.h"
 #include "app/computer/private/RebuildDialog.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/computer/RebuildWords.h"
@@ -159,7 +160,7 @@ protected:
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         host.addAction(quit);
         QObject::connect(quit, &QAction::triggered, [this] { ++quits; });
-        layer = new ComputerDialogLayer(ComputerDialogModels::of(*h.context), &host);
+        layer = new ComputerDialogLayer(computerDialogModels(*h.context), &host);
         layer->setGeometry(host.rect());
         host.show();
         QApplication::setActiveWindow(&host);

@@ -3,6 +3,7 @@
 #include "app/computer/private/ComputerBar.h"
 #include "app/computer/private/ComputerPlaceholderView.h"
 #include "app/computer/ComputerPreview.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 
@@ -35,7 +36,7 @@ protected:
     }
     std::unique_ptr<ComputerPreview> preview(const QString& id)
     {
-        auto made = std::make_unique<ComputerPreview>(ComputerModels::of(*h.context), id, &host);
+        auto made = std::make_unique<ComputerPreview>(computerModels(*h.context), id, &host);
         made->setGeometry(0, 0, 320, made->heightForWidth(320));
         made->show();
         return made;

@@ -7,6 +7,7 @@
 #include "app/computer/private/HandoffBanner.h"
 #include "app/computer/private/HelperStrip.h"
 #include "app/computer/private/ScreenEvents.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -202,7 +203,7 @@ TEST(ComputerPlaceholderView, FailureLineFollowsTheReason)
 TEST_F(ComputerViews, FullViewWithoutAScreenShowsThePlaceholder)
 {
     h.context->window().setComputer(WindowState::ComputerOpen{"nobody", std::nullopt});
-    ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
+    ComputerFullView view(computerModels(*h.context), *h.context->window().computer());
     EXPECT_EQ(view.title(), "This agent");
     ASSERT_TRUE(view.placeholder());
     EXPECT_EQ(view.placeholder()->copy().message, "Switching to This agent's screen…");
@@ -214,7 +215,7 @@ TEST_F(ComputerViews, FullViewWithoutAScreenShowsThePlaceholder)
 TEST_F(ComputerViews, ArrowKeysAndPicksSwitchHelpers)
 {
     h.context->window().setComputer(WindowState::ComputerOpen{"a1", QString("h3")});
-    ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
+    ComputerFullView view(computerModels(*h.context), *h.context->window().computer());
     runningComputer();
     helpers(3);
     EXPECT_EQ(view.activeId(), "h3");
@@ -243,7 +244,7 @@ TEST_F(ComputerViews, ClipboardCrossesOnGestures)
     QWidget window;
     window.resize(1040, 760);
     h.context->window().setComputer(WindowState::ComputerOpen{"a1", std::nullopt});
-    auto* view = new ComputerFullView(ComputerModels::of(*h.context), *h.context->window().computer(), &window);
+    auto* view = new ComputerFullView(computerModels(*h.context), *h.context->window().computer(), &window);
     view->resize(1040, 760);
     backend->setFallback("screenURL", FakeBackend::Reply{JSON("wss://box.example/websockify?token=t")});
     runningComputer();
@@ -322,7 +323,7 @@ TEST_F(ComputerViews, StripShowsFourTilesOrThreeAndMore)
         for (int i = 1; i <= c.helpers; ++i)
             list << ComputerHelper{QString("h%1").arg(i), QString("Helper %1").arg(i)};
         QStringList picked;
-        HelperStrip strip(ComputerModels::of(*h.context), list, std::nullopt, [&](const QString& id) { picked << id; });
+        HelperStrip strip(computerModels(*h.context), list, std::nullopt, [&](const QString& id) { picked << id; });
         EXPECT_EQ(strip.tiles().size(), c.tiles) << c.helpers;
         if (c.more.isEmpty()) {
             EXPECT_FALSE(strip.moreTile());
@@ -352,7 +353,7 @@ TEST_F(ComputerViews, HandoffAnswersHandBackAndCloseAtOnce)
     };
     for (const Case& c : {Case{true, "dismissed"}, Case{false, "button"}}) {
         h.context->window().setComputer(WindowState::ComputerOpen{"a1", std::nullopt});
-        ComputerFullView view(ComputerModels::of(*h.context), *h.context->window().computer());
+        ComputerFullView view(computerModels(*h.context), *h.context->window().computer());
         runningComputer(JSON::object({{"handoff", JSON::object({{"requestId", "r1"}, {"instruction", "  "}})}}));
         ASSERT_TRUE(view.banner());
         EXPECT_EQ(view.banner()->text(), "Ada needs you");
@@ -375,7 +376,7 @@ TEST_F(ComputerViews, LayerFollowsTheWindowsComputer)
 {
     QWidget screen;
     screen.resize(1040, 760);
-    auto* layer = new ComputerLayer(ComputerModels::of(*h.context), &screen);
+    auto* layer = new ComputerLayer(computerModels(*h.context), &screen);
     layer->setGeometry(screen.rect());
     screen.show();
     layer->show();

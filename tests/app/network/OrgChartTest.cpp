@@ -4,6 +4,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/private/NetworkStage.h"
 #include "app/network/OrgChartView.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/SidebarState.h"
 #include "app/state/Viewers.h"
@@ -108,7 +109,7 @@ public:
     void open(QSize size = {1000, 700})
     {
         h.context->window().setOrgChart(true);
-        chart = new OrgChartView(NetworkModels::of(*h.context), ViewerLocks::of(*h.context), &top);
+        chart = new OrgChartView(networkModels(*h.context), ViewerLocks::of(*h.context), &top);
         top.resize(size);
         chart->setGeometry(top.rect());
         top.show();
@@ -492,7 +493,7 @@ TEST_F(OrgChart, TheStillLinesAreDrawnAgainWhenWhatTheyShowChangesAndOnlyThen)
         const QImage there = picture(stage());
         EXPECT_FALSE(there == base) << detour.name;
         {
-            OrgChartView fresh(NetworkModels::of(*h.context), ViewerLocks::of(*h.context), &top);
+            OrgChartView fresh(networkModels(*h.context), ViewerLocks::of(*h.context), &top);
             fresh.setGeometry(chart->geometry());
             detour.there(*fresh.stage());
             fresh.show();
@@ -749,7 +750,7 @@ TEST(ExchangeWithoutBackend, FailsAtOnceAndRetryTriesAgain)
     h.advance(0ms);
     ASSERT_FALSE(h.store().hasBackend());
     ASSERT_EQ(h.store().agents().size(), 2);
-    OrgChartView chart(NetworkModels::of(*h.context), ViewerLocks::of(*h.context));
+    OrgChartView chart(networkModels(*h.context), ViewerLocks::of(*h.context));
     chart.resize(1000, 700);
     h.advance(0ms);
     chart.stage()->setPick(NetworkPick::line({"msg::ada::bo", "ada", "bo", AgentNetwork::EdgeKind::message}));

@@ -6,6 +6,7 @@
 #include "app/pane/private/ChannelsModel.h"
 #include "app/kit/AirlineMark.h"
 #include "app/pane/private/FlightPage.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"
 #include "app/pane/private/GroupMembersBody.h"
@@ -154,7 +155,7 @@ TEST(PaneLayout, ColumnsAndBookingKeys)
 TEST_F(PaneViews, ThePageFollowsTheSelectionTheFlightAndTheSection)
 {
     PaneState& pane = h.context->pane();
-    auto* page = show(new PanePage(PaneModels::of(*h.context)));
+    auto* page = show(new PanePage(paneModels(*h.context)));
     EXPECT_EQ(page->kind(), PanePage::Kind::none);
     h.context->window().select("a1", h.store());
     drainEvents();

@@ -3,6 +3,7 @@
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"
 #include "core/account/AccountMenu.h"
@@ -154,7 +155,7 @@ TEST_F(SettingsHelpPageTest, ThePanelShowsTheNewPages)
                  {SettingsState::Page::legal, "pelmar::SettingsLegalPage"},
                  {SettingsState::Page::permissions, "pelmar::SettingsPermissionsPage"}};
     for (const auto& c : cases) {
-        std::unique_ptr<QWidget> page(SettingsPanel::makePage(c.page, *h.context));
+        std::unique_ptr<QWidget> page(SettingsPanel::makePage(c.page, settingsParts(*h.context)));
         EXPECT_STREQ(page->metaObject()->className(), c.type);
     }
 }

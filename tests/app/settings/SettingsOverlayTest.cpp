@@ -2,6 +2,7 @@
 
 #include "../AppHarness.h"
 #include "app/settings/private/PendingAlert.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PluginsState.h"
@@ -53,7 +54,7 @@ protected:
     {
         h.start();
         window.resize(1040, 760);
-        layer = new SettingsLayer(*h.context, &window, &updates);
+        layer = new SettingsLayer(settingsParts(*h.context), &window, &updates);
         layer->setGeometry(window.rect());
         window.show();
     }

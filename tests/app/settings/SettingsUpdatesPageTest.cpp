@@ -4,6 +4,7 @@
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/private/SettingsComputerPage.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/SettingsState.h"
 #include "desktop/DesktopUpdates.h"
 
@@ -208,7 +209,7 @@ TEST_F(SettingsUpdatesPageTest, TheOverlayShowsItsOwnCheckerAndSwitchesToTheComp
     auto checker = controlled();
     QWidget window;
     window.resize(1040, 760);
-    auto* layer = new SettingsLayer(*h.context, &window, checker.get());
+    auto* layer = new SettingsLayer(settingsParts(*h.context), &window, checker.get());
     layer->setGeometry(window.rect());
     window.show();
     SettingsState& settings = h.context->settingsState();

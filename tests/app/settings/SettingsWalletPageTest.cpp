@@ -4,6 +4,7 @@
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"
 #include "core/connectors/CatalogApp.h"
@@ -133,7 +134,7 @@ TEST_F(SettingsWalletPageTest, AClickClosesSettingsThenOpensTheConnectorsOnTheWa
 {
     QWidget window;
     window.resize(1040, 760);
-    auto* layer = new SettingsLayer(*h.context, &window);
+    auto* layer = new SettingsLayer(settingsParts(*h.context), &window);
     layer->setGeometry(window.rect());
     window.show();
     backend->answer("rpc:desktopMcp", JSON::object({{"servers", JSON::array({walletPageServer("Shop Pay", "connected")})}}));

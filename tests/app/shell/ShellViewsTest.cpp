@@ -4,6 +4,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ViewParts.h"
 #include "app/signin/SignInScreen.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
@@ -151,7 +152,7 @@ TEST_F(ShellOverDemo, TheRootShowsTheScreenOfThePhase)
 
 TEST_F(ShellOverDemo, TheLandingIsMadeWhenFirstShownAndOnce)
 {
-    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
+    SignInScreen screen(signInParts(*app.context));
     screen.resize(1040, 760);
     screen.show();
     EXPECT_EQ(screen.landing(), nullptr) << "a start that goes on to the team never needs it";
@@ -396,7 +397,7 @@ TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
 TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
 {
     app.context->session().setPhase(DesktopSession::Phase::signedOut);
-    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
+    SignInScreen screen(signInParts(*app.context));
     screen.resize(1040, 760);
     screen.show();
     ASSERT_TRUE(screen.showsLanding());
@@ -428,7 +429,7 @@ TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
 TEST_F(ShellOverDemo, TheSignInGreysFollowTheScheme)
 {
     app.context->session().setPhase(DesktopSession::Phase::signedOut);
-    SignInScreen screen(app.context->theme(), app.context->clock(), app.context->sleeper(), app.context->session());
+    SignInScreen screen(signInParts(*app.context));
     screen.resize(800, 600);
     screen.show();
     for (const char* scheme : {"dark", "light"}) {

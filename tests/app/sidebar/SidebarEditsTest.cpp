@@ -1,6 +1,7 @@
 // The sidebar's edits: drops on the pin grid and the list, the row and
 // section menus, the selection bar, the delete confirmations, the hidden
 // agents sheet and the closing of sheets by outside clicks.
+#include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/HiddenAgentsSheet.h"
 #include "app/sidebar/private/SelectionBar.h"
@@ -83,7 +84,7 @@ struct EditsWorld {
         backend->setFallback("rpc:getHostSettings", {JSON(settings), {}, {}, {}});
         test::run(h.store().connect(backend));
         h.advance(10ms);
-        sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
+        sidebar = new Sidebar(sidebarModels(*h.context), &window);
         sidebar->setForm(false, 320);
         window.resize(320, 900);
         sidebar->setGeometry(0, 0, 320, 900);
@@ -430,7 +431,7 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     RowMenu::run(*editsFind(RowMenu::items(*w.store().agent("b"), {}, w.store().sidebarSections(),
                                            w.state().selection()),
                             Action::hide),
-                 "b", SidebarMenuModels::of(*w.h.context), &w.window);
+                 "b", sidebarMenuModels(*w.h.context), &w.window);
     w.h.advance(50ms);
     EXPECT_TRUE(w.store().agent("b")->isHidden);
     EXPECT_FALSE(w.store().agent("a")->isHidden);
@@ -442,7 +443,7 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     const qint64 opened = window.opened();
     SidebarMenuItem profile;
     profile.action = Action::editProfile;
-    RowMenu::run(profile, "c", SidebarMenuModels::of(*w.h.context), &w.window);
+    RowMenu::run(profile, "c", sidebarMenuModels(*w.h.context), &w.window);
     EXPECT_EQ(pane.request(), (PaneState::Request{"c", PaneState::Section::profile}));
     EXPECT_TRUE(pane.isOpen());
     EXPECT_EQ(window.selected(), "c");
@@ -452,11 +453,11 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     SidebarMenuItem into;
     into.action = Action::moveTo;
     into.sectionId = "s3";
-    RowMenu::run(into, "a", SidebarMenuModels::of(*w.h.context), &w.window);
+    RowMenu::run(into, "a", sidebarMenuModels(*w.h.context), &w.window);
     EXPECT_EQ(w.agentsOf("s3"), QStringList{"a"});
     SidebarMenuItem down;
     down.action = Action::moveDown;
-    SectionMenu::run(down, "s1", "One", SidebarMenuModels::of(*w.h.context), &w.window);
+    SectionMenu::run(down, "s1", "One", sidebarMenuModels(*w.h.context), &w.window);
     EXPECT_EQ(w.userSections(), (QStringList{"s2", "s1", "s3"}));
 }
 

@@ -1,5 +1,6 @@
 #include "app/kit/AgentMark.h"
 #include "app/kit/AgentPictureCache.h"
+#include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/Sidebar.h"
 #include "core/store/AppStore.h"
@@ -61,7 +62,7 @@ TEST(SidebarFaces, RowsInViewGetTheirFacesAfterTheFirstFrameAndTheRestWhenScroll
     AgentPictureCache::clearAll();
     AgentPictureCache::deferFirstDecodes();
     QWidget window;
-    auto* sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
+    auto* sidebar = new Sidebar(sidebarModels(*h.context), &window);
     sidebar->setForm(false, 320);
     window.resize(320, 260);
     sidebar->setGeometry(0, 0, 320, 260);

@@ -1,4 +1,5 @@
 #include "app/computer/RosterNotice.h"
+#include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/AgentRow.h"
 #include "app/sidebar/Sidebar.h"
@@ -75,7 +76,7 @@ struct SidebarStage {
     {
         if (start)
             h.start();
-        sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
+        sidebar = new Sidebar(sidebarModels(*h.context), &window);
         sidebar->setForm(false, 320);
         window.resize(320, 760);
         sidebar->setGeometry(0, 0, 320, 760);
@@ -358,7 +359,7 @@ TEST(SidebarMenusLook, DeleteIsDrawnInTheDangerColour)
     const std::optional<QString> section = s.store().addSidebarSection({a});
     ASSERT_TRUE(section);
     s.h.advance(10ms);
-    const SidebarMenuModels models = SidebarMenuModels::of(*s.h.context);
+    const SidebarMenuModels models = sidebarMenuModels(*s.h.context);
     struct Case {
         const char* what;
         QMenu* menu;
@@ -414,7 +415,7 @@ TEST(SidebarFrame, RosterNoticesAndRetry)
     ASSERT_TRUE(h.store().rosterFailed());
 
     QWidget window;
-    auto* sidebar = new Sidebar(SidebarModels::of(*h.context), &window);
+    auto* sidebar = new Sidebar(sidebarModels(*h.context), &window);
     sidebar->setForm(false, 320);
     sidebar->setGeometry(0, 0, 320, 700);
     window.show();

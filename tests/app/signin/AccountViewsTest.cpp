@@ -1,6 +1,7 @@
 // The account menu, the sign-out question, the About panel and the consent
 // card, offscreen over the store on a scripted backend.
 
+#include "app/shell/ViewParts.h"
 #include "app/signin/AboutLayer.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/ConnectConsentLayer.h"
@@ -83,7 +84,7 @@ TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 {
     backend->setFallback("api:user/quota", {accountViewsQuota(42)});
     run(app.store().refreshUsage());
-    QMenu* menu = AccountMenu::openMenu(anchor, AccountMenu::Models::of(*app.context));
+    QMenu* menu = AccountMenu::openMenu(anchor, accountMenuModels(*app.context));
     ASSERT_TRUE(menu);
     QAction* entry = menu->actions().first();
     EXPECT_EQ(entry->text(), "Weekly usage\t42%");
@@ -120,7 +121,7 @@ TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 TEST_F(AccountViewsTest, WithoutFiguresSettingsComesFirstUntilTheRefreshBringsThem)
 {
     const auto quota = backend->hold("api:user/quota");
-    QMenu* menu = AccountMenu::openMenu(anchor, AccountMenu::Models::of(*app.context));
+    QMenu* menu = AccountMenu::openMenu(anchor, accountMenuModels(*app.context));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->actions().first()->text(), "Settings");
     quota->answer(accountViewsQuota(7));

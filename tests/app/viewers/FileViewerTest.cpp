@@ -1,3 +1,4 @@
+#include "app/shell/ViewParts.h"
 #include "app/viewers/private/CodeBody.h"
 #include "app/viewers/private/CodeColours.h"
 #include "app/viewers/private/DocumentPage.h"
@@ -77,7 +78,7 @@ protected:
         const QString url = QStringLiteral("file:///sent/") + QString::number(++files) + QLatin1Char('/') + name;
         app.store().keepSentFile({url}, bytes);
         auto viewer =
-            std::make_unique<FileViewer>(ViewerModels::of(*app.context), FileItem{name, url, QStringLiteral("agent")});
+            std::make_unique<FileViewer>(viewerModels(*app.context), FileItem{name, url, QStringLiteral("agent")});
         viewer->resize(1000, 700);
         viewer->show();
         EXPECT_TRUE(until([&] { return viewer->read().has_value(); })) << name.toStdString();
@@ -175,7 +176,7 @@ TEST_F(FileViewerOverDemo, BodiesByKind)
     EXPECT_EQ(broken->subtitle(), QString());
 
     // Missing: nothing at that address on the demo's computer.
-    FileViewer missing(ViewerModels::of(*app.context),
+    FileViewer missing(viewerModels(*app.context),
                        FileItem{"gone.txt", "file:///nowhere/gone.txt", "no-such-agent"});
     ASSERT_TRUE(until([&] { return missing.read().has_value(); }));
     test::drainEvents();
@@ -333,7 +334,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     for (const auto& [name, bytes] : files) {
         const QString url = QStringLiteral("file:///sent/office/") + name;
         app.store().keepSentFile({url}, bytes);
-        FileViewer viewer(ViewerModels::of(*app.context), FileItem{name, url, QStringLiteral("agent")});
+        FileViewer viewer(viewerModels(*app.context), FileItem{name, url, QStringLiteral("agent")});
         viewer.resize(1000, 700);
         viewer.show();
         ASSERT_TRUE(until([&] { return viewer.conversion() != nullptr || viewer.read().has_value(); })) << name.toStdString();
@@ -355,7 +356,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     // Again: from the cache, with nothing run.
     const QString again = QStringLiteral("file:///sent/office/again.docx");
     app.store().keepSentFile({again}, docx);
-    FileViewer cached(ViewerModels::of(*app.context), FileItem{"again.docx", again, QStringLiteral("agent")});
+    FileViewer cached(viewerModels(*app.context), FileItem{"again.docx", again, QStringLiteral("agent")});
     ASSERT_TRUE(until([&] { return cached.conversion() != nullptr || cached.read().has_value(); }));
     EXPECT_TRUE(!cached.conversion() || !cached.conversion()->running());
     ASSERT_TRUE(until([&] { return cached.read().has_value(); }));
@@ -373,7 +374,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     app.context->converter().setSettings(sleepy);
     const QString other = QStringLiteral("file:///sent/office/other.docx");
     app.store().keepSentFile({other}, QByteArray(docx + "changed"));
-    auto closing = std::make_unique<FileViewer>(ViewerModels::of(*app.context),
+    auto closing = std::make_unique<FileViewer>(viewerModels(*app.context),
                                                 FileItem{"other.docx", other, QStringLiteral("agent")});
     ASSERT_TRUE(until([&] { return closing->conversion() && closing->conversion()->processId() > 0; }));
     const qint64 sandbox = closing->conversion()->processId();
@@ -470,7 +471,7 @@ TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
         const QString url = QStringLiteral("file:///sent/at-once/%1/r.pdf").arg(i);
         app.store().keepSentFile({url}, bytes);
         const FileItem item{"r.pdf", url, QStringLiteral("agent")};
-        auto viewer = std::make_unique<FileViewer>(ViewerModels::of(*app.context), item);
+        auto viewer = std::make_unique<FileViewer>(viewerModels(*app.context), item);
         viewer->show();
         ASSERT_TRUE(until([&] { return viewer->read().has_value(); }));
         viewer.reset();

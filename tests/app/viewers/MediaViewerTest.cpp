@@ -1,3 +1,4 @@
+#include "app/shell/ViewParts.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
@@ -75,7 +76,7 @@ protected:
     std::unique_ptr<MediaViewer> open(QList<MediaItem> items, qsizetype start = 0, QSize stage = QSize(800, 600))
     {
         app.context->viewers().setShown(Viewers::Shown::mediaFrom(items, start));
-        auto viewer = std::make_unique<MediaViewer>(ViewerModels::of(*app.context), items, start);
+        auto viewer = std::make_unique<MediaViewer>(viewerModels(*app.context), items, start);
         const int strip = items.size() >= 2 ? 12 + 64 : 0;
         viewer->resize(stage.width() + 64, stage.height() + 64 + 18 + 12 + strip);
         viewer->show();
@@ -292,7 +293,7 @@ TEST_F(MediaViewerOverDemo, WebMediaOnlyThroughTheVettedFetch)
 
 TEST_F(MediaViewerOverDemo, TheViewerLayerShowsMediaRuns)
 {
-    ViewerLayer layer(ViewerModels::of(*app.context));
+    ViewerLayer layer(viewerModels(*app.context));
     layer.resize(900, 700);
     const QList<MediaItem> two{picture(40, 30), picture(40, 30)};
     app.context->viewers().setShown(Viewers::Shown::mediaFrom(two, 1));
@@ -366,7 +367,7 @@ TEST(MediaViewerWebFilm, PlaysWhileItLoads)
     const QList<MediaItem> items{MediaItem{address, "agent", std::nullopt, std::nullopt}};
     app.context->viewers().setShown(Viewers::Shown::mediaFrom(items, 0));
     app.context->pictures().setVetting(vetting);
-    auto viewer = std::make_unique<MediaViewer>(ViewerModels::of(*app.context), items, 0, nullptr);
+    auto viewer = std::make_unique<MediaViewer>(viewerModels(*app.context), items, 0, nullptr);
     viewer->resize(900, 700);
     viewer->show();
 

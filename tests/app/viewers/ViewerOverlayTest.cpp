@@ -1,4 +1,5 @@
 #include "app/shell/MainScreen.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/SearchState.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
@@ -52,7 +53,7 @@ protected:
     {
         app.start();
         window.resize(900, 700);
-        layer = new ViewerLayer(ViewerModels::of(*app.context), &window);
+        layer = new ViewerLayer(viewerModels(*app.context), &window);
         layer->setGeometry(window.rect());
         window.show();
     }
