@@ -622,10 +622,10 @@ KEPT_CONTEXT_FILES = {
     'app/chat/private/Threads.h': 'ThreadHeaderParts::of takes it',
     'app/chat/TimePeek.cpp': 'PeekParts::of takes it; uses clock, flags, sleeper, theme, viewers',
     'app/chat/private/TimePeek.h': 'PeekParts::of takes it',
-    'app/chat/TranscriptAccessible.cpp': 'uses store, window',
     'app/chat/TranscriptInput.cpp': 'uses theme',
     'app/chat/TranscriptKeys.cpp': 'uses theme',
     'app/chat/TranscriptPaint.cpp': 'uses clock, theme',
+    'app/chat/TranscriptReading.cpp': 'uses store, window',
     'app/chat/TranscriptScroll.cpp': 'uses clock, theme',
     'app/chat/TranscriptView.cpp': 'TranscriptView\'s constructor takes it; uses clock, keyHooks, store, theme',
     'app/chat/TranscriptView.h': 'TranscriptView\'s constructor takes it',
@@ -661,7 +661,6 @@ KEPT_CONTEXT_FILES = {
     'app/settings/SettingsLayer.h': 'the layer\'s and panel\'s constructors and SettingsPanel::makePage take it',
     'app/sidebar/AgentList.cpp': 'AgentListModels::of takes it; uses 9 of its models',
     'app/sidebar/AgentList.h': 'AgentListModels::of takes it',
-    'app/sidebar/AgentListAccessible.cpp': 'includes it, uses none of it',
     'app/sidebar/AgentListDrops.cpp': 'includes it, uses none of it',
     'app/sidebar/AgentListKeys.cpp': 'includes it, uses none of it',
     'app/sidebar/AgentListPaint.cpp': 'includes it, uses none of it',
@@ -989,6 +988,9 @@ def count(layout):
     own = [(p, n) for p, n, kept in sites if not kept]
     print(f'image pipelines: {len(own)} ({len(sites) - len(own)} reading only what no network brought)'
           + ''.join(f'\n  {p}:{n}' for p, n in own))
+    adaptors = [p for p in files if 'registerAccessibleInterface' in code_of(read(p))]
+    print(f'accessible list adaptors (files making elements with no object of their own): {len(adaptors)}'
+          + ''.join(f'\n  {p}' for p in adaptors))
     units = units_including('core/store/AppStore.h')
     tops = defaultdict(int)
     for unit in units:

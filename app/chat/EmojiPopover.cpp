@@ -1,9 +1,9 @@
 #include "app/chat/private/EmojiPopover.h"
 
-#include "app/chat/private/EmojiGridAccessible.h"
 #include "app/ui/PopoverPlace.h"
 
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
@@ -239,7 +239,7 @@ void EmojiPicker::paintEvent(QPaintEvent*)
 EmojiGrid::EmojiGrid(Theme& theme, QSet<QString> mine, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_mine(std::move(mine))
 {
-    EmojiGridAccessible::install();
+    AccessibleList::install();
     setObjectName(QStringLiteral("emojiGrid"));
     setFocusPolicy(Qt::StrongFocus);
     FocusRing::drawOwnRing(this);
@@ -425,7 +425,7 @@ void EmojiGrid::setCurrent(std::optional<std::pair<qsizetype, qsizetype>> cell)
         }
     }
     if (hasFocus())
-        EmojiGridAccessible::focusMoved(this);
+        tellFocus();
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> EmojiGrid::stepped(int step, int rows) const
@@ -515,7 +515,7 @@ void EmojiGrid::focusInEvent(QFocusEvent* event)
     // Told once the grid's own focus has been told.
     QTimer::singleShot(0, this, [this] {
         if (hasFocus())
-            EmojiGridAccessible::focusMoved(this);
+            tellFocus();
     });
 }
 
@@ -556,6 +556,109 @@ void EmojiGrid::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QString character = m_sections[cell->first].emojis[cell->second].character;
     picked(character);
+}
+
+QList<qsizetype> EmojiGrid::cellsInView(qsizetype section) const
+{
+    QList<qsizetype> cells;
+    if (section < 0 || section >= m_sections.size())
+        return cells;
+    const QRectF shown = visibleRegion().boundingRect();
+    for (qsizetype i = 0; i < m_sections[section].emojis.size(); ++i) {
+        if (cellRect(section, i).intersects(shown))
+            cells.append(i);
+    }
+    return cells;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> EmojiGrid::cellOf(const Key& key) const
+{
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        if (m_sections[s].id != key.row)
+            continue;
+        if (key.part.isEmpty())
+            return std::pair<qsizetype, qsizetype>{s, -1};
+        const QList<Emoji>& emojis = m_sections[s].emojis;
+        for (qsizetype i = 0; i < emojis.size(); ++i) {
+            if (emojis[i].id == key.part)
+                return std::pair<qsizetype, qsizetype>{s, i};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void EmojiGrid::tellFocus()
+{
+    if (m_current)
+        AccessibleList::tellFocus(this, {m_sections[m_current->first].id,
+                                         m_sections[m_current->first].emojis[m_current->second].id});
+}
+
+qsizetype EmojiGrid::partCount(const QString& row) const
+{
+    const auto at = cellOf({row, {}});
+    return at ? cellsInView(at->first).size() : 0;
+}
+
+QString EmojiGrid::partId(const QString& row, qsizetype index) const
+{
+    const auto at = cellOf({row, {}});
+    const QList<qsizetype> cells = at ? cellsInView(at->first) : QList<qsizetype>();
+    return index >= 0 && index < cells.size() ? m_sections[at->first].emojis[cells[index]].id : QString();
+}
+
+QAccessible::Role EmojiGrid::elementRole(const Key& key) const
+{
+    return key.part.isEmpty() ? QAccessible::Grouping : QAccessible::Button;
+}
+
+QString EmojiGrid::elementText(const Key& key, QAccessible::Text kind) const
+{
+    const auto at = cellOf(key);
+    if (!at || kind != QAccessible::Name)
+        return {};
+    const EmojiPicker::Section& section = m_sections[at->first];
+    return at->second < 0 ? section.title : cellLabel(section.emojis[at->second]);
+}
+
+QRect EmojiGrid::elementRect(const Key& key) const
+{
+    const auto at = cellOf(key);
+    if (!at)
+        return {};
+    if (at->second >= 0)
+        return cellRect(at->first, at->second).toAlignedRect();
+    QRectF local = titleRect(at->first);
+    const qsizetype count = m_sections[at->first].emojis.size();
+    if (count > 0)
+        local = local.united(cellRect(at->first, count - 1));
+    return local.toAlignedRect();
+}
+
+QAccessible::State EmojiGrid::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const auto at = cellOf(key);
+    if (at && at->second >= 0) {
+        state.checkable = true;
+        state.checked = isFilled(at->first, at->second);
+        state.focusable = true;
+        state.focused = hasFocus() && m_current == at;
+    }
+    return state;
+}
+
+QStringList EmojiGrid::elementActions(const Key& key) const
+{
+    return key.part.isEmpty() ? QStringList() : QStringList{QAccessibleActionInterface::pressAction()};
+}
+
+void EmojiGrid::doElementAction(const Key& key, const QString&)
+{
+    const auto at = cellOf(key);
+    if (at && at->second >= 0 && picked)
+        picked(m_sections[at->first].emojis[at->second].character);
 }
 
 bool EmojiGrid::event(QEvent* event)

@@ -13,6 +13,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
@@ -108,14 +109,11 @@ ExchangeListParts ExchangeListParts::of(AppContext& context)
 }
 
 ExchangeList::ExchangeList(ExchangeListParts parts, ChatControl& control, QWidget* parent)
-    : QAbstractScrollArea(parent), m_parts(parts), m_control(&control)
+    : PaintedList(parent), m_parts(parts), m_control(&control)
 {
+    AccessibleList::install();
     setObjectName(QStringLiteral("exchangeList"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
     m_button = new BarButton(parts.theme, QStringLiteral("ellipsis"), ExchangeView::tr("More message actions"),
                              viewport());
     m_button->setObjectName(QStringLiteral("exchangeActions"));
@@ -130,7 +128,7 @@ ExchangeList::ExchangeList(ExchangeListParts parts, ChatControl& control, QWidge
         // Texts mark their words only while a selection is made.
         if (m_selection->active() != m_selecting) {
             m_selecting = m_selection->active();
-            m_heights.forgetAll();
+            heights().forgetAll();
             relayout();
             return;
         }
@@ -140,7 +138,7 @@ ExchangeList::ExchangeList(ExchangeListParts parts, ChatControl& control, QWidge
     m_drawings = new DrawingSlots(viewport(), this);
     connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& id) {
         if (const qsizetype i = indexOf(id); i >= 0) {
-            m_heights.forget(i);
+            heights().forget(i);
             relayout();
         }
     });
@@ -189,7 +187,7 @@ void ExchangeList::setRows(QList<ExchangeRow> rows)
     };
     QHash<QString, Kept> old;
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        old.insert(m_rows[i].id(), Kept{m_laid[size_t(i)], m_heights.height(i), m_heights.measured(i)});
+        old.insert(m_rows[i].id(), Kept{m_laid[size_t(i)], heights().height(i), heights().measured(i)});
     const QList<ExchangeRow> before = m_rows;
     m_rows = std::move(rows);
     m_selection->rows.clear();
@@ -202,23 +200,24 @@ void ExchangeList::setRows(QList<ExchangeRow> rows)
         }
     }
     m_laid.assign(size_t(m_rows.size()), Laid{});
-    std::vector<double> heights(size_t(m_rows.size()));
+    std::vector<double> estimates(size_t(m_rows.size()));
     std::vector<qsizetype> measured;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const auto found = old.constFind(m_rows[i].id());
         const qsizetype was = before.indexOf(m_rows[i]);
         if (found != old.constEnd() && was >= 0) {
             m_laid[size_t(i)] = found->laid;
-            heights[size_t(i)] = found->height;
+            estimates[size_t(i)] = found->height;
             if (found->measured)
                 measured.push_back(i);
         } else {
-            heights[size_t(i)] = estimate(m_rows[i]);
+            estimates[size_t(i)] = estimate(m_rows[i]);
         }
     }
-    m_heights.assign(std::move(heights));
+    // The view stays on the place it showed, now held by the row there.
+    scroll().assign(std::move(estimates));
     for (const qsizetype i : measured)
-        m_heights.setMeasured(i, m_heights.height(i));
+        heights().setMeasured(i, heights().height(i));
     if (m_hovered && indexOf(*m_hovered) < 0)
         clearHovered();
     relayout();
@@ -227,70 +226,55 @@ void ExchangeList::setRows(QList<ExchangeRow> rows)
 std::optional<QRect> ExchangeList::bubbleRect(const QString& id) const
 {
     const qsizetype i = indexOf(id);
-    if (i < 0 || !m_heights.measured(i) || !m_rows[i].message())
+    if (i < 0 || !heights().measured(i) || !m_rows[i].message())
         return std::nullopt;
     const qreal left = m_parts.theme.look().pt(exchangeSidePad);
-    return m_laid[size_t(i)].bubble.translated(left, rowTop(i) - m_top).toAlignedRect();
+    return m_laid[size_t(i)].bubble.translated(left, rowTop(i) - scrollTop()).toAlignedRect();
 }
 
 void ExchangeList::relayout()
 {
+    relayoutRows();
+}
+
+void ExchangeList::layOutRows()
+{
     const Look& look = m_parts.theme.look();
+    scroll().setInsets(look.pt(exchangeTopPad), look.pt(exchangeBottomPad));
+    setLineStep(look.px(20));
     const qreal width = viewport()->width() - 2 * look.pt(exchangeSidePad);
     if (width != m_width || look.generation != m_generation) {
         m_width = width;
         m_generation = look.generation;
-        m_heights.forgetAll();
+        heights().forgetAll();
     }
-    // Remember what the top shows, measure what is near the viewport,
-    // and put the same place back at the top.
-    const qreal pad = look.pt(exchangeTopPad);
-    const std::optional<RowAnchor> anchor =
-        m_opening || m_rows.isEmpty() ? std::nullopt : std::optional(m_heights.anchorAt(m_top - pad));
+    // Measure what is near the viewport; the row at the top stays where it
+    // is (the scroll holds it), and at the opening the view goes to the end.
     const qreal view = viewport()->height();
+    const qreal top = scrollTop();
     for (int pass = 0; pass < 3; ++pass) {
-        const qreal from = (m_opening ? contentHeight() - view : m_top) - view;
-        const qreal to = (m_opening ? contentHeight() : m_top + view) + view;
+        const qreal from = (m_opening ? contentHeight() - view : top) - view;
+        const qreal to = (m_opening ? contentHeight() : top + view) + view;
         bool changed = false;
-        for (qsizetype i = rowAt(std::max<qreal>(0, from)); i < m_rows.size() && rowTop(i) <= to; ++i)
+        for (qsizetype i = rowAtContent(std::max<qreal>(0, from)); i < m_rows.size() && rowTop(i) <= to; ++i)
             changed = measure(i) || changed;
         if (!changed)
             break;
     }
-    const qreal most = std::max<qreal>(0, contentHeight() - view);
     if (m_opening)
-        m_top = most;
-    else if (anchor)
-        m_top = pad + m_heights.offsetOf(*anchor);
-    m_top = std::clamp<qreal>(m_top, 0, most);
+        scroll().scrollTo(scroll().maxTop());
     if (view > 0 && m_width > 0)
         m_opening = false;
-    m_settingBar = true;
-    verticalScrollBar()->setRange(0, int(std::ceil(most)));
-    verticalScrollBar()->setPageStep(int(view));
-    verticalScrollBar()->setSingleStep(look.px(20));
-    verticalScrollBar()->setValue(int(std::round(m_top)));
-    m_settingBar = false;
-    m_topFade = m_top > 1;
-    m_bottomFade = m_top + view < contentHeight() - 1;
+}
+
+void ExchangeList::rowsPlaced()
+{
+    const qreal view = viewport()->height();
+    m_topFade = scrollTop() > 1;
+    m_bottomFade = scrollTop() + view < contentHeight() - 1;
     reportFrames();
     placeButton();
     placeDrawings();
-    viewport()->update();
-}
-
-void ExchangeList::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    relayout();
-}
-
-void ExchangeList::scrollContentsBy(int, int)
-{
-    if (m_settingBar)
-        return;
-    m_top = verticalScrollBar()->value();
-    relayout();
 }
 
 bool ExchangeList::eventFilter(QObject* watched, QEvent* event)
@@ -350,18 +334,10 @@ bool ExchangeList::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void ExchangeList::paintEvent(QPaintEvent*)
+void ExchangeList::paintOver(QPainter& painter, const QRect&)
 {
     const Look& look = m_parts.theme.look();
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal view = viewport()->height();
-    for (qsizetype i = rowAt(m_top); i < m_rows.size(); ++i) {
-        const qreal top = rowTop(i) - m_top;
-        if (top > view)
-            break;
-        paintRow(painter, look, i, top);
-    }
     const QColor ground = look.ground();
     if (m_topFade) {
         QLinearGradient fade(0, 0, 0, look.pt(exchangeTopFade));
@@ -411,14 +387,14 @@ MessageLine ExchangeList::lineFor(const ExchangeRow::Message& message) const
 bool ExchangeList::measure(qsizetype i)
 {
     Laid& laid = m_laid[size_t(i)];
-    if (m_heights.measured(i))
+    if (heights().measured(i))
         return false;
     const Look& look = m_parts.theme.look();
-    const qreal before = m_heights.height(i);
+    const qreal before = heights().height(i);
     const ExchangeRow::Message* message = m_rows[i].message();
     if (!message) {
-        m_heights.setMeasured(i, look.pt(exchangeStamp));
-        return m_heights.height(i) != before;
+        heights().setMeasured(i, look.pt(exchangeStamp));
+        return heights().height(i) != before;
     }
     const double maxPt = ExchangeView::bubbleMax(m_width / look.scale);
     const qreal innerMax = std::max<qreal>(1, look.pt(maxPt - 2 * exchangeBubblePadX));
@@ -436,24 +412,13 @@ bool ExchangeList::measure(qsizetype i)
     const qreal bubbleW = std::min(inner + look.pt(2 * exchangeBubblePadX), look.pt(maxPt));
     laid.bubble = QRectF(left, top, std::max<qreal>(0, bubbleW), textHeight + look.pt(2 * exchangeBubblePadY));
     laid.avatarTop = laid.bubble.bottom() - look.pt(exchangeAvatar);
-    m_heights.setMeasured(i, laid.bubble.bottom() + look.pt(exchangeRowPad));
-    return m_heights.height(i) != before;
+    heights().setMeasured(i, laid.bubble.bottom() + look.pt(exchangeRowPad));
+    return heights().height(i) != before;
 }
 
-qreal ExchangeList::rowTop(qsizetype i) const
+qsizetype ExchangeList::rowAtContent(qreal y) const
 {
-    return m_parts.theme.look().pt(exchangeTopPad) + m_heights.top(i);
-}
-
-qreal ExchangeList::contentHeight() const
-{
-    const Look& look = m_parts.theme.look();
-    return look.pt(exchangeTopPad) + m_heights.total() + look.pt(exchangeBottomPad);
-}
-
-qsizetype ExchangeList::rowAt(qreal y) const
-{
-    return std::max<qsizetype>(0, m_heights.rowAt(y - m_parts.theme.look().pt(exchangeTopPad)));
+    return std::max<qsizetype>(0, heights().rowAt(y - scroll().topInset()));
 }
 
 qsizetype ExchangeList::indexOf(const QString& id) const
@@ -465,8 +430,10 @@ qsizetype ExchangeList::indexOf(const QString& id) const
     return -1;
 }
 
-void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qreal top)
+void ExchangeList::paintRow(QPainter& painter, qsizetype i, const QRectF& span)
 {
+    const Look& look = m_parts.theme.look();
+    const qreal top = span.top();
     const qreal left = look.pt(exchangeSidePad);
     const Laid& laid = m_laid[size_t(i)];
     if (const ExchangeRow::Stamp* stamp = m_rows[i].stamp()) {
@@ -478,7 +445,7 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
         return;
     }
     const ExchangeRow::Message* message = m_rows[i].message();
-    if (!m_heights.measured(i) || !laid.blocks)
+    if (!heights().measured(i) || !laid.blocks)
         return;
     if (message->first) {
         painter.setFont(look.font(12));
@@ -510,7 +477,7 @@ void ExchangeList::paintRow(QPainter& painter, const Look& look, qsizetype i, qr
     if (whole) {
         // The span and the recorded pieces are in the list's content,
         // which moves with the scroll.
-        const QPointF origin(textAt.x(), textAt.y() + m_top);
+        const QPointF origin(textAt.x(), textAt.y() + scrollTop());
         MessageBlocks::PaintState state;
         state.span = WordSpan{whole->start - origin, whole->end - origin};
         state.chosen = &m_selection->chosen();
@@ -526,7 +493,7 @@ QPointF ExchangeList::textOrigin(qsizetype i) const
 {
     const Look& look = m_parts.theme.look();
     return m_laid[size_t(i)].bubble.topLeft()
-        + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - m_top + look.pt(exchangeBubblePadY));
+        + QPointF(look.pt(exchangeSidePad + exchangeBubblePadX), rowTop(i) - scrollTop() + look.pt(exchangeBubblePadY));
 }
 
 void ExchangeList::placeDrawings()
@@ -535,9 +502,9 @@ void ExchangeList::placeDrawings()
         return;
     QList<DrawingSlots::Hole> holes;
     const qreal view = viewport()->height();
-    for (qsizetype i = rowAt(m_top); i < m_rows.size() && rowTop(i) - m_top <= view; ++i) {
+    for (qsizetype i = rowAtContent(scrollTop()); i < m_rows.size() && rowTop(i) - scrollTop() <= view; ++i) {
         const Laid& laid = m_laid[size_t(i)];
-        if (!m_heights.measured(i) || !laid.blocks || laid.blocks->drawingCount() == 0)
+        if (!heights().measured(i) || !laid.blocks || laid.blocks->drawingCount() == 0)
             continue;
         for (const DrawingHole& hole : laid.blocks->drawings())
             holes.append({m_rows[i].id(), hole.drawing, hole.rect.translated(textOrigin(i))});
@@ -549,11 +516,11 @@ void ExchangeList::placeDrawings()
 std::optional<qsizetype> ExchangeList::bubbleAt(QPointF at) const
 {
     const Look& look = m_parts.theme.look();
-    const qsizetype i = rowAt(at.y() + m_top);
+    const qsizetype i = rowAtContent(at.y() + scrollTop());
     for (qsizetype j : {i - 1, i, i + 1}) {
-        if (j < 0 || j >= m_rows.size() || !m_rows[j].message() || !m_heights.measured(j))
+        if (j < 0 || j >= m_rows.size() || !m_rows[j].message() || !heights().measured(j))
             continue;
-        const QRectF box = m_laid[size_t(j)].bubble.translated(look.pt(exchangeSidePad), rowTop(j) - m_top);
+        const QRectF box = m_laid[size_t(j)].bubble.translated(look.pt(exchangeSidePad), rowTop(j) - scrollTop());
         if (box.contains(at))
             return j;
     }
@@ -562,7 +529,7 @@ std::optional<qsizetype> ExchangeList::bubbleAt(QPointF at) const
 
 QPointF ExchangeList::wordsPoint(QPointF at) const
 {
-    return {at.x(), at.y() + m_top};
+    return {at.x(), at.y() + scrollTop()};
 }
 
 void ExchangeList::reportFrames()
@@ -570,10 +537,10 @@ void ExchangeList::reportFrames()
     m_selection->clearFrames();
     const qreal left = m_parts.theme.look().pt(exchangeSidePad);
     const qreal view = viewport()->height();
-    for (qsizetype i = rowAt(std::max<qreal>(0, m_top - view)); i < m_rows.size() && rowTop(i) < m_top + 2 * view;
+    for (qsizetype i = rowAtContent(std::max<qreal>(0, scrollTop() - view)); i < m_rows.size() && rowTop(i) < scrollTop() + 2 * view;
          ++i) {
-        if (m_rows[i].message() && m_heights.measured(i))
-            m_selection->setFrame(m_rows[i].id(), QRectF(left, rowTop(i), m_width, m_heights.height(i)));
+        if (m_rows[i].message() && heights().measured(i))
+            m_selection->setFrame(m_rows[i].id(), QRectF(left, rowTop(i), m_width, heights().height(i)));
     }
 }
 
@@ -651,13 +618,13 @@ void ExchangeList::placeButton()
     if (!id && m_barHovered)
         id = m_buttonFor;
     const qsizetype i = id ? indexOf(*id) : -1;
-    if (i < 0 || !m_heights.measured(i)) {
+    if (i < 0 || !heights().measured(i)) {
         m_button->hide();
         m_barHovered = false;
         return;
     }
     const Look& look = m_parts.theme.look();
-    const QRectF bubble = m_laid[size_t(i)].bubble.translated(look.pt(exchangeSidePad), rowTop(i) - m_top);
+    const QRectF bubble = m_laid[size_t(i)].bubble.translated(look.pt(exchangeSidePad), rowTop(i) - scrollTop());
     const QSize size = m_button->sizeHint();
     m_button->setGeometry(QRect(QPoint(qRound(bubble.right() + look.pt(6)),
                                        qRound(bubble.center().y() - size.height() / 2.0)),
@@ -678,6 +645,47 @@ void ExchangeList::showActions(const QRect& at)
         return;
     const ExchangeRow::Message* message = m_rows[i].message();
     MessageMenu::showCopyMenu(m_parts.theme, message->text, message->id, *m_control, window(), std::nullopt, at);
+}
+
+// ---- To assistive technology ----------------------------------------------
+
+qsizetype ExchangeList::accessibleCount() const
+{
+    m_readMessages = messagesInView();
+    return m_readMessages.size() + (button() ? 1 : 0);
+}
+
+AccessibleRows::Entry ExchangeList::accessibleEntry(qsizetype index) const
+{
+    if (index < m_readMessages.size())
+        return {m_readMessages[index]};
+    return {{}, button()};
+}
+
+bool ExchangeList::holds(const Key& key) const
+{
+    return key.part.isEmpty() && spoken(key.row).has_value();
+}
+
+QString ExchangeList::elementText(const Key& key, QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Name)
+        return spoken(key.row).value_or(QString());
+    if (kind == QAccessible::Description)
+        return ExchangeView::tr("Agent message");
+    return {};
+}
+
+QRect ExchangeList::elementRect(const Key& key) const
+{
+    return bubbleRect(key.row).value_or(QRect());
+}
+
+QAccessible::State ExchangeList::elementState(const Key&) const
+{
+    QAccessible::State state;
+    state.readOnly = true;
+    return state;
 }
 
 } // namespace pelmar

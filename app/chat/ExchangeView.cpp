@@ -288,11 +288,6 @@ ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QStrin
     AccessibleRoles::markDialog(this, true);
     // No click reaches the chat below.
     setAttribute(Qt::WA_NoMousePropagation);
-    static const bool readable = [] {
-        QAccessible::installFactory(exchangeListAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(readable);
     m_list = new ExchangeList(parts.list, control, this);
     m_header = new ExchangeHeader(parts.list.theme, parts.list.store, m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(parts.list.theme, [this] { close(); }, this);

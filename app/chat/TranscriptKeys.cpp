@@ -5,12 +5,13 @@
 
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/MessageMenu.h"
-#include "app/chat/private/TranscriptAccessible.h"
 #include "app/render/RowSpots.h"
 #include "app/state/AppContext.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
+#include "app/ui/list/ListKeys.h"
+#include "app/ui/list/ListScroll.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,36 +46,37 @@ void TranscriptView::setFocusRow(const QString& rowId)
     if (index < 0)
         return;
     m_focusRow = rowId;
-    // The row comes into view, whole when it fits.
+    // The row comes into view between the header and the composer, whole
+    // when it fits.
     if (const std::optional<QRectF> rect = rowRect(rowId)) {
-        const double top = topInset();
-        const double bottom = viewport()->height() - bottomInset();
-        if (rect->top() < top)
-            scrollByUser(rect->top() - top);
-        else if (rect->bottom() > bottom)
-            scrollByUser(std::min(rect->bottom() - bottom, rect->top() - top));
+        if (const double by = ListScroll::revealBy(rect->top(), rect->bottom(), topInset(),
+                                                   viewport()->height() - bottomInset()))
+            scrollByUser(by);
     }
     viewport()->update();
     if (hasFocus())
-        TranscriptAccessible::focusMoved(this);
+        tellFocus();
 }
 
-void TranscriptView::stepFocusRow(int step)
+void TranscriptView::stepFocusRow(ListKeys::Move move)
 {
-    qsizetype index = indexOf(m_focusRow);
-    if (index < 0) {
+    const qsizetype index = indexOf(m_focusRow);
+    const bool step = move == ListKeys::Move::previous || move == ListKeys::Move::next;
+    if (index < 0 && step) {
+        // From no row, the arrows start at the edge of what shows.
         const QList<qsizetype> shown = rowsOnScreen();
         if (shown.isEmpty())
             return;
-        setFocusRow(m_rows[step < 0 ? shown.last() : shown.first()].id());
+        setFocusRow(m_rows[move == ListKeys::Move::previous ? shown.last() : shown.first()].id());
         return;
     }
-    for (index += step; index >= 0 && index < m_rows.size(); index += step) {
-        if (m_heights.height(index) > 0) {
-            setFocusRow(m_rows[index].id());
-            return;
-        }
-    }
+    // Rows of no height (a thread's opener folded into its root) are passed.
+    const qsizetype to = ListKeys::target(move, index, m_rows.size(),
+                                          [this](qsizetype row) { return m_heights.height(row) > 0; });
+    // Home and End bring the ring's row back into view even when it is
+    // already on it.
+    if (to >= 0 && (to != index || !step))
+        setFocusRow(m_rows[to].id());
 }
 
 void TranscriptView::openRow(const QString& rowId)
@@ -176,7 +178,7 @@ void TranscriptView::focusInEvent(QFocusEvent* event)
     // the row, not on the list around it.
     QTimer::singleShot(0, this, [this] {
         if (hasFocus() && !m_focusRow.isEmpty())
-            TranscriptAccessible::focusMoved(this);
+            tellFocus();
     });
 }
 
@@ -185,36 +187,22 @@ void TranscriptView::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
     // A card is no longer the focused element.
-    TranscriptAccessible::focusMoved(this);
+    tellFocus();
 }
 
 void TranscriptView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // The arrows step the ring; Home and End take it to the chat's first or
+    // latest row.
+    if (const ListKeys::Move move = ListKeys::of(*event); move != ListKeys::Move::none) {
+        stepFocusRow(move);
+        event->accept();
+        return;
+    }
     if (held == Qt::NoModifier) {
         switch (event->key()) {
-        case Qt::Key_Up:
-            stepFocusRow(-1);
-            event->accept();
-            return;
-        case Qt::Key_Down:
-            stepFocusRow(1);
-            event->accept();
-            return;
-        case Qt::Key_Home:
-        case Qt::Key_End: {
-            // The ring to the chat's first or latest row.
-            const bool home = event->key() == Qt::Key_Home;
-            for (qsizetype i = home ? 0 : m_rows.size() - 1; i >= 0 && i < m_rows.size(); i += home ? 1 : -1) {
-                if (m_heights.height(i) > 0) {
-                    setFocusRow(std::as_const(m_rows)[i].id());
-                    break;
-                }
-            }
-            event->accept();
-            return;
-        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (!m_focusRow.isEmpty()) {

@@ -2,7 +2,6 @@
 
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
-#include "app/chat/private/TranscriptAccessible.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
@@ -120,7 +119,7 @@ void TranscriptView::placeWidgets()
                 m_rowWidgets.insert(id, widget);
             }
             kind.bind(widget, inputFor(i));
-            TranscriptAccessible::markRinged(widget, hasFocus() && id == m_focusRow);
+            markRinged(widget, hasFocus() && id == m_focusRow);
             const double w = std::min<double>(widget->sizeHint().width(), width);
             const double h = m_heights.height(i) - 2 * outer;
             double x = gutter;

@@ -2,12 +2,12 @@
 
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
-#include "app/chat/private/TranscriptAccessible.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatFeed.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
@@ -125,7 +125,7 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
     FocusRing::drawOwnRing(this);
-    TranscriptAccessible::install();
+    AccessibleList::install();
     followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -351,7 +351,7 @@ void TranscriptView::reloadRows()
     // A view not laid out at its width yet guesses every row when it is.
     const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
     m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
-    TranscriptAccessible::rowsArrived(this, !sameChat);
+    tellArrivals(!sameChat);
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
 
@@ -460,7 +460,7 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             && now->selecting == before->selecting)
             m_patch->unchanged = now->layout->unchangedAbove(*before->layout);
     }
-    TranscriptAccessible::rowsArrived(this, false);
+    tellArrivals(false);
     finishRowsChange(oldLast, idsChanged);
 }
 
@@ -647,9 +647,7 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
     const qsizetype last = m_rows.size() - 1;
     // After a change of width or look no height is kept for it: the rows
     // are guessed without a look-up each.
-    const bool anyKept = std::any_of(m_heightCache.cbegin(), m_heightCache.cend(), [&](const Cached& kept) {
-        return kept.width == width && kept.generation == look.generation;
-    });
+    const bool anyKept = m_heightCache.anyAt(width, look.generation);
     const bool anyOpener = !m_facts.threadCounts(m_rows).isEmpty();
     for (qsizetype i = first; i < first + count; ++i) {
         const ChatRow& row = rows[i];
@@ -659,10 +657,8 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
         }
         if (anyKept) {
             const bool seams = i == last && m_lineShown;
-            const auto cached = m_heightCache.constFind(row.id());
-            if (cached != m_heightCache.cend() && cached->width == width && cached->generation == look.generation
-                && cached->seams == seams) {
-                heights.push_back(cached->height + outer);
+            if (const std::optional<double> kept = m_heightCache.find(row.id(), width, look.generation, seams)) {
+                heights.push_back(*kept + outer);
                 continue;
             }
         }
@@ -689,7 +685,7 @@ const RowLayout* TranscriptView::layoutFor(qsizetype index)
             return nullptr;
         it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams, m_selecting});
         noteRelaid(id);
-        m_heightCache.insert(id, Cached{it->layout->height(), width, look.generation, seams});
+        m_heightCache.put(id, it->layout->height(), width, look.generation, seams);
     }
     m_heights.setMeasured(index, it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace));
     return it->layout.get();
@@ -724,7 +720,7 @@ std::optional<double> TranscriptView::rowTime(qsizetype index) const
 
 QString TranscriptView::rowAccessibleText(const QString& rowId)
 {
-    return TranscriptRowAccessible::spokenRow(this, rowId);
+    return spokenRow(rowId);
 }
 
 } // namespace pelmar

@@ -3,7 +3,10 @@
 #include "app/chat/RowFacts.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
-#include "app/render/VirtualRows.h"
+#include "app/ui/AccessibleRows.h"
+#include "app/ui/list/HeightCache.h"
+#include "app/ui/list/ListKeys.h"
+#include "app/ui/list/VirtualRows.h"
 #include "core/agents/Agent.h"
 #include "core/store/StoreValues.h"
 #include "core/transcript/ChatFind.h"
@@ -72,7 +75,18 @@ private:
 // paint from cached layouts, and rows with controls get widgets only while
 // in view. The view keeps its own copy of the rows and follows each change
 // the store announces by its range, so a patched row costs that row alone.
-class TranscriptView final : public QAbstractScrollArea {
+//
+// To assistive technology it is a list of the rows on screen, in reading
+// order. A painted row is an element of its own: its words as name and
+// text ("Ada: Morning!", "New messages", a day stamp), its time as
+// description, its clickable places as buttons inside it (the author's
+// "Open Ada's chat", "Remove your 👍 reaction", "View thread, 2 replies", a
+// picture), and a message's commands as actions ("Add reaction", "Reply",
+// "Start a thread", "Copy", "Open <name>" for each agent its text
+// mentions). A row with controls (a card) is its widget. Then the
+// jump-to-latest button and the activity line. An agent's message
+// arriving at the end of the chat shown is announced once written out.
+class TranscriptView final : public QAbstractScrollArea, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -146,16 +160,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    friend class TranscriptAccessible;
-    friend class TranscriptRowAccessible;
-    friend class TranscriptSpotAccessible;
-
-    struct Cached {
-        qreal height = 0;
-        qreal width = 0;
-        quint64 generation = 0;
-        bool seams = false;
-    };
     struct CachedLayout {
         std::shared_ptr<RowLayout> layout;
         qreal width = 0;
@@ -264,9 +268,41 @@ private:
     void leaveRow();
     // The keyboard's row (TranscriptKeys.cpp).
     void paintFocusRow(QPainter& painter);
-    void stepFocusRow(int step);
+    void stepFocusRow(ListKeys::Move move);
     // A control of a card that Tab reaches scrolls into view.
     void followKeyboardIntoRows();
+
+    // What the view tells assistive technology (TranscriptReading.cpp).
+    // Tells which row the keyboard is on (a card's row is its card), and
+    // marks the card the ring is on.
+    void tellFocus();
+    static void markRinged(QWidget* rowWidget, bool ringed);
+    // After the rows changed: announces an agent's message that arrived at
+    // the end of the chat shown (once it is written out). `freshChat`: the
+    // rows are another chat's, all taken as heard.
+    void tellArrivals(bool freshChat);
+    // What a row says: a message with its author ("Ada: Morning!", "You:
+    // Thanks"), else the row's own words or its clickable places'.
+    QString spokenRow(const QString& rowId) const;
+    // A row's layout, laid out on first ask as a paint would.
+    const RowLayout* readLayout(qsizetype index) const;
+    QString listName() const override;
+    QWidget* accessibleSurface() const override { return viewport(); }
+    qsizetype accessibleCount() const override;
+    Entry accessibleEntry(qsizetype index) const override { return m_readEntries.value(index); }
+    qsizetype partCount(const QString& row) const override;
+    QString partId(const QString& row, qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    QStringList elementKeys(const Key& key, const QString& action) const override;
+    bool plainActionNames(const Key& key) const override { return key.part.isEmpty(); }
+    bool readsAsText(const Key& key) const override { return key.part.isEmpty(); }
+    std::optional<Key> focusKey() const override;
 
     AppContext& m_context;
     AppStore& m_store;
@@ -279,7 +315,9 @@ private:
     QList<ChatRow> m_rows;
     // Row heights, measured near the view and estimated elsewhere.
     VirtualRows m_heights;
-    QHash<QString, Cached> m_heightCache;
+    // Row heights by id, for the width and look they were laid out at; the
+    // variant is whether the row joins the activity line below it.
+    HeightCache m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
     RowFacts m_facts;
     QHash<QString, RunFlags> m_runs;
@@ -359,6 +397,8 @@ private:
     // could be), and agent messages still being written, told when done.
     QSet<QString> m_heard;
     QSet<QString> m_heardWhenDone;
+    // What assistive technology was last told the view holds.
+    mutable QList<Entry> m_readEntries;
 };
 
 } // namespace pelmar

@@ -1,20 +1,17 @@
 #include "app/composer/PickList.h"
 
 #include "app/composer/private/MentionIcon.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"
 #include "core/common/L10n.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -57,110 +54,6 @@ void pickListText(QPainter& painter, const QRectF& rect, const QString& text, co
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-
-// The list to assistive technology: a list of its rows by what they say,
-// the chosen one selected. The keyboard stays in the message field, so
-// the chosen row is also announced as the arrows move it.
-class PickItemAccessible final : public QAccessibleInterface {
-public:
-    PickItemAccessible(PickList* list, int index) : m_list(list), m_index(index) {}
-
-    bool isValid() const override { return m_list && m_index < m_list->rows().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        QWidget* top = m_list ? m_list->window() : nullptr;
-        return top ? top->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name && isValid() ? PickList::spokenRow(m_list->rows()[m_index]) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_list->rowRect(m_index).toAlignedRect();
-        return QRect(m_list->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.selected = m_list->selected() == m_index;
-        if (!m_list->isVisible())
-            state.invisible = true;
-        return state;
-    }
-
-private:
-    QPointer<PickList> m_list;
-    int m_index = 0;
-};
-
-class PickListAccessible final : public QAccessibleWidget {
-public:
-    explicit PickListAccessible(PickList* list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~PickListAccessible() override { forget(); }
-
-    PickList* list() const { return static_cast<PickList*>(widget()); }
-    int childCount() const override { return int(list()->rows().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        while (m_items.size() <= index)
-            m_items.append(QAccessible::registerAccessibleInterface(new PickItemAccessible(list(), int(m_items.size()))));
-        return QAccessible::accessibleInterface(m_items[index]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (int i = 0; i < m_items.size(); ++i)
-            if (QAccessible::accessibleInterface(m_items[i]) == child)
-                return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* item = child(i); item->rect().contains(x, y))
-                return item;
-        return nullptr;
-    }
-    // The rows changed: their elements go.
-    void forget()
-    {
-        if (!QCoreApplication::instance())
-            return;
-        for (const QAccessible::Id id : std::as_const(m_items))
-            QAccessible::deleteAccessibleInterface(id);
-        m_items.clear();
-    }
-
-private:
-    mutable QList<QAccessible::Id> m_items;
-};
-
-QAccessibleInterface* pickListFactory(const QString&, QObject* object)
-{
-    if (auto* list = qobject_cast<PickList*>(object))
-        return new PickListAccessible(list);
-    return nullptr;
-}
 
 } // namespace
 
@@ -205,11 +98,7 @@ void PickLine::paint(QPainter& painter, const QRectF& rect, const Look& look,
 PickList::PickList(const Look& look, const AppStore* store, QWidget* parent)
     : QWidget(parent), m_look(look), m_store(store)
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(pickListFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    AccessibleList::install();
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -240,12 +129,8 @@ void PickList::setContent(PickRequest::Kind kind, QList<PickRow> rows, std::opti
     m_kind = kind;
     m_rows = std::move(rows);
     m_empty = std::move(empty);
-    if (!sameList) {
+    if (!sameList)
         m_hoverRow = -1;
-        if (QAccessible::isActive())
-            if (auto* own = dynamic_cast<PickListAccessible*>(QAccessible::queryAccessibleInterface(this)))
-                own->forget();
-    }
     setAccessibleName(pickListAccessibleName(kind));
     relayout();
     setSelected(selected);
@@ -261,10 +146,7 @@ void PickList::setSelected(int selected)
         scrollTo(selected);
     update();
     if (selected >= 0 && selected < m_rows.size() && isVisible() && QAccessible::isActive()) {
-        if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(this)) {
-            QAccessibleEvent chosen(own->child(selected), QAccessible::Selection);
-            QAccessible::updateAccessibility(&chosen);
-        }
+        AccessibleList::tellSelection(this, {m_rows[selected].id(), {}});
         Announcer::say(this, spokenRow(m_rows[selected]));
     }
 }
@@ -523,6 +405,43 @@ void PickList::mouseReleaseEvent(QMouseEvent* event)
     const int index = rowAt(event->position());
     if (index >= 0)
         Q_EMIT chosen(m_rows[index]);
+}
+
+qsizetype PickList::indexOf(const QString& rowId) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id() == rowId)
+            return i;
+    }
+    return -1;
+}
+
+bool PickList::holds(const Key& key) const
+{
+    return key.part.isEmpty() && indexOf(key.row) >= 0;
+}
+
+QAccessible::Role PickList::elementRole(const Key&) const
+{
+    return QAccessible::ListItem;
+}
+
+QString PickList::elementText(const Key& key, QAccessible::Text kind) const
+{
+    return kind == QAccessible::Name ? spokenRow(m_rows[indexOf(key.row)]) : QString();
+}
+
+QRect PickList::elementRect(const Key& key) const
+{
+    return rowRect(int(indexOf(key.row))).toAlignedRect();
+}
+
+QAccessible::State PickList::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = m_selected == indexOf(key.row);
+    return state;
 }
 
 void PickList::wheelEvent(QWheelEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/ComposerPicks.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"
 
 #include <QWidget>
@@ -35,8 +36,11 @@ struct PickLine {
 // text for no rows with "Press Esc to close". Rows are painted, and only
 // the visible ones; the column scrolls past 320 points (260 for emoji) and
 // follows the selection. The panel never takes focus or changes the
-// selection itself: it reports hovers and clicks.
-class PickList final : public QWidget {
+// selection itself: it reports hovers and clicks. To assistive technology
+// a list of its rows by what they say, the chosen one selected; since the
+// keyboard stays in the message field, the chosen row is also announced as
+// the arrows move it.
+class PickList final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -88,6 +92,17 @@ private:
     void relayout();
     void paintRow(QPainter& painter, int index, const QRectF& rect) const;
     void paintEmpty(QPainter& painter) const;
+    qsizetype indexOf(const QString& rowId) const;
+
+    // What the list tells assistive technology.
+    QWidget* accessibleSurface() const override { return const_cast<PickList*>(this); }
+    qsizetype accessibleCount() const override { return m_rows.size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {m_rows[index].id()}; }
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
 
     Look m_look;
     const AppStore* m_store = nullptr;

@@ -327,9 +327,9 @@ qreal PluginsList::lineHeight(const ListLine& line, int width)
         return look.pt(pluginsListRowHeight);
     case ListLine::Kind::empty:
     case ListLine::Kind::banner: {
-        const QString key = line.key + u'|' + line.text + u'|' + QString::number(width);
-        if (const auto it = m_textHeights.constFind(key); it != m_textHeights.cend())
-            return *it;
+        const QString key = line.key + u'|' + line.text;
+        if (const std::optional<double> kept = m_textHeights.find(key, width, look.generation))
+            return *kept;
         qreal height = 0;
         if (line.kind == ListLine::Kind::banner) {
             if (!m_banner)
@@ -342,7 +342,7 @@ qreal PluginsList::lineHeight(const ListLine& line, int width)
             probe.setText(line.text);
             height = probe.heightForWidth(width - look.px(24)) + look.pt(12) + look.pt(line.topPad);
         }
-        m_textHeights.insert(key, height);
+        m_textHeights.put(key, height, width, look.generation);
         return height;
     }
     }
@@ -355,18 +355,19 @@ void PluginsList::measure()
     const qreal side = look.pt(m_source == Source::category ? 12 : 10);
     const int width = std::max(0, int(viewport()->width() - 2 * side));
     m_measuredWidth = viewport()->width();
-    m_tops.clear();
     m_heights.clear();
-    qreal y = look.pt(4);
+    m_heights.reserve(size_t(m_lines.size()));
+    std::vector<double> spans;
+    spans.reserve(size_t(m_lines.size()));
     for (const ListLine& line : m_lines) {
-        y += look.pt(line.gap);
         const qreal height = lineHeight(line, width);
-        m_tops.append(y);
-        m_heights.append(height);
-        y += height;
+        m_heights.push_back(height);
+        spans.push_back(look.pt(line.gap) + height);
     }
-    m_total = y + look.pt(32);
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_total)) - viewport()->height()));
+    m_scroll.setInsets(look.pt(4), look.pt(32));
+    m_scroll.setView(viewport()->height());
+    m_scroll.assign(std::move(spans));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_scroll.contentHeight())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(look.px(20));
 }
@@ -401,17 +402,22 @@ void PluginsList::place()
     const qreal margin = viewport()->height() / 2.0;
     const qreal from = top - margin;
     const qreal to = top + viewport()->height() + margin;
+    m_scroll.setView(viewport()->height());
+    m_scroll.scrollTo(top);
 
     QHash<QString, PluginRow*> rows;
     QHash<QString, SectionHeading*> headings;
     QHash<QString, LineText*> texts;
     bool bannerShown = false;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const qreal y = m_tops[i];
-        const qreal h = m_heights[i];
+    // The lines near the view, a pixel either side so that a line just
+    // touching the margin still gets its widget.
+    const RowSpan near = m_scroll.meeting(from - top - 1, to - top + 1);
+    for (qsizetype i = near.first; i < near.end; ++i) {
+        const ListLine& line = m_lines[i];
+        const qreal y = m_scroll.rowTop(i) + look.pt(line.gap);
+        const qreal h = m_heights[size_t(i)];
         if (y + h < from || y > to)
             continue;
-        const ListLine& line = m_lines[i];
         const int vy = int(std::round(y - top));
         switch (line.kind) {
         case ListLine::Kind::rows:

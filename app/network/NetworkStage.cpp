@@ -1,9 +1,9 @@
 #include "app/network/private/NetworkStage.h"
 
-#include "app/network/private/NetworkAccessible.h"
 #include "app/network/NetworkCards.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -108,7 +108,7 @@ double WheelZoom::factor(double delta)
 
 NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
-    NetworkStageAccessible::install();
+    AccessibleList::install();
     setObjectName(QStringLiteral("networkStage"));
     setAccessibleName(L10n::string("Agent network"));
     setMouseTracking(true);

@@ -1,11 +1,11 @@
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/private/AgentListAccessible.h"
 #include "app/sidebar/private/PinGrid.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -39,12 +39,9 @@ AgentListModels AgentListModels::of(AppContext& context)
 }
 
 AgentList::AgentList(const AgentListModels& models, QWidget* parent)
-    : QAbstractScrollArea(parent), m_models(models)
+    : PaintedList(parent), m_models(models)
 {
     setObjectName(QStringLiteral("agentList"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
@@ -55,7 +52,7 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     // focus where it was.
     setFocusPolicy(Qt::TabFocus);
     FocusRing::drawOwnRing(this);
-    AgentListAccessible::install();
+    AccessibleList::install();
 
     AppStore& store = models.store;
     SidebarState& sidebar = models.sidebar;
@@ -115,7 +112,7 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
         forgetFace(*selected);
         viewport()->update();
         if (*selected)
-            AgentListAccessible::selectionMoved(this, **selected);
+            tellSelection(**selected);
     });
     connect(&window, &WindowState::orgChartChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&newChat, &NewChatState::isOpenChanged, this, &AgentList::relayout);
@@ -150,7 +147,7 @@ void AgentList::setRail(bool rail)
 
 double AgentList::offset() const
 {
-    return verticalScrollBar()->value();
+    return scrollTop();
 }
 
 void AgentList::followFolds()
@@ -255,15 +252,26 @@ void AgentList::relayout()
     m_pinIds.clear();
     for (const Agent& pin : m_blocks.pins)
         m_pinIds.append(pin.id);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, look.px(m_layout.height) - viewport()->height()));
-    bar->setPageStep(viewport()->height());
-    bar->setSingleStep(look.px(24));
+    // Each item spans down to the next one's top; the room above the first
+    // and below the last make up the list's height, in whole pixels.
+    const QList<SidebarItem>& items = m_layout.items;
+    std::vector<double> spans;
+    spans.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const double top = look.pt(items[i].rect.top());
+        const double next = i + 1 < items.size() ? look.pt(items[i + 1].rect.top()) : look.pt(items[i].rect.bottom());
+        spans.push_back(std::max(0.0, next - top));
+    }
+    const double first = items.isEmpty() ? 0 : look.pt(items.constFirst().rect.top());
+    const double last = items.isEmpty() ? 0 : look.pt(items.constLast().rect.bottom());
+    scroll().setInsets(first, std::max(0.0, look.px(m_layout.height) - last));
+    scroll().assign(std::move(spans));
+    setLineStep(look.px(24));
     if (m_hover.item >= m_layout.items.size())
         m_hover = {};
+    relayoutRows();
     if (m_field)
         followRenaming();
-    viewport()->update();
 }
 
 void AgentList::agentChanged(const QString& id)
@@ -296,7 +304,7 @@ void AgentList::forgetFace(const std::optional<QString>& id)
         m_faces.remove(*id);
 }
 
-AgentRow::Face AgentList::face(const QString& agentId)
+AgentRow::Face AgentList::face(const QString& agentId) const
 {
     const QDateTime now = m_models.clock.now();
     const qint64 minute = now.toMSecsSinceEpoch() / 60'000;
@@ -342,20 +350,20 @@ std::optional<QRect> AgentList::agentRect(const QString& agentId) const
 
 void AgentList::resizeEvent(QResizeEvent* event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    PaintedList::resizeEvent(event);
     relayout();
 }
 
 void AgentList::showEvent(QShowEvent* event)
 {
-    QAbstractScrollArea::showEvent(event);
+    PaintedList::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
     m_models.window.syncSelection(m_blocks.order.ids(), m_models.store);
 }
 
-void AgentList::scrollContentsBy(int, int)
+void AgentList::scrolled()
 {
     if (m_field)
         followRenaming();

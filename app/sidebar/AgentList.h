@@ -4,8 +4,9 @@
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/sidebar/SidebarDrops.h"
 #include "app/sidebar/SidebarMenus.h"
+#include "app/ui/AccessibleRows.h"
+#include "app/ui/list/PaintedList.h"
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -64,7 +65,17 @@ struct AgentListModels {
 // In the full form it has two drop areas for the sidebar's own drags: the
 // pin grid (or its empty zone) and the list block under it. Rows, tiles and
 // user section headers start drags and open their menus.
-class AgentList final : public QAbstractScrollArea {
+//
+// Its items are the rows of a painted list (each spanning down to the next
+// item), so only what meets the part painted is painted and the item under
+// the pointer is found by its height. To assistive technology it is a list
+// holding, for the whole list (on screen or not), one item per agent row
+// ("Ada", or "Ada, Unread activity", with its title and second line as the
+// description; selected while its chat is open), the "Pinned agents" group
+// of pin tiles, the section headers (the name, "Folded" or "Open"),
+// "Hidden Agents, N" and the empty texts. Rows, tiles and headers press and
+// show their menus as a click and a right click do.
+class AgentList final : public PaintedList, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -77,7 +88,7 @@ public:
     const SidebarBlocks& blocks() const { return m_blocks; }
     const SidebarListLayout& listLayout() const { return m_layout; }
     // The texts the row of an agent shows now.
-    AgentRow::Face face(const QString& agentId);
+    AgentRow::Face face(const QString& agentId) const;
     // Where an agent's row or tile is, in the viewport's pixels.
     std::optional<QRect> agentRect(const QString& agentId) const;
     // Where an item is, in the viewport's pixels.
@@ -126,13 +137,13 @@ public:
     quint64 layoutPasses() const { return m_layoutPasses; }
 
 protected:
-    friend class AgentListAccessible;
-    friend class AgentListElement;
-
     void paintEvent(QPaintEvent* event) override;
+    void paintUnder(QPainter& painter, const QRect& dirty) override;
+    void paintRow(QPainter& painter, qsizetype item, const QRectF& span) override;
+    void paintOver(QPainter& painter, const QRect& dirty) override;
+    void scrolled() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -197,15 +208,41 @@ private:
     void paintFocusSpot(QPainter& painter);
     Hit hitOf(const Spot& spot) const;
 
+    // What the list tells assistive technology (AgentListReading.cpp). A
+    // part is known by its kind and id; a tile is a part of the grid.
+    static Key keyOf(const Spot& spot);
+    static std::optional<Spot> spotOf(const Key& key);
+    // The pin tiles shown, in order.
+    QList<Spot> tiles() const;
+    const QList<Spot>& readParts() const;
+    void tellFocus();
+    void tellSelection(const QString& agentId);
+    QString listName() const override;
+    QWidget* accessibleSurface() const override { return viewport(); }
+    qsizetype accessibleCount() const override { return readParts().size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {keyOf(readParts()[index]).row}; }
+    std::optional<quint64> entriesKey() const override { return m_layoutPasses; }
+    qsizetype partCount(const QString& row) const override;
+    QString partId(const QString& row, qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    QStringList elementKeys(const Key& key, const QString& action) const override;
+    std::optional<Key> focusKey() const override;
+
     AgentListModels m_models;
     bool m_rail = false;
     SidebarBlocks m_blocks;
     SidebarListLayout m_layout;
-    QHash<QString, AgentRow::Face> m_faces;
+    mutable QHash<QString, AgentRow::Face> m_faces;
     // The rows' times by last activity, worded once a minute: an agent's
     // change words its row again, mostly at the same time.
-    QHash<double, std::optional<QString>> m_stamps;
-    qint64 m_faceMinute = -1;
+    mutable QHash<double, std::optional<QString>> m_stamps;
+    mutable qint64 m_faceMinute = -1;
     QHash<QString, QSizeF> m_tileSizes;
     quint64 m_lookGeneration = 0;
     Hit m_hover;
@@ -231,6 +268,12 @@ private:
     QString m_typed;
     qint64 m_typedAtNs = 0;
     quint64 m_layoutPasses = 0;
+    // The parts read out, for the layout pass they were read at.
+    mutable QList<Spot> m_readParts;
+    mutable std::optional<quint64> m_readPartsFor;
+    // While a paint runs: the part painted and the fading section's items.
+    QRect m_paintDirty;
+    std::pair<qsizetype, qsizetype> m_paintFade{-1, -1};
     // The folded sections last laid out, and the section fading now: its
     // rows stay listed while they fade out, and are listed at once to fade
     // in.

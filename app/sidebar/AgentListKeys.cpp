@@ -3,13 +3,13 @@
 
 #include "app/sidebar/AgentList.h"
 
-#include "app/sidebar/private/AgentListAccessible.h"
 #include "app/state/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "app/state/KeyHooks.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace pelmar {
@@ -106,15 +105,10 @@ void AgentList::setFocusSpot(const std::optional<Spot>& spot)
     if (!spot)
         return;
     // The focused part scrolls into view.
-    if (const std::optional<QRect> rect = spotRect(*spot)) {
-        QScrollBar* bar = verticalScrollBar();
-        if (rect->top() < 0)
-            bar->setValue(bar->value() + rect->top());
-        else if (rect->bottom() > viewport()->height())
-            bar->setValue(bar->value() + rect->bottom() - viewport()->height());
-    }
+    if (const std::optional<QRect> rect = spotRect(*spot))
+        revealInView(rect->top(), rect->bottom());
     if (hasFocus())
-        AgentListAccessible::focusMoved(this);
+        tellFocus();
 }
 
 void AgentList::paintFocusSpot(QPainter& painter)
@@ -130,7 +124,7 @@ void AgentList::paintFocusSpot(QPainter& painter)
 
 void AgentList::focusInEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
+    PaintedList::focusInEvent(event);
     const QList<Spot> stops = focusStops();
     if (!m_focusSpot || !stops.contains(*m_focusSpot)) {
         // The open chat's row first, else the first part.
@@ -153,13 +147,13 @@ void AgentList::focusInEvent(QFocusEvent* event)
     // rests on the part, not on the list around it.
     QTimer::singleShot(0, this, [this] {
         if (hasFocus())
-            AgentListAccessible::focusMoved(this);
+            tellFocus();
     });
 }
 
 void AgentList::focusOutEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
+    PaintedList::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -167,7 +161,7 @@ void AgentList::keyPressEvent(QKeyEvent* event)
 {
     const QList<Spot> stops = focusStops();
     if (stops.isEmpty()) {
-        QAbstractScrollArea::keyPressEvent(event);
+        PaintedList::keyPressEvent(event);
         return;
     }
     const Qt::KeyboardModifiers held =
@@ -179,20 +173,12 @@ void AgentList::keyPressEvent(QKeyEvent* event)
         setFocusSpot(stops.at(std::clamp<qsizetype>(index, 0, stops.size() - 1)));
         event->accept();
     };
+    if (const ListKeys::Move move = ListKeys::of(*event); move != ListKeys::Move::none) {
+        moveTo(ListKeys::target(move, at, stops.size()));
+        return;
+    }
     if (held == Qt::NoModifier) {
         switch (event->key()) {
-        case Qt::Key_Up:
-            moveTo(at < 0 ? 0 : at - 1);
-            return;
-        case Qt::Key_Down:
-            moveTo(at < 0 ? 0 : at + 1);
-            return;
-        case Qt::Key_Home:
-            moveTo(0);
-            return;
-        case Qt::Key_End:
-            moveTo(stops.size() - 1);
-            return;
         case Qt::Key_Left:
         case Qt::Key_Right: {
             const bool right = event->key() == Qt::Key_Right;
@@ -244,7 +230,7 @@ void AgentList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    PaintedList::keyPressEvent(event);
 }
 
 bool AgentList::typeAhead(const QList<Spot>& stops, const QString& typed)

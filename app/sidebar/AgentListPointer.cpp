@@ -47,8 +47,9 @@ AgentList::Hit AgentList::hitAt(const QPoint& point) const
     const Look& look = m_models.theme.look();
     const QPointF at(point.x() / look.scale, (point.y() + offset()) / look.scale);
     Hit hit;
-    hit.item = m_layout.itemAt(at);
-    if (hit.item < 0)
+    // The item whose span holds the point, when the point is on the item.
+    hit.item = rowAt(QPointF(point));
+    if (hit.item < 0 || hit.item >= m_layout.items.size() || !m_layout.items[hit.item].rect.contains(at))
         return {};
     const SidebarItem& item = m_layout.items[hit.item];
     if (item.kind == Kind::row || item.kind == Kind::railRow) {
@@ -123,7 +124,7 @@ void AgentList::activate(const Hit& hit, Qt::KeyboardModifiers modifiers)
 void AgentList::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
+        PaintedList::mousePressEvent(event);
         return;
     }
     m_pressed = hitAt(event->position().toPoint());
@@ -134,7 +135,7 @@ void AgentList::mousePressEvent(QMouseEvent* event)
 void AgentList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
+        PaintedList::mouseReleaseEvent(event);
         return;
     }
     const Hit hit = hitAt(event->position().toPoint());
@@ -147,7 +148,7 @@ void AgentList::mouseReleaseEvent(QMouseEvent* event)
 void AgentList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        PaintedList::mouseDoubleClickEvent(event);
         return;
     }
     const Hit hit = hitAt(event->position().toPoint());
@@ -174,7 +175,7 @@ void AgentList::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     setHover(hitAt(event->position().toPoint()));
-    QAbstractScrollArea::mouseMoveEvent(event);
+    PaintedList::mouseMoveEvent(event);
 }
 
 bool AgentList::viewportEvent(QEvent* event)
@@ -192,7 +193,7 @@ bool AgentList::viewportEvent(QEvent* event)
         }
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return PaintedList::viewportEvent(event);
 }
 
 QString AgentList::toolTipAt(const QPoint& point)

@@ -135,7 +135,7 @@ bool AgentList::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusOut)
             finishField(true);
     }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    return PaintedList::eventFilter(watched, event);
 }
 
 } // namespace pelmar

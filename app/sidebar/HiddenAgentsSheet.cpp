@@ -4,6 +4,7 @@
 #include "app/sidebar/private/SidebarPalette.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
@@ -90,238 +91,27 @@ private:
 };
 
 
-// ---- The rows to assistive technology ---------------------------------------------
-
-// The list is a list of one element per hidden agent, named by the agent;
-// each row holds its two buttons, "Open" and "Unhide". Made only when
-// something asks.
-class HiddenListAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenListAccessible(HiddenAgentsList* list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~HiddenListAccessible() override
-    {
-        if (!QCoreApplication::instance())
-            return;
-        for (const QAccessible::Id id : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    HiddenAgentsList* list() const { return static_cast<HiddenAgentsList*>(widget()); }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return hiddenSheetText("Hidden Agents");
-        return QAccessibleWidget::text(kind);
-    }
-    int childCount() const override { return int(list()->ids().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const QStringList& ids = list()->ids();
-        return index >= 0 && index < ids.size() ? part(ids[index], -1) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child)
-                return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* row = child(i); row->rect().contains(x, y))
-                return row;
-        return nullptr;
-    }
-
-    // A row (`which` -1) or one of its buttons (0 "Open", 1 "Unhide").
-    QAccessibleInterface* part(const QString& agentId, int which) const;
-    // Lets go of the elements of agents no longer listed.
-    void forgetGone()
-    {
-        const QStringList& ids = list()->ids();
-        for (auto it = m_parts.begin(); it != m_parts.end();) {
-            if (ids.contains(it.key().first)) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(it.value());
-            it = m_parts.erase(it);
-        }
-    }
-
-private:
-    mutable QHash<std::pair<QString, int>, QAccessible::Id> m_parts;
-};
-
-class HiddenPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    HiddenPartAccessible(HiddenAgentsList* list, QString agentId, int which)
-        : m_list(list), m_agentId(std::move(agentId)), m_which(which)
-    {
-    }
-
-    bool isValid() const override { return m_list && m_list->ids().contains(m_agentId); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        QWidget* top = m_list ? m_list->window() : nullptr;
-        return top ? top->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override
-    {
-        if (!m_list)
-            return nullptr;
-        auto* own = static_cast<HiddenListAccessible*>(QAccessible::queryAccessibleInterface(m_list.data()));
-        return m_which < 0 ? own : (own ? own->part(m_agentId, -1) : nullptr);
-    }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (m_which >= 0 || index < 0 || index > 1 || !m_list)
-            return nullptr;
-        auto* own = static_cast<HiddenListAccessible*>(QAccessible::queryAccessibleInterface(m_list.data()));
-        return own ? own->part(m_agentId, index) : nullptr;
-    }
-    int childCount() const override { return m_which < 0 ? 2 : 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child)
-                return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* button = child(i); button && button->rect().contains(x, y))
-                return button;
-        return nullptr;
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name || !isValid())
-            return {};
-        if (m_which == 0)
-            return hiddenSheetText("Open");
-        if (m_which == 1)
-            return hiddenSheetText("Unhide");
-        const Agent* agent = m_list->store().agent(m_agentId);
-        return agent ? agent->name : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const qsizetype row = m_list->ids().indexOf(m_agentId);
-        QRect local = m_list->rowRect(row);
-        if (m_which == 1)
-            local = m_list->unhideRect(row);
-        else if (m_which == 0)
-            local.setRight(m_list->unhideRect(row).left() - 1);
-        return QRect(m_list->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return m_which < 0 ? QAccessible::ListItem : QAccessible::Button; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        const qsizetype row = m_list->ids().indexOf(m_agentId);
-        const bool current = m_list->currentRow() == row;
-        state.focusable = m_which != 0;
-        state.focused = m_list->hasFocus() && current && (m_which == 1) == m_list->onUnhide() && m_which != 0;
-        if (m_which < 0) {
-            state.selectable = true;
-            state.selected = current;
-        }
-        if (!m_list->isVisible())
-            state.invisible = true;
-        if (!m_list->rowRect(row).intersects(m_list->viewport()->rect()))
-            state.offscreen = true;
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name != pressAction() || !isValid())
-            return;
-        // Opening closes the sheet, and this element with it: on the next
-        // turn, not inside the caller's request.
-        QPointer<HiddenAgentsList> list = m_list;
-        const QString agentId = m_agentId;
-        const bool unhide = m_which == 1;
-        QTimer::singleShot(0, list, [list, agentId, unhide] {
-            if (!list)
-                return;
-            const qsizetype row = list->ids().indexOf(agentId);
-            if (row < 0)
-                return;
-            if (unhide)
-                list->unhide(row);
-            else
-                list->open(row);
-        });
-    }
-    QStringList keyBindingsForAction(const QString& name) const override
-    {
-        if (name != pressAction())
-            return {};
-        return {m_which == 1 ? QStringLiteral("Alt+U") : QStringLiteral("Return")};
-    }
-
-private:
-    QPointer<HiddenAgentsList> m_list;
-    QString m_agentId;
-    int m_which = -1;
-};
-
-QAccessibleInterface* HiddenListAccessible::part(const QString& agentId, int which) const
-{
-    const std::pair<QString, int> key{agentId, which};
-    auto it = m_parts.constFind(key);
-    if (it == m_parts.cend())
-        it = m_parts.insert(key, QAccessible::registerAccessibleInterface(
-                                     new HiddenPartAccessible(list(), agentId, which)));
-    return QAccessible::accessibleInterface(*it);
-}
-
-QAccessibleInterface* hiddenListFactory(const QString&, QObject* object)
-{
-    if (auto* list = qobject_cast<HiddenAgentsList*>(object))
-        return new HiddenListAccessible(list);
-    return nullptr;
-}
-
 } // namespace
 
 // ---- The rows -----------------------------------------------------------------
 
+namespace {
+
+// A row's two buttons, to assistive technology.
+const QString hiddenOpenPart = QStringLiteral("open");
+const QString hiddenUnhidePart = QStringLiteral("unhide");
+
+} // namespace
+
 HiddenAgentsList::HiddenAgentsList(AppStore& store, Theme& theme, std::function<void(const QString&)> open,
                                    QWidget* parent)
-    : QAbstractScrollArea(parent), m_store(store), m_theme(theme), m_open(std::move(open))
+    : PaintedList(parent), m_store(store), m_theme(theme), m_open(std::move(open))
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(hiddenListFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    AccessibleList::install();
     setObjectName(QStringLiteral("hiddenAgentsList"));
     setFocusPolicy(Qt::StrongFocus);
     FocusRing::drawOwnRing(this);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     connect(&store, &AppStore::agentsChanged, this, &HiddenAgentsList::refresh);
     connect(&store, &AppStore::agentChanged, this, &HiddenAgentsList::refresh);
@@ -338,21 +128,19 @@ void HiddenAgentsList::refresh()
         viewport()->update();
         return;
     }
-    const QString current = m_ids.value(m_current);
+    const qsizetype current = focusRow();
+    const QString currentId = m_ids.value(current);
     m_ids = ids;
     m_hover = {};
     m_pressed = {};
-    // The keyboard stays on its agent, or on the row that took its place.
-    qsizetype at = ids.indexOf(current);
-    if (at < 0 && m_current >= 0)
-        at = std::min(m_current, ids.size() - 1);
-    m_current = at;
-    if (m_current < 0)
-        m_onUnhide = false;
-    if (QAccessible::isActive())
-        if (auto* own = dynamic_cast<HiddenListAccessible*>(QAccessible::queryAccessibleInterface(this)))
-            own->forgetGone();
     relayout();
+    // The keyboard stays on its agent, or on the row that took its place.
+    qsizetype at = ids.indexOf(currentId);
+    if (at < 0 && current >= 0)
+        at = std::min(current, ids.size() - 1);
+    if (at < 0)
+        m_onUnhide = false;
+    setFocusRow(at, false);
     if (hasFocus())
         tellFocus();
 }
@@ -360,25 +148,22 @@ void HiddenAgentsList::refresh()
 void HiddenAgentsList::setCurrent(qsizetype row, bool onUnhide)
 {
     if (m_ids.isEmpty()) {
-        m_current = -1;
         m_onUnhide = false;
-        viewport()->update();
+        setFocusRow(-1);
         return;
     }
     row = std::clamp<qsizetype>(row, 0, m_ids.size() - 1);
-    const bool moved = row != m_current || onUnhide != m_onUnhide;
-    m_current = row;
+    const bool moved = row != focusRow() || onUnhide != m_onUnhide;
     m_onUnhide = onUnhide;
     // The row comes into view.
-    const QRect rect = rowRect(row);
-    QScrollBar* bar = verticalScrollBar();
-    if (rect.top() < 0)
-        bar->setValue(bar->value() + rect.top());
-    else if (rect.bottom() > viewport()->height())
-        bar->setValue(bar->value() + rect.bottom() - viewport()->height() + 1);
-    viewport()->update();
+    setFocusRow(row);
     if (moved && hasFocus())
         tellFocus();
+}
+
+QRectF HiddenAgentsList::focusRect(qsizetype row) const
+{
+    return rowRect(row);
 }
 
 void HiddenAgentsList::open(qsizetype row)
@@ -397,22 +182,17 @@ void HiddenAgentsList::unhide(qsizetype row)
 
 void HiddenAgentsList::tellFocus()
 {
-    if (!QAccessible::isActive() || m_current < 0)
-        return;
-    auto* own = dynamic_cast<HiddenListAccessible*>(QAccessible::queryAccessibleInterface(this));
-    if (!own)
-        return;
-    QAccessibleEvent event(own->part(m_ids[m_current], m_onUnhide ? 1 : -1), QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    if (const std::optional<Key> key = focusKey())
+        AccessibleList::tellFocus(this, *key);
 }
 
 void HiddenAgentsList::focusInEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
+    PaintedList::focusInEvent(event);
     // Coming back with Shift+Tab lands on the row's "Unhide".
     const bool back = event->reason() == Qt::BacktabFocusReason;
     if (!m_ids.isEmpty())
-        setCurrent(m_current < 0 ? 0 : m_current, back);
+        setCurrent(focusRow() < 0 ? 0 : focusRow(), back);
     viewport()->update();
     // Told once the list's own focus has been told: a reader then rests on
     // the row.
@@ -424,7 +204,7 @@ void HiddenAgentsList::focusInEvent(QFocusEvent* event)
 
 void HiddenAgentsList::focusOutEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
+    PaintedList::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -432,17 +212,17 @@ bool HiddenAgentsList::focusNextPrevChild(bool next)
 {
     // Tab steps from a row to its "Unhide" and Shift+Tab back, before
     // leaving the list.
-    if (m_current >= 0) {
+    if (focusRow() >= 0) {
         if (next && !m_onUnhide) {
-            setCurrent(m_current, true);
+            setCurrent(focusRow(), true);
             return true;
         }
         if (!next && m_onUnhide) {
-            setCurrent(m_current, false);
+            setCurrent(focusRow(), false);
             return true;
         }
     }
-    return QAbstractScrollArea::focusNextPrevChild(next);
+    return PaintedList::focusNextPrevChild(next);
 }
 
 void HiddenAgentsList::keyPressEvent(QKeyEvent* event)
@@ -450,148 +230,106 @@ void HiddenAgentsList::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (m_ids.isEmpty()) {
-        QAbstractScrollArea::keyPressEvent(event);
+        PaintedList::keyPressEvent(event);
         return;
     }
-    const qsizetype at = std::max<qsizetype>(0, m_current);
+    const qsizetype at = std::max<qsizetype>(0, focusRow());
     if (held == Qt::AltModifier && event->key() == Qt::Key_U) {
         event->accept();
         unhide(at);
         return;
     }
-    if (held != Qt::NoModifier) {
-        QAbstractScrollArea::keyPressEvent(event);
+    if (const ListKeys::Move move = ListKeys::of(*event); move != ListKeys::Move::none) {
+        setCurrent(ListKeys::target(move, focusRow(), m_ids.size()), false);
+        event->accept();
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Up:
-        setCurrent(at - 1, false);
-        break;
-    case Qt::Key_Down:
-        setCurrent(m_current < 0 ? 0 : at + 1, false);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0, false);
-        break;
-    case Qt::Key_End:
-        setCurrent(m_ids.size() - 1, false);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    const bool plain = held == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         if (m_onUnhide)
             unhide(at);
         else
             open(at);
-        break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+        event->accept();
         return;
     }
-    event->accept();
-}
-
-int HiddenAgentsList::contentHeight() const
-{
-    const Look& look = m_theme.look();
-    if (m_ids.isEmpty())
-        return 0;
-    return look.px(hiddenListTop + m_ids.size() * hiddenRowHeight + (m_ids.size() - 1) * hiddenRowGap);
+    PaintedList::keyPressEvent(event);
 }
 
 void HiddenAgentsList::relayout()
 {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
-    bar->setPageStep(viewport()->height());
-    bar->setSingleStep(m_theme.look().px(hiddenRowHeight));
-    viewport()->update();
-}
-
-void HiddenAgentsList::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    relayout();
+    const Look& look = m_theme.look();
+    // Each row stands below the gap before it; the first gap is the
+    // list's top room.
+    scroll().setInsets(look.pt(hiddenListTop - hiddenRowGap), 0);
+    scroll().assign(std::vector<double>(size_t(m_ids.size()), look.pt(hiddenRowHeight + hiddenRowGap)));
+    setLineStep(look.px(hiddenRowHeight));
+    relayoutRows();
 }
 
 QRect HiddenAgentsList::rowRect(qsizetype index) const
 {
+    if (index < 0 || index >= m_ids.size())
+        return {};
     const Look& look = m_theme.look();
-    const double y = hiddenListTop + index * (hiddenRowHeight + hiddenRowGap);
-    return QRectF(0, look.pt(y) - verticalScrollBar()->value(), viewport()->width(), look.pt(hiddenRowHeight))
-        .toAlignedRect();
+    return rowSpan(index).adjusted(0, look.pt(hiddenRowGap), 0, 0).toAlignedRect();
 }
 
 QRect HiddenAgentsList::unhideRect(qsizetype index) const
 {
     const Look& look = m_theme.look();
     const QRect row = rowRect(index);
+    if (row.isNull())
+        return {};
     const QFont font = look.font(13);
     const double w = QFontMetricsF(font).horizontalAdvance(hiddenSheetText("Unhide")) + look.pt(12);
     const double h = QFontMetricsF(font).height() + look.pt(8);
     return QRectF(row.right() + 1 - look.pt(8) - w, row.center().y() + 0.5 - h / 2, w, h).toAlignedRect();
 }
 
-void HiddenAgentsList::paintEvent(QPaintEvent* event)
+void HiddenAgentsList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
 {
     const Look& look = m_theme.look();
     const AppStore& store = m_store;
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRect dirty = event->rect();
-    const double pitch = look.pt(hiddenRowHeight + hiddenRowGap);
-    const double top = verticalScrollBar()->value() - look.pt(hiddenListTop);
-    const qsizetype first = std::max<qsizetype>(0, qsizetype((top + dirty.top()) / pitch));
+    const Agent* agent = store.agent(m_ids[i]);
+    if (!agent)
+        return;
+    const QRect row = rowRect(i);
+    if (m_hover.row == i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SidebarPalette::highlight(look));
+        painter.drawRoundedRect(QRectF(row), look.pt(8), look.pt(8));
+    }
+    const double mark = look.pt(24);
+    const QRectF markRect(row.left() + look.pt(8), row.center().y() + 0.5 - mark / 2, mark, mark);
+    AgentMark::paint(painter, markRect, *agent, store.agents(), look);
+    const QRect unhide = unhideRect(i);
+    if (m_hover.row == i && m_hover.unhide) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SidebarPalette::highlight(look));
+        painter.drawRoundedRect(QRectF(unhide), look.pt(6), look.pt(6));
+    }
+    painter.setFont(look.font(13));
+    painter.setPen(look.ink(0.6));
+    painter.drawText(unhide, Qt::AlignCenter, hiddenSheetText("Unhide"));
+    const double nameLeft = markRect.right() + look.pt(8);
+    const double room = std::max(0.0, unhide.left() - look.pt(8) - nameLeft);
     const QFont nameFont = hiddenSheetNameFont(look);
-    const QFont unhideFont = look.font(13);
-    for (qsizetype i = first; i < m_ids.size(); ++i) {
-        const QRect row = rowRect(i);
-        if (row.top() > dirty.bottom())
-            break;
-        const Agent* agent = store.agent(m_ids[i]);
-        if (!agent)
-            continue;
-        if (m_hover.row == i) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(SidebarPalette::highlight(look));
-            painter.drawRoundedRect(QRectF(row), look.pt(8), look.pt(8));
-        }
-        const double mark = look.pt(24);
-        const QRectF markRect(row.left() + look.pt(8), row.center().y() + 0.5 - mark / 2, mark, mark);
-        AgentMark::paint(painter, markRect, *agent, store.agents(), look);
-        const QRect unhide = unhideRect(i);
-        if (m_hover.row == i && m_hover.unhide) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(SidebarPalette::highlight(look));
-            painter.drawRoundedRect(QRectF(unhide), look.pt(6), look.pt(6));
-        }
-        painter.setFont(unhideFont);
-        painter.setPen(look.ink(0.6));
-        painter.drawText(unhide, Qt::AlignCenter, hiddenSheetText("Unhide"));
-        const double nameLeft = markRect.right() + look.pt(8);
-        const double room = std::max(0.0, unhide.left() - look.pt(8) - nameLeft);
-        painter.setFont(nameFont);
-        painter.setPen(look.ink());
-        painter.drawText(QRectF(nameLeft, row.top(), room, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(nameFont).elidedText(agent->name, Qt::ElideRight, room));
-        if (i == m_current && FocusRing::showsFor(this)) {
-            const QRectF ring = m_onUnhide ? QRectF(unhide) : QRectF(row);
-            const qreal grow = look.pt(Look::focusRingWidth);
-            look.paintFocusRing(painter, ring.adjusted(grow, grow, -grow, -grow), look.pt(m_onUnhide ? 6 : 8));
-        }
+    painter.setFont(nameFont);
+    painter.setPen(look.ink());
+    painter.drawText(QRectF(nameLeft, row.top(), room, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(nameFont).elidedText(agent->name, Qt::ElideRight, room));
+    if (i == focusRow() && FocusRing::showsFor(this)) {
+        const QRectF ring = m_onUnhide ? QRectF(unhide) : QRectF(row);
+        const qreal grow = look.pt(Look::focusRingWidth);
+        look.paintFocusRing(painter, ring.adjusted(grow, grow, -grow, -grow), look.pt(m_onUnhide ? 6 : 8));
     }
 }
 
 HiddenAgentsList::Hit HiddenAgentsList::hitAt(const QPoint& point) const
 {
-    if (!viewport()->rect().contains(point))
-        return {};
-    const Look& look = m_theme.look();
-    const double y = point.y() + verticalScrollBar()->value() - look.pt(hiddenListTop);
-    if (y < 0)
-        return {};
-    const qsizetype row = qsizetype(y / look.pt(hiddenRowHeight + hiddenRowGap));
-    if (row >= m_ids.size() || !rowRect(row).contains(point))
+    const qsizetype row = rowAt(point);
+    if (row < 0 || !rowRect(row).contains(point))
         return {};
     return {row, unhideRect(row).contains(point)};
 }
@@ -611,13 +349,13 @@ void HiddenAgentsList::setHover(const Hit& hit)
 void HiddenAgentsList::mouseMoveEvent(QMouseEvent* event)
 {
     setHover(hitAt(event->position().toPoint()));
-    QAbstractScrollArea::mouseMoveEvent(event);
+    PaintedList::mouseMoveEvent(event);
 }
 
 void HiddenAgentsList::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
+        PaintedList::mousePressEvent(event);
         return;
     }
     m_pressed = hitAt(event->position().toPoint());
@@ -627,7 +365,7 @@ void HiddenAgentsList::mousePressEvent(QMouseEvent* event)
 void HiddenAgentsList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
+        PaintedList::mouseReleaseEvent(event);
         return;
     }
     const Hit hit = hitAt(event->position().toPoint());
@@ -645,7 +383,113 @@ bool HiddenAgentsList::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         setHover({});
-    return QAbstractScrollArea::viewportEvent(event);
+    return PaintedList::viewportEvent(event);
+}
+
+// ---- The rows to assistive technology ---------------------------------------------
+
+QString HiddenAgentsList::listName() const
+{
+    return hiddenSheetText("Hidden Agents");
+}
+
+qsizetype HiddenAgentsList::partCount(const QString&) const
+{
+    return 2;
+}
+
+QString HiddenAgentsList::partId(const QString&, qsizetype index) const
+{
+    return index == 0 ? hiddenOpenPart : hiddenUnhidePart;
+}
+
+bool HiddenAgentsList::holds(const Key& key) const
+{
+    return m_ids.contains(key.row)
+        && (key.part.isEmpty() || key.part == hiddenOpenPart || key.part == hiddenUnhidePart);
+}
+
+QAccessible::Role HiddenAgentsList::elementRole(const Key& key) const
+{
+    return key.part.isEmpty() ? QAccessible::ListItem : QAccessible::Button;
+}
+
+QString HiddenAgentsList::elementText(const Key& key, QAccessible::Text kind) const
+{
+    if (kind != QAccessible::Name)
+        return {};
+    if (key.part == hiddenOpenPart)
+        return hiddenSheetText("Open");
+    if (key.part == hiddenUnhidePart)
+        return hiddenSheetText("Unhide");
+    const Agent* agent = m_store.agent(key.row);
+    return agent ? agent->name : QString();
+}
+
+QRect HiddenAgentsList::elementRect(const Key& key) const
+{
+    const qsizetype row = m_ids.indexOf(key.row);
+    if (key.part == hiddenUnhidePart)
+        return unhideRect(row);
+    QRect local = rowRect(row);
+    if (key.part == hiddenOpenPart)
+        local.setRight(unhideRect(row).left() - 1);
+    return local;
+}
+
+QAccessible::State HiddenAgentsList::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const qsizetype row = m_ids.indexOf(key.row);
+    const bool current = focusRow() == row;
+    const bool unhide = key.part == hiddenUnhidePart;
+    const bool opens = key.part == hiddenOpenPart;
+    state.focusable = !opens;
+    state.focused = hasFocus() && current && unhide == m_onUnhide && !opens;
+    if (key.part.isEmpty()) {
+        state.selectable = true;
+        state.selected = current;
+    }
+    if (!rowRect(row).intersects(viewport()->rect()))
+        state.offscreen = true;
+    return state;
+}
+
+QStringList HiddenAgentsList::elementActions(const Key&) const
+{
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void HiddenAgentsList::doElementAction(const Key& key, const QString&)
+{
+    // Opening closes the sheet, and this element with it: on the next
+    // turn, not inside the caller's request.
+    QPointer<HiddenAgentsList> list = this;
+    const QString agentId = key.row;
+    const bool unhides = key.part == hiddenUnhidePart;
+    QTimer::singleShot(0, this, [list, agentId, unhides] {
+        if (!list)
+            return;
+        const qsizetype row = list->ids().indexOf(agentId);
+        if (row < 0)
+            return;
+        if (unhides)
+            list->unhide(row);
+        else
+            list->open(row);
+    });
+}
+
+QStringList HiddenAgentsList::elementKeys(const Key& key, const QString&) const
+{
+    return {key.part == hiddenUnhidePart ? QStringLiteral("Alt+U") : QStringLiteral("Return")};
+}
+
+std::optional<AccessibleRows::Key> HiddenAgentsList::focusKey() const
+{
+    if (focusRow() < 0 || focusRow() >= m_ids.size())
+        return std::nullopt;
+    return Key{m_ids[focusRow()], m_onUnhide ? hiddenUnhidePart : QString()};
 }
 
 // ---- The sheet ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/AccessibleRows.h"
 #include "core/agents/Emoji.h"
 
 #include <QPointer>
@@ -77,7 +78,11 @@ private:
 
 // The sections painted as one tall widget: titles and 32 pt cells, only
 // the visible part drawn; hover and the user's own reactions fill a cell.
-class EmojiGrid final : public QWidget {
+// To assistive technology one group per section, labelled with its title
+// (a category, or "Results"), holding a button per emoji in view ("React
+// with grinning face", checked when it is one of the user's reactions),
+// which picks it as a click does.
+class EmojiGrid final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -119,6 +124,26 @@ private:
     // The cell `rows` rows or `step` cells from the current one.
     std::optional<std::pair<qsizetype, qsizetype>> stepped(int step, int rows) const;
     void setHover(std::optional<std::pair<qsizetype, qsizetype>> cell);
+    // The cells of a section in view.
+    QList<qsizetype> cellsInView(qsizetype section) const;
+    // The section and cell an element stands for (cell -1: the section).
+    std::optional<std::pair<qsizetype, qsizetype>> cellOf(const Key& key) const;
+    void tellFocus();
+
+    // What the grid tells assistive technology.
+    QAccessible::Role listRole() const override { return QAccessible::Grouping; }
+    QWidget* accessibleSurface() const override { return const_cast<EmojiGrid*>(this); }
+    qsizetype accessibleCount() const override { return m_sections.size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {m_sections[index].id}; }
+    qsizetype partCount(const QString& row) const override;
+    QString partId(const QString& row, qsizetype index) const override;
+    bool holds(const Key& key) const override { return cellOf(key).has_value(); }
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
 
     Theme& m_theme;
     QSet<QString> m_mine;

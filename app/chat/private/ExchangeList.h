@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/render/MessageBlocks.h"
-#include "app/render/VirtualRows.h"
+#include "app/ui/AccessibleRows.h"
+#include "app/ui/list/PaintedList.h"
 #include "core/agents/ExchangeRow.h"
 
-#include <QAbstractScrollArea>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QAccessibleInterface;
 class QPainter;
 
 namespace pelmar {
@@ -52,8 +51,10 @@ struct ExchangeListParts {
 // The rows of an exchange: day stamps and the two agents' messages, laid
 // out only near the view and painted from their blocks. Opens at the end;
 // after that the row at the top holds still while rows around it are laid
-// out.
-class ExchangeList final : public QAbstractScrollArea {
+// out. To assistive technology a list of the messages on screen (their
+// senders and words as names, "Agent message" as description), then the
+// actions button over them.
+class ExchangeList final : public PaintedList, public AccessibleRows {
 public:
     ExchangeList(ExchangeListParts parts, ChatControl& control, QWidget* parent);
     ~ExchangeList() override;
@@ -77,11 +78,12 @@ public:
     void relayout();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int, int) override;
+    void layOutRows() override;
+    void rowsPlaced() override;
+    void paintRow(QPainter& painter, qsizetype row, const QRectF& span) override;
+    void paintOver(QPainter& painter, const QRect& dirty) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent*) override;
 
 private:
     // What a message row paints; its height is kept in `m_heights`.
@@ -99,14 +101,14 @@ private:
     // Lays a row out at the current width; whether its height changed.
     bool measure(qsizetype i);
 
+    VirtualRows& heights() { return scroll().rows(); }
+    const VirtualRows& heights() const { return scroll().rows(); }
     // Rows stand below the list's top padding.
-    qreal rowTop(qsizetype i) const;
-    qreal contentHeight() const;
+    qreal rowTop(qsizetype i) const { return scroll().rowTop(i); }
+    qreal contentHeight() const { return scroll().contentHeight(); }
     // The row at a content height (the first when there is none).
-    qsizetype rowAt(qreal y) const;
+    qsizetype rowAtContent(qreal y) const;
     qsizetype indexOf(const QString& id) const;
-
-    void paintRow(QPainter& painter, const Look& look, qsizetype i, qreal top);
 
     // Where a message's text starts in the viewport.
     QPointF textOrigin(qsizetype i) const;
@@ -136,18 +138,27 @@ private:
     void placeButton();
     void showActions(const QRect& at);
 
+    // What the list tells assistive technology.
+    QWidget* accessibleSurface() const override { return viewport(); }
+    qsizetype accessibleCount() const override;
+    Entry accessibleEntry(qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key&) const override { return QAccessible::ListItem; }
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+
     ExchangeListParts m_parts;
     QPointer<ChatControl> m_control;
     QList<ExchangeRow> m_rows;
     std::vector<Laid> m_laid;
-    VirtualRows m_heights;
+    // The messages on screen, as assistive technology was last told them.
+    mutable QStringList m_readMessages;
     MessageBlocksCache m_cache;
     DrawingSlots* m_drawings = nullptr;
     qreal m_width = -1;
     quint64 m_generation = 0;
-    qreal m_top = 0;
     bool m_opening = true;
-    bool m_settingBar = false;
     bool m_topFade = false;
     bool m_bottomFade = false;
     std::optional<QString> m_hovered;
@@ -163,8 +174,5 @@ private:
 // An agent's mark, or a plain disc for one the roster lacks.
 void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, const AppStore& store,
                        const Look& look);
-
-// Gives every exchange list its interface for assistive technology.
-QAccessibleInterface* exchangeListAccessibleFactory(const QString& key, QObject* object);
 
 } // namespace pelmar

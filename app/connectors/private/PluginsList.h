@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/connectors/private/PluginRows.h"
+#include "app/ui/list/HeightCache.h"
+#include "app/ui/list/ListScroll.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -73,6 +75,8 @@ private:
 // A scrolling connectors list: the lines of a tab or a category page laid
 // out as headings and two-column rows. Only the lines in or near the view
 // have widgets, recycled by kind; text heights are cached by line and width.
+// The lines stand in a list core (each with the gap above it), which finds
+// those near the view without walking the rest.
 class PluginsList : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -92,7 +96,7 @@ public:
     GitHubBanner* banner() const { return m_banner; }
     // Reads the model again and relays the visible lines.
     void rebuild();
-    qreal contentHeight() const { return m_total; }
+    qreal contentHeight() const { return m_scroll.contentHeight(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -114,11 +118,11 @@ private:
     Source m_source;
     QString m_categoryKey;
     QList<ListLine> m_lines;
-    QList<qreal> m_tops;
-    QList<qreal> m_heights;
-    qreal m_total = 0;
+    // Each line's height; its span in the scroll holds the gap above it too.
+    std::vector<qreal> m_heights;
+    ListScroll m_scroll;
     int m_measuredWidth = -1;
-    QHash<QString, qreal> m_textHeights;
+    HeightCache m_textHeights;
     QHash<QString, PluginRow*> m_rows;
     QList<PluginRow*> m_spareRows;
     QHash<QString, SectionHeading*> m_headings;

@@ -4,6 +4,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/private/NetworkPaint.h"
 #include "app/network/NetworkPick.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
@@ -54,7 +55,7 @@ double factor(double delta);
 // the pointer, turns clicks into picks and shows the pick's side card over
 // its trailing 324 points. Lengths are points; `Look.scale` is applied on
 // top.
-class NetworkStage final : public QWidget {
+class NetworkStage final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -135,6 +136,33 @@ private:
     struct Hit {
         std::optional<NetworkPick> target;
     };
+
+    // What the stage tells assistive technology (NetworkStageReading.cpp):
+    // "Agent network", holding one button per drawn line ("Conversation
+    // between Ada and Bo", with the hint "Agents are talking now" while
+    // they talk) and per drawn node ("Ada details", its status as the
+    // value, selected while picked), then the side card. A line is known
+    // by its edge's key, a node by its agent.
+    static QString elementIdOf(const NetworkPick& pick);
+    std::optional<NetworkPick> pickOf(const QString& elementId) const;
+    const QList<NetworkPick>& drawnForReading() const;
+    QAccessible::Role listRole() const override { return QAccessible::Grouping; }
+    QWidget* accessibleSurface() const override { return const_cast<NetworkStage*>(this); }
+    qsizetype accessibleCount() const override { return drawnForReading().size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {elementIdOf(drawnForReading()[index])}; }
+    bool listsChildWidgets() const override { return true; }
+    std::optional<quint64> entriesKey() const override { return m_drawnGeneration; }
+    qsizetype entryAt(const QPoint& point) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key&) const override { return QAccessible::Button; }
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+
+    mutable QList<NetworkPick> m_readDrawn;
+    mutable std::optional<quint64> m_readDrawnFor;
 
     // What the picture of the still lines depends on. Lines are most of a
     // frame (hundreds of long antialiased strokes), while a frame mostly

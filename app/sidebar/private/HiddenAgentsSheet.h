@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QAbstractScrollArea>
+#include "app/ui/AccessibleRows.h"
+#include "app/ui/list/PaintedList.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -15,8 +17,10 @@ class Theme;
 class WindowState;
 
 // The hidden agents as painted rows (only those in view are painted): the
-// agent's mark and name, which open its chat, and "Unhide" at the end.
-class HiddenAgentsList final : public QAbstractScrollArea {
+// agent's mark and name, which open its chat, and "Unhide" at the end. To
+// assistive technology a list of one element per agent, named by it,
+// holding its two buttons, "Open" and "Unhide".
+class HiddenAgentsList final : public PaintedList, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -29,14 +33,12 @@ public:
     // A row's rectangle and its "Unhide" button's, in the viewport's pixels.
     QRect rowRect(qsizetype index) const;
     QRect unhideRect(qsizetype index) const;
-    // Height of the rows, in pixels.
-    int contentHeight() const;
 
     // The keyboard's row (-1: none) and whether it is on that row's
     // "Unhide" rather than the row itself. Up and Down move between rows,
     // Return or Space opens the agent (or unhides it, on "Unhide"), Tab
     // goes from a row to its "Unhide", Alt+U unhides the row.
-    qsizetype currentRow() const { return m_current; }
+    qsizetype currentRow() const { return focusRow(); }
     bool onUnhide() const { return m_onUnhide; }
     void setCurrent(qsizetype row, bool onUnhide);
     // What the row's two buttons do.
@@ -44,8 +46,8 @@ public:
     void unhide(qsizetype row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void paintRow(QPainter& painter, qsizetype row, const QRectF& span) override;
+    QRectF focusRect(qsizetype row) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -65,17 +67,32 @@ private:
     void relayout();
     Hit hitAt(const QPoint& point) const;
     void setHover(const Hit& hit);
+    // Tells assistive technology where the keyboard is.
+    void tellFocus();
+
+    // What the list tells assistive technology.
+    QString listName() const override;
+    QWidget* accessibleSurface() const override { return viewport(); }
+    qsizetype accessibleCount() const override { return m_ids.size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {m_ids[index]}; }
+    qsizetype partCount(const QString& row) const override;
+    QString partId(const QString& row, qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    QStringList elementKeys(const Key& key, const QString& action) const override;
+    std::optional<Key> focusKey() const override;
 
     AppStore& m_store;
     Theme& m_theme;
     std::function<void(const QString&)> m_open;
     QStringList m_ids;
-    // Tells assistive technology where the keyboard is.
-    void tellFocus();
-
     Hit m_hover;
     Hit m_pressed;
-    qsizetype m_current = -1;
     bool m_onUnhide = false;
 };
 

@@ -9,6 +9,7 @@
 #include "core/agents/EmojiCatalog.h"
 #include "core/store/AppStore.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -259,6 +260,37 @@ TEST_F(ComposerPicksTest, PickListShowsRowsScrollsAndReports)
     EXPECT_EQ(list.height(), look.px(8 + 17 + 2 + 14 + 8));
     const QImage image = list.grab().toImage();
     EXPECT_FALSE(image.isNull());
+}
+
+// To assistive technology the panel is a list of its rows by what they
+// say, the chosen one selected; a row keeps its element while the list
+// narrows around it.
+TEST_F(ComposerPicksTest, PickListReadsItsRowsByWhatTheySayTheChosenOneSelected)
+{
+    PickList list(h.context->theme().look(), &h.store());
+    ComposerPicks picks(h.store(), h.settings);
+    picks.update(request(Kind::Emoji, 0, ""));
+    const QList<PickRow> emoji = picks.rows(chat);
+    ASSERT_GE(emoji.size(), 3);
+    list.setContent(Kind::Emoji, emoji, std::nullopt, 1);
+    list.show();
+    QAccessibleInterface* own = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_EQ(own->role(), QAccessible::List);
+    EXPECT_EQ(own->text(QAccessible::Name), "Emoji");
+    ASSERT_EQ(own->childCount(), emoji.size());
+    for (int i = 0; i < own->childCount(); ++i) {
+        QAccessibleInterface* row = own->child(i);
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(row->text(QAccessible::Name), PickList::spokenRow(emoji[i])) << i;
+        EXPECT_EQ(row->state().selected, i == 1) << i;
+        EXPECT_TRUE(row->rect().contains(list.mapToGlobal(list.rowRect(i).center().toPoint()))) << i;
+    }
+    QAccessibleInterface* third = own->child(2);
+    // The first two rows gone: the third is now the first, and chosen.
+    list.setContent(Kind::Emoji, emoji.mid(2), std::nullopt, 0);
+    ASSERT_EQ(own->childCount(), emoji.size() - 2);
+    EXPECT_EQ(own->child(0), third);
+    EXPECT_TRUE(third->state().selected);
 }
 
 } // namespace ComposerPicksTests

@@ -1,5 +1,4 @@
 #include "app/chat/private/TimePeek.h"
-#include "app/render/HeightTree.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
 
@@ -9,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace TranscriptRulesTests {
 
@@ -213,35 +211,6 @@ TEST(TimePeek, TimeLabelDigitsTakeEqualCells)
     EXPECT_DOUBLE_EQ(PeekTime::width("10:08 AM", font), ones);
     EXPECT_DOUBLE_EQ(PeekTime::width("88:88 AM", font), ones);
     EXPECT_LT(PeekTime::width("9:41 AM", font), ones);
-}
-
-TEST(HeightTree, AgreesWithPlainSums)
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> height(0, 80);
-    std::vector<double> plain(257);
-    for (double& h : plain)
-        h = height(random);
-    HeightTree tree;
-    tree.assign(plain);
-    tree.set(10, 33);
-    plain[10] = 33;
-    tree.insert(5, {7, 0, 9});
-    plain.insert(plain.begin() + 5, {7, 0, 9});
-    tree.remove(100, 20);
-    plain.erase(plain.begin() + 100, plain.begin() + 120);
-    double sum = 0;
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        ASSERT_DOUBLE_EQ(tree.top(i), sum) << i;
-        if (plain[size_t(i)] > 0) {
-            ASSERT_EQ(tree.rowAt(sum), i);
-            ASSERT_EQ(tree.rowAt(sum + plain[size_t(i)] - 0.5), i);
-        }
-        sum += plain[size_t(i)];
-    }
-    EXPECT_DOUBLE_EQ(tree.total(), sum);
-    EXPECT_EQ(tree.rowAt(sum + 100), tree.size() - 1);
-    EXPECT_EQ(HeightTree().rowAt(0), -1);
 }
 
 } // namespace TranscriptRulesTests

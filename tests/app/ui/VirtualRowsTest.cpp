@@ -1,8 +1,9 @@
-#include "app/render/VirtualRows.h"
+#include "app/ui/list/VirtualRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace pelmar {
@@ -194,6 +195,35 @@ TEST(VirtualRows, AnEmptyListHasNoRowAndKeepsOffsetsFromItsTop)
     EXPECT_TRUE(rows.empty());
     EXPECT_DOUBLE_EQ(rows.offsetOf(anchor), 5);
     EXPECT_EQ(rows.anchorAt(3), (RowAnchor{-1, 3}));
+}
+
+TEST(HeightTree, AgreesWithPlainSums)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> height(0, 80);
+    std::vector<double> plain(257);
+    for (double& h : plain)
+        h = height(random);
+    HeightTree tree;
+    tree.assign(plain);
+    tree.set(10, 33);
+    plain[10] = 33;
+    tree.insert(5, {7, 0, 9});
+    plain.insert(plain.begin() + 5, {7, 0, 9});
+    tree.remove(100, 20);
+    plain.erase(plain.begin() + 100, plain.begin() + 120);
+    double sum = 0;
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        ASSERT_DOUBLE_EQ(tree.top(i), sum) << i;
+        if (plain[size_t(i)] > 0) {
+            ASSERT_EQ(tree.rowAt(sum), i);
+            ASSERT_EQ(tree.rowAt(sum + plain[size_t(i)] - 0.5), i);
+        }
+        sum += plain[size_t(i)];
+    }
+    EXPECT_DOUBLE_EQ(tree.total(), sum);
+    EXPECT_EQ(tree.rowAt(sum + 100), tree.size() - 1);
+    EXPECT_EQ(HeightTree().rowAt(0), -1);
 }
 
 } // namespace VirtualRowsTests

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/render/HeightTree.h"
+#include "app/ui/list/HeightTree.h"
 
 #include <QtGlobal>
 
@@ -17,6 +17,15 @@ struct RowAnchor {
     qsizetype row = -1;
     double offset = 0;
     bool operator==(const RowAnchor&) const = default;
+};
+
+// Rows [first, end) of a list.
+struct RowSpan {
+    qsizetype first = 0;
+    qsizetype end = 0;
+    bool empty() const { return end <= first; }
+    bool contains(qsizetype row) const { return row >= first && row < end; }
+    bool operator==(const RowSpan&) const = default;
 };
 
 // The heights of a long list's rows, only some of them laid out: rows not
@@ -53,6 +62,9 @@ public:
     // The row whose span holds `y`: the first for y before the start, the
     // last past the end; -1 when empty.
     qsizetype rowAt(double y) const { return m_tree.rowAt(y); }
+    // The rows whose spans meet [from, to): what a view of that stretch
+    // shows (rows of no height at its edges included).
+    RowSpan meeting(double from, double to) const;
 
     // The row at `y` and how far into it.
     RowAnchor anchorAt(double y) const;
@@ -99,6 +111,17 @@ inline void VirtualRows::setEstimate(qsizetype row, double height)
 inline void VirtualRows::forgetAll()
 {
     std::fill(m_measured.begin(), m_measured.end(), 0);
+}
+
+inline RowSpan VirtualRows::meeting(double from, double to) const
+{
+    if (empty() || to <= from || to <= 0 || from >= total())
+        return {};
+    const qsizetype first = m_tree.rowAt(std::max(0.0, from));
+    qsizetype end = m_tree.rowAt(to);
+    if (m_tree.top(end) < to)
+        ++end;
+    return {first, std::max(first, end)};
 }
 
 inline RowAnchor VirtualRows::anchorAt(double y) const

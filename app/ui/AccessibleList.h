@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/ui/AccessibleRows.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace pelmar {
+
+// The one adaptor of the lists that tell assistive technology of their rows
+// (AccessibleRows): the list widget as a container of its entries, and each
+// row and part as an element asking the list.
+class AccessibleList final : public QAccessibleWidget {
+public:
+    using Key = AccessibleRows::Key;
+
+    AccessibleList(QWidget* list, AccessibleRows* rows);
+    ~AccessibleList() override;
+
+    // Installs the factory that gives every such list this adaptor (once
+    // per application; each list's constructor may call it).
+    static void install();
+
+    // Tells assistive technology that the keyboard is on an element, or
+    // that an element is the chosen one now; nothing while none listens.
+    static void tellFocus(QWidget* list, const Key& key);
+    static void tellSelection(QWidget* list, const Key& key);
+    // The element of a row or part of a list, made on first ask (null
+    // while no adaptor can be made).
+    static QAccessibleInterface* elementOf(QWidget* list, const Key& key);
+
+    QString text(QAccessible::Text kind) const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    QAccessibleInterface* element(const Key& key) const;
+
+private:
+    struct Listed {
+        QList<AccessibleRows::Entry> entries;
+        int widgetChildren = 0;
+    };
+    AccessibleRows* rows() const { return *m_life; }
+    const Listed& listed() const;
+    // Lets go of the elements of rows no longer listed (but the
+    // keyboard's) and of parts their rows no longer hold.
+    void dropUnlisted(const QList<AccessibleRows::Entry>& entries) const;
+
+    std::shared_ptr<AccessibleRows*> m_life;
+    mutable Listed m_listed;
+    mutable std::optional<quint64> m_listedFor;
+    mutable bool m_listedKnown = false;
+    mutable QHash<Key, QAccessible::Id> m_ids;
+};
+
+} // namespace pelmar
