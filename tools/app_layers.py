@@ -625,7 +625,7 @@ KEPT_CONTEXT_FILES = {
     'app/chat/TranscriptInput.cpp': 'uses theme',
     'app/chat/TranscriptKeys.cpp': 'uses theme',
     'app/chat/TranscriptPaint.cpp': 'uses clock, theme',
-    'app/chat/TranscriptReading.cpp': 'uses store, window',
+    'app/chat/TranscriptReading.cpp': 'uses store, window, the tapback parts',
     'app/chat/TranscriptScroll.cpp': 'uses clock, theme',
     'app/chat/TranscriptView.cpp': 'TranscriptView\'s constructor takes it; uses clock, keyHooks, store, theme',
     'app/chat/TranscriptView.h': 'TranscriptView\'s constructor takes it',

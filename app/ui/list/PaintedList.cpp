@@ -159,3 +159,5 @@ void PaintedList::scrollContentsBy(int, int)
 }
 
 } // namespace pelmar
+
+#include "moc_PaintedList.cpp"
