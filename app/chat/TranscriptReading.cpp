@@ -4,8 +4,8 @@
 
 #include "app/chat/TranscriptView.h"
 
-#include "app/chat/BubbleRow.h"
 #include "app/chat/private/ActivitySlot.h"
+#include "app/chat/BubbleRow.h"
 #include "app/chat/private/HoverBar.h"
 #include "app/chat/private/MessageMenu.h"
 #include "app/kit/Card.h"

@@ -402,8 +402,6 @@ void PluginsList::place()
     const qreal margin = viewport()->height() / 2.0;
     const qreal from = top - margin;
     const qreal to = top + viewport()->height() + margin;
-    m_scroll.setView(viewport()->height());
-    m_scroll.scrollTo(top);
 
     QHash<QString, PluginRow*> rows;
     QHash<QString, SectionHeading*> headings;
@@ -411,7 +409,7 @@ void PluginsList::place()
     bool bannerShown = false;
     // The lines near the view, a pixel either side so that a line just
     // touching the margin still gets its widget.
-    const RowSpan near = m_scroll.meeting(from - top - 1, to - top + 1);
+    const RowSpan near = m_scroll.rows().meeting(from - m_scroll.topInset() - 1, to - m_scroll.topInset() + 1);
     for (qsizetype i = near.first; i < near.end; ++i) {
         const ListLine& line = m_lines[i];
         const qreal y = m_scroll.rowTop(i) + look.pt(line.gap);

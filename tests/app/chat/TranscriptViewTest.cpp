@@ -95,6 +95,57 @@ TEST_F(TranscriptFixture, OpensAtTheNewestRowWithNoButtonAndNoEntrance)
         EXPECT_FALSE(view->isEntering(id)) << id.toStdString();
 }
 
+// The keyboard's row: it starts on the newest row on screen, the arrows
+// step it a row at a time, Home and End take it to the chat's first and
+// latest row, each brought into view between the header and the composer,
+// and Home brings the first row back into view when the ring is already on
+// it but the chat was scrolled away.
+TEST_F(TranscriptFixture, TheKeyboardsRowStepsGoesToTheEndsAndComesIntoView)
+{
+    open(200);
+    view->setFocus();
+    test::drainEvents();
+    const QList<ChatRow>& rows = view->rows();
+    auto indexOfRow = [&](const QString& id) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i].id() == id)
+                return i;
+        return qsizetype(-1);
+    };
+    auto shows = [&](const QString& id) {
+        const std::optional<QRectF> rect = view->rowRect(id);
+        return rect && rect->top() >= 0 && rect->bottom() <= view->viewport()->height();
+    };
+    const QString start = view->focusRow();
+    ASSERT_FALSE(start.isEmpty());
+    EXPECT_TRUE(shows(start));
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(indexOfRow(view->focusRow()), indexOfRow(start) - 1);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->focusRow(), start);
+
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    EXPECT_EQ(view->focusRow(), rows.constFirst().id());
+    EXPECT_TRUE(shows(rows.constFirst().id()));
+    EXPECT_FALSE(view->pinned());
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(view->focusRow(), rows.constFirst().id()) << "Up left the first row";
+
+    view->scrollByUser(5000);
+    ASSERT_FALSE(shows(rows.constFirst().id()));
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    EXPECT_TRUE(shows(rows.constFirst().id())) << "Home on the ring's own row left it out of view";
+
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(view->focusRow(), rows.constLast().id());
+    EXPECT_TRUE(shows(rows.constLast().id()));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->focusRow(), rows.constLast().id()) << "Down left the last row";
+    // With a modifier held the arrows are not the ring's.
+    QTest::keyClick(view.get(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(view->focusRow(), rows.constLast().id());
+}
+
 TEST_F(TranscriptFixture, PinnedArrivalEntersAndTheViewFollows)
 {
     open(60);
