@@ -1,9 +1,16 @@
 #include "app/shell/ChatParts.h"
 
+#include "app/call/CallChatParts.h"
+#include "app/chat/ChatPaneParts.h"
+#include "app/chat/TranscriptParts.h"
+#include "app/composer/ComposerParts.h"
+#include "app/kit/ChatHeader.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPaneParts.h"
+#include "app/render/RowServices.h"
 #include "app/shell/ViewParts.h"
 #include "app/state/AppContext.h"
+#include "app/state/ViewerKeys.h"
 
 namespace pelmar {
 
@@ -88,8 +95,8 @@ ComposerParts composerParts(AppContext& context)
 
 CallChatParts callChatParts(AppContext& context)
 {
-    return {context.theme(), context.clock(),           context.store(),          context.viewers(),
-            context.pane(),  ChatHeaderModels::of(context), ViewerLocks::of(context)};
+    return {context.theme(), context.clock(), context.store(), context.viewers(), context.pane(),
+            ChatHeaderModels::of(context), ViewerLocks::of(context)};
 }
 
 ChatPaneParts chatPaneParts(AppContext& context)
