@@ -8,6 +8,7 @@
 
 #include "app/cards/QuestionCardView.h"
 #include "app/chat/TranscriptView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -119,7 +120,7 @@ QuestionCard cardBenchQuestion(int n)
 void BM_CardRebindAndLayout(benchmark::State& state)
 {
     CardBenchWorld& world = cardBenchWorld();
-    RowHost host{*world.context, *world.control, {}};
+    RowHost host{rowServices(*world.context), *world.control, {}};
     QuestionCardView view(host, nullptr);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.setFrame(640, 0);
@@ -141,7 +142,7 @@ BENCHMARK(BM_CardRebindAndLayout)->Unit(benchmark::kMicrosecond);
 void BM_CardChatScrollFrame(benchmark::State& state)
 {
     CardBenchWorld& world = cardBenchWorld();
-    TranscriptView view(*world.context, standardRows(), *world.control, cardBenchChat);
+    TranscriptView view(transcriptParts(*world.context), standardRows(), *world.control, cardBenchChat);
     view.resize(1040, 760);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();

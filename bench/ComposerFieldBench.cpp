@@ -6,6 +6,7 @@
 #include "BenchWorld.h"
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "core/base/Clock.h"
@@ -31,7 +32,7 @@ struct ComposerFieldWorld : bench::AppWorld {
     ComposerFieldWorld()
     {
         control = std::make_unique<ChatControl>(time, &context->flags());
-        composer = std::make_unique<Composer>(*context, *control, QStringLiteral("bench-agent"));
+        composer = std::make_unique<Composer>(composerParts(*context), *control, QStringLiteral("bench-agent"));
         composer->resize(1040, 300);
         composer->setAttribute(Qt::WA_DontShowOnScreen);
         composer->show();

@@ -6,6 +6,7 @@
 #include "BenchText.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
 #include "app/chat/private/FindBar.h"
 #include "app/chat/TranscriptView.h"
@@ -64,7 +65,7 @@ struct FindBenchWorld : bench::AppWorld {
 void BM_FindQueryChange(benchmark::State& state)
 {
     static FindBenchWorld world;
-    ChatPane pane(*world.context, standardRows(), findBenchChat, false);
+    ChatPane pane(chatPaneParts(*world.context), standardRows(), findBenchChat, false);
     pane.resize(1040, 760);
     pane.setAttribute(Qt::WA_DontShowOnScreen);
     pane.show();

@@ -8,6 +8,7 @@
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "core/backend/BackendEvent.h"
@@ -50,7 +51,7 @@ struct NewChatBenchWorld : bench::AppWorld {
         context->store().apply(BackendEvent(BackendEvent::Agents{newChatBenchRoster()}));
         QCoreApplication::processEvents();
         context->newChat().setOpen(true);
-        pane = std::make_unique<NewChatPane>(*context, standardRows());
+        pane = std::make_unique<NewChatPane>(newChatPaneParts(*context), standardRows());
         pane->resize(760, 700);
         pane->show();
         QCoreApplication::processEvents();

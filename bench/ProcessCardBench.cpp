@@ -6,6 +6,7 @@
 #include "BenchWorld.h"
 
 #include "app/cards/ProductsCardView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -49,7 +50,7 @@ ChatRow::Products processCardBenchProducts()
 void BM_ProductsCardResizeAcrossGrid(benchmark::State& state)
 {
     static ProcessCardBenchWorld world;
-    RowHost host{*world.context, *world.control, {}};
+    RowHost host{rowServices(*world.context), *world.control, {}};
     ProductsCardView view(host, nullptr);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     const Look look = world.context->theme().look();

@@ -9,6 +9,7 @@
 
 #include "app/chat/private/EmojiPopover.h"
 #include "app/chat/TranscriptView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -113,7 +114,8 @@ TranscriptRowsWorld& transcriptRowsWorld()
 void BM_TranscriptRowsScrollFrame(benchmark::State& state)
 {
     TranscriptRowsWorld& world = transcriptRowsWorld();
-    auto view = std::make_unique<TranscriptView>(*world.context, standardRows(), *world.control, transcriptRowsChat);
+    auto view = std::make_unique<TranscriptView>(transcriptParts(*world.context), standardRows(), *world.control,
+                                                 transcriptRowsChat);
     view->resize(1040, 760);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->show();

@@ -13,6 +13,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/DrawingView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -100,7 +101,8 @@ struct TranscriptViewWorld : bench::AppWorld {
     // when events are handled, rather than only when rendered by hand.
     std::unique_ptr<TranscriptView> open(bool onScreen = false)
     {
-        auto view = std::make_unique<TranscriptView>(*context, standardRows(), *control, transcriptViewChat);
+        auto view =
+            std::make_unique<TranscriptView>(transcriptParts(*context), standardRows(), *control, transcriptViewChat);
         view->resize(1040, 760);
         if (!onScreen)
             view->setAttribute(Qt::WA_DontShowOnScreen);

@@ -532,31 +532,6 @@ def functions_taking_context(files):
 # taking it is listed here, a file and the class or function, with what it
 # hands the context to (or why it keeps it until it is narrowed).
 KEPT_CONTEXT_CONSTRUCTORS = {
-    ('app/call/CallChatView.h', 'CallChatView'):
-        'made by ChatPane, which holds only the context; its header\'s models and ViewerLocks::of',
-    ('app/composer/Composer.h', 'Composer'):
-        'made by ChatPane with the context; reads sixteen of its models and AppContext::dockEscapeTaken',
-    ('app/newchat/NewChatPane.h', 'NewChatPane'): 'ChatPane and Composer, for the draft\'s chat',
-    ('app/render/TranscriptRow.h', 'RowHost'):
-        'RowHost::context, for the rows that open window-wide sheets and menus and read the owner check when used',
-    # A chat's pane and its transcript: they make the composer, the call
-    # view and the rows' host, which take the whole context, and build the
-    # other views' parts from it.
-    ('app/chat/ChatPane.h', 'ChatPane'):
-        'TranscriptView, Composer, CallChatView and ViewerKeys::locked, and the parts of its headers, exchange view '
-        'and right-click catcher',
-    ('app/chat/TranscriptView.h', 'TranscriptView'):
-        'RowHost, and the parts of its activity line, time peek and message menus',
-    # Free functions.
-    ('app/chat/ChatPane.cpp', 'chatPaneReveal'):
-        'a searched entry\'s reveal: loads the chat up to it (store, clock, sleeper), then reads the window state',
-    ('app/chat/EventRows.h', 'openRoutine'): 'the side pane and the window state, to open another agent\'s routine',
-    ('app/chat/EventRows.h', 'routinesMenu'): 'openRoutine, for each routine of the menu, and the theme',
-    ('app/chat/private/ExchangeView.h', 'show'): 'the view hooks, for the peers\' marks',
-    ('app/chat/RowActions.h', 'install'):
-        'the window\'s ViewHooks it fills, and TapbackParts::of for each transcript\'s hover bar',
-    ('app/newchat/DesktopNewAgentSheet.h', 'presentNewAgentSheets'):
-        'DesktopNewAgentSheet, with the new-chat and window states, the side pane, layout, store and theme',
 }
 
 
@@ -578,72 +553,11 @@ def context_constructors(files):
 # what it reaches through it, until its views take their parts from the
 # shell and the list is empty.
 KEPT_CONTEXT_FILES = {
-    'app/call/CallChatView.cpp': 'CallChatView\'s constructor takes it; uses clock, pane, store, theme, viewers',
-    'app/call/CallChatView.h': 'CallChatView\'s constructor takes it',
-    'app/cards/CloudAgentCardView.cpp': 'uses openLink',
-    'app/cards/ComputerHandoffCard.cpp': 'includes it, uses none of it',
-    'app/cards/ConnectorCards.cpp': 'includes it, uses none of it',
-    'app/cards/DesktopProductSheet.cpp': 'ProductSheetLayer::show takes it; uses flags, pictures, store, theme',
-    'app/cards/private/DesktopProductSheet.h': 'ProductSheetLayer::show takes it',
-    'app/cards/FlightsCardView.cpp': 'uses logos',
-    'app/cards/JoinedCardView.cpp': 'includes it, uses none of it',
-    'app/cards/ListenerConnectCardView.cpp': 'includes it, uses none of it',
-    'app/cards/ProductsCardView.cpp': 'includes it, uses none of it',
-    'app/cards/PurchaseCardView.cpp': 'uses logos, ownerAuthenticator',
-    'app/chat/ActivitySlot.cpp': 'ActivitySlotParts::of takes it; uses clock, sleeper, store, theme',
-    'app/chat/private/ActivitySlot.h': 'ActivitySlotParts::of takes it',
-    'app/chat/BubbleRowInput.cpp': 'uses openLink',
-    'app/chat/BubbleRowLayout.cpp': 'uses openLink',
-    'app/chat/BubbleRowPaint.cpp': 'includes it, uses none of it',
-    'app/chat/ChatPane.cpp': 'chatPaneReveal and ChatPane\'s constructor take it; uses 7 of its models',
-    'app/chat/ChatPane.h': 'ChatPane\'s constructor takes it',
-    'app/chat/EventRows.cpp': 'openRoutine and routinesMenu take it; uses layout, pane, store, theme, window',
-    'app/chat/EventRows.h': 'openRoutine and routinesMenu take it',
-    'app/chat/ExchangeList.cpp': 'ExchangeListParts::of takes it; uses 7 of its models',
-    'app/chat/private/ExchangeList.h': 'ExchangeListParts::of takes it',
-    'app/chat/ExchangeView.cpp': 'ExchangeViewParts::of and ExchangeMenu::show take it; uses flags, keyHooks, store',
-    'app/chat/private/ExchangeView.h': 'ExchangeViewParts::of and ExchangeMenu::show take it',
-    'app/chat/FileCard.cpp': 'includes it, uses none of it',
-    'app/chat/RightClickMenu.cpp': 'RightClickParts::of takes it; uses flags, viewers',
-    'app/chat/private/RightClickMenu.h': 'RightClickParts::of takes it',
-    'app/chat/RowActions.cpp': 'RowActions::install takes it; uses viewHooks',
-    'app/chat/RowActions.h': 'RowActions::install takes it',
-    'app/chat/SendStateRows.cpp': 'includes it, uses none of it',
-    'app/chat/Tapback.cpp': 'TapbackParts::of takes it; uses clock, store, theme, viewHooks',
-    'app/chat/private/Tapback.h': 'TapbackParts::of takes it',
-    'app/chat/Threads.cpp': 'ThreadHeaderParts::of takes it; uses layout, pane, store, theme',
-    'app/chat/private/Threads.h': 'ThreadHeaderParts::of takes it',
-    'app/chat/TimePeek.cpp': 'PeekParts::of takes it; uses clock, flags, sleeper, theme, viewers',
-    'app/chat/private/TimePeek.h': 'PeekParts::of takes it',
-    'app/chat/TranscriptInput.cpp': 'uses theme',
-    'app/chat/TranscriptKeys.cpp': 'uses theme',
-    'app/chat/TranscriptPaint.cpp': 'uses clock, theme',
-    'app/chat/TranscriptReading.cpp': 'uses store, window, the tapback parts',
-    'app/chat/TranscriptScroll.cpp': 'uses clock, theme',
-    'app/chat/TranscriptView.cpp': 'TranscriptView\'s constructor takes it; uses clock, keyHooks, store, theme',
-    'app/chat/TranscriptView.h': 'TranscriptView\'s constructor takes it',
-    'app/composer/Composer.cpp': 'Composer\'s constructor takes it; uses 17 of its models',
-    'app/composer/Composer.h': 'Composer\'s constructor takes it',
-    'app/credentials/CredentialCardView.cpp': 'uses ownerAuthenticator',
-    'app/credentials/OnePasswordConnectCardView.cpp': 'uses onePassword, openLink',
-    'app/flights/DesktopTravellersSheet.cpp': 'DesktopTravellersLayer::present takes it; uses 5 of its models',
-    'app/flights/private/DesktopTravellersSheet.h': 'DesktopTravellersLayer::present takes it',
-    'app/flights/FlightPassengersCardView.cpp': 'uses logos',
-    'app/kit/Card.cpp': 'includes it, uses none of it',
-    'app/kit/Card.h': 'Card::context, the cards\' way to it through their RowHost',
-    'app/newchat/DesktopNewAgentSheet.cpp': 'presentNewAgentSheets takes it; uses 6 of its models',
-    'app/newchat/DesktopNewAgentSheet.h': 'presentNewAgentSheets takes it',
-    'app/newchat/NewChatModels.h': 'NewChatModels::of takes it',
-    'app/newchat/NewChatPane.cpp': 'NewChatPane\'s constructor and NewChatModels::of take it; uses 6 of its models',
-    'app/newchat/NewChatPane.h': 'NewChatPane\'s constructor takes it',
-    'app/render/TranscriptRow.cpp': 'RowHost\'s constructor takes it; uses 10 of its models',
-    'app/render/TranscriptRow.h': 'RowHost\'s constructor takes it',
     'app/state/AppContext.cpp': 'defines it',
     'app/state/AppContext.h': 'declares it',
     'app/state/DesktopServices.cpp': 'DesktopServices::Models::of takes it; uses 7 of its models',
     'app/state/DesktopServices.h': 'DesktopServices::Models::of takes it',
     'app/state/SearchState.cpp': 'uses AppContext::canOpenLink',
-    'app/state/ViewHooks.h': 'the exchange menu\'s hook hands it on',
     'app/state/ViewerKeys.cpp': 'ViewerLocks::of and ViewerKeys::locked take it; uses connector, flags, keyHooks',
     'app/state/ViewerKeys.h': 'ViewerLocks::of and ViewerKeys::locked take it',
 }

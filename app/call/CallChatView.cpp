@@ -3,7 +3,6 @@
 #include "app/kit/AgentMark.h"
 #include "app/kit/ChatHeader.h"
 #include "app/render/DayStamp.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
@@ -346,9 +345,9 @@ void PersonLine::leaveEvent(QEvent* event)
 
 // --- CallChatView ------------------------------------------------------------------------
 
-CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agent& agent, const CallOpen& call,
+CallChatView::CallChatView(CallChatParts parts, ChatControl& control, const Agent& agent, const CallOpen& call,
                            QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(control), m_agent(agent), m_call(call)
+    : QWidget(parent), m_parts(std::move(parts)), m_control(control), m_agent(agent), m_call(call)
 {
     setObjectName(QStringLiteral("callChatView"));
     setAccessibleName(tr("Voice chat with %1").arg(agent.name));
@@ -363,7 +362,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setSpacing(0);
     if (call.at) {
-        m_stamp = new CallChatStamp(context.theme(), context.clock(), *call.at, m_column);
+        m_stamp = new CallChatStamp(m_parts.theme, m_parts.clock, *call.at, m_column);
         m_columnLayout->addWidget(m_stamp);
     }
     for (qsizetype i = 0; i < call.lines.size(); ++i) {
@@ -375,7 +374,7 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         } else {
             const bool first = i == 0 || call.lines[i - 1].fromPerson;
             const bool last = i == call.lines.size() - 1 || call.lines[i + 1].fromPerson;
-            row = new AgentLine(context.store(), control, id, line.text, agent, first, last, m_column);
+            row = new AgentLine(m_parts.store, control, id, line.text, agent, first, last, m_column);
         }
         m_rows.append(row);
         m_columnLayout->addWidget(row);
@@ -391,21 +390,19 @@ CallChatView::CallChatView(AppContext& context, ChatControl& control, const Agen
         }
     });
 
-    const ChatHeaderModels header{context.store(), context.theme(), context.pane(), context.layout(),
-                                  context.viewHooks()};
-    m_header = new ChatHeader(header, control, agent, this);
-    m_notice = new CallChatNotice(context.theme(), [this] { close(); }, this);
+    m_header = new ChatHeader(m_parts.header, control, agent, this);
+    m_notice = new CallChatNotice(m_parts.theme, [this] { close(); }, this);
 
     // Escape comes the way the viewers' keys come, so the layers over the
     // chat (the palette, settings, About, a dialog) keep it while they are
     // up.
-    new ViewerKeys(ViewerLocks::of(context), this, false, [this](QKeyEvent& key) {
+    new ViewerKeys(m_parts.locks, this, false, [this](QKeyEvent& key) {
         const Qt::KeyboardModifiers held =
             key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         return key.key() == Qt::Key_Escape && held == Qt::NoModifier && handleEscape();
     });
 
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&m_parts.theme, &Theme::lookChanged, this, [this] {
         applyLook();
         arrange();
         update();
@@ -426,7 +423,7 @@ bool CallChatView::handleEscape()
         return false;
     // A viewer over the window keeps the key, and so does the side pane's
     // picture editor, which closes before the chat's cover.
-    if (m_context.viewers().shown() || m_context.pane().avatarEditor())
+    if (m_parts.viewers.shown() || m_parts.pane.avatarEditor())
         return false;
     close();
     return true;
@@ -434,7 +431,7 @@ bool CallChatView::handleEscape()
 
 void CallChatView::applyLook()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     m_columnLayout->setContentsMargins(look.px(16), look.px(24), look.px(16), look.px(52));
     const double width = std::max(0.0, m_scroll->width() / look.scale - 32);
     for (QWidget* row : m_rows) {
@@ -449,7 +446,7 @@ void CallChatView::applyLook()
 
 void CallChatView::arrange()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.theme.look();
     m_scroll->setGeometry(0, look.px(116), width(), std::max(0, height() - look.px(116) - look.px(64)));
     m_header->setGeometry(0, 0, width(), look.px(ChatHeader::bandHeight));
     const int noticeHeight = m_notice->height();
@@ -467,7 +464,7 @@ void CallChatView::resizeEvent(QResizeEvent*)
 void CallChatView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.theme.look().ground());
 }
 
 } // namespace pelmar

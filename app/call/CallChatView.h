@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/call/CallChatParts.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
@@ -12,7 +13,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class ChatHeader;
 
@@ -81,7 +81,7 @@ class CallChatView final : public QWidget {
     Q_OBJECT
 
 public:
-    CallChatView(AppContext& context, ChatControl& control, const Agent& agent, const CallOpen& call,
+    CallChatView(CallChatParts parts, ChatControl& control, const Agent& agent, const CallOpen& call,
                  QWidget* parent = nullptr);
 
     void close();
@@ -105,7 +105,7 @@ private:
     void arrange();
     void applyLook();
 
-    AppContext& m_context;
+    CallChatParts m_parts;
     ChatControl& m_control;
     Agent m_agent;
     CallOpen m_call;

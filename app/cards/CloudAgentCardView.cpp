@@ -5,7 +5,6 @@
 #include "app/kit/CardShell.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "core/base/CancelToken.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -181,7 +180,7 @@ std::optional<QUrl> CloudAgentCardView::pullRequestAddress() const
 void CloudAgentCardView::openPullRequest()
 {
     if (const std::optional<QUrl> url = pullRequestAddress())
-        context().openLink(*url);
+        host().openLink(*url);
 }
 
 void CloudAgentCardView::startPolling()

@@ -3,7 +3,6 @@
 #include "app/cards/ProcessCardParts.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"

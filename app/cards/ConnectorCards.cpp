@@ -3,7 +3,6 @@
 #include "app/kit/AppLogoTile.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/CardShell.h"
-#include "app/state/AppContext.h"
 #include "app/state/DesktopConnector.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"

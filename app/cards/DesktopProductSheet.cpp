@@ -4,7 +4,8 @@
 #include "app/cards/ProductsCardView.h"
 #include "app/kit/CardParts.h"
 #include "app/render/InlineMarkdown.h"
-#include "app/state/AppContext.h"
+#include "app/render/RowServices.h"
+#include "app/state/OverlayFlags.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -823,13 +824,13 @@ void DesktopProductSheet::paintEvent(QPaintEvent*)
 
 // --- ProductSheetLayer ----------------------------------------------------------------------
 
-ProductSheetLayer* ProductSheetLayer::show(AppContext& context, QWidget* window, const QString& entryId,
+ProductSheetLayer* ProductSheetLayer::show(const RowServices& services, QWidget* window, const QString& entryId,
                                            const QString& agentId, const QString& agentName, const ProductsCard& card,
                                            const ProductsCard::Product& product)
 {
     const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
-    auto* layer = new ProductSheetLayer(context.store(), context.theme(), context.pictures(), context.flags(), window,
+    auto* layer = new ProductSheetLayer(services.store, services.theme, services.pictures, services.flags, window,
                                         entryId, agentId, agentName, card, product);
     layer->QWidget::show();
     layer->m_sheet->setFocus(Qt::OtherFocusReason);

@@ -1,7 +1,6 @@
 #include "app/cards/FlightsCardView.h"
 
 #include "app/kit/CardParts.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -377,7 +376,7 @@ void FlightsCardView::bind(const QString&, const QString&, const ChatRow::Flight
 
     // Rows are kept and reused; every offer gets one.
     while (m_rows.size() < card.card.offers.size()) {
-        auto* row = new FlightRow(host().context.logos(), m_panel);
+        auto* row = new FlightRow(host().logos(), m_panel);
         const qsizetype index = m_rows.size();
         connect(row, &QAbstractButton::clicked, this, [this, index] {
             if (index < m_card.card.offers.size())

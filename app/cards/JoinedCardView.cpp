@@ -1,7 +1,6 @@
 #include "app/cards/JoinedCardView.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Capsule.h"

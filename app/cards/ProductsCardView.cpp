@@ -4,7 +4,6 @@
 #include "app/cards/ProcessCardParts.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -559,7 +558,7 @@ void ProductsCardView::open(const ProductsCard::Product& product)
     if (!window || isMeasuring())
         return;
     const Agent* agent = store().agent(agentId());
-    ProductSheetLayer::show(context(), window, entryId(), agentId(), agent ? agent->name : QString(), m_card.card,
+    ProductSheetLayer::show(host(), window, entryId(), agentId(), agent ? agent->name : QString(), m_card.card,
                             product);
 }
 

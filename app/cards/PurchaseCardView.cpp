@@ -7,7 +7,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -433,7 +432,7 @@ PurchaseCardView::PurchaseCardView(RowHost& host, QWidget* parent) : CardOf(host
     column->addWidget(m_hint);
 
     // 3. What is bought.
-    m_flight = new DesktopFlightCheckoutBlock(host.context.logos(), m_panel);
+    m_flight = new DesktopFlightCheckoutBlock(host.logos(), m_panel);
     column->addWidget(m_flight);
 
     m_preview = new CheckoutPreview(m_panel);
@@ -765,7 +764,7 @@ void PurchaseCardView::allow()
         return;
     m_state->checking = true;
     apply();
-    runDetached(purchaseAllow(context().ownerAuthenticator(), QPointer<AppStore>(&store()), agentId(), entryId(),
+    runDetached(purchaseAllow(host().ownerAuthenticator(), QPointer<AppStore>(&store()), agentId(), entryId(),
                               shown.approvalReason(), m_state, QPointer<CardViewState>(&viewState())));
 }
 

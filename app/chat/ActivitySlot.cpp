@@ -1,7 +1,6 @@
 #include "app/chat/private/ActivitySlot.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Look.h"
 #include "app/ui/ShimmerText.h"
 #include "app/ui/Theme.h"
@@ -39,11 +38,6 @@ QCoro::Task<> activityAfter(QPointer<ActivitySlot> slot, Sleeper& sleeper, doubl
 }
 
 } // namespace
-
-ActivitySlotParts ActivitySlotParts::of(AppContext& context)
-{
-    return {context.theme(), context.clock(), context.sleeper(), context.store()};
-}
 
 ActivitySlot::ActivitySlot(ActivitySlotParts parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {

@@ -8,7 +8,6 @@
 #include "app/render/DrawingView.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageBlocks.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
 #include "app/state/ViewHooks.h"
@@ -189,7 +188,7 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
     switch (hit.kind) {
     case MessageBlocks::Hit::Kind::link:
         if (hit.url)
-            at.host.context.openLink(*hit.url);
+            at.host.openLink(*hit.url);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::mention:
         openMention(hit.agentId, at.host.window, at.host.store);

@@ -11,7 +11,6 @@
 #include "app/render/MessageTextView.h"
 #include "app/render/PictureStrip.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
 #include "app/state/ViewHooks.h"
@@ -299,7 +298,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (!m_link.isNull()) {
         const QUrl link = *bubble.loneLink;
         m_spots.append(RowSpot{m_link, link.toString(QUrl::FullyEncoded), [link](const RowPointer& at) {
-                                   at.host.context.openLink(link);
+                                   at.host.openLink(link);
                                    return RowClick::handled;
                                }});
     }

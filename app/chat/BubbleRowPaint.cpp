@@ -11,7 +11,6 @@
 #include "app/render/MessageTextView.h"
 #include "app/render/PictureStrip.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"

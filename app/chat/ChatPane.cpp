@@ -10,7 +10,6 @@
 #include "app/composer/AttachmentStrip.h"
 #include "app/composer/Composer.h"
 #include "app/kit/ChatHeader.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
@@ -49,16 +48,15 @@ int paneSlotHeight(const QWidget* widget)
     return std::max(widget->sizeHint().height(), widget->minimumHeight());
 }
 
-QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppContext& context, QString agentId,
+QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppStore& store, ViewBasics basics, QString agentId,
                              WindowState::Reveal want, quint64 run)
 {
-    AppStore& store = context.store();
     QPointer<AppStore> guard(&store);
-    auto loading = SearchCalls::loadUntil(store, want.entryId, agentId, 20, 30, context.clock(), context.sleeper());
+    auto loading = SearchCalls::loadUntil(store, want.entryId, agentId, 20, 30, basics.clock, basics.sleeper);
     co_await std::move(loading);
     if (!pane || !guard || pane->revealRun() != run)
         co_return;
-    WindowState& window = context.window();
+    WindowState& window = basics.window;
     if (window.pendingReveal() != want)
         co_return;
     window.setPendingReveal(std::nullopt);
@@ -77,31 +75,32 @@ QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppContext& context, QStri
 
 } // namespace
 
-ChatPane::ChatPane(AppContext& context, const TranscriptRows& rows, QString agentId, bool underToLine,
+ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agentId, bool underToLine,
                    QWidget* parent)
-    : QWidget(parent), m_context(context), m_agentId(std::move(agentId)), m_underToLine(underToLine)
+    : QWidget(parent), m_parts(std::move(parts)), m_agentId(std::move(agentId)), m_underToLine(underToLine)
 {
     setObjectName(QStringLiteral("chatPane"));
     setAcceptDrops(true);
-    m_control = new ChatControl(context.sleeper(), &context.flags(), this);
+    AppStore& store = m_parts.store;
+    WindowState& window = m_parts.basics.window;
+    Theme& theme = m_parts.basics.theme;
+    m_control = new ChatControl(m_parts.basics.sleeper, &m_parts.basics.flags, this);
     // The chat's views hear the store's news of this chat through its control.
-    m_control->follow(context.store(), m_agentId);
-    m_transcript = new TranscriptView(context, rows, *m_control, m_agentId, this);
+    m_control->follow(store, m_agentId);
+    m_transcript = new TranscriptView(m_parts.transcript, rows, *m_control, m_agentId, this);
     if (!underToLine)
-        setBanner(new DiskBanner(context.store(), context.theme(), context.window(), this));
+        setBanner(new DiskBanner(store, theme, window, this));
     // Under the To line the composer is there, but does not take the keyboard.
-    auto* composer = new Composer(context, *m_control, m_agentId, this);
+    auto* composer = new Composer(m_parts.composer, *m_control, m_agentId, this);
     composer->setTakesKeys(!underToLine);
     setComposer(composer);
-    m_findBar = new FindBar(context.theme(), *m_control, this);
+    m_findBar = new FindBar(theme, *m_control, this);
     m_findBar->hide();
-    new RightClickMenu(RightClickParts::of(context), *m_control, m_agentId, this);
-    auto* drop = new DropOverlay(context.theme().look(), context.theme().reduceMotion(), this);
-    followLook(context.theme(), drop, [drop](const Look& look) { drop->setLook(look); });
+    new RightClickMenu(m_parts.rightClick, *m_control, m_agentId, this);
+    auto* drop = new DropOverlay(theme.look(), theme.reduceMotion(), this);
+    followLook(theme, drop, [drop](const Look& look) { drop->setLook(look); });
     m_dropOverlay = drop;
 
-    AppStore& store = context.store();
-    WindowState& window = context.window();
     connect(m_control, &ChatControl::chatAgentChanged, this, &ChatPane::refreshHeader);
     connect(&store, &AppStore::agentsChanged, this, &ChatPane::refreshHeader);
     connect(m_control, &ChatControl::chatThreadChanged, this, &ChatPane::onThreadChanged);
@@ -125,9 +124,9 @@ ChatPane::ChatPane(AppContext& context, const TranscriptRows& rows, QString agen
             old->setParent(nullptr);
             QTimer::singleShot(0, old, [old] { delete old; });
         }
-        const Agent* agent = m_context.store().agent(m_agentId);
+        const Agent* agent = m_parts.store.agent(m_agentId);
         if (m_control->callOpen() && agent)
-            (new CallChatView(m_context, *m_control, *agent, *m_control->callOpen(), this))->show();
+            (new CallChatView(m_parts.call, *m_control, *agent, *m_control->callOpen(), this))->show();
         arrange();
     });
     connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
@@ -137,7 +136,7 @@ ChatPane::ChatPane(AppContext& context, const TranscriptRows& rows, QString agen
         if (!m_underToLine && !m_control->overlayOpen())
             m_control->requestFocus();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&theme, &Theme::lookChanged, this, [this] {
         arrange();
         update();
     });
@@ -153,7 +152,7 @@ ChatPane::ChatPane(AppContext& context, const TranscriptRows& rows, QString agen
 
 ChatPane::~ChatPane()
 {
-    WindowState& window = m_context.window();
+    WindowState& window = m_parts.basics.window;
     if (m_underToLine && !m_control->staged().isEmpty()) {
         QHash<QString, QList<StagedFile>> files = window.handoffFiles();
         files.insert(m_agentId, m_control->staged());
@@ -214,15 +213,13 @@ bool ChatPane::eventFilter(QObject* watched, QEvent* event)
 
 void ChatPane::refreshHeader()
 {
-    const Agent* agent = m_context.store().agent(m_agentId);
-    const std::optional<QString> thread = m_context.store().openThread(m_agentId);
+    const Agent* agent = m_parts.store.agent(m_agentId);
+    const std::optional<QString> thread = m_parts.store.openThread(m_agentId);
     const bool wantChat = agent && !m_underToLine && !thread;
     const bool wantThread = agent && !m_underToLine && thread;
     if (wantChat) {
         if (!m_header)
-            m_header = new ChatHeader({m_context.store(), m_context.theme(), m_context.pane(), m_context.layout(),
-                                       m_context.viewHooks()},
-                                      *m_control, *agent, this);
+            m_header = new ChatHeader(m_parts.header, *m_control, *agent, this);
         else
             m_header->setAgent(*agent);
         m_header->show();
@@ -232,10 +229,10 @@ void ChatPane::refreshHeader()
     }
     if (wantThread && (!m_threadHeader || m_shownThread != thread)) {
         delete m_threadHeader;
-        AppStore& store = m_context.store();
+        AppStore& store = m_parts.store;
         const QString agentId = m_agentId;
         m_threadHeader =
-            new ThreadHeader(ThreadHeaderParts::of(m_context), *agent, store.threadTitle(*thread, m_agentId),
+            new ThreadHeader(m_parts.thread, *agent, store.threadTitle(*thread, m_agentId),
                              [&store, agentId] { store.closeThread(agentId); }, this);
         m_threadHeader->show();
     } else if (!wantThread && m_threadHeader) {
@@ -267,7 +264,7 @@ void ChatPane::refreshFind()
     }
     const QString query = m_control->findQuery();
     if (m_searchedStale) {
-        m_searched.update(m_context.store().entriesWithOutbox(m_agentId));
+        m_searched.update(m_parts.store.entriesWithOutbox(m_agentId));
         m_searchedStale = false;
     }
     m_matches = m_searched.matches(query);
@@ -291,10 +288,10 @@ bool ChatPane::findKey(int key, Qt::KeyboardModifiers modifiers)
     if (key != Qt::Key_F || held != Qt::ControlModifier)
         return false;
     // Under the window-wide layers and the dialogs' dim the key is theirs.
-    if (ViewerKeys::locked(m_context))
+    if (ViewerKeys::locked(m_parts.locks))
         return false;
     // A viewer over the window keeps the key.
-    if (m_context.viewers().shown())
+    if (m_parts.viewers.shown())
         return false;
     m_control->openFind();
     return true;
@@ -303,17 +300,17 @@ bool ChatPane::findKey(int key, Qt::KeyboardModifiers modifiers)
 void ChatPane::startReveal()
 {
     const quint64 run = ++m_revealRun;
-    const std::optional<WindowState::Reveal> want = m_context.window().pendingReveal();
+    const std::optional<WindowState::Reveal> want = m_parts.basics.window.pendingReveal();
     if (!want || want->agentId != m_agentId)
         return;
-    runDetached(chatPaneReveal(QPointer<ChatPane>(this), m_context, m_agentId, *want, run));
+    runDetached(chatPaneReveal(QPointer<ChatPane>(this), m_parts.store, m_parts.basics, m_agentId, *want, run));
 }
 
 void ChatPane::takeHandoff()
 {
     if (m_underToLine || !isVisible())
         return;
-    WindowState& window = m_context.window();
+    WindowState& window = m_parts.basics.window;
     if (!window.handoffFiles().contains(m_agentId))
         return;
     QHash<QString, QList<StagedFile>> files = window.handoffFiles();
@@ -331,7 +328,7 @@ void ChatPane::showEvent(QShowEvent* event)
 void ChatPane::measureBanner()
 {
     const int height = m_banner ? paneSlotHeight(m_banner) : 0;
-    const double points = height / m_context.theme().look().scale;
+    const double points = height / m_parts.basics.theme.look().scale;
     m_control->setBannerHeight(points > 0 ? points + 8 : 0);
 }
 
@@ -342,7 +339,7 @@ void ChatPane::measureComposer()
         return;
     }
     const int height = m_composer && !m_composer->isHidden() ? paneSlotHeight(m_composer) : 0;
-    m_control->setComposerHeight(height / m_context.theme().look().scale);
+    m_control->setComposerHeight(height / m_parts.basics.theme.look().scale);
 }
 
 void ChatPane::arrange()
@@ -350,7 +347,7 @@ void ChatPane::arrange()
     // The pane is still being put together.
     if (!m_findBar || !m_dropOverlay)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     measureBanner();
     measureComposer();
     m_transcript->setGeometry(rect());
@@ -396,7 +393,7 @@ void ChatPane::refreshExchange()
         m_exchange = nullptr;
     }
     if (peer && !m_exchange) {
-        m_exchange = new ExchangeView(ExchangeViewParts::of(m_context), *m_control, m_agentId, *peer, this);
+        m_exchange = new ExchangeView(m_parts.exchange, *m_control, m_agentId, *peer, this);
         m_exchange->show();
     }
     arrange();
@@ -410,7 +407,7 @@ void ChatPane::resizeEvent(QResizeEvent*)
 void ChatPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_context.theme().look().ground());
+    painter.fillRect(rect(), m_parts.basics.theme.look().ground());
 }
 
 void ChatPane::setDropping(bool dropping)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ChatPaneParts.h"
 #include "core/transcript/ChatFind.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@ class QMimeData;
 
 namespace pelmar {
 
-class AppContext;
 class ChatControl;
 class ChatHeader;
 class ExchangeView;
@@ -33,7 +33,7 @@ public:
     // `underToLine`: the pane previews an existing chat under the new-chat
     // pane's "To:" line (no header, no banner, no keyboard).
     // `rows` draws the transcript's rows; it outlives the pane.
-    ChatPane(AppContext& context, const TranscriptRows& rows, QString agentId, bool underToLine,
+    ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agentId, bool underToLine,
              QWidget* parent = nullptr);
     ~ChatPane() override;
 
@@ -93,7 +93,7 @@ private:
     void startReveal();
     void setDropping(bool dropping);
 
-    AppContext& m_context;
+    ChatPaneParts m_parts;
     QString m_agentId;
     bool m_underToLine;
     ChatControl* m_control = nullptr;

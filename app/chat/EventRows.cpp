@@ -3,7 +3,6 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/Threads.h"
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
 #include "app/state/ViewHooks.h"
@@ -91,19 +90,19 @@ RoutinesWords routinesWords(const QString& action, const QList<RoutineRef>& rout
     return words;
 }
 
-void openRoutine(const QString& routineId, const QString& agentId, AppContext& context)
+void openRoutine(const QString& routineId, const QString& agentId, const RowServices& services)
 {
-    PaneState& pane = context.pane();
-    WindowState& window = context.window();
+    PaneState& pane = services.pane;
+    WindowState& window = services.window;
     pane.setRoutineEditor(nullptr);
     pane.setRoutineRequest(routineId);
     if (window.selected() == agentId) {
-        pane.open(PaneState::Section::routines, context.layout());
+        pane.open(PaneState::Section::routines, services.layout);
         return;
     }
     pane.setRequest(PaneState::Request{agentId, PaneState::Section::routines});
-    pane.open(PaneState::Section::routines, context.layout());
-    window.select(agentId, context.store());
+    pane.open(PaneState::Section::routines, services.layout);
+    window.select(agentId, services.store);
     window.countOpened();
 }
 
@@ -136,16 +135,17 @@ QMenu* exchangeMenu(const QList<Party>& peers, ChatControl& control, QWidget* pa
     return menu;
 }
 
-QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, AppContext& context, QWidget* parent)
+QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, const RowServices& services,
+                    QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QIcon clock = Icons::icon(u"clock", context.theme().look().ink(0.8));
+    const QIcon clock = Icons::icon(u"clock", services.theme.look().ink(0.8));
     for (const RoutineRef& routine : routines) {
         QAction* action = menu->addAction(clock, routine.name);
         const QString id = routine.id;
         QObject::connect(action, &QAction::triggered, menu,
-                         [id, agentId, &context] { openRoutine(id, agentId, context); });
+                         [id, agentId, services] { openRoutine(id, agentId, services); });
     }
     return menu;
 }
@@ -251,7 +251,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             return RowClick::handled;
         }
         if (const auto& hook = at.host.viewHooks.exchangeMenu) {
-            hook(peers, at.host.context, at.host.control, at.host.theme.look().dark, at.viewport);
+            hook(peers, at.host.store, at.host.control, at.host.theme.look().dark, at.viewport);
             return RowClick::handled;
         }
         Menus::popup(EventRows::exchangeMenu(peers, at.host.control, at.viewport), QCursor::pos());
@@ -290,12 +290,12 @@ std::unique_ptr<RowLayout> RoutinesKind::layout(const RowInput& input) const
         if (word.routineId) {
             const QString id = *word.routineId;
             chip.act = [id, agentId](const RowPointer& at) {
-                EventRows::openRoutine(id, agentId, at.host.context);
+                EventRows::openRoutine(id, agentId, at.host);
                 return RowClick::handled;
             };
         } else {
             chip.act = [routines, agentId](const RowPointer& at) {
-                Menus::popup(EventRows::routinesMenu(routines, agentId, at.host.context, at.viewport), QCursor::pos());
+                Menus::popup(EventRows::routinesMenu(routines, agentId, at.host, at.viewport), QCursor::pos());
                 return RowClick::handled;
             };
         }

@@ -18,9 +18,9 @@ class QWidget;
 namespace pelmar {
 
 class AgentPictureSource;
-class AppContext;
 class AppStore;
 class ChatControl;
+struct RowServices;
 
 // One-line notes of the transcript: a grey label and its chips.
 namespace EventRows {
@@ -51,14 +51,14 @@ RoutinesWords routinesWords(const QString& action, const QList<RoutineRef>& rout
 
 // Opens a routine of `agentId` in the side pane, selecting that agent
 // first when another is shown.
-void openRoutine(const QString& routineId, const QString& agentId, class AppContext& context);
+void openRoutine(const QString& routineId, const QString& agentId, const RowServices& services);
 // Opens one peer's exchange over the chat.
 void openExchangePeer(const Party& peer, ChatControl& control);
 
 // The menu of an exchange's agents ("Agents in this exchange") and of a
 // line's routines; the caller pops them up.
 QMenu* exchangeMenu(const QList<Party>& peers, ChatControl& control, QWidget* parent);
-QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, class AppContext& context,
+QMenu* routinesMenu(const QList<RoutineRef>& routines, const QString& agentId, const RowServices& services,
                     QWidget* parent);
 
 } // namespace EventRows

@@ -9,7 +9,6 @@
 #include "app/render/DrawingView.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/WindowState.h"
@@ -100,12 +99,6 @@ void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, 
     painter.setBrush(look.ink(0.12));
     painter.drawEllipse(box);
     painter.restore();
-}
-
-ExchangeListParts ExchangeListParts::of(AppContext& context)
-{
-    return {context.theme(), context.store(), context.clock(), context.window(), context.viewers(),
-            context.viewHooks()};
 }
 
 ExchangeList::ExchangeList(ExchangeListParts parts, ChatControl& control, QWidget* parent)
@@ -601,7 +594,7 @@ void ExchangeList::click(QPointF at)
         return;
     const MessageBlocks::Hit hit = hitAt(*under, at);
     if (hit.kind == MessageBlocks::Hit::Kind::link && hit.url)
-        AppContext::openLink(*hit.url);
+        m_parts.openLink(*hit.url);
     else if (hit.kind == MessageBlocks::Hit::Kind::mention)
         openMention(hit.agentId, m_parts.window, m_parts.store);
     else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)

@@ -3,7 +3,6 @@
 #include "app/chat/private/ExchangeList.h"
 #include "app/chat/private/HoverBar.h"
 #include "app/chat/private/MessageMenu.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatFeed.h"
 #include "app/state/KeyHooks.h"
@@ -275,11 +274,6 @@ void ReadOnlyNotice::paintEvent(QPaintEvent*)
 
 // --- View -------------------------------------------------------------------
 
-ExchangeViewParts ExchangeViewParts::of(AppContext& context)
-{
-    return {ExchangeListParts::of(context), context.flags(), context.keyHooks()};
-}
-
 ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QString agentId, Party peer, QWidget* parent)
     : QWidget(parent), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
@@ -427,7 +421,7 @@ void ExchangeView::paintEvent(QPaintEvent*)
 
 // --- Peer menu --------------------------------------------------------------
 
-void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatControl& control, bool dark,
+void ExchangeMenu::show(const QList<Party>& parties, AppStore& store, ChatControl& control, bool dark,
                         QWidget* window)
 {
     QWidget* top = window ? window->window() : QApplication::activeWindow();
@@ -443,7 +437,7 @@ void ExchangeMenu::show(const QList<Party>& parties, AppContext& context, ChatCo
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
-            exchangePaintMark(painter, QRectF(0, 0, side, side), sorted[i].id, context.store(), look);
+            exchangePaintMark(painter, QRectF(0, 0, side, side), sorted[i].id, store, look);
         }
         QString title = sorted[i].name;
         title.replace(u'&', QStringLiteral("&&"));

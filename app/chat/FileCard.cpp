@@ -1,6 +1,5 @@
 #include "app/chat/FileCard.h"
 
-#include "app/state/AppContext.h"
 #include "app/ui/FileIcons.h"
 #include "app/ui/Icons.h"
 #include "core/agents/Preview.h"

@@ -2,7 +2,6 @@
 
 #include "app/chat/private/MessageMenu.h"
 #include "app/render/MessageActions.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
@@ -13,11 +12,6 @@
 #include <QWidget>
 
 namespace pelmar {
-
-RightClickParts RightClickParts::of(AppContext& context)
-{
-    return {TapbackParts::of(context), context.viewers(), context.flags()};
-}
 
 RightClickMenu::RightClickMenu(RightClickParts parts, ChatControl& control, QString agentId, QWidget* pane)
     : QObject(pane), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_pane(pane)

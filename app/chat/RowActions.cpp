@@ -8,7 +8,6 @@
 #include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/AgentPictureCache.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/Theme.h"
@@ -52,7 +51,11 @@ public:
         if (auto* hover = dynamic_cast<RowActionsHover*>(found))
             return hover;
         auto* view = qobject_cast<TranscriptView*>(at.viewport->parentWidget());
-        return view ? new RowActionsHover(TapbackParts::of(at.host.context), at.host.control, *view) : nullptr;
+        if (!view)
+            return nullptr;
+        const RowHost& host = at.host;
+        const TapbackParts parts{host.theme, host.clock, host.store, host.viewHooks};
+        return new RowActionsHover(parts, host.control, *view);
     }
 
     void showFor(const Bubble& bubble, const QRectF& bubbleRect, bool inThread)
@@ -113,9 +116,8 @@ private:
 
 } // namespace
 
-void RowActions::install(AppContext& context)
+void RowActions::install(ViewHooks& hooks)
 {
-    ViewHooks& hooks = context.viewHooks();
     // Mention pills show the agent's picture, cut to its circle once per
     // size and kept with the other marks' pictures.
     hooks.mentionPicture = [](const AgentPictureSource& source, int diameter) -> std::optional<QImage> {
@@ -135,8 +137,8 @@ void RowActions::install(AppContext& context)
             hover->refresh();
     };
 
-    hooks.exchangeMenu = [](const QList<Party>& peers, AppContext& context, ChatControl& control, bool dark,
-                            QWidget* over) { ExchangeMenu::show(peers, context, control, dark, over); };
+    hooks.exchangeMenu = [](const QList<Party>& peers, AppStore& store, ChatControl& control, bool dark,
+                            QWidget* over) { ExchangeMenu::show(peers, store, control, dark, over); };
 
     hooks.moreEmoji = [](Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
                          const QString& agentId, QWidget* window, const QRect& anchor) {

@@ -2,7 +2,7 @@
 
 namespace pelmar {
 
-class AppContext;
+struct ViewHooks;
 
 // Puts the message actions on the transcript's rows: the hover bar beside
 // the message under the pointer, the menu of an exchange line's agents and
@@ -11,7 +11,7 @@ class AppContext;
 // The rows reach them through the window's `ViewHooks`, which the
 // composition root has this fill once per window.
 namespace RowActions {
-void install(AppContext& context);
+void install(ViewHooks& hooks);
 }
 
 } // namespace pelmar

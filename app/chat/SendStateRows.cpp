@@ -1,6 +1,5 @@
 #include "app/chat/SendStateRows.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"

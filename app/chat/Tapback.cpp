@@ -1,7 +1,6 @@
 #include "app/chat/private/Tapback.h"
 
 #include "app/render/MessageActions.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
 #include "app/ui/AccessibleRoles.h"
@@ -234,11 +233,6 @@ TapbackBar* TapbackBar::openBar()
 const std::optional<TapbackBar::Closed>& TapbackBar::lastClosed()
 {
     return tapbackProcess().lastClosed;
-}
-
-TapbackParts TapbackParts::of(AppContext& context)
-{
-    return {context.theme(), context.clock(), context.store(), context.viewHooks()};
 }
 
 void TapbackBar::show(const TapbackParts& parts, ChatControl& control, const Bubble& bubble, const QString& agentId,

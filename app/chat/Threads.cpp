@@ -2,7 +2,6 @@
 
 #include "app/kit/AgentMark.h"
 #include "app/render/MessageActions.h"
-#include "app/state/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -314,11 +313,6 @@ private:
 };
 
 } // namespace
-
-ThreadHeaderParts ThreadHeaderParts::of(AppContext& context)
-{
-    return {context.theme(), context.store(), context.pane(), context.layout()};
-}
 
 ThreadHeader::ThreadHeader(ThreadHeaderParts parts, Agent agent, QString title, std::function<void()> back,
                            QWidget* parent)

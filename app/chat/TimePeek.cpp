@@ -1,6 +1,5 @@
 #include "app/chat/private/TimePeek.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Look.h"
@@ -162,11 +161,6 @@ void PeekTime::draw(QPainter& painter, const QRectF& box, const QString& text, c
             x += cell;
         }
     });
-}
-
-PeekParts PeekParts::of(AppContext& context)
-{
-    return {context.theme(), context.clock(), context.sleeper(), context.viewers(), context.flags()};
 }
 
 PeekCatcher::PeekCatcher(PeekParts parts, ChatControl& control, QWidget* area)

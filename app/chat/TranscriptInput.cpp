@@ -2,7 +2,6 @@
 
 #include "app/chat/private/TimePeek.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include <QContextMenuEvent>
@@ -53,7 +52,7 @@ void TranscriptView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF now = wordsPoint(event->position());
-    if (!m_dragging && QLineF(*m_press, now).length() < m_context.theme().look().pt(3))
+    if (!m_dragging && QLineF(*m_press, now).length() < m_theme.look().pt(3))
         return;
     m_dragging = true;
     m_selection->drag(*m_press, now);
@@ -112,7 +111,7 @@ bool TranscriptView::viewportEvent(QEvent* event)
 
 void TranscriptView::wheelEvent(QWheelEvent* event)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     m_phase = event->phase();
     double dy = 0;
     if (!event->pixelDelta().isNull())
@@ -133,7 +132,7 @@ std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF
 {
     if (m_rows.isEmpty())
         return std::nullopt;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double y = m_top + point.y() - topInset();
     if (y < 0 || y >= m_heights.total())
         return std::nullopt;

@@ -6,7 +6,6 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/MessageMenu.h"
 #include "app/render/RowSpots.h"
-#include "app/state/AppContext.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -89,8 +88,7 @@ void TranscriptView::openRow(const QString& rowId)
         // A message opens the thread of its replies, when it has any.
         for (const ChatRow& other : std::as_const(m_rows)) {
             if (const auto* thread = other.get<ChatRow::Thread>(); thread && thread->rootId == bubble->id) {
-                const MessageMenu::Target target{TapbackParts::of(m_context), m_control, *bubble, m_agentId, {},
-                                                 window()};
+                const MessageMenu::Target target{m_parts.menus, m_control, *bubble, m_agentId, {}, window()};
                 MessageMenu::perform(target, MessageActions::Command::thread);
                 return;
             }
@@ -120,7 +118,7 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const ChatRow& row = m_rows[index];
     const QPoint global = viewport()->mapToGlobal(QPointF(rect->left() + rect->width() / 2, rect->top()).toPoint());
     if (const auto* bubble = row.get<Bubble>()) {
-        const MessageMenu::Target target{TapbackParts::of(m_context), m_control, *bubble, m_agentId, {}, window()};
+        const MessageMenu::Target target{m_parts.menus, m_control, *bubble, m_agentId, {}, window()};
         MessageMenu::showRightClick(target, m_threadRoot.has_value(), global);
         return;
     }
@@ -154,7 +152,7 @@ void TranscriptView::paintFocusRow(QPainter& painter)
     const std::optional<QRectF> rect = rowRect(m_focusRow);
     if (!rect)
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     // Around what the row shows, else the whole row.
     QRectF ring = rowContentRect(m_focusRow).value_or(*rect);
     if (const auto* bubble = dynamic_cast<const BubbleLayout*>(layoutFor(indexOf(m_focusRow)));

@@ -4,7 +4,6 @@
 #include "app/chat/private/TimePeek.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -91,7 +90,7 @@ private:
 
 void TranscriptView::placeWidgets()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double view = viewport()->height();
     const double gutter = gutterPx();
     const double width = contentWidthPx();
@@ -164,7 +163,7 @@ void TranscriptView::placeWidgets()
 // viewport (rows still entering paint theirs when they have arrived).
 void TranscriptView::placeDrawings()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     QList<DrawingSlots::Hole> holes;
     const double start = std::max(0.0, m_top - topInset());
     // Read through a const view: the rows are shared with the store's list,
@@ -196,15 +195,15 @@ void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF s
     if (!effect && widget->graphicsEffect())
         return;
     const auto entrance = m_entranceStart.find(row.id());
-    const bool reduce = m_context.theme().reduceMotion();
+    const bool reduce = m_theme.reduceMotion();
     if (entrance != m_entranceStart.end() && entrance.value() < 0)
-        entrance.value() = m_context.clock().uptimeNs();
+        entrance.value() = m_clock.uptimeNs();
     if (entrance == m_entranceStart.end() || RowEntrance::done(secondsSince(entrance.value()), reduce)) {
         if (effect)
             widget->setGraphicsEffect(nullptr);
         return;
     }
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const RowEntrance frame = RowEntrance::at(secondsSince(entrance.value()), reduce);
     if (!effect) {
         effect = new TranscriptEntranceEffect(look.pt(12), widget);
@@ -216,7 +215,7 @@ void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF s
 
 void TranscriptView::placeOverlays()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double slotTop = topInset() + m_heights.total() - m_top;
     m_slot->setGeometry(QRectF(gutterPx(), slotTop, contentWidthPx(), slotHeight()).toRect());
     const QSize button = m_toEnd->sizeHint();
@@ -226,9 +225,9 @@ void TranscriptView::placeOverlays()
     // Every change of pinning springs it in or out from where it stands.
     const double target = m_pinned ? 0 : 1;
     if (target != m_toEndTo) {
-        m_toEndFrom = m_context.theme().reduceMotion() ? target : toEndProgress();
+        m_toEndFrom = m_theme.reduceMotion() ? target : toEndProgress();
         m_toEndTo = target;
-        m_toEndStart = m_context.clock().uptimeNs();
+        m_toEndStart = m_clock.uptimeNs();
         if (toEndMoving() && !m_frames->isActive())
             m_frames->start();
     }
@@ -268,7 +267,7 @@ QPointF TranscriptView::wordsPoint(QPointF viewportPoint) const
 
 void TranscriptView::paintEvent(QPaintEvent* event)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const QScopedValueRollback painting(m_painting, true);
     QPainter painter(viewport());
     // Only the rows the asked-for area touches are painted.
@@ -283,7 +282,7 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     const double peekPt = m_peek->shown();
     const double peek = look.pt(peekPt);
     const double progress = std::clamp(peekPt / TranscriptRow::peekMax, 0.0, 1.0);
-    const bool reduce = m_context.theme().reduceMotion();
+    const bool reduce = m_theme.reduceMotion();
     const std::optional<QString>& lit = m_control.lit();
     double fade = 0;
     if (m_litFading)
@@ -323,7 +322,7 @@ void TranscriptView::paintEvent(QPaintEvent* event)
             painter.translate(x - (mine ? peek : 0), top + outer);
             if (auto entrance = m_entranceStart.find(id); entrance != m_entranceStart.end()) {
                 if (entrance.value() < 0)
-                    entrance.value() = m_context.clock().uptimeNs();
+                    entrance.value() = m_clock.uptimeNs();
                 const RowEntrance at = RowEntrance::at(secondsSince(entrance.value()), reduce);
                 const double h = layout->height();
                 const QPointF anchor(mine ? w : 0, h);

@@ -12,7 +12,6 @@
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"
 #include "app/render/RowSpots.h"
-#include "app/state/AppContext.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "core/common/ChatCalendar.h"
@@ -374,7 +373,7 @@ void TranscriptView::doElementAction(const Key& key, const QString& name)
         const Bubble message = bubble->bubble();
         const MessageActions::Command command = item.command;
         later([message, command](TranscriptView& at) {
-            MessageMenu::perform(MessageMenu::Target{TapbackParts::of(at.m_context), at.m_control, message,
+            MessageMenu::perform(MessageMenu::Target{at.m_parts.menus, at.m_control, message,
                                                      at.agentId(), {}, at.window()},
                                  command);
         });
@@ -382,7 +381,7 @@ void TranscriptView::doElementAction(const Key& key, const QString& name)
     }
     for (const MentionAction& mention : bubble->mentionActions()) {
         if (mention.label == name) {
-            openMention(mention.agentId, m_context.window(), m_context.store());
+            openMention(mention.agentId, m_parts.rows.window, m_store);
             return;
         }
     }

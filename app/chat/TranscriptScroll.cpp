@@ -2,7 +2,6 @@
 
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -49,12 +48,12 @@ double transcriptEaseInOut(double t)
 
 double TranscriptView::secondsSince(qint64 ns) const
 {
-    return double(m_context.clock().uptimeNs() - ns) / 1e9;
+    return double(m_clock.uptimeNs() - ns) / 1e9;
 }
 
 double TranscriptView::topInset() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
     if (m_store.diskPressureLevel())
         points += m_control.bannerHeight();
@@ -63,12 +62,12 @@ double TranscriptView::topInset() const
 
 double TranscriptView::bottomInset() const
 {
-    return m_context.theme().look().pt(m_control.composerHeight() + 28);
+    return m_theme.look().pt(m_control.composerHeight() + 28);
 }
 
 double TranscriptView::slotHeight() const
 {
-    return m_context.theme().look().pt(m_slot->heightPt());
+    return m_theme.look().pt(m_slot->heightPt());
 }
 
 // The width rows are laid out for: the view's own, whether or not the
@@ -82,13 +81,13 @@ double TranscriptView::columnWidthPx() const
 
 double TranscriptView::gutterPx() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return look.pt(Transcript::gutter(columnWidthPx() / look.scale));
 }
 
 double TranscriptView::contentWidthPx() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     return std::floor(look.pt(Transcript::contentWidth(columnWidthPx() / look.scale)));
 }
 
@@ -193,7 +192,7 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     // shows, at the size it shows at.
     if (!m_everShown && !isVisible())
         return;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal width = contentWidthPx();
     if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
         m_layoutWidth = width;
@@ -246,7 +245,7 @@ void TranscriptView::repaintChanged()
 {
     const std::optional<Patch> patch = std::exchange(m_patch, std::nullopt);
     const ShownStep step = scrollShown(patch);
-    const Look& shownLook = m_context.theme().look();
+    const Look& shownLook = m_theme.look();
     m_shown = Shown{m_top, topInset(), viewport()->size(), m_heights.changes(), m_layoutWidth, shownLook.generation};
     m_relaid.clear();
     m_relaidMany = false;
@@ -263,7 +262,7 @@ void TranscriptView::repaintChanged()
         const double bottom = height == patch->height ? rowTop + height : viewport()->height();
         // From a little above the first part that changed: glyphs reach a
         // few pixels past their line.
-        const Look& look = m_context.theme().look();
+        const Look& look = m_theme.look();
         const double top = patch->unchanged > 0
             ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch->unchanged - look.pt(6))
             : rowTop;
@@ -278,7 +277,7 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     if (!m_shown || m_relaidMany || !m_entranceStart.isEmpty() || m_litFading || m_peek->shown() > 0)
         return ShownStep::repaint;
     const Shown& shown = *m_shown;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     if (shown.inset != topInset() || shown.size != viewport()->size() || shown.width != m_layoutWidth
         || shown.generation != look.generation)
         return ShownStep::repaint;
@@ -324,7 +323,7 @@ bool TranscriptView::userScrolling() const
 
 void TranscriptView::applyPinRule(bool priorPinned)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const double s = look.scale;
     const double height = contentHeight();
     const double view = viewport()->height();
@@ -355,9 +354,9 @@ void TranscriptView::applyPinRule(bool priorPinned)
         placeTop();
     }
     if (step.pinned && step.follow == Transcript::PinStep::Follow::animated && !m_animation
-        && !m_context.theme().reduceMotion()) {
+        && !m_theme.reduceMotion()) {
         const double from = (old.height - old.container - old.gap) * s;
-        m_animation = ScrollAnimation{from, std::nullopt, m_context.clock().uptimeNs(),
+        m_animation = ScrollAnimation{from, std::nullopt, m_clock.uptimeNs(),
                                       transcriptSpringSeconds, ScrollAnimation::Curve::spring};
         placeTop();
     }
@@ -376,16 +375,16 @@ void TranscriptView::setPinned(bool pinned)
 
 void TranscriptView::startScroll(std::optional<QString> row, ScrollAnimation::Curve curve)
 {
-    if (m_context.theme().reduceMotion()) {
+    if (m_theme.reduceMotion()) {
         m_animation.reset();
         if (row) {
-            m_animation = ScrollAnimation{m_top, row, m_context.clock().uptimeNs(), 0, curve};
+            m_animation = ScrollAnimation{m_top, row, m_clock.uptimeNs(), 0, curve};
         }
         relayout();
         return;
     }
     const double seconds = curve == ScrollAnimation::Curve::spring ? transcriptSpringSeconds : transcriptJumpSeconds;
-    m_animation = ScrollAnimation{m_top, std::move(row), m_context.clock().uptimeNs(), seconds, curve};
+    m_animation = ScrollAnimation{m_top, std::move(row), m_clock.uptimeNs(), seconds, curve};
     relayout();
 }
 
@@ -436,7 +435,7 @@ void TranscriptView::scrollToEnd()
 
 void TranscriptView::scrollByUser(double dy)
 {
-    m_lastUserNs = m_context.clock().uptimeNs();
+    m_lastUserNs = m_clock.uptimeNs();
     m_animation.reset();
     const bool prior = m_pinned;
     setAnchorFromTop(std::clamp(m_top + dy, 0.0, maxTop()));
@@ -452,7 +451,7 @@ void TranscriptView::settle()
 
 void TranscriptView::tick()
 {
-    const bool reduce = m_context.theme().reduceMotion();
+    const bool reduce = m_theme.reduceMotion();
     for (auto it = m_entranceStart.begin(); it != m_entranceStart.end();) {
         // A row that did not come on screen while it was new never enters.
         const bool lapsed = it.value() < 0 && !isEntering(it.key());

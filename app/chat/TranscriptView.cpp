@@ -4,9 +4,9 @@
 #include "app/chat/private/TimePeek.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChatFeed.h"
+#include "app/state/KeyHooks.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusRing.h"
@@ -117,10 +117,10 @@ void ToEndButton::paintEvent(QPaintEvent*)
 
 // --- TranscriptView ---------------------------------------------------------
 
-TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds, ChatControl& control,
+TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kinds, ChatControl& control,
                                QString agentId, QWidget* parent)
-    : QAbstractScrollArea(parent), m_context(context), m_store(context.store()), m_control(control),
-      m_kinds(kinds), m_agentId(std::move(agentId))
+    : QAbstractScrollArea(parent), m_parts(std::move(parts)), m_theme(m_parts.rows.theme), m_clock(m_parts.rows.clock),
+      m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId))
 {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
@@ -133,7 +133,7 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
     // Every paint fills what it paints: the view's own pixels can be moved
     // when it scrolls.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_host = std::make_unique<RowHost>(RowHost{context, control, {}, this, {}, {}, {}, {}});
+    m_host = std::make_unique<RowHost>(RowHost{m_parts.rows, control, {}, this, {}, {}, {}, {}});
     m_host->remeasure = [this](const QString& rowId) {
         const qsizetype index = indexOf(rowId);
         if (index < 0)
@@ -157,7 +157,7 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
     });
     // The window's Ctrl+C copies whichever transcript's selection is the
     // current one.
-    context.keyHooks().copyTranscriptSelection = [](QWidget* focus) {
+    m_parts.keys.copyTranscriptSelection = [](QWidget* focus) {
         return TranscriptSelection::copyCurrent(focus);
     };
     m_host->relayoutRow = [this](const QString& rowId) {
@@ -177,11 +177,11 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
     m_host->drawings = &m_drawings->memory();
     connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& rowId) { m_host->relayoutRow(rowId); });
     connect(m_drawings, &DrawingSlots::drawn, viewport(), qOverload<>(&QWidget::update));
-    m_slot = new ActivitySlot(ActivitySlotParts::of(context), viewport());
-    m_toEnd = new ToEndButton(context.theme(), viewport());
+    m_slot = new ActivitySlot(m_parts.activity, viewport());
+    m_toEnd = new ToEndButton(m_theme, viewport());
     m_toEnd->hide();
     connect(m_toEnd, &QAbstractButton::clicked, this, &TranscriptView::scrollToEnd);
-    m_peek = new PeekCatcher(PeekParts::of(context), control, this);
+    m_peek = new PeekCatcher(m_parts.peek, control, this);
     m_frames = new QTimer(this);
     m_frames->setInterval(16);
     connect(m_frames, &QTimer::timeout, this, &TranscriptView::tick);
@@ -229,7 +229,7 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
     connect(&control, &ChatControl::litChanged, this, [this, lit] {
         if (!m_control.lit() && *lit) {
             m_litFading = *lit;
-            m_litFadeStart = m_context.clock().uptimeNs();
+            m_litFadeStart = m_clock.uptimeNs();
             m_frames->start();
         } else if (m_control.lit()) {
             m_litFading.reset();
@@ -242,7 +242,7 @@ TranscriptView::TranscriptView(AppContext& context, const TranscriptRows& kinds,
         viewport()->update();
     });
     connect(m_slot, &ActivitySlot::heightChanged, this, [this] { relayout(); });
-    connect(&context.theme(), &Theme::lookChanged, this, [this] { relayout(); });
+    connect(&m_theme, &Theme::lookChanged, this, [this] { relayout(); });
 
     m_threadRoot = m_store.openThread(m_agentId);
     reloadRows();
@@ -349,7 +349,7 @@ void TranscriptView::reloadRows()
     dropRecounted(countsBefore);
     refreshDerived();
     // A view not laid out at its width yet guesses every row when it is.
-    const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_context.theme().look().generation != m_layoutGeneration;
+    const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_theme.look().generation != m_layoutGeneration;
     m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
     tellArrivals(!sameChat);
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
@@ -601,8 +601,8 @@ RowInput TranscriptView::inputFor(qsizetype index) const
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
                    index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot,
                    quotes ? m_facts.bubbleIds(m_rows) : none,
-                   Transcript::contentWidth(columnWidthPx() / m_context.theme().look().scale),
-                   m_context.theme().look(), std::nullopt, m_context.clock().now(), m_host.get(), m_selection};
+                   Transcript::contentWidth(columnWidthPx() / m_theme.look().scale),
+                   m_theme.look(), std::nullopt, m_clock.now(), m_host.get(), m_selection};
     if (bubble) {
         const QHash<QString, qint64>& counts = m_facts.threadCounts(m_rows);
         if (const auto it = counts.constFind(id); it != counts.cend())
@@ -639,7 +639,7 @@ std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
 {
     std::vector<double> heights;
     heights.reserve(size_t(count));
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal outer = 2 * look.pt(TranscriptRow::outerSpace);
     const double width = contentWidthPx();
     const double widthPt = Transcript::contentWidth(columnWidthPx() / look.scale);
@@ -672,7 +672,7 @@ const RowLayout* TranscriptView::layoutFor(qsizetype index)
     const ChatRow& row = std::as_const(m_rows)[index];
     if (transcriptHidden(row, m_facts, m_rows))
         return nullptr;
-    const Look& look = m_context.theme().look();
+    const Look& look = m_theme.look();
     const qreal width = contentWidthPx();
     const bool seams = index == m_rows.size() - 1 && m_lineShown;
     const QString& id = row.id();

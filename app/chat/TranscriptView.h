@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/chat/RowFacts.h"
+#include "app/chat/TranscriptParts.h"
 #include "app/render/TranscriptRow.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/AccessibleRows.h"
@@ -27,9 +28,9 @@ class QTimer;
 namespace pelmar {
 
 class ActivitySlot;
-class AppContext;
 class AppStore;
 class ChatControl;
+class Clock;
 class DrawingSlots;
 class PeekCatcher;
 class Theme;
@@ -91,7 +92,7 @@ class TranscriptView final : public QAbstractScrollArea, public AccessibleRows {
 
 public:
     // `kinds` draws each case of row; it outlives the view.
-    TranscriptView(AppContext& context, const TranscriptRows& kinds, ChatControl& control, QString agentId,
+    TranscriptView(TranscriptParts parts, const TranscriptRows& kinds, ChatControl& control, QString agentId,
                    QWidget* parent = nullptr);
     ~TranscriptView() override;
 
@@ -304,7 +305,9 @@ private:
     bool readsAsText(const Key& key) const override { return key.part.isEmpty(); }
     std::optional<Key> focusKey() const override;
 
-    AppContext& m_context;
+    TranscriptParts m_parts;
+    Theme& m_theme;
+    Clock& m_clock;
     AppStore& m_store;
     ChatControl& m_control;
     const TranscriptRows& m_kinds;

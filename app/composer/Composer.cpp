@@ -8,10 +8,11 @@
 #include "app/composer/PickList.h"
 #include "app/composer/private/ReplyPill.h"
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChipDrafts.h"
+#include "app/state/KeyHooks.h"
 #include "app/state/NewChatState.h"
+#include "app/state/OverlayFlags.h"
 #include "app/state/PaneState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
@@ -69,14 +70,14 @@ public:
 
 } // namespace
 
-Composer::Composer(AppContext& context, ChatControl& control, QString agentId, QWidget* parent)
-    : QWidget(parent), m_context(context), m_control(control), m_agentId(std::move(agentId))
+Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_control(control), m_agentId(std::move(agentId))
 {
     setObjectName(QStringLiteral("composer"));
-    AppStore& store = context.store();
-    const Look& look = context.theme().look();
-    m_picks = std::make_unique<ComposerPicks>(store, context.settings());
-    m_dictation = std::make_unique<Dictation>(context.clock(), context.sleeper());
+    AppStore& store = m_parts.store;
+    const Look& look = m_parts.basics.theme.look();
+    m_picks = std::make_unique<ComposerPicks>(store, m_parts.settings);
+    m_dictation = std::make_unique<Dictation>(m_parts.basics.clock, m_parts.basics.sleeper);
     if (m_agentId != newChatKey)
         m_threadRoot = store.openThread(m_agentId);
     // What became of the messages sent from here is told to a screen reader.
@@ -164,17 +165,17 @@ Composer::Composer(AppContext& context, ChatControl& control, QString agentId, Q
             });
     });
     connect(m_send, &QAbstractButton::clicked, this, &Composer::submit);
-    connect(m_mic, &QAbstractButton::clicked, this, [this] { m_dictation->start(m_context.store()); });
+    connect(m_mic, &QAbstractButton::clicked, this, [this] { m_dictation->start(m_parts.store); });
     connect(m_recording, &QAbstractButton::clicked, this, [this] {
-        runDetached(m_dictation->stop(m_context.store()));
+        runDetached(m_dictation->stop(m_parts.store));
     });
     connect(m_planCard, &PlanNoticeCard::actionClicked, this,
-            [this] { m_context.settingsState().open(SettingsState::Page::usage); });
+            [this] { m_parts.settingsState.open(SettingsState::Page::usage); });
     connect(m_planCard, &PlanNoticeCard::closeClicked, this, [this] {
         const std::optional<PlanNotice> notice = planNotice();
         if (!notice || !notice->key)
             return;
-        m_context.account().closeNearLimit(*notice->key);
+        m_parts.account.closeNearLimit(*notice->key);
         refreshDock();
     });
 
@@ -199,28 +200,28 @@ Composer::Composer(AppContext& context, ChatControl& control, QString agentId, Q
     connect(&m_control, &ChatControl::chatThreadChanged, this, [this] {
         if (m_agentId == newChatKey)
             return;
-        m_threadRoot = m_context.store().openThread(m_agentId);
+        m_threadRoot = m_parts.store.openThread(m_agentId);
         m_field->takeFocusSoon();
         takeCanceledDraft();
     });
     connect(&m_control, &ChatControl::chatAgentChanged, this, [this] {
-        const Agent* agent = m_context.store().agent(m_agentId);
+        const Agent* agent = m_parts.store.agent(m_agentId);
         if (agent && m_name != agent->name)
             setName(agent->name);
         // The usage figures follow each finished turn.
         const bool running = agent && agent->isRunningTurn;
         if (m_running && !running)
-            runDetached(m_context.store().refreshUsageIfStale(m_context.clock().now()));
+            runDetached(m_parts.store.refreshUsageIfStale(m_parts.basics.clock.now()));
         m_running = running;
     });
     connect(m_picks.get(), &ComposerPicks::requestChanged, this, &Composer::refreshPickList);
     connect(m_picks.get(), &ComposerPicks::selectedChanged, this, &Composer::refreshPickList);
     connect(m_picks.get(), &ComposerPicks::listsChanged, this, &Composer::refreshPickList);
     connect(m_picks.get(), &ComposerPicks::flagsChanged, this, &Composer::refreshPickList);
-    connect(&context.theme(), &Theme::lookChanged, this, &Composer::applyLook);
+    connect(&m_parts.basics.theme, &Theme::lookChanged, this, &Composer::applyLook);
 
     // The window's key handling asks these of whichever field has the focus.
-    KeyHooks& hooks = context.keyHooks();
+    KeyHooks& hooks = m_parts.keys;
     hooks.isComposerField = [](QWidget* focus) { return qobject_cast<MessageField*>(focus) != nullptr; };
     hooks.composerEditingKey = [](QWidget* field, QKeyEvent& event) {
         auto* view = qobject_cast<FieldTextView*>(field);
@@ -258,7 +259,7 @@ void Composer::setTakesKeys(bool takes)
 QList<Composer::NoticeLine> Composer::noticeLines() const
 {
     QList<NoticeLine> lines;
-    const std::optional<ComposerNotice>& notice = m_context.store().composerNotice();
+    const std::optional<ComposerNotice>& notice = m_parts.store.composerNotice();
     if (notice && notice->agentId == m_agentId)
         lines.append({notice->text, true});
     if (m_dictation->error())
@@ -294,7 +295,7 @@ QString Composer::placeholder() const
 
 std::optional<Composer::PlanNotice> Composer::planNotice() const
 {
-    const AppStore& store = m_context.store();
+    const AppStore& store = m_parts.store;
     bool payment = false;
     for (const Tray& tray : store.trayList().errorTrays(m_agentId)) {
         if (PhoneUpgrade::isCreditsTray(tray)) {
@@ -303,12 +304,12 @@ std::optional<Composer::PlanNotice> Composer::planNotice() const
         }
     }
     const std::optional<UsageSummary>& summary = store.usage().summary();
-    const double now = double(m_context.clock().now().toMSecsSinceEpoch());
+    const double now = double(m_parts.basics.clock.now().toMSecsSinceEpoch());
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (const std::optional<PhoneUpgrade::Words> words = PhoneUpgrade::creditsNotice(summary, payment, now, zone))
         return PlanNotice{words->title, words->body, words->action, std::nullopt};
     if (const std::optional<PhoneUpgrade::Approaching> near = PhoneUpgrade::approaching(summary, now, zone)) {
-        if (!m_context.account().nearLimitClosed(near->key))
+        if (!m_parts.account.nearLimitClosed(near->key))
             return PlanNotice{near->words.title, near->words.body, near->words.action, near->key};
     }
     return std::nullopt;
@@ -318,7 +319,7 @@ bool Composer::hasDock() const
 {
     if (planNotice())
         return true;
-    return m_agentId != newChatKey && m_context.store().localAsk(m_agentId).has_value();
+    return m_agentId != newChatKey && m_parts.store.localAsk(m_agentId).has_value();
 }
 
 bool Composer::canSend() const
@@ -328,7 +329,7 @@ bool Composer::canSend() const
 
 qreal Composer::sidePadding() const
 {
-    const qreal room = width() / m_context.theme().look().scale;
+    const qreal room = width() / m_parts.basics.theme.look().scale;
     return std::max((room - maxContentWidth) * 0.5, 16.0);
 }
 
@@ -345,7 +346,7 @@ qreal Composer::stackHeight() const
     if (!m_control.staged().isEmpty())
         items.append(composerStripHeight);
     if (m_replyPill && m_control.reply())
-        items.append(m_replyPill->sizeHint().height() / m_context.theme().look().scale);
+        items.append(m_replyPill->sizeHint().height() / m_parts.basics.theme.look().scale);
     items.append(capsuleHeight());
     qreal total = 0;
     for (const qreal h : items)
@@ -357,13 +358,13 @@ qreal Composer::reportedHeight() const
 {
     qreal h = stackHeight();
     if (hasDock() && m_dock->isVisibleTo(this))
-        h += m_dock->height() / m_context.theme().look().scale + composerDockGap;
+        h += m_dock->height() / m_parts.basics.theme.look().scale + composerDockGap;
     return h;
 }
 
 QSize Composer::sizeHint() const
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     const qreal stack = stackHeight();
     const qreal tall = std::max(reportedHeight() + composerBottom, std::min(stack, 160.0) + 28);
     return {look.px(400), look.px(tall)};
@@ -377,11 +378,11 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     m_text = text;
     m_chips = chips;
     if (textChanged)
-        m_context.store().saveDraft(text, m_agentId);
+        m_parts.store.saveDraft(text, m_agentId);
     if (!chips.isEmpty())
-        m_context.chipDrafts().keep(m_agentId, text, chips);
+        m_parts.chipDrafts.keep(m_agentId, text, chips);
     else
-        m_context.chipDrafts().forget(m_agentId);
+        m_parts.chipDrafts.forget(m_agentId);
     // What typing can change: the placeholder, send or microphone, and the
     // place of what they move. The field repaints its changed lines itself;
     // a repaint of the whole composer would paint the field again in full.
@@ -393,8 +394,8 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
 void Composer::restoreDraft()
 {
     m_restored = true;
-    m_text = m_context.store().draft(m_agentId);
-    m_chips = m_context.chipDrafts().chipsFor(m_agentId, m_text);
+    m_text = m_parts.store.draft(m_agentId);
+    m_chips = m_parts.chipDrafts.chipsFor(m_agentId, m_text);
     m_field->setContent(m_text, m_chips);
     takeCanceledDraft();
     refresh();
@@ -402,7 +403,7 @@ void Composer::restoreDraft()
 
 void Composer::takeCanceledDraft()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_parts.store;
     const std::optional<CanceledDraft> draft = store.canceledDraft();
     if (!draft)
         return;
@@ -422,7 +423,7 @@ void Composer::takeCanceledDraft()
     m_field->setContent(m_text, m_chips);
     store.saveDraft(m_text, m_agentId);
     if (!m_chips.isEmpty())
-        m_context.chipDrafts().keep(m_agentId, m_text, m_chips);
+        m_parts.chipDrafts.keep(m_agentId, m_text, m_chips);
     QList<StagedFile> staged;
     for (const OutgoingFile& file : draft->files)
         staged.append(StagedFile{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data});
@@ -444,7 +445,7 @@ void Composer::takeCanceledDraft()
 
 void Composer::submit()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_parts.store;
     if (store.sendingPaused())
         return;
     // What an input method is composing belongs to the message.
@@ -475,8 +476,8 @@ void Composer::submit()
     }
     m_control.setReply(std::nullopt);
     resetAfterSend(t);
-    NewChatState& newChat = m_context.newChat();
-    if (newChat.isOpen() && newChat.draftAgentId(m_context.window()) == m_agentId)
+    NewChatState& newChat = m_parts.newChat;
+    if (newChat.isOpen() && newChat.draftAgentId(m_parts.basics.window) == m_agentId)
         newChat.close();
 }
 
@@ -484,7 +485,7 @@ void Composer::followSends()
 {
     if (m_onTheirWay.isEmpty())
         return;
-    const QList<Outgoing> queue = m_context.store().outbox(m_agentId);
+    const QList<Outgoing> queue = m_parts.store.outbox(m_agentId);
     for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end();) {
         const auto found = std::find_if(queue.cbegin(), queue.cend(),
                                         [&](const Outgoing& message) { return message.id == *it; });
@@ -519,10 +520,10 @@ void Composer::resetAfterSend(const QString& sent)
     m_chips.clear();
     m_control.setStaged({});
     m_picks->reset();
-    m_context.store().saveDraft(QString(), m_agentId);
-    m_context.chipDrafts().forget(m_agentId);
+    m_parts.store.saveDraft(QString(), m_agentId);
+    m_parts.chipDrafts.forget(m_agentId);
     m_field->setContent(QString(), {});
-    m_handle.clearAfterSend(sent, m_context.sleeper());
+    m_handle.clearAfterSend(sent, m_parts.basics.sleeper);
     refresh();
 }
 
@@ -536,12 +537,12 @@ bool Composer::handleEscape()
         m_control.setReply(std::nullopt);
         return true;
     }
-    if (m_context.newChat().isOpen()) {
-        m_context.newChat().close();
+    if (m_parts.newChat.isOpen()) {
+        m_parts.newChat.close();
         return true;
     }
-    if (m_context.pane().isVisible()) {
-        m_context.pane().close(m_context.layout());
+    if (m_parts.pane.isVisible()) {
+        m_parts.pane.close(m_parts.layout);
         return true;
     }
     return false;
@@ -560,7 +561,7 @@ PickTarget Composer::pickTarget()
                       },
                       [self](const QString& id) {
                           if (self)
-                              self->m_context.search().runCommand(id, self->m_context.sidebar());
+                              self->m_parts.search.runCommand(id, self->m_parts.sidebar);
                       }};
 }
 
@@ -589,20 +590,20 @@ void Composer::hideEvent(QHideEvent* event)
 
 void Composer::startTasks()
 {
-    AppStore& store = m_context.store();
+    AppStore& store = m_parts.store;
     if (m_agentId != newChatKey)
         runDetached(m_picks->loadWorkflows(m_agentId));
-    runDetached(store.refreshUsageIfStale(m_context.clock().now()));
+    runDetached(store.refreshUsageIfStale(m_parts.basics.clock.now()));
 }
 
 void Composer::refresh()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     m_field->setPlaceholder(placeholder());
     m_strip->setFiles(m_control.staged());
     m_strip->setVisible(!m_control.staged().isEmpty());
     m_attach->setFull(m_control.staged().size() > 5);
-    m_send->setPaused(m_context.store().sendingPaused());
+    m_send->setPaused(m_parts.store.sendingPaused());
     Q_UNUSED(look);
     refreshReply();
     refreshTrailing();
@@ -624,7 +625,7 @@ void Composer::refreshReply()
         return;
     }
     QPointer<ChatControl> control(&m_control);
-    pill = new ReplyPill(m_context.theme(), *reply, [control] {
+    pill = new ReplyPill(m_parts.basics.theme, *reply, [control] {
         if (control)
             control->setReply(std::nullopt);
     }, this);
@@ -646,7 +647,7 @@ void Composer::refreshTrailing()
 
 void Composer::refreshDock()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     const std::optional<PlanNotice> notice = planNotice();
     if (notice) {
         m_planCard->setNotice(*notice, look);
@@ -656,18 +657,18 @@ void Composer::refreshDock()
     }
     std::optional<LocalAsk> ask;
     if (m_agentId != newChatKey)
-        ask = m_context.store().localAsk(m_agentId);
+        ask = m_parts.store.localAsk(m_agentId);
     if (m_askDock && (!ask || m_askDock->ask().entryId != ask->entryId)) {
         delete m_askDock;
         m_askDock = nullptr;
     }
     if (ask && !m_askDock) {
-        m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_context.store(),
+        m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_parts.store,
                                      DesktopLocalPermission::shared(), m_dock);
-        m_askDock->setShownCount(&m_context.flags().localAskDocks);
+        m_askDock->setShownCount(&m_parts.basics.flags.localAskDocks);
         connect(m_askDock, &LocalAskDock::composerFocusRequested, m_field, &MessageField::takeFocusSoon);
         QPointer<Composer> self(this);
-        m_askDock->setEscapeTaken([self] { return self && self->m_context.dockEscapeTaken(); });
+        m_askDock->setEscapeTaken([self] { return self && self->m_parts.dockEscapeTaken(); });
         m_askDock->show();
     }
     m_dock->setVisible(notice.has_value() || m_askDock);
@@ -677,7 +678,7 @@ void Composer::refreshDock()
 void Composer::refreshPickList()
 {
     const std::optional<PickRequest>& request = m_picks->request();
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     QList<PickRow> rows;
     std::optional<QString> empty;
     if (request) {
@@ -693,7 +694,7 @@ void Composer::refreshPickList()
     QWidget* host = window();
     if (!m_pickList || m_pickList->parentWidget() != host) {
         delete m_pickList.data();
-        m_pickList = new PickList(look, &m_context.store(), host);
+        m_pickList = new PickList(look, &m_parts.store, host);
         connect(m_pickList, &PickList::hovered, m_picks.get(), &ComposerPicks::hover);
         connect(m_pickList, &PickList::chosen, this,
                 [this](const PickRow& row) { m_picks->choose(row, pickTarget()); });
@@ -724,7 +725,7 @@ QPointF Composer::pickListOrigin(const QRectF& anchor, qreal contentWidth, PickR
 
 void Composer::applyLook()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     m_field->setLook(look);
     m_strip->setLook(look);
     m_attach->setLook(look);
@@ -739,7 +740,7 @@ void Composer::applyLook()
 
 void Composer::relayout()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     const qreal scale = look.scale;
     const qreal pad = sidePadding();
     const qreal contentWidth = std::max<qreal>(0, width() / scale - 2 * pad);
@@ -834,7 +835,7 @@ void Composer::mousePressEvent(QMouseEvent* event)
 
 void Composer::paintEvent(QPaintEvent*)
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.basics.theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal scale = look.scale;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/ComposerDocument.h"
+#include "app/composer/ComposerParts.h"
 #include "app/composer/ComposerPicks.h"
 #include "app/composer/MessageField.h"
 #include "app/composer/PickList.h"
@@ -17,7 +18,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class AttachButton;
 class AttachmentStrip;
@@ -63,7 +63,7 @@ public:
         bool operator==(const PlanNotice&) const = default;
     };
 
-    Composer(AppContext& context, ChatControl& control, QString agentId, QWidget* parent = nullptr);
+    Composer(ComposerParts parts, ChatControl& control, QString agentId, QWidget* parent = nullptr);
     ~Composer() override;
 
     // The new-chat pane's hand-off: when set, a message goes here instead of
@@ -150,7 +150,7 @@ private:
     void applyLook();
     qreal capsuleHeight() const;
 
-    AppContext& m_context;
+    ComposerParts m_parts;
     ChatControl& m_control;
     QString m_agentId;
     // The messages sent from here still on their way, by client nonce.

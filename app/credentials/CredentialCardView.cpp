@@ -4,7 +4,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/CardShell.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "core/base/Detach.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/store/AppStore.h"
@@ -184,7 +183,7 @@ void CredentialCardView::answer(bool allow)
         return;
     m_state->busy = true;
     refresh();
-    runDetached(fillCardAnswer(store(), context().ownerAuthenticator(), m_card.heading(), entryId(), agentId(), allow,
+    runDetached(fillCardAnswer(store(), host().ownerAuthenticator(), m_card.heading(), entryId(), agentId(), allow,
                                m_state, QPointer<CardViewState>(&viewState())));
 }
 

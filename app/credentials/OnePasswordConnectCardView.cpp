@@ -4,7 +4,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/CardShell.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
 
@@ -233,7 +232,7 @@ void OnePasswordConnectCardView::connectAccount()
     m_state->failure.reset();
     m_state->refusal.reset();
     refresh();
-    runDetached(connectCardRun(store(), context().onePassword(), entryId(), agentId(), m_state,
+    runDetached(connectCardRun(store(), host().onePassword, entryId(), agentId(), m_state,
                                QPointer<CardViewState>(&viewState())));
 }
 
@@ -248,7 +247,7 @@ void OnePasswordConnectCardView::dismiss()
 
 void OnePasswordConnectCardView::openSetupGuide()
 {
-    context().openLink(context().onePassword().setupGuide());
+    host().openLink(host().onePassword.setupGuide());
 }
 
 } // namespace pelmar

@@ -3,7 +3,7 @@
 #include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/kit/AirlineMark.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
+#include "app/render/RowServices.h"
 #include "app/state/OverlayFlags.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Controls.h"
@@ -405,16 +405,17 @@ void DesktopTravellersSheet::paintEvent(QPaintEvent*)
 
 // --- The layer ---------------------------------------------------------------------
 
-DesktopTravellersLayer* DesktopTravellersLayer::present(AppContext& context, QWidget* window, const QString& entryId,
-                                                        const QString& agentId, const FlightPassengersCard& card)
+DesktopTravellersLayer* DesktopTravellersLayer::present(const RowServices& services, QWidget* window,
+                                                        const QString& entryId, const QString& agentId,
+                                                        const FlightPassengersCard& card)
 {
     if (!window)
         return nullptr;
     // One sheet at a time: a second press finds the first still up.
     if (DesktopTravellersLayer* up = current(window))
         return up;
-    auto* layer = new DesktopTravellersLayer(context.theme(), context.flags(), window);
-    layer->m_sheet = new DesktopTravellersSheet(context.store(), context.theme(), context.clock(), context.logos(),
+    auto* layer = new DesktopTravellersLayer(services.theme, services.flags, window);
+    layer->m_sheet = new DesktopTravellersSheet(services.store, services.theme, services.clock, services.logos(),
                                                 entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
     layer->m_outside = new OutsideClickCatcher(
         layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); }, true);

@@ -5,7 +5,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/state/AppContext.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 
@@ -151,7 +150,7 @@ FlightPassengersCardView::FlightPassengersCardView(RowHost& host, QWidget* paren
 
     auto* header = new QHBoxLayout;
     header->setObjectName(QStringLiteral("flightPassengersHeader"));
-    m_mark = new AirlineMark(host.context.logos(), m_panel);
+    m_mark = new AirlineMark(host.logos(), m_panel);
     header->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -248,7 +247,7 @@ void FlightPassengersCardView::fill()
 {
     if (isMeasuring() || m_card.state != FlightPassengersCard::State::Open)
         return;
-    DesktopTravellersLayer::present(context(), window(), entryId(), agentId(), m_card);
+    DesktopTravellersLayer::present(host(), window(), entryId(), agentId(), m_card);
 }
 
 void FlightPassengersCardView::paintEvent(QPaintEvent*)

@@ -1,6 +1,5 @@
 #include "app/kit/Card.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
 #include "core/store/AppStore.h"

@@ -48,7 +48,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class ChatControl;
 
@@ -106,7 +105,6 @@ class Card : public QWidget {
 public:
     Card(RowHost& host, QWidget* parent);
 
-    AppContext& context() const { return m_host.context; }
     const RowHost& host() const { return m_host; }
     AppStore& store() const;
     ChatControl& control() const { return m_host.control; }

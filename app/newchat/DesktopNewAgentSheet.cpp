@@ -1,7 +1,6 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 
 #include "app/kit/AgentMark.h"
-#include "app/state/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/Pictures.h"
@@ -495,11 +494,11 @@ bool DesktopNewAgentSheet::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker)
+void presentNewAgentSheets(NewAgentSheetParts parts, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker)
 {
     auto sheet = std::make_shared<QPointer<DesktopNewAgentSheet>>();
-    auto follow = [&context, host, sheet, editorMaker = std::move(editorMaker)] {
-        NewChatState& state = context.newChat();
+    auto follow = [parts, host, sheet, editorMaker = std::move(editorMaker)] {
+        NewChatState& state = parts.newChat;
         if (!state.newAgent()) {
             if (*sheet)
                 (*sheet)->done(QDialog::Rejected);
@@ -507,22 +506,22 @@ void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSh
         }
         if (*sheet || !host->window())
             return;
-        auto* made = new DesktopNewAgentSheet(context.store(), context.theme(), host->window());
+        auto* made = new DesktopNewAgentSheet(parts.store, parts.theme, host->window());
         made->setEditorMaker(editorMaker);
         *sheet = made;
-        QObject::connect(made, &QDialog::finished, host, [&context, made] {
+        QObject::connect(made, &QDialog::finished, host, [&newChat = parts.newChat, made] {
             made->deleteLater();
-            context.newChat().setNewAgent(false);
+            newChat.setNewAgent(false);
         });
-        QObject::connect(made, &DesktopNewAgentSheet::created, host, [&context](const QString& id) {
-            context.pane().close(context.layout());
-            context.window().select(id, context.store());
-            context.window().countOpened();
+        QObject::connect(made, &DesktopNewAgentSheet::created, host, [parts](const QString& id) {
+            parts.pane.close(parts.layout);
+            parts.window.select(id, parts.store);
+            parts.window.countOpened();
         });
         made->show();
     };
-    QObject::connect(&context.newChat(), &NewChatState::newAgentChanged, host, follow);
-    if (context.newChat().newAgent())
+    QObject::connect(&parts.newChat, &NewChatState::newAgentChanged, host, follow);
+    if (parts.newChat.newAgent())
         follow();
 }
 

@@ -13,12 +13,15 @@ class QLineEdit;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class GlassDiscButton;
 class HandButton;
+class NewChatState;
+class PaneState;
 class ProminentButton;
+class SidebarLayout;
 class Theme;
+class WindowState;
 
 // The sheet that creates one agent by hand: a picture (with the avatar
 // editor in a popover), a name and a title, each cut to 60 characters, and
@@ -98,10 +101,22 @@ private:
     QPointer<QWidget> m_editor;
 };
 
+// What the window's new-agent sheets read: the new-chat state that asks
+// for one, the store and theme the sheet is made with, and the side pane
+// (with the layout it shares) and window a created agent opens in.
+struct NewAgentSheetParts {
+    NewChatState& newChat;
+    AppStore& store;
+    Theme& theme;
+    PaneState& pane;
+    SidebarLayout& layout;
+    WindowState& window;
+};
+
 // Shows the sheet over `host`'s window while the window's new-chat state
 // asks for it, with `editorMaker` for its picture's editor, and lowers the
 // flag when it closes; a created agent closes the side pane and opens its
 // chat.
-void presentNewAgentSheets(AppContext& context, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker);
+void presentNewAgentSheets(NewAgentSheetParts parts, QWidget* host, DesktopNewAgentSheet::EditorMaker editorMaker);
 
 } // namespace pelmar

@@ -2,7 +2,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class NewChatState;
 class SidebarState;
@@ -20,9 +19,6 @@ struct NewChatModels {
     WindowState& window;
     SidebarState& sidebar;
     KeyHooks& keys;
-
-    // The window's own models.
-    static NewChatModels of(AppContext& context);
 };
 
 } // namespace pelmar

@@ -8,7 +8,7 @@
 #include "app/ui/Capsule.h"
 #include "app/ui/CardMotion.h"
 #include "app/newchat/private/ToField.h"
-#include "app/state/AppContext.h"
+#include "app/state/KeyHooks.h"
 #include "app/state/NewChatState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -266,29 +266,30 @@ QString NewChatPane::composerName(const QList<NewChat::Recipient>& recipients)
     return joined.isEmpty() ? tr("Agent") : joined;
 }
 
-NewChatPane::NewChatPane(AppContext& context, const TranscriptRows& rows, QWidget* parent)
-    : QWidget(parent), m_context(context), m_rows(rows)
+NewChatPane::NewChatPane(NewChatPaneParts parts, const TranscriptRows& rows, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_rows(rows)
 {
     setObjectName(QStringLiteral("newChatPane"));
-    NewChatState& state = context.newChat();
-    m_toLine = new ToLine(NewChatModels::of(context), this);
-    m_menu = new RecipientMenu(NewChatModels::of(context), this);
+    const NewChatModels& models = m_parts.models;
+    NewChatState& state = models.newChat;
+    m_toLine = new ToLine(models, this);
+    m_menu = new RecipientMenu(models, this);
     m_menu->hide();
-    m_menuMotion = new CardMotion(context.theme(), CardMotionStyle::menu(), m_menu);
+    m_menuMotion = new CardMotion(models.theme, CardMotionStyle::menu(), m_menu);
     // The computer's low-disk banner, under the To line.
-    (new DiskBanner(context.store(), context.theme(), context.window(), this))->installEventFilter(this);
+    (new DiskBanner(models.store, models.theme, models.window, this))->installEventFilter(this);
 
     connect(&state, &NewChatState::recipientsChanged, this, [this] {
         refreshDraftArea();
         refreshMenu();
     });
-    connect(&context.window(), &WindowState::selectedChanged, this, &NewChatPane::refreshDraftArea);
+    connect(&models.window, &WindowState::selectedChanged, this, &NewChatPane::refreshDraftArea);
     connect(&state, &NewChatState::menuOpenChanged, this, &NewChatPane::refreshMenu);
-    connect(&context.window(), &WindowState::composerFocus, this, [this] {
+    connect(&models.window, &WindowState::composerFocus, this, [this] {
         if (isVisible())
-            m_context.newChat().bumpFocus();
+            m_parts.models.newChat.bumpFocus();
     });
-    connect(&context.theme(), &Theme::lookChanged, this, [this] {
+    connect(&models.theme, &Theme::lookChanged, this, [this] {
         arrange();
         update();
     });
@@ -299,7 +300,7 @@ NewChatPane::NewChatPane(AppContext& context, const TranscriptRows& rows, QWidge
 NewChatPane::~NewChatPane()
 {
     // The hook must not outlive the field it names; a newer pane's stays.
-    KeyHooks& hooks = m_context.keyHooks();
+    KeyHooks& hooks = m_parts.models.keys;
     if (hooks.isRecipientField && hooks.isRecipientField(m_toLine->field()))
         hooks.isRecipientField = nullptr;
 }
@@ -316,8 +317,8 @@ QWidget* NewChatPane::chat() const
 
 void NewChatPane::refreshDraftArea()
 {
-    NewChatState& state = m_context.newChat();
-    const std::optional<QString> agent = state.draftAgentId(m_context.window());
+    NewChatState& state = m_parts.models.newChat;
+    const std::optional<QString> agent = state.draftAgentId(m_parts.models.window);
     if (m_draftMade && agent == m_draftAgent) {
         if (Composer* composer = draftComposer())
             composer->setName(composerName(state.recipients()));
@@ -331,13 +332,13 @@ void NewChatPane::refreshDraftArea()
         m_draftArea->deleteLater();
     }
     if (agent) {
-        m_draftArea = new ChatPane(m_context, m_rows, *agent, true, this);
+        m_draftArea = new ChatPane(m_parts.chat, m_rows, *agent, true, this);
     } else {
-        auto* composer = new Composer(m_context, state.draftControl(), NewChatState::draftKey, this);
+        auto* composer = new Composer(m_parts.chat.composer, state.draftControl(), NewChatState::draftKey, this);
         composer->setName(composerName(state.recipients()));
         composer->setTakesKeys(false);
         composer->onSubmit = [this](const QString& text, const QList<StagedFile>& files) {
-            return m_context.newChat().send(text, files, m_context.store(), m_context.window());
+            return m_parts.models.newChat.send(text, files, m_parts.models.store, m_parts.models.window);
         };
         connect(composer, &Composer::reportedHeightChanged, this, &NewChatPane::arrange);
         m_draftArea = composer;
@@ -350,7 +351,7 @@ void NewChatPane::refreshDraftArea()
 
 void NewChatPane::refreshMenu()
 {
-    const NewChatState& state = m_context.newChat();
+    const NewChatState& state = m_parts.models.newChat;
     const bool open = state.menuOpen() && state.recipients().isEmpty();
     // The menu comes in growing from its top and fading, and goes back the
     // same way.
@@ -382,7 +383,7 @@ void NewChatPane::resizeEvent(QResizeEvent*)
 
 void NewChatPane::arrange()
 {
-    const Look& look = m_context.theme().look();
+    const Look& look = m_parts.models.theme.look();
     const int bar = look.px(ToLine::barHeight + 1);
     m_toLine->setGeometry(0, 0, width(), bar);
     if (m_draftArea) {
@@ -410,13 +411,7 @@ void NewChatPane::arrange()
 void NewChatPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), NewChatColours::page(m_context.theme().look()));
-}
-
-NewChatModels NewChatModels::of(AppContext& context)
-{
-    return {context.store(), context.theme(), context.newChat(),
-            context.window(), context.sidebar(), context.keyHooks()};
+    painter.fillRect(rect(), NewChatColours::page(m_parts.models.theme.look()));
 }
 
 } // namespace pelmar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/newchat/NewChatModels.h"
+#include "app/newchat/NewChatPaneParts.h"
 #include "core/search/NewChat.h"
 
 #include <QPointer>
@@ -10,7 +10,6 @@
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class TranscriptRows;
 class CardMotion;
@@ -90,7 +89,7 @@ public:
     static QString composerName(const QList<NewChat::Recipient>& recipients);
 
     // `rows` draws the draft chat's transcript; it outlives the pane.
-    NewChatPane(AppContext& context, const TranscriptRows& rows, QWidget* parent = nullptr);
+    NewChatPane(NewChatPaneParts parts, const TranscriptRows& rows, QWidget* parent = nullptr);
     ~NewChatPane() override;
 
     ToLine* toLine() const { return m_toLine; }
@@ -112,7 +111,7 @@ private:
     void refreshMenu();
     void arrange();
 
-    AppContext& m_context;
+    NewChatPaneParts m_parts;
     const TranscriptRows& m_rows;
     ToLine* m_toLine = nullptr;
     RecipientMenu* m_menu = nullptr;

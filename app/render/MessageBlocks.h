@@ -46,7 +46,7 @@ struct Box;
 // and failure back with `setDrawingHeight` / `setDrawingFailed`.
 //
 // What the owner does with the pointer:
-// - `hitTest` answers a link (open it through `AppContext::openLink`), a
+// - `hitTest` answers a link (open it through the window's link opener), a
 //   mention pill (`openMention`), the copy button of hovered code (put
 //   `Hit::text` on the clipboard, then `markCopied`), a diagram
 //   (`openDiagramFullScreen`) or plain text (the I-beam); links and pills

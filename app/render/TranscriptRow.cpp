@@ -4,7 +4,6 @@
 #include "app/render/RowText.h"
 #include "app/render/TranscriptRules.h"
 #include "app/render/TranscriptSelection.h"
-#include "app/state/AppContext.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCoreApplication>
@@ -17,15 +16,12 @@
 
 namespace pelmar {
 
-RowHost::RowHost(AppContext& context, ChatControl& control, std::function<void(const QString&)> remeasure,
+RowHost::RowHost(const RowServices& services, ChatControl& control, std::function<void(const QString&)> remeasure,
                  QPointer<QObject> owner, std::function<void(const QString&)> relayoutRow, QSet<QString> unfolded,
                  QHash<QString, FileFacts> fileFacts, QSet<QString> factsAsked, const DrawingMemory* drawings)
-    : store(context.store()), theme(context.theme()), pictures(context.pictures()), viewers(context.viewers()),
-      window(context.window()), pane(context.pane()), layout(context.layout()), sleeper(context.sleeper()),
-      connector(context.connector()), viewHooks(context.viewHooks()), context(context), control(control),
-      remeasure(std::move(remeasure)), owner(std::move(owner)), relayoutRow(std::move(relayoutRow)),
-      unfolded(std::move(unfolded)), fileFacts(std::move(fileFacts)), factsAsked(std::move(factsAsked)),
-      drawings(drawings)
+    : RowServices(services), control(control), remeasure(std::move(remeasure)), owner(std::move(owner)),
+      relayoutRow(std::move(relayoutRow)), unfolded(std::move(unfolded)), fileFacts(std::move(fileFacts)),
+      factsAsked(std::move(factsAsked)), drawings(drawings)
 {
 }
 

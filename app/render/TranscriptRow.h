@@ -3,6 +3,7 @@
 #include "app/render/BubbleParts.h"
 #include "app/render/Drawing.h"
 #include "app/render/FindLine.h"
+#include "app/render/RowServices.h"
 #include "app/ui/Look.h"
 #include "core/transcript/ChatRow.h"
 #include "core/transcript/RunFlags.h"
@@ -26,21 +27,10 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
-class AppStore;
 class ChatControl;
-class DesktopConnector;
 class DrawingMemory;
-class PaneState;
-class Pictures;
-class SidebarLayout;
-class Sleeper;
-class Theme;
 class TranscriptSelection;
-class Viewers;
-class WindowState;
 struct RowHost;
-struct ViewHooks;
 
 // What one transcript row is drawn from: the row and the chat around it.
 // Lengths are pixels at the look's zoom unless named in points.
@@ -144,34 +134,19 @@ public:
     virtual bool contextMenu(QPointF point, const RowPointer& at, QPoint global);
 };
 
-// What a row with controls is given to act: the window's models it reads
-// and the chat's controller.
-struct RowHost {
+// What a row with controls is given to act: the window's models and
+// services it reads and the chat's controller.
+struct RowHost : RowServices {
     struct FileFacts {
         QString line;
         std::optional<bool> readsAsText;
     };
 
-    RowHost(AppContext& context, ChatControl& control, std::function<void(const QString&)> remeasure = {},
+    RowHost(const RowServices& services, ChatControl& control, std::function<void(const QString&)> remeasure = {},
             QPointer<QObject> owner = {}, std::function<void(const QString&)> relayoutRow = {},
             QSet<QString> unfolded = {}, QHash<QString, FileFacts> fileFacts = {}, QSet<QString> factsAsked = {},
             const DrawingMemory* drawings = nullptr);
 
-    AppStore& store;
-    Theme& theme;
-    Pictures& pictures;
-    Viewers& viewers;
-    WindowState& window;
-    PaneState& pane;
-    SidebarLayout& layout;
-    Sleeper& sleeper;
-    DesktopConnector& connector;
-    ViewHooks& viewHooks;
-    // The whole context, for the rows that open window-wide sheets and
-    // menus (the product sheet, the travellers, a routine, an exchange)
-    // and read the owner check, the link opener and the logo fetcher when
-    // they are used, not when the row is made.
-    AppContext& context;
     ChatControl& control;
     // Asks the transcript to measure a row again (its card's height moved).
     std::function<void(const QString& rowId)> remeasure;

@@ -15,6 +15,7 @@
 #include "app/search/SearchPanel.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/AvatarEditorHosts.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/FocusRegions.h"
 #include "app/shell/RowKinds.h"
 #include "app/shell/KeyWatcher.h"
@@ -144,7 +145,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
 
     m_keys = new KeyWatcher(context, this, this);
     new FocusRegions(*this);
-    presentNewAgentSheets(context, this, AvatarEditorHosts::sheetEditorMaker(context));
+    presentNewAgentSheets(newAgentSheetParts(context), this, AvatarEditorHosts::sheetEditorMaker(context));
     presentFeedbackSheets(context.feedback(), context.store(), context.theme(), this);
 
     AppStore& store = context.store();
@@ -436,9 +437,9 @@ void MainScreen::refreshCentre()
         m_centreContent->deleteLater();
     }
     if (kind == Centre::chat)
-        m_centreContent = new ChatPane(m_context, standardRows(), *agent, false, m_centre);
+        m_centreContent = new ChatPane(chatPaneParts(m_context), standardRows(), *agent, false, m_centre);
     else if (kind == Centre::newChat)
-        m_centreContent = new NewChatPane(m_context, standardRows(), m_centre);
+        m_centreContent = new NewChatPane(newChatPaneParts(m_context), standardRows(), m_centre);
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else if (kind == Centre::orgChart)

@@ -24,7 +24,7 @@ WindowWiring::WindowWiring(AppContext& context) : m_context(context)
     owner->setFingerprint(FingerprintDialog::asker());
     context.setOwnerAuthenticator(std::move(owner));
 
-    RowActions::install(context);
+    RowActions::install(context.viewHooks());
 }
 
 WindowWiring::~WindowWiring()

@@ -15,7 +15,6 @@ class QWidget;
 namespace pelmar {
 
 class AgentPictureSource;
-class AppContext;
 class AppStore;
 class ChatControl;
 class PlayerModule;
@@ -54,8 +53,9 @@ struct ViewHooks {
                        bool inThread)>
         hoverBar;
     // The exchange row's menu of its peers, in place of the plain one
-    // (the chat's control, the dark look, the widget clicked).
-    std::function<void(const QList<Party>& peers, AppContext& context, ChatControl& control, bool dark,
+    // (the store their marks come from, the chat's control, the dark look,
+    // the widget clicked).
+    std::function<void(const QList<Party>& peers, AppStore& store, ChatControl& control, bool dark,
                        QWidget* over)>
         exchangeMenu;
     // What the tapback bar's "More emoji" opens: the emoji popover at the

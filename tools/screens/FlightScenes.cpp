@@ -6,6 +6,7 @@
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 #include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/flights/private/DesktopTravellersSheet.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/DesktopSession.h"
@@ -99,8 +100,9 @@ DesktopTravellersSheet* flightScenesSheet(Stage& stage)
     flightScenesOpen(stage);
     auto* pane = stage.window().findChild<ChatPane*>();
     DesktopTravellersLayer* layer =
-        DesktopTravellersLayer::present(stage.context(), &stage.window(), QStringLiteral("flight-scene-sheet"),
-                                        pane ? pane->agentId() : QString(), flightScenesSheetCard());
+        DesktopTravellersLayer::present(rowServices(stage.context()), &stage.window(),
+                                        QStringLiteral("flight-scene-sheet"), pane ? pane->agentId() : QString(),
+                                        flightScenesSheetCard());
     stage.settle();
     return layer ? layer->sheet() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/private/ReplyPill.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -78,7 +79,7 @@ void actionScenesBar(Stage& stage, ChatPane* pane, bool mine)
     if (!found)
         return;
     QWidget* viewport = pane->transcript()->viewport();
-    const TapbackParts parts = TapbackParts::of(stage.context());
+    const TapbackParts parts = tapbackParts(stage.context());
     auto* bar = new HoverBar(parts, pane->control(), found->first, pane->agentId(), false, viewport);
     bar->adjustSize();
     bar->setGeometry(HoverBar::frameFor(found->second, bar->sizeHint(), mine));
@@ -120,7 +121,7 @@ void actionScenesForms(Stage& stage, QList<UserFormCard> cards)
         return;
     // The scene's cards live as long as the pane; their host with them.
     static std::list<RowHost> hosts;
-    RowHost& host = hosts.emplace_back(RowHost{stage.context(), pane->control(), {}});
+    RowHost& host = hosts.emplace_back(RowHost{rowServices(stage.context()), pane->control(), {}});
     auto* column = new QWidget(pane);
     column->setAutoFillBackground(false);
     int y = 0;
@@ -160,7 +161,7 @@ QList<Scene> messageActionScenes()
                  const QRect inWindow(viewport->mapTo(&s.window(), found->second.topLeft()), found->second.size());
                  Bubble bubble = found->first;
                  bubble.myReactions = {QStringLiteral("\U0001F44D")};
-                 TapbackBar::show(TapbackParts::of(s.context()), pane->control(), bubble, pane->agentId(), &s.window(),
+                 TapbackBar::show(tapbackParts(s.context()), pane->control(), bubble, pane->agentId(), &s.window(),
                                   inWindow);
                  if (TapbackBar* bar = TapbackBar::openBar())
                      bar->finishEntrance();
@@ -177,7 +178,7 @@ QList<Scene> messageActionScenes()
                  QWidget* viewport = pane->transcript()->viewport();
                  pane->control().setHovered(found->first);
                  pane->control().setHoveredSpot(viewport, found->second);
-                 const MessageMenu::Target target{TapbackParts::of(s.context()), pane->control(), found->first,
+                 const MessageMenu::Target target{tapbackParts(s.context()), pane->control(), found->first,
                                                   pane->agentId(), viewport, &s.window(), found->second};
                  MessageMenu::perform(target, MessageActions::Command::react);
                  s.settle();

@@ -2,6 +2,7 @@
 
 #include "app/chat/private/EmojiPopover.h"
 #include "app/render/TranscriptRow.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -27,7 +28,7 @@ class RowScenesSheet final : public QWidget {
 public:
     RowScenesSheet(AppContext& context, QList<std::pair<ChatRow, RunFlags>> rows, bool isGroup, QWidget* parent)
         : QWidget(parent), m_context(context), m_control(context.sleeper(), nullptr), m_rows(std::move(rows)),
-          m_isGroup(isGroup), m_host{context, m_control, {}, this, {}, {}, {}, {}}
+          m_isGroup(isGroup), m_host{rowServices(context), m_control, {}, this, {}, {}, {}, {}}
     {
         m_host.relayoutRow = [this](const QString&) { update(); };
         setGeometry(parent->rect());

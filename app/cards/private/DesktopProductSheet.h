@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class CardText;
 class DesktopProductPicture;
@@ -25,6 +24,7 @@ class OutsideClickCatcher;
 class Pictures;
 class Theme;
 struct OverlayFlags;
+struct RowServices;
 
 // The sheet's buy button: the label in 15 pt medium on a capsule 38 high
 // across its column; dimmed to 55 % while buying, green on pale green once
@@ -229,7 +229,7 @@ class ProductSheetLayer final : public QWidget {
 
 public:
     // Shows the sheet for a product over `window`, replacing any other.
-    static ProductSheetLayer* show(AppContext& context, QWidget* window, const QString& entryId,
+    static ProductSheetLayer* show(const RowServices& services, QWidget* window, const QString& entryId,
                                    const QString& agentId, const QString& agentName, const ProductsCard& card,
                                    const ProductsCard::Product& product);
 

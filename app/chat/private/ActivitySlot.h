@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/TranscriptParts.h"
 #include "core/agents/ActivityHold.h"
 #include "core/agents/Agent.h"
 
@@ -13,25 +14,11 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class Clock;
 class ShimmerText;
 class Sleeper;
 class Theme;
-
-// What the activity line reads: the theme, the clock its steps are timed
-// by, the sleeper its holds and fades wait on, and the store (a group's
-// members, for the mark).
-struct ActivitySlotParts {
-    Theme& theme;
-    Clock& clock;
-    Sleeper& sleeper;
-    AppStore& store;
-
-    // The window's own models.
-    static ActivitySlotParts of(AppContext& context);
-};
 
 // The line under the last row that tells what the agent is doing: typing,
 // working, or its current step, with its mark and how long the step has

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ChatPaneParts.h"
 #include "app/render/MessageBlocks.h"
 #include "app/ui/AccessibleRows.h"
 #include "app/ui/list/PaintedList.h"
@@ -18,7 +19,6 @@ class QPainter;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class BarButton;
 class ChatControl;
@@ -30,23 +30,6 @@ class Viewers;
 class WindowState;
 struct Look;
 struct ViewHooks;
-
-// What an exchange's rows read: the theme, the store (the messages'
-// mentions and marks, the account's name), the clock their day stamps
-// word themselves by, the window a mention opens its agent in, the viewers
-// a diagram opens full screen in, and the hooks (the mention pills'
-// pictures).
-struct ExchangeListParts {
-    Theme& theme;
-    AppStore& store;
-    Clock& clock;
-    WindowState& window;
-    Viewers& viewers;
-    const ViewHooks& hooks;
-
-    // The window's own models.
-    static ExchangeListParts of(AppContext& context);
-};
 
 // The rows of an exchange: day stamps and the two agents' messages, laid
 // out only near the view and painted from their blocks. Opens at the end;

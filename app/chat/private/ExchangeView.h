@@ -17,7 +17,6 @@ class QKeyEvent;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class BarButton;
 class ChatControl;
@@ -73,18 +72,6 @@ protected:
 private:
     Theme& m_theme;
     QAbstractButton* m_close = nullptr;
-};
-
-// What an exchange view reads: what its rows read (the theme, the store,
-// the viewers, whose shown viewer keeps Escape), and the overlay flags and
-// key hooks under which a key is not its own.
-struct ExchangeViewParts {
-    ExchangeListParts list;
-    const OverlayFlags& flags;
-    const KeyHooks& keys;
-
-    // The window's own models.
-    static ExchangeViewParts of(AppContext& context);
 };
 
 // What two agents said to each other, read-only, over the whole chat pane
@@ -143,7 +130,7 @@ private:
 // The peer menu of an exchange with several other agents: their names by
 // name (case ignored), each with its mark; a pick opens the exchange.
 namespace ExchangeMenu {
-void show(const QList<Party>& parties, AppContext& context, ChatControl& control, bool dark, QWidget* window);
+void show(const QList<Party>& parties, AppStore& store, ChatControl& control, bool dark, QWidget* window);
 }
 
 } // namespace pelmar

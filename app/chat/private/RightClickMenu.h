@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ChatPaneParts.h"
 #include "app/chat/private/Tapback.h"
 
 #include <QObject>
@@ -10,21 +11,9 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
 class ChatControl;
 class Viewers;
 struct OverlayFlags;
-
-// What the catcher reads: what covers the chat (a viewer shown, the
-// overlays the flags count), and what the message's menus it opens read.
-struct RightClickParts {
-    TapbackParts menus;
-    Viewers& viewers;
-    const OverlayFlags& flags;
-
-    // The window's own models.
-    static RightClickParts of(AppContext& context);
-};
 
 // The catcher behind a chat pane: it watches right presses anywhere over
 // the pane (in its window) and shows the hovered message's menu, or over

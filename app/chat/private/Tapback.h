@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/TranscriptParts.h"
 #include "core/transcript/Bubble.h"
 
 #include <QAbstractButton>
@@ -16,25 +17,11 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class ChatControl;
 class Clock;
 class Theme;
 struct ViewHooks;
-
-// What the reactions bar reads: the theme, the clock (a press that closes
-// it guards the reopening), the store a pick reacts through and the
-// window's hooks ("More emoji" opens the popover through them).
-struct TapbackParts {
-    Theme& theme;
-    Clock& clock;
-    AppStore& store;
-    const ViewHooks& hooks;
-
-    // The window's own models.
-    static TapbackParts of(AppContext& context);
-};
 
 // One quick emoji of the reactions bar: a 36 pt disc, blue when the user
 // already reacted with it, grey under the pointer.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ChatPaneParts.h"
 #include "app/render/TranscriptRow.h"
 #include "core/agents/Agent.h"
 
@@ -13,24 +14,11 @@ class QPainterPath;
 
 namespace pelmar {
 
-class AppContext;
 class AppStore;
 class PaneState;
 class SidebarLayout;
 class Theme;
 struct Look;
-
-// What a thread's header reads: the theme, the store (the agent's mark)
-// and the side pane it opens and closes with the layout it shares.
-struct ThreadHeaderParts {
-    Theme& theme;
-    AppStore& store;
-    PaneState& pane;
-    SidebarLayout& layout;
-
-    // The window's own models.
-    static ThreadHeaderParts of(AppContext& context);
-};
 
 namespace MessageActions {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/chat/TranscriptParts.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -12,27 +14,12 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
 class ChatControl;
 class Clock;
 class Sleeper;
 class Theme;
 class Viewers;
 struct OverlayFlags;
-
-// What a peek reads: the theme (its sizes, Reduce Motion), the clock and
-// sleeper its spring-back runs on, and what covers the chat (a viewer, the
-// overlays the flags count) so it stays out of the way.
-struct PeekParts {
-    Theme& theme;
-    Clock& clock;
-    Sleeper& sleeper;
-    Viewers& viewers;
-    const OverlayFlags& flags;
-
-    // The window's own models.
-    static PeekParts of(AppContext& context);
-};
 
 // The spring-back of a released peek: 0.435 s through keyframes that
 // overshoot by 3.6 % and settle.

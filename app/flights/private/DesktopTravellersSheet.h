@@ -18,7 +18,6 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AirlineMark;
-class AppContext;
 class AppStore;
 class Clock;
 class DesktopTravellerGroup;
@@ -29,6 +28,7 @@ class OutsideClickCatcher;
 class StatusPill;
 class Theme;
 struct OverlayFlags;
+struct RowServices;
 
 // What the traveller sheet does, without widgets: one traveller per seat
 // from the agent's prefill, the checks before sending (the first problem
@@ -144,7 +144,7 @@ class DesktopTravellersLayer final : public QWidget {
 
 public:
     // Shows the sheet over `window`; it deletes itself when the sheet closes.
-    static DesktopTravellersLayer* present(AppContext& context, QWidget* window, const QString& entryId,
+    static DesktopTravellersLayer* present(const RowServices& services, QWidget* window, const QString& entryId,
                                            const QString& agentId, const FlightPassengersCard& card);
     ~DesktopTravellersLayer() override;
 

@@ -1,6 +1,7 @@
 #include "app/call/CallChatView.h"
 #include "app/call/CallLineRow.h"
 #include "app/chat/ChatPane.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -105,7 +106,7 @@ TEST_F(CallChatTest, PressingACallOpensItWithItsEntrysTime)
 
 TEST_F(CallChatTest, TheCallViewCoversTheChatAndClosesWithEscapeUnlessAViewerShows)
 {
-    ChatPane pane(*app.context, standardRows(), agentId, false);
+    ChatPane pane(chatPaneParts(*app.context), standardRows(), agentId, false);
     pane.resize(800, 700);
     pane.show();
     test::drainEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/Card.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
@@ -72,7 +73,7 @@ struct CardFixture : ::testing::Test {
         launch(app.store().connect(backend));
         drainEvents();
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        host = std::make_unique<RowHost>(RowHost{*app.context, *control, {}});
+        host = std::make_unique<RowHost>(RowHost{rowServices(*app.context), *control, {}});
     }
     void TearDown() override
     {

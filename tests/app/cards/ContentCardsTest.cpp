@@ -6,6 +6,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
 #include "app/state/Pictures.h"
 #include "app/state/WindowState.h"
@@ -166,7 +167,7 @@ TEST_F(FlightsFixture, EachWindowsMarksAskItsOwnFetcher)
     ContentLogos secondLogos;
     second.context->setLogos(&secondLogos);
     ChatControl secondControl(second.time, &second.context->flags());
-    RowHost secondHost{*second.context, secondControl, {}};
+    RowHost secondHost{rowServices(*second.context), secondControl, {}};
 
     auto mine = make<FlightsCardView>("r7", card(2), 680);
     FlightsCardView theirs(secondHost, nullptr);

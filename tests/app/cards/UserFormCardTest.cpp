@@ -5,6 +5,7 @@
 #include "core/account/PelmarAPIError.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/ChatParts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ struct FormFixture : test::ActionsFixture {
         window.resize(700, 900);
         window.show();
         recordMenusOn(&window);
-        host = std::make_unique<RowHost>(RowHost{context(), *control, {}});
+        host = std::make_unique<RowHost>(RowHost{rowServices(context()), *control, {}});
     }
     UserFormCardView& show(const UserFormCard& card, const QString& entry = "f1")
     {

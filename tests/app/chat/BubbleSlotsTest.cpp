@@ -1,6 +1,7 @@
 #include "app/chat/BubbleRow.h"
 #include "app/render/BubbleParts.h"
 #include "app/render/PictureStrip.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
@@ -38,7 +39,7 @@ struct BubbleSlots : ::testing::Test {
     void SetUp() override
     {
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        host = std::make_unique<RowHost>(RowHost{*app.context, *control, {}});
+        host = std::make_unique<RowHost>(RowHost{rowServices(*app.context), *control, {}});
         host->owner = app.context.get();
         host->relayoutRow = [this](const QString&) { ++relayouts; };
     }

@@ -3,6 +3,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/kit/AgentPictureCache.h"
 #include "app/kit/ChatHeader.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewParts.h"
@@ -49,7 +50,7 @@ struct PaneFixture : ::testing::Test {
             app.context->window().select(id, app.store());
             test::drainEvents();
         }
-        pane = std::make_unique<ChatPane>(*app.context, standardRows(), id, underToLine);
+        pane = std::make_unique<ChatPane>(chatPaneParts(*app.context), standardRows(), id, underToLine);
         pane->resize(800, 700);
         pane->show();
         test::drainEvents();
@@ -190,7 +191,7 @@ TEST_F(PaneFixture, HandOffFilesAreTakenWhenThePaneShows)
     EXPECT_FALSE(app.context->window().handoffFiles().contains(agentId));
 
     // A preview under the "To:" line hands its files back on leaving.
-    pane = std::make_unique<ChatPane>(*app.context, standardRows(), agentId, true);
+    pane = std::make_unique<ChatPane>(chatPaneParts(*app.context), standardRows(), agentId, true);
     pane->control().setStaged(files);
     EXPECT_EQ(pane->chatHeader(), nullptr);
     pane.reset();

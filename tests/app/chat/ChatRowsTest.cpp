@@ -2,6 +2,7 @@
 #include "app/kit/AgentMark.h"
 #include "app/chat/SendStateRows.h"
 #include "app/render/DayStamp.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
@@ -86,7 +87,7 @@ struct ActivityFixture : ::testing::Test {
 
     void SetUp() override
     {
-        slot = std::make_unique<ActivitySlot>(ActivitySlotParts::of(*app.context));
+        slot = std::make_unique<ActivitySlot>(activitySlotParts(*app.context));
         slot->resize(600, 40);
         agent.id = "a1";
         agent.name = "Ana";
@@ -166,7 +167,7 @@ TEST_F(ActivityFixture, TheLineDrawsTheAgentsFaceOrItsWorkingMembers)
     const Look& look = app.context->theme().look();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        slot = std::make_unique<ActivitySlot>(ActivitySlotParts::of(*app.context));
+        slot = std::make_unique<ActivitySlot>(activitySlotParts(*app.context));
         slot->resize(600, 40);
         slot->setInput(c.shown, line("searching", "Searching the web"));
         ASSERT_TRUE(slot->isShowing());

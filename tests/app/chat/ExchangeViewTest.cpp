@@ -3,6 +3,7 @@
 #include "app/chat/private/FindBar.h"
 #include "app/chat/private/HoverBar.h"
 #include "app/render/TranscriptSelection.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
@@ -79,7 +80,7 @@ struct ExchangeFixture : test::ActionsFixture {
         lines.entries.append(exchangeEntry("x4", "And the end.", start + 180'000, false));
         lines.entries.append(exchangeEntry("y1", "Not Bob's", start + 200'000, true, "alice"));
         lines.store(h.store());
-        pane = std::make_unique<ChatPane>(context(), standardRows(), "ada", false);
+        pane = std::make_unique<ChatPane>(chatPaneParts(context()), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
         recordMenusOn(pane.get());
@@ -328,8 +329,8 @@ TEST_F(ExchangeFixture, EscapeStaysWithAViewerOrTheFindField)
 TEST_F(ExchangeFixture, PeerMenuSortsByNameIgnoringCase)
 {
     pick = "alice";
-    ExchangeMenu::show({{"bob", "Bob"}, {"alice", "alice"}, {"zed", "Zed"}}, context(), pane->control(), false,
-                       pane.get());
+    ExchangeMenu::show({{"bob", "Bob"}, {"alice", "alice"}, {"zed", "Zed"}}, context().store(), pane->control(),
+                       false, pane.get());
     EXPECT_EQ(menus.last(), QStringList({"alice", "Bob", "Zed"}));
     ASSERT_TRUE(pane->control().exchangePeer());
     EXPECT_EQ(pane->control().exchangePeer()->id, "alice");

@@ -3,6 +3,7 @@
 #include "app/chat/private/RightClickMenu.h"
 #include "app/chat/private/Tapback.h"
 #include "app/render/MessageActions.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/ui/MenuBlocks.h"
@@ -137,7 +138,7 @@ TEST_F(HoverBarFixture, EachWindowRunsItsMenusThroughItsOwnHook)
 
 TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 {
-    HoverBar bar(TapbackParts::of(context()), *control, bubble("m1", "Hello **there**"), "ada", false, &window);
+    HoverBar bar(tapbackParts(context()), *control, bubble("m1", "Hello **there**"), "ada", false, &window);
     bar.show();
     ASSERT_EQ(bar.buttons().size(), 3);
     EXPECT_EQ(bar.buttons()[0]->toolTip(), "Add reaction");
@@ -179,7 +180,7 @@ TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 
 TEST_F(HoverBarFixture, OwnMessageReadsReversedAndItsMenuAlignsRight)
 {
-    HoverBar bar(TapbackParts::of(context()), *control, bubble("m2", "My own words", true), "ada", false, &window);
+    HoverBar bar(tapbackParts(context()), *control, bubble("m2", "My own words", true), "ada", false, &window);
     bar.move(300, 200);
     bar.show();
     EXPECT_EQ(bar.buttons()[0]->toolTip(), "More message actions");
@@ -199,7 +200,7 @@ TEST_F(HoverBarFixture, RightClickPassesOnOrOffersTheMessageMenu)
     QWidget pane(&window);
     pane.setGeometry(0, 0, 900, 700);
     pane.show();
-    RightClickMenu catcher(RightClickParts::of(context()), *control, "ada", &pane);
+    RightClickMenu catcher(rightClickParts(context()), *control, "ada", &pane);
     const QPoint at = pane.mapToGlobal(QPoint(100, 100));
 
     EXPECT_FALSE(catcher.openMenu(at));
@@ -245,7 +246,7 @@ TEST_F(HoverBarFixture, RightClickReplyStartsTheReplyAndReactOpensTheBar)
     QWidget pane(&window);
     pane.setGeometry(0, 0, 900, 700);
     pane.show();
-    RightClickMenu catcher(RightClickParts::of(context()), *control, "ada", &pane);
+    RightClickMenu catcher(rightClickParts(context()), *control, "ada", &pane);
     pick = "Reply";
     EXPECT_TRUE(catcher.openMenu(pane.mapToGlobal(QPoint(10, 10))));
     EXPECT_EQ(control->reply()->id, "m1");

@@ -7,6 +7,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/ActionsFixture.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ struct RowActionsFixture : test::ActionsFixture {
     {
         ActionsFixture::SetUp();
         h.settings.setValue(Theme::reduceMotionKey, true);
-        RowActions::install(*h.context);
+        RowActions::install(h.context->viewHooks());
     }
     void TearDown() override
     {
@@ -39,7 +40,7 @@ struct RowActionsFixture : test::ActionsFixture {
     void open()
     {
         lines.store(h.store());
-        view = std::make_unique<TranscriptView>(context(), standardRows(), *control, "ada");
+        view = std::make_unique<TranscriptView>(transcriptParts(context()), standardRows(), *control, "ada");
         view->resize(800, 600);
         view->show();
         recordMenusOn(view.get());

@@ -1,4 +1,5 @@
 #include "app/chat/private/Tapback.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/ViewHooks.h"
 
 #include "app/chat/ActionsFixture.h"
@@ -38,7 +39,7 @@ struct TapbackFixture : test::ActionsFixture {
     {
         Bubble b = bubble(id, "text", mine);
         b.myReactions = {QStringLiteral("\U0001F44D")};
-        TapbackBar::show(TapbackParts::of(context()), *control, b, "ada", &window, anchor);
+        TapbackBar::show(tapbackParts(context()), *control, b, "ada", &window, anchor);
     }
 };
 
@@ -125,7 +126,7 @@ TEST_F(TapbackFixture, EscapeIsConsumedOtherKeysReachTheComposer)
 TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
 {
     QCursor::setPos(window.mapToGlobal(QPoint(500, 400)));
-    TapbackBar::show(TapbackParts::of(context()), *control, bubble("m1", "t"), "ada", &window, QRect());
+    TapbackBar::show(tapbackParts(context()), *control, bubble("m1", "t"), "ada", &window, QRect());
     ASSERT_NE(TapbackBar::openBar(), nullptr);
     std::optional<QRect> asked;
     context().viewHooks().moreEmoji = [&](Theme&, AppStore&, ChatControl&, const Bubble& b, const QString& agent,

@@ -4,6 +4,7 @@
 #include "app/chat/private/FindBar.h"
 #include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
 
 #include "app/chat/ActionsFixture.h"
@@ -89,7 +90,7 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
     lines.store(h.store());
     h.store().openThread("r1", "ada");
     h.store().openThread("x9", "bob");
-    ThreadHeader header(ThreadHeaderParts::of(context()), *h.store().agent("ada"),
+    ThreadHeader header(threadHeaderParts(context()), *h.store().agent("ada"),
                         QString("A very long title ").repeated(20), [this] { h.store().closeThread("ada"); }, &window);
     header.resize(600, header.sizeHint().height());
     header.show();
@@ -128,7 +129,7 @@ TEST_F(ThreadsFixture, ARootMessagesChinSwapsItsWordsAndOpensTheThread)
     const ChatRow row(root);
     const std::optional<QString> noRoot;
     const QSet<QString> ids;
-    RowHost host{context(), *control};
+    RowHost host{rowServices(context()), *control};
     RowInput input{row, lines.agentId, false, {}, false, 3, noRoot, ids, 600, look(), std::nullopt, {}};
     input.host = &host;
     const std::unique_ptr<RowLayout> laid = standardRows().kind(row).layout(input);
@@ -160,7 +161,7 @@ TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
     EXPECT_EQ(laid->contentWidth(), size.width());
     EXPECT_EQ(laid->accessibleText(), "View thread, 12 replies");
 
-    RowHost host{context(), *control};
+    RowHost host{rowServices(context()), *control};
     const RowPointer at{host, &window, QRectF(QPointF(0, 0), size)};
     const QPointF middle(size.width() / 2, size.height() / 2 + 2);
     // The 4 pt above the capsule is no part of it.
@@ -192,7 +193,7 @@ struct FindFixture : test::ActionsFixture {
         lines.entries.append(lines.agent("m1", "Pineapple and apple"));
         lines.entries.append(lines.agent("m2", "```mermaid\ngraph TD; zebra-->x\n```"));
         lines.store(h.store());
-        pane = std::make_unique<ChatPane>(context(), standardRows(), "ada", false);
+        pane = std::make_unique<ChatPane>(chatPaneParts(context()), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
         recordMenusOn(pane.get());

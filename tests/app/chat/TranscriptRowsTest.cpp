@@ -3,6 +3,7 @@
 #include "app/chat/FileCard.h"
 #include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
@@ -329,7 +330,7 @@ struct RowsInView : ::testing::Test {
     {
         lines.store(app.store());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        view = std::make_unique<TranscriptView>(*app.context, standardRows(), *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(transcriptParts(*app.context), standardRows(), *control, lines.agentId);
         view->resize(700, 600);
         view->show();
         drainEvents();
@@ -383,7 +384,7 @@ TEST_F(RowsInView, AFileCardTakesFactsKnownAtOnceWithoutLayingItsRowOutAgain)
     control = std::make_unique<ChatControl>(app.time, &app.context->flags());
     QStringList relaid;
     QObject owner;
-    RowHost host{*app.context, *control, {}, &owner, [&](const QString& rowId) { relaid.append(rowId); }};
+    RowHost host{rowServices(*app.context), *control, {}, &owner, [&](const QString& rowId) { relaid.append(rowId); }};
     RowBench bench;
     bench.host = &host;
     const ChatRow row(ChatRow::File{"f", "notes.txt", url, false});
@@ -429,12 +430,12 @@ TEST_F(RowsInView, RoutinesOpenInThePaneSelectingAnotherAgentFirst)
     AppContext& context = *app.context;
     context.window().select(QStringLiteral("agent-test"), app.store());
     const qint64 opened = context.window().opened();
-    EventRows::openRoutine(QStringLiteral("r1"), QStringLiteral("agent-test"), context);
+    EventRows::openRoutine(QStringLiteral("r1"), QStringLiteral("agent-test"), rowServices(context));
     EXPECT_EQ(context.pane().routineRequest(), QString("r1"));
     EXPECT_EQ(context.window().opened(), opened);
     EXPECT_FALSE(context.pane().request());
 
-    EventRows::openRoutine(QStringLiteral("r2"), QStringLiteral("agent-other"), context);
+    EventRows::openRoutine(QStringLiteral("r2"), QStringLiteral("agent-other"), rowServices(context));
     EXPECT_EQ(context.pane().routineRequest(), QString("r2"));
     ASSERT_TRUE(context.pane().request());
     EXPECT_EQ(context.pane().request()->agentId, "agent-other");

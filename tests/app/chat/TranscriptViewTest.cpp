@@ -2,6 +2,7 @@
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/render/TranscriptSelection.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
@@ -45,7 +46,7 @@ struct TranscriptFixture : ::testing::Test {
         lines.addAgent(agentMessages);
         lines.store(app.store());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        view = std::make_unique<TranscriptView>(*app.context, kinds, *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(transcriptParts(*app.context), kinds, *control, lines.agentId);
         view->resize(size);
         view->show();
         test::drainEvents();
@@ -521,7 +522,7 @@ TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousa
         chat.addAgent(count);
         chat.store(other.store());
         ChatControl control(other.time, &other.context->flags());
-        TranscriptView view(*other.context, standardRows(), control, chat.agentId);
+        TranscriptView view(transcriptParts(*other.context), standardRows(), control, chat.agentId);
         view.resize(700, 600);
         view.show();
         test::drainEvents();

@@ -5,6 +5,7 @@
 #include "app/composer/private/ComposerButtons.h"
 #include "app/composer/private/Dictation.h"
 #include "app/composer/private/LocalAskDock.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChipDrafts.h"
 #include "app/ui/Announcer.h"
@@ -59,7 +60,7 @@ struct ComposerFixture : ::testing::Test {
         composer.reset();
         control = std::make_unique<ChatControl>(app.context->sleeper(), &app.context->flags());
         control->follow(app.store(), agentId);
-        composer = std::make_unique<Composer>(*app.context, *control, agentId);
+        composer = std::make_unique<Composer>(composerParts(*app.context), *control, agentId);
         composer->resize(width, 200);
         composer->show();
         test::drainEvents();
@@ -329,7 +330,7 @@ TEST(ComposerSends, TheOutcomeOfASendIsAnnounced)
     ChatControl control(app.context->sleeper(), &app.context->flags());
     const QString agentId = QStringLiteral("agent-x");
     control.follow(app.store(), agentId);
-    Composer composer(*app.context, control, agentId);
+    Composer composer(composerParts(*app.context), control, agentId);
     composer.resize(800, 200);
     composer.show();
     test::drainEvents();

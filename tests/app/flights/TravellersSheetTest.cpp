@@ -4,6 +4,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
+#include "app/shell/ChatParts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 
@@ -68,7 +69,8 @@ struct TravellersSheetFixture : test::CardFixture {
     DesktopTravellersLayer* present(const FlightPassengersCard& card)
     {
         DesktopTravellersLayer* layer =
-            DesktopTravellersLayer::present(*app.context, window.get(), QStringLiteral("e1"), lines.agentId, card);
+            DesktopTravellersLayer::present(rowServices(*app.context), window.get(), QStringLiteral("e1"), lines.agentId,
+                                            card);
         test::drainEvents();
         return layer;
     }

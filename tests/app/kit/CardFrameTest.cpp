@@ -5,6 +5,7 @@
 #include "app/kit/StatusPill.h"
 
 #include "app/cards/CardTestData.h"
+#include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
 
 #include <QImage>
@@ -162,7 +163,7 @@ TEST_F(CardFrameFixture, TranscriptMakesCardsForVisibleRowsOnly)
         lines.add(lines.secret(QStringLiteral("s%1").arg(i), QStringLiteral("KEY_%1").arg(i)));
     }
     lines.store(app.store());
-    TranscriptView view(*app.context, standardRows(), *control, lines.agentId);
+    TranscriptView view(transcriptParts(*app.context), standardRows(), *control, lines.agentId);
     view.resize(700, 600);
     view.show();
     test::drainEvents();

@@ -2,6 +2,7 @@
 
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/shell/AvatarEditorHosts.h"
+#include "app/shell/ChatParts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 
@@ -169,7 +170,7 @@ TEST_F(SheetFixture, TheWindowShowsTheSheetWhileAskedAndOpensWhatItCreated)
 {
     delete sheet;
     sheet = nullptr;
-    presentNewAgentSheets(*h.context, &host, AvatarEditorHosts::sheetEditorMaker(*h.context));
+    presentNewAgentSheets(newAgentSheetParts(*h.context), &host, AvatarEditorHosts::sheetEditorMaker(*h.context));
     state().setOpen(true);
     state().openNewAgent();
     drainEvents();

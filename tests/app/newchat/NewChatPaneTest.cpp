@@ -8,6 +8,7 @@
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
+#include "app/shell/ChatParts.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Spinner.h"
@@ -33,7 +34,7 @@ struct NewChatPaneFixture : NewChatFixture {
     {
         NewChatFixture::SetUp();
         state().setOpen(true);
-        pane = new NewChatPane(*h.context, standardRows(), &host);
+        pane = new NewChatPane(newChatPaneParts(*h.context), standardRows(), &host);
         host.resize(700, 500);
         pane->resize(700, 500);
         host.show();

@@ -9,6 +9,7 @@
 #include "app/render/DrawingSlots.h"
 #include "app/render/DrawingView.h"
 #include "app/render/MessageBlocks.h"
+#include "app/shell/ChatParts.h"
 #include "app/state/Viewers.h"
 #include "core/agents/Markdown.h"
 
@@ -169,7 +170,7 @@ struct DrawingTranscript : test::ActionsFixture {
     void open()
     {
         lines.store(h.store());
-        view = std::make_unique<TranscriptView>(context(), standardRows(), *control, lines.agentId);
+        view = std::make_unique<TranscriptView>(transcriptParts(context()), standardRows(), *control, lines.agentId);
         view->resize(900, 700);
         view->show();
         recordMenusOn(view.get());
@@ -206,7 +207,7 @@ TEST_F(DrawingTranscript, AClickOnADiagramOpensTheViewer)
     const QSet<QString> ids;
     DrawingMemory memory;
     memory.setHeight(slotsDiagram, 400, 120);
-    RowHost host{context(), *control};
+    RowHost host{rowServices(context()), *control};
     host.drawings = &memory;
     RowInput input{row, lines.agentId, false, {}, false, std::nullopt, noRoot, ids, 600, look(), std::nullopt, {}};
     input.host = &host;

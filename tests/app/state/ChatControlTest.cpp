@@ -1,3 +1,4 @@
+#include "app/shell/ChatParts.h"
 #include "app/state/ChatControl.h"
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
@@ -293,7 +294,7 @@ TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
     ChatControl control(app.time, nullptr);
     control.follow(store, ours.agentId);
     ASSERT_TRUE(control.feed());
-    TranscriptView view(*app.context, standardRows(), control, ours.agentId);
+    TranscriptView view(transcriptParts(*app.context), standardRows(), control, ours.agentId);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(700, 600);
     view.show();
@@ -328,7 +329,7 @@ TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
     EXPECT_EQ(view.rows(), store.rows(ours.agentId));
     EXPECT_TRUE(view.rowRect("here"));
 
-    TranscriptView other(*app.context, standardRows(), control, theirs.agentId);
+    TranscriptView other(transcriptParts(*app.context), standardRows(), control, theirs.agentId);
     EXPECT_EQ(other.findChildren<ChatFeed*>().size(), 1);
     theirs.entries.append(theirs.agent("later", "More of another chat"));
     theirs.store(store);

@@ -3,6 +3,7 @@
 #include "app/composer/private/Attachments.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/render/TranscriptRow.h"
+#include "app/shell/ChatParts.h"
 #include "app/sidebar/private/SelectionBar.h"
 #include "app/state/AppContext.h"
 #include "app/state/ChatControl.h"
@@ -127,7 +128,7 @@ TEST_F(MenusFixture, MenusAcrossTheApplicationOpenReadAndChooseTheSameWay)
 
     // A web picture's menu in a message at the pointer.
     ChatControl control(h.time, &h.context->flags());
-    RowHost host{*h.context, control, {}};
+    RowHost host{rowServices(*h.context), control, {}};
     host.owner = h.context.get();
     Bubble bubble;
     bubble.id = QStringLiteral("m1");

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/state/ViewBasics.h"
+
+#include <functional>
+
+class QSettings;
+
+namespace pelmar {
+
+class AccountState;
+class AppStore;
+class ChipDrafts;
+class NewChatState;
+class PaneState;
+class SearchState;
+class SettingsState;
+class SidebarLayout;
+class SidebarState;
+struct KeyHooks;
+
+// What a composer reads: the basics (its look, the clock its dictation and
+// usage checks run on, the window a queued message is edited in, the flags
+// its approval dock counts itself into), the store it sends and drafts
+// through, the settings its picks remember, the chips of unsent drafts,
+// the account's closed notices, the settings and side pane its notices
+// open, the new-chat state it sends from, the palette its slash commands
+// run in, the keyboard's hooks, and whether something over the chat takes
+// Escape before its approval dock.
+struct ComposerParts {
+    ViewBasics basics;
+    AppStore& store;
+    QSettings& settings;
+    ChipDrafts& chipDrafts;
+    AccountState& account;
+    SettingsState& settingsState;
+    PaneState& pane;
+    SidebarLayout& layout;
+    NewChatState& newChat;
+    SearchState& search;
+    SidebarState& sidebar;
+    KeyHooks& keys;
+    std::function<bool()> dockEscapeTaken;
+};
+
+} // namespace pelmar
