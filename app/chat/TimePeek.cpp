@@ -1,6 +1,7 @@
 #include "app/chat/private/TimePeek.h"
 
 #include "app/state/ChatControl.h"
+#include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
