@@ -1,7 +1,7 @@
 #include "BenchWorld.h"
 
 #include "app/shell/WindowWiring.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 
 namespace pelmar::bench {
 

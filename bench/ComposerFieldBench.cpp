@@ -7,7 +7,7 @@
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "core/base/Clock.h"
 

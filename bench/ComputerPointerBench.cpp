@@ -3,7 +3,7 @@
 // and a 1040 × 650 one), and the share of the overlay that frame repaints.
 #include "BenchWorld.h"
 #include "app/computer/private/AgentPointerOverlay.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 

@@ -4,7 +4,7 @@
 // category of 200 entries, the rows that come into view bound and painted.
 #include "BenchWorld.h"
 #include "app/connectors/private/PluginsList.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/PluginsState.h"
 #include "core/base/Clock.h"
 

@@ -6,7 +6,7 @@
 #include "BenchWorld.h"
 #include "BenchText.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/Pictures.h"
 #include "core/base/Clock.h"
 #include "core/voice/CallBanner.h"

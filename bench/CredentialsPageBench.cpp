@@ -3,7 +3,7 @@
 #include "BenchMain.h"
 #include "BenchWorld.h"
 #include "app/credentials/SettingsCredentialsPage.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "core/base/Clock.h"
 #include "core/requests/CredentialsStoreModel.h"
 #include "core/wire/JSON.h"

@@ -10,7 +10,7 @@
 #include "app/shell/RowKinds.h"
 #include "app/chat/private/FindBar.h"
 #include "app/chat/TranscriptView.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"

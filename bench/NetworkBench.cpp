@@ -6,7 +6,7 @@
 
 #include "app/network/private/NetworkStage.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
 #include "core/backend/BackendEvent.h"

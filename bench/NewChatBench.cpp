@@ -9,7 +9,7 @@
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"

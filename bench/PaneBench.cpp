@@ -7,7 +7,7 @@
 
 #include "app/pane/AgentPaneColumn.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/state/SidebarLayout.h"
 #include "app/state/WindowState.h"

@@ -7,7 +7,7 @@
 
 #include "app/cards/ProductsCardView.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"

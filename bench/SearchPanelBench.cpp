@@ -8,7 +8,7 @@
 #include "app/search/private/ResultList.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"

@@ -7,7 +7,7 @@
 #include "BenchWorld.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SettingsState.h"
 #include "core/account/AutoReviewInstructions.h"

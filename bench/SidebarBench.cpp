@@ -10,7 +10,7 @@
 #include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/SidebarBlocks.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SidebarState.h"
 #include "core/backend/BackendEvent.h"

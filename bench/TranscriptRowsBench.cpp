@@ -10,7 +10,7 @@
 #include "app/chat/private/EmojiPopover.h"
 #include "app/chat/TranscriptView.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"

@@ -14,7 +14,7 @@
 #include "app/render/DrawingSlots.h"
 #include "app/render/DrawingView.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"

@@ -552,15 +552,7 @@ def context_constructors(files):
 # names it (in its code, or by including its header) is listed here with
 # what it reaches through it, until its views take their parts from the
 # shell and the list is empty.
-KEPT_CONTEXT_FILES = {
-    'app/state/AppContext.cpp': 'defines it',
-    'app/state/AppContext.h': 'declares it',
-    'app/state/DesktopServices.cpp': 'DesktopServices::Models::of takes it; uses 7 of its models',
-    'app/state/DesktopServices.h': 'DesktopServices::Models::of takes it',
-    'app/state/SearchState.cpp': 'uses AppContext::canOpenLink',
-    'app/state/ViewerKeys.cpp': 'ViewerLocks::of and ViewerKeys::locked take it; uses connector, flags, keyHooks',
-    'app/state/ViewerKeys.h': 'ViewerLocks::of and ViewerKeys::locked take it',
-}
+KEPT_CONTEXT_FILES = {}
 
 
 def context_files(files):

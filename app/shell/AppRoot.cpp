@@ -7,7 +7,7 @@
 #include "app/signin/ConnectConsentLayer.h"
 #include "app/signin/FirstRunScreen.h"
 #include "app/signin/SignInScreen.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/avatar/AvatarEditorModel.h"
 #include "app/avatar/AvatarEditorPopover.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Look.h"

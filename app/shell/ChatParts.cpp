@@ -9,8 +9,9 @@
 #include "app/newchat/NewChatPaneParts.h"
 #include "app/render/RowServices.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ViewerKeys.h"
+#include "app/ui/Links.h"
 
 namespace pelmar {
 
@@ -31,7 +32,7 @@ RowServices rowServices(AppContext& context)
             context.onePassword(),
             [&context] { return context.ownerAuthenticator(); },
             [&context]() -> RemoteLogos& { return context.logos(); },
-            &AppContext::openLink};
+            &Links::openAllowed};
 }
 
 PeekParts peekParts(AppContext& context)
@@ -68,7 +69,7 @@ RightClickParts rightClickParts(AppContext& context)
 ExchangeListParts exchangeListParts(AppContext& context)
 {
     return {context.theme(),   context.store(),     context.clock(), context.window(),
-            context.viewers(), context.viewHooks(), &AppContext::openLink};
+            context.viewers(), context.viewHooks(), &Links::openAllowed};
 }
 
 ExchangeViewParts exchangeViewParts(AppContext& context)
@@ -96,7 +97,7 @@ ComposerParts composerParts(AppContext& context)
 CallChatParts callChatParts(AppContext& context)
 {
     return {context.theme(), context.clock(), context.store(), context.viewers(), context.pane(),
-            chatHeaderModels(context), ViewerLocks::of(context)};
+            chatHeaderModels(context), viewerLocks(context)};
 }
 
 ChatPaneParts chatPaneParts(AppContext& context)
@@ -104,7 +105,7 @@ ChatPaneParts chatPaneParts(AppContext& context)
     return {viewBasics(context),
             context.store(),
             context.viewers(),
-            ViewerLocks::of(context),
+            viewerLocks(context),
             transcriptParts(context),
             composerParts(context),
             callChatParts(context),

@@ -1,6 +1,6 @@
 #include "app/shell/DeepLinksLayer.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
@@ -302,7 +302,7 @@ void DeepLinksLayer::follow()
         // The card hears the window's keys before any layer under it, and
         // those layers hear none while it is up; the starter-team card and a
         // connector's consent lie over it and keep theirs.
-        new ViewerKeys(ViewerLocks::of(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+        new ViewerKeys(viewerLocks(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
             const KeyHooks& hooks = m_context.keyHooks();
             if ((hooks.packAskShown && hooks.packAskShown()) || (hooks.consentAsking && hooks.consentAsking()))
                 return false;
@@ -329,3 +329,4 @@ void DeepLinksLayer::backdropPressed()
 } // namespace pelmar
 
 #include "moc_DeepLinksLayer.cpp"
+#include "app/shell/ViewParts.h"

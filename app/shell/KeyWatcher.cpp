@@ -1,6 +1,6 @@
 #include "app/shell/KeyWatcher.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"

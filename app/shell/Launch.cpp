@@ -12,7 +12,7 @@
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
 #include "app/shell/WindowWiring.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/RemoteLogos.h"
@@ -30,6 +30,7 @@
 #include "desktop/ImageData.h"
 #include "desktop/ProcessEnd.h"
 #include "desktop/SingleInstance.h"
+#include "app/shell/ViewParts.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -133,7 +134,7 @@ int runApplication(int& argc, char** argv, std::function<void(QWidget& window, A
     DesktopServices::Setup platform;
     platform.notifier = &notifier;
     platform.badge = &badge;
-    DesktopServices services(DesktopServices::Models::of(context), platform);
+    DesktopServices services(desktopServicesModels(context), platform);
     context.setServices(&services);
 
     // The first frame shows the agents' discs rather than wait for their

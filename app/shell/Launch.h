@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 
 #include <functional>
 

@@ -23,7 +23,7 @@
 #include "app/sidebar/Sidebar.h"
 #include "app/signin/SignInScreen.h"
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/PluginsState.h"
@@ -443,7 +443,7 @@ void MainScreen::refreshCentre()
     else if (kind == Centre::creating)
         m_centreContent = new CreatingScreen(m_context.theme(), m_centre);
     else if (kind == Centre::orgChart)
-        m_centreContent = new OrgChartView(networkModels(m_context), ViewerLocks::of(m_context), m_centre);
+        m_centreContent = new OrgChartView(networkModels(m_context), viewerLocks(m_context), m_centre);
     else
         m_centreContent = new EmptyCentre(m_context.theme(), m_centre);
     m_centreContent->setGeometry(m_centre->rect());

@@ -3,7 +3,7 @@
 #include "app/call/CallBannerWindow.h"
 #include "app/shell/AppRoot.h"
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"

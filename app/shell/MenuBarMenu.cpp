@@ -1,6 +1,6 @@
 #include "app/shell/MenuBarMenu.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/NewChatState.h"
 #include "app/ui/Icons.h"

@@ -1,7 +1,7 @@
 #include "app/shell/StarterPackLayer.h"
 
 #include "app/kit/AppLogoTile.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardMotion.h"
@@ -551,7 +551,7 @@ void StarterPackLayer::follow()
             // The card hears the window's keys before any layer under it,
             // and those layers hear none while it is up; a connector's
             // consent lies over it and keeps its own.
-            new ViewerKeys(ViewerLocks::of(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
+            new ViewerKeys(viewerLocks(m_context), m_dialog, true, [this, dialog = m_dialog](QKeyEvent& key) {
                 const KeyHooks& hooks = m_context.keyHooks();
                 if (hooks.consentAsking && hooks.consentAsking())
                     return false;
@@ -600,3 +600,4 @@ void StarterPackLayer::fitCard(QWidget* card, int availableHeight)
 } // namespace pelmar
 
 #include "moc_StarterPackLayer.cpp"
+#include "app/shell/ViewParts.h"

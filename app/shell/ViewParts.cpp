@@ -12,15 +12,27 @@
 #include "app/sidebar/SidebarMenus.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/SignInScreen.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/viewers/ViewerModels.h"
+#include "app/ui/Links.h"
 
 namespace pelmar {
 
 ViewBasics viewBasics(AppContext& context)
 {
     return {context.theme(), context.clock(), context.sleeper(), context.window(), context.flags()};
+}
+
+ViewerLocks viewerLocks(const AppContext& context)
+{
+    return {context.flags(), context.keyHooks(), context.connector()};
+}
+
+DesktopServices::Models desktopServicesModels(AppContext& context)
+{
+    return {context.session(),        context.store(),    context.window(), context.plugins(),
+            context.browserSignIns(), context.settings(), context.clock()};
 }
 
 FirstRunScreen::Parts firstRunParts(AppContext& context)
@@ -43,7 +55,7 @@ SearchParts searchParts(AppContext& context)
 
 SignInParts signInParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.sleeper(), context.session(), &AppContext::openLink};
+    return {context.theme(), context.clock(), context.sleeper(), context.session(), &Links::openAllowed};
 }
 
 AccountMenu::Models accountMenuModels(AppContext& context)
@@ -86,7 +98,7 @@ ComputerModels computerModels(AppContext& context)
 
 ComputerDialogModels computerDialogModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.flags(), ViewerLocks::of(context)};
+    return {context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
 }
 
 PaneModels paneModels(AppContext& context)
@@ -103,8 +115,8 @@ NetworkModels networkModels(AppContext& context)
 ViewerModels viewerModels(AppContext& context)
 {
     return {context.store(),   context.theme(),     context.viewers(),        context.pictures(),
-            context.flags(),   context.viewHooks(), ViewerLocks::of(context), context.converter(),
-            &AppContext::openLink};
+            context.flags(),   context.viewHooks(), viewerLocks(context), context.converter(),
+            &Links::openAllowed};
 }
 
 ChatHeaderModels chatHeaderModels(AppContext& context)

@@ -3,7 +3,9 @@
 #include "app/connectors/PluginsParts.h"
 #include "app/search/SearchParts.h"
 #include "app/signin/FirstRunScreen.h"
+#include "app/state/DesktopServices.h"
 #include "app/state/ViewBasics.h"
+#include "app/state/ViewerKeys.h"
 
 namespace pelmar {
 
@@ -30,6 +32,8 @@ struct Models;
 // reads the context, so that a view names only what it reads. A layer's
 // parts hold those of the views it makes, filled here at once.
 ViewBasics viewBasics(AppContext& context);
+ViewerLocks viewerLocks(const AppContext& context);
+DesktopServices::Models desktopServicesModels(AppContext& context);
 FirstRunScreen::Parts firstRunParts(AppContext& context);
 PluginsParts pluginsParts(AppContext& context);
 SearchParts searchParts(AppContext& context);

@@ -4,7 +4,7 @@
 #include "app/chat/RowActions.h"
 #include "app/requests/FingerprintDialog.h"
 #include "app/requests/OwnerPasswordDialog.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ViewHooks.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 

@@ -1,6 +1,5 @@
 #include "app/state/DesktopServices.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/GeneralSettingsModel.h"
@@ -33,12 +32,6 @@
 #include <typeinfo>
 
 namespace pelmar {
-
-DesktopServices::Models DesktopServices::Models::of(AppContext& context)
-{
-    return {context.session(),        context.store(),    context.window(), context.plugins(),
-            context.browserSignIns(), context.settings(), context.clock()};
-}
 
 DesktopServices::DesktopServices(const Models& models, Setup setup, QObject* parent)
     : QObject(parent), m_models(models), m_setup(std::move(setup)), m_packStore(models.store)

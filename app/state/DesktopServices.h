@@ -24,7 +24,6 @@ class QSettings;
 namespace pelmar {
 
 class AgentBackend;
-class AppContext;
 class AppStore;
 class BadgeSink;
 class BrowserSignIns;
@@ -71,9 +70,6 @@ public:
         BrowserSignIns& signIns;
         QSettings& settings;
         Clock& clock;
-
-        // The window's own models.
-        static Models of(AppContext& context);
     };
 
     struct Setup {

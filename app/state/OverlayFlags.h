@@ -3,8 +3,8 @@
 namespace pelmar {
 
 // What covers the window right now, kept in step by each overlay's owner so
-// that the key handling can ask synchronously. One per window, in the
-// shell's `AppContext`; the owners write their own flag on every change of
+// that the key handling can ask synchronously. One per window, made by the
+// composition root; the owners write their own flag on every change of
 // their open state and nothing else writes it.
 struct OverlayFlags {
     // The About card (`AccountState.aboutOpen`).

@@ -1,5 +1,5 @@
 #include "app/state/SearchState.h"
-#include "app/state/AppContext.h"
+
 
 #include "app/state/OverlayFlags.h"
 #include "app/state/PaneState.h"
@@ -370,7 +370,7 @@ void SearchState::openRow(const Jump::Row& row, AppStore& store, WindowState& wi
         // anything else (another scheme, an invalid text) only closes the
         // palette.
         const QUrl url(link->link, QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty() && AppContext::canOpenLink(url))
+        if (url.isValid() && !url.host().isEmpty() && Links::allowed(url))
             Links::open(url);
     } else if (const auto* routineRow = std::get_if<Jump::RoutineRow>(&row.value)) {
         const RoutineHit hit = routineRow->hit();

@@ -1,18 +1,14 @@
 #include "app/state/ViewerKeys.h"
 
-#include "app/state/AppContext.h"
 #include "app/state/DesktopConnector.h"
+#include "app/state/KeyHooks.h"
+#include "app/state/OverlayFlags.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 namespace pelmar {
-
-ViewerLocks ViewerLocks::of(const AppContext& context)
-{
-    return {context.flags(), context.keyHooks(), context.connector()};
-}
 
 ViewerKeys::ViewerKeys(ViewerLocks locks, QWidget* host, bool aboveLocks, Handle handle)
     : QObject(host), m_locks(locks), m_host(host), m_aboveLocks(aboveLocks), m_handle(std::move(handle))
@@ -23,11 +19,6 @@ ViewerKeys::ViewerKeys(ViewerLocks locks, QWidget* host, bool aboveLocks, Handle
 ViewerKeys::~ViewerKeys()
 {
     qApp->removeEventFilter(this);
-}
-
-bool ViewerKeys::locked(const AppContext& context)
-{
-    return locked(ViewerLocks::of(context));
 }
 
 bool ViewerKeys::locked(const ViewerLocks& locks)

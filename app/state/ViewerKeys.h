@@ -10,7 +10,6 @@ class QWidget;
 
 namespace pelmar {
 
-class AppContext;
 class DesktopConnector;
 struct KeyHooks;
 struct OverlayFlags;
@@ -24,7 +23,6 @@ struct ViewerLocks {
     const DesktopConnector& connector;
 
     // The window's own.
-    static ViewerLocks of(const AppContext& context);
 };
 
 // Hands the key presses of one window to a viewer or dialog while it is on
@@ -50,7 +48,6 @@ public:
 
     // Whether one of the locks is up now.
     static bool locked(const ViewerLocks& locks);
-    static bool locked(const AppContext& context);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

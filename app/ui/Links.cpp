@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPainter>
@@ -224,6 +225,25 @@ bool linksRunOpener(const QString& opener, const QUrl& url, QWidget* near)
 } // namespace
 
 namespace Links {
+
+bool allowed(const QUrl& url)
+{
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                     QStringLiteral("obsidian"), QStringLiteral("tel")};
+    // An invalid address would reach the system's handler as an empty text,
+    // and a web address without a host ("http:/etc/passwd") names no site.
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == u"http" || scheme == u"https") && url.host().isEmpty())
+        return false;
+    return schemes.contains(scheme);
+}
+
+bool openAllowed(const QUrl& url)
+{
+    return allowed(url) && open(url);
+}
 
 void watchDesktopOpener(bool watch)
 {

@@ -13,6 +13,13 @@ namespace pelmar {
 // nothing happening.
 namespace Links {
 
+// Whether `url` may leave the application at all: http and https with a
+// host, mailto, obsidian and tel (any case), and a valid address.
+bool allowed(const QUrl& url);
+
+// Hands `url` to the desktop when it is allowed; drops anything else.
+bool openAllowed(const QUrl& url);
+
 // Hands `url` to the desktop; `near` (may be none: the active window
 // then) is a widget of the window that tells of a failure. Returns whether
 // the desktop took it.

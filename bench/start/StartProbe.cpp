@@ -8,7 +8,7 @@
 // heavy module was mapped at the first window.
 
 #include "app/shell/Launch.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/HeapSettings.h"
 

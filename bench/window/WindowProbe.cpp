@@ -8,7 +8,7 @@
 
 #include "app/composer/MessageField.h"
 #include "app/shell/Launch.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/HeapSettings.h"
 

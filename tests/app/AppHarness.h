@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/WindowWiring.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/Clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "XInput.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 
 #include "support/EventLoop.h"
 

@@ -3,7 +3,7 @@
 #include "app/avatar/AvatarEditorPopover.h"
 #include "app/kit/AgentMark.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PaneState.h"
 #include "app/state/SidebarLayout.h"

@@ -5,7 +5,7 @@
 #include "app/call/CallBannerWindow.h"
 #include "app/chat/ChatPane.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"

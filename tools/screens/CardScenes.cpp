@@ -5,7 +5,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/kit/CodeBlock.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "core/agents/Entry.h"

@@ -4,7 +4,7 @@
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/private/DemoSession.h"
 #include "app/state/DesktopSession.h"

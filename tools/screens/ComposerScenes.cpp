@@ -7,7 +7,7 @@
 #include "app/composer/private/Dictation.h"
 #include "app/composer/PickList.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ChipDrafts.h"
 #include "app/state/private/DemoSession.h"

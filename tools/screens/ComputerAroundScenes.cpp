@@ -2,7 +2,7 @@
 
 #include "app/computer/RosterNotice.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"

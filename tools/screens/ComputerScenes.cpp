@@ -1,6 +1,6 @@
 #include "Scenes.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"

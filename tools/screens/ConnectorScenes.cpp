@@ -4,7 +4,7 @@
 #include "app/connectors/PluginsPanel.h"
 #include "app/connectors/private/SetupPage.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PluginsState.h"

@@ -6,7 +6,7 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/requests/FingerprintDialog.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SettingsState.h"
 #include "app/state/WindowState.h"

@@ -4,7 +4,7 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/FeedbackSheets.h"
 #include "core/base/Detach.h"

@@ -8,7 +8,7 @@
 #include "app/flights/private/DesktopTravellersSheet.h"
 #include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/Pictures.h"
 #include "app/state/RemoteLogos.h"

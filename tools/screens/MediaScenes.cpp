@@ -2,7 +2,7 @@
 
 #include "app/render/BubbleParts.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"

@@ -10,7 +10,7 @@
 #include "app/composer/private/ReplyPill.h"
 #include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"

@@ -4,7 +4,7 @@
 #include "app/render/MessageBlocks.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Markdown.h"

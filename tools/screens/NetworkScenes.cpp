@@ -3,7 +3,7 @@
 #include "app/network/private/NetworkStage.h"
 #include "app/network/OrgChartView.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"

@@ -3,7 +3,7 @@
 
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/NewChatState.h"
 #include "core/base/Clock.h"

@@ -4,11 +4,12 @@
 #include "app/shell/DeepLinksLayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StarterPackLayer.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/DesktopSession.h"
 #include "core/agents/FacesCatalogue.h"
 #include "core/base/Detach.h"
+#include "app/shell/ViewParts.h"
 
 namespace pelmar::screens {
 
@@ -19,7 +20,7 @@ DesktopServices& platformServices(Stage& stage)
 {
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
-    auto* services = new DesktopServices(DesktopServices::Models::of(stage.context()), {}, &stage.window());
+    auto* services = new DesktopServices(desktopServicesModels(stage.context()), {}, &stage.window());
     AppRoot* root = stage.window().root();
     root->setOverlay(AppRoot::Overlay::deepLinks, new DeepLinksLayer(stage.context(), *services));
     root->setOverlay(AppRoot::Overlay::starterPack, new StarterPackLayer(stage.context(), *services));

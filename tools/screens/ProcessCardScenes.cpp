@@ -4,7 +4,7 @@
 #include "app/cards/PurchaseCardView.h"
 #include "app/chat/ChatPane.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "core/agents/Entry.h"

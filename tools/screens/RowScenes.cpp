@@ -4,7 +4,7 @@
 #include "app/render/TranscriptRow.h"
 #include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"

@@ -3,7 +3,7 @@
 #include "app/search/private/ResultRow.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"

@@ -6,7 +6,7 @@
 #include "app/settings/private/SettingsPermissionsPage.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/state/SettingsState.h"

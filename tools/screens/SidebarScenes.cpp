@@ -5,7 +5,7 @@
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/SelectionBar.h"
 #include "app/sidebar/Sidebar.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"

@@ -6,7 +6,7 @@
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/FirstRunScreen.h"
 #include "app/state/AccountState.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/DesktopSession.h"

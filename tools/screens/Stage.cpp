@@ -2,7 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowWiring.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"

@@ -1,7 +1,7 @@
 #include "Scenes.h"
 
 #include "app/shell/MainWindow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/Viewers.h"
 #include "app/viewers/private/CodeBody.h"

@@ -9,7 +9,7 @@
 #include "app/avatar/private/VoicePicker.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/shell/AvatarEditorHosts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"

@@ -3,7 +3,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"

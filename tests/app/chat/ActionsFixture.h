@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chat/private/MessageMenu.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"

@@ -2,7 +2,7 @@
 #include "app/render/BubbleParts.h"
 #include "app/render/PictureStrip.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
 #include "app/state/Viewers.h"

@@ -7,7 +7,7 @@
 #include "app/shell/MainScreen.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"

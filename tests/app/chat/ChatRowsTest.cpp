@@ -3,7 +3,7 @@
 #include "app/chat/SendStateRows.h"
 #include "app/render/DayStamp.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"

@@ -1,5 +1,5 @@
 #include "app/chat/private/EmojiPopover.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Theme.h"

@@ -4,7 +4,7 @@
 #include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/PaneState.h"
 #include "app/state/Viewers.h"

@@ -3,7 +3,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/shell/ChatParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"

@@ -1,5 +1,5 @@
 #include "app/composer/private/ReplyPill.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

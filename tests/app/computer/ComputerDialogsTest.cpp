@@ -3,7 +3,7 @@
 #include "app/computer/private/DialogCard.h"
 #include "app/computer/private/RebuildDialog.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/computer/RebuildWords.h"
 

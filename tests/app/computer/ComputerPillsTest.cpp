@@ -1,7 +1,7 @@
 #include "app/computer/private/ComputerBar.h"
 #include "app/computer/ComputerPills.h"
 #include "app/computer/RosterNotice.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 
 #include "app/computer/ComputerAroundFixture.h"
 #include "core/computer/RebuildDriver.h"

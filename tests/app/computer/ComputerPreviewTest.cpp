@@ -4,7 +4,7 @@
 #include "app/computer/private/ComputerPlaceholderView.h"
 #include "app/computer/ComputerPreview.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/computer/ComputerAroundFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/credentials/DesktopCredentialSheet.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/requests/CredentialsStoreModel.h"
 #include "core/store/AppStore.h"

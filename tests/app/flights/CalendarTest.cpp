@@ -1,6 +1,6 @@
 #include "app/flights/private/DesktopCalendar.h"
 #include "app/flights/private/DesktopDayRow.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

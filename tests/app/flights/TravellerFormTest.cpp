@@ -2,7 +2,7 @@
 #include "app/flights/private/DesktopDayRow.h"
 #include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/kit/DesktopCountryName.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"

@@ -109,7 +109,7 @@ public:
     void open(QSize size = {1000, 700})
     {
         h.context->window().setOrgChart(true);
-        chart = new OrgChartView(networkModels(*h.context), ViewerLocks::of(*h.context), &top);
+        chart = new OrgChartView(networkModels(*h.context), viewerLocks(*h.context), &top);
         top.resize(size);
         chart->setGeometry(top.rect());
         top.show();
@@ -493,7 +493,7 @@ TEST_F(OrgChart, TheStillLinesAreDrawnAgainWhenWhatTheyShowChangesAndOnlyThen)
         const QImage there = picture(stage());
         EXPECT_FALSE(there == base) << detour.name;
         {
-            OrgChartView fresh(networkModels(*h.context), ViewerLocks::of(*h.context), &top);
+            OrgChartView fresh(networkModels(*h.context), viewerLocks(*h.context), &top);
             fresh.setGeometry(chart->geometry());
             detour.there(*fresh.stage());
             fresh.show();
@@ -750,7 +750,7 @@ TEST(ExchangeWithoutBackend, FailsAtOnceAndRetryTriesAgain)
     h.advance(0ms);
     ASSERT_FALSE(h.store().hasBackend());
     ASSERT_EQ(h.store().agents().size(), 2);
-    OrgChartView chart(networkModels(*h.context), ViewerLocks::of(*h.context));
+    OrgChartView chart(networkModels(*h.context), viewerLocks(*h.context));
     chart.resize(1000, 700);
     h.advance(0ms);
     chart.stage()->setPick(NetworkPick::line({"msg::ada::bo", "ada", "bo", AgentNetwork::EdgeKind::message}));

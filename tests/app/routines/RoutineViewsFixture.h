@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/routines/Routine.h"

@@ -3,7 +3,7 @@
 #include "../AppHarness.h"
 #include "app/settings/private/PendingAlert.h"
 #include "app/shell/ViewParts.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"

@@ -18,6 +18,7 @@
 #include "desktop/DesktopLocalHands.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
+#include "app/shell/ViewParts.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -114,7 +115,7 @@ protected:
         setup.permission = &permission;
         setup.hands = &hands;
         setup.focused = [] { return true; };
-        services = std::make_unique<DesktopServices>(DesktopServices::Models::of(*h.context), setup);
+        services = std::make_unique<DesktopServices>(desktopServicesModels(*h.context), setup);
         services->configure();
         run(h.store().connect(backend));
         h.context->session().setPhase(DesktopSession::Phase::signedIn);
@@ -355,7 +356,7 @@ TEST(StarterPackDialog, ButtonWords)
 TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
 {
     AppHarness h;
-    DesktopServices services(DesktopServices::Models::of(*h.context),
+    DesktopServices services(desktopServicesModels(*h.context),
                              DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
     DeepLinksLayer layer(*h.context, services);
     layer.resize(1040, 760);
@@ -386,7 +387,7 @@ TEST(RootOverlays, TheAboutCardLiesUnderTheDeepLinkDialog)
     for (const bool aboutFirst : {true, false}) {
         SCOPED_TRACE(aboutFirst ? "About opened first" : "About opened last");
         AppHarness h;
-        DesktopServices services(DesktopServices::Models::of(*h.context),
+        DesktopServices services(desktopServicesModels(*h.context),
                                  DesktopServices::Setup{nullptr, nullptr, nullptr, nullptr, [] { return false; }});
         AppRoot root(*h.context);
         auto* links = new DeepLinksLayer(*h.context, services);

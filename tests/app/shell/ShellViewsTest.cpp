@@ -19,6 +19,7 @@
 
 #include "app/AppHarness.h"
 #include "core/store/AppStore.h"
+#include "app/ui/Links.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -111,9 +112,9 @@ TEST(Controls, GlassDiscDrawsItsSymbolAtFourTenths)
 TEST(Links, OnlyTheAllowedSchemesOpen)
 {
     for (const char* yes : {"HTTPS://x", "http://a.b", "mailto:a@b.c", "obsidian://open", "Tel:123"})
-        EXPECT_TRUE(AppContext::canOpenLink(QUrl(QString::fromLatin1(yes)))) << yes;
+        EXPECT_TRUE(Links::allowed(QUrl(QString::fromLatin1(yes)))) << yes;
     for (const char* no : {"file:/etc/passwd", "javascript:alert(1)", "pelmar://app/v1/open", "plain", ""})
-        EXPECT_FALSE(AppContext::canOpenLink(QUrl(QString::fromLatin1(no)))) << no;
+        EXPECT_FALSE(Links::allowed(QUrl(QString::fromLatin1(no)))) << no;
 }
 
 // A web link names a site: without a host, or not a valid address at all
@@ -122,10 +123,10 @@ TEST(Links, WebLinksNeedAValidAddressWithAHost)
 {
     for (const char* no : {"http:/etc/passwd", "https:relative/path", "http://", "http://exa mple.com", "https://[::1"}) {
         const QUrl url(QString::fromLatin1(no));
-        EXPECT_FALSE(AppContext::canOpenLink(url)) << no << " valid " << url.isValid() << " host " << url.host().toStdString();
+        EXPECT_FALSE(Links::allowed(url)) << no << " valid " << url.isValid() << " host " << url.host().toStdString();
     }
-    EXPECT_TRUE(AppContext::canOpenLink(QUrl(QStringLiteral("https://example.com/a?b#c"))));
-    EXPECT_TRUE(AppContext::canOpenLink(QUrl(QStringLiteral("mailto:a@b.c"))));
+    EXPECT_TRUE(Links::allowed(QUrl(QStringLiteral("https://example.com/a?b#c"))));
+    EXPECT_TRUE(Links::allowed(QUrl(QStringLiteral("mailto:a@b.c"))));
 }
 
 class ShellOverDemo : public ::testing::Test {

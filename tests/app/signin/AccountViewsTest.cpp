@@ -12,7 +12,7 @@
 #include "app/state/DesktopConnector.h"
 #include "app/state/DesktopSession.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"
 #include "core/store/AppStore.h"

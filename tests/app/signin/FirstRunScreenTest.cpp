@@ -4,7 +4,7 @@
 #include "app/shell/ViewParts.h"
 #include "app/signin/FirstRunScreen.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"

@@ -14,6 +14,7 @@
 #include "desktop/DesktopLocalPermission.h"
 #include "desktop/Notifier.h"
 #include "support/FakeBackend.h"
+#include "app/shell/ViewParts.h"
 
 #include <QWidget>
 
@@ -73,7 +74,7 @@ protected:
         setup.notifier = &notifier;
         setup.badge = &badge;
         setup.focused = [this] { return focused; };
-        services = std::make_unique<DesktopServices>(DesktopServices::Models::of(*h.context), setup);
+        services = std::make_unique<DesktopServices>(desktopServicesModels(*h.context), setup);
         services->setMainWindow(&window);
         services->configure();
     }

@@ -5,7 +5,7 @@
 #include "app/state/DesktopBillingPage.h"
 #include "app/state/DesktopConnector.h"
 
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "core/account/LoopbackSignIn.h"
 #include "core/store/AppStore.h"
 

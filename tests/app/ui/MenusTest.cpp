@@ -5,7 +5,7 @@
 #include "app/render/TranscriptRow.h"
 #include "app/shell/ChatParts.h"
 #include "app/sidebar/private/SelectionBar.h"
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/SidebarState.h"
 #include "app/ui/MenuBlocks.h"

@@ -120,7 +120,7 @@ TEST_F(ViewerOverDemo, KeysStayWithAPaletteAboveAndNeverComeFromAnotherWindow)
     bool answer = true;
     QWidget* target = new QWidget(&window);
     target->setFocusPolicy(Qt::StrongFocus);
-    auto* keys = new ViewerKeys(ViewerLocks::of(*app.context), target, false, [&](QKeyEvent&) {
+    auto* keys = new ViewerKeys(viewerLocks(*app.context), target, false, [&](QKeyEvent&) {
         ++seen;
         return answer;
     });
@@ -147,7 +147,7 @@ TEST_F(ViewerOverDemo, KeysStayWithAPaletteAboveAndNeverComeFromAnotherWindow)
         void keyPressEvent(QKeyEvent*) override { ++presses; }
     } catcher;
     catcher.setParent(&window);
-    new ViewerKeys(ViewerLocks::of(*app.context), &catcher, false, [&](QKeyEvent&) { return false; });
+    new ViewerKeys(viewerLocks(*app.context), &catcher, false, [&](QKeyEvent&) { return false; });
     QTest::keyClick(&catcher, Qt::Key_A);
     EXPECT_EQ(catcher.presses, 1);
     catcher.setParent(nullptr);
@@ -178,7 +178,7 @@ TEST_F(ViewerOverDemo, TheDiagramViewerSendsItsCommands)
     // for what the overlay shows.
     app.context->viewers().setShown(Viewers::Shown::file(FileItem{"a.txt", "file:///d/a.txt", "agent"}));
     auto diagram = std::make_unique<DiagramViewer>(app.context->theme(), app.context->viewers(),
-                                                  ViewerLocks::of(*app.context), source);
+                                                  viewerLocks(*app.context), source);
     QWidget* focus = diagram.get();
     QTest::keyClick(focus, Qt::Key_Equal, {}, 0);
     QTest::keyClick(focus, Qt::Key_Underscore, Qt::ShiftModifier);

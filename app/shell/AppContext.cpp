@@ -1,4 +1,4 @@
-#include "app/state/AppContext.h"
+#include "app/shell/AppContext.h"
 
 #include "app/state/AccountState.h"
 #include "app/state/BrowserSignIn.h"
@@ -19,7 +19,6 @@
 #include "app/state/SidebarState.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
-#include "app/ui/Links.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
@@ -149,26 +148,6 @@ void AppContext::setLogos(RemoteLogos* logos)
     m_setLogos = logos;
 }
 
-bool AppContext::canOpenLink(const QUrl& url)
-{
-    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
-                                     QStringLiteral("obsidian"), QStringLiteral("tel")};
-    // An invalid address would reach the system's handler as an empty text,
-    // and a web address without a host ("http:/etc/passwd") names no site.
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if ((scheme == u"http" || scheme == u"https") && url.host().isEmpty())
-        return false;
-    return allowed.contains(scheme);
-}
-
-bool AppContext::openLink(const QUrl& url)
-{
-    if (!canOpenLink(url))
-        return false;
-    return Links::open(url);
-}
 
 } // namespace pelmar
 

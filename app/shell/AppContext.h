@@ -128,11 +128,6 @@ public:
     void setOwnerAuthenticator(std::shared_ptr<OwnerAuthenticator> authenticator);
     DesktopOnePassword& onePassword() const { return *m_onePassword; }
 
-    // Opens a link with the desktop's handler when its scheme is http,
-    // https, mailto, obsidian or tel (any case); drops anything else.
-    static bool canOpenLink(const QUrl& url);
-    static bool openLink(const QUrl& url);
-
     // Local-tool approval docks on screen (each counts itself into the
     // overlay flags); while any is, the window leaves Escape to it.
     int localAskDocks() const { return m_flags.localAskDocks; }
