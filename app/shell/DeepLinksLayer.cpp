@@ -1,6 +1,7 @@
 #include "app/shell/DeepLinksLayer.h"
 
 #include "app/shell/AppContext.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
@@ -329,4 +330,3 @@ void DeepLinksLayer::backdropPressed()
 } // namespace pelmar
 
 #include "moc_DeepLinksLayer.cpp"
-#include "app/shell/ViewParts.h"

@@ -2,6 +2,7 @@
 
 #include "app/kit/AppLogoTile.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ViewParts.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardMotion.h"
@@ -600,4 +601,3 @@ void StarterPackLayer::fitCard(QWidget* card, int availableHeight)
 } // namespace pelmar
 
 #include "moc_StarterPackLayer.cpp"
-#include "app/shell/ViewParts.h"
