@@ -1,61 +1,45 @@
+// The composer: its controls and what they are wired to, the values it
+// derives from the chat and the store, and what it shows as they change.
+
 #include "app/composer/Composer.h"
 
 #include "app/composer/AttachmentStrip.h"
 #include "app/composer/private/Attachments.h"
 #include "app/composer/private/ComposerButtons.h"
+#include "app/composer/private/ComposerMetrics.h"
 #include "app/composer/private/Dictation.h"
 #include "app/composer/private/LocalAskDock.h"
 #include "app/composer/PickList.h"
 #include "app/composer/private/ReplyPill.h"
 #include "app/state/AccountState.h"
 #include "app/state/ChatControl.h"
-#include "app/state/ChipDrafts.h"
 #include "app/state/KeyHooks.h"
-#include "app/state/NewChatState.h"
 #include "app/state/OverlayFlags.h"
-#include "app/state/PaneState.h"
-#include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
-#include "app/state/SidebarLayout.h"
-#include "app/ui/Announcer.h"
-#include "app/ui/Controls.h"
-#include "app/ui/Icons.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/account/PhoneUpgrade.h"
 #include "core/account/UsageLoad.h"
 #include "core/agents/Agent.h"
-#include "core/agents/Entry.h"
 #include "core/transcript/TrayList.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/store/AppStore.h"
-#include "core/transcript/ReplyPreview.h"
 #include "desktop/DesktopLocalPermission.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QThreadPool>
-#include <QUuid>
-#include <QLinearGradient>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace pelmar {
 
 namespace {
-
-constexpr qreal composerSpacing = 6;
-constexpr qreal composerNoticeHeight = 14;
-constexpr qreal composerStripHeight = 54;
-constexpr qreal composerLead = 48;
-constexpr qreal composerBottom = 16;
-constexpr qreal composerMaxField = 120;
-constexpr qreal composerDockGap = 8;
 
 // A clear area over the capsule that shows the text beam; clicks fall
 // through to the composer, which gives the field the keyboard.
@@ -327,244 +311,6 @@ bool Composer::canSend() const
     return !ComposerDocument::trimmed(m_text).isEmpty() || !m_control.staged().isEmpty();
 }
 
-qreal Composer::sidePadding() const
-{
-    const qreal room = width() / m_parts.basics.theme.look().scale;
-    return std::max((room - maxContentWidth) * 0.5, 16.0);
-}
-
-qreal Composer::capsuleHeight() const
-{
-    return std::max<qreal>(40, std::min(m_fieldHeight, composerMaxField) + 20);
-}
-
-qreal Composer::stackHeight() const
-{
-    QList<qreal> items;
-    for (qsizetype i = 0; i < noticeLines().size(); ++i)
-        items.append(composerNoticeHeight);
-    if (!m_control.staged().isEmpty())
-        items.append(composerStripHeight);
-    if (m_replyPill && m_control.reply())
-        items.append(m_replyPill->sizeHint().height() / m_parts.basics.theme.look().scale);
-    items.append(capsuleHeight());
-    qreal total = 0;
-    for (const qreal h : items)
-        total += h;
-    return total + composerSpacing * (items.size() - 1);
-}
-
-qreal Composer::reportedHeight() const
-{
-    qreal h = stackHeight();
-    if (hasDock() && m_dock->isVisibleTo(this))
-        h += m_dock->height() / m_parts.basics.theme.look().scale + composerDockGap;
-    return h;
-}
-
-QSize Composer::sizeHint() const
-{
-    const Look& look = m_parts.basics.theme.look();
-    const qreal stack = stackHeight();
-    const qreal tall = std::max(reportedHeight() + composerBottom, std::min(stack, 160.0) + 28);
-    return {look.px(400), look.px(tall)};
-}
-
-// --- Drafts and submit ------------------------------------------------------
-
-void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
-{
-    const bool textChanged = text != m_text;
-    m_text = text;
-    m_chips = chips;
-    if (textChanged)
-        m_parts.store.saveDraft(text, m_agentId);
-    if (!chips.isEmpty())
-        m_parts.chipDrafts.keep(m_agentId, text, chips);
-    else
-        m_parts.chipDrafts.forget(m_agentId);
-    // What typing can change: the placeholder, send or microphone, and the
-    // place of what they move. The field repaints its changed lines itself;
-    // a repaint of the whole composer would paint the field again in full.
-    m_field->setPlaceholder(placeholder());
-    refreshTrailing();
-    relayout();
-}
-
-void Composer::restoreDraft()
-{
-    m_restored = true;
-    m_text = m_parts.store.draft(m_agentId);
-    m_chips = m_parts.chipDrafts.chipsFor(m_agentId, m_text);
-    m_field->setContent(m_text, m_chips);
-    takeCanceledDraft();
-    refresh();
-}
-
-void Composer::takeCanceledDraft()
-{
-    AppStore& store = m_parts.store;
-    const std::optional<CanceledDraft> draft = store.canceledDraft();
-    if (!draft)
-        return;
-    const QString scope = AppStore::composerScope(m_agentId, m_threadRoot);
-    if (draft->scope != scope)
-        return;
-    store.clearCanceledDraft(draft->id);
-    if (!m_text.isEmpty() || !m_control.staged().isEmpty())
-        return;
-    if (const std::optional<ComposerDocument::Content> parsed = ComposerDocument::parse(draft->richText)) {
-        m_text = parsed->text;
-        m_chips = parsed->chips;
-    } else {
-        m_text = draft->text;
-        m_chips = {};
-    }
-    m_field->setContent(m_text, m_chips);
-    store.saveDraft(m_text, m_agentId);
-    if (!m_chips.isEmpty())
-        m_parts.chipDrafts.keep(m_agentId, m_text, m_chips);
-    QList<StagedFile> staged;
-    for (const OutgoingFile& file : draft->files)
-        staged.append(StagedFile{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data});
-    m_control.setStaged(staged);
-    if (draft->replyTo) {
-        const QList<Entry> entries = store.transcript(m_agentId);
-        const Entry* entry = nullptr;
-        for (const Entry& candidate : entries) {
-            if (candidate.id == *draft->replyTo) {
-                entry = &candidate;
-                break;
-            }
-        }
-        m_control.setReply(ChatControl::Reply{*draft->replyTo, Chat::replyLine(entry, 72), Chat::replyPlaceholder(entry)});
-    }
-    m_control.requestFocus();
-    refresh();
-}
-
-void Composer::submit()
-{
-    AppStore& store = m_parts.store;
-    if (store.sendingPaused())
-        return;
-    // What an input method is composing belongs to the message.
-    m_field->finishComposing();
-    const QString t = ComposerDocument::trimmed(m_text);
-    const QList<StagedFile> staged = m_control.staged();
-    if (t.isEmpty() && staged.isEmpty())
-        return;
-    if (onSubmit) {
-        if (onSubmit(t, staged))
-            resetAfterSend(t);
-        return;
-    }
-    QList<OutgoingFile> files;
-    for (const StagedFile& file : staged)
-        files.append(OutgoingFile{file.name, file.data});
-    const std::optional<QString> rich = m_chips.isEmpty() ? std::nullopt : ComposerDocument::richText(m_text, m_chips);
-    const std::optional<QString> replyTo = m_control.reply() ? std::optional<QString>(m_control.reply()->id) : m_threadRoot;
-    const bool thread = m_threadRoot.has_value();
-    // Only a queued message resets the composer: without a backend nothing
-    // was queued, and the text, chips, files and reply stay.
-    // Followed from before it is queued: a refusal may come at once.
-    const QString nonce = AppStore::newClientNonce();
-    m_onTheirWay.insert(nonce);
-    if (!store.sendMessage(t, m_agentId, files, replyTo, thread, rich, nonce)) {
-        m_onTheirWay.remove(nonce);
-        return;
-    }
-    m_control.setReply(std::nullopt);
-    resetAfterSend(t);
-    NewChatState& newChat = m_parts.newChat;
-    if (newChat.isOpen() && newChat.draftAgentId(m_parts.basics.window) == m_agentId)
-        newChat.close();
-}
-
-void Composer::followSends()
-{
-    if (m_onTheirWay.isEmpty())
-        return;
-    const QList<Outgoing> queue = m_parts.store.outbox(m_agentId);
-    for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end();) {
-        const auto found = std::find_if(queue.cbegin(), queue.cend(),
-                                        [&](const Outgoing& message) { return message.id == *it; });
-        // Taken back for editing, or gone without word: nothing to tell.
-        if (found == queue.cend()) {
-            it = m_onTheirWay.erase(it);
-            continue;
-        }
-        switch (found->state) {
-        case Outgoing::State::sent:
-        case Outgoing::State::withServer:
-            Announcer::say(this, tr("Message sent"));
-            it = m_onTheirWay.erase(it);
-            break;
-        case Outgoing::State::failed:
-            Announcer::say(this, tr("Message not sent"));
-            it = m_onTheirWay.erase(it);
-            break;
-        case Outgoing::State::queued:
-        case Outgoing::State::sending:
-            ++it;
-            break;
-        }
-    }
-}
-
-void Composer::resetAfterSend(const QString& sent)
-{
-    if (m_dictation->phase() != Dictation::Phase::Idle)
-        m_dictation->cancel();
-    m_text.clear();
-    m_chips.clear();
-    m_control.setStaged({});
-    m_picks->reset();
-    m_parts.store.saveDraft(QString(), m_agentId);
-    m_parts.chipDrafts.forget(m_agentId);
-    m_field->setContent(QString(), {});
-    m_handle.clearAfterSend(sent, m_parts.basics.sleeper);
-    refresh();
-}
-
-bool Composer::handleEscape()
-{
-    if (m_dictation->phase() != Dictation::Phase::Idle) {
-        m_dictation->cancel();
-        return true;
-    }
-    if (m_control.reply()) {
-        m_control.setReply(std::nullopt);
-        return true;
-    }
-    if (m_parts.newChat.isOpen()) {
-        m_parts.newChat.close();
-        return true;
-    }
-    if (m_parts.pane.isVisible()) {
-        m_parts.pane.close(m_parts.layout);
-        return true;
-    }
-    return false;
-}
-
-PickTarget Composer::pickTarget()
-{
-    QPointer<Composer> self(this);
-    return PickTarget{[self](const ComposerChip::Node& node, PickRange range) {
-                          if (self)
-                              self->m_handle.insertChip(node, range);
-                      },
-                      [self](const QString& text, PickRange range) {
-                          if (self)
-                              self->m_handle.insertText(text, range);
-                      },
-                      [self](const QString& id) {
-                          if (self)
-                              self->m_parts.search.runCommand(id, self->m_parts.sidebar);
-                      }};
-}
-
 // --- Showing ----------------------------------------------------------------
 
 void Composer::showEvent(QShowEvent* event)
@@ -716,13 +462,6 @@ void Composer::refreshPickList()
     m_pickList->show();
     m_pickList->raise();
 }
-
-QPointF Composer::pickListOrigin(const QRectF& anchor, qreal contentWidth, PickRequest::Kind kind)
-{
-    const qreal listWidth = kind == PickRequest::Kind::Emoji ? 320 : 360;
-    return {64 + std::max(0.0, std::min(anchor.left(), contentWidth + 16 - 64 - listWidth)), anchor.top() + 10 - 4};
-}
-
 void Composer::applyLook()
 {
     const Look& look = m_parts.basics.theme.look();
@@ -736,231 +475,6 @@ void Composer::applyLook()
         m_pickList->setLook(look);
     refreshDock();
     refresh();
-}
-
-void Composer::relayout()
-{
-    const Look& look = m_parts.basics.theme.look();
-    const qreal scale = look.scale;
-    const qreal pad = sidePadding();
-    const qreal contentWidth = std::max<qreal>(0, width() / scale - 2 * pad);
-    const qreal stack = stackHeight();
-    const qreal bottom = height() / scale - composerBottom;
-    const qreal top = bottom - stack;
-    const auto px = [&](qreal points) { return look.px(points); };
-
-    qreal y = top + noticeLines().size() * (composerNoticeHeight + composerSpacing);
-    if (!m_control.staged().isEmpty()) {
-        m_strip->setGeometry(px(pad + composerLead), px(y), px(contentWidth - composerLead), px(composerStripHeight));
-        y += composerStripHeight + composerSpacing;
-    }
-    if (m_replyPill && m_control.reply()) {
-        const qreal h = m_replyPill->sizeHint().height() / scale;
-        m_replyPill->setGeometry(px(pad + composerLead), px(y), px(contentWidth - composerLead), px(h));
-        y += h + composerSpacing;
-    }
-    const qreal capsule = capsuleHeight();
-    const QRectF capsuleRect(pad + composerLead, bottom - capsule, contentWidth - composerLead, capsule);
-    m_attach->move(px(pad), px(bottom - 40));
-    m_capsule->setGeometry(px(capsuleRect.x()), px(capsuleRect.y()), px(capsuleRect.width()), px(capsule));
-    // Lowering repaints the whole capsule, field and all: only when
-    // something went under it.
-    if (children().constFirst() != m_capsule)
-        m_capsule->lower();
-
-    // The trailing control, 2 points in from the capsule's right and bottom.
-    QWidget* trailing = m_recording->isVisibleTo(this) ? static_cast<QWidget*>(m_recording)
-                      : m_spinner->isVisibleTo(this)   ? static_cast<QWidget*>(m_spinner)
-                      : m_send->isVisibleTo(this)      ? static_cast<QWidget*>(m_send)
-                                                        : static_cast<QWidget*>(m_mic);
-    const qreal right = capsuleRect.right() - 2;
-    const qreal lower = capsuleRect.bottom() - 2;
-    qreal trailingWidth = 36;
-    for (QWidget* control : {static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_mic)})
-        control->move(px(right - 36), px(lower - 36));
-    m_spinner->setGeometry(px(right - 36 + 10), px(lower - 36 + 10), px(16), px(16));
-    const qreal chipWidth = m_recording->width() / scale;
-    m_recording->move(px(right - 2 - chipWidth), px(lower - 4 - 28));
-    if (trailing == m_recording)
-        trailingWidth = chipWidth + 2;
-    const qreal fieldHeight = std::min(m_fieldHeight, composerMaxField);
-    m_field->setGeometry(px(capsuleRect.x() + 16), px(capsuleRect.y() + 10),
-                         px(std::max<qreal>(0, capsuleRect.width() - 16 - 4 - trailingWidth - 2)), px(fieldHeight));
-
-    if (m_dock->isVisibleTo(this)) {
-        const int w = px(contentWidth);
-        int dockHeight = 0;
-        QList<QWidget*> parts;
-        if (m_planCard->isVisibleTo(m_dock))
-            parts.append(m_planCard);
-        if (m_askDock)
-            parts.append(m_askDock);
-        for (QWidget* part : parts) {
-            const int h = part->hasHeightForWidth() ? part->heightForWidth(w) : part->sizeHint().height();
-            part->setGeometry(0, dockHeight, w, h);
-            dockHeight += h + px(composerDockGap);
-        }
-        dockHeight = std::max(0, dockHeight - px(composerDockGap));
-        m_dock->setGeometry(px(pad), px(top - composerDockGap) - dockHeight, w, dockHeight);
-    }
-
-    const qreal reported = reportedHeight();
-    if (std::abs(reported - m_lastReported) > 0.01) {
-        m_lastReported = reported;
-        Q_EMIT reportedHeightChanged();
-    }
-    if (sizeHint().height() != height()) {
-        updateGeometry();
-        // The chat pane watches its composer for this to lay it out again.
-        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
-    }
-    if (m_pickList && m_pickList->isVisible())
-        refreshPickList();
-}
-
-void Composer::resizeEvent(QResizeEvent*)
-{
-    relayout();
-}
-
-void Composer::mousePressEvent(QMouseEvent* event)
-{
-    if (m_capsule->geometry().contains(event->position().toPoint())) {
-        m_field->setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void Composer::paintEvent(QPaintEvent*)
-{
-    const Look& look = m_parts.basics.theme.look();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = look.scale;
-    const qreal stack = stackHeight();
-    // The transcript fades out behind the composer.
-    const qreal fade = look.pt(std::min(stack, 160.0) + 28);
-    const QRectF band(0, height() - fade, width(), fade);
-    QLinearGradient gradient(band.topLeft(), band.bottomLeft());
-    const QColor ground = look.ground();
-    gradient.setColorAt(0, Look::withAlpha(ground, 0));
-    gradient.setColorAt(0.6, Look::withAlpha(ground, 0.85));
-    gradient.setColorAt(1, ground);
-    painter.fillRect(band, gradient);
-
-    const qreal pad = sidePadding();
-    const qreal bottom = height() / scale - composerBottom;
-    const qreal top = bottom - stack;
-    // The notice lines, lined up with the field's text.
-    qreal y = top;
-    const QFont font = look.font(11);
-    painter.setFont(font);
-    const qreal lineWidth = width() / scale - 2 * pad - 64;
-    for (const NoticeLine& line : noticeLines()) {
-        painter.setPen(line.isError ? look.danger() : look.ink(0.4));
-        const QRectF rect(look.pt(pad + 64), look.pt(y), look.pt(lineWidth), look.pt(composerNoticeHeight));
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(line.text, Qt::ElideRight, rect.width()));
-        y += composerNoticeHeight + composerSpacing;
-    }
-    // The field's capsule.
-    const QRectF capsule(m_capsule->geometry());
-    QPainterPath shape;
-    shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), look.pt(20), look.pt(20));
-    paintGlassSurface(painter, shape, look);
-}
-
-// --- PlanNoticeCard -----------------------------------------------------------
-
-PlanNoticeCard::PlanNoticeCard(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("planNotice"));
-    auto* action = new QPushButton(this);
-    action->setCursor(Qt::PointingHandCursor);
-    action->setFocusPolicy(Qt::NoFocus);
-    m_actionButton = action;
-    auto* close = new HandButton(this);
-    close->setToolTip(tr("Close"));
-    close->setAccessibleName(tr("Close"));
-    close->setFocusPolicy(Qt::NoFocus);
-    m_closeButton = close;
-    connect(m_actionButton, &QAbstractButton::clicked, this, &PlanNoticeCard::actionClicked);
-    connect(m_closeButton, &QAbstractButton::clicked, this, &PlanNoticeCard::closeClicked);
-}
-
-void PlanNoticeCard::setNotice(const Composer::PlanNotice& notice, const Look& look)
-{
-    m_notice = notice;
-    m_look = look;
-    m_actionButton->setText(notice.action.value_or(QString()));
-    m_actionButton->setVisible(notice.action.has_value());
-    m_actionButton->setFont(look.font(12, QFont::Medium));
-    m_actionButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                                 " border-radius: %2px; padding: %3px %4px; }")
-                                      .arg(look.accentFill().name())
-                                      .arg(look.px(7))
-                                      .arg(look.px(4))
-                                      .arg(look.px(10)));
-    m_closeButton->setVisible(notice.key.has_value());
-    m_closeButton->setFixedSize(look.px(20), look.px(20));
-    place();
-    updateGeometry();
-    update();
-}
-
-int PlanNoticeCard::heightForWidth(int width) const
-{
-    const Look& look = m_look;
-    const int pad = look.px(12);
-    const int textWidth = std::max(1, width - 2 * pad - (m_notice.key ? look.px(24) : 0));
-    const QFontMetrics title(look.font(13, QFont::DemiBold));
-    const QFontMetrics body(look.font(12));
-    int h = pad + title.height() + look.px(2)
-        + body.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, m_notice.body).height();
-    if (m_notice.action)
-        h += look.px(8) + m_actionButton->sizeHint().height();
-    return h + pad;
-}
-
-void PlanNoticeCard::resizeEvent(QResizeEvent*)
-{
-    place();
-}
-
-void PlanNoticeCard::place()
-{
-    const int pad = m_look.px(12);
-    m_closeButton->move(width() - pad - m_closeButton->width() + m_look.px(4), pad - m_look.px(2));
-    const QSize action = m_actionButton->sizeHint();
-    m_actionButton->setGeometry(pad, height() - pad - action.height(), action.width(), action.height());
-}
-
-void PlanNoticeCard::paintEvent(QPaintEvent*)
-{
-    const Look& look = m_look;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(14), look.pt(14));
-    paintGlassSurface(painter, shape, look);
-    const int pad = look.px(12);
-    const int textWidth = std::max(1, width() - 2 * pad - (m_notice.key ? look.px(24) : 0));
-    const QFont titleFont = look.font(13, QFont::DemiBold);
-    painter.setFont(titleFont);
-    painter.setPen(look.ink());
-    const int titleHeight = QFontMetrics(titleFont).height();
-    painter.drawText(QRect(pad, pad, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont).elidedText(m_notice.title, Qt::ElideRight, textWidth));
-    painter.setFont(look.font(12));
-    painter.setPen(look.ink(0.7));
-    painter.drawText(QRect(pad, pad + titleHeight + look.px(2), textWidth, height()), Qt::TextWordWrap | Qt::AlignTop,
-                     m_notice.body);
-    if (m_notice.key) {
-        const QRectF mark(QRectF(m_closeButton->geometry()).adjusted(look.pt(5), look.pt(5), -look.pt(5), -look.pt(5)));
-        Icons::paint(painter, mark, u"xmark", look.ink(0.5));
-    }
 }
 
 } // namespace pelmar

@@ -1,8 +1,11 @@
+// The network stage itself: its roster and lines, where nodes stand and
+// how they glide, the pan and zoom it shows, the pick and its side card,
+// and the flowing dots' clock.
+
 #include "app/network/private/NetworkStage.h"
 
 #include "app/network/NetworkCards.h"
-#include "app/state/OverlayFlags.h"
-#include "app/state/Viewers.h"
+#include "app/network/private/NetworkStageMotion.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -13,17 +16,9 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
-#include <QNativeGestureEvent>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 
 #include <chrono>
-#include <cmath>
 
 namespace pelmar {
 
@@ -39,26 +34,6 @@ QEasingCurve networkStageCurve()
     return curve;
 }
 
-// Runs `draw` on a thread of the global pool and waits for it. The raster
-// engine hands each batch of a long stroke's spans (and each row of a big
-// fill) to that pool and waits, unless it already runs on one of the
-// pool's threads: on the GUI thread hundreds of antialiased lines cost
-// several times their drawing in hand-offs, on a pool thread they draw
-// straight through. (Drawing in bands on several threads would be quicker
-// still, but a dashed line cut at a band's edge restarts its dashes.)
-void networkStageDrawPooled(const std::function<void()>& draw)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore done;
-    // A reserved thread starts at once, whatever else the pool is busy with.
-    pool->reserveThread();
-    pool->startOnReservedThread([&] {
-        draw();
-        done.release();
-    });
-    done.acquire();
-}
-
 QVariantAnimation* networkStageAnimation(QObject* owner, int ms)
 {
     auto* animation = new QVariantAnimation(owner);
@@ -69,42 +44,7 @@ QVariantAnimation* networkStageAnimation(QObject* owner, int ms)
     return animation;
 }
 
-// Moves every value of `now` from `from` towards 1 for `target` and 0 for
-// the rest; drops the ones that reached 0.
-void networkStageBlend(QHash<QString, double>& now, const QHash<QString, double>& from,
-                       const std::optional<QString>& target, double progress)
-{
-    now.clear();
-    for (auto it = from.cbegin(); it != from.cend(); ++it) {
-        const double goal = target && *target == it.key() ? 1.0 : 0.0;
-        const double value = it.value() + (goal - it.value()) * progress;
-        if (value > 0.001)
-            now.insert(it.key(), value);
-    }
-    if (target && !from.contains(*target) && progress > 0)
-        now.insert(*target, progress);
-}
-
 } // namespace
-
-bool WheelZoom::overlayInFront(const OverlayFlags& flags)
-{
-    return flags.paletteShown || flags.settingsOverlayIsOpen || flags.pluginsWindowIsOpen || flags.aboutIsOpen
-        || flags.computerIsOpen || flags.computerDialogShown;
-}
-
-double WheelZoom::delta(const QWheelEvent& event)
-{
-    if (!event.pixelDelta().isNull())
-        return event.pixelDelta().y();
-    // A notch of a wheel without precise deltas is one line of 16 points.
-    return event.angleDelta().y() / 120.0 * 16.0;
-}
-
-double WheelZoom::factor(double delta)
-{
-    return AgentNetwork::wheelZoomFactor(-delta, 0, false);
-}
 
 NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
@@ -518,32 +458,6 @@ void NetworkStage::placeCard()
     update(width() - column - reach, 0, column + reach, height());
 }
 
-void NetworkStage::paintCardShadow(QPainter& painter)
-{
-    if (!m_card || !m_card->isVisible())
-        return;
-    const QRect panel = m_card->panel().translated(m_card->pos());
-    const qreal ratio = devicePixelRatioF();
-    const auto key = std::make_tuple(panel.size(), m_look.generation, m_look.dark, ratio);
-    if (m_cardShadow.isNull() || key != m_cardShadowKey) {
-        m_cardShadow = NetworkCard::shadow(panel.size(), m_look, ratio);
-        m_cardShadowKey = key;
-    }
-    const int reach = NetworkCard::shadowReach(m_look);
-    const int corner = NetworkCard::cornerRadius(m_look);
-    painter.save();
-    painter.resetTransform();
-    // The panel covers the shadow but at its rounded corners.
-    QRegion around(panel.adjusted(-reach, -reach, reach, reach));
-    around -= QRegion(panel.adjusted(corner, 0, -corner, 0));
-    around -= QRegion(panel.adjusted(0, corner, 0, -corner));
-    painter.setClipRegion(around, Qt::IntersectClip);
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect()))
-        painter.setOpacity(fade->opacity());
-    painter.drawImage(QPoint(panel.left() - reach, panel.top() - reach), m_cardShadow);
-    painter.restore();
-}
-
 void NetworkStage::updateFlow()
 {
     bool talking = false;
@@ -582,398 +496,11 @@ void NetworkStage::flowStep()
     }
 }
 
-std::optional<QString> NetworkStage::nearestLine(QPointF content, const QList<AgentNetwork::Edge>& edges,
-                                                 const QHash<QString, AgentNetwork::Point>& positions)
-{
-    std::optional<QString> best;
-    double bestDistance = hitReach;
-    for (const AgentNetwork::Edge& edge : edges) {
-        const auto a = positions.constFind(edge.sourceId);
-        const auto b = positions.constFind(edge.targetId);
-        if (a == positions.cend() || b == positions.cend())
-            continue;
-        const double d = NetworkLine::distance(content, QPointF(a->x, a->y), QPointF(b->x, b->y));
-        // Strictly nearer only: of equal distances the earlier edge stays.
-        if (d < bestDistance || (!best && d <= hitReach)) {
-            best = edge.key;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
-std::optional<QString> NetworkStage::lineUnderPointer() const
-{
-    if (!m_pointer.point || m_view.scale <= 0)
-        return std::nullopt;
-    return nearestLine(contentPoint(*m_pointer.point), m_edges, m_memo.cached());
-}
-
-std::optional<QString> NetworkStage::nodeAt(QPointF content) const
-{
-    // Later nodes lie over earlier ones.
-    for (qsizetype i = m_agents.size() - 1; i >= 0; --i) {
-        const Agent& agent = m_agents[i];
-        const AgentNetwork::Point* point = shownPosition(agent.id);
-        if (!point)
-            continue;
-        const auto text = m_texts.constFind(agent.id);
-        if (text == m_texts.cend())
-            continue;
-        if (NetworkNode::cell(QPointF(point->x, point->y), *text).contains(content))
-            return agent.id;
-    }
-    return std::nullopt;
-}
-
-NetworkStage::Hit NetworkStage::hitAt(QPointF stage) const
-{
-    if (m_agents.isEmpty() || m_view.scale <= 0)
-        return {};
-    const QPointF content = contentPoint(stage);
-    if (const std::optional<QString> node = nodeAt(content))
-        return {NetworkPick::agent(*node)};
-    if (const std::optional<QString> key = nearestLine(content, m_edges, m_memo.cached())) {
-        for (const AgentNetwork::Edge& edge : m_edges)
-            if (edge.key == *key)
-                return {NetworkPick::line(edge)};
-    }
-    return {};
-}
-
-void NetworkStage::hover(std::optional<QPointF> point)
-{
-    m_pointer.point = point;
-    const std::optional<QString> line = lineUnderPointer();
-    if (line != m_hoveredLine) {
-        m_hoveredLine = line;
-        m_lineHoverFrom = m_lineHover;
-        m_lineHoverAnimation->stop();
-        m_lineHoverAnimation->start();
-    }
-    const std::optional<QString> node = point && m_view.scale > 0 ? nodeAt(contentPoint(*point)) : std::nullopt;
-    if (node != m_hoveredNode) {
-        m_hoveredNode = node;
-        m_nodeHoverFrom = m_nodeHover;
-        m_nodeHoverAnimation->stop();
-        if (reduceMotion())
-            networkStageBlend(m_nodeHover, m_nodeHoverFrom, m_hoveredNode, 1.0);
-        else
-            m_nodeHoverAnimation->start();
-        update();
-    }
-    refreshCursor();
-}
-
-void NetworkStage::refreshCursor()
-{
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (m_dragStart)
-        shape = Qt::ClosedHandCursor;
-    else if (m_hoveredNode || m_hoveredLine)
-        shape = Qt::PointingHandCursor;
-    else if (m_view.scale > 1)
-        shape = Qt::OpenHandCursor;
-    if (cursor().shape() != shape)
-        setCursor(shape);
-}
-
-bool NetworkStage::zoomByWheel(const QWheelEvent& event)
-{
-    if (WheelZoom::overlayInFront(m_models.flags))
-        return false;
-    if (!m_pointer.point)
-        return false;
-    const QSizeF size = stageSize();
-    if (size.width() <= 0 || m_agents.isEmpty())
-        return false;
-    if (m_models.viewers.shown())
-        return false;
-    // Over the side card's column the card scrolls, shown or not.
-    if (m_pick && m_pointer.point->x() > size.width() - cardColumn)
-        return false;
-    const double factor = WheelZoom::factor(WheelZoom::delta(event));
-    if (factor == 1.0)
-        return false;
-    m_reset->stop();
-    const QPointF anchor = *m_pointer.point;
-    setView(m_view.clamped(size.width(), size.height(), 0)
-                .zoomed(factor, anchor.x(), anchor.y(), size.width(), size.height()));
-    return true;
-}
-
-bool NetworkStage::event(QEvent* event)
-{
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        const QSizeF size = stageSize();
-        switch (gesture->gestureType()) {
-        case Qt::BeginNativeGesture:
-        case Qt::EndNativeGesture:
-            m_pinchStart.reset();
-            m_pinchMagnification = 1;
-            return true;
-        case Qt::ZoomNativeGesture:
-            if (!m_pinchStart) {
-                m_reset->stop();
-                m_pinchStart = m_view.clamped(size.width(), size.height(), 0);
-                m_pinchMagnification = 1;
-                m_pinchAnchor = toStage(gesture->position());
-            }
-            m_pinchMagnification *= 1 + gesture->value();
-            setView(m_pinchStart->zoomed(m_pinchMagnification, m_pinchAnchor.x(), m_pinchAnchor.y(), size.width(),
-                                         size.height()));
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::event(event);
-}
-
 void NetworkStage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     relayout();
     placeCard();
-}
-
-void NetworkStage::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_press = toStage(event->position());
-    m_dragging = false;
-    m_pressUsed = false;
-}
-
-void NetworkStage::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPointF point = toStage(event->position());
-    if ((event->buttons() & Qt::LeftButton) && m_press) {
-        const QPointF moved = point - *m_press;
-        if (!m_dragging && AgentNetwork::isDrag(moved.x(), moved.y())) {
-            m_dragging = true;
-            m_reset->stop();
-            m_dragStart = m_view;
-        }
-        if (m_dragging) {
-            const QSizeF size = stageSize();
-            setView(m_dragStart->panned(moved.x(), moved.y(), size.width(), size.height(), 0.5));
-        }
-    }
-    hover(point);
-}
-
-void NetworkStage::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_press) {
-        event->ignore();
-        return;
-    }
-    const QPointF press = *m_press;
-    m_press.reset();
-    if (m_dragging) {
-        m_dragging = false;
-        m_dragStart.reset();
-        refreshCursor();
-        return;
-    }
-    if (m_pressUsed)
-        return;
-    const Hit hit = hitAt(press);
-    if (hit.target)
-        choose(*hit.target);
-    else
-        setPick(std::nullopt);
-}
-
-void NetworkStage::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const QPointF point = toStage(event->position());
-    m_press = point;
-    m_dragging = false;
-    m_pressUsed = true;
-    const Hit hit = hitAt(point);
-    if (hit.target) {
-        choose(*hit.target);
-        return;
-    }
-    setPick(std::nullopt);
-    resetView();
-}
-
-void NetworkStage::wheelEvent(QWheelEvent* event)
-{
-    if (m_pointer.point)
-        m_pointer.point = toStage(event->position());
-    if (zoomByWheel(*event))
-        event->accept();
-    else
-        event->ignore();
-}
-
-void NetworkStage::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hover(std::nullopt);
-}
-
-std::optional<QLineF> NetworkStage::lineNear(const AgentNetwork::Edge& edge, const QRectF& area) const
-{
-    const AgentNetwork::Point* a = shownPosition(edge.sourceId);
-    const AgentNetwork::Point* b = shownPosition(edge.targetId);
-    if (!a || !b)
-        return std::nullopt;
-    const QPointF from(a->x, a->y), to(b->x, b->y);
-    if (!QRectF(from, to).normalized().adjusted(-8, -8, 8, 8).intersects(area))
-        return std::nullopt;
-    return QLineF(from, to);
-}
-
-NetworkStage::StillKey NetworkStage::stillKey() const
-{
-    StillKey key;
-    key.ratio = devicePixelRatioF();
-    key.pixels = QSize(int(std::ceil(width() * key.ratio)), int(std::ceil(height() * key.ratio)));
-    key.look = m_look.generation;
-    key.dark = m_look.dark;
-    key.view = m_view;
-    key.positions = m_positionsGeneration;
-    key.edges = m_edgesGeneration;
-    key.activity = m_activityGeneration;
-    if (m_pick && m_pick->kind == NetworkPick::Kind::edge)
-        key.pickedEdge = m_pick->edge.key;
-    key.live = m_lineHover.keys();
-    key.live.sort();
-    return key;
-}
-
-void NetworkStage::drawStill()
-{
-    StillKey key = stillKey();
-    if (m_stillKey == key)
-        return;
-    struct Stroke {
-        QPointF from, to;
-        AgentNetwork::EdgeKind kind;
-        AgentNetwork::Activity activity;
-        bool selected;
-    };
-    // The whole stage, in content points, with room for the pen.
-    const QSizeF size = stageSize();
-    const QRectF shown = QRectF(contentPoint(QPointF(0, 0)), contentPoint(QPointF(size.width(), size.height())))
-                             .normalized()
-                             .adjusted(-4, -4, 4, 4);
-    std::vector<Stroke> strokes;
-    strokes.reserve(size_t(m_edges.size()));
-    for (const AgentNetwork::Edge& edge : m_edges) {
-        if (m_lineHover.contains(edge.key))
-            continue;
-        const std::optional<QLineF> line = lineNear(edge, shown);
-        if (!line)
-            continue;
-        strokes.push_back({line->p1(), line->p2(), edge.kind, activity(edge.key), key.pickedEdge == edge.key});
-    }
-    // On the chart's ground, so that the picture is opaque and a frame
-    // copies it rather than blending it.
-    if (m_still.size() != key.pixels)
-        m_still = QImage(key.pixels, QImage::Format_RGB32);
-    m_still.setDevicePixelRatio(key.ratio);
-    const Look look = m_unitLook;
-    const double zoom = m_look.scale;
-    const AgentNetwork::View view = m_view;
-    networkStageDrawPooled([&] {
-        m_still.fill(look.ground());
-        QPainter painter(&m_still);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(zoom, zoom);
-        painter.translate(view.x, view.y);
-        painter.scale(view.scale, view.scale);
-        for (const Stroke& stroke : strokes)
-            NetworkLine::paint(painter, stroke.from, stroke.to, stroke.kind, stroke.activity, stroke.selected, 0,
-                               look);
-    });
-    m_stillKey = std::move(key);
-    ++m_stillDrawn;
-}
-
-void NetworkStage::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QSizeF size = stageSize();
-    if (m_agents.isEmpty() || size.width() <= 0 || size.height() <= 0) {
-        painter.fillRect(event->rect(), m_look.ground());
-        if (!m_agents.isEmpty())
-            return;
-        painter.scale(m_look.scale, m_look.scale);
-        painter.setFont(m_unitLook.font(13));
-        painter.setPen(m_unitLook.ink(0.6));
-        painter.drawText(QRectF(24, 0, std::max(0.0, size.width() - 48), size.height()),
-                         Qt::AlignCenter | Qt::TextWordWrap, AgentNetwork::emptyText());
-        return;
-    }
-    drawStill();
-    painter.drawImage(QPointF(0, 0), m_still);
-
-    painter.scale(m_look.scale, m_look.scale);
-    painter.translate(m_view.x, m_view.y);
-    painter.scale(m_view.scale, m_view.scale);
-
-    // What the dirty region covers, in content points, with room for
-    // the widest node.
-    const QRectF dirty = event->rect();
-    const QRectF visible = QRectF(contentPoint(dirty.topLeft() / m_look.scale),
-                                  contentPoint(dirty.bottomRight() / m_look.scale))
-                               .normalized()
-                               .adjusted(-4, -4, 4, 4);
-
-    // Over the still lines: the hovered (and fading) lines, then the
-    // flowing dots, then the nodes.
-    const bool still = reduceMotion();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const AgentNetwork::Edge& edge : m_edges) {
-            const double hovered = m_lineHover.value(edge.key, 0.0);
-            const bool live = m_lineHover.contains(edge.key);
-            const AgentNetwork::Activity lineActivity = activity(edge.key);
-            if (pass == 0 ? !live : !NetworkLine::flows(lineActivity, still))
-                continue;
-            const std::optional<QLineF> line = lineNear(edge, visible);
-            if (!line)
-                continue;
-            const QPointF from = line->p1(), to = line->p2();
-            const bool selected = m_pick && m_pick->kind == NetworkPick::Kind::edge && m_pick->edge == edge;
-            if (pass == 0)
-                NetworkLine::paint(painter, from, to, edge.kind, lineActivity, selected, hovered, m_unitLook);
-            else
-                NetworkLine::paintDot(painter, from, to,
-                                      NetworkLine::colour(m_unitLook, edge.kind, lineActivity, selected, hovered),
-                                      m_flowPhase);
-        }
-    }
-    const QString picked = m_pick && m_pick->kind == NetworkPick::Kind::agent ? m_pick->id : QString();
-    for (const Agent& agent : m_agents) {
-        const AgentNetwork::Point* point = shownPosition(agent.id);
-        const auto text = m_texts.constFind(agent.id);
-        if (!point || text == m_texts.cend())
-            continue;
-        const QPointF centre(point->x, point->y);
-        const QRectF cell = NetworkNode::cell(centre, *text).adjusted(-4, -4, 4, 4);
-        if (!cell.intersects(visible))
-            continue;
-        const bool selected = !picked.isEmpty() && agent.id == picked;
-        NetworkNode::paint(painter, centre, agent, *text, m_agents, selected, m_nodeHover.value(agent.id, 0.0),
-                           selected ? m_ring : 0.0, m_unitLook);
-    }
-    paintCardShadow(painter);
 }
 
 } // namespace pelmar
