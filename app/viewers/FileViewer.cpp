@@ -2,10 +2,7 @@
 
 #include "app/kit/CardButton.h"
 #include "app/render/DrawingView.h"
-#include "app/state/ViewHooks.h"
 #include "app/state/ViewerKeys.h"
-#include "app/state/ViewerWork.h"
-#include "app/ui/Links.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
@@ -20,29 +17,17 @@
 #include "app/viewers/private/WorkbookBody.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
-#include "core/viewers/Workbook.h"
 #include "core/viewers/WordDocument.h"
-#include "desktop/DesktopPaths.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/HeavyModules.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -56,120 +41,6 @@ PDFModule* PDFModule::shared()
 PlayerModule* PlayerModule::shared()
 {
     return qobject_cast<PlayerModule*>(HeavyModules::load(QStringLiteral("player")));
-}
-
-void PDFControl::setZoom(double zoom)
-{
-    if (zoom == m_zoom)
-        return;
-    m_zoom = zoom;
-    Q_EMIT changed();
-}
-
-void PDFControl::setPage(int page)
-{
-    if (page == m_page)
-        return;
-    m_page = page;
-    Q_EMIT changed();
-}
-
-void PDFControl::setPages(int pages)
-{
-    if (pages == m_pages)
-        return;
-    m_pages = pages;
-    Q_EMIT changed();
-}
-
-PDFToolbar::PDFToolbar(PDFControl& control, const Look& look, QWidget* parent)
-    : QWidget(parent), m_control(control), m_look(look)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_out = new ToolButton(look, QStringLiteral("minus.magnifyingglass"), L10n::string("Zoom out"), ToolButton::Size::tool, this);
-    m_page = new QLabel(this);
-    m_page->setAlignment(Qt::AlignCenter);
-    m_in = new ToolButton(look, QStringLiteral("plus.magnifyingglass"), L10n::string("Zoom in"), ToolButton::Size::tool, this);
-    row->addWidget(m_out);
-    row->addWidget(m_page);
-    row->addWidget(m_in);
-    connect(m_out, &QAbstractButton::clicked, this, [this] { m_control.zoomBy(-0.25); });
-    connect(m_in, &QAbstractButton::clicked, this, [this] { m_control.zoomBy(0.25); });
-    connect(&m_control, &PDFControl::changed, this, &PDFToolbar::refresh);
-    setLook(look);
-}
-
-void PDFToolbar::setLook(const Look& look)
-{
-    m_look = look;
-    layout()->setSpacing(look.px(8));
-    m_out->setLook(look);
-    m_in->setLook(look);
-    m_page->setFont(look.font(11));
-    m_page->setFixedWidth(look.px(78));
-    QPalette palette = m_page->palette();
-    palette.setColor(QPalette::WindowText, look.ink(0.6));
-    m_page->setPalette(palette);
-    refresh();
-}
-
-QString PDFToolbar::pageText() const
-{
-    return m_page->text();
-}
-
-void PDFToolbar::refresh()
-{
-    m_page->setText(L10n::string("%1 / %2").arg(m_control.page()).arg(m_control.pages()));
-    m_out->setEnabled(m_control.zoom() > 0.5);
-    m_in->setEnabled(m_control.zoom() < 4.0);
-}
-
-TemporaryCopy::TemporaryCopy() = default;
-
-TemporaryCopy::TemporaryCopy(const QString& parent) : m_parent(parent), m_kept(true) { }
-
-TemporaryCopy::~TemporaryCopy() = default;
-
-QString TemporaryCopy::safeName(const QString& name)
-{
-    QString safe = name;
-    safe.replace(u'/', u'-');
-    safe.replace(u'\\', u'-');
-    if (safe.isEmpty() || safe == u"." || safe == u"..")
-        return QStringLiteral("file");
-    return safe;
-}
-
-QString TemporaryCopy::write(const QByteArray& bytes, const QString& name)
-{
-    if (!m_dir) {
-        if (m_kept && !DesktopPaths::ensurePrivateFolder(m_parent))
-            return {};
-        const QString parent = m_kept ? m_parent : QDir::tempPath();
-        m_dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/Preview-XXXXXX"));
-        if (!m_dir->isValid()) {
-            m_dir.reset();
-            return {};
-        }
-        m_dir->setAutoRemove(!m_kept);
-        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QString path = m_dir->filePath(safeName(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size())
-        return {};
-    file.close();
-    return path;
-}
-
-QString TemporaryCopy::folder() const
-{
-    return m_dir ? m_dir->path() : QString();
 }
 
 namespace {
@@ -284,26 +155,6 @@ std::pair<QString, QString> fileViewerTooLarge(FilePreview::Kind kind)
     }
 }
 
-// Text for a text, Markdown or JSON body: UTF-8 with bad bytes replaced,
-// cut to its first 1,500,000 UTF-16 units.
-struct FileViewerText {
-    QString text;
-    bool cut = false;
-};
-
-FileViewerText fileViewerDecode(const QByteArray& bytes)
-{
-    FileViewerText made{FilePreview::decodeText(bytes), false};
-    if (made.text.size() > FilePreview::maxTextLength) {
-        made.cut = true;
-        made.text.truncate(FilePreview::maxTextLength);
-        // Never end on half a surrogate pair.
-        if (!made.text.isEmpty() && made.text.back().isHighSurrogate())
-            made.text.chop(1);
-    }
-    return made;
-}
-
 QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileItem item,
                              std::function<void(AppStore::PreviewRead)> prepare)
 {
@@ -311,57 +162,6 @@ QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileI
     AppStore::PreviewRead read = co_await std::move(task);
     if (viewer)
         prepare(std::move(read));
-}
-
-// The window's own ways of saving, each filled with the plain one where
-// the window sets none.
-FileSaveHooks fileViewerSaveHooks(const ViewHooks& window)
-{
-    FileSaveHooks hooks = window.fileSave;
-    if (!hooks.choose)
-        hooks.choose = [](QWidget* window, const QString& suggested) {
-            const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-            const QString start = downloads.isEmpty() ? suggested : QDir(downloads).filePath(suggested);
-            return QFileDialog::getSaveFileName(window, QString(), start);
-        };
-    if (!hooks.failed)
-        hooks.failed = [](QWidget* window) {
-            QMessageBox box(QMessageBox::Critical, QString(), L10n::string("Couldn't save this file"), QMessageBox::Ok,
-                            window);
-            box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-            box.exec();
-        };
-    // Links' way: when nothing on the computer opens the file, the window
-    // says so.
-    if (!hooks.openCopy)
-        hooks.openCopy = [](const QString& path) { Links::open(QUrl::fromLocalFile(path)); };
-    return hooks;
-}
-
-// The hooks are the window's as the download started: the window may be
-// gone by the time the bytes arrive.
-QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, FileItem item, FileSaveHooks hooks)
-{
-    // One byte more than the cap tells a longer file from one that fits.
-    auto task = store->readAttachmentImage(item.url, item.agentId, FileViewer::downloadCap + 1, true);
-    const std::optional<QByteArray> bytes = co_await std::move(task);
-    if (!bytes || bytes->size() > FileViewer::downloadCap) {
-        hooks.failed(window);
-        co_return;
-    }
-    const QString path = hooks.choose(window, FileViewer::saveName(item.name, item.url));
-    if (path.isEmpty())
-        co_return;
-    // Written beside and moved into place: a failed save leaves the file
-    // that was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        file.cancelWriting();
-        hooks.failed(window);
-        co_return;
-    }
-    if (hooks.saved)
-        hooks.saved(path);
 }
 
 } // namespace
@@ -474,165 +274,6 @@ void FileViewer::applyLook(const Look& look)
     refreshHead();
     resizeEvent(nullptr);
     update();
-}
-
-bool FileViewer::isOffice() const
-{
-    if (m_kind == FilePreview::Kind::docx)
-        return true;
-    const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);
-    return m_kind == FilePreview::Kind::table && (ext == u"xlsx" || ext == u"xls");
-}
-
-void FileViewer::prepare(AppStore::PreviewRead read)
-{
-    if (read.kind != AppStore::PreviewRead::Kind::ready) {
-        finish(std::move(read));
-        return;
-    }
-    if (isOffice()) {
-        if (m_models.converter.available())
-            convert(std::move(read));
-        else
-            readText(std::move(read), L10n::string("Showing text only: formatting and pictures need LibreOffice."));
-        return;
-    }
-    switch (m_kind) {
-    case FilePreview::Kind::markdown:
-    case FilePreview::Kind::text:
-    case FilePreview::Kind::json:
-        runOffThread(
-            this, [bytes = read.data] { return fileViewerDecode(bytes); },
-            [this, read](FileViewerText text) {
-                m_text = std::move(text.text);
-                m_cut = text.cut;
-                finish(read);
-            });
-        return;
-    case FilePreview::Kind::table: {
-        const std::optional<QString> ext = FilePreview::fileExtension(m_item.name);
-        if (ext != u"csv" && ext != u"tsv")
-            break;
-        runOffThread(
-            this,
-            [bytes = read.data, name = m_item.name] { return FilePreview::sheet(FilePreview::decodeText(bytes), name); },
-            [this, read](FilePreview::Sheet sheet) {
-                m_sheet = std::move(sheet);
-                finish(read);
-            });
-        return;
-    }
-    case FilePreview::Kind::pdf: {
-        QPointer<FileViewer> self(this);
-        const bool opened = openPDF(read.data, [self, read](int pages) {
-            if (self)
-                self->finish(read);
-        });
-        if (opened)
-            return;
-        break;
-    }
-    default:
-        break;
-    }
-    finish(std::move(read));
-}
-
-// The bytes go to LibreOffice, with the loading line and a busy bar on
-// screen meanwhile; its PDF shows in the PDF view. When it can't make one,
-// the document shows as text.
-void FileViewer::convert(AppStore::PreviewRead read)
-{
-    const QString extension = FilePreview::fileExtension(m_item.name).value_or(QString());
-    QPointer<FileViewer> self(this);
-    m_conversion = m_models.converter.convert(read.data, extension, [self, read](const DocumentConverter::Result& result) {
-        if (!self)
-            return;
-        // Dropped once this has returned: it is the conversion that calls.
-        if (self->m_conversion)
-            self->m_conversion.release()->deleteLater();
-        const QString unconverted = L10n::string("Showing text only: LibreOffice couldn't convert this file.");
-        if (result.outcome != DocumentConverter::Outcome::converted) {
-            self->readText(read, unconverted);
-            return;
-        }
-        const bool opened = self->openPDF(result.pdf, [self, read, unconverted](int pages) {
-            if (!self)
-                return;
-            if (pages > 0)
-                self->finish(read);
-            else
-                self->readText(read, unconverted);
-        });
-        if (!opened)
-            self->readText(read, unconverted);
-    });
-    showBody();
-}
-
-void FileViewer::readText(AppStore::PreviewRead read, QString note)
-{
-    m_note = std::move(note);
-    if (m_kind == FilePreview::Kind::docx) {
-        runOffThread(
-            this, [bytes = read.data] { return WordDocument::read(bytes); },
-            [this, read](std::optional<WordDocument> document) {
-                m_document = std::move(document);
-                finish(read);
-            });
-        return;
-    }
-    const bool legacy = FilePreview::fileExtension(m_item.name) == u"xls";
-    runOffThread(
-        this, [bytes = read.data, legacy] { return legacy ? Workbook::readLegacy(bytes) : Workbook::read(bytes); },
-        [this, read](std::optional<Workbook> book) {
-            if (book) {
-                m_sheet = book->sheets.first();
-                m_sheets = std::move(book->sheets);
-            }
-            finish(read);
-        });
-}
-
-bool FileViewer::openPDF(const QByteArray& pdf, std::function<void(int pages)> loaded)
-{
-    PDFModule* module = PDFModule::shared();
-    if (!module)
-        return false;
-    PDFView::Callbacks callbacks;
-    QPointer<FileViewer> self(this);
-    callbacks.loaded = [self, loaded = std::move(loaded)](int pages) {
-        // Dropping the PDF view below ends this very function object:
-        // nothing captured is touched after it.
-        const QPointer<FileViewer> viewer = self;
-        const auto then = loaded;
-        if (!viewer)
-            return;
-        viewer->m_pdf->setPages(pages);
-        if (pages <= 0)
-            viewer->m_pdfView.reset();
-        then(pages);
-    };
-    callbacks.pageChanged = [self](int page) {
-        if (self)
-            self->m_pdf->setPage(page);
-    };
-    m_pdfView = module->open(pdf, m_bodyHolder, std::move(callbacks));
-    if (!m_pdfView)
-        return false;
-    m_pdfView->widget()->hide();
-    m_pdfView->setBackground(m_look.ground());
-    m_pdfView->setZoom(m_pdf->zoom());
-    return true;
-}
-
-void FileViewer::finish(AppStore::PreviewRead read)
-{
-    if (m_read)
-        return;
-    m_read = std::move(read);
-    showBody();
-    Q_EMIT loaded();
 }
 
 QWidget* FileViewer::statusView(const QString& symbol, const QString& title, const std::optional<QString>& detail,
@@ -837,7 +478,6 @@ void FileViewer::resizeEvent(QResizeEvent*)
     refreshHead();
 }
 
-
 void FileViewer::close()
 {
     m_models.viewers.setShown(std::nullopt);
@@ -861,88 +501,6 @@ bool FileViewer::handleKey(QKeyEvent& key)
         return true;
     }
     return false;
-}
-
-void FileViewer::download()
-{
-    download(m_models.store, m_models.hooks, m_item, window());
-}
-
-void FileViewer::download(AppStore& store, const ViewHooks& hooks, const FileItem& item, QWidget* window)
-{
-    runDetached(fileViewerDownload(QPointer<QWidget>(window), &store, item, fileViewerSaveHooks(hooks)));
-}
-
-QString FileViewer::openedCopies()
-{
-    const QString cache = DesktopPaths::cache();
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/opened-files");
-}
-
-void FileViewer::clearOpenedCopies(const QDateTime& before, bool inBackground)
-{
-    const QString folder = openedCopies();
-    if (folder.isEmpty())
-        return;
-    const auto clear = [folder, before] {
-        const QFileInfoList copies = QDir(folder).entryInfoList({QStringLiteral("Preview-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QFileInfo& copy : copies) {
-            if (copy.isDir() && !copy.isSymLink() && copy.lastModified() < before)
-                QDir(copy.filePath()).removeRecursively();
-        }
-    };
-    if (inBackground)
-        QThreadPool::globalInstance()->start(clear);
-    else
-        clear();
-}
-
-void FileViewer::openCopy()
-{
-    if (!m_read || m_read->kind != AppStore::PreviewRead::Kind::ready)
-        return;
-    // Kept after the viewer closes: the other application may only read it
-    // later. Without a cache folder the copy goes with the viewer.
-    if (!m_copy)
-        m_copy = openedCopies().isEmpty() ? std::make_unique<TemporaryCopy>()
-                                          : std::make_unique<TemporaryCopy>(openedCopies());
-    const QString path = m_copy->write(m_read->data, m_item.name);
-    if (!path.isEmpty())
-        fileViewerSaveHooks(m_models.hooks).openCopy(path);
-}
-
-QString FileViewer::saveName(const QString& name, const QString& address)
-{
-    QString last;
-    const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && !address.isEmpty()) {
-        last = url.path(QUrl::FullyDecoded);
-        const qsizetype slash = last.lastIndexOf(u'/');
-        if (slash >= 0 && last.size() > 1)
-            last = last.mid(slash + 1);
-    } else {
-        last = QFileInfo(address).fileName();
-    }
-    const auto extension = [](const QString& text) {
-        return QFileInfo(text).suffix().toLower();
-    };
-    const QString urlExtension = extension(last);
-    const QString nameExtension = extension(name);
-    const QString trimmed = name.trimmed();
-    QString result;
-    if (!trimmed.isEmpty()
-        && (nameExtension == urlExtension || (urlExtension == u"bin" && nameExtension.isEmpty())))
-        result = trimmed;
-    else
-        result = last.isEmpty() || last == u"/" ? QStringLiteral("download") : last;
-    // Nothing that climbs out of the chosen folder or hides the file.
-    result.replace(u'/', u'-');
-    result.replace(u'\\', u'-');
-    while (result.contains(QStringLiteral("..")))
-        result.replace(QStringLiteral(".."), QStringLiteral("."));
-    while (result.startsWith(u'.'))
-        result.remove(0, 1);
-    return result.trimmed().isEmpty() ? QStringLiteral("download") : result;
 }
 
 } // namespace pelmar
