@@ -169,7 +169,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class FileViewerLoad;
     void applyLook(const Look& look);
     void prepare(AppStore::PreviewRead read);
     void finish(AppStore::PreviewRead read);
