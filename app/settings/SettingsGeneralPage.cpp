@@ -384,7 +384,7 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
     choices.removeAll(QString::fromUtf16(TimeZoneChoices::automatic));
     const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
     const QList<std::optional<QString>> times =
-        TimeZoneChoices::clockTimes(choices, m_clock.now(), clockLocale());
+        TimeZoneChoices::clockTimes(choices, m_clock.now(), formattingLocale());
 
     auto* menu = new ZoneMenu(m_clock, parent);
     menu->setObjectName(QStringLiteral("timeZoneMenu"));
