@@ -7,6 +7,7 @@
 #include "core/wire/JSON.h"
 #include "core/account/LanguageGuard.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
