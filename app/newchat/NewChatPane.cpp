@@ -347,9 +347,6 @@ void NewChatPane::refreshDraftArea()
     m_draftArea->show();
     m_draftArea->lower();
     arrange();
-    // The chat a pick shows under the To line asks for the keys for its
-    // composer as it is made; the To field keeps them.
-    m_toLine->field()->keepFocus();
 }
 
 void NewChatPane::refreshMenu()

@@ -69,25 +69,10 @@ void ToField::setFocusCounter(int counter)
     if (counter == m_focus)
         return;
     m_focus = counter;
-    takeFocusSoon();
-}
-
-void ToField::keepFocus()
-{
-    if (m_focusPending || hasFocus())
-        takeFocusSoon();
-}
-
-void ToField::takeFocusSoon()
-{
     // After the update that asked for it, when the field is in its window.
-    m_focusPending = true;
     QPointer<ToField> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        self->m_focusPending = false;
-        if (!self->window() || !self->isVisible())
+        if (!self || !self->window() || !self->isVisible())
             return;
         self->setFocus(Qt::OtherFocusReason);
         self->setCursorPosition(int(self->text().size()));

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 namespace MenusJourneys {
 
@@ -151,6 +152,8 @@ TEST_F(MenusJourney, ThePickedRecipientLeavesTheKeysInTheToField)
             input.chord({"Tab"});
         }
         ASSERT_TRUE(waitFor([&] { return state.recipients().size() == 1; }, "the recipient picked"));
+        // The menu's going and the chat shown under the To line play out.
+        advance(std::chrono::seconds(2));
         ASSERT_TRUE(waitAtRest([&] { return QApplication::focusWidget(); }, "the keys at rest"));
         EXPECT_EQ(QApplication::focusWidget(), field);
         input.type(QStringLiteral("hi"));

@@ -33,10 +33,6 @@ public:
     void setPlaceholder(const QString& placeholder);
     // A new value makes the field take the keyboard, caret at the end.
     void setFocusCounter(int counter);
-    // Takes the keys again, after the rest of this turn of the event loop,
-    // when they were asked for and not yet taken or the field holds them:
-    // what is built under the To line after a pick must not keep them.
-    void keepFocus();
     void setLook(const Look& look);
     // An input method is composing (preedit text is open).
     bool composing() const { return m_composing; }
@@ -51,13 +47,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void takeFocusSoon();
     void onEdited(const QString& text);
     void applyPalette();
 
     Look m_look;
     int m_focus = -1;
-    bool m_focusPending = false;
     bool m_composing = false;
     std::optional<QString> m_pending;
 };
