@@ -65,14 +65,16 @@ public:
     }
 
     // The bytes of the chain starting at `start`, at most `size` of them;
-    // none when it leaves the file, loops or ends short.
+    // none when it leaves the file, comes back to a sector or ends short.
     std::optional<std::string> chain(std::uint32_t start, std::uint64_t size) const
     {
         std::string out;
+        std::vector<bool> seen(m_sectors);
         std::uint32_t at = start;
-        for (std::size_t steps = 0; out.size() < size; ++steps) {
-            if (steps > m_sectors || !inFile(at))
+        while (out.size() < size) {
+            if (!inFile(at) || seen[at])
                 return std::nullopt;
+            seen[at] = true;
             out.append(sector(at));
             const std::optional<std::uint32_t> next = entry(at);
             if (!next)
@@ -91,10 +93,12 @@ public:
     std::optional<std::string> chain(std::uint32_t start) const
     {
         std::string out;
+        std::vector<bool> seen(m_sectors);
         std::uint32_t at = start;
-        for (std::size_t steps = 0; at != censusEndOfChain; ++steps) {
-            if (steps > m_sectors || !inFile(at))
+        while (at != censusEndOfChain) {
+            if (!inFile(at) || seen[at])
                 return std::nullopt;
+            seen[at] = true;
             out.append(sector(at));
             const std::optional<std::uint32_t> next = entry(at);
             if (!next)
@@ -181,10 +185,12 @@ std::optional<std::string> censusWorkbook(const CensusFile& file)
     if (!mini || !table)
         return std::nullopt;
     std::string out;
+    std::vector<bool> seen(mini->size() / 64);
     std::uint32_t at = start;
-    for (std::size_t steps = 0; out.size() < size; ++steps) {
-        if (steps > mini->size() / 64 || std::size_t(at) >= mini->size() / 64 || 4 * std::size_t(at) + 4 > table->size())
+    while (out.size() < size) {
+        if (std::size_t(at) >= seen.size() || seen[at] || 4 * std::size_t(at) + 4 > table->size())
             return std::nullopt;
+        seen[at] = true;
         out.append(*mini, std::size_t(at) * 64, 64);
         at = censusU32(*table, 4 * std::size_t(at));
         if (at == censusEndOfChain)

@@ -41,10 +41,10 @@ TEST(LegacyCensus, CountsEverySheetsDeclaredCells)
     EXPECT_EQ(many->cells, 64u * 40u + 6u * 65536u * 256u);
     EXPECT_GT(qint64(many->cells), Workbook::maxLegacyCells);
 
-    // The largest BIFF8 declares, many times over, stays a count.
+    // The largest sheets BIFF8 can declare, many of them, count exactly.
     const std::optional<LegacyCensus> most = census(fuzz::legacyWorkbook(QList<LegacySheet>(60, {0xffffffffu, 0xffff})));
     ASSERT_TRUE(most);
-    EXPECT_EQ(most->cells, LegacyCensus::saturated);
+    EXPECT_EQ(most->cells, 60u * 0xffffffffull * 0xffffull);
 }
 
 // Files whose records can't be counted are refused, not guessed at.
@@ -105,7 +105,7 @@ TEST(LegacyWorkbook, ListingsBecomeSheetsWithinTheCaps)
     QByteArray full;
     for (qsizetype r = 0; r < FilePreview::maxRows; ++r)
         full += "C\t" + QByteArray::number(r) + '\t' + QByteArray::number(FilePreview::maxColumns - 1) + "\tv\n";
-    const std::optional<Workbook> cut = Workbook::readLegacyListing("S\ta\n" + full + "S\tb\nC\t0\t0\tw\nE\n");
+    const std::optional<Workbook> cut = Workbook::readLegacyListing(QByteArray("S\ta\n" + full + "S\tb\nC\t0\t0\tw\nE\n"));
     ASSERT_TRUE(cut);
     EXPECT_TRUE(cut->cut);
     EXPECT_EQ(cut->sheets[0].rows.size(), FilePreview::maxRows);
