@@ -738,6 +738,7 @@ KEPT_PICTURE_SITES = {
     'app/shell/StarterPackLayer.cpp': 'the bundled stock faces',
     'app/cards/JoinedCardView.cpp': 'the bundled stock faces\' standing figures',
     'app/state/DesktopSession.cpp': 'the account API\'s network, which fetches no picture',
+    'app/state/SvgLogo.cpp': 'an SVG logo\'s inline pixels: their format and size are read, never the pixels',
 }
 
 
