@@ -15,7 +15,6 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Markdown.h"
-#include "core/store/AppStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -16,7 +16,6 @@
 #include "app/ui/Announcer.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
-#include "core/store/AppStore.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCoreApplication>

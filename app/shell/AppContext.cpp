@@ -22,7 +22,6 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
-#include "core/store/AppStore.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/DesktopOwnerAuthenticator.h"

@@ -5,7 +5,6 @@
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
 #include "core/transcript/ReplyPreview.h"
 
 #include <QApplication>

@@ -7,7 +7,6 @@
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"
 #include "core/account/AccountMenu.h"
-#include "core/store/AppStore.h"
 
 #include <QDesktopServices>
 #include <QLabel>
