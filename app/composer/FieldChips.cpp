@@ -6,7 +6,7 @@
 #include "app/ui/Capsule.h"
 #include "app/ui/Icons.h"
 #include "core/base/Graphemes.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -116,12 +116,12 @@ bool showsSent(const QString& fieldText, const QString& sentTrimmed)
     return Graphemes::count(shown) >= 2 && sentTrimmed.endsWith(shown);
 }
 
-ChipPainter::ChipPainter(const Look& look, const AppStore* store, QObject* parent)
+ChipPainter::ChipPainter(const Look& look, const AgentRoster* store, QObject* parent)
     : QObject(parent), m_look(look), m_store(store)
 {
 }
 
-ChipPainter* ChipPainter::install(QTextDocument& document, const Look& look, const AppStore* store)
+ChipPainter* ChipPainter::install(QTextDocument& document, const Look& look, const AgentRoster* store)
 {
     auto* painter = new ChipPainter(look, store, &document);
     document.documentLayout()->registerHandler(objectType, painter);

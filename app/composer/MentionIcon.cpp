@@ -5,7 +5,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QPainter>
 
@@ -21,7 +21,7 @@ QRectF mentionIconSquare(const QRectF& rect, qreal side)
 } // namespace
 
 void paint(QPainter& painter, const QRectF& rect, const ComposerLists::MentionRow::Icon& icon, const Look& look,
-           const AppStore* store)
+           const AgentRoster* store)
 {
     using Row = ComposerLists::MentionRow;
     if (const auto* agent = std::get_if<Row::AgentIcon>(&icon)) {

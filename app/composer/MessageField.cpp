@@ -49,7 +49,7 @@ QCoro::Task<> messageFieldClearAfterSend(QPointer<MessageField> view, Sleeper& s
 
 } // namespace
 
-MessageField::MessageField(const Look& look, const AppStore* store, QWidget* parent)
+MessageField::MessageField(const Look& look, const AgentRoster* store, QWidget* parent)
     : FieldTextView(parent), m_look(look), m_store(store)
 {
     setObjectName(QStringLiteral("messageField"));

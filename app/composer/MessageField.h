@@ -13,7 +13,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class Sleeper;
 
 namespace FieldChips {
@@ -36,7 +36,7 @@ class MessageField final : public FieldTextView {
 public:
     static constexpr qreal lineHeight = 20;
 
-    MessageField(const Look& look, const AppStore* store, QWidget* parent = nullptr);
+    MessageField(const Look& look, const AgentRoster* store, QWidget* parent = nullptr);
 
     // What the field shows, as last written into it or read back from it.
     const ComposerDocument::Content& shown() const { return m_shown; }
@@ -99,7 +99,7 @@ private:
     void applyInk();
 
     Look m_look;
-    const AppStore* m_store = nullptr;
+    const AgentRoster* m_store = nullptr;
     FieldChips::ChipPainter* m_painter = nullptr;
     ComposerDocument::Content m_shown;
     bool m_rebuilding = false;

@@ -95,7 +95,7 @@ void PickLine::paint(QPainter& painter, const QRectF& rect, const Look& look,
     painter.restore();
 }
 
-PickList::PickList(const Look& look, const AppStore* store, QWidget* parent)
+PickList::PickList(const Look& look, const AgentRoster* store, QWidget* parent)
     : QWidget(parent), m_look(look), m_store(store)
 {
     AccessibleList::install();

@@ -12,7 +12,7 @@ class QPainter;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 
 // One line of the mention, slash and pull-request lists: a 16-point icon,
 // the title, the subtitle (cut at its end before the title gives way) and
@@ -44,7 +44,7 @@ class PickList final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
-    PickList(const Look& look, const AppStore* store, QWidget* parent = nullptr);
+    PickList(const Look& look, const AgentRoster* store, QWidget* parent = nullptr);
 
     void setLook(const Look& look);
     void setContent(PickRequest::Kind kind, QList<PickRow> rows, std::optional<QString> empty, int selected);
@@ -105,7 +105,7 @@ private:
     QAccessible::State elementState(const Key& key) const override;
 
     Look m_look;
-    const AppStore* m_store = nullptr;
+    const AgentRoster* m_store = nullptr;
     PickRequest::Kind m_kind = PickRequest::Kind::Mention;
     QList<PickRow> m_rows;
     std::optional<QString> m_empty;

@@ -7,6 +7,7 @@
 #include "core/onboarding/FirstRunStore.h"
 #include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
+#include "core/store/AgentRoster.h"
 #include "core/store/StoreValues.h"
 #include "core/store/TypingField.h"
 #include "core/transcript/CloudAgentInfo.h"
@@ -102,7 +103,7 @@ struct ConnectedApp;
 // AppStoreHooks.cpp (what the service-call and search subsystems fill in).
 // The user-action and service-call engineers add their own files and the
 // marked sections below.
-class AppStore final : public RoutineStore, public FirstRunStore, public LocalPermissionStore {
+class AppStore final : public RoutineStore, public FirstRunStore, public LocalPermissionStore, public AgentRoster {
     Q_OBJECT
     Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
     Q_PROPERTY(bool isAsleep READ isAsleep NOTIFY isAsleepChanged)
@@ -232,17 +233,17 @@ public:
     // --- Roster -------------------------------------------------------------
 
     // Most recent activity first.
-    const QList<Agent>& agents() const;
+    const QList<Agent>& agents() const override;
     QStringList agentIds() const override;
     // The first agent with the id, or nullptr; valid until the roster changes.
-    const Agent* agent(const QString& id) const;
+    const Agent* agent(const QString& id) const override;
     qsizetype agentIndex(const QString& id) const;
-    QList<Agent> members(const Agent& group) const;
-    QList<Agent> pinnedAgents() const;
-    QList<Agent> unpinnedAgents() const;
-    QList<Agent> hiddenAgents() const;
-    const QList<Mentions::AgentName>& mentionNames() const;
-    QSet<QString> groupIds() const;
+    QList<Agent> members(const Agent& group) const override;
+    QList<Agent> pinnedAgents() const override;
+    QList<Agent> unpinnedAgents() const override;
+    QList<Agent> hiddenAgents() const override;
+    const QList<Mentions::AgentName>& mentionNames() const override;
+    QSet<QString> groupIds() const override;
     // Re-derives the mention names, group ids and the has-agents and
     // has-hidden flags from the roster.
     void refreshRosterFacts();

@@ -13,7 +13,7 @@ class QTextDocument;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 
 // The chips of the message field: each chip is one object replacement
 // character (U+FFFC) whose format carries the chip's node, painted as a
@@ -51,11 +51,11 @@ class ChipPainter final : public QObject, public QTextObjectInterface {
     Q_INTERFACES(QTextObjectInterface)
 
 public:
-    ChipPainter(const Look& look, const AppStore* store, QObject* parent = nullptr);
+    ChipPainter(const Look& look, const AgentRoster* store, QObject* parent = nullptr);
 
     void setLook(const Look& look) { m_look = look; }
     // Registers a painter owned by the document for its chips.
-    static ChipPainter* install(QTextDocument& document, const Look& look, const AppStore* store);
+    static ChipPainter* install(QTextDocument& document, const Look& look, const AgentRoster* store);
 
     QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override;
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
@@ -67,7 +67,7 @@ public:
 
 private:
     Look m_look;
-    const AppStore* m_store = nullptr;
+    const AgentRoster* m_store = nullptr;
 };
 
 } // namespace FieldChips

@@ -7,7 +7,7 @@ class QRectF;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 struct Look;
 
 // The small icon of a mention, shared by the mention list and the chips:
@@ -17,7 +17,7 @@ namespace MentionIcon {
 
 // Draws the icon centred in `rect` (16 points on a side).
 void paint(QPainter& painter, const QRectF& rect, const ComposerLists::MentionRow::Icon& icon, const Look& look,
-           const AppStore* store);
+           const AgentRoster* store);
 
 } // namespace MentionIcon
 
