@@ -5,20 +5,20 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class Clock;
 class PaneState;
 class Theme;
 class Viewers;
 
 // What a finished call's view reads: the theme, the clock its date stamp
-// words itself by, the store (the agent's marks), the viewers and the side
+// words itself by, the roster (the agent's marks), the viewers and the side
 // pane whose avatar editor keep Escape, its header's models, and what holds
 // its keys back.
 struct CallChatParts {
     Theme& theme;
     Clock& clock;
-    AppStore& store;
+    const AgentRoster& roster;
     Viewers& viewers;
     PaneState& pane;
     ChatHeaderModels header;

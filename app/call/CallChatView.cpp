@@ -12,7 +12,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -206,9 +206,9 @@ void callChatHover(ChatControl& control, const QString& id, const QString& text,
 
 // --- AgentLine ---------------------------------------------------------------------------
 
-AgentLine::AgentLine(AppStore& store, ChatControl& control, QString id, QString text, Agent agent, bool first,
+AgentLine::AgentLine(const AgentRoster& roster, ChatControl& control, QString id, QString text, Agent agent, bool first,
                      bool last, QWidget* parent)
-    : QWidget(parent), m_store(store), m_control(control), m_id(std::move(id)), m_text(std::move(text)),
+    : QWidget(parent), m_roster(roster), m_control(control), m_id(std::move(id)), m_text(std::move(text)),
       m_agent(std::move(agent)), m_first(first), m_last(last)
 {
     setObjectName(QStringLiteral("agentLine"));
@@ -278,7 +278,7 @@ void AgentLine::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = look.pt(22);
     AgentMark::paint(painter, QRectF(0, height() - look.pt(2) - side, side, side), m_agent,
-                     m_store.agents(), look);
+                     m_roster.agents(), look);
 }
 
 void AgentLine::enterEvent(QEnterEvent* event)
@@ -374,7 +374,7 @@ CallChatView::CallChatView(CallChatParts parts, ChatControl& control, const Agen
         } else {
             const bool first = i == 0 || call.lines[i - 1].fromPerson;
             const bool last = i == call.lines.size() - 1 || call.lines[i + 1].fromPerson;
-            row = new AgentLine(m_parts.store, control, id, line.text, agent, first, last, m_column);
+            row = new AgentLine(m_parts.roster, control, id, line.text, agent, first, last, m_column);
         }
         m_rows.append(row);
         m_columnLayout->addWidget(row);

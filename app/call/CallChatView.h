@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class ChatHeader;
 
 // One line the agent said on a call: its bubble on the left, its name over
@@ -22,8 +22,8 @@ class AgentLine final : public QWidget {
     Q_OBJECT
 
 public:
-    AgentLine(AppStore& store, ChatControl& control, QString id, QString text, Agent agent, bool first, bool last,
-              QWidget* parent = nullptr);
+    AgentLine(const AgentRoster& roster, ChatControl& control, QString id, QString text, Agent agent, bool first,
+              bool last, QWidget* parent = nullptr);
     void setLook(const Look& look, double width);
     bool first() const { return m_first; }
     bool last() const { return m_last; }
@@ -37,7 +37,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     ChatControl& m_control;
     QString m_id;
     QString m_text;

@@ -6,7 +6,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -190,7 +190,7 @@ std::optional<Agent> ActivitySlot::markAgent() const
     const std::optional<Agent>& agent = m_agent ? m_agent : m_shown;
     if (!agent || !agent->isGroup)
         return agent;
-    const QList<Agent> members = m_parts.store.members(*agent);
+    const QList<Agent> members = m_parts.roster.members(*agent);
     for (const Agent& member : members) {
         if (member.isRunningTurn || member.isComposing || member.isRunning)
             return member;
@@ -239,7 +239,7 @@ void ActivitySlot::paintEvent(QPaintEvent*)
     const QRectF mark(0, (height() - size) / 2, size, size);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    AgentMark::paint(painter, mark, *agent, m_parts.store.agents(), look);
+    AgentMark::paint(painter, mark, *agent, m_parts.roster.agents(), look);
 }
 
 } // namespace pelmar

@@ -13,6 +13,7 @@ class QUrl;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class Clock;
 class PaneState;
@@ -28,11 +29,11 @@ struct ViewHooks;
 // transcript, each the models its view reads; the composition root fills
 // them (shell/ChatParts.h).
 
-// What a thread's header reads: the theme, the store (the agent's mark)
+// What a thread's header reads: the theme, the roster (the agent's mark)
 // and the side pane it opens and closes with the layout it shares.
 struct ThreadHeaderParts {
     Theme& theme;
-    AppStore& store;
+    const AgentRoster& roster;
     PaneState& pane;
     SidebarLayout& layout;
 };

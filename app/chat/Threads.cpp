@@ -9,7 +9,7 @@
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -345,11 +345,11 @@ void ThreadHeader::setAgent(const Agent& agent)
     m_agent = agent;
     m_back->setToolTip(tr("Back to %1").arg(agent.name));
     m_back->setAccessibleName(m_back->toolTip());
-    AppStore* store = &m_parts.store;
+    const AgentRoster* roster = &m_parts.roster;
     Theme* theme = &m_parts.theme;
     m_back->setContent(
-        [store, theme, agent](QPainter& painter, const QRectF& box) {
-            AgentMark::paint(painter, box, agent, store->agents(), theme->look());
+        [roster, theme, agent](QPainter& painter, const QRectF& box) {
+            AgentMark::paint(painter, box, agent, roster->agents(), theme->look());
         },
         agent.name);
     resizeEvent(nullptr);

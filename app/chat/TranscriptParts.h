@@ -4,6 +4,7 @@
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class Clock;
 class Sleeper;
@@ -28,13 +29,13 @@ struct PeekParts {
 };
 
 // What the activity line reads: the theme, the clock its steps are timed
-// by, the sleeper its holds and fades wait on, and the store (a group's
+// by, the sleeper its holds and fades wait on, and the roster (a group's
 // members, for the mark).
 struct ActivitySlotParts {
     Theme& theme;
     Clock& clock;
     Sleeper& sleeper;
-    AppStore& store;
+    const AgentRoster& roster;
 };
 
 // What the reactions bar reads: the theme, the clock (a press that closes

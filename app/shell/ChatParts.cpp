@@ -12,6 +12,7 @@
 #include "app/shell/AppContext.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Links.h"
+#include "core/store/AppStore.h"
 
 namespace pelmar {
 

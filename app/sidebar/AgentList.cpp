@@ -31,6 +31,8 @@ using Kind = SidebarItem::Kind;
 
 } // namespace
 
+const AgentRoster& AgentListModels::roster() const { return store; }
+
 AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     : PaintedList(parent), m_models(models)
 {

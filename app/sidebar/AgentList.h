@@ -22,6 +22,7 @@ class QVariantAnimation;
 
 namespace pelmar {
 
+class AgentRoster;
 class Clock;
 class NewChatState;
 struct KeyHooks;
@@ -42,6 +43,8 @@ struct AgentListModels {
     // The window's composer, for Return on the open chat's row.
     KeyHooks& keys;
 
+    // The store's roster, all the rows draw and read.
+    const AgentRoster& roster() const;
     // The rows' and sections' menus' part of them.
     SidebarMenuModels menus() const { return {store, theme, window, sidebar, pane, layout}; }
 };

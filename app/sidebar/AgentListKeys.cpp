@@ -4,7 +4,7 @@
 #include "app/sidebar/AgentList.h"
 
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 #include "app/state/KeyHooks.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
@@ -248,7 +248,7 @@ bool AgentList::typeAhead(const QList<Spot>& stops, const QString& typed)
         const Spot& stop = stops[(std::max<qsizetype>(0, from) + n) % stops.size()];
         if (stop.id.isEmpty() || stop.kind == Kind::header)
             continue;
-        const Agent* agent = m_models.store.agent(stop.id);
+        const Agent* agent = m_models.roster().agent(stop.id);
         if (agent && agent->name.startsWith(m_typed, Qt::CaseInsensitive)) {
             setFocusSpot(stop);
             return true;

@@ -14,7 +14,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 #include "core/store/NewChatNames.h"
 
 #include <QFontMetricsF>
@@ -56,7 +56,7 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
     if (i >= m_layout.items.size())
         return;
     const Look& look = m_models.theme.look();
-    const AppStore& store = m_models.store;
+    const AgentRoster& roster = m_models.roster();
     const WindowState& window = m_models.window;
     const SidebarState& sidebar = m_models.sidebar;
     const NewChatState& newChat = m_models.newChat;
@@ -81,7 +81,7 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
     switch (item.kind) {
     case Kind::row:
     case Kind::railRow: {
-        const Agent* agent = store.agent(item.id);
+        const Agent* agent = roster.agent(item.id);
         if (!agent)
             break;
         AgentRow::Face shown = face(item.id);
@@ -93,7 +93,7 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
             shown.stamp.reset();
         }
         AgentRow::paint(painter, rect, *agent, shown, flagsOf(item.id, hovering), item.kind == Kind::railRow,
-                        store.agents(), look);
+                        roster.agents(), look);
         break;
     }
     case Kind::grid:
@@ -106,14 +106,14 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
             const QRectF tile = toViewport(m_layout.tiles.value(pin.id));
             if (!tile.intersects(m_paintDirty))
                 continue;
-            const Agent* agent = store.agent(pin.id);
+            const Agent* agent = roster.agent(pin.id);
             if (!agent)
                 continue;
             const AgentRow::Flags flags = flagsOf(pin.id, hovering && m_hover.agent == pin.id);
             const bool lit = m_pinTarget && m_pinTarget->kind == PinTarget::Kind::tile
                 && m_pinTarget->agentId == pin.id;
             PinGrid::paintTile(painter, tile, *agent, {flags.open, flags.picked, flags.hovering, lit, flags.cycled},
-                               store.agents(), look);
+                               roster.agents(), look);
         }
         break;
     case Kind::dropZone:

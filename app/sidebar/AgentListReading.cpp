@@ -12,7 +12,7 @@
 #include "app/ui/AccessibleList.h"
 #include "core/search/NewChat.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QCoreApplication>
 
@@ -179,9 +179,9 @@ QAccessible::Role AgentList::elementRole(const Key& key) const
 QString AgentList::elementText(const Key& key, QAccessible::Text kind) const
 {
     const Spot spot = spotOf(key).value_or(Spot{});
-    const AppStore& store = m_models.store;
+    const AgentRoster& roster = m_models.roster();
     if (agentListReadsAgent(spot)) {
-        const Agent* agent = store.agent(spot.id);
+        const Agent* agent = roster.agent(spot.id);
         if (!agent)
             return {};
         if (kind == QAccessible::Name)
