@@ -6,7 +6,6 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 
 #include "app/AppHarness.h"
@@ -56,7 +55,12 @@ struct CardLines {
                     std::move(extra));
     }
     void add(Entry entry) { entries.append(std::move(entry)); }
-    void store(AppStore& store) const { store.setTranscript(agentId, entries, false); }
+    // Puts the lines in the store as the chat's transcript.
+    template <typename Store>
+    void store(Store& store) const
+    {
+        store.setTranscript(agentId, entries, false);
+    }
 };
 
 // The window's models over a fake backend, a chat's control and a look,
@@ -68,18 +72,10 @@ struct CardFixture : ::testing::Test {
     std::unique_ptr<RowHost> host;
     CardLines lines;
 
-    void SetUp() override
-    {
-        launch(app.store().connect(backend));
-        drainEvents();
-        control = std::make_unique<ChatControl>(app.time, &app.context->flags());
-        host = std::make_unique<RowHost>(RowHost{rowServices(*app.context), *control, {}});
-    }
-    void TearDown() override
-    {
-        app.store().resetAll();
-        drainEvents();
-    }
+    // Connects the store to the backend and makes the rows' host.
+    void SetUp() override;
+    // Signs out.
+    void TearDown() override;
 
     const Look& look() const { return app.context->theme().look(); }
     void setDark(bool dark)

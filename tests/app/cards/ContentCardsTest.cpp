@@ -11,6 +11,7 @@
 #include "app/state/Pictures.h"
 #include "app/state/WindowState.h"
 #include "core/search/FlightPane.h"
+#include "core/store/AppStore.h"
 
 #include "app/cards/CardTestData.h"
 

@@ -4,6 +4,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
+#include "core/store/AppStore.h"
 
 #include "app/cards/CardTestData.h"
 

@@ -6,6 +6,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/state/WindowState.h"
 #include "core/requests/OwnerAuthenticator.h"
+#include "core/store/AppStore.h"
 #include "core/wire/JSONRead.h"
 
 #include "app/cards/CardTestData.h"

@@ -2,6 +2,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
+#include "core/store/AppStore.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/ui/Announcer.h"

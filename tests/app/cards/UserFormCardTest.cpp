@@ -3,6 +3,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "core/account/PelmarAPIError.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/ChatParts.h"

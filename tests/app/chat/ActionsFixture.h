@@ -6,7 +6,6 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
@@ -33,18 +32,7 @@ struct ActionsFixture : ::testing::Test {
     QString pick;
     std::function<void()> whileOpen;
 
-    void SetUp() override
-    {
-        JSON::Array agents;
-        for (const auto& [id, name] : {std::pair{"ada", "Ada"}, {"bob", "Bob"}, {"alice", "alice"}})
-            agents.append(JSON::object({{"id", QString(id)}, {"name", QString(name)}}));
-        backend->setFallback("listAgents", {JSON::object({{"agents", agents}}), nullptr, {}, nullptr});
-        run(h.store().connect(backend));
-        h.advance(std::chrono::milliseconds(10));
-        ASSERT_EQ(h.store().agents().size(), 3);
-        lines.agentId = QStringLiteral("ada");
-        control = std::make_unique<ChatControl>(h.time, &h.context->flags());
-    }
+    void SetUp() override;
 
     // The menus of `window` record what they offer and pick by title.
     void recordMenusOn(QWidget* window)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/agents/Entry.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 
 #include <QList>
@@ -45,7 +44,12 @@ struct ChatLines {
         for (int i = 0; i < count; ++i)
             entries.append(agent(QStringLiteral("m%1").arg(start + i), text));
     }
-    void store(AppStore& store) const { store.setTranscript(agentId, entries, false); }
+    // Puts the lines in the store as the chat's transcript.
+    template <typename Store>
+    void store(Store& store) const
+    {
+        store.setTranscript(agentId, entries, false);
+    }
 };
 
 } // namespace pelmar::test

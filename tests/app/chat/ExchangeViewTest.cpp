@@ -8,6 +8,7 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "core/common/ChatCalendar.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"

@@ -7,6 +7,7 @@
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/ui/MenuBlocks.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 

@@ -5,6 +5,7 @@
 #include "app/chat/RowActions.h"
 #include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/ChatParts.h"

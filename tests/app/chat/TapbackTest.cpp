@@ -1,6 +1,7 @@
 #include "app/chat/private/Tapback.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/ViewHooks.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 

@@ -6,6 +6,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"

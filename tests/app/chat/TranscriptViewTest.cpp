@@ -7,6 +7,7 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"

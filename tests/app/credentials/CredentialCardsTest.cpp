@@ -4,6 +4,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "core/gateway/GatewayError.h"
+#include "core/store/AppStore.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/credentials/OnePasswordFakeTool.h"

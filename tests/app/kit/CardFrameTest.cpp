@@ -3,6 +3,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardShell.h"
 #include "app/kit/StatusPill.h"
+#include "core/store/AppStore.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/shell/ChatParts.h"

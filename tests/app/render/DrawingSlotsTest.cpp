@@ -12,6 +12,7 @@
 #include "app/shell/ChatParts.h"
 #include "app/state/Viewers.h"
 #include "core/agents/Markdown.h"
+#include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"

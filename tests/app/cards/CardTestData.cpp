@@ -1,0 +1,21 @@
+#include "app/cards/CardTestData.h"
+
+#include "core/store/AppStore.h"
+
+namespace pelmar::test {
+
+void CardFixture::SetUp()
+{
+    launch(app.store().connect(backend));
+    drainEvents();
+    control = std::make_unique<ChatControl>(app.time, &app.context->flags());
+    host = std::make_unique<RowHost>(RowHost{rowServices(*app.context), *control, {}});
+}
+
+void CardFixture::TearDown()
+{
+    app.store().resetAll();
+    drainEvents();
+}
+
+} // namespace pelmar::test
