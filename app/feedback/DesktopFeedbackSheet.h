@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class DesktopFeedbackEditor;
 class DesktopFeedbackAddTile;
@@ -105,6 +106,8 @@ private:
     void primaryPressed();
     void startSend(FeedbackReport copy, DeviceFacts facts, std::optional<QString> diagnostics);
     void finishSend(std::exception_ptr failure);
+    // The roster the agent choices are read from.
+    const AgentRoster& roster() const;
 
     AppStore& m_store;
     Theme& m_theme;

@@ -6,7 +6,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -221,7 +221,7 @@ void DesktopFeedbackSheet::buildFeedback(QVBoxLayout* column)
     m_editor->field()->installEventFilter(this);
     column->addWidget(message);
 
-    const QList<FeedbackAgent> choices = FeedbackAgent::choices(m_store.agents());
+    const QList<FeedbackAgent> choices = FeedbackAgent::choices(roster().agents());
     if (!choices.isEmpty()) {
         auto* about = new SettingsGroup(theme, feedbackSheetTr("Was it about one of your agents?"), m_page);
         // The settings pages' menu picker: its face is the chosen agent's

@@ -33,6 +33,8 @@ struct DesktopFeedbackSheetSend {
     }
 };
 
+const AgentRoster& DesktopFeedbackSheet::roster() const { return m_store; }
+
 void DesktopFeedbackSheet::submit()
 {
     if (!m_report.isReady() || m_sending)

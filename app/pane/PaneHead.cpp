@@ -6,7 +6,7 @@
 #include "app/pane/private/PaneLine.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,8 +22,8 @@ constexpr qreal paneHeadBadge = 32;
 
 } // namespace
 
-AvatarTrigger::AvatarTrigger(AppStore& store, Theme& theme, PaneState& pane, QWidget* parent)
-    : HandButton(parent), m_store(store), m_theme(theme), m_pane(pane)
+AvatarTrigger::AvatarTrigger(const AgentRoster& roster, Theme& theme, PaneState& pane, QWidget* parent)
+    : HandButton(parent), m_roster(roster), m_theme(theme), m_pane(pane)
 {
     setObjectName(QStringLiteral("avatarTrigger"));
     setToolTip(tr("Edit Avatar"));
@@ -83,12 +83,12 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
         QPainterPath clip;
         clip.addEllipse(disc);
         painter.setClipPath(clip);
-        AgentMark::paint(painter, disc, m_agent, m_store.agents(), look);
+        AgentMark::paint(painter, disc, m_agent, m_roster.agents(), look);
         painter.restore();
     } else {
         const qreal side = look.pt(64);
         AgentMark::paint(painter, QRectF(disc.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), m_agent,
-                         m_store.agents(), look);
+                         m_roster.agents(), look);
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(look.overlay(0.1, 0.08), look.pt(1)));
@@ -108,9 +108,9 @@ void AvatarTrigger::paintEvent(QPaintEvent*)
     strokeGlyph(painter, PencilGlyph::path(pencilRect), PaneColours::ink(look), look.pt(1.425));
 }
 
-PaneHead::PaneHead(AppStore& store, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_pane(pane),
-      m_avatar(new AvatarTrigger(store, theme, pane, this)), m_name(new PaneLine(this)), m_title(new PaneLine(this))
+PaneHead::PaneHead(const AgentRoster& roster, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent)
+    : QWidget(parent), m_roster(roster), m_theme(theme), m_pane(pane),
+      m_avatar(new AvatarTrigger(roster, theme, pane, this)), m_name(new PaneLine(this)), m_title(new PaneLine(this))
 {
     setObjectName(QStringLiteral("paneHead"));
     auto* column = new QVBoxLayout(this);

@@ -7,7 +7,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class PaneLine;
 class PaneState;
 class Theme;
@@ -19,7 +19,7 @@ class AvatarTrigger final : public HandButton {
     Q_OBJECT
 
 public:
-    AvatarTrigger(AppStore& store, Theme& theme, PaneState& pane, QWidget* parent = nullptr);
+    AvatarTrigger(const AgentRoster& roster, Theme& theme, PaneState& pane, QWidget* parent = nullptr);
 
     void setAgent(const Agent& agent);
     bool isHovering() const { return m_hovering; }
@@ -32,7 +32,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     PaneState& m_pane;
     Agent m_agent;
@@ -45,7 +45,7 @@ class PaneHead final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneHead(AppStore& store, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent = nullptr);
+    PaneHead(const AgentRoster& roster, Theme& theme, PaneState& pane, const Agent& agent, QWidget* parent = nullptr);
 
     void setAgent(const Agent& agent);
     AvatarTrigger* avatar() const { return m_avatar; }
@@ -56,7 +56,7 @@ public:
 private:
     void restyle();
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     PaneState& m_pane;
     AvatarTrigger* m_avatar;
