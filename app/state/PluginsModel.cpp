@@ -46,6 +46,11 @@ void PluginsModel::setStore(AppStore* store)
     m_store = store;
 }
 
+std::shared_ptr<AgentBackend> PluginsModel::currentBackend() const
+{
+    return m_store ? m_store->backend() : nullptr;
+}
+
 // --- Browsing ------------------------------------------------------------------------------
 
 void PluginsModel::setTab(Tab tab)

@@ -17,6 +17,7 @@
 #include "app/viewers/private/WorkbookBody.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
+#include "core/store/AppStore.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/HeavyModules.h"

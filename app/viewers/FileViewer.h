@@ -3,7 +3,7 @@
 #include "app/state/Viewers.h"
 #include "app/viewers/ViewerModels.h"
 #include "app/ui/Look.h"
-#include "core/store/AppStore.h"
+#include "core/store/PreviewRead.h"
 #include "core/viewers/FilePreview.h"
 #include "core/viewers/WordDocument.h"
 
@@ -21,6 +21,7 @@ class QTemporaryDir;
 
 namespace pelmar {
 
+class AppStore;
 class AudioPlayerView;
 class DocumentConversion;
 class LegacyWorkbookRead;
@@ -115,7 +116,7 @@ public:
 
     const FileItem& item() const { return m_item; }
     FilePreview::Kind kind() const { return m_kind; }
-    const std::optional<AppStore::PreviewRead>& read() const { return m_read; }
+    const std::optional<PreviewRead>& read() const { return m_read; }
     // The head's second line; empty when there is none.
     QString subtitle() const;
     bool cut() const { return m_cut; }
@@ -171,12 +172,12 @@ protected:
 
 private:
     void applyLook(const Look& look);
-    void prepare(AppStore::PreviewRead read);
-    void finish(AppStore::PreviewRead read);
+    void prepare(PreviewRead read);
+    void finish(PreviewRead read);
     // The office kinds: formatted through the converter, else as text.
     bool isOffice() const;
-    void convert(AppStore::PreviewRead read);
-    void readText(AppStore::PreviewRead read, QString note);
+    void convert(PreviewRead read);
+    void readText(PreviewRead read, QString note);
     // Opens PDF bytes in the PDF module; `loaded` hears the page count (0:
     // not a readable PDF). False when the module is missing.
     bool openPDF(const QByteArray& pdf, std::function<void(int pages)> loaded);
@@ -191,7 +192,7 @@ private:
     FileItem m_item;
     FilePreview::Kind m_kind;
     Look m_look;
-    std::optional<AppStore::PreviewRead> m_read;
+    std::optional<PreviewRead> m_read;
     std::unique_ptr<PDFControl> m_pdf;
     std::optional<FilePreview::Sheet> m_sheet;
     // A workbook's sheets (m_sheet is the one shown) and a document's text.

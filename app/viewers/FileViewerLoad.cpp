@@ -3,6 +3,7 @@
 #include "app/modules/PDFModule.h"
 #include "app/state/ViewerWork.h"
 #include "core/common/L10n.h"
+#include "core/store/AppStore.h"
 #include "core/viewers/Workbook.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"

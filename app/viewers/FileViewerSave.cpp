@@ -1,4 +1,5 @@
 #include "app/viewers/FileViewer.h"
+#include "core/store/AppStore.h"
 
 #include "app/state/ViewHooks.h"
 #include "app/ui/Links.h"

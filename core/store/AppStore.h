@@ -8,6 +8,7 @@
 #include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
 #include "core/store/AgentRoster.h"
+#include "core/store/PreviewRead.h"
 #include "core/store/StoreValues.h"
 #include "core/store/TypingField.h"
 #include "core/transcript/CloudAgentInfo.h"
@@ -523,18 +524,8 @@ public:
         bool operator==(const FileFacts&) const = default;
     };
     // A preview's bytes, or the size of a file too large to preview, or
-    // nothing at all.
-    struct PreviewRead {
-        enum class Kind { ready, tooLarge, missing };
-        Kind kind = Kind::missing;
-        QByteArray data;
-        qint64 size = 0;
-
-        static PreviewRead ready(QByteArray data) { return {Kind::ready, std::move(data), 0}; }
-        static PreviewRead tooLarge(qint64 size) { return {Kind::tooLarge, {}, size}; }
-        static PreviewRead missing() { return {}; }
-        bool operator==(const PreviewRead&) const = default;
-    };
+    // nothing at all; in a header of its own, which the viewers include.
+    using PreviewRead = pelmar::PreviewRead;
     // Pieces of the chunked read, and the largest file a preview reads.
     static constexpr qint64 fileChunkBytes = 4194304;
     static constexpr qint64 previewCapBytes = 26214400;

@@ -4,7 +4,6 @@
 
 #include "app/state/PluginsModel.h"
 #include "core/plugins/PluginCalls.h"
-#include "core/store/AppStore.h"
 
 #include <QPointer>
 
@@ -17,11 +16,6 @@ namespace pelmar {
 inline Plugins::Notice pluginsModelError(const QString& text)
 {
     return {true, text};
-}
-
-inline std::shared_ptr<AgentBackend> PluginsModel::currentBackend() const
-{
-    return m_store ? m_store->backend() : nullptr;
 }
 
 template <typename T, typename... Params, typename... Args>

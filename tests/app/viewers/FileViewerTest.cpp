@@ -9,6 +9,7 @@
 #include "app/viewers/private/TableBody.h"
 #include "app/viewers/private/ViewerState.h"
 #include "app/viewers/private/WorkbookBody.h"
+#include "core/store/AppStore.h"
 
 #include "desktop/DocumentConverter.h"
 #include "desktop/ProcessEnd.h"

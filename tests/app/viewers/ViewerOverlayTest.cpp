@@ -8,6 +8,7 @@
 #include "app/viewers/ViewerLayer.h"
 #include "app/viewers/private/ViewerState.h"
 #include "app/ui/Theme.h"
+#include "core/store/AppStore.h"
 
 #include "app/AppHarness.h"
 
