@@ -21,6 +21,7 @@
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/HeavyModules.h"
+#include "desktop/LegacyWorkbookReader.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
