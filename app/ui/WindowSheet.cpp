@@ -2,6 +2,7 @@
 
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/DialogKeyboard.h"
+#include "app/ui/FocusReturn.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -41,6 +42,7 @@ WindowSheet::WindowSheet(QWidget* sheet, std::function<void()> pressed)
         return;
     }
     setFocusPolicy(Qt::NoFocus);
+    FocusReturn::markHolder(this);
     // A sub-window keeps Tab among its own controls.
     sheet->setParent(this, Qt::SubWindow);
     sheet->installEventFilter(this);
@@ -84,7 +86,7 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             if (!focus || (focus != m_sheet && !m_sheet->isAncestorOf(focus))) {
                 QWidget* first = m_sheet;
                 for (QWidget* at = m_sheet->nextInFocusChain(); at && at != m_sheet; at = at->nextInFocusChain()) {
-                    if (m_sheet->isAncestorOf(at) && DialogKeyboard::isStop(at)) {
+                    if (m_sheet->isAncestorOf(at) && DialogKeyboard::isStop(at) && !FocusReturn::neverReturn(at)) {
                         first = at;
                         break;
                     }
@@ -98,8 +100,10 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             hide();
             // Back where the keys were before the sheet came.
-            if (inside && m_before && m_before->isVisible())
+            if (inside && m_before && m_before->isVisible() && !FocusReturn::neverReturn(m_before)) {
+                FocusReturn::noteReturning(m_before);
                 m_before->setFocus(Qt::OtherFocusReason);
+            }
             m_before = nullptr;
             break;
         }
