@@ -197,22 +197,29 @@ TEST_F(FocusJourney, ClosingAViewerOrFindGivesTheComposerTheKeyboard)
 // holds the keyboard after each, and Enter sends from it.
 TEST_F(FocusJourney, EveryOverlayOpenedByKeysGivesTheKeyboardBackOnEscape)
 {
+    // Each overlay's keys pressed by a call of its own: a braced list of
+    // keys kept in a struct would not outlive the line that made it.
     struct Overlay {
         const char* name;
-        std::initializer_list<const char*> keys;
+        std::function<void()> press;
         std::function<bool()> open;
     };
     const QList<Overlay> overlays{
-        {"settings", {"Control_L", "comma"}, [this] { return context().settingsState().isOpen(); }},
-        {"palette", {"Control_L", "k"}, [this] { return context().search().isOpen(); }},
-        {"connectors", {"Control_L", "Shift_L", "m"}, [this] { return context().plugins().isOpen(); }},
-        {"find", {"Control_L", "f"}, [this] { return chatPane()->control().findOpen(); }},
+        {"settings", [this] { input.chord({"Control_L", "comma"}); },
+         [this] { return context().settingsState().isOpen(); }},
+        {"palette", [this] { input.chord({"Control_L", "k"}); }, [this] { return context().search().isOpen(); }},
+        {"connectors", [this] { input.chord({"Control_L", "Shift_L", "m"}); },
+         [this] { return context().plugins().isOpen(); }},
+        {"find", [this] { input.chord({"Control_L", "f"}); }, [this] { return chatPane()->control().findOpen(); }},
     };
     for (const Overlay& overlay : overlays) {
         SCOPED_TRACE(overlay.name);
-        input.chord(overlay.keys);
+        overlay.press();
         ASSERT_TRUE(waitFor(overlay.open, "the overlay open"));
-        ASSERT_TRUE(waitFor([&] { return focus() && focus() != composerField(); }, "the overlay holding the keyboard"));
+        // The palette hands its field the keyboard a moment after it shows,
+        // on the demo's clock.
+        ASSERT_TRUE(advanceUntil([&] { return focus() && focus() != composerField(); },
+                                 "the overlay holding the keyboard", 5s, 50ms));
         EXPECT_FALSE(FocusReturn::neverReturn(focus())) << "opened on " << focus()->metaObject()->className();
         input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !overlay.open(); }, "the overlay closed"));
