@@ -4,6 +4,7 @@
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/FocusReturn.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 
 namespace pelmar {
 
@@ -48,6 +50,24 @@ WindowSheet::WindowSheet(QWidget* sheet, std::function<void()> pressed)
     sheet->installEventFilter(this);
     m_content->installEventFilter(this);
     connect(sheet, &QObject::destroyed, this, &QObject::deleteLater);
+    // Qt moves the keys without telling the sheet: a control of a sheet not
+    // shown yet takes them at once when it asks (the window is active), and
+    // a sheet that hides while it holds them has them handed on to the next
+    // control in the window's chain before it hears of its own hiding. Both
+    // are seen here, so the keys still go back where they were.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!m_sheet)
+            return;
+        auto inSheet = [this](const QWidget* widget) {
+            return widget && (widget == m_sheet || m_sheet->isAncestorOf(widget));
+        };
+        if (isVisible()) {
+            if (!m_sheet->isVisible() && inSheet(old))
+                m_heldOnHide = true;
+        } else if (inSheet(now) && !inSheet(old)) {
+            m_beforeShow = old;
+        }
+    });
 }
 
 WindowSheet::~WindowSheet() = default;
@@ -70,8 +90,8 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             // The window's focus, whether or not the window is active now.
             QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
-            if (!inside)
-                m_before = focus;
+            m_before = inside ? m_beforeShow.data() : focus;
+            m_beforeShow = nullptr;
             place();
             show();
             raise();
@@ -97,7 +117,8 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::HideToParent: {
             QWidget* focus = window()->focusWidget();
-            const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
+            const bool inside =
+                std::exchange(m_heldOnHide, false) || (focus && (focus == m_sheet || m_sheet->isAncestorOf(focus)));
             hide();
             // Back where the keys were before the sheet came.
             if (inside && m_before && m_before->isVisible() && !FocusReturn::neverReturn(m_before)) {
