@@ -19,6 +19,7 @@
 #include "app/ui/FocusReturn.h"
 #include "core/store/AppStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -240,13 +241,24 @@ TEST_F(FocusJourney, EscapeInTheComputerViewLeavesTheSidePaneOpen)
                 preview = each;
         return preview != nullptr;
     };
-    for (const QString& chat : chats()) {
-        openChat(chat);
-        if (!context().pane().isOpen())
-            input.chord({"Control_L", "Shift_L", "i"});
-        if (advanceUntil(shownPreview, "a computer preview in the pane", 3s))
-            break;
-    }
+    // Pelmar's own chat, its pane opened by keys on the Computer tab.
+    ASSERT_TRUE(waitFor([this] { return shownChat() == chats().value(0); }, "Pelmar's chat shown"));
+    input.chord({"Control_L", "Shift_L", "i"});
+    ASSERT_TRUE(advanceUntil([this] { return context().pane().isVisible(); }, "the side pane shown", 5s, 50ms));
+    QAbstractButton* tab = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (QAbstractButton* button : screen().paneColumn()->findChildren<QAbstractButton*>())
+                if (button->accessibleName() == u"Computer" && button->isVisible())
+                    tab = button;
+            return tab != nullptr;
+        },
+        "the pane's Computer tab"));
+    // The pane slides in on the demo's clock: clicked once at rest.
+    advance(1s);
+    ASSERT_TRUE(waitAtRest([&] { return tab->mapToGlobal(tab->rect().center()); }, "the pane at rest"));
+    input.click(*tab);
+    ASSERT_TRUE(advanceUntil(shownPreview, "a computer preview in the pane", 5s, 50ms));
     ASSERT_TRUE(preview) << "no chat of the demo shows its computer in the pane";
     input.click(*preview->openButton());
     ASSERT_TRUE(waitFor([&] { return context().flags().computerIsOpen; }, "the computer view open"));
