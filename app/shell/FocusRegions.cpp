@@ -64,7 +64,7 @@ bool standsOver(const QWidget* widget, const QWidget* main)
 } // namespace
 
 FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const OverlayFlags& flags)
-    : QObject(&screen), m_screen(screen), m_object(&screen), m_window(window), m_flags(flags)
+    : QObject(&screen), m_screen(screen), m_window(window), m_flags(flags), m_object(&screen)
 {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
