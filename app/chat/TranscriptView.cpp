@@ -126,9 +126,10 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
     FocusRing::drawOwnRing(this);
-    // Closing a viewer or a menu opened from a row gives the keyboard to
-    // the composer, not back to the row.
-    FocusReturn::markNeverReturn(this);
+    // Closing a viewer opened from a row gives the keyboard back to the
+    // row when the keys had brought it there, and to the composer after a
+    // click.
+    FocusReturn::markReturnByKeysOnly(this);
     AccessibleList::install();
     followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

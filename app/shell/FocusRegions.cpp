@@ -338,7 +338,8 @@ void FocusRegions::settle()
         }
         return;
     }
-    const bool sound = focus && focus->isVisible() && focus->isEnabled() && !FocusReturn::neverReturn(focus)
+    const bool byKeys = (FocusRing::instance() && FocusRing::instance()->keyboardMode()) || focus == FocusReturn::returning();
+    const bool sound = focus && focus->isVisible() && focus->isEnabled() && FocusReturn::mayReturn(focus, byKeys)
                        && !(displaced && focus != FocusReturn::returning());
     if (sound)
         return;
@@ -415,9 +416,10 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
             QWidget* focus = QApplication::focusWidget();
             if (event->type() == QEvent::Show) {
                 m_before[size_t(i)] = focus && !layer->isAncestorOf(focus) ? focus : nullptr;
+                m_beforeByKeys[size_t(i)] = FocusRing::instance() && FocusRing::instance()->keyboardMode();
             } else {
                 if (QWidget* before = m_before[size_t(i)]; before && before->isVisible()
-                    && !FocusReturn::neverReturn(before)
+                    && FocusReturn::mayReturn(before, m_beforeByKeys[size_t(i)])
                     && (!focus || layer->isAncestorOf(focus) || !focus->isVisible())) {
                     FocusReturn::noteReturning(before);
                     before->setFocus(Qt::OtherFocusReason);

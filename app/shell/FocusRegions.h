@@ -84,6 +84,8 @@ private:
     std::array<QPointer<QWidget>, 3> m_last;
     // What had the keyboard when each layer opened.
     std::array<QPointer<QWidget>, 8> m_before;
+    // Whether the keys had taken the keyboard there.
+    std::array<bool, 8> m_beforeByKeys{};
 };
 
 } // namespace pelmar

@@ -2,6 +2,7 @@
 
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/FocusReturn.h"
+#include "app/ui/FocusRing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -129,7 +130,7 @@ void DialogKeyboard::giveBack()
     if (focus && !holds(focus) && focus->isVisible())
         return;
     QWidget* back = m_before;
-    if (!back || !back->isVisible() || !back->isEnabled() || holds(back) || FocusReturn::neverReturn(back))
+    if (!back || !back->isVisible() || !back->isEnabled() || holds(back) || !FocusReturn::mayReturn(back, m_beforeByKeys))
         back = m_fallback ? m_fallback() : nullptr;
     if (back && back->isVisible() && !holds(back)) {
         FocusReturn::noteReturning(back);
@@ -146,6 +147,7 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
             QWidget* focus = m_dialog->window()->focusWidget();
             if (!holds(focus)) {
                 m_before = focus;
+                m_beforeByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
                 if (!m_takesOnShow)
                     return false;
                 takeKeyboard();

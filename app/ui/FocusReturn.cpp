@@ -10,6 +10,16 @@ namespace {
 
 constexpr char neverProperty[] = "pelmarNeverReturn";
 constexpr char holderProperty[] = "pelmarHoldsKeyboard";
+constexpr char byKeysProperty[] = "pelmarReturnByKeysOnly";
+
+bool markedUp(const QWidget* widget, const char* property)
+{
+    for (const QWidget* at = widget; at && !at->isWindow(); at = at->parentWidget()) {
+        if (at->property(property).toBool())
+            return true;
+    }
+    return false;
+}
 
 QPointer<QWidget>& returningWidget()
 {
@@ -26,11 +36,17 @@ void FocusReturn::markNeverReturn(QWidget* widget, bool never)
 
 bool FocusReturn::neverReturn(const QWidget* widget)
 {
-    for (const QWidget* at = widget; at && !at->isWindow(); at = at->parentWidget()) {
-        if (at->property(neverProperty).toBool())
-            return true;
-    }
-    return false;
+    return markedUp(widget, neverProperty);
+}
+
+void FocusReturn::markReturnByKeysOnly(QWidget* widget)
+{
+    widget->setProperty(byKeysProperty, true);
+}
+
+bool FocusReturn::mayReturn(const QWidget* widget, bool byKeys)
+{
+    return !neverReturn(widget) && (byKeys || !markedUp(widget, byKeysProperty));
 }
 
 void FocusReturn::markHolder(QWidget* widget)

@@ -19,6 +19,15 @@ namespace FocusReturn {
 void markNeverReturn(QWidget* widget, bool never = true);
 bool neverReturn(const QWidget* widget);
 
+// The keyboard comes back to `widget` (or inside it) only when the keys had
+// taken it there: a transcript row reached by arrows, not one a click left
+// it on, which is no place the person chose to type from.
+void markReturnByKeysOnly(QWidget* widget);
+// Whether the keyboard may come back to `widget`, which had it before
+// something opened in front of it; `byKeys` says the keys had taken it
+// there.
+bool mayReturn(const QWidget* widget, bool byKeys);
+
 // A layer or sheet that keeps the keyboard while it shows.
 void markHolder(QWidget* widget);
 bool isHolder(const QWidget* widget);

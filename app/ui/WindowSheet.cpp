@@ -3,6 +3,7 @@
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/FocusReturn.h"
+#include "app/ui/FocusRing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -91,6 +92,7 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
             m_before = inside ? m_beforeShow.data() : focus;
+            m_beforeByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
             m_beforeShow = nullptr;
             place();
             show();
@@ -121,7 +123,7 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
                 std::exchange(m_heldOnHide, false) || (focus && (focus == m_sheet || m_sheet->isAncestorOf(focus)));
             hide();
             // Back where the keys were before the sheet came.
-            if (inside && m_before && m_before->isVisible() && !FocusReturn::neverReturn(m_before)) {
+            if (inside && m_before && m_before->isVisible() && FocusReturn::mayReturn(m_before, m_beforeByKeys)) {
                 FocusReturn::noteReturning(m_before);
                 m_before->setFocus(Qt::OtherFocusReason);
             }
