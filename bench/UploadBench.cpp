@@ -26,6 +26,8 @@
 
 #include <qcorotask.h>
 
+#include <algorithm>
+
 #include <malloc.h>
 
 namespace uploadBench {
@@ -250,7 +252,8 @@ void SendFilm200MBThroughTheStore(benchmark::State& state)
         const auto going = [&] {
             const QList<Outgoing> outbox = store->outbox(QStringLiteral("bench"));
             return std::any_of(outbox.begin(), outbox.end(), [&](const Outgoing& message) {
-                return message.id == nonce && message.state == Outgoing::State::sending;
+                return message.id == nonce
+                    && (message.state == Outgoing::State::queued || message.state == Outgoing::State::sending);
             });
         };
         while (going())
@@ -262,7 +265,10 @@ void SendFilm200MBThroughTheStore(benchmark::State& state)
         const qint64 after = peakKilobytes();
         peak = std::max(peak, after);
         rise = std::max(rise, after - before);
-        if (sink.received < filmBytes) {
+        const QList<Outgoing> outbox = store->outbox(QStringLiteral("bench"));
+        if (sink.received < filmBytes || std::any_of(outbox.begin(), outbox.end(), [&](const Outgoing& message) {
+                return message.id == nonce && message.state == Outgoing::State::failed;
+            })) {
             state.SkipWithError("the film did not go out");
             break;
         }
