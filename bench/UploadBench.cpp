@@ -6,6 +6,7 @@
 // film's size. The second benchmark sends it as a message goes, through the
 // store, and reads it back the way the chat row's readers do.
 #include "core/account/AccountClient.h"
+#include "core/backend/BackendEvent.h"
 #include "core/backend/LiveBackend.h"
 #include "core/base/Clock.h"
 #include "core/base/FileSource.h"
@@ -246,6 +247,9 @@ void SendFilm200MBThroughTheStore(benchmark::State& state)
         resetPeak();
         const qint64 before = peakKilobytes();
         sink.received = 0;
+        // The sink serves no event stream, so the listener never finds the
+        // service up: it is said to be, so the message goes at once.
+        store->apply(BackendEvent::Connection{true});
         store->sendMessage(QStringLiteral("the film"), QStringLiteral("bench"),
                            {OutgoingFile{QStringLiteral("film.mp4"), FileSource::onDisk(path, filmBytes)}}, {}, false,
                            {}, nonce);
