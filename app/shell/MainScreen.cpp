@@ -144,7 +144,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
-    new FocusRegions(*this);
+    new FocusRegions(*this, context.window(), context.flags());
     presentNewAgentSheets(newAgentSheetParts(context), this, AvatarEditorHosts::sheetEditorMaker(context));
     presentFeedbackSheets(context.feedback(), context.store(), context.theme(), this);
 
