@@ -301,7 +301,8 @@ Content insertChip(const ComposerChip::Node& node, qsizetype offset, const QStri
         prefixLength = offset;
         return true;
     };
-    for (const ChipSpan& span : chipSpans(text, chips, false)) {
+    const QList<ChipSpan> spans = chipSpans(text, chips, false);
+    for (const ChipSpan& span : spans) {
         if (cutInRun(span.from))
             break;
         // A place inside a chip cuts its characters (the chip goes below).
@@ -316,6 +317,19 @@ Content insertChip(const ComposerChip::Node& node, qsizetype offset, const QStri
         cut = text.size();
         prefixLength = counted + Graphemes::count(QStringView(text).mid(from));
     }
+    // A cut inside a chip leaves its first characters as plain text, which
+    // join the text before them (a prepended mark with the "#" or "@"), so
+    // the new chip's place is counted again as the writer counts it: from
+    // the end of the last chip kept whole.
+    qsizetype keptTo = 0;
+    qsizetype keptEnd = 0;
+    for (const ChipSpan& span : spans) {
+        if (span.to > cut)
+            break;
+        keptTo = span.to;
+        keptEnd = chips[span.chip].end();
+    }
+    prefixLength = keptEnd + Graphemes::count(QStringView(text).mid(keptTo, cut - keptTo));
     Content content;
     content.text = QStringView(text).left(cut).toString() + node.token() + u' ';
     for (const ComposerChip& chip : chips) {

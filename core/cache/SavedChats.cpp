@@ -82,6 +82,13 @@ std::optional<SavedChats::Roster> SavedChats::readRoster()
     return *m_state->roster;
 }
 
+std::optional<SavedChats::Layout> SavedChats::readLayout()
+{
+    if (!m_state->layout)
+        m_state->layout = SavedChatsFormat::decodeLayout(SavedChatsStorage::read(m_directory + u"/layout.json"));
+    return *m_state->layout;
+}
+
 std::optional<SavedChats::Lines> SavedChats::readLines(const QString& chatId)
 {
     auto found = m_state->chats.constFind(chatId);
@@ -104,11 +111,7 @@ std::optional<SavedChats::Roster> SavedChats::loadRoster()
 
 std::optional<SavedChats::Layout> SavedChats::loadLayout()
 {
-    return m_queue->sync([this] {
-        if (!m_state->layout)
-            m_state->layout = SavedChatsFormat::decodeLayout(SavedChatsStorage::read(m_directory + u"/layout.json"));
-        return *m_state->layout;
-    });
+    return m_queue->sync([this] { return readLayout(); });
 }
 
 std::optional<SavedChats::Lines> SavedChats::loadLines(const QString& chatId)
@@ -124,6 +127,12 @@ std::optional<JSON> SavedChats::loadCatalog(const QString& language)
 QCoro::Task<std::optional<SavedChats::Roster>> SavedChats::loadRosterLater()
 {
     Later<std::optional<Roster>> later(*m_queue, [this] { return readRoster(); });
+    co_return co_await later;
+}
+
+QCoro::Task<std::optional<SavedChats::Layout>> SavedChats::loadLayoutLater()
+{
+    Later<std::optional<Layout>> later(*m_queue, [this] { return readLayout(); });
     co_return co_await later;
 }
 

@@ -56,9 +56,10 @@ public:
 
     // The same loads without blocking the calling thread: the file is read
     // on the cache's worker, after every write queued before, and the
-    // caller resumes on its own thread (a thread with an event loop). Only
-    // the first paint may wait on disk; everything later awaits these.
+    // caller resumes on its own thread (a thread with an event loop). The
+    // window's thread only ever awaits these.
     QCoro::Task<std::optional<Roster>> loadRosterLater();
+    QCoro::Task<std::optional<Layout>> loadLayoutLater();
     QCoro::Task<std::optional<Lines>> loadLinesLater(QString chatId);
     QCoro::Task<std::optional<JSON>> loadCatalogLater(QString language);
 
@@ -84,6 +85,7 @@ private:
     class Later;
 
     std::optional<Roster> readRoster();
+    std::optional<Layout> readLayout();
     std::optional<Lines> readLines(const QString& chatId);
     std::optional<JSON> readCatalog(const QString& language);
 

@@ -183,13 +183,13 @@ void AppStore::applyCatalog(const JSON& answer, bool save)
         d->saved->saveCatalog(answer, AppLanguage::currentCode());
 }
 
-void AppStorePrivate::restoreSavedCatalog()
+void AppStorePrivate::restoreSavedCatalog(const std::optional<JSON>& answer)
 {
     if (!saved || !catalog.isEmpty() || !catalogEntries.isEmpty())
         return;
     // Painted from the cache only: the first refresh still reads the live
     // catalogue.
-    if (const std::optional<JSON> answer = saved->loadCatalog(AppLanguage::currentCode()))
+    if (answer)
         q->applyCatalog(*answer, false);
 }
 

@@ -5,6 +5,7 @@
 #include "core/backend/AgentBackend.h"
 #include "core/base/Clock.h"
 #include "core/cache/SavedChats.h"
+#include "core/common/AppLanguage.h"
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AppStorePrivate.h"
 #include "core/wire/JSONRead.h"
@@ -147,11 +148,49 @@ void AppStore::forgetSavedChats()
 
 // --- Restoring --------------------------------------------------------------------------
 
-void AppStorePrivate::restoreSavedRoster()
+QCoro::Task<bool> AppStorePrivate::restoreSavedView(QPointer<AppStore> store, qint64 connectNumber)
+{
+    AppStorePrivate* const d = store->d.get();
+    const std::shared_ptr<SavedChats> saved = d->saved;
+    if (!saved)
+        co_return true;
+    const std::shared_ptr<AgentBackend> backend = d->backend;
+    const std::optional<SavedChatsOwner> owner = currentOwner(d->account);
+    qint64 epoch = d->saveEpoch;
+    // A reset of the saving (every reset, a sign-out's forgetting) moves
+    // the epoch on: what was read before it is stale.
+    const auto current = [&] {
+        return store && d->connects == connectNumber && d->backend == backend && d->saved == saved
+            && d->saveEpoch == epoch && currentOwner(d->account) == owner;
+    };
+
+    if (d->agents.isEmpty()) {
+        auto rosterRead = saved->loadRosterLater();
+        const std::optional<SavedChats::Roster> roster = co_await std::move(rosterRead);
+        if (!current())
+            co_return false;
+        d->restoreSavedRoster(roster);
+        epoch = d->saveEpoch; // another account's roster resets the saving itself
+    }
+    auto layoutRead = saved->loadLayoutLater();
+    const std::optional<SavedChats::Layout> layout = co_await std::move(layoutRead);
+    if (!current())
+        co_return false;
+    d->restoreSavedLayout(layout);
+    if (d->catalog.isEmpty() && d->catalogEntries.isEmpty()) {
+        auto catalogRead = saved->loadCatalogLater(AppLanguage::currentCode());
+        const std::optional<JSON> answer = co_await std::move(catalogRead);
+        if (!current())
+            co_return false;
+        d->restoreSavedCatalog(answer);
+    }
+    co_return true;
+}
+
+void AppStorePrivate::restoreSavedRoster(const std::optional<SavedChatsRoster>& roster)
 {
     if (!saved || !agents.isEmpty())
         return;
-    const std::optional<SavedChats::Roster> roster = saved->loadRoster();
     if (!roster || roster->agents.isEmpty())
         return;
     if (!belongs(roster->owner, currentOwner(account))) {
@@ -165,11 +204,10 @@ void AppStorePrivate::restoreSavedRoster()
     setAgents(Agent::sortedByRecentActivity(roster->agents));
 }
 
-void AppStorePrivate::restoreSavedLayout()
+void AppStorePrivate::restoreSavedLayout(const std::optional<SavedChatsLayout>& layout)
 {
     if (!saved)
         return;
-    const std::optional<SavedChats::Layout> layout = saved->loadLayout();
     if (!layout || !belongs(layout->owner, currentOwner(account)))
         return;
     if (pinnedIds.isEmpty() && !layout->pinnedIds.isEmpty()) {
@@ -243,29 +281,46 @@ void AppStorePrivate::reconcileSavedChats()
     const std::optional<SavedChatsOwner> owner = currentOwner(account);
     if (!saved || !owner)
         return;
-    const std::optional<SavedChats::Roster> roster = saved->loadRoster();
-    const std::optional<SavedChats::Layout> layout = saved->loadLayout();
-    const bool matches = (!roster || SavedChatsOwner::matches(roster->owner, *owner))
-        && (!layout || SavedChatsOwner::matches(layout->owner, *owner));
-    if (!matches) {
-        saved->clearAll();
-        dropProvisionalLines();
-        // A roster read from the service's copy is the account's own.
-        if (showingSaved && !listFromServer) {
-            setShowingSaved(false);
-            setAgents({});
-        }
-        if (pinsKept) {
-            setPinnedIds({});
-            pinsKept = false;
-        }
-        if (sectionsKept) {
-            setSidebarSections(std::nullopt);
-            sectionsKept = false;
-        }
+    detach(reconcileLater(QPointer<AppStore>(q), saved, *owner));
+}
+
+QCoro::Task<> AppStorePrivate::reconcileLater(QPointer<AppStore> store, std::shared_ptr<SavedChats> saved,
+                                              SavedChatsOwner owner)
+{
+    // Both reads are queued at once, so they see the same cache.
+    auto rosterRead = saved->loadRosterLater();
+    auto layoutRead = saved->loadLayoutLater();
+    const std::optional<SavedChats::Roster> roster = co_await std::move(rosterRead);
+    const std::optional<SavedChats::Layout> layout = co_await std::move(layoutRead);
+    // Another cache or account since then has a check of its own.
+    if (!store || store->d->saved != saved || currentOwner(store->d->account) != owner)
+        co_return;
+    AppStorePrivate* const d = store->d.get();
+    const bool matches = (!roster || SavedChatsOwner::matches(roster->owner, owner))
+        && (!layout || SavedChatsOwner::matches(layout->owner, owner));
+    if (!matches)
+        d->dropCacheOfAnotherOwner();
+    if (d->rosterToSave || d->layoutToSave || !d->chatsToSave.isEmpty())
+        d->saveChatsSoon();
+}
+
+void AppStorePrivate::dropCacheOfAnotherOwner()
+{
+    saved->clearAll();
+    dropProvisionalLines();
+    // A roster read from the service's copy is the account's own.
+    if (showingSaved && !listFromServer) {
+        setShowingSaved(false);
+        setAgents({});
     }
-    if (rosterToSave || layoutToSave || !chatsToSave.isEmpty())
-        saveChatsSoon();
+    if (pinsKept) {
+        setPinnedIds({});
+        pinsKept = false;
+    }
+    if (sectionsKept) {
+        setSidebarSections(std::nullopt);
+        sectionsKept = false;
+    }
 }
 
 // --- The service's copy -----------------------------------------------------------------

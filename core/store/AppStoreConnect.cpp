@@ -76,9 +76,10 @@ QCoro::Task<> AppStore::connect(std::shared_ptr<AgentBackend> backend, std::func
     setAccount(account);
     d->setBackend(backend);
 
-    d->restoreSavedRoster();
-    d->restoreSavedLayout();
-    d->restoreSavedCatalog();
+    // The cached paint; the files are read off this thread.
+    auto restore = AppStorePrivate::restoreSavedView(self, connectNumber);
+    if (!co_await std::move(restore))
+        co_return;
     if (onListShown) {
         onListShown();
         if (!self)

@@ -457,10 +457,20 @@ struct AppStorePrivate {
     void saveRosterSoon();
     void saveLayoutSoon();
     void resetSaving();
-    void restoreSavedRoster();
-    void restoreSavedLayout();
-    void restoreSavedCatalog();
+    // The cached paint of a connect: roster, layout and catalogue in that
+    // order, each read on the cache's worker and applied here. False when
+    // the connect was overtaken during a read (another connect, a reset, a
+    // sign-out, another cache or account): nothing stale is applied then.
+    static QCoro::Task<bool> restoreSavedView(QPointer<AppStore> store, qint64 connectNumber);
+    void restoreSavedRoster(const std::optional<SavedChatsRoster>& roster);
+    void restoreSavedLayout(const std::optional<SavedChatsLayout>& layout);
+    void restoreSavedCatalog(const std::optional<JSON>& answer);
+    // Starts the owner check of the cache for the current account; the
+    // records are read on the cache's worker.
     void reconcileSavedChats();
+    static QCoro::Task<> reconcileLater(QPointer<AppStore> store, std::shared_ptr<SavedChats> saved,
+                                        SavedChatsOwner owner);
+    void dropCacheOfAnotherOwner();
     void catchUpComputers();
     void applyComputerEvent(const BackendEvent& event);
     void noteDiskPressure();

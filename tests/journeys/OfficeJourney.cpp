@@ -188,8 +188,12 @@ TEST_F(OfficeJourney, WithoutLibreOfficeTextCellsAndWhatCantBeOpened)
 
 // A 3000 × 3000 table in a few hundred bytes, and a workbook of 64 sheets
 // that each hold a cell in the last column of 2000 rows: opened in the real
-// window, which answers within 100 ms all the while (a release build; see
-// journeyAnswerMs), and holds within 150 MiB more than it did before.
+// window, which answers all the while within 100 ms (a release build; see
+// journeyAnswerMs) more than twice its longest hold when idle, and holds
+// within 150 MiB more than it did before. The idle hold is measured by the
+// same probe before each document and once it is shown, so a busy machine
+// widens the bound by what it costs an idle window, while work that grows
+// with the document still passes it.
 TEST_F(OfficeJourney, HostileDocumentsKeepTheWindowAnswering)
 {
     withoutOffice();
@@ -232,8 +236,22 @@ TEST_F(OfficeJourney, HostileDocumentsKeepTheWindowAnswering)
         longest = std::max(longest, beat.restart());
         peak = std::max(peak, residentMiB());
     });
+    // The longest hold of the idle window over a hundred beats.
+    const auto idleHold = [&] {
+        longest = 0;
+        int beats = 0;
+        QObject probe;
+        QObject::connect(&pulse, &QTimer::timeout, &probe, [&beats] { ++beats; });
+        beat.restart();
+        pulse.start();
+        const bool counted = waitFor([&beats] { return beats >= 100; }, "a hundred idle beats", 60000);
+        pulse.stop();
+        EXPECT_TRUE(counted);
+        return longest;
+    };
     const std::pair<QString, QByteArray> files[] = {{QStringLiteral("grid.docx"), docx}, {QStringLiteral("sheets.xlsx"), xlsx}};
     for (const auto& [name, bytes] : files) {
+        const qint64 idleBefore = idleHold();
         ASSERT_TRUE(sendAndOpen(name, bytes)) << name.toStdString();
         beat.restart();
         longest = 0;
@@ -244,14 +262,19 @@ TEST_F(OfficeJourney, HostileDocumentsKeepTheWindowAnswering)
         else
             EXPECT_TRUE(qobject_cast<WorkbookBody*>(viewer()->body())) << viewer()->statusTitle().toStdString();
         pulse.stop();
+        const qint64 held = longest;
+        // The shown document is idle now too.
+        const qint64 idle = std::max(idleBefore, idleHold());
         // A scroll through what was built. (The pulse sleeps meanwhile: the
         // input's own waits for the X server would count as holds.)
         for (int i = 0; i < 5; ++i) {
             input.moveTo(*viewer()->body());
             input.wheel(5);
         }
-        EXPECT_LT(longest, journeyAnswerMs) << name.toStdString() << ": the window was held for " << longest << " ms";
-        RecordProperty(QString(name + QStringLiteral(" longest hold ms")).toStdString(), int(longest));
+        EXPECT_LT(held, 2 * idle + journeyAnswerMs)
+            << name.toStdString() << ": the window was held for " << held << " ms, " << idle << " ms when idle";
+        RecordProperty(QString(name + QStringLiteral(" longest hold ms")).toStdString(), int(held));
+        RecordProperty(QString(name + QStringLiteral(" longest idle hold ms")).toStdString(), int(idle));
         closeViewer();
     }
     EXPECT_LT(peak - before, 150) << "MiB more than before the documents: " << peak - before;

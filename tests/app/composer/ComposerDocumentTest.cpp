@@ -220,6 +220,15 @@ TEST(ComposerDocument, RandomTextsWithChipsReadBackAsWritten)
         ASSERT_TRUE(read);
         ASSERT_EQ(read->text, content.text) << written->toStdString();
         ASSERT_EQ(read->chips, content.chips) << written->toStdString();
+
+        // A chip put in at any place, inside a chip too, reads back as put in.
+        const int offset = random.bounded(int(content.text.size()) + 2);
+        const ComposerDocument::Content inserted =
+            ComposerDocument::insertChip(nodes[random.bounded(int(nodes.size()))], offset, content.text, content.chips);
+        const std::optional<ComposerDocument::Content> again =
+            ComposerDocument::parse(ComposerDocument::richText(inserted.text, inserted.chips));
+        ASSERT_TRUE(again);
+        ASSERT_EQ(*again, inserted) << written->toStdString() << " at " << offset;
     }
 }
 
@@ -270,23 +279,49 @@ TEST(ComposerDocument, InsertChipEndAndTrim)
 // The place of a trigger counts characters as the writer does: after a chip
 // whose token a combining mark joins, the mark is a character of its own, so
 // a new chip replaces the trigger and keeps the mark and the letters before.
+// A place inside a chip keeps its first characters as text, and a prepended
+// mark before them joins them into one character.
 TEST(ComposerDocument, InsertChipCountsAsTheWriterAfterAChipItsNeighbourJoins)
 {
-    ComposerDocument::ContentWriter writer;
-    writer.appendText(u"Hi ");
-    writer.appendChip({Chip::Mention{"a1", "Ann"}});
-    writer.appendText(u"\u0301x @");
-    const ComposerDocument::Content typed = writer.take();
-    ASSERT_EQ(typed.chips, (QList<Chip>{mention(3, "a1", "Ann")}));
-
-    // "Hi " 3, "@Ann" 4, then "\u0301", "x" and " " on their own: the "@" is at 10.
-    const auto inserted = ComposerDocument::insertChip({Chip::Mention{"b2", "Bo"}}, 10, typed.text, typed.chips);
-    EXPECT_EQ(inserted.text, QString::fromUtf8("Hi @Ann\u0301x @Bo "));
-    EXPECT_EQ(inserted.chips, (QList<Chip>{mention(3, "a1", "Ann"), mention(10, "b2", "Bo")}));
-    EXPECT_EQ(ComposerDocument::chipSpans(inserted.text, inserted.chips, true).size(), 2);
-    const auto read = ComposerDocument::parse(ComposerDocument::richText(inserted.text, inserted.chips));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, inserted);
+    struct Case {
+        const char* name;
+        QString before; // the text before the chip
+        Chip::Node chip;
+        QString after; // the text after it
+        std::optional<Chip::Node> last; // a chip at the end
+        qsizetype offset;
+        QString text; // the text once the new chip is in
+        QList<Chip> chips;
+    };
+    const Chip::Node bo{Chip::Mention{"b2", "Bo"}};
+    const QList<Case> cases{
+        // "Hi " 3, "@Ann" 4, then "\u0301", "x" and " " on their own: the "@" is at 10.
+        {"combining mark after a chip", "Hi ", {Chip::Mention{"a1", "Ann"}}, "\u0301x @", {}, 10, "Hi @Ann\u0301x @Bo ",
+         {mention(3, "a1", "Ann"), mention(10, "b2", "Bo")}},
+        {"Arabic number sign before a chip, cut inside it", "\u0600", {Chip::PullRequest{7, {}, {}}}, "", {}, 2,
+         "\u0600#@Bo ", {mention(1, "b2", "Bo")}},
+        {"Arabic number sign before a chip, cut at it", "\u0600", {Chip::PullRequest{7, {}, {}}}, " @", {}, 1, "\u0600@Bo ",
+         {mention(1, "b2", "Bo")}},
+        {"Arabic number sign between chips, cut inside the second", "a", {Chip::Mention{"a1", "b"}}, "\u0600", Chip::Node{Chip::PullRequest{7, {}, {}}}, 5, "a@b\u0600#@Bo ",
+         {mention(1, "a1", "b"), mention(4, "b2", "Bo")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposerDocument::ContentWriter writer;
+        writer.appendText(c.before);
+        writer.appendChip(c.chip);
+        writer.appendText(c.after);
+        if (c.last)
+            writer.appendChip(*c.last);
+        const ComposerDocument::Content typed = writer.take();
+        const auto inserted = ComposerDocument::insertChip(bo, c.offset, typed.text, typed.chips);
+        EXPECT_EQ(inserted.text, c.text);
+        EXPECT_EQ(inserted.chips, c.chips);
+        EXPECT_EQ(ComposerDocument::chipSpans(inserted.text, inserted.chips, true).size(), inserted.chips.size());
+        const auto read = ComposerDocument::parse(ComposerDocument::richText(inserted.text, inserted.chips));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, inserted);
+    }
 }
 
 } // namespace ComposerDocumentTests

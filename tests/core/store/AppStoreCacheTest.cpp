@@ -1,9 +1,19 @@
 #include "StoreFixture.h"
 
 #include "core/cache/SavedChats.h"
+#include "core/cache/SavedChatsFormat.h"
 #include "core/sidebar/SidebarSections.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
 
 namespace AppStoreCacheTests {
 
@@ -26,6 +36,53 @@ QCoro::Task<bool> linesRead(AppStore& store, QString chatId)
     co_await std::move(read);
     co_return true;
 }
+
+// A saved file whose read lasts until the test ends it: a named pipe that a
+// thread of the test fills once released, as slow as a roster of any size.
+class HeldFile {
+public:
+    HeldFile(const QString& path, QByteArray content) : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(::mkfifo(m_path.constData(), 0600), 0);
+        m_writer = std::thread([this, content = std::move(content), gate = m_gate.get_future()] {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int fd = ::open(m_path.constData(), O_WRONLY); // until a reader opens it
+            gate.wait();
+            for (qsizetype done = 0; fd >= 0 && done < content.size();) {
+                const ssize_t wrote = ::write(fd, content.constData() + done, size_t(content.size() - done));
+                if (wrote <= 0)
+                    break;
+                done += wrote;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~HeldFile()
+    {
+        if (m_writer.joinable()) {
+            // Never read: a reader of our own lets the writer go.
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+            release();
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    void release()
+    {
+        m_gate.set_value();
+        m_writer.join();
+    }
+
+private:
+    QByteArray m_path;
+    std::promise<void> m_gate;
+    std::thread m_writer;
+};
 
 class AppStoreCache : public StoreFixture {
 protected:
@@ -176,6 +233,101 @@ TEST_F(AppStoreCache, ACacheIsShownOnlyToItsOwner)
         EXPECT_EQ(rosterOnDisk().has_value(), c.shown) << "another account's cache is cleared";
         roster->answer(JSON::object({{"agents", JSON::Array()}}));
         settle();
+        store.reset();
+        saved.reset();
+        settle();
+    }
+}
+
+TEST_F(AppStoreCache, TheSavedRosterIsReadWhileTheWindowGoesOnAnswering)
+{
+    const SavedChatsOwner owner = SavedChatsOwner::make(QStringLiteral("u1"), QStringLiteral("ann@example.com"));
+    QList<Agent> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(agent(QStringLiteral("x%1").arg(i), 1 + i));
+    const QString held = dir.filePath(QStringLiteral("held"));
+    HeldFile file(held + QStringLiteral("/roster.json"), SavedChatsFormat::encodeRoster(owner, many).value());
+    saved = std::make_shared<SavedChats>(held);
+    store->setSaved(saved);
+    auto roster = backend->hold("listAgents");
+    auto connecting = launch(connected(*store, backend));
+
+    // The read is held on the cache's worker; this thread goes on answering.
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    ASSERT_TRUE(waitUntil([&fired] { return fired; }));
+    EXPECT_TRUE(store->agents().isEmpty());
+    EXPECT_FALSE(connecting->done);
+
+    file.release();
+    settle();
+    EXPECT_EQ(store->agents().size(), many.size());
+    EXPECT_EQ(store->agents().first().id, QStringLiteral("x19999"));
+    EXPECT_TRUE(store->showingSaved());
+    EXPECT_EQ(backend->count("listAgents"), 1) << "the connect went on after the cached paint";
+    roster->answer(StoreFixture::roster({"a1"}));
+    settle();
+    ASSERT_TRUE(connecting->done);
+}
+
+// What a read finds once the connect it was for has been overtaken is
+// never shown: not by that connect, nor by a later one.
+TEST_F(AppStoreCache, AConnectOvertakenDuringTheReadAppliesNothingStale)
+{
+    const SavedChatsOwner owner = SavedChatsOwner::make(QStringLiteral("u1"), QStringLiteral("ann@example.com"));
+    const struct {
+        const char* name;
+        bool connectsAgain;
+    } cases[] = {
+        {"signed out", false},
+        {"signed out, then connected again before the account is known", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const QString held = caseDir.filePath(QStringLiteral("cache"));
+        folder = held;
+        HeldFile file(held + QStringLiteral("/roster.json"),
+                      SavedChatsFormat::encodeRoster(owner, {agent("x1", 5), agent("x2", 6)}).value());
+        auto first = std::make_shared<FakeBackend>(&time);
+        auto firstRoster = first->hold("listAgents");
+        makeStore();
+        saved = std::make_shared<SavedChats>(held);
+        store->setSaved(saved);
+        store->setAccount(ann());
+        bool staleShown = false;
+        QObject::connect(store.get(), &AppStore::agentsChanged, [&] {
+            for (const Agent& a : store->agents())
+                staleShown = staleShown || a.id.startsWith(u'x');
+        });
+        auto connecting = launch(connected(*store, first));
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        ASSERT_TRUE(waitUntil([&fired] { return fired; }));
+
+        store->resetAll();
+        store->forgetSavedChats();
+        auto again = std::make_shared<FakeBackend>(&time);
+        auto againRoster = again->hold("listAgents");
+        std::shared_ptr<Outcome<bool>> reconnecting;
+        if (c.connectsAgain)
+            reconnecting = launch(connected(*store, again));
+
+        file.release();
+        settle();
+        EXPECT_FALSE(staleShown);
+        EXPECT_TRUE(store->agents().isEmpty());
+        EXPECT_FALSE(store->showingSaved());
+        EXPECT_TRUE(connecting->done);
+        EXPECT_EQ(first->count("listAgents"), 0) << "the overtaken connect ended at the read";
+        if (reconnecting) {
+            EXPECT_EQ(again->count("listAgents"), 1);
+            againRoster->answer(StoreFixture::roster({"a1"}));
+            settle();
+            EXPECT_TRUE(reconnecting->done);
+            EXPECT_EQ(agentIds(store->agents()), QStringList{"a1"});
+        }
+        EXPECT_FALSE(rosterOnDisk()) << "the sign-out forgot the cache";
         store.reset();
         saved.reset();
         settle();

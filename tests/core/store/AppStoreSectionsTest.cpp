@@ -129,7 +129,7 @@ TEST_F(AppStoreSections, AnEditOfTheCachedListIsAppliedToTheServicesCopy)
     store->setAccount(ann);
     auto connectRead = backend->hold("rpcIfAwake:getHostSettings");
     auto connecting = launch(finished(store->connect(backend)));
-    settle();
+    settleCache();
     ASSERT_EQ(shown(), (QStringList{"a", "b"})) << "the cache's sections";
 
     backend->answer("rpc:getHostSettings", settings({"a", "c"}));
@@ -160,7 +160,7 @@ TEST_F(AppStoreSections, AFailedReconcilingReadUndoesOnlyAnUntouchedEdit)
     store->setAccount(ann);
     auto connectRead = backend->hold("rpcIfAwake:getHostSettings");
     auto connecting = launch(finished(store->connect(backend)));
-    settle();
+    settleCache();
 
     backend->fail("rpc:getHostSettings", GatewayError(QStringLiteral("offline"), false));
     ASSERT_TRUE(store->editSidebarSections(without("b")));

@@ -4,6 +4,7 @@
 #include "core/agents/Entry.h"
 #include "core/agents/FacesCatalogue.h"
 #include "core/base/Clock.h"
+#include "core/cache/SavedChats.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 #include "core/voice/CallEngine.h"
@@ -82,6 +83,17 @@ protected:
     {
         drainEvents();
         drainEvents();
+    }
+
+    // The chat cache answers from its worker, one read after another: lets
+    // each of a connect's reads land.
+    void settleCache()
+    {
+        for (int i = 0; i < 4; ++i) {
+            if (store && store->saved())
+                store->saved()->waitForWrites();
+            settle();
+        }
     }
 
     void advance(std::chrono::milliseconds step)
