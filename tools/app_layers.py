@@ -405,6 +405,9 @@ def violations(layout):
     for path, name in stale:
         problems.append(f'tools/app_layers.py: KEPT_CONTEXT_CONSTRUCTORS lists {name} of {path}, which no longer '
                         f'takes the whole AppContext; take the entry out')
+    for path, lines in long_app_sources(files):
+        problems.append(f'{path}: {lines} lines, over the {APP_SOURCE_LINES} an application source may hold; split '
+                        f'it by concern')
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
@@ -738,6 +741,7 @@ KEPT_PICTURE_SITES = {
     'app/shell/StarterPackLayer.cpp': 'the bundled stock faces',
     'app/cards/JoinedCardView.cpp': 'the bundled stock faces\' standing figures',
     'app/state/DesktopSession.cpp': 'the account API\'s network, which fetches no picture',
+    'app/state/SvgLogo.cpp': 'an SVG logo\'s inline pixels: their format and size are read, never the pixels',
 }
 
 
@@ -753,6 +757,21 @@ def picture_sites(layout, files):
         src = source(path)
         for m in PICTURE_SITE.finditer(src.bare):
             out.append((path, src.line(m.start()), path in KEPT_PICTURE_SITES))
+    return out
+
+
+# A source of the application longer than this does more than one thing;
+# split it by concern (painting, keys, layout, loading, its parts).
+APP_SOURCE_LINES = 800
+
+
+def long_app_sources(files):
+    out = []
+    for path in files:
+        if path.endswith('.cpp'):
+            lines = read(path).count('\n')
+            if lines > APP_SOURCE_LINES:
+                out.append((path, lines))
     return out
 
 
@@ -845,6 +864,7 @@ def count(layout):
           + ''.join(f'\n  {p}:{n}' for p, n in named if p not in KEPT_CONTEXT_FILES))
     print(f'literal colours outside app/ui: {literal_colours(files)}')
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
+    print(f'application sources over {APP_SOURCE_LINES} lines: {len(long_app_sources(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
     statics = local_statics(files)
     loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]

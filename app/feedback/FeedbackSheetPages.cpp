@@ -169,6 +169,10 @@ void DesktopFeedbackSheet::rebuild(bool eased)
         // Back on the page, writing goes on where it stopped.
         m_editor->field()->moveCursor(QTextCursor::End);
         m_editor->field()->setFocus(Qt::OtherFocusReason);
+    } else if (page() == Page::done) {
+        // The field that had the keys went with the page it was on: the
+        // keys stay in the sheet, on Done, so Return and Escape close it.
+        m_primary->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
     if (eased && isVisible() && !m_theme.reduceMotion() && before != height()) {

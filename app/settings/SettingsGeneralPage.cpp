@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyleOptionMenuItem>
 #include <QSvgRenderer>
 #include <QTimeZone>
 
@@ -305,7 +306,54 @@ class ZoneMenu final : public QMenu {
 public:
     ZoneMenu(Clock& clock, QWidget* parent) : QMenu(parent), m_clock(clock) {}
 
+    // The zone's time now, drawn after its name.
+    static constexpr const char* timeKey = "pelmar.zoneTime";
+    // What a row reads: its name, three spaces and the time.
+    static QString rowText(const QAction* action)
+    {
+        const QString time = action->property(timeKey).toString();
+        return time.isEmpty() ? action->text() : action->text() + QStringLiteral("   ") + time;
+    }
+
 protected:
+    // Each row is its name at full ink; the time follows three spaces on,
+    // in the faint text colour (the text colour at 40 %).
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+        QRect inner = rect().adjusted(frame, frame, -frame, -frame);
+        // The scroll arrows of a menu taller than its place stay clear.
+        if (sizeHint().height() > height()) {
+            const int arrows = style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, this);
+            inner.adjust(0, arrows, 0, -arrows);
+        }
+        painter.setClipRect(inner, Qt::IntersectClip);
+        const qreal dpi = logicalDpiX() / 96.0;
+        for (QAction* action : actions()) {
+            const QString time = action->property(timeKey).toString();
+            const QRect row = actionGeometry(action);
+            if (time.isEmpty() || !row.intersects(inner))
+                continue;
+            QStyleOptionMenuItem option;
+            initStyleOption(&option, action);
+            // Where the menu's style sets a row's text: past the frame and
+            // the column of check marks.
+            const int checks = std::max<int>(int(row.height() * 0.79), std::max<int>(option.maxIconWidth, int(21 * dpi)));
+            const int x = row.x() + int(2 * dpi) + checks + int(3 * dpi)
+                          + option.fontMetrics.horizontalAdvance(action->text() + QStringLiteral("   "));
+            const bool lit = option.state.testFlag(QStyle::State_Selected);
+            QColor ink = option.palette.color(lit ? QPalette::HighlightedText : QPalette::Text);
+            ink.setAlphaF(ink.alphaF() * 0.4f);
+            painter.setFont(option.font);
+            painter.setPen(ink);
+            painter.drawText(QRect(x, row.y(), std::max(0, row.right() - x), row.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+        }
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -340,7 +388,7 @@ private:
             // Juarez": 0, 8, 15).
             static const QRegularExpression parts(QStringLiteral("[^/ -]+"));
             for (QAction* action : actions()) {
-                Name name{action, action->text().section(u'\t', 0, 0).replace(u'_', u' '), {}};
+                Name name{action, action->text(), {}};
                 for (auto it = parts.globalMatch(name.text); it.hasNext();)
                     name.starts.append(it.next().capturedStart());
                 m_names.append(name);
@@ -384,20 +432,20 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
     choices.removeAll(QString::fromUtf16(TimeZoneChoices::automatic));
     const QString current = m_model.zoneOverride().value_or(m_model.detectedZone());
     const QList<std::optional<QString>> times =
-        TimeZoneChoices::clockTimes(choices, m_clock.now(), clockLocale());
+        TimeZoneChoices::clockTimes(choices, m_clock.now(), formattingLocale());
 
     auto* menu = new ZoneMenu(m_clock, parent);
     menu->setObjectName(QStringLiteral("timeZoneMenu"));
     menu->setTitle(tr("Time Zone"));
-    menu->setMinimumWidth(m_theme.look().px(360));
+    const QFontMetrics metrics(menu->font());
+    int widest = 0;
     QPointer<TimeZoneGroup> self(const_cast<TimeZoneGroup*>(this));
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const QString& zone = choices.at(i);
-        QString title = TimeZoneChoices::displayName(zone);
-        // The zone's time now sits in the menu's second column.
+        QAction* action = menu->addAction(TimeZoneChoices::displayName(zone));
         if (const std::optional<QString>& time = times.value(i); time && !time->isEmpty())
-            title += u'\t' + *time;
-        QAction* action = menu->addAction(title);
+            action->setProperty(ZoneMenu::timeKey, *time);
+        widest = std::max(widest, metrics.horizontalAdvance(ZoneMenu::rowText(action)));
         action->setData(zone);
         action->setCheckable(true);
         action->setChecked(zone == current);
@@ -406,7 +454,14 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
                 self->pickZone(zone);
         });
     }
+    // Wide enough for the longest name and its time, past the check marks.
+    menu->setMinimumWidth(std::max(m_theme.look().px(360), widest + m_theme.look().px(64)));
     return menu;
+}
+
+QString TimeZoneGroup::zoneRowText(const QAction* item)
+{
+    return ZoneMenu::rowText(item);
 }
 
 QMenu* TimeZoneGroup::openZoneMenu()

@@ -1,6 +1,7 @@
 #include "app/state/RemoteLogos.h"
 
 #include "app/state/Pictures.h"
+#include "app/state/SvgLogo.h"
 #include "core/diagnostics/Trace.h"
 #include "desktop/DesktopPaths.h"
 
@@ -313,59 +314,21 @@ std::optional<QSize> RemoteLogos::svgSize(const QByteArray& svg)
     return QSize(std::max(1, remoteLogosRound(w * scale)), std::max(1, remoteLogosRound(h * scale)));
 }
 
-namespace {
-
-// Whether a "data:" address holds a raster picture: its bytes are decoded
-// by whichever image reader knows them, whatever type the address claims,
-// and an SVG (or a gzip-packed one) among them would draw files again.
-bool isRasterData(const QString& address)
-{
-    const qsizetype comma = address.indexOf(u',');
-    if (comma < 0)
-        return false;
-    const QString head = address.left(comma);
-    const QByteArray body = address.mid(comma + 1).toLatin1();
-    const QByteArray bytes = head.endsWith(u";base64", Qt::CaseInsensitive)
-                                 ? QByteArray::fromBase64(body)
-                                 : QByteArray::fromPercentEncoding(body);
-    return !head.contains(u"svg", Qt::CaseInsensitive) && !bytes.startsWith("\x1f\x8b") && !bytes.contains("<svg") &&
-           Pictures::decode(bytes).has_value();
-}
-
-} // namespace
-
 bool RemoteLogos::drawsOnlyItself(const QByteArray& svg)
 {
-    // QtSvg draws an <image> from any path it names, a file of this
-    // computer included: a logo may point into itself ("#id") or hold its
-    // own raster pixels, nothing else. Entities could bring in markup this
-    // walk and QtSvg's might read alike yet are no part of a logo.
-    QXmlStreamReader xml(svg);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.tokenType() == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty())
-            return false;
-        if (!xml.isStartElement() || xml.name() == u"a")
-            continue;
-        for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-            if (attribute.name() != u"href")
-                continue;
-            const QString target = attribute.value().trimmed().toString();
-            const bool inside = target.startsWith(u'#') && xml.name() != u"image";
-            const bool pixels = target.startsWith(u"data:image/", Qt::CaseInsensitive) && isRasterData(target);
-            if (!inside && !pixels)
-                return false;
-        }
-    }
-    return !xml.hasError();
+    return SvgLogo::rebuilt(svg).has_value();
 }
 
 std::optional<QImage> RemoteLogos::drawSVG(const QByteArray& svg)
 {
-    const std::optional<QSize> size = svgSize(svg);
-    if (!size || !drawsOnlyItself(svg))
+    // QtSvg only ever sees the document rebuilt from the checked tokens.
+    const std::optional<QByteArray> checked = SvgLogo::rebuilt(svg);
+    if (!checked)
         return std::nullopt;
-    QSvgRenderer renderer(svg);
+    const std::optional<QSize> size = svgSize(*checked);
+    if (!size)
+        return std::nullopt;
+    QSvgRenderer renderer(*checked);
     if (!renderer.isValid())
         return std::nullopt;
     renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);

@@ -81,10 +81,10 @@ public:
     // its width and height; none when it has neither, reaches for anything
     // outside itself (`drawsOnlyItself`) or QtSvg can't draw it.
     static std::optional<QImage> drawSVG(const QByteArray& svg);
-    // Whether an SVG names nothing QtSvg would load: every reference
-    // ("href", "xlink:href") but a link's points into the document itself or
-    // holds raster data ("data:image/png..."), an <image> only the latter,
-    // and no entity is declared.
+    // Whether an SVG names nothing QtSvg would load: `SvgLogo::rebuilt`
+    // takes it (no processing instruction, DOCTYPE or entity; every
+    // reference but a link's points into the document itself or, for an
+    // <image>, is inline PNG or JPEG data).
     static bool drawsOnlyItself(const QByteArray& svg);
     // The drawn size of an SVG, by the same rules; none without one.
     static std::optional<QSize> svgSize(const QByteArray& svg);

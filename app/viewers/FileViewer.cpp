@@ -233,6 +233,7 @@ FileViewer::~FileViewer()
     // A conversion still running is killed with its sandbox; the modules'
     // widgets are children, and their views let them go first.
     m_conversion.reset();
+    m_legacyRead.reset();
     m_pdfView.reset();
     m_player.reset();
 }

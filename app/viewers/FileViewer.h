@@ -23,6 +23,7 @@ namespace pelmar {
 
 class AudioPlayerView;
 class DocumentConversion;
+class LegacyWorkbookRead;
 class PDFView;
 class ToolButton;
 class ViewerKeys;
@@ -202,6 +203,8 @@ private:
     std::unique_ptr<AudioPlayerView> m_player;
     std::unique_ptr<TemporaryCopy> m_copy;
     std::unique_ptr<DocumentConversion> m_conversion;
+    // An old binary workbook's read in its sandbox.
+    std::unique_ptr<LegacyWorkbookRead> m_legacyRead;
     QString m_note;
 
     QWidget* m_card = nullptr;

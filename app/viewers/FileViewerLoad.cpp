@@ -6,6 +6,7 @@
 #include "core/viewers/Workbook.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
+#include "desktop/LegacyWorkbookReader.h"
 
 #include <QPointer>
 
@@ -141,16 +142,27 @@ void FileViewer::readText(AppStore::PreviewRead read, QString note)
             });
         return;
     }
-    const bool legacy = FilePreview::fileExtension(m_item.name) == u"xls";
-    runOffThread(
-        this, [bytes = read.data, legacy] { return legacy ? Workbook::readLegacy(bytes) : Workbook::read(bytes); },
-        [this, read](std::optional<Workbook> book) {
-            if (book) {
-                m_sheet = book->sheets.first();
-                m_sheets = std::move(book->sheets);
-            }
-            finish(read);
+    const auto show = [this, read](std::optional<Workbook> book) {
+        if (book) {
+            m_sheet = book->sheets.first();
+            m_sheets = std::move(book->sheets);
+        }
+        finish(read);
+    };
+    // An old binary workbook is read in a sandbox of its own, never here.
+    if (FilePreview::fileExtension(m_item.name) == u"xls") {
+        QPointer<FileViewer> self(this);
+        m_legacyRead = LegacyWorkbookRead::start(read.data, [self, show](std::optional<Workbook> book) {
+            if (!self)
+                return;
+            // Dropped once this has returned: it is the read that calls.
+            if (self->m_legacyRead)
+                self->m_legacyRead.release()->deleteLater();
+            show(std::move(book));
         });
+        return;
+    }
+    runOffThread(this, [bytes = read.data] { return Workbook::read(bytes); }, show);
 }
 
 bool FileViewer::openPDF(const QByteArray& pdf, std::function<void(int pages)> loaded)

@@ -1,6 +1,7 @@
 #include "core/account/TimeZoneChoices.h"
 
 #include "core/base/Blanks.h"
+#include "core/common/AppLanguage.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateFormatter.h"
 #include "core/common/L10n.h"
@@ -20,6 +21,16 @@ QString trimBlanks(const QString& text)
     while (end > start && isBlank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+// The locale's language is English: its identifier's base code ("en_GB",
+// "en-US"), an empty identifier, "Base", or the C and POSIX locales.
+bool englishLocale(const QString& locale)
+{
+    const QString base = trimBlanks(locale).section(u'.', 0, 0).section(u'@', 0, 0);
+    if (base == u"C" || base == u"POSIX")
+        return true;
+    return AppLanguage::isEnglish(AppLanguage::normalize(base));
 }
 
 } // namespace
@@ -67,6 +78,13 @@ QString label(const std::optional<QString>& override, const std::optional<QStrin
 QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const QDateTime& at, const QString& locale)
 {
     static const ChatCalendar utc(QStringLiteral("gregorian"), QStringLiteral("UTC"));
+    // English keeps the fixed 12-hour clock with a plain space ("3:05 PM")
+    // whatever its region's own; another language its locale's clock.
+    const bool english = englishLocale(locale);
+    const auto formatter = [&](const ChatCalendar& calendar) {
+        return english ? cachedPatternFormatter(QStringLiteral("h:mm a"), calendar, QStringLiteral("en_US"))
+                       : cachedDateFormatter(QStringLiteral("jmm"), calendar, locale);
+    };
     QList<std::optional<QString>> times;
     times.reserve(identifiers.size());
     for (const QString& identifier : identifiers) {
@@ -76,7 +94,7 @@ QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const Q
         }
         const ChatCalendar calendar(QStringLiteral("gregorian"), identifier);
         if (calendar.timeZone() == identifier) {
-            times.append(cachedDateFormatter(QStringLiteral("jmm"), calendar, locale)->format(at));
+            times.append(formatter(calendar)->format(at));
             continue;
         }
         // A zone newer than ICU's own data (America/Ciudad_Juarez) that the
@@ -88,8 +106,7 @@ QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const Q
             continue;
         }
         const QDateTime local = at.toTimeZone(QTimeZone(id));
-        times.append(cachedDateFormatter(QStringLiteral("jmm"), utc, locale)
-                         ->format(QDateTime(local.date(), local.time(), QTimeZone::utc())));
+        times.append(formatter(utc)->format(QDateTime(local.date(), local.time(), QTimeZone::utc())));
     }
     return times;
 }

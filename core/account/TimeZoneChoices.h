@@ -32,7 +32,7 @@ QString autoLabel(const std::optional<QString>& detected);
 // The override's display name, else the automatic label.
 QString label(const std::optional<QString>& override, const std::optional<QString>& detected);
 // The time at `at` in each zone in `locale` (an ICU/Qt locale id such as
-// "de_DE"; the window passes `clockLocale`): "3:05 PM" whenever the
+// "de_DE"; the window passes `formattingLocale`): "3:05 PM" whenever the
 // locale's language is English (en_GB too), else the locale's own clock
 // ("15:05" in de_DE); none for a zone the system does not know.
 QList<std::optional<QString>> clockTimes(const QStringList& identifiers, const QDateTime& at, const QString& locale);

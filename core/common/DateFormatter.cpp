@@ -2,7 +2,6 @@
 
 #include "core/base/ICUText.h"
 #include "core/base/LockedBox.h"
-#include "core/common/AppLanguage.h"
 #include "core/common/ChatCalendar.h"
 
 #include <QHash>
@@ -45,21 +44,6 @@ icu::UnicodeString bestPattern(const QString& dateTemplate, const icu::Locale& l
     });
 }
 
-// English tells the time of day on the 12-hour clock with a plain space
-// before the day period ("3:05 PM"), whatever its region keeps (en_GB's
-// 24 hours and "pm") and however the locale data spaces it (a narrow
-// no-break space since CLDR 42): every time the application shows reads
-// the same. The C and POSIX locales speak English too.
-bool englishClock(const QString& dateTemplate, const QString& locale)
-{
-    if (dateTemplate != u"jmm")
-        return false;
-    const QString base = locale.section(u'.', 0, 0).section(u'@', 0, 0);
-    if (base == u"C" || base == u"POSIX")
-        return true;
-    return AppLanguage::isEnglish(AppLanguage::normalize(base));
-}
-
 } // namespace
 
 struct DateFormatter::Private {
@@ -70,15 +54,19 @@ struct DateFormatter::Private {
 };
 
 DateFormatter::DateFormatter(const QString& dateTemplate, const ChatCalendar& calendar, const QString& locale)
+    : DateFormatter(dateTemplate, calendar, locale, Kind::Template)
+{
+}
+
+DateFormatter::DateFormatter(const QString& text, const ChatCalendar& calendar, const QString& locale, Kind kind)
     : d(std::make_unique<Private>())
 {
-    const bool english = englishClock(dateTemplate, locale);
-    const QString language = english || locale.isEmpty() ? QStringLiteral("en_US") : locale;
-    const QByteArray localeId = language.toLatin1() + "@calendar=" + calendar.identifier().toLatin1();
+    const QByteArray localeId =
+        (locale.isEmpty() ? QStringLiteral("en_US") : locale).toLatin1() + "@calendar=" + calendar.identifier().toLatin1();
     const icu::Locale icuLocale(localeId.constData());
 
     const icu::UnicodeString pattern =
-        english ? icu::UnicodeString(u"h:mm a") : bestPattern(dateTemplate, icuLocale, localeId);
+        kind == Kind::Pattern ? toICU(text) : bestPattern(text, icuLocale, localeId);
     d->pattern = fromICU(pattern);
 
     UErrorCode status = U_ZERO_ERROR;
@@ -120,6 +108,21 @@ std::shared_ptr<const DateFormatter> cachedDateFormatter(const QString& dateTemp
         auto& slot = formatters[key];
         if (!slot)
             slot = std::make_shared<const DateFormatter>(dateTemplate, calendar, locale);
+        return slot;
+    });
+}
+
+std::shared_ptr<const DateFormatter> cachedPatternFormatter(const QString& pattern, const ChatCalendar& calendar,
+                                                            const QString& locale)
+{
+    using Cache = QHash<QString, std::shared_ptr<const DateFormatter>>;
+    static LockedBox<Cache> cache;
+    const QString key = pattern + u'|' + locale + u'|' + calendar.identifier() + u'|' + calendar.timeZone();
+    return cache.withLock([&](Cache& formatters) {
+        auto& slot = formatters[key];
+        if (!slot)
+            slot = std::shared_ptr<const DateFormatter>(
+                new DateFormatter(pattern, calendar, locale, DateFormatter::Kind::Pattern));
         return slot;
     });
 }

@@ -10,11 +10,10 @@ namespace pelmar {
 class ChatCalendar;
 
 // A date format made from a template ("jmm", "EEEMMMd") for one locale,
-// calendar and time zone; in English (and the C locale) the time of day
-// "jmm" is always "h:mm a" with a plain space ("3:05 PM"), the one clock of
-// every time the application shows. Formatters are costly to make, so they come from
-// the process-wide cache of `cachedDateFormatter` and are shared; a shared
-// formatter only formats, and may do so from any thread.
+// calendar and time zone: the locale picks the pattern ("jmm" is "HH:mm" in
+// en_GB, "h:mm\u202Fa" in en_US). Formatters are costly to make, so they
+// come from the process-wide cache of `cachedDateFormatter` and are shared;
+// a shared formatter only formats, and may do so from any thread.
 class DateFormatter {
 public:
     DateFormatter(const QString& dateTemplate, const ChatCalendar& calendar, const QString& locale);
@@ -28,6 +27,11 @@ public:
     QString format(const QDateTime& date) const;
 
 private:
+    friend std::shared_ptr<const DateFormatter> cachedPatternFormatter(const QString&, const ChatCalendar&,
+                                                                       const QString&);
+    enum class Kind { Template, Pattern };
+    DateFormatter(const QString& text, const ChatCalendar& calendar, const QString& locale, Kind kind);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
@@ -36,5 +40,10 @@ private:
 // time zone, made on first request and kept for the life of the process.
 std::shared_ptr<const DateFormatter> cachedDateFormatter(const QString& dateTemplate, const ChatCalendar& calendar,
                                                          const QString& locale);
+
+// The same for a fixed pattern ("h:mm a"), whatever the locale would pick;
+// the locale still names the day periods and digits.
+std::shared_ptr<const DateFormatter> cachedPatternFormatter(const QString& pattern, const ChatCalendar& calendar,
+                                                            const QString& locale);
 
 } // namespace pelmar

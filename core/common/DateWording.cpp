@@ -26,6 +26,11 @@ QString recentTimeLabel(const QDateTime& date, const QDateTime& now, const ChatC
 
 QString clockLocale()
 {
+    return L10n::locale(QLocale()).name();
+}
+
+QString formattingLocale()
+{
     return L10n::locale(QLocale(QLocale::English, QLocale::UnitedStates)).name();
 }
 

@@ -13,11 +13,17 @@ class ChatCalendar;
 QString recentTimeLabel(const QDateTime& date, const QDateTime& now, const ChatCalendar& calendar,
                         const QString& locale);
 
-// The locale every date and time of day is worded in: en_US while the
-// application speaks English, whatever the machine's locale, else the
-// application's language in the person's region (its own clock, "j" in a
-// date template picking 12 or 24 hours).
+// The person's locale, that stamps and times of day are worded in with its
+// own clock ("j" in a date template picks 12 or 24 hours by it): the
+// machine's locale while the application speaks English (en_GB: "23:35"),
+// else the application's language in the person's region.
 QString clockLocale();
+
+// The application's formatting locale: en_US while it speaks English,
+// whatever the machine's locale, else its language in the person's region.
+// The few places that keep English's fixed "h:mm a" clock (schedules, the
+// time zone menu) word the rest of their times in it.
+QString formattingLocale();
 
 // A count of seconds as a clock: under an hour with `underHour` (a printf
 // format taking minutes and seconds, such as "%d:%02d"), from an hour on as

@@ -6,6 +6,9 @@
 #include <QStringBuilder>
 #include <QUrl>
 
+#include <tuple>
+#include <utility>
+
 namespace pelmar::AutoReviewCard {
 
 namespace {
@@ -84,17 +87,111 @@ QString truncatedCommand(const QString& text)
            L10n::string("...[%1 chars omitted]...").arg(text.size() - commandPreviewLimit);
 }
 
+namespace {
+
+// Whether a character is written out rather than drawn: it draws nothing,
+// changes the order of what follows, looks like a space or like nothing at
+// all, has no agreed look (private use, unassigned, a lone surrogate), or
+// looks like the mark a line feed is drawn as.
+bool isUnseen(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return code != u' ';
+    default:
+        break;
+    }
+    return code == 0x23CE                       // the line feed's own mark
+           || code == 0x034F                    // combining grapheme joiner
+           || code == 0x115F || code == 0x1160  // Hangul fillers
+           || code == 0x3164 || code == 0xFFA0  //
+           || code == 0x2800                    // blank braille pattern
+           || (code >= 0x180B && code <= 0x180F) // variation selectors
+           || (code >= 0xFE00 && code <= 0xFE0F)  //
+           || (code >= 0xE0100 && code <= 0xE01EF);
+}
+
+// The code point at `i` and how many units it takes.
+std::pair<char32_t, qsizetype> codePointAt(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+    return {c.unicode(), 1};
+}
+
+// Whether the text holds a character `visible` writes out, and whether it
+// holds a line feed.
+std::pair<bool, bool> scanned(const QString& text)
+{
+    bool hidden = false;
+    bool lineBreaks = false;
+    for (qsizetype i = 0; i < text.size() && !(hidden && lineBreaks);) {
+        const auto [code, units] = codePointAt(text, i);
+        if (code == u'\n')
+            lineBreaks = true;
+        else if (isUnseen(code))
+            hidden = true;
+        i += units;
+    }
+    return {hidden, lineBreaks};
+}
+
+bool isRightToLeft(char32_t code)
+{
+    const QChar::Direction direction = QChar::direction(code);
+    return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
+}
+
+// A command drawn left to right whatever its letters: every run of
+// right-to-left characters (with the marks on them) isolated, so it can't
+// carry the neutral characters and digits around it into its own order or
+// mirror them; each line then starts with a left-to-right mark, so no line
+// takes its direction from its first letter.
+QString leftToRight(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    bool inRun = false;
+    bool isolated = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [code, units] = codePointAt(text, i);
+        const bool rtl = isRightToLeft(code);
+        const bool mark = QChar::direction(code) == QChar::DirNSM;
+        if (rtl && !inRun) {
+            out += QChar(0x2067);
+            inRun = isolated = true;
+        } else if (inRun && !rtl && !mark) {
+            out += QChar(0x2069);
+            inRun = false;
+        }
+        out += QStringView(text).sliced(i, units);
+        i += units;
+    }
+    if (inRun)
+        out += QChar(0x2069);
+    if (!isolated)
+        return text;
+    out.replace(u'\n', QStringLiteral("\n\u200E"));
+    return QChar(0x200E) + out;
+}
+
+} // namespace
+
 Visible visible(const QString& text, Breaks breaks)
 {
     Visible result;
     result.text.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
-        char32_t code = text.at(i).unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            units = 2;
-        }
+        auto [code, units] = codePointAt(text, i);
         if (code == u'\n') {
             result.lineBreaks = true;
             if (breaks == Breaks::Kept) {
@@ -114,17 +211,26 @@ Visible visible(const QString& text, Breaks breaks)
                 }
                 units = run;
             }
-        } else {
-            const QChar::Category category = QChar::category(code);
-            const bool unseen = category == QChar::Other_Control || category == QChar::Other_Format ||
-                                category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-            if (unseen) {
-                result.hidden = true;
-                const QString hex = QString::number(uint(code), 16).toUpper();
-                result.text += code > 0xFFFF ? QString(u"\\u{" % hex % u'}') : QString(u"\\u" % hex.rightJustified(4, u'0'));
-            } else {
-                result.text += QStringView(text).sliced(i, units);
+        } else if (code == u'\\') {
+            // Backslashes typed before a "u", or before a character written
+            // out, are doubled: "\u202E" on screen is then only ever a
+            // character written out, never the same six characters typed.
+            qsizetype run = 1;
+            while (i + run < text.size() && text.at(i + run) == u'\\')
+                ++run;
+            bool doubled = false;
+            if (i + run < text.size()) {
+                const char32_t next = codePointAt(text, i + run).first;
+                doubled = next == u'u' || isUnseen(next);
             }
+            result.text += QString(doubled ? run * 2 : run, u'\\');
+            units = run;
+        } else if (isUnseen(code)) {
+            result.hidden = true;
+            const QString hex = QString::number(uint(code), 16).toUpper();
+            result.text += code > 0xFFFF ? QString(u"\\u{" % hex % u'}') : QString(u"\\u" % hex.rightJustified(4, u'0'));
+        } else {
+            result.text += QStringView(text).sliced(i, units);
         }
         i += units;
     }
@@ -133,7 +239,12 @@ Visible visible(const QString& text, Breaks breaks)
 
 Visible shownCommand(const QString& text, Breaks breaks)
 {
-    return visible(truncatedCommand(text), breaks);
+    // The warning comes from the whole command: what lies past the cut runs
+    // too.
+    Visible shown = visible(truncatedCommand(text), breaks);
+    std::tie(shown.hidden, shown.lineBreaks) = scanned(text);
+    shown.text = leftToRight(shown.text);
+    return shown;
 }
 
 QString hiddenCharactersWarning()

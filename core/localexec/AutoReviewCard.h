@@ -31,15 +31,20 @@ bool isGenericSummary(const QString& summary);
 // dropped.
 QString truncatedCommand(const QString& text);
 // A text as an approval draws it, so that what runs can be read: every
-// character that draws nothing or changes the order of what follows
-// (controls, bidi marks, embeddings, overrides and isolates, zero-width and
-// other format characters, line and paragraph separators) written out as
-// "\u2067" ("\u{E0041}" past the first plane), and every line feed marked
-// "⏎": kept after the mark where the view shows every line (a code block),
-// or, where the text wraps as one paragraph (a label), the mark alone, a
-// run of them one mark with its count ("⏎ ×40 "), so no line hides below
-// another and none is pushed out of view. `hidden`: any such character but
-// a line feed is there; `lineBreaks`: a line feed is.
+// character that draws nothing, changes the order of what follows, or looks
+// like a space or like nothing (controls, bidi marks, embeddings, overrides
+// and isolates, zero-width and other format characters, line and paragraph
+// separators, spaces other than U+0020, Hangul fillers, the blank braille
+// pattern, variation selectors, the grapheme joiner, private-use and
+// unassigned code points, and a typed "⏎") written out as "\u2067"
+// ("\u{E0041}" past the first plane), a run of backslashes typed before a
+// "u" or before a character written out doubled (so a typed "\u202E" reads
+// "\\u202E"), and every line feed marked "⏎": kept after the mark where the
+// view shows every line (a code block), or, where the text wraps as one
+// paragraph (a label), the mark alone, a run of them one mark with its count
+// ("⏎ ×40 "), so no line hides below another and none is pushed out of view.
+// `hidden`: any character written out is there; `lineBreaks`: a line feed
+// is.
 struct Visible {
     QString text;
     bool hidden = false;
@@ -48,7 +53,11 @@ struct Visible {
 };
 enum class Breaks { Kept, Marked };
 Visible visible(const QString& text, Breaks breaks = Breaks::Marked);
-// A command cut as `truncatedCommand` cuts it, then made visible.
+// A command cut as `truncatedCommand` cuts it, then made visible and drawn
+// left to right: each run of right-to-left letters (and right-to-left
+// digits) isolated (U+2067 ... U+2069) and every line begun with U+200E, so
+// neither neutral characters nor digits move or mirror. `hidden` and
+// `lineBreaks` tell of the whole command, the part past the cut included.
 Visible shownCommand(const QString& text, Breaks breaks = Breaks::Marked);
 // The line an approval shows under a text that had hidden characters, or
 // line breaks where they are drawn as marks on one line.

@@ -100,7 +100,7 @@ QString localTimeText(qint64 hour, qint64 minute)
     // Hours and minutes arrive unchecked; keep the moment inside the range
     // a date can hold.
     const double seconds = std::clamp(double(hour) * 3600.0 + double(minute) * 60.0, -8.64e12, 8.64e12);
-    return cachedDateFormatter(QStringLiteral("jmm"), gregorianUTC, clockLocale())
+    return cachedDateFormatter(QStringLiteral("jmm"), gregorianUTC, formattingLocale())
         ->format(QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()));
 }
 

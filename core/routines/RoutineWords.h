@@ -48,8 +48,8 @@ std::optional<RoutineSchedule::Times> timesPhrase(const RoutineSchedule::Cron& c
 // "9:00 AM" in English (a plain space, whatever the machine's locale),
 // else the application's language's own clock.
 QString timeText(qint64 hour, qint64 minute);
-// The time of day as the formatting locale writes it ("jmm"), which in
-// English is the same "9:00 AM".
+// The time of day as the application's formatting locale writes it
+// ("jmm"; en_US in English, with its locale data's narrow space).
 QString localTimeText(qint64 hour, qint64 minute);
 // "1st", "22nd" in English; the string table's form otherwise.
 QString ordinal(qint64 number);

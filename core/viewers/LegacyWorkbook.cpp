@@ -1,131 +1,120 @@
-// The old binary workbooks (.xls), read with FreeXL into the same sheets as
-// the XML ones, with the same caps.
+// The old binary workbooks (.xls) into the same sheets as the XML ones, with
+// the same caps, from the listing their sandboxed reader writes. The reader
+// may have been taken over by the file it read, so nothing it wrote is
+// trusted: every line is checked, every cap applied here again.
 #include "core/viewers/Workbook.h"
-
-#include <QDir>
-#include <QLocale>
-#include <QTemporaryFile>
-
-#include <freexl.h>
-
-#include <memory>
 
 namespace pelmar {
 
 namespace {
 
-struct LegacyHandle {
-    const void* handle = nullptr;
-    ~LegacyHandle()
-    {
-        if (handle)
-            freexl_close(handle);
-    }
-};
-
-// A cell's value as text; empty for an empty cell.
-QString legacyCellText(const FreeXL_CellValue& cell)
+// A field with its escapes undone; none for a stray backslash.
+std::optional<QString> legacyField(QByteArrayView field)
 {
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return QLocale::c().toString(cell.value.double_value, 'g', QLocale::FloatingPointShortest);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-    default:
-        return {};
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == field.size())
+            return std::nullopt;
+        switch (field[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
     }
+    return QString::fromUtf8(out);
+}
+
+std::optional<qsizetype> legacyNumber(QByteArrayView field, qsizetype below)
+{
+    if (field.isEmpty() || field.size() > 10)
+        return std::nullopt;
+    qsizetype value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value >= below)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
 
-std::optional<Workbook> Workbook::readLegacy(const QByteArray& bytes)
+std::optional<Workbook> Workbook::readLegacyListing(QByteArrayView listing)
 {
-    // FreeXL reads files only: a private copy, gone with this call.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/pelmar-xls-XXXXXX"));
-    if (bytes.isEmpty() || !file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return std::nullopt;
-    const QByteArray path = QFile::encodeName(file.fileName());
-
-    // FreeXL sets aside a slot for every cell a sheet declares, so the
-    // declared sizes are looked at first, without reading any cell.
-    {
-        LegacyHandle info;
-        if (freexl_open_info(path.constData(), &info.handle) != FREEXL_OK)
-            return std::nullopt;
-        unsigned int count = 0;
-        unsigned int password = 0;
-        if (freexl_get_info(info.handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK
-            || (freexl_get_info(info.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
-                && password == FREEXL_BIFF_OBFUSCATED))
-            return std::nullopt;
-        qint64 declared = 0;
-        for (unsigned int i = 0; i < count && i < unsigned(maxSheets); ++i) {
-            unsigned int rows = 0;
-            unsigned short columns = 0;
-            if (freexl_select_active_worksheet(info.handle, (unsigned short)i) != FREEXL_OK
-                || freexl_worksheet_dimensions(info.handle, &rows, &columns) != FREEXL_OK)
-                return std::nullopt;
-            declared += qint64(rows) * qint64(columns);
-        }
-        if (declared > maxLegacyCells)
-            return std::nullopt;
-    }
-
-    LegacyHandle book;
-    if (freexl_open(path.constData(), &book.handle) != FREEXL_OK)
-        return std::nullopt;
-    unsigned int count = 0;
-    if (freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        return std::nullopt;
     Workbook out;
     qsizetype cells = maxCells;
-    for (unsigned int i = 0; i < count && i < unsigned(maxSheets); ++i) {
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(book.handle, (unsigned short)i) != FREEXL_OK
-            || freexl_worksheet_dimensions(book.handle, &rows, &columns) != FREEXL_OK)
+    bool ended = false;
+    for (qsizetype at = 0; at < listing.size();) {
+        const qsizetype end = listing.indexOf('\n', at);
+        if (ended || end < 0)
             return std::nullopt;
-        FilePreview::Sheet sheet;
-        const char* name = nullptr;
-        sheet.name = freexl_get_worksheet_name(book.handle, (unsigned short)i, &name) == FREEXL_OK && name
-            ? QString::fromUtf8(name)
-            : QStringLiteral("Sheet %1").arg(i + 1);
-        for (unsigned int r = 0; r < rows && r < unsigned(maxSheetRows); ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
-                    continue;
-                const QString text = legacyCellText(cell);
-                if (text.isEmpty())
-                    continue;
-                sheet.totalRows = qsizetype(r) + 1;
-                if (r >= unsigned(FilePreview::maxRows) || c >= FilePreview::maxColumns)
-                    continue;
-                const qsizetype kept = qsizetype(r) < sheet.rows.size() ? sheet.rows.at(r).size() : 0;
-                const qsizetype adds = std::max<qsizetype>(qsizetype(c) + 1 - kept, 0);
-                if (adds > cells) {
-                    out.cut = true;
-                    continue;
-                }
-                cells -= adds;
-                while (sheet.rows.size() <= qsizetype(r))
-                    sheet.rows.append(QStringList());
-                QStringList& line = sheet.rows[r];
-                while (line.size() <= c)
-                    line.append(QString());
-                line[c] = text;
-            }
+        const QByteArrayView line = listing.sliced(at, end - at);
+        at = end + 1;
+        QList<QByteArrayView> fields;
+        for (qsizetype from = 0;;) {
+            const qsizetype tab = line.indexOf('\t', from);
+            fields.append(line.sliced(from, (tab < 0 ? line.size() : tab) - from));
+            if (tab < 0 || fields.size() > 4)
+                break;
+            from = tab + 1;
         }
-        out.sheets.append(std::move(sheet));
+        const QByteArrayView kind = fields.first();
+        if (kind == "E" && fields.size() == 1) {
+            ended = true;
+        } else if (kind == "S" && fields.size() == 2) {
+            if (out.sheets.size() == maxSheets)
+                return std::nullopt;
+            const std::optional<QString> name = legacyField(fields[1]);
+            if (!name)
+                return std::nullopt;
+            FilePreview::Sheet sheet;
+            sheet.name = name->isEmpty() ? QStringLiteral("Sheet %1").arg(out.sheets.size() + 1) : *name;
+            out.sheets.append(std::move(sheet));
+        } else if (kind == "R" && fields.size() == 2 && !out.sheets.isEmpty()) {
+            const std::optional<qsizetype> rows = legacyNumber(fields[1], maxSheetRows + 1);
+            if (!rows)
+                return std::nullopt;
+            out.sheets.last().totalRows = *rows;
+        } else if (kind == "C" && fields.size() == 4 && !out.sheets.isEmpty()) {
+            const std::optional<qsizetype> r = legacyNumber(fields[1], FilePreview::maxRows);
+            const std::optional<qsizetype> c = legacyNumber(fields[2], FilePreview::maxColumns);
+            const std::optional<QString> text = legacyField(fields[3]);
+            if (!r || !c || !text)
+                return std::nullopt;
+            FilePreview::Sheet& sheet = out.sheets.last();
+            // Each row counts the empty cells before its last filled one.
+            const qsizetype kept = *r < sheet.rows.size() ? sheet.rows.at(*r).size() : 0;
+            const qsizetype adds = std::max<qsizetype>(*c + 1 - kept, 0);
+            if (adds > cells) {
+                out.cut = true;
+                continue;
+            }
+            cells -= adds;
+            while (sheet.rows.size() <= *r)
+                sheet.rows.append(QStringList());
+            QStringList& row = sheet.rows[*r];
+            while (row.size() <= *c)
+                row.append(QString());
+            row[*c] = *text;
+        } else {
+            return std::nullopt;
+        }
     }
-    if (out.sheets.isEmpty())
+    if (!ended || out.sheets.isEmpty())
         return std::nullopt;
+    // A listing that names rows it stops short of counts those it holds.
+    for (FilePreview::Sheet& sheet : out.sheets)
+        sheet.totalRows = std::max(sheet.totalRows, sheet.rows.size());
     return out;
 }
 

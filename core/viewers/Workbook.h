@@ -3,6 +3,7 @@
 #include "core/viewers/FilePreview.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <optional>
@@ -10,7 +11,7 @@
 namespace pelmar {
 
 // The sheets of a spreadsheet workbook (.xlsx, and .xls through
-// `readLegacy`) as the table body shows
+// `readLegacyListing`) as the table body shows
 // delimited files: each sheet's cells as text, row by row, with at most
 // `FilePreview::maxRows` rows and `FilePreview::maxColumns` columns kept,
 // and `maxCells` cells in all.
@@ -36,9 +37,11 @@ struct Workbook {
     // workbook part, a part over the archive's limits, malformed or too
     // deeply nested XML.
     static std::optional<Workbook> read(const QByteArray& bytes);
-    // The same of an old binary workbook (.xls): none when it is not one,
-    // is protected, or declares more cells than `maxLegacyCells` in all.
-    static std::optional<Workbook> readLegacy(const QByteArray& bytes);
+    // The same of an old binary workbook (.xls) from what its sandboxed
+    // reader wrote (its cells, one a line; see desktop/xlsread), held to
+    // the same caps whatever the reader wrote: none unless it is a whole,
+    // well-formed listing of at most `maxSheets` sheets.
+    static std::optional<Workbook> readLegacyListing(QByteArrayView listing);
     // The most cells the sheets of an .xls may declare together: its reader
     // sets aside room for every one before reading any.
     static constexpr qint64 maxLegacyCells = 2000000;

@@ -131,7 +131,9 @@ TEST_F(ShellSandboxTest, AStartFolderCannotCarryOptions)
     const Output next =
         runInShell(QStringLiteral("cat ~/.ssh/id_rsa; touch ~/.ssh/planted; pwd"), host->folder());
     EXPECT_FALSE(revealsASecret(next.bytes)) << next.bytes.constData();
-    EXPECT_TRUE(next.bytes.endsWith(QByteArray(QFile::encodeName(home.path()) + "\n"))) << next.bytes.constData();
+    // Standard output and error come on one stream in whatever order the
+    // two writers reach it: the folder is one of its lines.
+    EXPECT_TRUE(next.bytes.split('\n').contains(QFile::encodeName(home.path()))) << next.bytes.constData();
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".ssh/planted"))));
 }
 

@@ -2,10 +2,13 @@
 
 #include "app/composer/MessageField.h"
 #include "app/composer/PickList.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
+#include "app/newchat/private/RecipientMenu.h"
+#include "app/newchat/private/ToField.h"
 #include "app/settings/private/SettingsHelpPage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/MainScreen.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 namespace MenusJourneys {
 
@@ -49,6 +53,27 @@ protected:
         EXPECT_TRUE(item->isEnabled());
         input.click(*menu, menu->actionGeometry(item).center());
         ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }, "the menu closed"));
+    }
+
+    // Settings ▸ Help & support ▸ Send feedback, by clicks.
+    DesktopFeedbackSheet* openFeedbackSheet()
+    {
+        input.chord({"Control_L", "comma"});
+        SettingsNav* nav = nullptr;
+        if (!waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
+                     "the settings' pages"))
+            return nullptr;
+        input.click(*nav->entry(SettingsState::Page::help));
+        SettingsHelpPage* page = nullptr;
+        if (!waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
+                     "the help page"))
+            return nullptr;
+        input.click(*page->feedbackRow());
+        DesktopFeedbackSheet* sheet = nullptr;
+        if (!waitFor([&] { return (sheet = window().findChild<DesktopFeedbackSheet*>()) && sheet->isVisible(); },
+                     "the feedback sheet"))
+            return nullptr;
+        return sheet;
     }
 
     NewChatPane* newChatPane() const
@@ -95,6 +120,52 @@ TEST_F(MenusJourney, NewChatFromTheFileMenuAndCtrlShiftN)
     ASSERT_TRUE(waitFor([&] { return newChatPane() && context().newChat().isOpen(); }, "the pane again from the keys"));
 }
 
+// After a recipient is picked, by Tab or by a click on its row, the To
+// field keeps the keys: what is typed next lands in it.
+TEST_F(MenusJourney, ThePickedRecipientLeavesTheKeysInTheToField)
+{
+    input.chord({"Control_L", "Shift_L", "n"});
+    NewChatPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && context().newChat().isOpen(); }, "the new chat pane"));
+    ToField* field = pane->toLine()->field();
+    NewChatState& state = context().newChat();
+    const auto agentRow = [&]() -> int {
+        const QList<NewChat::Row>& rows = pane->menu()->shownRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].kind == NewChat::Row::Kind::Agent && !rows[i].isGroup)
+                return i;
+        }
+        return -1;
+    };
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "by click" : "by Tab");
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }, "the To field focused"));
+        ASSERT_TRUE(waitFor([&] { return pane->menu()->isVisible() && agentRow() >= 0; }, "an agent in the menu"));
+        if (byClick) {
+            const int row = agentRow();
+            input.click(*pane->menu(), pane->menu()->rowRect(row).center().toPoint());
+        } else {
+            // Tab picks the lit row: an agent once typing narrowed to it.
+            const QString name = pane->menu()->shownRows().at(agentRow()).name;
+            input.type(name);
+            ASSERT_TRUE(waitFor([&] { return state.query() == name; }, "the name typed"));
+            input.chord({"Tab"});
+        }
+        ASSERT_TRUE(waitFor([&] { return state.recipients().size() == 1; }, "the recipient picked"));
+        // The menu's going and the chat shown under the To line play out.
+        advance(std::chrono::seconds(2));
+        ASSERT_TRUE(waitAtRest([&] { return QApplication::focusWidget(); }, "the keys at rest"));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        input.type(QStringLiteral("hi"));
+        EXPECT_TRUE(waitFor([&] { return state.query() == QStringLiteral("hi"); }, "typing in the To field"));
+        // Emptied, a Backspace takes the recipient off for the next round.
+        input.chord({"BackSpace"});
+        input.chord({"BackSpace"});
+        input.chord({"BackSpace"});
+        ASSERT_TRUE(waitFor([&] { return state.recipients().isEmpty(); }, "the recipient removed"));
+    }
+}
+
 // The Pelmar menu holds Settings… with Ctrl+, beside it, and opens them.
 TEST_F(MenusJourney, SettingsFromThePelmarMenu)
 {
@@ -139,18 +210,8 @@ TEST_F(MenusJourney, NewAgentIsASheetOfTheWindow)
 // Escape closes it.
 TEST_F(MenusJourney, SendFeedbackIsASheetOfTheWindow)
 {
-    input.chord({"Control_L", "comma"});
-    SettingsNav* nav = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (nav = screen().findChild<SettingsNav*>()) && nav->isVisible(); },
-                        "the settings' pages"));
-    input.click(*nav->entry(SettingsState::Page::help));
-    SettingsHelpPage* page = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (page = screen().findChild<SettingsHelpPage*>()) && page->isVisible(); },
-                        "the help page"));
-    input.click(*page->feedbackRow());
-    DesktopFeedbackSheet* sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = window().findChild<DesktopFeedbackSheet*>()) && sheet->isVisible(); },
-                        "the feedback sheet"));
+    DesktopFeedbackSheet* sheet = openFeedbackSheet();
+    ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->isWindow());
     EXPECT_EQ(listedWindows(), QList<QWidget*>{&window()});
     const QRect inWindow(sheet->mapTo(&window(), QPoint(0, 0)), sheet->size());
@@ -160,6 +221,30 @@ TEST_F(MenusJourney, SendFeedbackIsASheetOfTheWindow)
     input.chord({"Escape"});
     ASSERT_TRUE(waitFor([&] { return !context().feedback().showing(); }, "the sheet closed"));
     EXPECT_TRUE(context().settingsState().isOpen()) << "Escape closed the settings under the sheet too";
+}
+
+// Once the feedback is sent, the "Feedback sent" page keeps the keys:
+// Return (its Done) closes it, and so does Escape.
+TEST_F(MenusJourney, TheSentPageClosesByReturnAndByEscape)
+{
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        if (context().settingsState().isOpen()) {
+            input.chord({"Escape"});
+            ASSERT_TRUE(waitFor([&] { return !context().settingsState().isOpen(); }, "the settings closed"));
+        }
+        DesktopFeedbackSheet* sheet = openFeedbackSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitFor([&] { return sheet->editor() && sheet->editor()->field()->hasFocus(); },
+                            "the message field has the keys"));
+        input.type(QStringLiteral("The dark mode is lovely"));
+        input.chord({"Control_L", "Return"});
+        ASSERT_TRUE(advanceUntil([&] { return sheet->page() == DesktopFeedbackSheet::Page::done; }, "the sent page"));
+        EXPECT_TRUE(sheet->pageTexts().contains(QStringLiteral("Feedback sent")));
+        input.chord({key});
+        ASSERT_TRUE(waitFor([&] { return !context().feedback().showing(); }, "the sheet closed"));
+        EXPECT_TRUE(context().settingsState().isOpen()) << "the key closed the settings under the sheet too";
+    }
 }
 
 // The slash list marks its actions with the command symbol and its skills

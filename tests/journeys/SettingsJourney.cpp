@@ -146,7 +146,7 @@ TEST_F(SettingsJourney, TheTimeZoneMenuScrollsFindsByTypingAndShowsEveryTime)
     EXPECT_EQ(columns.size(), 1) << "the zones stand in " << columns.size() << " columns";
     for (QAction* zone : zones) {
         const QString name = zone->data().toString();
-        EXPECT_TRUE(zone->text().contains(u'\t')) << "no time for " << name.toStdString();
+        EXPECT_NE(TimeZoneGroup::zoneRowText(zone), zone->text()) << "no time for " << name.toStdString();
     }
 
     input.type(QStringLiteral("coyh"));

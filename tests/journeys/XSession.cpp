@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,50 @@ void removeLeftHomes()
         if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
             QDir(root).removeRecursively();
     }
+}
+
+// A folder only this user can have made or written in: owned by the uid,
+// not a link, open to no one else. Its descriptor, or -1.
+int ownFolder(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file screen reader journeys take turns on. Orca refuses to start only
+// beside an Orca of the same user, so the turn is the user's own: in the
+// user's runtime folder when the machine gave one, else in a 0700 folder of
+// the uid's in the temporary folder. Neither can be made or planted by
+// another user (one that is not the user's own is refused, not used), and
+// the file is opened without following a link.
+int openScreenReaderTurn(QString* failure)
+{
+    const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
+    int folder = ownFolder("/run/user/" + uid);
+    if (folder < 0) {
+        const QByteArray own = QDir::tempPath().toLocal8Bit() + "/pelmar-orca-journeys-" + uid;
+        if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
+            *failure = QStringLiteral("can't make %1").arg(QString::fromLocal8Bit(own));
+            return -1;
+        }
+        folder = ownFolder(own);
+        if (folder < 0) {
+            *failure = QStringLiteral("%1 is not a folder of this user's alone").arg(QString::fromLocal8Bit(own));
+            return -1;
+        }
+    }
+    const int turn = ::openat(folder, "pelmar-orca-journeys.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(folder);
+    if (turn < 0)
+        *failure = QStringLiteral("can't open the screen reader journeys' turn: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+    return turn;
 }
 
 } // namespace
@@ -227,12 +273,12 @@ QString XSession::startScreenReader()
 
     // Orca will not start while another Orca of the same user runs
     // anywhere on the machine (it looks for one by name, whatever its
-    // display): journeys with a screen reader take turns machine-wide, the
+    // display): this user's journeys with a screen reader take turns, the
     // turn held until this process ends.
-    const QByteArray turnPath = QDir::temp().filePath(QStringLiteral("pelmar-orca-journeys.lock")).toLocal8Bit();
-    m_screenReaderTurn = ::open(turnPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    QString failure;
+    m_screenReaderTurn = openScreenReaderTurn(&failure);
     if (m_screenReaderTurn < 0)
-        return QStringLiteral("can't open %1").arg(QString::fromLocal8Bit(turnPath));
+        return failure;
     QDeadlineTimer turn(200000);
     while (::flock(m_screenReaderTurn, LOCK_EX | LOCK_NB) != 0) {
         if (turn.hasExpired())

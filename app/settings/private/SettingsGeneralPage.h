@@ -114,6 +114,9 @@ public:
     SettingsMenuButton* zoneButton() const { return m_zoneButton; }
     // The zone menu as it opens now (the caller owns it), and its popping.
     QMenu* buildZoneMenu(QWidget* parent) const;
+    // What a row of that menu reads: the zone's name, three spaces and its
+    // time now (drawn faint), or the name alone for a zone without a time.
+    static QString zoneRowText(const QAction* item);
     QMenu* openZoneMenu();
     void pickZone(const QString& zone);
 

@@ -89,9 +89,9 @@ TEST_F(SettingsGeneralPageTest, TheTimeZoneGroupFollowsTheModel)
     EXPECT_TRUE(zone->zoneButton()->isVisible());
     EXPECT_EQ(zone->zoneButton()->text(), "America/Argentina/Buenos Aires");
 
-    // Every zone the menu offers tells its time on the English clock,
-    // whatever the machine's locale.
-    const QRegularExpression englishTime(QStringLiteral("^\\d{1,2}:\\d\\d [AP]M$"));
+    // Every zone the menu offers reads its name, three spaces and its time
+    // on the fixed English clock, whatever the machine's locale.
+    const QRegularExpression englishTime(QStringLiteral("^[^\t]+   \\d{1,2}:\\d\\d [AP]M$"));
     const QLocale before;
     for (const QLocale& machine : {QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale::c(),
                                    QLocale(QLocale::English, QLocale::UnitedStates)}) {
@@ -100,9 +100,9 @@ TEST_F(SettingsGeneralPageTest, TheTimeZoneGroupFollowsTheModel)
         std::unique_ptr<QMenu> shown(zone->buildZoneMenu(nullptr));
         qsizetype untimed = 0;
         for (QAction* action : shown->actions()) {
-            const QString text = action->text();
-            if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0)
-                EXPECT_TRUE(englishTime.match(text.mid(tab + 1)).hasMatch()) << text.toStdString();
+            const QString text = TimeZoneGroup::zoneRowText(action);
+            if (text != action->text())
+                EXPECT_TRUE(englishTime.match(text).hasMatch()) << text.toStdString();
             else
                 ++untimed;
         }

@@ -369,6 +369,9 @@ TEST(RemoteLogosPixelsTest, AnSvgLogoDrawsNoFileOfThisComputer)
         {svg("<rect id='a' width='8' height='8' fill='red'/><use xlink:href='#a'/><a href='https://x.example/'/>"), true},
         {"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" +
              svg("<rect width='8' height='8' fill='red'/>"),
+         false},
+        {"<?xml version='1.0' encoding='UTF-8'?><!-- made by hand -->" +
+             svg("<rect width='8' height='8' fill='red'/>"),
          true},
     };
     for (const Case& c : cases) {
@@ -377,6 +380,77 @@ TEST(RemoteLogosPixelsTest, AnSvgLogoDrawsNoFileOfThisComputer)
         EXPECT_EQ(drawn.has_value(), c.drawn) << c.svg.constData();
         if (drawn) {
             EXPECT_EQ(drawn->pixelColor(120, 120), QColor(Qt::red)) << c.svg.constData();
+        }
+    }
+}
+
+// What QtSvg would open on its own: a style sheet named by a processing
+// instruction (absolute or beside the working folder, or a device that never
+// ends), and a reference that only looks inline ("Data:" is a relative path to
+// QtSvg). None of it is drawn, so no file of this computer colours a logo.
+TEST(RemoteLogosPixelsTest, AnSvgLogoOpensNoStyleSheetAndNoLookAlikeData)
+{
+    TempDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Restore {
+        QString path;
+        ~Restore() { QDir::setCurrent(path); }
+    } restore{previous};
+
+    QFile css(dir.filePath("blue.css"));
+    ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+    css.write("rect { fill: blue }");
+    css.close();
+    QImage green(8, 8, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    const QByteArray greenData = logosPng(green).toBase64();
+    // The file a capitalised "Data:" address names, relative to the working
+    // folder, holds a blue picture.
+    const QString lookAlike = "Data:image/png;base64," + QString::fromLatin1(greenData);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(lookAlike).path()));
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(dir.filePath(lookAlike), "PNG"));
+
+    const QByteArray cssPath = QFile::encodeName(dir.filePath("blue.css"));
+    const QByteArray body = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                            "viewBox='0 0 8 8'><rect width='8' height='8' fill='red'/></svg>";
+    const auto image = [](const QByteArray& href) -> QByteArray {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 8 8'>"
+               "<image width='8' height='8' xlink:href='" + href + "'/></svg>";
+    };
+    QImage bitmap(8, 8, QImage::Format_ARGB32);
+    bitmap.fill(Qt::blue);
+    QByteArray bmpBytes;
+    QBuffer bmpBuffer(&bmpBytes);
+    bmpBuffer.open(QIODevice::WriteOnly);
+    const bool bmpWritten = bitmap.save(&bmpBuffer, "BMP");
+    ASSERT_TRUE(bmpWritten);
+    struct Case {
+        QByteArray svg;
+        std::optional<QColor> centre;
+    };
+    const Case cases[] = {
+        {"<?xml-stylesheet type=\"text/css\" href=\"" + cssPath + "\"?>" + body, std::nullopt},
+        {"<?xml-stylesheet type=\"text/css\" href=\"blue.css\"?>" + body, std::nullopt},
+        {"<?xml version='1.0'?><?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + body, std::nullopt},
+        {"<?other data?>" + body, std::nullopt},
+        {body + "<?xml-stylesheet href=\"blue.css\"?>", std::nullopt},
+        {image(lookAlike.toLatin1()), std::nullopt},
+        {image("DATA:image/png;base64," + greenData), std::nullopt},
+        {image(" data:image/png;base64," + greenData), std::nullopt},
+        {image("data:image/png;base64,AAAA,base64," + greenData), std::nullopt},
+        {image("data:image/png;base64," + bmpBytes.toBase64()), std::nullopt},
+        {image("data:image/png;base64," + greenData), QColor(Qt::green)},
+        {body, QColor(Qt::red)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RemoteLogos::drawsOnlyItself(c.svg), c.centre.has_value()) << c.svg.constData();
+        const std::optional<QImage> drawn = RemoteLogos::drawSVG(c.svg);
+        ASSERT_EQ(drawn.has_value(), c.centre.has_value()) << c.svg.constData();
+        if (drawn) {
+            EXPECT_EQ(drawn->pixelColor(120, 120), *c.centre) << c.svg.constData();
         }
     }
 }

@@ -138,12 +138,18 @@ TEST(TimeZoneChoices, ReadsTheOverrideAndBuildsTheList)
 }
 
 // English (en_GB and the C locale too) tells each zone's time on the
-// 12-hour clock with a plain space; another language keeps its own clock.
+// fixed 12-hour clock with a plain space, not the locale data's narrow one;
+// another language keeps its own clock.
 TEST(TimeZoneChoices, ClockTimesFollowTheLanguage)
 {
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-05T23:35:00Z"), Qt::ISODate);
+    for (const char* english : {"en_US", "en_GB", "C", "", " en-AU "})
+        EXPECT_EQ(TimeZoneChoices::clockTime("UTC", at, english), u"11:35 PM") << english;
+}
+
+TEST(TimeZoneChoices, ClockTimesInEachZone)
+{
     const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-05T15:05:00Z"), Qt::ISODate);
-    for (const char* english : {"en_US", "en_GB", "C", ""})
-        EXPECT_EQ(TimeZoneChoices::clockTime("UTC", at, english), u"3:05 PM") << english;
     EXPECT_EQ(TimeZoneChoices::clockTime("UTC", at, "de_DE"), u"15:05");
     EXPECT_EQ(TimeZoneChoices::clockTimes({"Europe/Paris", "Mars/Olympus", "Asia/Tokyo"}, at, "de_DE"),
               (QList<std::optional<QString>>{"16:05", std::nullopt, "00:05"}));

@@ -1,5 +1,7 @@
 #include "core/localexec/AutoReviewCard.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace AutoReviewCardTests {
@@ -86,6 +88,95 @@ TEST(AutoReviewCard, HiddenAndReorderingCharactersAreWrittenOut)
     const Card::Visible cut = Card::shownCommand(QString(339, u'x') + QStringLiteral("\u202E") + QString(10, u'y'));
     EXPECT_EQ(cut.text, QString(339, u'x') + QStringLiteral("\\u202E...[10 chars omitted]..."));
     EXPECT_TRUE(cut.hidden);
+}
+
+// Characters that look like a space, like nothing, or like no agreed
+// letter are written out and warned of, like the controls.
+TEST(AutoReviewCard, LookAlikeSpacesAndBlankCharactersAreWrittenOut)
+{
+    struct Case {
+        QString text;
+        QString marked;
+    };
+    const Case cases[] = {
+        {QStringLiteral("rm\u00A0-rf"), QStringLiteral("rm\\u00A0-rf")},
+        {QStringLiteral("a\u2007b\u202Fc\u3000d"), QStringLiteral("a\\u2007b\\u202Fc\\u3000d")},
+        {QStringLiteral("x\u115Fy\u1160z\u3164w\uFFA0"), QStringLiteral("x\\u115Fy\\u1160z\\u3164w\\uFFA0")},
+        {QStringLiteral("cd \u2800"), QStringLiteral("cd \\u2800")},
+        {QStringLiteral("e\uFE0Fe\u034F\u180B"), QStringLiteral("e\\uFE0Fe\\u034F\\u180B")},
+        {QStringLiteral("t\U000E0100"), QStringLiteral("t\\u{E0100}")},
+        {QStringLiteral("p\uE000q\U000F0000"), QStringLiteral("p\\uE000q\\u{F0000}")},
+        {QStringLiteral("n\u0378"), QStringLiteral("n\\u0378")},
+        {QString(QChar(0xD800)) + u'x', QStringLiteral("\\uD800x")},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(Card::visible(each.text), (Card::Visible{each.marked, true, false})) << each.text.toStdString();
+        EXPECT_TRUE(Card::shownCommand(each.text).hidden) << each.text.toStdString();
+    }
+}
+
+// A line feed's mark and a written-out character never look like what a
+// command could hold typed: a typed "⏎" is written out, and backslashes
+// before a "u" or a written-out character are doubled.
+TEST(AutoReviewCard, MarksAreTellableFromTheSameCharactersTyped)
+{
+    struct Case {
+        QString text;
+        QString marked;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\nb"), QStringLiteral("a\u23CEb"), false},
+        {QStringLiteral("a\u23CEb"), QStringLiteral("a\\u23CEb"), true},
+        {QStringLiteral("a\u202Eb"), QStringLiteral("a\\u202Eb"), true},
+        {QStringLiteral("a\\u202Eb"), QStringLiteral("a\\\\u202Eb"), false},
+        {QStringLiteral("a\\\u202Eb"), QStringLiteral("a\\\\\\u202Eb"), true},
+        {QStringLiteral("a\\\\u202Eb"), QStringLiteral("a\\\\\\\\u202Eb"), false},
+        {QStringLiteral("grep 'a\\.b' c\\\\d"), QStringLiteral("grep 'a\\.b' c\\\\d"), false},
+        {QStringLiteral("end\\"), QStringLiteral("end\\"), false},
+    };
+    QSet<QString> shown;
+    for (const Case& each : cases) {
+        const Card::Visible visible = Card::visible(each.text);
+        EXPECT_EQ(visible.text, each.marked) << each.text.toStdString();
+        EXPECT_EQ(visible.hidden, each.hidden) << each.text.toStdString();
+        shown.insert(visible.text);
+    }
+    EXPECT_EQ(shown.size(), qsizetype(std::size(cases)));
+}
+
+// The warning tells of the whole command, the part past the cut too, and a
+// command reads left to right whatever letters it holds.
+TEST(AutoReviewCard, ShownCommandsWarnOfTheWholeAndReadLeftToRight)
+{
+    const QString longer = QStringLiteral("echo ") + QString(400, u'a');
+    const Card::Visible reordering = Card::shownCommand(longer + QStringLiteral("\u202E"));
+    EXPECT_TRUE(reordering.hidden);
+    EXPECT_FALSE(reordering.text.contains(QStringLiteral("\\u202E")));
+    EXPECT_TRUE(reordering.text.endsWith(QStringLiteral("chars omitted]...")));
+    const Card::Visible broken = Card::shownCommand(longer + QStringLiteral("\nrm -rf ~"));
+    EXPECT_TRUE(broken.lineBreaks);
+    EXPECT_FALSE(broken.hidden);
+    EXPECT_FALSE(Card::shownCommand(longer).hidden);
+
+    struct Case {
+        QString command;
+        QString shown;
+        Card::Breaks breaks = Card::Breaks::Marked;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ls -la > out"), QStringLiteral("ls -la > out")},
+        {QStringLiteral("cat \u05E9>\u05EA"), QStringLiteral("\u200Ecat \u2067\u05E9\u2069>\u2067\u05EA\u2069")},
+        {QStringLiteral("rm \u05D0 1 2 \u05D1"), QStringLiteral("\u200Erm \u2067\u05D0\u2069 1 2 \u2067\u05D1\u2069")},
+        // A mark stays with its letter; right-to-left digits are isolated too.
+        {QStringLiteral("\u0645\u064E(x) \u0661 \u0662"),
+         QStringLiteral("\u200E\u2067\u0645\u064E\u2069(x) \u2067\u0661\u2069 \u2067\u0662\u2069")},
+        {QStringLiteral("a\n\u05D0]"), QStringLiteral("\u200Ea\u23CE\n\u200E\u2067\u05D0\u2069]"), Card::Breaks::Kept},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(Card::shownCommand(each.command, each.breaks).text, each.shown) << each.command.toStdString();
+    // Typed isolates are written out, so the only ones drawn are the view's.
+    EXPECT_EQ(Card::shownCommand(QStringLiteral("\u2067x\u2069")).text, QStringLiteral("\\u2067x\\u2069"));
 }
 
 TEST(AutoReviewCard, RedactionAndRules)

@@ -127,10 +127,13 @@ TEST_F(ScheduleWords, OrdinalsClockTimesAndOtherLanguages)
         QLocale::setDefault(machine);
         EXPECT_EQ(Words::timeText(0, 5), u8("12:05 AM"));
         EXPECT_EQ(Words::timeText(17, 30), u8("5:30 PM"));
-        EXPECT_EQ(Words::localTimeText(17, 30), u8("5:30 PM"));
         EXPECT_EQ(Words::summary("0 9-17 * * 1-5"), u8("Every hour on weekdays, 9:00 AM – 5:00 PM"));
         EXPECT_EQ((Schedule{Schedule::Daily{9, 0}}.wording()), u8("Every day at 9:00 AM"));
     }
+    // The formatting locale's own form, which the fixed clock above is not:
+    // en_US's data, with its narrow space.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(Words::localTimeText(17, 30), u8("5:30\u202FPM"));
     QLocale::setDefault(before);
     EXPECT_EQ(Words::joinAnd({}), u8(""));
     EXPECT_EQ(Words::joinAnd({"A"}), u8("A"));

@@ -5,7 +5,9 @@
 #include "core/transcript/FileLine.h"
 #include "core/transcript/RowWording.h"
 #include "core/wire/JSON.h"
+#include "core/account/LanguageGuard.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -39,8 +41,8 @@ TEST(DateWording, RecentLabelPicksTheTemplateByDayDistance)
     const QDateTime now = at("2026-03-18T00:01:00");
     const QString en = QStringLiteral("en_US");
     EXPECT_EQ(recentTimeLabel(at("2026-03-17T23:59:00"), now, berlin(), en), "Yesterday");
-    EXPECT_EQ(recentTimeLabel(at("2026-03-18T00:00:30"), now, berlin(), en), "12:00 AM");
-    EXPECT_EQ(recentTimeLabel(at("2026-03-19T09:05:00"), now, berlin(), en), "9:05 AM"); // ahead: the time
+    EXPECT_EQ(recentTimeLabel(at("2026-03-18T00:00:30"), now, berlin(), en), "12:00\u202fAM");
+    EXPECT_EQ(recentTimeLabel(at("2026-03-19T09:05:00"), now, berlin(), en), "9:05\u202fAM"); // ahead: the time
     EXPECT_EQ(recentTimeLabel(at("2026-03-12T10:00:00"), now, berlin(), en), "Thursday");  // six days back
     EXPECT_EQ(recentTimeLabel(at("2026-03-11T10:00:00"), now, berlin(), en), "3/11");      // seven days back
     EXPECT_EQ(recentTimeLabel(at("2025-03-11T10:00:00"), now, berlin(), en), "3/11/25");
@@ -109,7 +111,7 @@ TEST(DateWording, EachTemplateGetsItsOwnLocalesAndCalendarsPattern)
         const char* locale;
         const char* pattern;
     } cases[] = {
-        {"jmm", berlin(), "en_US", "h:mm a"},
+        {"jmm", berlin(), "en_US", "h:mm\u202fa"},
         {"MMMd", berlin(), "en_US", "MMM d"},
         {"jmm", berlin(), "de_DE", "HH:mm"},
         {"MMMd", berlin(), "de_DE", "d. MMM"},
@@ -120,6 +122,37 @@ TEST(DateWording, EachTemplateGetsItsOwnLocalesAndCalendarsPattern)
         EXPECT_EQ(DateFormatter(c.dateTemplate, c.calendar, c.locale).pattern(), QString::fromUtf8(c.pattern))
             << c.dateTemplate << " " << c.locale;
     }
+}
+
+// Stamps and times of day keep the person's own clock while the window
+// speaks English: en_GB's 24 hours, en_US's 12 with its locale data's
+// narrow space, and the C locale's 24 hours.
+TEST(DateWording, TimesOfDayKeepThePersonsClock)
+{
+    const test::LanguageGuard english;
+    const QLocale before;
+    const QDateTime now = at("2026-01-05T23:50:00");
+    const struct {
+        QLocale machine;
+        const char* time;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "23:35"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "11:35\u202fPM"},
+        {QLocale::c(), "23:35"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine.name().toStdString());
+        QLocale::setDefault(c.machine);
+        const QString locale = clockLocale();
+        const QString time = QString::fromUtf8(c.time);
+        EXPECT_EQ(recentTimeLabel(at("2026-01-05T23:35:00"), now, berlin(), locale), time);
+        EXPECT_EQ(Chat::timeOfDay(at("2026-01-05T23:35:00"), berlin(), locale), time);
+        EXPECT_EQ(Chat::dayStamp(at("2026-01-05T23:35:00"), now, berlin(), locale), "Today " + time);
+        EXPECT_EQ(Chat::dayStamp(at("2026-01-04T23:35:00"), now, berlin(), locale), "Yesterday " + time);
+        // The application's formatting locale stays en_US.
+        EXPECT_EQ(formattingLocale(), "en_US");
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(DateWording, Durations)
@@ -162,10 +195,10 @@ TEST(DateWording, RowWords)
 
     const QDateTime now = at("2026-01-05T12:00:00");
     const QString en = QStringLiteral("en_US");
-    EXPECT_EQ(Chat::dayStamp(at("2026-01-05T00:00:00"), now, berlin(), en), "Today 12:00 AM");
-    EXPECT_EQ(Chat::dayStamp(at("2026-01-04T23:59:00"), now, berlin(), en), "Yesterday 11:59 PM");
-    EXPECT_EQ(Chat::dayStamp(at("2026-01-03T08:15:00"), now, berlin(), en), "Sat, Jan 3 8:15 AM");
-    EXPECT_EQ(Chat::dayStamp(at("2025-12-20T08:15:00"), now, berlin(), en), "Dec 20, 2025 8:15 AM");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-05T00:00:00"), now, berlin(), en), "Today 12:00\u202fAM");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-04T23:59:00"), now, berlin(), en), "Yesterday 11:59\u202fPM");
+    EXPECT_EQ(Chat::dayStamp(at("2026-01-03T08:15:00"), now, berlin(), en), "Sat, Jan 3 8:15\u202fAM");
+    EXPECT_EQ(Chat::dayStamp(at("2025-12-20T08:15:00"), now, berlin(), en), "Dec 20, 2025 8:15\u202fAM");
 
     for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         EXPECT_FALSE(Chat::stampTime(bad, now, berlin(), en)) << bad;

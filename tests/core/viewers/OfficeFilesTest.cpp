@@ -338,18 +338,6 @@ TEST(OfficeFiles, TheDemosDocumentsAndAnOldWorkbookRead)
     EXPECT_EQ(book->sheets[0].rows[0], (QStringList{"Month", "Spend", "Revenue", "Net"}));
     EXPECT_EQ(book->sheets[0].rows[3], (QStringList{"September", "82400", "41300", "-41100"}));
 
-    const std::optional<Workbook> legacy = Workbook::readLegacy(officeFixture("september-close.xls"));
-    ASSERT_TRUE(legacy);
-    ASSERT_EQ(legacy->sheets.size(), 1);
-    EXPECT_EQ(legacy->sheets[0].name, "September close");
-    EXPECT_EQ(legacy->sheets[0].totalRows, 6);
-    EXPECT_EQ(legacy->sheets[0].rows[0], (QStringList{"Month", "Spend", "Revenue", "Net"}));
-    EXPECT_EQ(legacy->sheets[0].rows[3].mid(0, 3), (QStringList{"September", "82400", "41300"}));
-    EXPECT_EQ(legacy->sheets[0].rows[5], (QStringList{"Runway (months)", "14"}));
-    // Not an old workbook, or a cut one.
-    EXPECT_FALSE(Workbook::readLegacy(xlsx));
-    EXPECT_FALSE(Workbook::readLegacy(QByteArray("\xd0\xcf\x11\xe0 not a workbook")));
-    EXPECT_FALSE(Workbook::readLegacy(officeFixture("september-close.xls").left(1000)));
 }
 
 // Bombs, floods of entries, deep nesting, declared entities and broken

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace pelmar {
+
+// An SVG logo as QtSvg is handed it. QtSvg opens whatever a document names:
+// a style sheet's processing instruction, an <image> path (relative to the
+// working folder when it isn't absolute, and "Data:..." is such a path), a
+// device that never ends. A logo is therefore read token by token and written
+// out again with only what draws it: elements, their attributes and text. No
+// processing instruction (the XML declaration is none), no DOCTYPE, no entity;
+// every reference ("href" with any prefix) but a link's points into the
+// document ("#id", never an <image>'s) or is inline raster data as QtSvg
+// decodes it ("data:image/png;base64," or "data:image/jpeg;base64,", in lower
+// case, whose bytes are a PNG or JPEG picture). Comments are dropped.
+struct SvgLogo {
+    // The rebuilt document; none when the logo holds anything refused or is
+    // not well-formed XML.
+    static std::optional<QByteArray> rebuilt(const QByteArray& svg);
+    // Whether an <image>'s reference is inline PNG or JPEG pixels that QtSvg
+    // decodes from the reference itself.
+    static bool isInlineRaster(const QString& reference);
+};
+
+} // namespace pelmar
