@@ -3,17 +3,22 @@
 // loopback connection, its Base64 read and encoded from disk as it is sent.
 // The counters give the process's peak resident memory during the send and
 // how far it rose; the upload is held to a small, fixed amount whatever the
-// film's size.
+// film's size. The second benchmark sends it as a message goes, through the
+// store, and reads it back the way the chat row's readers do.
 #include "core/account/AccountClient.h"
+#include "core/backend/BackendEvent.h"
+#include "core/backend/LiveBackend.h"
 #include "core/base/Clock.h"
 #include "core/base/FileSource.h"
 #include "core/gateway/Gateway.h"
 #include "core/gateway/MemorySavedGateway.h"
+#include "core/store/AppStore.h"
 #include "core/wire/NetworkHTTPClient.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include <qcorotask.h>
+
+#include <algorithm>
+
+#include <malloc.h>
 
 namespace uploadBench {
 
@@ -42,11 +51,26 @@ qint64 peakKilobytes()
     return -1;
 }
 
+// The heap's free pages go back to the system first: left resident they
+// are what a send reuses, and the peak would never rise above the start.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
+    if (refs.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         refs.write("5");
+}
+
+// A film of varied bytes, written in pieces: it never sits in memory.
+void writeFilm(const QString& path)
+{
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    QByteArray piece(1 << 20, '\0');
+    for (qsizetype i = 0; i < piece.size(); ++i)
+        piece[i] = char((i * 2654435761u) >> 24);
+    for (qint64 written = 0; written < filmBytes; written += piece.size())
+        out.write(piece);
 }
 
 // A gateway that takes every request, drops the bodies as they arrive and
@@ -145,16 +169,7 @@ void UploadFilm200MB(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("film.mp4"));
-    {
-        // Varied bytes, written in pieces: the film never sits in memory.
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        QByteArray piece(1 << 20, '\0');
-        for (qsizetype i = 0; i < piece.size(); ++i)
-            piece[i] = char((i * 2654435761u) >> 24);
-        for (qint64 written = 0; written < filmBytes; written += piece.size())
-            out.write(piece);
-    }
+    writeFilm(path);
     SinkGateway sink;
     QNetworkAccessManager manager;
     auto http = std::make_shared<NetworkHTTPClient>(&manager);
@@ -164,16 +179,18 @@ void UploadFilm200MB(benchmark::State& state)
                                       {QStringLiteral("agentId"), QStringLiteral("bench")}});
     const GatewayUpload upload{QStringLiteral("bytesBase64"), FileSource::onDisk(path, filmBytes)};
 
-    qint64 before = 0, peak = 0;
+    qint64 peak = 0, rise = 0;
     for (auto _ : state) {
         resetPeak();
-        before = peakKilobytes();
+        const qint64 before = peakKilobytes();
         sink.received = 0;
         bool done = false, failed = false;
         auto task = sendFilm(gateway, params, upload, &done, &failed);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        peak = std::max(peak, peakKilobytes());
+        const qint64 after = peakKilobytes();
+        peak = std::max(peak, after);
+        rise = std::max(rise, after - before);
         if (failed) {
             state.SkipWithError("the upload failed");
             break;
@@ -181,9 +198,91 @@ void UploadFilm200MB(benchmark::State& state)
     }
     state.counters["sentMB"] = double(sink.received) / (1024 * 1024);
     state.counters["peakRSS_MB"] = double(peak) / 1024;
-    state.counters["riseMB"] = double(peak - before) / 1024;
+    state.counters["riseMB"] = double(rise) / 1024;
     state.SetBytesProcessed(state.iterations() * filmBytes);
 }
 BENCHMARK(UploadFilm200MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+template<typename T>
+QCoro::Task<> awaitInto(QCoro::Task<T> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// Waits for a store call on the event loop.
+template<typename T>
+void wait(QCoro::Task<T> task)
+{
+    bool done = false;
+    auto waiting = awaitInto(std::move(task), &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// The film sent as a message: the store's outbox, its upload through a live
+// backend, and then what the chat's file row asks of the store's own copy
+// (its size line and text test, a picture read at the pictures' cap, a
+// preview).
+void SendFilm200MBThroughTheStore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("film.mp4"));
+    writeFilm(path);
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    SinkGateway sink;
+    QNetworkAccessManager manager;
+    auto http = std::make_shared<NetworkHTTPClient>(&manager);
+    auto account = std::make_shared<SinkAccount>(sink.base());
+    auto gateway = Gateway::create(account, http, http, std::make_shared<MemorySavedGateway>(), Clock::system(),
+                                   Sleeper::system());
+    auto backend = std::make_shared<LiveBackend>(gateway, account, http, Clock::system(), Sleeper::system());
+    auto store = std::make_unique<AppStore>(AppStore::Setup{&settings, &Clock::system(), &Sleeper::system()});
+    auto connecting = store->connect(backend);
+
+    qint64 peak = 0, rise = 0;
+    int sent = 0;
+    for (auto _ : state) {
+        const QString nonce = QStringLiteral("bench-%1").arg(sent++);
+        resetPeak();
+        const qint64 before = peakKilobytes();
+        sink.received = 0;
+        // The sink serves no event stream, so the listener never finds the
+        // service up: it is said to be, so the message goes at once.
+        store->apply(BackendEvent::Connection{true});
+        store->sendMessage(QStringLiteral("the film"), QStringLiteral("bench"),
+                           {OutgoingFile{QStringLiteral("film.mp4"), FileSource::onDisk(path, filmBytes)}}, {}, false,
+                           {}, nonce);
+        const auto going = [&] {
+            const QList<Outgoing> outbox = store->outbox(QStringLiteral("bench"));
+            return std::any_of(outbox.begin(), outbox.end(), [&](const Outgoing& message) {
+                return message.id == nonce
+                    && (message.state == Outgoing::State::queued || message.state == Outgoing::State::sending);
+            });
+        };
+        while (going())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const QString key = AppStore::outboxFileKey(nonce, 0);
+        wait(store->readAttachmentText(key, false));
+        wait(store->readAttachmentImage(key, QStringLiteral("bench"), 62914560, false));
+        wait(store->readPreview(key, QStringLiteral("bench")));
+        const qint64 after = peakKilobytes();
+        peak = std::max(peak, after);
+        rise = std::max(rise, after - before);
+        const QList<Outgoing> outbox = store->outbox(QStringLiteral("bench"));
+        if (sink.received < filmBytes || std::any_of(outbox.begin(), outbox.end(), [&](const Outgoing& message) {
+                return message.id == nonce && message.state == Outgoing::State::failed;
+            })) {
+            state.SkipWithError("the film did not go out");
+            break;
+        }
+    }
+    state.counters["sentMB"] = double(sink.received) / (1024 * 1024);
+    state.counters["peakRSS_MB"] = double(peak) / 1024;
+    state.counters["riseMB"] = double(rise) / 1024;
+    store.reset();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(SendFilm200MBThroughTheStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace uploadBench

@@ -69,11 +69,15 @@ QCoro::Task<> fileCardSave(AppStore* store, QString url, QString agentId, QStrin
 {
     std::optional<QByteArray> data;
     try {
-        auto read = store->readAttachmentImage(url, agentId, fileCardSaveLimit, true);
+        // One byte more than the limit tells a longer file, which is never
+        // saved cut short, from one that fits.
+        auto read = store->readAttachmentImage(url, agentId, fileCardSaveLimit + 1, true);
         data = co_await std::move(read);
     } catch (...) {
         data.reset();
     }
+    if (data && data->size() > fileCardSaveLimit)
+        data.reset();
     QWidget* window = parent ? parent->window() : nullptr;
     if (!data) {
         fileCardAlert(window);

@@ -12,6 +12,7 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
 #include "core/store/AppStore.h"
+#include "core/store/DraftSaver.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCursor>
@@ -79,9 +80,16 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
             viewport()->update();
     });
     connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
+    // A draft changes with every key; its preview follows at the pace the
+    // draft is written, not the keys'.
+    m_draftBeat = new QTimer(this);
+    m_draftBeat->setSingleShot(true);
+    m_draftBeat->setInterval(DraftSaver::writeSpacingMs);
+    connect(m_draftBeat, &QTimer::timeout, this, &AgentList::showDrafts);
     connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
-        forgetFace(chatId);
-        repaintAgent(chatId);
+        m_draftsChanged.insert(chatId);
+        if (!m_draftBeat->isActive())
+            m_draftBeat->start();
     });
     // What only changes how rows look repaints them.
     connect(&sidebar, &SidebarState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
@@ -289,6 +297,26 @@ void AgentList::repaintAgent(const QString& id)
 {
     if (const std::optional<QRect> rect = agentRect(id))
         viewport()->update(rect->adjusted(-2, -2, 2, 2));
+}
+
+void AgentList::showDrafts()
+{
+    const QSet<QString> changed = std::exchange(m_draftsChanged, {});
+    for (const QString& id : changed) {
+        const auto cached = m_faces.constFind(id);
+        const std::optional<QString> before = cached == m_faces.cend() ? std::nullopt : std::optional(cached->line);
+        forgetFace(id);
+        // The selected agent's row, and one waiting with a reason, show no
+        // draft: typing there repaints nothing.
+        if (before && face(id).line == *before)
+            continue;
+        const std::optional<QRect> rect = agentRect(id);
+        const Agent* agent = m_models.store.agent(id);
+        if (!rect || !agent || m_rail)
+            continue;
+        const QRectF line = AgentRow::lineRect(QRectF(*rect), *agent, m_models.theme.look());
+        viewport()->update(line.toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
 }
 
 void AgentList::forgetFace(const std::optional<QString>& id)

@@ -17,6 +17,7 @@
 #include <utility>
 
 class QMenu;
+class QTimer;
 class QPainter;
 class QVariantAnimation;
 
@@ -168,6 +169,9 @@ private:
 
     void relayout();
     void agentChanged(const QString& id);
+    // The drafts changed since the last beat, shown on the draft write's
+    // rhythm: a row whose second line changed repaints that line alone.
+    void showDrafts();
     void repaintAgent(const QString& id);
     void forgetFace(const std::optional<QString>& id);
     Hit hitAt(const QPoint& point) const;
@@ -236,6 +240,8 @@ private:
     SidebarBlocks m_blocks;
     SidebarListLayout m_layout;
     mutable QHash<QString, AgentRow::Face> m_faces;
+    QSet<QString> m_draftsChanged;
+    QTimer* m_draftBeat = nullptr;
     // The rows' times by last activity, worded once a minute: an agent's
     // change words its row again, mostly at the same time.
     mutable QHash<double, std::optional<QString>> m_stamps;

@@ -27,6 +27,7 @@
 #include "desktop/VoiceCallLog.h"
 
 #include <QFuture>
+#include <QGuiApplication>
 #include <qcorofuture.h>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -110,6 +111,10 @@ DesktopSession::DesktopSession(Setup setup, QObject* parent)
     if (!m_setup.sleeper)
         m_setup.sleeper = &Sleeper::system();
     m_server = m_setup.base.isEmpty() ? PelmarConfig::defaultBase() : m_setup.base;
+    // The desktop session ending (a log-out or a shut-down) may end the
+    // process without a quit: the draft still typed goes to disk first.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, this, [this] { store().flushDrafts(); });
     if (m_setup.demo) {
         DemoSession::Setup demo;
         demo.drafts = m_setup.settings;

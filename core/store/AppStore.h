@@ -540,7 +540,9 @@ public:
 
     // A file's bytes: in 4 MiB pieces until `maxBytes` (the cap is checked
     // between pieces) when it is positive, else in one read. A failed piece
-    // ends the read with what came before it; none when nothing came.
+    // ends the read with what came before it; none when nothing came. A
+    // file the user sent is read from the store's copy, at most `maxBytes`
+    // of it when that is positive.
     QCoro::Task<std::optional<QByteArray>> readAttachmentImage(QString address, QString agentId, qint64 maxBytes,
                                                                bool plainCall);
     // Read from the computer once per address and kept until the reset; a

@@ -52,7 +52,10 @@ QCoro::Task<std::optional<QByteArray>> AppStore::readAttachmentImage(QString add
 {
     QPointer<AppStore> self(this);
     if (const std::optional<SentFile> sent = sentFile(address)) {
-        auto reading = FileSource::readOffThread(sent->data);
+        // No more than the cap is read of the store's own copy: a long film
+        // the user sent never sits whole in memory for a caller that drops
+        // what lies past its cap anyway.
+        auto reading = FileSource::readOffThread(sent->data, maxBytes > 0 ? maxBytes : -1);
         co_return co_await std::move(reading);
     }
     const std::shared_ptr<AgentBackend> backend = d->backend;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <algorithm>
 
 namespace pelmar {
 
@@ -25,8 +24,9 @@ DraftSaver::DraftSaver(QSettings& settings, QString key, QObject* parent)
     : QObject(parent), m_settings(settings), m_key(std::move(key)), m_fileName(fileOf(settings)),
       m_format(settings.format())
 {
-    m_pause.setSingleShot(true);
-    QObject::connect(&m_pause, &QTimer::timeout, this, &DraftSaver::writeHeld);
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(writeSpacingMs);
+    QObject::connect(&m_wait, &QTimer::timeout, this, &DraftSaver::writeHeld);
     m_pool.setMaxThreadCount(1);
     // A quit that ends the event loop without destroying the store still
     // writes the last draft.
@@ -41,17 +41,16 @@ DraftSaver::~DraftSaver()
 
 void DraftSaver::save(QVariantMap record)
 {
+    // The wait starts at the first change since the last write and is never
+    // pushed back by the keys after it.
     if (!m_held)
-        m_heldSince.start();
+        m_wait.start();
     m_held = std::move(record);
-    // Each key restarts the pause, but never past the longest wait.
-    const qint64 left = longestWaitMs - m_heldSince.elapsed();
-    m_pause.start(int(std::clamp<qint64>(left, 0, pauseMs)));
 }
 
 void DraftSaver::writeNow()
 {
-    m_pause.stop();
+    m_wait.stop();
     writeHeld();
 }
 

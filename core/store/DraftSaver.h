@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -14,28 +13,29 @@
 namespace pelmar {
 
 // Puts the drafts record into the settings file away from the keystroke.
-// A save only holds the newest record; the file is written after a pause in
-// typing, and at the latest `longestWaitMs` after the first change it hasn't
-// written, so a crash loses at most the last second of typing. The write
-// runs on a thread of its own, through a QSettings of the same file and
-// format (Qt keeps instances of one file in one process coherent), as one
-// `setValue` and one `sync`: the file stays what any reader of the settings
-// reads. `flush` writes what is held at once and waits for every write; the
-// saver flushes when it goes.
+// A save only holds the newest record; the file is written
+// `writeSpacingMs` after the first change it hasn't written, whatever the
+// pace of typing, so the file is rewritten at most once in that time and a
+// crash loses at most that much of the typing. The write runs on a thread
+// of its own, through a QSettings of the same file and format (Qt keeps
+// instances of one file in one process coherent), as one `setValue` and one
+// `sync`: the file stays what any reader of the settings reads. `flush`
+// writes what is held at once and waits for every write; the saver flushes
+// on quit and when it goes.
 //
 // A settings object without a file a second instance could open is written
-// through directly, on its own thread, after the same pause.
+// through directly, on its own thread, after the same wait.
 class DraftSaver : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int pauseMs = 400;
-    static constexpr int longestWaitMs = 800;
+    static constexpr int writeSpacingMs = 2000;
 
     DraftSaver(QSettings& settings, QString key, QObject* parent = nullptr);
     ~DraftSaver() override;
 
-    // Holds `record` as the newest; written after the pause.
+    // Holds `record` as the newest; written at the latest `writeSpacingMs`
+    // after the first change not yet written.
     void save(QVariantMap record);
     // Starts writing the held record now, without waiting for it.
     void writeNow();
@@ -53,8 +53,7 @@ private:
     const QString m_key;
     const QString m_fileName;
     const QSettings::Format m_format;
-    QTimer m_pause;
-    QElapsedTimer m_heldSince;
+    QTimer m_wait;
     std::optional<QVariantMap> m_held;
     // One thread, so writes reach the file in the order they were made.
     QThreadPool m_pool;

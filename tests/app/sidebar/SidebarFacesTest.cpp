@@ -3,11 +3,15 @@
 #include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/Sidebar.h"
+#include "app/state/WindowState.h"
 #include "core/store/AppStore.h"
+#include "core/store/DraftSaver.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
 
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -53,7 +57,84 @@ SidebarFacesSplit sidebarFacesSplit(AgentList& list, AppStore& store)
     return split;
 }
 
+// The rects of a widget's paints.
+class SidebarPaints final : public QObject {
+public:
+    explicit SidebarPaints(QWidget& widget) { widget.installEventFilter(this); }
+    QList<QRect> rects;
+    // The paints that touched `rect`.
+    QList<QRect> over(const QRect& rect) const
+    {
+        QList<QRect> touched;
+        for (const QRect& painted : rects)
+            if (painted.intersects(rect))
+                touched.append(painted);
+        return touched;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
 } // namespace
+
+// Typing a draft repaints nothing of the sidebar on the keys: the row of
+// another chat shows its new preview once, on the draft write's beat, by
+// repainting its second line alone, and the selected chat's row, which
+// shows no draft, is not repainted at all.
+TEST(SidebarFaces, ADraftPreviewRepaintsOnlyItsLineOnceTheKeysPause)
+{
+    test::AppHarness h;
+    h.start();
+    QWidget window;
+    auto* sidebar = new Sidebar(sidebarModels(*h.context), &window);
+    sidebar->setForm(false, 320);
+    window.resize(320, 700);
+    sidebar->setGeometry(0, 0, 320, 700);
+    window.show();
+    AgentList& list = *sidebar->list();
+    QStringList rows;
+    const QRect view = list.viewport()->rect();
+    for (const SidebarItem& item : list.listLayout().items) {
+        const std::optional<QRect> rect = list.agentRect(item.id);
+        const Agent* agent = h.store().agent(item.id);
+        if (item.kind == SidebarItem::Kind::row && rect && view.contains(*rect) && agent && !agent->awaitingUserResponse)
+            rows.append(item.id);
+    }
+    ASSERT_GE(rows.size(), 2);
+    const QString typedIn = rows[0], other = rows[1];
+    h.context->window().select(typedIn, h.store());
+    ASSERT_TRUE(test::waitUntil([&] { return list.agentRect(typedIn).has_value(); }));
+    test::drainEvents();
+    const QRect typedRow = *list.agentRect(typedIn), otherRow = *list.agentRect(other);
+
+    SidebarPaints paints(*list.viewport());
+    QElapsedTimer typing;
+    typing.start();
+    QString text;
+    for (int key = 0; key < 20; ++key) {
+        text += u'w';
+        h.store().saveDraft(text, typedIn);
+        h.store().saveDraft(text, other);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_LT(typing.elapsed(), DraftSaver::writeSpacingMs / 2) << "the burst took too long to be one";
+    EXPECT_TRUE(paints.over(typedRow).isEmpty()) << "repainted on the keys";
+    EXPECT_TRUE(paints.over(otherRow).isEmpty()) << "repainted on the keys";
+
+    ASSERT_TRUE(test::waitUntil([&] { return !paints.over(otherRow).isEmpty(); }));
+    test::drainEvents();
+    const QList<QRect> repainted = paints.over(otherRow);
+    ASSERT_EQ(repainted.size(), 1);
+    EXPECT_LT(repainted[0].height(), otherRow.height() / 2) << "more than the preview line";
+    EXPECT_TRUE(otherRow.contains(repainted[0]));
+    EXPECT_TRUE(paints.over(typedRow).isEmpty()) << "the selected row shows no draft";
+}
 
 TEST(SidebarFaces, RowsInViewGetTheirFacesAfterTheFirstFrameAndTheRestWhenScrolledTo)
 {

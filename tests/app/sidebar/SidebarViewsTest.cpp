@@ -317,8 +317,8 @@ TEST(AgentListView, ARenamedRowHidesItsTimeAndThePreviewTellsItsWholeText)
 
     const QString words = "Draft: " + QString("a long unsent thought that runs well past the row ").repeated(3).trimmed();
     s.store().saveDraft(words.mid(7), a);
-    s.h.advance(10ms);
-    ASSERT_EQ(list.face(a).line, words);
+    // The preview follows on the draft write's beat.
+    ASSERT_TRUE(test::waitUntil([&] { return list.face(a).line == words; }));
     const QRectF line = AgentRow::lineRect(*list.agentRect(a), *s.store().agent(a), look);
     EXPECT_EQ(list.toolTipAt(line.center().toPoint()), words);
     EXPECT_EQ(list.toolTipAt(QPointF(line.left() + 2, line.center().y()).toPoint()), words);

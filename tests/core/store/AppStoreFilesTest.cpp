@@ -3,6 +3,9 @@
 #include "core/gateway/GatewayError.h"
 #include "core/transcript/FileLine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace pelmar;
 using namespace pelmar::test;
 
@@ -149,7 +152,8 @@ TEST_F(AppStoreFiles, SentFilesNeedNoCallEvenWithoutABackend)
     store->keepSentFile({"pending-2"}, QByteArray("\xff\xfe", 2));
     const int before = backend->calls.size();
 
-    EXPECT_EQ(run(store->readAttachmentImage("/home/box/attachments/a.txt", "a1", 1, true)), QByteArray("héllo"));
+    EXPECT_EQ(run(store->readAttachmentImage("/home/box/attachments/a.txt", "a1", 0, true)), QByteArray("héllo"));
+    EXPECT_EQ(run(store->readAttachmentImage("/home/box/attachments/a.txt", "a1", 1, true)), QByteArray("h"));
     EXPECT_EQ(run(store->readAttachmentText("pending-0", true)), (AppStore::FileFacts{FileLine::size(6), true}));
     EXPECT_EQ(run(store->readAttachmentText("pending-2", true)), (AppStore::FileFacts{FileLine::size(2), false}));
     EXPECT_EQ(run(store->readPreview("pending-1", "a1")), AppStore::PreviewRead::tooLarge(26214401));
@@ -158,6 +162,33 @@ TEST_F(AppStoreFiles, SentFilesNeedNoCallEvenWithoutABackend)
 
     EXPECT_FALSE(run(store->readAttachmentImage("/elsewhere", "a1", 10, true)));
     EXPECT_EQ(run(store->readPreview("/elsewhere", "a1")), AppStore::PreviewRead::missing());
+}
+
+// A long film the user sent is read no further than each caller's cap: the
+// file is sparse, so only a read past the cap would ever touch its gigabyte.
+TEST_F(AppStoreFiles, ASentFileOnDiskIsReadNoFurtherThanTheCap)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("film.mp4");
+    const qint64 size = 1024LL * 1024 * 1024;
+    {
+        QFile film(path);
+        ASSERT_TRUE(film.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(film.resize(size));
+    }
+    store->keepSentFile({"pending-film"}, FileSource::onDisk(path, size));
+    const int before = backend->calls.size();
+
+    const auto start = run(store->readAttachmentImage("pending-film", "a1", 3 * 1024 * 1024 + 1, false));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->size(), 3 * 1024 * 1024 + 1);
+    EXPECT_EQ(run(store->readAttachmentText("pending-film", true)), (AppStore::FileFacts{FileLine::size(size), true}));
+    EXPECT_EQ(run(store->readPreview("pending-film", "a1")), AppStore::PreviewRead::tooLarge(size));
+    EXPECT_EQ(backend->calls.size(), before);
+
+    // A file that changed since it was chosen reads as nothing, not as less.
+    ASSERT_TRUE(QFile::resize(path, 1024));
+    EXPECT_FALSE(run(store->readAttachmentImage("pending-film", "a1", 4096, false)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Drafts reach the settings file after a pause in typing, on a thread of
-// their own, and never wait past the last second of typing: what the field
-// holds is the store's at once.
+// Drafts reach the settings file at most once every two seconds whatever
+// the pace of typing, on a thread of their own, and never wait past the
+// last two seconds of it: what the field holds is the store's at once.
 #include "core/store/AppStore.h"
 #include "core/store/DraftSaver.h"
 #include "core/wire/InitialValues.h"
@@ -51,12 +51,17 @@ void spin(int ms)
     test::waitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
+// The most of the typing a crash may lose: the wait, and time for the write.
+constexpr int lossBoundMs = DraftSaver::writeSpacingMs + 200;
+// Five seconds of typing at a key every 50 ms: longer than the bound.
+constexpr int typedKeys = 100;
+
 } // namespace
 
 // Thirty keys typed in a burst are the store's at once and leave the file
-// alone; after the pause one write puts the last text there, as today's
+// alone; after the wait one write puts the last text there, as today's
 // reader of the settings reads it, and nothing more is written after it.
-TEST(Drafts, ABurstOfKeysIsWrittenOnceAfterThePause)
+TEST(Drafts, ABurstOfKeysIsWrittenOnceAfterTheWait)
 {
     test::TempDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
@@ -72,20 +77,43 @@ TEST(Drafts, ABurstOfKeysIsWrittenOnceAfterThePause)
         QCoreApplication::processEvents();
         EXPECT_EQ(store.draft(QStringLiteral("a1")), text);
     }
-    ASSERT_LT(typing.elapsed(), DraftSaver::pauseMs / 2) << "the burst took too long to be one";
-    spin(DraftSaver::pauseMs / 2);
-    EXPECT_FALSE(QFile::exists(file)) << "written before the pause";
+    ASSERT_LT(typing.elapsed(), DraftSaver::writeSpacingMs / 2) << "the burst took too long to be one";
+    spin(DraftSaver::writeSpacingMs / 4);
+    EXPECT_FALSE(QFile::exists(file)) << "written before the wait";
 
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(file); }));
     const ino_t written = inodeOf(file);
-    spin(DraftSaver::longestWaitMs + DraftSaver::pauseMs);
+    spin(DraftSaver::writeSpacingMs * 3 / 2);
     EXPECT_EQ(inodeOf(file), written) << "written again with nothing new";
     EXPECT_EQ(draftsOnDisk(file, dir.filePath(QStringLiteral("copy.ini"))),
               (QHash<QString, QString>{{QStringLiteral("a1"), text}}));
 }
 
+// Keys that come slower than any pause (one every half second) still share
+// their writes: thirty of them make at most eight, and the last text is the
+// one on disk.
+TEST(Drafts, SlowTypingIsWrittenAtMostOnceEveryTwoSeconds)
+{
+    test::TempDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    QSettings settings(file, QSettings::IniFormat);
+    DraftSaver saver(settings, QStringLiteral("drafts"));
+    QString text;
+    for (int key = 0; key < 30; ++key) {
+        text += u'k';
+        saver.save(QVariantMap{{QStringLiteral("a1"), text}});
+        spin(500);
+    }
+    EXPECT_LE(saver.writes(), 8);
+    EXPECT_GE(saver.writes(), 1) << "nothing written while typing";
+    saver.flush();
+    EXPECT_LE(saver.writes(), 9);
+    QSettings copy(file, QSettings::IniFormat);
+    EXPECT_EQ(copy.value(QStringLiteral("drafts")).toMap().value(QStringLiteral("a1")).toString(), text);
+}
+
 // Leaving the chat starts the write at once (here with the event loop held,
-// so the pause's timer can't be what writes); the store's end writes what
+// so the wait's timer can't be what writes); the store's end writes what
 // still waits before it returns.
 TEST(Drafts, LeavingTheChatAndTheStoresEndWriteWithoutThePause)
 {
@@ -112,7 +140,7 @@ TEST(Drafts, LeavingTheChatAndTheStoresEndWriteWithoutThePause)
 }
 
 // A settings object that the saver can't open a second time (a format of
-// its own, kept in memory) is written through itself after the pause.
+// its own, kept in memory) is written through itself after the wait.
 TEST(Drafts, ASettingsObjectWithoutAFileIsWrittenThroughItself)
 {
     static QVariantMap stored;
@@ -136,8 +164,8 @@ TEST(Drafts, ASettingsObjectWithoutAFileIsWrittenThroughItself)
 }
 
 // Types a key every 50 ms into the file PELMAR_DRAFT_FILE, waits
-// PELMAR_DRAFT_KILL_MS after the last, notes how many keys were typed a
-// second or more before that moment, and kills itself.
+// PELMAR_DRAFT_KILL_MS after the last, notes how many keys were typed
+// `lossBoundMs` or more before that moment, and kills itself.
 PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
 {
     const QString file = qEnvironmentVariable("PELMAR_DRAFT_FILE");
@@ -148,7 +176,7 @@ PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
     clock.start();
     QList<qint64> typedAt;
     QString text;
-    for (int key = 0; key < 40; ++key) {
+    for (int key = 0; key < typedKeys; ++key) {
         text += u'k';
         store->saveDraft(text, QStringLiteral("a1"));
         typedAt.append(clock.elapsed());
@@ -158,7 +186,7 @@ PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
     const qint64 now = clock.elapsed();
     qsizetype old = 0;
     for (const qint64 at : typedAt)
-        old += now - at >= 1000 ? 1 : 0;
+        old += now - at >= lossBoundMs ? 1 : 0;
     QFile note(file + QStringLiteral(".typed"));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write(QByteArray::number(old));
@@ -166,11 +194,12 @@ PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
     ::raise(SIGKILL);
 }
 
-// A crash while typing loses at most the last second of it, and a crash a
-// second after the last key loses nothing.
-TEST(Drafts, ACrashLosesAtMostTheLastSecondOfTyping)
+// A crash while typing loses at most the last two seconds of it (the wait
+// between writes, and a fifth of a second for the write itself), and a
+// crash after that long past the last key loses nothing.
+TEST(Drafts, ACrashLosesAtMostTheLastTwoSecondsOfTyping)
 {
-    for (const int killAfterMs : {0, 1100}) {
+    for (const int killAfterMs : {0, lossBoundMs + 100}) {
         SCOPED_TRACE(killAfterMs);
         test::TempDir dir;
         const QString file = dir.filePath(QStringLiteral("settings.ini"));
@@ -186,8 +215,8 @@ TEST(Drafts, ACrashLosesAtMostTheLastSecondOfTyping)
         QFile note(file + QStringLiteral(".typed"));
         ASSERT_TRUE(note.open(QIODevice::ReadOnly));
         const qsizetype old = note.readAll().toLongLong();
-        if (killAfterMs > 1000) {
-            EXPECT_EQ(old, 40);
+        if (killAfterMs > lossBoundMs) {
+            EXPECT_EQ(old, typedKeys);
         }
         const QString saved = draftsOnDisk(file, dir.filePath(QStringLiteral("copy.ini"))).value(QStringLiteral("a1"));
         EXPECT_GE(saved.size(), old);
