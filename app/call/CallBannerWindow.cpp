@@ -127,6 +127,14 @@ void CallBannerPanel::paintEvent(QPaintEvent*)
 CallBannerWindow::CallBannerWindow(Theme& theme, const Clock& clock, Sleeper& sleeper, QObject* parent)
     : QObject(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_pointer(new BannerPointer(this))
 {
+    // The window the keyboard goes back to is the last of the application's
+    // to have it other than the panel: the panel may have taken it by a
+    // click, or as it showed, before F6 or the call command came.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != m_panel.data())
+            m_returnTo = active;
+    });
 }
 
 CallBannerWindow::~CallBannerWindow()
@@ -216,8 +224,6 @@ bool CallBannerWindow::takeKeyboard()
 {
     if (!m_panel || !m_card)
         return false;
-    if (QWidget* active = QApplication::activeWindow(); active && active != m_panel.data())
-        m_returnTo = active;
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -229,7 +235,6 @@ bool CallBannerWindow::takeKeyboard()
 void CallBannerWindow::giveKeyboardBack()
 {
     QWidget* home = m_returnTo;
-    m_returnTo = nullptr;
     if (!home || !home->isVisible())
         return;
     home->activateWindow();

@@ -94,8 +94,8 @@ public:
 
     // The banner takes the keyboard, on its first control (the red disc
     // while ringing, Mute while live, Close once failed); false without a
-    // panel. The window that had it gets it back by `giveKeyboardBack`,
-    // and when the call's controls go.
+    // panel. The last other window of the application's to have had it
+    // gets it back by `giveKeyboardBack`, and when the call's controls go.
     bool takeKeyboard();
     void giveKeyboardBack();
 
@@ -158,7 +158,8 @@ private:
     int m_animations = 0;
     Margins m_margins = shadowMargins;
     std::function<bool()> m_composited;
-    // The window that had the keyboard before the banner took it.
+    // The last of the application's windows other than the panel to have
+    // had the keyboard.
     QPointer<QWidget> m_returnTo;
     std::optional<CallState::Phase> m_phase;
     bool m_failed = false;

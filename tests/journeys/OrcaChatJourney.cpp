@@ -163,8 +163,12 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
 // in the chat's window.
 TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
 {
-    openByKeys(QStringLiteral("pelmar"));
+    // Not the chat open at the start: typing its name would not move the
+    // sidebar's keyboard, and nothing would be said.
+    const QString chat = QStringLiteral("bookkeeper");
+    openByKeys(chat);
     ASSERT_FALSE(HasFatalFailure());
+    const QString agentName = store().agent(chat)->name;
     QWidget* call = chatPane() && chatPane()->chatHeader() ? chatPane()->chatHeader()->callButton() : nullptr;
     ASSERT_TRUE(call);
     for (int i = 0; i < 40 && QApplication::focusWidget() != call; ++i) {
@@ -179,7 +183,7 @@ TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
     input.chord({"space"});
     CallBannerWindow& banner = context().callBanner();
     ASSERT_TRUE(waitFor([&] { return banner.card() && store().call(); }, "the call banner"));
-    EXPECT_TRUE(waitToHear(QStringLiteral("Call: Pelmar, Calling"), mark, "the call heard starting"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Call: ") + agentName + u", Calling", mark, "the call heard starting"));
     ASSERT_TRUE(advanceUntil([&] { return store().call() && store().call()->phase == CallState::Phase::live; },
                              "the call connected", 30s, 100ms));
     waitForQuiet();
