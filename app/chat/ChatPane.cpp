@@ -70,7 +70,9 @@ QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppStore& store, ViewBasic
         store.closeThread(agentId);
         co_return;
     }
-    control.jumpTo(Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId));
+    const QString row = Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId);
+    control.jumpTo(row);
+    pane->landOn(row);
 }
 
 } // namespace
@@ -132,7 +134,12 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
     connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
     connect(&window, &WindowState::pendingRevealChanged, this, &ChatPane::startReveal);
     connect(&window, &WindowState::handoffFilesChanged, this, &ChatPane::takeHandoff);
-    connect(&window, &WindowState::composerFocus, this, [this] {
+    connect(&window, &WindowState::composerFocus, this, [this, &window] {
+        // Not while a found message of this chat is being revealed: the
+        // keyboard lands there.
+        const std::optional<WindowState::Reveal>& reveal = window.pendingReveal();
+        if (m_landing || (reveal && reveal->agentId == m_agentId))
+            return;
         if (!m_underToLine && !m_control->overlayOpen())
             m_control->requestFocus();
     });
@@ -304,6 +311,21 @@ void ChatPane::startReveal()
     if (!want || want->agentId != m_agentId)
         return;
     runDetached(chatPaneReveal(QPointer<ChatPane>(this), m_parts.store, m_parts.basics, m_agentId, *want, run));
+}
+
+void ChatPane::landOn(const QString& rowId)
+{
+    // After what this turn asked of the keyboard (the composer's own
+    // request as the chat opened, the palette's closing): the found
+    // message is where the person reads on, and a screen reader says it.
+    m_landing = true;
+    QTimer::singleShot(0, this, [this, rowId] {
+        m_landing = false;
+        if (!m_transcript->isVisible())
+            return;
+        m_transcript->setFocus(Qt::OtherFocusReason);
+        m_transcript->setFocusRow(rowId);
+    });
 }
 
 void ChatPane::takeHandoff()
