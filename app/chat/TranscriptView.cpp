@@ -9,6 +9,7 @@
 #include "app/state/KeyHooks.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -125,6 +126,10 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
     FocusRing::drawOwnRing(this);
+    // Closing a viewer opened from a row gives the keyboard back to the
+    // row when the keys had brought it there, and to the composer after a
+    // click.
+    FocusReturn::markReturnByKeysOnly(this);
     AccessibleList::install();
     followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -311,10 +311,12 @@ void ComputerPreview::setPhase(const QString& phase)
 void ComputerPreview::openComputer()
 {
     m_models.store.ensureZezidudBox(m_agentId);
-    m_models.window.setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
-    // No field keeps the keyboard while the full view opens.
+    // No field keeps the keyboard while the full view opens; the view takes
+    // it as it shows (cleared after, it would leave the keyboard to
+    // whatever lies behind the view).
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
+    m_models.window.setComputer(WindowState::ComputerOpen{m_agentId, helperId()});
 }
 
 void ComputerPreview::refresh()

@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,6 +168,9 @@ QString SettingsLine::label() const
 
 void SettingsLine::setLabel(const QString& label)
 {
+    // A line read under its label keeps being read so.
+    if (!accessibleName().isEmpty() && accessibleName() == m_label->text())
+        setAccessibleName(label);
     m_label->setText(label);
 }
 
@@ -410,6 +414,10 @@ SettingsLinkRow::SettingsLinkRow(Theme& theme, QString label, QWidget* parent)
     setTrailing(trailing);
     setHandCursor(this);
     setAttribute(Qt::WA_Hover);
+    // Reached by Tab like any button; a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(this->label());
     followLook(theme, this, [this, stack](const Look& look) {
         stack->setSpacing(look.px(6));
         m_value->setFont(SettingsFont::body(look));
@@ -489,6 +497,18 @@ void SettingsLinkRow::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (click)
         Q_EMIT clicked();
+}
+
+void SettingsLinkRow::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat()
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    SettingsLine::keyPressEvent(event);
 }
 
 } // namespace pelmar

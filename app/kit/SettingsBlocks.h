@@ -217,6 +217,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Space, Return and Enter act as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void restyleMark();

@@ -6,6 +6,7 @@
 #include "app/state/Pictures.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/MenuBlocks.h"
@@ -64,6 +65,7 @@ void SettingsActionRow::setTitle(const QString& title)
 void SettingsActionRow::setDestructive(bool destructive)
 {
     m_destructive = destructive;
+    FocusReturn::markNeverReturn(this, destructive);
     update();
 }
 

@@ -14,6 +14,7 @@
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -116,6 +117,7 @@ SettingsNav::SettingsNav(Theme& theme, AppStore& store, SettingsState& settings,
     setAccessibleName(tr("Settings sections"));
     m_column = new QVBoxLayout(this);
     m_logOut = new SettingsNavEntry(theme, tr("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"), this);
+    FocusReturn::markNeverReturn(m_logOut);
     connect(m_logOut, &QAbstractButton::clicked, this,
             [this, &session] { AccountMenu::confirmSignOut(session, m_settings, window()); });
     followLook(theme, this, [this](const Look& look) {
@@ -165,6 +167,16 @@ void SettingsNav::rebuild()
     }
     m_column->addStretch(1);
     m_column->addWidget(m_logOut);
+    // "Log out" was made before the pages' rows: Tab reaches it after
+    // them, as it stands below them.
+    QWidget* previous = nullptr;
+    for (SettingsNavEntry* entry : std::as_const(m_entries)) {
+        if (previous)
+            QWidget::setTabOrder(previous, entry);
+        previous = entry;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, m_logOut);
     follow();
 }
 
@@ -342,7 +354,19 @@ SettingsLayer::SettingsLayer(const SettingsParts& parts, QWidget* parent, Deskto
     : QWidget(parent), m_parts(parts), m_updates(updates ? updates : &DesktopUpdates::shared())
 {
     setObjectName(QStringLiteral("settingsLayer"));
-    new DialogKeyboard(this, tr("Settings"));
+    auto* keys = new DialogKeyboard(this, tr("Settings"));
+    // The keyboard lands on the shown page's row, never on "Log out".
+    keys->setFirst([this]() -> QWidget* {
+        if (!m_panel)
+            return nullptr;
+        SettingsState::Page page = m_parts.settings.page();
+        if (page == SettingsState::Page::account)
+            page = SettingsState::Page::general;
+        if (SettingsNavEntry* entry = m_panel->nav()->entry(page))
+            return entry;
+        const QList<SettingsNavEntry*> entries = m_panel->nav()->entries();
+        return entries.isEmpty() ? nullptr : entries.first();
+    });
     SettingsState& settings = parts.settings;
     connect(&settings, &SettingsState::isOpenChanged, this, &SettingsLayer::follow);
     connect(&settings, &SettingsState::openingChanged, this, &SettingsLayer::follow);

@@ -7,6 +7,9 @@
 #include "app/chat/TranscriptView.h"
 #include "app/shell/MainScreen.h"
 #include "app/sidebar/AgentList.h"
+#include "app/state/OverlayFlags.h"
+#include "app/state/WindowState.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/FocusRing.h"
 
 #include <QApplication>
@@ -14,6 +17,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace pelmar {
 
@@ -36,10 +41,44 @@ ChatPane* shownChatPane(QWidget* centre)
 
 } // namespace
 
-FocusRegions::FocusRegions(MainScreen& screen) : QObject(&screen), m_screen(screen), m_object(&screen)
+namespace {
+
+// A window of the application's own that stands over the main one while
+// it shows (a menu, a dialog, a file dialog), as against a tooltip.
+bool standsOver(const QWidget* widget, const QWidget* main)
+{
+    if (!widget->isWindow() || widget == main)
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Window:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const OverlayFlags& flags)
+    : QObject(&screen), m_screen(screen), m_window(window), m_flags(flags), m_object(&screen)
 {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // What had the keyboard hid (a bar, a layer, a sheet closing): Qt
+        // moved it on to the next control in the chain, which is no place
+        // of anyone's choosing unless the closing thing chose it. The
+        // sidebar and the side pane keep their own.
+        QWidget* top = m_screen.window();
+        if (old && now && old != now && old->window() == top && now->window() == top && !old->isVisible()) {
+            const bool ownColumn = (m_screen.sidebarColumn() && m_screen.sidebarColumn()->isAncestorOf(old))
+                || (m_screen.paneColumn() && m_screen.paneColumn()->isAncestorOf(old));
+            if (!ownColumn)
+                closed(now != FocusReturn::returning());
+        }
         if (!now) {
             // Lost inside the window, not to another window: given a home
             // once whatever took it away has done so.
@@ -222,6 +261,10 @@ void FocusRegions::keepKeyboard()
         return;
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
+    // Nothing behind a layer takes it: the composer behind the computer
+    // view would take Escape and close the side pane.
+    if (covered())
+        return;
     const QList<Region> shown = regions();
     for (const Region& region : shown) {
         if (qobject_cast<MessageField*>(region.entry)) {
@@ -231,6 +274,93 @@ void FocusRegions::keepKeyboard()
     }
     if (!shown.isEmpty())
         shown.first().entry->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusRegions::closed(bool displaced)
+{
+    m_displaced = m_displaced || displaced;
+    if (m_settling)
+        return;
+    m_settling = true;
+    // Once whatever closed has given the keyboard back.
+    QTimer::singleShot(0, this, &FocusRegions::settle);
+}
+
+bool FocusRegions::covered() const
+{
+    for (int i = 0; i < MainScreen::layerCount; ++i) {
+        if (MainScreen::Layer(i) == MainScreen::Layer::computerPills)
+            continue;
+        if (QWidget* layer = m_screen.layer(MainScreen::Layer(i)); layer && layer->isVisible())
+            return true;
+    }
+    if (m_flags.coveringOverlayOpen() || m_flags.paletteShown || m_flags.chatOverlayShown || m_flags.hiddenAgentsShown
+        || m_flags.productSheetShown || m_flags.travellersSheetShown)
+        return true;
+    return !FocusReturn::shownHolders(m_screen.window()).isEmpty();
+}
+
+void FocusRegions::settle()
+{
+    m_settling = false;
+    const bool displaced = std::exchange(m_displaced, false);
+    if (!qobject_cast<MainScreen*>(m_object))
+        return;
+    QWidget* window = m_screen.window();
+    if (!window || !window->isVisible() || window->isMinimized())
+        return;
+    // Something still stands over the window: its close settles again.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    const bool afterWindow = std::exchange(m_afterWindow, false);
+    if (afterWindow && QApplication::activeWindow() != window) {
+        // A window of ours closed over this one and left none active: this
+        // one is, again, unless another of ours still shows.
+        bool other = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            other = other || (top->isVisible() && standsOver(top, window));
+        if (!other && !QApplication::activeWindow()) {
+            m_afterWindow = true;
+            window->activateWindow();
+        }
+    }
+    QWidget* focus = window->focusWidget();
+    if (covered()) {
+        // The layer over the window keeps the keyboard, but not on a
+        // control that ends something: its first ordinary one takes it.
+        if (!focus || !FocusReturn::neverReturn(focus))
+            return;
+        QWidget* holder = nullptr;
+        for (QWidget* shown : FocusReturn::shownHolders(window)) {
+            if (shown->isAncestorOf(focus) && (!holder || holder->isAncestorOf(shown)))
+                holder = shown;
+        }
+        if (!holder)
+            return;
+        for (QWidget* at = holder->nextInFocusChain(); at && at != holder; at = at->nextInFocusChain()) {
+            if (holder->isAncestorOf(at) && tabStop(at) && at->isVisible() && !FocusReturn::neverReturn(at)) {
+                at->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        return;
+    }
+    const bool byKeys = (FocusRing::instance() && FocusRing::instance()->keyboardMode()) || focus == FocusReturn::returning();
+    const bool sound = focus && focus->isVisible() && focus->isEnabled() && FocusReturn::mayReturn(focus, byKeys)
+                       && !(displaced && focus != FocusReturn::returning());
+    if (sound)
+        return;
+    // Nothing covers the window any more: the shown chat's composer takes
+    // the keyboard.
+    Q_EMIT m_window.composerFocus();
+    if (shownChatPane(m_screen.centreColumn()))
+        return;
+    focus = window->focusWidget();
+    if (!focus || !focus->isVisible() || FocusReturn::neverReturn(focus)) {
+        const QList<Region> shown = regions();
+        if (!shown.isEmpty())
+            shown.first().entry->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
@@ -268,8 +398,24 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::WindowActivate:
+        // Back from a window of ours that closed: the window gives its
+        // remembered control the keyboard now, and that is settled.
+        if (watched == m_screen.window() && m_afterWindow)
+            closed(false);
+        break;
     case QEvent::Show:
     case QEvent::Hide:
+        if (event->type() == QEvent::Hide) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            QWidget* top = m_screen.window();
+            if (widget && top && top->isVisible() && standsOver(widget, top)) {
+                m_afterWindow = true;
+                closed(false);
+            } else if (widget && widget->window() == top && FocusReturn::isHolder(widget)) {
+                closed(false);
+            }
+        }
         for (int i = 0; i < MainScreen::layerCount; ++i) {
             QWidget* layer = m_screen.layer(MainScreen::Layer(i));
             if (watched != layer)
@@ -277,9 +423,15 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
             QWidget* focus = QApplication::focusWidget();
             if (event->type() == QEvent::Show) {
                 m_before[size_t(i)] = focus && !layer->isAncestorOf(focus) ? focus : nullptr;
-            } else if (QWidget* before = m_before[size_t(i)]; before && before->isVisible()
-                       && (!focus || layer->isAncestorOf(focus) || !focus->isVisible())) {
-                before->setFocus(Qt::OtherFocusReason);
+                m_beforeByKeys[size_t(i)] = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+            } else {
+                if (QWidget* before = m_before[size_t(i)]; before && before->isVisible()
+                    && FocusReturn::mayReturn(before, m_beforeByKeys[size_t(i)])
+                    && (!focus || layer->isAncestorOf(focus) || !focus->isVisible())) {
+                    FocusReturn::noteReturning(before);
+                    before->setFocus(Qt::OtherFocusReason);
+                }
+                closed(false);
             }
             break;
         }

@@ -11,6 +11,8 @@ class QWidget;
 namespace pelmar {
 
 class MainScreen;
+struct OverlayFlags;
+class WindowState;
 
 // The main screen's keyboard order, as GTK and KDE applications keep it:
 // Tab and Shift+Tab go through the controls in reading order (the sidebar,
@@ -23,11 +25,21 @@ class MainScreen;
 // (its control deleted) comes back to the composer. A floating window of
 // the application's (the call banner) is one more stop of F6, after the
 // side pane.
+//
+// And one rule for every close, whatever closed (an overlay, a sheet, a
+// dialog, a viewer, a menu, a file dialog, a bar of the chat): once it is
+// gone and nothing else covers the window, the keyboard is where the
+// closing thing gave it back on purpose (what opened it), or else the
+// shown chat's composer takes it; never a transcript row, never a control
+// that ends or destroys something. While a layer still covers the window,
+// the keyboard stays in it, off such controls. A window of the
+// application's own that closes over the main window leaves the main
+// window active again.
 class FocusRegions final : public QObject {
     Q_OBJECT
 
 public:
-    explicit FocusRegions(MainScreen& screen);
+    FocusRegions(MainScreen& screen, WindowState& window, const OverlayFlags& flags);
     ~FocusRegions() override;
 
     // The controls Tab goes through now, in order (tests).
@@ -60,14 +72,29 @@ private:
     QWidget* entryOf(QWidget* region, int column) const;
     // Gives the keyboard a home when it went nowhere.
     void keepKeyboard();
+    // Something closed: the keyboard is settled once it is gone.
+    void closed(bool displaced);
+    void settle();
+    // A layer of the screen or a sheet that covers the window now.
+    bool covered() const;
 
     MainScreen& m_screen;
+    WindowState& m_window;
+    const OverlayFlags& m_flags;
+    // Qt moved the keyboard on because what had it hid.
+    bool m_displaced = false;
+    bool m_settling = false;
+    // A window over the main one closed: settled again when the main one
+    // is active.
+    bool m_afterWindow = false;
     // The screen as an object, to see that it is still whole.
     QObject* m_object = nullptr;
     // Where the keyboard last was in each region, by region.
     std::array<QPointer<QWidget>, 3> m_last;
     // What had the keyboard when each layer opened.
     std::array<QPointer<QWidget>, 8> m_before;
+    // Whether the keys had taken the keyboard there.
+    std::array<bool, 8> m_beforeByKeys{};
     Floating m_floating;
 };
 

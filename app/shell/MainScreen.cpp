@@ -145,7 +145,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
-    auto* regions = new FocusRegions(*this);
+    auto* regions = new FocusRegions(*this, context.window(), context.flags());
     regions->setFloating({[&context] {
                               CallBannerWindow* banner = context.callBannerIfMade();
                               return banner && banner->panel() && banner->panel()->isVisible();

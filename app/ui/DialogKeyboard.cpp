@@ -1,6 +1,8 @@
 #include "app/ui/DialogKeyboard.h"
 
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/FocusReturn.h"
+#include "app/ui/FocusRing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,15 +14,13 @@ namespace pelmar {
 
 namespace {
 
-// Set on every dialog that holds the keyboard, so that one shown over
-// another leaves the keys inside the other to it.
-constexpr char holdsProperty[] = "pelmarHoldsKeyboard";
-
-// The innermost shown dialog holding `widget`, if any.
+// The innermost shown dialog holding `widget`, if any (every dialog that
+// holds the keyboard is marked, so that one shown over another leaves the
+// keys inside the other to it).
 const QWidget* shownDialogOf(const QWidget* widget)
 {
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        if (at->property(holdsProperty).toBool() && at->isVisible())
+        if (FocusReturn::isHolder(at) && at->isVisible())
             return at;
     }
     return nullptr;
@@ -30,7 +30,7 @@ const QWidget* shownDialogOf(const QWidget* widget)
 
 DialogKeyboard::DialogKeyboard(QWidget* dialog, const QString& name) : QObject(dialog), m_dialog(dialog)
 {
-    dialog->setProperty(holdsProperty, true);
+    FocusReturn::markHolder(dialog);
     setName(name);
     dialog->installEventFilter(this);
     qApp->installEventFilter(this);
@@ -105,8 +105,17 @@ void DialogKeyboard::takeKeyboard()
     if (!m_dialog || !m_dialog->isVisible())
         return;
     QWidget* target = m_first ? m_first() : nullptr;
-    if (!target || !target->isVisible() || !holds(target))
-        target = stops().value(0);
+    if (!target || !target->isVisible() || !holds(target)) {
+        // The first ordinary control: never one that ends or destroys
+        // something.
+        target = nullptr;
+        for (QWidget* stop : stops()) {
+            if (!FocusReturn::neverReturn(stop)) {
+                target = stop;
+                break;
+            }
+        }
+    }
     // A dialog with no control of its own yet holds the keyboard itself.
     if (!target)
         target = m_dialog;
@@ -121,10 +130,12 @@ void DialogKeyboard::giveBack()
     if (focus && !holds(focus) && focus->isVisible())
         return;
     QWidget* back = m_before;
-    if (!back || !back->isVisible() || !back->isEnabled() || holds(back))
+    if (!back || !back->isVisible() || !back->isEnabled() || holds(back) || !FocusReturn::mayReturn(back, m_beforeByKeys))
         back = m_fallback ? m_fallback() : nullptr;
-    if (back && back->isVisible() && !holds(back))
+    if (back && back->isVisible() && !holds(back)) {
+        FocusReturn::noteReturning(back);
         back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
@@ -136,6 +147,7 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
             QWidget* focus = m_dialog->window()->focusWidget();
             if (!holds(focus)) {
                 m_before = focus;
+                m_beforeByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
                 if (!m_takesOnShow)
                     return false;
                 takeKeyboard();

@@ -56,6 +56,8 @@ private:
 
     QPointer<QWidget> m_dialog;
     QPointer<QWidget> m_before;
+    // Whether the keys had taken the keyboard to `m_before`.
+    bool m_beforeByKeys = false;
     std::function<QWidget*()> m_first;
     std::function<QWidget*()> m_fallback;
     bool m_keepsTab = false;

@@ -2,7 +2,10 @@
 
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/DialogKeyboard.h"
+#include "app/ui/FocusReturn.h"
+#include "app/ui/FocusRing.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -11,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 
 namespace pelmar {
 
@@ -41,11 +45,30 @@ WindowSheet::WindowSheet(QWidget* sheet, std::function<void()> pressed)
         return;
     }
     setFocusPolicy(Qt::NoFocus);
+    FocusReturn::markHolder(this);
     // A sub-window keeps Tab among its own controls.
     sheet->setParent(this, Qt::SubWindow);
     sheet->installEventFilter(this);
     m_content->installEventFilter(this);
     connect(sheet, &QObject::destroyed, this, &QObject::deleteLater);
+    // Qt moves the keys without telling the sheet: a control of a sheet not
+    // shown yet takes them at once when it asks (the window is active), and
+    // a sheet that hides while it holds them has them handed on to the next
+    // control in the window's chain before it hears of its own hiding. Both
+    // are seen here, so the keys still go back where they were.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!m_sheet)
+            return;
+        auto inSheet = [this](const QWidget* widget) {
+            return widget && (widget == m_sheet || m_sheet->isAncestorOf(widget));
+        };
+        if (isVisible()) {
+            if (!m_sheet->isVisible() && inSheet(old))
+                m_heldOnHide = true;
+        } else if (inSheet(now) && !inSheet(old)) {
+            m_beforeShow = old;
+        }
+    });
 }
 
 WindowSheet::~WindowSheet() = default;
@@ -68,8 +91,9 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             // The window's focus, whether or not the window is active now.
             QWidget* focus = window()->focusWidget();
             const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
-            if (!inside)
-                m_before = focus;
+            m_before = inside ? m_beforeShow.data() : focus;
+            m_beforeByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+            m_beforeShow = nullptr;
             place();
             show();
             raise();
@@ -84,7 +108,7 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
             if (!focus || (focus != m_sheet && !m_sheet->isAncestorOf(focus))) {
                 QWidget* first = m_sheet;
                 for (QWidget* at = m_sheet->nextInFocusChain(); at && at != m_sheet; at = at->nextInFocusChain()) {
-                    if (m_sheet->isAncestorOf(at) && DialogKeyboard::isStop(at)) {
+                    if (m_sheet->isAncestorOf(at) && DialogKeyboard::isStop(at) && !FocusReturn::neverReturn(at)) {
                         first = at;
                         break;
                     }
@@ -95,11 +119,14 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::HideToParent: {
             QWidget* focus = window()->focusWidget();
-            const bool inside = focus && (focus == m_sheet || m_sheet->isAncestorOf(focus));
+            const bool inside =
+                std::exchange(m_heldOnHide, false) || (focus && (focus == m_sheet || m_sheet->isAncestorOf(focus)));
             hide();
             // Back where the keys were before the sheet came.
-            if (inside && m_before && m_before->isVisible())
+            if (inside && m_before && m_before->isVisible() && FocusReturn::mayReturn(m_before, m_beforeByKeys)) {
+                FocusReturn::noteReturning(m_before);
                 m_before->setFocus(Qt::OtherFocusReason);
+            }
             m_before = nullptr;
             break;
         }

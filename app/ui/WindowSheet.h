@@ -45,6 +45,13 @@ private:
     QPointer<QWidget> m_content;
     // What had the keys before the sheet showed.
     QPointer<QWidget> m_before;
+    // Whether the keys had taken the keyboard to `m_before`.
+    bool m_beforeByKeys = false;
+    // What had the keys when a control of the sheet took them before it
+    // showed.
+    QPointer<QWidget> m_beforeShow;
+    // The keys were in the sheet as it hid.
+    bool m_heldOnHide = false;
     std::function<void()> m_pressed;
 };
 

@@ -51,7 +51,12 @@ void FileViewer::prepare(AppStore::PreviewRead read)
         return;
     }
     if (isOffice()) {
-        if (m_models.converter.available())
+        // A file that isn't what its name says is not LibreOffice's to
+        // guess at: the readers say they couldn't read it.
+        const QString extension = FilePreview::fileExtension(m_item.name).value_or(QString());
+        if (!FilePreview::openingMatches(read.data, extension))
+            readText(std::move(read), QString());
+        else if (m_models.converter.available())
             convert(std::move(read));
         else
             readText(std::move(read), L10n::string("Showing text only: formatting and pictures need LibreOffice."));

@@ -420,4 +420,12 @@ QString decodeText(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
+bool openingMatches(const QByteArray& bytes, QStringView extension)
+{
+    // A zip archive opens on a local file header.
+    if (extension == u"docx" || extension == u"xlsx")
+        return bytes.startsWith(QByteArrayView("PK\x03\x04", 4));
+    return true;
+}
+
 } // namespace pelmar::FilePreview

@@ -70,6 +70,12 @@ QString pageSummary(qsizetype pages);
 QString rowSummary(qsizetype totalRows);
 QString cellTitle(qsizetype column, qsizetype row, const QString& header);
 
+// Whether `bytes` begin as a file named with `extension` (lower case, no
+// dot) must: a .docx or an .xlsx is a zip archive. Anything else is
+// read as plain text by LibreOffice, which makes a page of junk of it.
+// True for every other extension.
+bool openingMatches(const QByteArray& bytes, QStringView extension);
+
 // UTF-8 with bad sequences as U+FFFD.
 QString decodeText(const QByteArray& bytes);
 

@@ -57,6 +57,16 @@ TEST_F(SettingsBlocksTest, GroupsAndLinesDrawOnlyWhatTheyAreGiven)
     link.show();
     QTest::mouseClick(&link, Qt::LeftButton);
     EXPECT_EQ(clicks.size(), 1);
+    // Tab reaches it, and Space, Return and Enter act on it; a letter or
+    // a held key does not.
+    EXPECT_TRUE(link.focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(link.accessibleName(), "Open");
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(&link, key);
+    EXPECT_EQ(clicks.size(), 4);
+    QTest::keyClick(&link, Qt::Key_A);
+    QTest::keyClick(&link, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks.size(), 4);
 }
 
 TEST_F(SettingsBlocksTest, ABusyRowSpinsAndIgnoresClicksADisabledOneFades)

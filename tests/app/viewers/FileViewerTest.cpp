@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QPdfWriter>
 #include <QTabBar>
 #include <QTextFrame>
@@ -380,6 +381,40 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     const qint64 sandbox = closing->conversion()->processId();
     closing.reset();
     EXPECT_TRUE(processEnded(sandbox));
+}
+
+// A .docx or an .xlsx that isn't what its name says (random bytes, text)
+// never goes to LibreOffice, which would show it as a page of junk: the
+// readers say they couldn't read it. The office here never answers, so a
+// file handed to it would never be read.
+TEST_F(FileViewerOverDemo, AFileThatIsntWhatItsNameSaysIsNeverConverted)
+{
+    test::TempDir dir;
+    QFile slow(dir.filePath("office"));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
+    slow.write("#!/bin/sh\nexec sleep 300\n");
+    slow.close();
+    slow.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    DocumentConverter::Settings sleepy;
+    sleepy.office = slow.fileName();
+    app.context->converter().setSettings(sleepy);
+    if (!app.context->converter().available())
+        PELMAR_NEEDS("bubblewrap");
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator random(99);
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    noise[0] = '\x8f';
+    const std::pair<const char*, const char*> files[] = {
+        {"noise.docx", "Couldn't read this document"},
+        {"noise.xlsx", "Couldn't read this spreadsheet"},
+    };
+    for (const auto& [name, title] : files) {
+        auto viewer = open(QString::fromLatin1(name), noise);
+        EXPECT_FALSE(viewer->conversion()) << name;
+        EXPECT_EQ(viewer->statusTitle(), QString::fromLatin1(title)) << name;
+        EXPECT_EQ(viewer->note(), QString()) << name << ": nothing was asked of LibreOffice";
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace FilePreviewTests {
 
 using namespace pelmar;
@@ -27,6 +29,27 @@ TEST(FilePreview, KindsByExtension)
     EXPECT_EQ(FilePreview::kindFromRaw(u"markdown"), Kind::markdown);
     EXPECT_EQ(FilePreview::kindFromRaw(u"Markdown"), std::nullopt);
     EXPECT_EQ(FilePreview::rawValue(Kind::docx), QStringLiteral("docx"));
+}
+
+// A .docx or an .xlsx opens as a zip archive does; what doesn't is not what
+// its name says. Other names ask nothing of their bytes.
+TEST(FilePreview, OfficeFilesOpenAsZipArchives)
+{
+    const QByteArray zip("PK\x03\x04\x14\x00\x06\x00", 8);
+    const std::tuple<const char*, QByteArray, bool> cases[] = {
+        {"docx", zip, true},
+        {"xlsx", zip, true},
+        {"docx", QByteArray("\x8f\x13\xe2 junk bytes", 15), false},
+        {"xlsx", QByteArray("a,b\n1,2\n"), false},
+        {"docx", QByteArray(), false},
+        {"docx", QByteArray("PK"), false},
+        {"docx", QByteArray("PK\x05\x06", 4), false},
+        {"pdf", QByteArray("junk"), true},
+        {"xls", QByteArray("<table>"), true},
+    };
+    for (const auto& [extension, bytes, matches] : cases)
+        EXPECT_EQ(FilePreview::openingMatches(bytes, QString::fromLatin1(extension)), matches)
+            << extension << " " << bytes.toHex().toStdString();
 }
 
 TEST(FilePreview, Languages)
