@@ -15,6 +15,7 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -323,6 +324,8 @@ void ChatPane::landOn(const QString& rowId)
         m_landing = false;
         if (!m_transcript->isVisible())
             return;
+        // Chosen on purpose: the window's rule after a close leaves it here.
+        FocusReturn::noteReturning(m_transcript);
         m_transcript->setFocus(Qt::OtherFocusReason);
         m_transcript->setFocusRow(rowId);
     });
