@@ -4,6 +4,7 @@
 #include "app/ui/Icons.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace pelmar {
@@ -23,7 +24,8 @@ BannerButton::BannerButton(QWidget* parent) : QAbstractButton(parent)
 {
     setHandCursor(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of Tab in the banner: its call can be muted and ended by keys.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void BannerButton::setLook(QString title, std::optional<Glyph> glyph, QColor colour, QColor tint, bool on)
@@ -40,6 +42,16 @@ void BannerButton::setLook(QString title, std::optional<Glyph> glyph, QColor col
 QSize BannerButton::sizeHint() const
 {
     return {100, 48};
+}
+
+void BannerButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses it as Space does, as push buttons do in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void BannerButton::enterEvent(QEnterEvent* event)

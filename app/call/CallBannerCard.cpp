@@ -5,6 +5,7 @@
 #include "app/call/private/BannerTranscript.h"
 #include "app/call/private/BannerWave.h"
 #include "app/kit/AgentMark.h"
+#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -14,6 +15,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,7 +70,7 @@ public:
     {
         setFixedSize(34, 34);
         setHandCursor(this);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(CallBannerCard::tr("End call"));
     }
     bool hitButton(const QPoint& pos) const override
@@ -77,6 +79,16 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -141,6 +153,7 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
 {
     setObjectName(QStringLiteral("callBannerCard"));
     setAccessibleName(tr("Call"));
+    AccessibleRoles::markGroup(this);
     setFixedWidth(int(width));
     setAttribute(Qt::WA_Hover);
 
@@ -337,10 +350,10 @@ void CallBannerCard::refresh()
         const bool muted = call->isMuted;
         m_mute->setLook(muted ? tr("Unmute") : tr("Mute"), BannerButton::Glyph{muted ? "mic.slash.fill" : "mic.fill"},
                         muted ? BannerLook::mutedOrange() : m_look.ink(), m_look.tint(), false);
-        m_mute->setAccessibleDescription(muted ? tr("Selected") : QString());
+        AccessibleRoles::markChosen(m_mute, muted);
         m_lines->setLook(tr("Transcript"), BannerButton::Glyph{QString(), true}, m_look.ink(), m_look.tint(),
                          m_transcriptOpen);
-        m_lines->setAccessibleDescription(m_transcriptOpen ? tr("Selected") : QString());
+        AccessibleRoles::markChosen(m_lines, m_transcriptOpen);
         m_end->setLook(tr("End"), BannerButton::Glyph{"phone.down.fill"}, BannerLook::callRed(), m_look.tint(), false);
     }
     m_closeRow->setVisible(look == CallBanner::Look::failed);
@@ -353,6 +366,15 @@ void CallBannerCard::refresh()
         scheduleDismiss();
     }
     reportHeight();
+}
+
+QWidget* CallBannerCard::firstControl() const
+{
+    for (QWidget* control : {m_disc, static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_close)}) {
+        if (control->isVisibleTo(this))
+            return control;
+    }
+    return nullptr;
 }
 
 void CallBannerCard::refreshStatus()

@@ -3,14 +3,19 @@
 #include "app/ui/BannerLook.h"
 #include "app/call/private/BannerPointer.h"
 #include "app/call/private/CallBannerCard.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/store/AppStore.h"
+#include "core/base/Clock.h"
+#include "core/voice/CallBanner.h"
 #include "desktop/AllWorkspaces.h"
 #include "desktop/Compositing.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -63,6 +68,16 @@ void CallBannerPanel::closeByCommand()
         m_closing();
 }
 
+void CallBannerPanel::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F6 && (held == Qt::NoModifier || held == Qt::ShiftModifier) && m_leaving) {
+        m_leaving();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void CallBannerPanel::closeEvent(QCloseEvent* event)
 {
     // The panel goes when the store's call goes, never by itself.
@@ -112,6 +127,14 @@ void CallBannerPanel::paintEvent(QPaintEvent*)
 CallBannerWindow::CallBannerWindow(Theme& theme, const Clock& clock, Sleeper& sleeper, QObject* parent)
     : QObject(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_pointer(new BannerPointer(this))
 {
+    // The window the keyboard goes back to is the last of the application's
+    // to have it other than the panel: the panel may have taken it by a
+    // click, or as it showed, before F6 or the call command came.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != m_panel.data())
+            m_returnTo = active;
+    });
 }
 
 CallBannerWindow::~CallBannerWindow()
@@ -164,6 +187,58 @@ void CallBannerWindow::observeCall()
         showPanel();
     else if (!hasCall && m_panel)
         hidePanel();
+    followPhase();
+}
+
+void CallBannerWindow::followPhase()
+{
+    const std::optional<CallState>& call = m_store->call();
+    const std::optional<CallState::Phase> phase = call ? std::optional(call->phase) : std::nullopt;
+    const bool failed = call && call->failed;
+    if (phase == m_phase && failed == m_failed)
+        return;
+    const std::optional<CallState::Phase> was = m_phase;
+    m_phase = phase;
+    m_failed = failed;
+    if (!call) {
+        giveKeyboardBack();
+        return;
+    }
+    // Said in the window that has the keyboard: a reader speaks what shows
+    // there.
+    QWidget* window = QApplication::activeWindow();
+    if (phase == CallState::Phase::ended && (was || failed)) {
+        // The call's controls went with it (a failed call keeps Close).
+        if (!failed && m_panel && window == m_panel.data()) {
+            window = m_returnTo;
+            giveKeyboardBack();
+        }
+        Announcer::say(window ? window : m_panel.data(), CallBanner::statusLine(*call, m_clock.now()));
+    } else if (!was) {
+        Announcer::say(window ? window : m_panel.data(),
+                       tr("Call: %1, %2").arg(call->agentName, CallBanner::statusLine(*call, m_clock.now())));
+    }
+}
+
+bool CallBannerWindow::takeKeyboard()
+{
+    if (!m_panel || !m_card)
+        return false;
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    if (QWidget* control = m_card->firstControl())
+        control->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void CallBannerWindow::giveKeyboardBack()
+{
+    QWidget* home = m_returnTo;
+    if (!home || !home->isVisible())
+        return;
+    home->activateWindow();
+    home->raise();
 }
 
 void CallBannerWindow::closing()
@@ -190,6 +265,7 @@ void CallBannerWindow::showPanel()
     const bool composited = m_composited ? m_composited() : Compositing::isRunning();
     m_margins = composited ? shadowMargins : Margins{};
     auto* panel = new CallBannerPanel([this] { closing(); }, composited);
+    panel->setLeaving([this] { giveKeyboardBack(); });
     // The panel's shadow and rim follow the scheme through its palette.
     followLook(m_theme, panel, [panel](const Look& look) {
         QPalette palette = panel->palette();
@@ -275,10 +351,7 @@ void CallBannerWindow::callAgent(const Agent& agent)
         m_store->startCall(agent);
         return;
     }
-    if (m_panel) {
-        m_panel->show();
-        m_panel->raise();
-    }
+    takeKeyboard();
 }
 
 } // namespace pelmar

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/voice/CallState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPropertyAnimation;
 
@@ -21,7 +24,9 @@ struct Agent;
 
 // The floating panel that holds the call card while the store has a call:
 // a frameless tool window above the others that does not take the keyboard
-// when it appears. A click may give it focus, so Ctrl+W there hangs up a
+// when it appears. F6 from the main window, a click, or the call command
+// during a call give it the keyboard; there Tab goes through the call's
+// controls, F6 and Shift+F6 give the keyboard back, and Ctrl+W hangs up a
 // call that is on, or dismisses one that ended.
 class CallBannerPanel final : public QWidget {
     Q_OBJECT
@@ -35,14 +40,18 @@ public:
 
     // What closing the panel does (Ctrl+W, the window manager's close).
     void closeByCommand();
+    // What F6 and Shift+F6 in the panel do.
+    void setLeaving(std::function<void()> leaving) { m_leaving = std::move(leaving); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> m_closing;
+    std::function<void()> m_leaving;
     bool m_shadowed = true;
 };
 
@@ -80,8 +89,15 @@ public:
     AppStore* followed() const { return m_store; }
 
     // Starts a call with the agent when there is none; otherwise raises the
-    // banner.
+    // banner and gives it the keyboard.
     void callAgent(const Agent& agent);
+
+    // The banner takes the keyboard, on its first control (the red disc
+    // while ringing, Mute while live, Close once failed); false without a
+    // panel. The last other window of the application's to have had it
+    // gets it back by `giveKeyboardBack`, and when the call's controls go.
+    bool takeKeyboard();
+    void giveKeyboardBack();
 
     // The card's height changed: the panel grows or shrinks downwards, its
     // top edge fixed, over 0.18 s. Nothing without a panel or for the
@@ -124,6 +140,9 @@ private:
     void showPanel();
     void hidePanel();
     void closing();
+    // Tells a screen reader that a call started or ended, and gives the
+    // keyboard back once the call's controls are gone.
+    void followPhase();
 
     Theme& m_theme;
     const Clock& m_clock;
@@ -139,6 +158,11 @@ private:
     int m_animations = 0;
     Margins m_margins = shadowMargins;
     std::function<bool()> m_composited;
+    // The last of the application's windows other than the panel to have
+    // had the keyboard.
+    QPointer<QWidget> m_returnTo;
+    std::optional<CallState::Phase> m_phase;
+    bool m_failed = false;
 };
 
 } // namespace pelmar

@@ -15,6 +15,7 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -70,7 +71,9 @@ QCoro::Task<> chatPaneReveal(QPointer<ChatPane> pane, AppStore& store, ViewBasic
         store.closeThread(agentId);
         co_return;
     }
-    control.jumpTo(Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId));
+    const QString row = Search::rowId(want.entryId, store.rows(agentId)).value_or(want.entryId);
+    control.jumpTo(row);
+    pane->landOn(row);
 }
 
 } // namespace
@@ -132,7 +135,12 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
     connect(m_control, &ChatControl::findChoiceChanged, this, &ChatPane::refreshFind);
     connect(&window, &WindowState::pendingRevealChanged, this, &ChatPane::startReveal);
     connect(&window, &WindowState::handoffFilesChanged, this, &ChatPane::takeHandoff);
-    connect(&window, &WindowState::composerFocus, this, [this] {
+    connect(&window, &WindowState::composerFocus, this, [this, &window] {
+        // Not while a found message of this chat is being revealed: the
+        // keyboard lands there.
+        const std::optional<WindowState::Reveal>& reveal = window.pendingReveal();
+        if (m_landing || (reveal && reveal->agentId == m_agentId))
+            return;
         if (!m_underToLine && !m_control->overlayOpen())
             m_control->requestFocus();
     });
@@ -304,6 +312,23 @@ void ChatPane::startReveal()
     if (!want || want->agentId != m_agentId)
         return;
     runDetached(chatPaneReveal(QPointer<ChatPane>(this), m_parts.store, m_parts.basics, m_agentId, *want, run));
+}
+
+void ChatPane::landOn(const QString& rowId)
+{
+    // After what this turn asked of the keyboard (the composer's own
+    // request as the chat opened, the palette's closing): the found
+    // message is where the person reads on, and a screen reader says it.
+    m_landing = true;
+    QTimer::singleShot(0, this, [this, rowId] {
+        m_landing = false;
+        if (!m_transcript->isVisible())
+            return;
+        // Chosen on purpose: the window's rule after a close leaves it here.
+        FocusReturn::noteReturning(m_transcript);
+        m_transcript->setFocus(Qt::OtherFocusReason);
+        m_transcript->setFocusRow(rowId);
+    });
 }
 
 void ChatPane::takeHandoff()

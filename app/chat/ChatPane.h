@@ -63,6 +63,9 @@ public:
     // Each new reveal request counts one up; a running reveal that finds a
     // newer count stops.
     quint64 revealRun() const { return m_revealRun; }
+    // Gives the keyboard to the transcript on a revealed row, once the
+    // requests of this turn are done.
+    void landOn(const QString& rowId);
 
     // What a drop brings: its local files go to the composer, unless an
     // overlay covers the chat; whether any were taken.
@@ -113,6 +116,7 @@ private:
     ChatFind::SearchedTexts m_searched;
     bool m_searchedStale = true;
     quint64 m_revealRun = 0;
+    bool m_landing = false;
 };
 
 } // namespace pelmar

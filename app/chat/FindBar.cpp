@@ -2,6 +2,7 @@
 
 #include "app/render/MessageActions.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
@@ -85,8 +86,18 @@ FindButton::FindButton(Theme& theme, QString symbol, QString label, QWidget* par
 {
     setToolTip(label);
     setAccessibleName(label);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop after the field; a click leaves the keyboard in the field.
+    setFocusPolicy(Qt::TabFocus);
     setHandCursor(this);
+}
+
+void FindButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize FindButton::sizeHint() const
@@ -276,9 +287,24 @@ void FindBar::refresh()
     m_counter->setVisible(words.has_value());
     m_counter->setText(words.value_or(QString()));
     setInk(m_counter, m_matches.isEmpty() ? look.danger() : look.ink(0.4));
-    m_counter->setAccessibleName(m_matches.isEmpty()
-                                     ? tr("No matches")
-                                     : tr("Match %1 of %2").arg(current ? *current + 1 : 0).arg(m_matches.size()));
+    const QString place = m_matches.isEmpty()
+        ? tr("No matches")
+        : tr("Match %1 of %2").arg(current ? *current + 1 : 0).arg(m_matches.size());
+    m_counter->setAccessibleName(place);
+    // The lit match told as it moves, once for each place it settles on
+    // (the last of a turn: a pasted query is told once).
+    m_place = words ? place : QString();
+    if (m_place != m_told && !m_telling) {
+        m_telling = true;
+        QTimer::singleShot(0, this, [this] {
+            m_telling = false;
+            if (m_place == m_told)
+                return;
+            m_told = m_place;
+            if (!m_told.isEmpty() && isVisible())
+                Announcer::say(this, m_told);
+        });
+    }
     m_previous->setEnabled(!m_matches.isEmpty());
     m_next->setEnabled(!m_matches.isEmpty());
     update();

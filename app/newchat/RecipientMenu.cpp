@@ -3,6 +3,8 @@
 #include "app/kit/AgentMark.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
+#include "app/ui/AccessibleList.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/store/AppStore.h"
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -170,6 +173,7 @@ qreal RecipientMenu::listHeight(int rows, qreal maxHeight)
 
 RecipientMenu::RecipientMenu(NewChatModels models, QWidget* parent) : QWidget(parent), m_models(models)
 {
+    AccessibleList::install();
     setObjectName(QStringLiteral("recipientMenu"));
     setAccessibleName(tr("Recipients"));
     setMouseTracking(true);
@@ -187,6 +191,7 @@ RecipientMenu::RecipientMenu(NewChatModels models, QWidget* parent) : QWidget(pa
     connect(&state, &NewChatState::highlightChanged, this, [this] {
         keepLitInView();
         update();
+        tellLitSoon();
     });
     connect(&state, &NewChatState::shortcutsShownChanged, this, qOverload<>(&QWidget::update));
     connect(&models.theme, &Theme::lookChanged, this, &RecipientMenu::relayout);
@@ -248,6 +253,103 @@ void RecipientMenu::refresh()
 {
     m_rows = m_models.newChat.rows(m_models.store);
     relayout();
+    tellLitSoon();
+}
+
+QString RecipientMenu::keyOf(const NewChat::Row& row)
+{
+    switch (row.kind) {
+    case NewChat::Row::Kind::Agent:
+        return u"agent:" + row.id;
+    case NewChat::Row::Kind::Create:
+        // One element as the name typed grows.
+        return QStringLiteral("create");
+    case NewChat::Row::Kind::CreateNew:
+        break;
+    }
+    return QStringLiteral("new");
+}
+
+qsizetype RecipientMenu::indexOf(const QString& key) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (keyOf(m_rows[i]) == key)
+            return i;
+    }
+    return -1;
+}
+
+bool RecipientMenu::holds(const Key& key) const
+{
+    return key.part.isEmpty() && indexOf(key.row) >= 0;
+}
+
+QAccessible::Role RecipientMenu::elementRole(const Key&) const
+{
+    return QAccessible::ListItem;
+}
+
+QString RecipientMenu::elementText(const Key& key, QAccessible::Text kind) const
+{
+    return kind == QAccessible::Name ? m_rows[indexOf(key.row)].title() : QString();
+}
+
+QRect RecipientMenu::elementRect(const Key& key) const
+{
+    return rowRect(int(indexOf(key.row))).toAlignedRect();
+}
+
+QAccessible::State RecipientMenu::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = m_models.newChat.litRow(m_rows) == indexOf(key.row);
+    return state;
+}
+
+void RecipientMenu::tellLitSoon()
+{
+    // The query, the rows and the light change in one turn as a key is
+    // typed: the row lit at its end is the one told.
+    if (m_telling)
+        return;
+    m_telling = true;
+    QTimer::singleShot(0, this, [this] {
+        m_telling = false;
+        tellLit();
+    });
+}
+
+void RecipientMenu::tellLit()
+{
+    const int lit = m_models.newChat.litRow(m_rows);
+    if (!isVisible() || lit < 0)
+        return;
+    const QString key = keyOf(m_rows[lit]);
+    const QString title = m_rows[lit].title();
+    if (key + u'\n' + title == m_told)
+        return;
+    // An arrow moved the light over the same rows: the row is told as the
+    // list's selection too. Rows that typing replaces are not: a reader
+    // would still be asking about the one told as it goes.
+    if (m_rows == m_toldRows)
+        AccessibleList::tellSelection(this, {key, {}});
+    m_told = key + u'\n' + title;
+    m_toldRows = m_rows;
+    Announcer::say(this, title);
+}
+
+void RecipientMenu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    tellLitSoon();
+}
+
+void RecipientMenu::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_told.clear();
+    m_toldRows.clear();
 }
 
 void RecipientMenu::relayout()

@@ -127,7 +127,9 @@ ResultList::ResultList(const SearchParts& parts, QWidget* parent)
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // The lit row is the one selected, for assistive technology: the
+    // pointer and the keys light rows through the palette's state.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -164,7 +166,15 @@ void ResultList::present(const SearchState::Listing& listing, int lit)
 {
     m_delegate->setLit(lit);
     m_model->setListing(listing);
+    selectLit();
     viewport()->update();
+}
+
+void ResultList::selectLit()
+{
+    const QModelIndex lit = m_model->index(m_delegate->lit());
+    if (lit.isValid() && !selectionModel()->isSelected(lit))
+        selectionModel()->select(lit, QItemSelectionModel::ClearAndSelect);
 }
 
 void ResultList::setLit(int lit)
@@ -173,6 +183,7 @@ void ResultList::setLit(int lit)
         return;
     const int before = m_delegate->lit();
     m_delegate->setLit(lit);
+    selectLit();
     viewport()->update(visualRect(m_model->index(before)));
     viewport()->update(visualRect(m_model->index(lit)));
 }

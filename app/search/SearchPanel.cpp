@@ -4,6 +4,7 @@
 #include "app/search/private/ResultRow.h"
 #include "app/search/private/SearchPlaceholders.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Controls.h"
@@ -377,10 +378,27 @@ void SearchPanel::refresh()
 void SearchPanel::tellLit()
 {
     // The keyboard stays in the field while the arrows move the light: the
-    // lit row is the field's description, told again as it changes.
+    // lit row is the field's description, and the list's chosen row.
     const QString lit = m_listing.rows.isEmpty() ? QString() : m_listing.rows.at(this->lit()).title();
     if (m_field->accessibleDescription() != lit)
         m_field->setAccessibleDescription(lit);
+    // A screen reader follows the keyboard, which never moves: the lit row
+    // is said by name and kind each time it changes ("Bookkeeper, Agent"),
+    // so what Return will open is heard; a listing with no rows says why.
+    // What lights as the palette opens is left for the field to be heard.
+    QString spoken;
+    if (!m_listing.rows.isEmpty()) {
+        const Jump::Row& row = m_listing.rows.at(this->lit());
+        spoken = tr("%1, %2").arg(row.title(), row.kindLabel());
+    } else if (m_listing.settled != Jump::Settled::Pending) {
+        spoken = Jump::emptyText(m_listing.tab, m_listing.settled == Jump::Settled::Unavailable).title;
+    }
+    const QString told = m_listing.rows.isEmpty() ? spoken : m_listing.rows.at(this->lit()).id() + u'\n' + spoken;
+    if (told == m_told)
+        return;
+    m_told = told;
+    if (m_field->hasFocus() && isVisible())
+        Announcer::say(this, spoken);
 }
 
 QWidget* SearchPanel::area() const

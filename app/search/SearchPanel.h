@@ -93,7 +93,8 @@ public:
     const SearchState::Listing& listing() const { return m_listing; }
     // The row lit now (the highlight clamped to the rows).
     int lit() const;
-    // Tells assistive technology which row is lit.
+    // Tells assistive technology which row is lit, and a screen reader
+    // each new one while the field has the keyboard.
     void tellLit();
 
     QLineEdit* field() const { return m_field; }
@@ -126,6 +127,8 @@ private:
     Empty* m_empty;
     bool m_scheduled = false;
     bool m_scrollPending = false;
+    // The lit row (or empty listing) last told.
+    QString m_told;
     std::optional<CancelToken> m_focusTask;
     qreal m_listHeight = 240;
 };

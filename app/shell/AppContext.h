@@ -116,6 +116,8 @@ public:
     // The floating call banner, handed in by the window; it follows the
     // store from the start.
     CallBannerWindow& callBanner() const { return *m_callBanner; }
+    // None before the window's wiring made it, or once it went.
+    CallBannerWindow* callBannerIfMade() const { return m_callBanner; }
     void setCallBanner(CallBannerWindow* banner) { m_callBanner = banner; }
     // The desktop's platform services, when the application made them.
     DesktopServices* services() const { return m_services; }

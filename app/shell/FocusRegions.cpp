@@ -239,7 +239,14 @@ bool FocusRegions::cycle(bool forward)
             at = i;
     }
     const qsizetype n = shown.size();
-    const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : ((at + (forward ? 1 : -1)) % n + n) % n;
+    // The floating stop comes after the last region.
+    const bool floating = m_floating.shown && m_floating.take && m_floating.shown();
+    const qsizetype stops = n + (floating ? 1 : 0);
+    const qsizetype next = at < 0 ? (forward ? 0 : stops - 1) : ((at + (forward ? 1 : -1)) % stops + stops) % stops;
+    if (next == n) {
+        m_floating.take();
+        return true;
+    }
     shown[next].entry->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 class QWidget;
 
@@ -21,7 +22,9 @@ class WindowState;
 // back to where it last was, the transcript and the composer in between. A
 // full-window layer that opens takes the keyboard when it has none, and
 // gives it back to where it was when it closes; a keyboard taken away
-// (its control deleted) comes back to the composer.
+// (its control deleted) comes back to the composer. A floating window of
+// the application's (the call banner) is one more stop of F6, after the
+// side pane.
 //
 // And one rule for every close, whatever closed (an overlay, a sheet, a
 // dialog, a viewer, a menu, a file dialog, a bar of the chat): once it is
@@ -45,6 +48,12 @@ public:
     void arrange();
     // Moves to the next (or previous) region; false when there is none.
     bool cycle(bool forward);
+    // The floating stop: whether it shows, and giving it the keyboard.
+    struct Floating {
+        std::function<bool()> shown;
+        std::function<void()> take;
+    };
+    void setFloating(Floating floating) { m_floating = std::move(floating); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +95,7 @@ private:
     std::array<QPointer<QWidget>, 8> m_before;
     // Whether the keys had taken the keyboard there.
     std::array<bool, 8> m_beforeByKeys{};
+    Floating m_floating;
 };
 
 } // namespace pelmar

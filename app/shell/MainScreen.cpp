@@ -1,5 +1,6 @@
 #include "app/shell/MainScreen.h"
 
+#include "app/call/CallBannerWindow.h"
 #include "app/chat/ChatPane.h"
 #include "app/computer/ComputerDialogs.h"
 #include "app/computer/ComputerFullView.h"
@@ -144,7 +145,15 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     m_keys = new KeyWatcher(context, this, this);
-    new FocusRegions(*this, context.window(), context.flags());
+    auto* regions = new FocusRegions(*this, context.window(), context.flags());
+    regions->setFloating({[&context] {
+                              CallBannerWindow* banner = context.callBannerIfMade();
+                              return banner && banner->panel() && banner->panel()->isVisible();
+                          },
+                          [&context] {
+                              if (CallBannerWindow* banner = context.callBannerIfMade())
+                                  banner->takeKeyboard();
+                          }});
     presentNewAgentSheets(newAgentSheetParts(context), this, AvatarEditorHosts::sheetEditorMaker(context));
     presentFeedbackSheets(context.feedback(), context.store(), context.theme(), this);
 

@@ -13,11 +13,13 @@
 
 #include "support/Needs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -307,6 +309,55 @@ TEST_F(AccessibilityJourney, AChipInTheMessageFieldReadsAsItsTitle)
     });
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields.first().value(u"text").toString(), QStringLiteral("Hi ") + title + QStringLiteral(" there"));
+}
+
+// Selected text reads whole, to its last letter: in the message field and
+// in a plain text field (the palette's), all of it and a part.
+TEST_F(AccessibilityJourney, SelectedTextReadsToItsLastLetter)
+{
+    MessageField* field = composerField();
+    ASSERT_TRUE(field);
+    input.click(*field);
+    ASSERT_TRUE(advanceUntil([&] { return field->isVisible() && field->hasFocus(); }, "the field's focus", 2s, 50ms));
+    input.type(QStringLiteral("Monday launch check"));
+    ASSERT_TRUE(waitFor([&] { return field->toPlainText() == u"Monday launch check"; }, "the words typed"));
+
+    // The selected runs of the focused text element, as the client reads them.
+    const auto selectedRuns = [&]() -> QStringList {
+        const std::optional<QJsonObject> root = tree();
+        if (!root)
+            return {};
+        const QList<QJsonObject> focused = collect(*root, [](const QJsonObject& node) {
+            return hasState(node, "focused") && node.contains(u"selected");
+        });
+        if (focused.size() != 1) {
+            ADD_FAILURE() << focused.size() << " focused text elements";
+            return {};
+        }
+        QStringList runs;
+        for (const QJsonValue& run : focused.first().value(u"selected").toArray())
+            runs.append(run.toString());
+        return runs;
+    };
+    input.chord({"Control_L", "a"});
+    ASSERT_TRUE(waitFor([&] { return field->textCursor().selectedText() == u"Monday launch check"; }, "all selected"));
+    EXPECT_EQ(selectedRuns(), QStringList{QStringLiteral("Monday launch check")});
+    // From the end back over the last word.
+    input.chord({"End"});
+    for (int i = 0; i < 5; ++i)
+        input.chord({"Shift_L", "Left"});
+    ASSERT_TRUE(waitFor([&] { return field->textCursor().selectedText() == u"check"; }, "the last word selected"));
+    EXPECT_EQ(selectedRuns(), QStringList{QStringLiteral("check")});
+
+    input.chord({"Control_L", "k"});
+    QLineEdit* query = nullptr;
+    ASSERT_TRUE(advanceUntil([&] { return (query = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr; },
+                             "the palette's field focused", 30s, 20ms));
+    input.type(QStringLiteral("Pelmar"));
+    ASSERT_TRUE(waitFor([&] { return query->text() == u"Pelmar"; }, "the query typed"));
+    input.chord({"Control_L", "a"});
+    ASSERT_TRUE(waitFor([&] { return query->selectedText() == u"Pelmar"; }, "the query selected"));
+    EXPECT_EQ(selectedRuns(), QStringList{QStringLiteral("Pelmar")});
 }
 
 // The reactions bar and the message's hover bar are named groups of named

@@ -1,8 +1,14 @@
 #include "OrcaJourney.h"
 
+#include "app/call/CallBannerWindow.h"
+#include "app/call/private/BannerButton.h"
+#include "app/call/private/CallBannerCard.h"
 #include "app/cards/ApprovalCardView.h"
 #include "app/cards/QuestionCardView.h"
+#include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/ChatHeader.h"
+#include "app/shell/AppContext.h"
 #include "app/composer/MessageField.h"
 #include "app/kit/CardButton.h"
 #include "app/sidebar/AgentList.h"
@@ -149,6 +155,62 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
         "the answer written out", 60s, 100ms));
     EXPECT_TRUE(waitToHear(agentName + u": ", answered, "the answer arriving"));
     EXPECT_TRUE(field->hasFocus()) << "an announcement took the keyboard";
+}
+
+// A call by keys: the header's call button starts it and the start is
+// heard; F6 reaches the banner, its controls are heard as Tab reaches
+// them, End hangs up by Return, the end is heard and the keyboard is back
+// in the chat's window.
+TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
+{
+    // Not the chat open at the start: typing its name would not move the
+    // sidebar's keyboard, and nothing would be said.
+    const QString chat = QStringLiteral("bookkeeper");
+    openByKeys(chat);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString agentName = store().agent(chat)->name;
+    QWidget* call = chatPane() && chatPane()->chatHeader() ? chatPane()->chatHeader()->callButton() : nullptr;
+    ASSERT_TRUE(call);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != call; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        input.chord({"Shift_L", "Tab"});
+        waitFor([&] { return QApplication::focusWidget() != before; }, "the keyboard moving back", 2000);
+    }
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == call; }, "the header's call button by Shift+Tab"));
+    waitForQuiet();
+
+    int mark = heardCount();
+    input.chord({"space"});
+    CallBannerWindow& banner = context().callBanner();
+    ASSERT_TRUE(waitFor([&] { return banner.card() && store().call(); }, "the call banner"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Call: ") + agentName + u", Calling", mark, "the call heard starting"));
+    ASSERT_TRUE(advanceUntil([&] { return store().call() && store().call()->phase == CallState::Phase::live; },
+                             "the call connected", 30s, 100ms));
+    waitForQuiet();
+
+    // F6 goes round the window's regions to the banner.
+    mark = heardCount();
+    auto inBanner = [&] { return banner.panel() && banner.panel()->isAncestorOf(QApplication::focusWidget()); };
+    pressUntil({"F6"}, inBanner, 6);
+    ASSERT_TRUE(waitFor(inBanner, "the banner by F6"));
+    EXPECT_EQ(QApplication::focusWidget(), banner.card()->button(QStringLiteral("Mute")));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Mute"), mark, "the banner's first control"));
+    waitForQuiet();
+
+    BannerButton* end = banner.card()->button(QStringLiteral("End"));
+    ASSERT_TRUE(end);
+    mark = heardCount();
+    pressUntil({"Tab"}, [&] { return QApplication::focusWidget() == end; }, 3);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == end; }, "End by Tab"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("End"), mark, "End heard as Tab reaches it"));
+    waitForQuiet();
+
+    mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(advanceUntil([&] { return !store().call() || store().call()->phase == CallState::Phase::ended; },
+                             "the call over", 10s, 100ms));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Call ended"), mark, "the call heard ending"));
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }, "the keyboard back in the window"));
 }
 
 } // namespace OrcaChatJourneys

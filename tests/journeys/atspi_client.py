@@ -3,8 +3,9 @@
 
   atspi_client.py tree PID      prints the application's tree as JSON: each
                                 shown element with its role, name,
-                                description, states, actions, text (when it
-                                has the text interface) and children
+                                description, states, actions, text and its
+                                selected runs (when it has the text
+                                interface) and children
   atspi_client.py act PID NAME ACTION
                                 does the named action of the first shown
                                 element called NAME; prints "done"
@@ -52,6 +53,20 @@ def text(element):
     return words.getText(0, -1)
 
 
+def selected(element):
+    """The selected runs of text, each as a reader speaks it: the text
+    between the ends the selection reports."""
+    try:
+        words = element.queryText()
+    except NotImplementedError:
+        return None
+    runs = []
+    for index in range(words.getNSelections()):
+        start, end = words.getSelection(index)
+        runs.append(words.getText(start, end))
+    return runs
+
+
 def walk(element, depth=0):
     node = {
         "role": element.getRoleName(),
@@ -64,6 +79,7 @@ def walk(element, depth=0):
     words = text(element)
     if words is not None:
         node["text"] = words
+        node["selected"] = selected(element)
     if depth < MAX_DEPTH:
         for index in range(element.childCount):
             child = element.getChildAtIndex(index)

@@ -39,6 +39,9 @@ const HostNoise hostNoise[] = {
     // too late under load: Qt's accessibility bridge then hands the key on
     // itself and says so.
     {nullptr, "^QSpiApplication::keyEventError  \"org\\.freedesktop\\.DBus\\.Error\\.NoReply\" "},
+    // Its answer, come after all, then finds no key waiting (the bridge
+    // handed them all on at the error).
+    {nullptr, "^QSpiApplication::notifyKeyboardListenerCallback with no queued key called$"},
     // Qt's own: where a server cuts a connection, Qt's HTTP thread can
     // report a second error for a reply it has already failed, and the
     // reply ignores it with this line. It comes from a queued call inside

@@ -57,6 +57,9 @@ public:
     BannerWave* wave() const { return m_wave; }
     BannerTranscript* transcript() const { return m_transcript; }
     QWidget* hangUpDisc() const { return m_disc; }
+    // Where the keyboard lands in the card: the red disc while ringing,
+    // Mute while live, Close once failed; none once ended.
+    QWidget* firstControl() const;
     bool dismissalPending() const { return m_dismissing.has_value(); }
     // The card's rounded outline in its own coordinates.
     QPainterPath outline() const;

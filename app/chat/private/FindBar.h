@@ -31,6 +31,7 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -67,7 +68,9 @@ private:
 
 // Find in chat: a magnifying glass, the field bound to `findQuery`, the
 // place among the matches ("2/5", "0/0" in the danger red), and previous,
-// next and close. The chat pane gives it the matches it computed.
+// next and close, Tab stops after the field. The chat pane gives it the
+// matches it computed; each new place is told to a screen reader ("Match 2
+// of 5", "No matches").
 class FindBar final : public QWidget {
     Q_OBJECT
 
@@ -111,6 +114,10 @@ private:
     FindButton* m_next = nullptr;
     FindButton* m_close = nullptr;
     qint64 m_focused = -1;
+    // The place shown, the place last told, and a telling due.
+    QString m_place;
+    QString m_told;
+    bool m_telling = false;
 };
 
 } // namespace pelmar

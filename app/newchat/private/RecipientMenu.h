@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/newchat/NewChatModels.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Look.h"
 #include "core/search/NewChat.h"
 
@@ -56,8 +57,9 @@ std::optional<int> shortcutFor(int index, bool shown);
 // divider and the footer of hints. The card is `menuWidth` wide, at most
 // `maxHeight` high; the widget adds room around it for its shadow. Rows
 // are painted, only those in view, from rows rebuilt when the query, the
-// recipients or the roster change.
-class RecipientMenu final : public QWidget {
+// recipients or the roster change. The keyboard stays in the To field: the
+// lit row is the list's selected element, and each new one is said.
+class RecipientMenu final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -85,8 +87,23 @@ public:
     // Rebuilds the rows from the state and the store.
     void refresh();
 
+    // A row's element key: the agent's id, the row creating an agent of
+    // the name typed, or the plain create row.
+    static QString keyOf(const NewChat::Row& row);
+
+    QWidget* accessibleSurface() const override { return const_cast<RecipientMenu*>(this); }
+    qsizetype accessibleCount() const override { return m_rows.size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {keyOf(m_rows[index])}; }
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -96,6 +113,10 @@ protected:
 private:
     void relayout();
     void keepLitInView();
+    qsizetype indexOf(const QString& key) const;
+    // Tells the lit row, once the turn's changes are in, when it is new.
+    void tellLitSoon();
+    void tellLit();
     // The shadows, the card and its border, drawn once per size and look.
     const QPixmap& background();
 
@@ -106,6 +127,11 @@ private:
     QScrollBar* m_bar = nullptr;
     QPixmap m_background;
     quint64 m_backgroundLook = ~quint64(0);
+    // The lit row last told (empty: none since the menu showed), and the
+    // rows then.
+    QString m_told;
+    QList<NewChat::Row> m_toldRows;
+    bool m_telling = false;
 };
 
 } // namespace pelmar

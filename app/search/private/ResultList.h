@@ -65,7 +65,8 @@ private:
 };
 
 // The results: a virtualised list of fixed-height rows. The pointer lights
-// the row under it (never scrolling); a click opens it.
+// the row under it (never scrolling); a click opens it. The lit row is the
+// list's one selected row.
 class ResultList final : public QListView {
     Q_OBJECT
 
@@ -85,6 +86,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Selects the lit row (a selection event tells assistive technology).
+    void selectLit();
+
     SearchParts m_parts;
     ResultModel* m_model;
     ResultDelegate* m_delegate;

@@ -7,9 +7,12 @@
 #include "core/agents/Agent.h"
 #include "core/store/AppStore.h"
 #include "core/voice/DemoCall.h"
+#include "app/ui/Announcer.h"
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -271,6 +274,66 @@ TEST_F(CallBannerTest, ALiveCallCountsItsSecondsAndMutes)
     EXPECT_EQ(unmute->colour(), BannerLook::mutedOrange());
     EXPECT_EQ(unmute->glyph()->symbol, "mic.slash.fill");
     EXPECT_FALSE(unmute->isOn());
+}
+
+// By keys alone: the banner takes the keyboard on its first control, Tab
+// goes through Mute, Transcript and End, Space and Return press them, F6
+// gives the keyboard back, and the start and the end of the call are said
+// in the window that has the keyboard.
+TEST_F(CallBannerTest, TheCallIsHeardAndWorkedByKeys)
+{
+    QWidget home;
+    home.show();
+    home.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &home; }));
+
+    banner().callAgent(ava);
+    drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(&home), "Call: Ava, Calling…");
+    ASSERT_TRUE(card());
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(card());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Call");
+    // Ringing, the red disc is where the keyboard lands.
+    EXPECT_EQ(card()->firstControl(), card()->hangUpDisc());
+    EXPECT_TRUE(card()->hangUpDisc()->focusPolicy() & Qt::TabFocus);
+
+    app.advance(2500ms);
+    ASSERT_EQ(store().call()->phase, CallState::Phase::live);
+    EXPECT_EQ(Announcer::lastSaid(&home), "Call: Ava, Calling…") << "the connection said again";
+    ASSERT_TRUE(banner().takeKeyboard());
+    CallBannerPanel* panel = banner().panel();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == panel; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == card()->button("Mute"); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    drainEvents();
+    EXPECT_TRUE(store().call()->isMuted);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(card()->button("Unmute"))->state().selected);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), card()->button("Transcript"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    drainEvents();
+    EXPECT_TRUE(card()->showsTranscript());
+
+    // F6 leaves for the window the keyboard came from, and comes back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &home; }));
+    ASSERT_TRUE(banner().takeKeyboard());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == panel; }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), card()->button("End"));
+    app.advance(3s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(engine->hangUps, 1);
+    ASSERT_EQ(store().call()->phase, CallState::Phase::ended);
+    // Its controls gone, the keyboard goes home, where the end is said.
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &home; }));
+    EXPECT_TRUE(Announcer::lastSaid(&home).startsWith(u"Call ended · 0:0")) << Announcer::lastSaid(&home).toStdString();
 }
 
 TEST_F(CallBannerTest, TheTranscriptOpensTallerAndTheFirstLineReplacesTheHint)

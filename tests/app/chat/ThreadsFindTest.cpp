@@ -6,11 +6,13 @@
 #include "app/chat/TranscriptView.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
+#include "app/ui/Announcer.h"
 #include "core/store/AppStore.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainterPath>
 #include <QTest>
@@ -259,6 +261,36 @@ TEST_F(FindFixture, CounterArrowsAndStepping)
     EXPECT_FALSE(ctl().findChoice());
     test::drainEvents();
     EXPECT_FALSE(bar().isVisible());
+}
+
+// The place among the matches is told as it moves, once each; previous,
+// next and close follow the field by Tab and Return presses them.
+TEST_F(FindFixture, ThePlaceIsToldAsItMovesAndTheButtonsAreTabStops)
+{
+    ctl().openFind();
+    test::drainEvents();
+    type("apple");
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 3 of 3");
+    QTest::keyClick(bar().field(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar().previousButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar().nextButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    test::drainEvents();
+    EXPECT_EQ(bar().counter()->text(), "1/3");
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 1 of 3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 2 of 3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar().closeButton());
+
+    type("nothing here");
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "No matches");
+    QTest::keyClick(bar().closeButton(), Qt::Key_Return);
+    EXPECT_FALSE(ctl().findOpen());
 }
 
 TEST_F(FindFixture, ReopeningSelectsTheQueryAndNewLinesCount)

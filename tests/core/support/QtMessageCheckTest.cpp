@@ -99,6 +99,7 @@ TEST(QtMessageCheck, OnlyTheHostsOwnNoisePasses)
         {"qt.multimedia.player", "Warning: \"Failed to connect: Connection refused\"", true},
         {"default", "QSpiApplication::keyEventError  \"org.freedesktop.DBus.Error.NoReply\" \"Did not receive a reply.\"",
          true},
+        {"default", "QSpiApplication::notifyKeyboardListenerCallback with no queued key called", true},
         // The same words from elsewhere, and faults.
         {"default", "Warning: \"Failed to connect: Connection refused\"", false},
         {"default", "QWidget::setMinimumSize: (/QLabel) Negative sizes (305,-1) are not possible", false},

@@ -1,0 +1,177 @@
+#include "OrcaJourney.h"
+
+#include "app/chat/TranscriptView.h"
+#include "app/newchat/NewChatPane.h"
+#include "app/newchat/private/RecipientMenu.h"
+#include "app/newchat/private/ToField.h"
+#include "app/search/SearchPanel.h"
+#include "app/shell/MainScreen.h"
+#include "app/state/NewChatState.h"
+#include "app/state/SearchState.h"
+#include "app/ui/AccessibleList.h"
+#include "core/search/Search.h"
+#include "core/store/AppStore.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+
+// Result lists heard with Orca while the keyboard stays in their field:
+// each row lit by typing or by the arrows is said, so what Return will
+// open is known before it is pressed, and Return on a found message lands
+// the keyboard on it.
+namespace OrcaListsJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+using namespace std::chrono_literals;
+
+class OrcaLists : public OrcaJourney {
+protected:
+    SearchPanel* openPalette()
+    {
+        input.chord({"Control_L", "k"});
+        auto* layer = qobject_cast<SearchLayer*>(screen().layer(MainScreen::Layer::search));
+        SearchPanel* panel = nullptr;
+        if (!layer
+            || !advanceUntil([&] { return (panel = layer->panel()) && panel->isVisible() && panel->field()->hasFocus(); },
+                             "the palette's field focused", 30s, 20ms))
+            return nullptr;
+        waitForQuiet();
+        return panel;
+    }
+
+    // The words the palette says for its lit row.
+    static QString spokenRow(const Jump::Row& row) { return row.title() + u", " + row.kindLabel(); }
+
+    NewChatPane* newChatPane() const
+    {
+        for (auto* pane : screen().findChildren<NewChatPane*>()) {
+            if (pane->isVisible())
+                return pane;
+        }
+        return nullptr;
+    }
+};
+
+// (B) The palette says its lit row as typing and the arrows move it; Down
+// to a found message and Return: its chat opens with the keyboard on the
+// message, heard there.
+TEST_F(OrcaLists, ThePaletteTellsItsLitRowAndAFoundMessageTakesTheKeyboard)
+{
+    SearchPanel* panel = openPalette();
+    ASSERT_TRUE(panel);
+
+    int mark = heardCount();
+    input.type(QStringLiteral("book"));
+    ASSERT_TRUE(waitFor([&] { return context().search().query() == u"book"; }, "the query typed"));
+    ASSERT_TRUE(waitFor([&] { return !panel->listing().rows.isEmpty(); }, "rows for the query"));
+    const Jump::Row first = panel->listing().rows.at(panel->lit());
+    EXPECT_TRUE(waitToHear(spokenRow(first), mark, "the row typing lit"));
+    waitForQuiet();
+
+    // Another query: the rows that hold it, the messages among them.
+    input.chord({"Control_L", "a"});
+    input.type(QStringLiteral("thursday"));
+    ASSERT_TRUE(waitFor([&] { return context().search().query() == u"thursday"; }, "the second query typed"));
+    int message = -1;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const QList<Jump::Row>& rows = panel->listing().rows;
+            for (int i = 0; i < rows.size() && message < 0; ++i)
+                if (rows.at(i).asMessage())
+                    message = i;
+            return message >= 0;
+        },
+        "a message row", 5s, 50ms));
+    waitForQuiet();
+
+    // Down a row at a time to the message, each row heard as it lights.
+    while (panel->lit() < message) {
+        const int was = panel->lit();
+        mark = heardCount();
+        input.chord({"Down"});
+        ASSERT_TRUE(waitFor([&] { return panel->lit() != was; }, "the light moving down"));
+        ASSERT_EQ(panel->lit(), was + 1) << "Down moved more than one row";
+        EXPECT_TRUE(waitToHear(spokenRow(panel->listing().rows.at(panel->lit())), mark, "the row Down lit"));
+        waitForQuiet();
+    }
+    const MessageHit hit = *panel->listing().rows.at(message).asMessage();
+
+    mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return !context().search().isOpen() && shownChat() == hit.agentId && transcript(); },
+                        "the message's chat open"));
+    TranscriptView* view = transcript();
+    const std::optional<QString> row = Search::rowId(hit.entryId, store().rows(hit.agentId));
+    ASSERT_TRUE(row);
+    advanceUntil([&] { return view->hasFocus(); }, "the keyboard in the transcript", 5s, 50ms);
+    // Where it stays once the palette's closing and the chat's opening are
+    // done with it.
+    waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
+    ASSERT_EQ(QApplication::focusWidget(), view)
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    ASSERT_EQ(view->focusRow(), *row);
+    QAccessibleInterface* found = AccessibleList::elementOf(view, {*row, {}});
+    ASSERT_TRUE(found);
+    const QString name = found->text(QAccessible::Name);
+    EXPECT_TRUE(waitToHear(name.section(u' ', 0, 1), mark, "the found message"));
+}
+
+// (A) New Chat's suggestions: typing lights the agent whose name begins so,
+// heard by name, and is the list's selected row; typing on past every name
+// lights the row that creates one, heard as such.
+TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
+{
+    input.chord({"Control_L", "Shift_L", "n"});
+    NewChatPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && context().newChat().isOpen(); }, "the new chat pane"));
+    ToField* field = pane->toLine()->field();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }, "the To field focused"));
+    waitForQuiet();
+    NewChatState& state = context().newChat();
+    RecipientMenu* menu = pane->menu();
+
+    const Agent* bookkeeper = store().agent(QStringLiteral("bookkeeper"));
+    ASSERT_TRUE(bookkeeper);
+    int mark = heardCount();
+    input.type(QStringLiteral("Book"));
+    ASSERT_TRUE(waitFor([&] { return state.query() == u"Book"; }, "the name typed"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const int lit = state.litRow(menu->shownRows());
+            return menu->isVisible() && lit >= 0 && menu->shownRows().at(lit).id == bookkeeper->id;
+        },
+        "the agent lit"));
+    EXPECT_TRUE(waitToHear(bookkeeper->name, mark, "the agent lit by typing"));
+    QAccessibleInterface* lit = AccessibleList::elementOf(menu, {RecipientMenu::keyOf(menu->shownRows().at(
+                                                                      state.litRow(menu->shownRows()))), {}});
+    ASSERT_TRUE(lit);
+    EXPECT_TRUE(lit->state().selected) << "the lit row is not the list's selected one";
+    waitForQuiet();
+
+    // Up to the row above and back: each row heard as it lights.
+    for (const char* key : {"Up", "Down"}) {
+        const int was = state.litRow(menu->shownRows());
+        mark = heardCount();
+        input.chord({key});
+        ASSERT_TRUE(waitFor([&] { return state.litRow(menu->shownRows()) != was; }, "the light moving"));
+        EXPECT_TRUE(waitToHear(menu->shownRows().at(state.litRow(menu->shownRows())).title(), mark, key));
+        waitForQuiet();
+    }
+
+    mark = heardCount();
+    input.type(QStringLiteral("zq"));
+    ASSERT_TRUE(waitFor([&] { return state.query() == u"Bookzq"; }, "more typed"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const int at = state.litRow(menu->shownRows());
+            return at >= 0 && menu->shownRows().at(at).kind == NewChat::Row::Kind::Create;
+        },
+        "the row that creates an agent lit"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Create"), mark, "the create row"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Bookzq"), mark, "the name it creates"));
+}
+
+} // namespace OrcaListsJourneys
