@@ -26,7 +26,7 @@ struct PointerBenchWorld : bench::AppWorld {
     PointerBenchWorld()
     {
         // Frames jump: each one is a new place, not a real-time glide.
-        settings.setValue(Theme::reduceMotionKey, true);
+        context->theme().setReduceMotion(true);
     }
 };
 

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QObject>
+#include "desktop/SettingsPortal.h"
 
 #include <optional>
-
-class QDBusVariant;
 
 namespace pelmar {
 
 // The desktop's preferred colour scheme, from the settings portal
-// ("org.freedesktop.appearance" "color-scheme": 1 dark, 2 light, 0 none),
-// read once without blocking and followed as it changes. Nothing goes out
-// before the event loop runs, so the first window never waits for it, and
-// the portal is asked only while it runs: a portal that is not running is
-// never started for it (a bare session would bring up the portals and the
-// keyring behind them), and is read once it appears.
-class ColorSchemePortal final : public QObject {
+// ("org.freedesktop.appearance" "color-scheme": 1 dark, 2 light, 0 none).
+class ColorSchemePortal final : public SettingsPortal {
     Q_OBJECT
 
 public:
@@ -31,18 +23,11 @@ public:
 Q_SIGNALS:
     void schemeChanged();
 
-private Q_SLOTS:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+protected:
+    void take(const Key& key, const QVariant& value) override;
 
 private:
-    void start();
-    void read();
-    void follow();
-    void take(const QVariant& value);
-
-    QDBusConnection m_bus;
     std::optional<bool> m_prefersDark;
-    bool m_following = false;
 };
 
 } // namespace pelmar

@@ -223,17 +223,10 @@ AppearanceGroup::AppearanceGroup(Theme& theme, QWidget* parent) : QWidget(parent
         m_theme.setChoice(value.toString());
     });
 
-    m_reduceMotion = new SettingsSwitch(theme, tr("Reduce Motion"));
-    m_reduceMotion->setDivided(true);
-    m_reduceMotion->setOn(theme.reduceMotion());
-    group->addRow(m_reduceMotion);
-    connect(m_reduceMotion, &SettingsSwitch::flipped, this, [this](bool on) { m_theme.setReduceMotion(on); });
-    // The rows follow the settings whoever changes them (the palette's
+    // The picker follows the choice whoever changes it (the palette's
     // theme commands among others).
     connect(&theme, &Theme::choiceChanged, this,
             [this] { m_picker->setValue(shownTheme(m_theme.choice())); });
-    connect(&theme, &Theme::reduceMotionChanged, this,
-            [this] { m_reduceMotion->setOn(m_theme.reduceMotion()); });
 }
 
 // ---- Time zone --------------------------------------------------------------

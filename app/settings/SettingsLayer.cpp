@@ -255,7 +255,6 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
 SettingsPanel::SettingsPanel(const SettingsParts& parts, DesktopUpdates* updates, QWidget* parent)
     : QWidget(parent), m_parts(parts), m_updates(updates)
 {
-    setAccessibleName(tr("Pelmar settings"));
     Theme& theme = parts.basics.theme;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -354,7 +353,9 @@ SettingsLayer::SettingsLayer(const SettingsParts& parts, QWidget* parent, Deskto
     : QWidget(parent), m_parts(parts), m_updates(updates ? updates : &DesktopUpdates::shared())
 {
     setObjectName(QStringLiteral("settingsLayer"));
-    auto* keys = new DialogKeyboard(this, tr("Settings"));
+    // To assistive technology the overlay is one modal dialog holding the
+    // panel's parts; the panel between them carries no name of its own.
+    auto* keys = new DialogKeyboard(this, tr("Pelmar settings"));
     // The keyboard lands on the shown page's row, never on "Log out".
     keys->setFirst([this]() -> QWidget* {
         if (!m_panel)

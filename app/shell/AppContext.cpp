@@ -22,6 +22,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
+#include "desktop/AnimationPortal.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
@@ -44,9 +45,12 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     }
     m_clock = setup.clock ? setup.clock : &Clock::system();
     m_sleeper = setup.sleeper ? setup.sleeper : &Sleeper::system();
-    if (setup.followDesktopScheme)
-        m_portal = std::make_unique<ColorSchemePortal>();
-    m_theme = std::make_unique<Theme>(*m_settings, m_portal.get());
+    if (setup.followDesktopScheme) {
+        const QDBusConnection bus = setup.desktopBus.value_or(QDBusConnection::sessionBus());
+        m_portal = std::make_unique<ColorSchemePortal>(bus);
+        m_motionPortal = std::make_unique<AnimationPortal>(bus);
+    }
+    m_theme = std::make_unique<Theme>(*m_settings, m_portal.get(), m_motionPortal.get());
 
     DesktopSession::Setup session;
     session.demo = setup.demo;

@@ -4,10 +4,12 @@
 #include "app/state/OverlayFlags.h"
 #include "app/state/ViewHooks.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -19,6 +21,7 @@ class BrowserSignIns;
 class CallBannerWindow;
 class ChipDrafts;
 class Clock;
+class AnimationPortal;
 class ColorSchemePortal;
 class DesktopBillingPage;
 class DesktopConnector;
@@ -66,8 +69,10 @@ public:
         Sleeper* sleeper = nullptr;
         // Where the demo keeps its drafts; a file of its own when none.
         QSettings* demoDrafts = nullptr;
-        // Follow the desktop's colour scheme over D-Bus.
+        // Follow the desktop's colour scheme and animation setting over
+        // D-Bus, on `desktopBus` (the session bus when none).
         bool followDesktopScheme = true;
+        std::optional<QDBusConnection> desktopBus;
     };
 
     explicit AppContext(Setup setup, QObject* parent = nullptr);
@@ -146,6 +151,7 @@ private:
     KeyHooks m_keyHooks;
     ViewHooks m_viewHooks;
     std::unique_ptr<ColorSchemePortal> m_portal;
+    std::unique_ptr<AnimationPortal> m_motionPortal;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<DesktopSession> m_session;
     std::unique_ptr<Pictures> m_pictures;

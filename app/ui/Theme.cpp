@@ -1,6 +1,7 @@
 #include "app/ui/Theme.h"
 
 #include "app/ui/private/CrossFadeCover.h"
+#include "desktop/AnimationPortal.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/WindowScheme.h"
 
@@ -13,6 +14,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace pelmar {
 
@@ -45,7 +47,7 @@ QPalette themePalette(const Look& look)
 
 } // namespace
 
-Theme::Theme(QSettings& settings, ColorSchemePortal* portal, QObject* parent)
+Theme::Theme(QSettings& settings, ColorSchemePortal* portal, AnimationPortal* motion, QObject* parent)
     : QObject(parent), m_settings(settings), m_portal(portal)
 {
     const std::optional<bool> chosen = choiceIsDark(m_settings.value(themeKey).toString());
@@ -54,6 +56,10 @@ Theme::Theme(QSettings& settings, ColorSchemePortal* portal, QObject* parent)
         QApplication::setPalette(themePalette(m_look));
     if (m_portal)
         connect(m_portal, &ColorSchemePortal::schemeChanged, this, &Theme::applyTheme);
+    if (motion) {
+        connect(motion, &AnimationPortal::reduceMotionChanged, this,
+                [this, motion] { setReduceMotion(motion->reduceMotion()); });
+    }
     // The frames the window manager draws follow the look too: each window
     // says its scheme when it is made and again at every change.
     if (QGuiApplication::platformName() == u"xcb")
@@ -167,17 +173,10 @@ void Theme::applyZoom(double step)
     update(m_look.dark, zoomed(m_look.scale, step));
 }
 
-bool Theme::reduceMotion() const
-{
-    return m_settings.value(reduceMotionKey, false).toBool();
-}
-
 void Theme::setReduceMotion(bool on)
 {
-    if (reduceMotion() == on && m_settings.contains(reduceMotionKey))
-        return;
-    m_settings.setValue(reduceMotionKey, on);
-    Q_EMIT reduceMotionChanged();
+    if (std::exchange(m_reduceMotion, on) != on)
+        Q_EMIT reduceMotionChanged();
 }
 
 void followLook(Theme& theme, QObject* owner, std::function<void(const Look&)> apply)

@@ -12,21 +12,24 @@ class QWidget;
 
 namespace pelmar {
 
+class AnimationPortal;
 class ColorSchemePortal;
 
 // The application's appearance: the stored theme choice ("pelmar.theme":
 // exactly "light" or "dark", anything else follows the system), the
 // system's colour scheme, the window's content zoom, and the `Look` made
-// from them. Views read `look()` and relayout on `lookChanged`.
+// from them. Views read `look()` and relayout on `lookChanged`. Reduce
+// Motion is the desktop's own animation setting; the application keeps none.
 class Theme final : public QObject {
     Q_OBJECT
 
 public:
     static inline const QString themeKey = QStringLiteral("pelmar.theme");
-    static inline const QString reduceMotionKey = QStringLiteral("pelmar.reduceMotion");
 
-    // `portal` (may be none) tells the desktop's preferred scheme.
-    Theme(QSettings& settings, ColorSchemePortal* portal, QObject* parent = nullptr);
+    // `portal` (may be none) tells the desktop's preferred scheme, `motion`
+    // (may be none) its animation setting.
+    Theme(QSettings& settings, ColorSchemePortal* portal, AnimationPortal* motion = nullptr,
+          QObject* parent = nullptr);
     ~Theme() override;
 
     const Look& look() const { return m_look; }
@@ -50,8 +53,9 @@ public:
     static double zoomed(double current, double step);
     void applyZoom(double step);
 
-    // The general setting "Reduce Motion" (off by default).
-    bool reduceMotion() const;
+    // The desktop asks for no motion (off until it says so).
+    bool reduceMotion() const { return m_reduceMotion; }
+    // What reduceMotion() answers until the desktop's setting next changes.
     void setReduceMotion(bool on);
 
     // What the stored choice asks for: true dark, false light, none system.
@@ -59,7 +63,7 @@ public:
 
 Q_SIGNALS:
     void lookChanged();
-    // The stored choice or Reduce Motion changed, whoever changed it.
+    // The stored choice changed, whoever changed it.
     void choiceChanged();
     void reduceMotionChanged();
 
@@ -73,6 +77,7 @@ private:
     QSettings& m_settings;
     ColorSchemePortal* m_portal = nullptr;
     Look m_look;
+    bool m_reduceMotion = false;
 };
 
 // Runs `apply` with the current look now and again after every change,

@@ -14,16 +14,19 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace pelmar::test {
 
 // One window's models over the scripted demo world on virtual time, with
-// settings in a temporary folder and the desktop's colour scheme left out,
+// settings in a temporary folder and the desktop's portal settings left out,
 // wired as the application wires them. `start` signs into the demo and
 // waits for its first reads.
 class AppHarness {
 public:
-    explicit AppHarness(bool demo = true)
+    explicit AppHarness(bool demo = true) : AppHarness(demo, std::nullopt) {}
+    // One that follows the desktop's settings portal on `desktopBus`.
+    AppHarness(bool demo, std::optional<QDBusConnection> desktopBus)
         : settings(dir.filePath("settings.ini"), QSettings::IniFormat),
           drafts(dir.filePath("drafts.ini"), QSettings::IniFormat)
     {
@@ -33,7 +36,8 @@ public:
         setup.demoDrafts = &drafts;
         setup.clock = &time;
         setup.sleeper = &time;
-        setup.followDesktopScheme = false;
+        setup.followDesktopScheme = desktopBus.has_value();
+        setup.desktopBus = std::move(desktopBus);
         context = std::make_unique<AppContext>(setup);
         wiring = std::make_unique<WindowWiring>(*context);
     }

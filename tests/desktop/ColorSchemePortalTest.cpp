@@ -1,11 +1,7 @@
-#include "PrivateBus.h"
 #include "desktop/ColorSchemePortal.h"
 #include "support/EventLoop.h"
+#include "support/SettingsPortalStandIn.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -17,46 +13,8 @@ using namespace pelmar::test;
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-
-// The settings portal as far as the colour scheme goes: "Read" answers the
-// scheme in a variant within a variant, as the portal does.
-class PortalStandIn final : public QDBusVirtualObject {
-public:
-    uint scheme = 1;
-    int reads = 0;
-
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != u"Read")
-            return false;
-        ++reads;
-        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
-        return true;
-    }
-};
-
-struct Portal {
-    explicit Portal(PrivateBus& bus) : connection(bus.connect(QStringLiteral("portal-standin")))
-    {
-        registered = connection.registerVirtualObject(portalPath, &standIn)
-            && connection.registerService(portalService);
-    }
-    void announce(uint scheme)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
-        connection.send(signal);
-    }
-    PortalStandIn standIn;
-    QDBusConnection connection;
-    bool registered = false;
-};
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString scheme = QStringLiteral("color-scheme");
 
 } // namespace
 
@@ -64,32 +22,34 @@ TEST(ColorSchemePortal, ReadsTheRunningPortalOnlyOnceTheEventLoopRunsAndFollowsI
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    Portal portal(bus);
-    ASSERT_TRUE(portal.registered);
-    ColorSchemePortal scheme(bus.connect(QStringLiteral("portal-client")));
-    EXPECT_EQ(portal.standIn.reads, 0) << "nothing goes out while the first window is made";
-    ASSERT_TRUE(waitUntil([&] { return scheme.prefersDark().has_value(); }));
-    EXPECT_EQ(scheme.prefersDark(), true);
+    SettingsPortalStandIn portal(bus);
+    portal.set(appearance, scheme, 1u);
+    ASSERT_TRUE(portal.run());
+    ColorSchemePortal colours(bus.connect(QStringLiteral("portal-client")));
+    EXPECT_EQ(portal.reads, 0) << "nothing goes out while the first window is made";
+    ASSERT_TRUE(waitUntil([&] { return colours.prefersDark().has_value(); }));
+    EXPECT_EQ(colours.prefersDark(), true);
 
-    QSignalSpy changed(&scheme, &ColorSchemePortal::schemeChanged);
-    portal.announce(2);
+    QSignalSpy changed(&colours, &ColorSchemePortal::schemeChanged);
+    portal.announce(appearance, scheme, 2u);
     ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }));
-    EXPECT_EQ(scheme.prefersDark(), false);
+    EXPECT_EQ(colours.prefersDark(), false);
 }
 
 TEST(ColorSchemePortal, APortalThatIsNotRunningIsReadOnceItComes)
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    ColorSchemePortal scheme(bus.connect(QStringLiteral("portal-client")));
+    ColorSchemePortal colours(bus.connect(QStringLiteral("portal-client")));
     drainEvents();
-    EXPECT_FALSE(scheme.prefersDark());
+    EXPECT_FALSE(colours.prefersDark());
 
-    Portal portal(bus);
-    ASSERT_TRUE(portal.registered);
-    ASSERT_TRUE(waitUntil([&] { return scheme.prefersDark().has_value(); }));
-    EXPECT_EQ(scheme.prefersDark(), true);
-    EXPECT_EQ(portal.standIn.reads, 1);
+    SettingsPortalStandIn portal(bus);
+    portal.set(appearance, scheme, 1u);
+    ASSERT_TRUE(portal.run());
+    ASSERT_TRUE(waitUntil([&] { return colours.prefersDark().has_value(); }));
+    EXPECT_EQ(colours.prefersDark(), true);
+    EXPECT_EQ(portal.reads, 1);
 }
 
 } // namespace ColorSchemePortalTests

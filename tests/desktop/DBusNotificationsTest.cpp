@@ -1,5 +1,5 @@
 #include "DBusSignalCatcher.h"
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "desktop/DBusNotifications.h"
 #include "support/EventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "core/requests/PurchaseApproval.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 #include "desktop/FprintReader.h"

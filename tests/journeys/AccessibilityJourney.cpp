@@ -8,6 +8,7 @@
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/SelectionBar.h"
+#include "app/state/SettingsState.h"
 #include "core/store/AppStore.h"
 #include "core/transcript/ChatRow.h"
 
@@ -490,6 +491,57 @@ TEST_F(AccessibilityJourney, TheReactionAndSelectionBarsReadTheirButtons)
         names.append(node.value(u"name").toString());
     EXPECT_TRUE(names.contains(QStringLiteral("Delete 2 selected agents"))) << names.join(u'|').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Clear selection"))) << names.join(u'|').toStdString();
+}
+
+// Ctrl+, shows the settings as one modal dialog, "Pelmar settings", that
+// holds its sections and its close button; nothing else is named after it.
+TEST_F(AccessibilityJourney, SettingsAreOneModalDialogNamedPelmarSettings)
+{
+    input.chord({"Control_L", "comma"});
+    ASSERT_TRUE(waitFor([&] { return context().settingsState().isOpen(); }, "Settings open"));
+    const std::optional<QJsonObject> root = tree();
+    ASSERT_TRUE(root);
+    QStringList dialogs;
+    for (const QJsonObject& dialog : collect(*root, byRole("dialog")))
+        dialogs.append(dialog.value(u"name").toString());
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("Pelmar settings")});
+    const QList<QJsonObject> named = collect(*root, byName(QStringLiteral("Pelmar settings")));
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named.first().value(u"role").toString(), "dialog");
+    EXPECT_TRUE(hasState(named.first(), "modal"));
+    EXPECT_EQ(collect(named.first(), byName(QStringLiteral("Settings sections"))).size(), 1);
+    EXPECT_TRUE(buttonNames(named.first()).contains(QStringLiteral("Close")));
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().settingsState().isOpen(); }, "Settings closed"));
+}
+
+// The group chat's unread line reads as what it marks: "New messages",
+// not the "New" it draws.
+TEST_F(AccessibilityJourney, TheUnreadDividerIsAnObjectNamedNewMessages)
+{
+    const QString group = QStringLiteral("launch-squad");
+    openChat(group);
+    TranscriptView* rows = nullptr;
+    QString divider;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            rows = transcript();
+            if (!rows)
+                return false;
+            for (const ChatRow& row : rows->rows())
+                if (row.get<ChatRow::Unread>())
+                    divider = row.id();
+            return !divider.isEmpty() && rows->rowContentRect(divider).has_value();
+        },
+        "the unread line laid out"));
+    rows->settle();
+
+    const std::optional<QJsonObject> root = tree();
+    ASSERT_TRUE(root);
+    const QList<QJsonObject> named = collect(*root, byName(QStringLiteral("New messages")));
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named.first().value(u"role").toString(), "separator");
+    EXPECT_TRUE(collect(*root, byName(QStringLiteral("New"))).isEmpty());
 }
 
 } // namespace AccessibilityJourneys

@@ -136,7 +136,7 @@ TEST_F(OrcaKeys, OpenSettingsAndChangeMode)
     ASSERT_TRUE(layer);
     ASSERT_TRUE(waitFor([&] { return layer->isAncestorOf(QApplication::focusWidget()); }, "the keyboard in Settings"));
     waitForQuiet();
-    waitToHear(QStringLiteral("Settings"), mark, "the dialog by name");
+    waitToHear(QStringLiteral("Pelmar settings"), mark, "the dialog by name");
 
     // Tab stays in Settings and comes to Mode.
     QWidget* mode = nullptr;

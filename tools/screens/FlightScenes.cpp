@@ -110,7 +110,7 @@ DesktopTravellersSheet* flightScenesSheet(Stage& stage)
 // The birth-date calendar of the first traveller, open.
 DesktopDayRow* flightScenesBirthCalendar(Stage& stage)
 {
-    stage.context().settings().setValue(Theme::reduceMotionKey, true);
+    stage.context().theme().setReduceMotion(true);
     DesktopTravellersSheet* sheet = flightScenesSheet(stage);
     if (!sheet || sheet->groups().isEmpty())
         return nullptr;

@@ -80,7 +80,7 @@ private:
     SettingsActionRow* m_relaunch = nullptr;
 };
 
-// Light, dark or the system's scheme, and Reduce Motion.
+// Light, dark or the system's scheme.
 class AppearanceGroup : public QWidget {
     Q_OBJECT
 
@@ -88,14 +88,12 @@ public:
     explicit AppearanceGroup(Theme& theme, QWidget* parent = nullptr);
 
     SettingsSymbolPicker* picker() const { return m_picker; }
-    SettingsSwitch* reduceMotion() const { return m_reduceMotion; }
     // The picker's value for a stored theme: "light", "dark", else "system".
     static QString shownTheme(const QString& stored);
 
 private:
     Theme& m_theme;
     SettingsSymbolPicker* m_picker = nullptr;
-    SettingsSwitch* m_reduceMotion = nullptr;
 };
 
 // The time zone the agents keep: automatic, or one picked from the

@@ -208,7 +208,7 @@ TEST_F(AvatarEditorViewsTest, TheGenerateFormKeysAndStates)
 
 TEST_F(AvatarEditorViewsTest, UnderReduceMotionTheDiscStandsAt055)
 {
-    h.settings.setValue(Theme::reduceMotionKey, true);
+    h.context->theme().setReduceMotion(true);
     GeneratingDisc disc(theme());
     disc.show();
     EXPECT_DOUBLE_EQ(disc.discOpacity(), 0.55);

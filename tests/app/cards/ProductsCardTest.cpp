@@ -233,11 +233,11 @@ TEST_F(ProductsCardFixture, SheetWordsAndItsScrollResetOnlyOnAnotherProduct)
     EXPECT_EQ(bar->value(), bar->minimum());
 
     // With Reduce Motion it jumps.
-    app.settings.setValue(Theme::reduceMotionKey, true);
+    app.context->theme().setReduceMotion(true);
     bar->setValue(bar->maximum());
     sheet.setCurrent(card.products[0]);
     EXPECT_EQ(bar->value(), bar->minimum());
-    app.settings.remove(Theme::reduceMotionKey);
+    app.context->theme().setReduceMotion(false);
 
     // One product: no "More like this"; no rating: no reviews.
     ProductsCard lone;

@@ -29,7 +29,7 @@ struct RowActionsFixture : test::ActionsFixture {
     void SetUp() override
     {
         ActionsFixture::SetUp();
-        h.settings.setValue(Theme::reduceMotionKey, true);
+        h.context->theme().setReduceMotion(true);
         RowActions::install(h.context->viewHooks());
     }
     void TearDown() override

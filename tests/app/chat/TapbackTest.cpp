@@ -21,7 +21,7 @@ struct TapbackFixture : test::ActionsFixture {
     void SetUp() override
     {
         ActionsFixture::SetUp();
-        h.settings.setValue(Theme::reduceMotionKey, true);
+        h.context->theme().setReduceMotion(true);
         lines.entries.append(lines.agent("m1", "First"));
         lines.entries.append(lines.agent("m2", "Second"));
         lines.store(h.store());

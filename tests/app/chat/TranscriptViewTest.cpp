@@ -306,7 +306,7 @@ TEST_F(TranscriptFixture, JumpToLatestSpringsToTheEndAndJumpsUnderReduceMotion)
     advance(300ms);
     EXPECT_FALSE(button->isVisible());
 
-    app.context->settings().setValue(Theme::reduceMotionKey, true);
+    app.context->theme().setReduceMotion(true);
     view->scrollByUser(-px(2000));
     advance(300ms);
     QTest::mouseClick(view->toEndButton(), Qt::LeftButton);

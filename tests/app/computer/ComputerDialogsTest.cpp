@@ -138,7 +138,7 @@ TEST(RebuildProgress, TheBarEasesToEachNewValue)
     EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() > 0.2 && row.drawnProgress() < 0.6; }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return row.drawnProgress() == 0.6; }, 1000));
 
-    h.context->settings().setValue(Theme::reduceMotionKey, true);
+    h.context->theme().setReduceMotion(true);
     row.setProgress(0.9);
     EXPECT_DOUBLE_EQ(row.drawnProgress(), 0.9) << "Reduce Motion";
 }

@@ -291,7 +291,7 @@ TEST(AgentPointerOverlayTest, RepaintsOnlyTheArrowAndLetsClicksThrough)
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     delete below;
 
-    h.context->settings().setValue(Theme::reduceMotionKey, true);
+    h.context->theme().setReduceMotion(true);
     overlay->setPointer(pointerAt(100, 100, "move", h.time.now()));
     QApplication::processEvents();
     const QRect before = overlay->arrowRect().toAlignedRect();

@@ -170,7 +170,7 @@ TEST(ComputerBar, PercentsAndStillness)
     bar.setPercent(std::nullopt);
     EXPECT_EQ(bar.accessibleName(), "Loading");
     EXPECT_NE(bar.segmentOffset(0.7), 0);
-    h.settings.setValue(Theme::reduceMotionKey, true);
+    h.context->theme().setReduceMotion(true);
     EXPECT_EQ(bar.segmentOffset(0.7), 0);
     ScreenSpinner spinner(h.context->theme(), Qt::white, 16);
     spinner.show();

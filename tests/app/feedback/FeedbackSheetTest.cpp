@@ -446,7 +446,7 @@ TEST_F(FeedbackSheetTest, PageChangesEaseUnlessMotionIsReduced)
     EXPECT_EQ(running(), 0) << "Back returns at once";
     EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(width));
 
-    h.settings.setValue(Theme::reduceMotionKey, true);
+    h.context->theme().setReduceMotion(true);
     sheet->chooseDiagnostics(false);
     EXPECT_EQ(running(), 0);
     EXPECT_EQ(sheet->page(), Page::issue);

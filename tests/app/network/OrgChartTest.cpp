@@ -93,7 +93,7 @@ public:
 
     void SetUp() override
     {
-        h.settings.setValue(Theme::reduceMotionKey, true);
+        h.context->theme().setReduceMotion(true);
         roster(team());
         run(h.store().connect(backend));
         h.advance(0ms);
@@ -422,7 +422,7 @@ TEST_F(OrgChart, TalkingLinesFlowOnlyWithoutReduceMotion)
     EXPECT_EQ(stage().activity("msg::ada::bo"), AgentNetwork::Activity::talking);
     EXPECT_FALSE(stage().flowing());
     delete chart;
-    h.settings.setValue(Theme::reduceMotionKey, false);
+    h.context->theme().setReduceMotion(false);
     open();
     EXPECT_TRUE(stage().flowing());
     roster(team());

@@ -37,7 +37,7 @@ public:
 
     void SetUp() override
     {
-        h.settings.setValue(Theme::reduceMotionKey, true);
+        h.context->theme().setReduceMotion(true);
         backend->setFallback("listAgents", FakeBackend::Reply{JSON::object(
                                                {{"agents", JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}})})}})});
         setRoutines({});

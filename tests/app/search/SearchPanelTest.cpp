@@ -53,7 +53,7 @@ public:
 
     void SetUp() override
     {
-        h.settings.setValue(Theme::reduceMotionKey, true);
+        h.context->theme().setReduceMotion(true);
         backend->setFallback("listAgents",
                              FakeBackend::Reply{JSON::object(
                                  {{"agents", JSON::array({searchPanelAgent("a1", "Ada"), searchPanelAgent("a2", "Bo"),
@@ -131,7 +131,7 @@ TEST_F(SearchPanelStage, OpensOverADimmedWindowAndADimClickCloses)
 // same way, taking no clicks while it goes.
 TEST_F(SearchPanelStage, TheCardScalesAndFadesInAndOut)
 {
-    h.settings.setValue(Theme::reduceMotionKey, false);
+    h.context->theme().setReduceMotion(false);
     search().open(h.store(), h.context->window());
     ASSERT_TRUE(panel());
     EXPECT_TRUE(panel()->graphicsEffect()) << "entering";

@@ -153,10 +153,13 @@ TEST_F(SettingsGeneralPageTest, AppearanceAndLanguageLiveInTheSettings)
     EXPECT_EQ(h.settings.value(Theme::themeKey).toString(), "dark");
     EXPECT_TRUE(h.context->theme().isDark());
 
-    EXPECT_FALSE(appearance->reduceMotion()->isOn());
-    QTest::mouseClick(appearance->reduceMotion()->toggle(), Qt::LeftButton);
-    EXPECT_TRUE(h.settings.value(Theme::reduceMotionKey).toBool());
-    EXPECT_TRUE(h.context->theme().reduceMotion());
+    // Motion is the desktop's own setting: no row here switches it.
+    EXPECT_TRUE(appearance->findChildren<SettingsSwitch*>().isEmpty());
+    for (const QWidget* widget : general->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        EXPECT_FALSE(widget->accessibleName().contains(u"Motion") || (label && label->text().contains(u"Motion")))
+            << widget->metaObject()->className();
+    }
 
     // Another language than the running one asks for a relaunch; the
     // running one again takes the note away.
@@ -184,9 +187,8 @@ TEST_F(SettingsGeneralPageTest, AppearanceAndLanguageLiveInTheSettings)
     EXPECT_EQ(language->relaunchRow()->isVisible(), running != "system");
 }
 
-// The appearance rows follow the settings whoever changes them: the
-// palette's theme commands while the page is open, and Reduce Motion set
-// from elsewhere.
+// The appearance picker follows the choice whoever changes it: the
+// palette's theme commands while the page is open.
 TEST_F(SettingsGeneralPageTest, TheAppearanceRowsFollowChangesMadeElsewhere)
 {
     auto general = page();
@@ -196,10 +198,6 @@ TEST_F(SettingsGeneralPageTest, TheAppearanceRowsFollowChangesMadeElsewhere)
         h.context->search().runCommand(QStringLiteral("theme:") + QLatin1String(choice), h.context->sidebar());
         EXPECT_EQ(appearance->picker()->value().toString(), choice);
     }
-    h.context->theme().setReduceMotion(true);
-    EXPECT_TRUE(appearance->reduceMotion()->isOn());
-    h.context->theme().setReduceMotion(false);
-    EXPECT_FALSE(appearance->reduceMotion()->isOn());
 }
 
 TEST_F(SettingsGeneralPageTest, RelaunchQuitsOnlyOnceTheNewInstanceStarted)

@@ -466,7 +466,7 @@ TEST_F(ShellOverDemo, TheMarkLightsUpOnTheSessionsTime)
     EXPECT_GE(opaque(), 250);
     EXPECT_TRUE(mark.isDone());
 
-    app.settings.setValue(Theme::reduceMotionKey, true);
+    app.context->theme().setReduceMotion(true);
     LogoShimmer still(app.context->theme(), app.time, app.time);
     still.resize(32, 32);
     still.show();
@@ -495,7 +495,7 @@ TEST_F(ShellOverDemo, ThePaneSlidesOpenAndShutWithItsPageFading)
     PaneState& pane = app.context->pane();
     const int full = app.context->theme().look().px(pane.width());
     for (const bool still : {false, true}) {
-        app.settings.setValue(Theme::reduceMotionKey, still);
+        app.context->theme().setReduceMotion(still);
         pane.open(PaneState::Section::profile, app.context->layout());
         if (still) {
             EXPECT_EQ(column->width(), full) << "at once under Reduce Motion";
