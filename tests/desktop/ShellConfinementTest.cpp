@@ -591,8 +591,9 @@ TEST_F(ShellConfinementTest, NoPlantedHelperOnThePathRuns)
                                                              "tail -n +3 | tr -d ' ' | sort"));
         EXPECT_EQ(output.code, 0) << output.bytes.constData();
         EXPECT_TRUE(output.bytes.startsWith("ran in zsh\n")) << output.bytes.constData();
-        if (!ShellSandbox::networkUnavailableReason())
+        if (!ShellSandbox::networkUnavailableReason()) {
             EXPECT_TRUE(output.bytes.contains("tap0")) << output.bytes.constData();
+        }
         const ShellOutput planting = runInShell(u"print x > " % bin % u"/ls");
         EXPECT_NE(planting.code, 0) << planting.bytes.constData();
     }
