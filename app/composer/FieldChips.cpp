@@ -28,6 +28,14 @@ constexpr qreal fieldChipsIcon = 16;
 constexpr qreal fieldChipsGap = 4;
 constexpr qreal fieldChipsPadding = 5;
 constexpr qreal fieldChipsHeight = 20;
+// How far the capsule reaches under the text's baseline: the field font's
+// descent and a point and a half more.
+constexpr qreal fieldChipsDrop = 1.5;
+
+qreal fieldChipsBelow(const QFont& font, const Look& look)
+{
+    return QFontMetricsF(font).descent() + look.pt(fieldChipsDrop);
+}
 
 } // namespace
 
@@ -145,14 +153,19 @@ QSizeF ChipPainter::intrinsicSize(QTextDocument*, int, const QTextFormat& format
     const QFontMetricsF metrics(format.toCharFormat().font());
     const qreal width = m_look.pt(fieldChipsPadding + fieldChipsIcon + fieldChipsGap + fieldChipsPadding)
         + metrics.horizontalAdvance(title(*node));
-    return QSizeF(std::ceil(width), m_look.pt(fieldChipsHeight));
+    // The layout stands an object on the baseline; the part under it is
+    // painted below the object's box, inside the line's descent.
+    const qreal below = fieldChipsBelow(format.toCharFormat().font(), m_look);
+    return QSizeF(std::ceil(width), m_look.pt(fieldChipsHeight) - below);
 }
 
-void ChipPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format)
+void ChipPainter::drawObject(QPainter* painter, const QRectF& box, QTextDocument*, int, const QTextFormat& format)
 {
     const std::optional<ComposerChip::Node> node = nodeOf(format);
     if (!node)
         return;
+    const QRectF rect(box.left(), box.top(), box.width(),
+                      box.height() + fieldChipsBelow(format.toCharFormat().font(), m_look));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;

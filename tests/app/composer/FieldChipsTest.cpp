@@ -208,8 +208,12 @@ TEST(FieldChips, MentionsShowFacesAndConnectorsTheirLogos)
                 for (auto it = block.begin(); !it.atEnd(); ++it) {
                     const QTextCharFormat format = it.fragment().charFormat();
                     if (format.objectType() >= QTextFormat::UserObject && seen++ == nth)
-                        chips->drawObject(&p, QRectF(QPointF(), QSizeF(size)), &document, it.fragment().position(),
-                                          format);
+                        // The box the layout gives: the chip's part above the baseline.
+                        chips->drawObject(&p,
+                                          QRectF(0, 0, size.width(),
+                                                 chips->intrinsicSize(&document, it.fragment().position(), format)
+                                                     .height()),
+                                          &document, it.fragment().position(), format);
                 }
             }
         };

@@ -15,6 +15,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextBlock>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -354,6 +358,40 @@ void hearFieldEvents(QAccessibleEvent* event)
     }
 }
 } // namespace
+
+// A chip's capsule, 20 points high, reaches the field font's descent and
+// a point and a half under the text's baseline, and shows whole in a one
+// line field.
+TEST_F(MessageFieldFixture, AChipSitsOnTheBaselineAndShowsWhole)
+{
+    field->setContent("Hi @Ana x", {messageFieldMention(3, "Ana")});
+    test::drainEvents();
+    const QTextBlock block = field->document()->firstBlock();
+    const QTextLine line = block.layout()->lineAt(0);
+    const qreal blockTop = field->document()->documentLayout()->blockBoundingRect(block).top();
+    const int baseline = qRound(blockTop + line.y() + line.ascent()) - field->verticalScrollBar()->value();
+    QTextCursor at(field->document());
+    at.setPosition(3);
+    const QRect before = field->cursorRect(at);
+    at.setPosition(4);
+    const int column = (before.left() + field->cursorRect(at).left()) / 2;
+
+    const QImage shot = field->viewport()->grab().toImage();
+    const QColor ground = shot.pixelColor(shot.width() - 2, baseline);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        if (shot.pixelColor(column, y) != ground) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    ASSERT_GE(top, 0) << "no chip painted";
+    const qreal below = QFontMetricsF(field->document()->defaultFont()).descent() + 1.5;
+    EXPECT_NEAR(bottom + 1 - baseline, below, 1.0) << "capsule bottom against the baseline";
+    EXPECT_NEAR(bottom + 1 - top, 20, 1.0) << "capsule height";
+    EXPECT_LT(bottom, shot.height() - 1) << "the capsule's bottom is cut";
+}
 
 TEST_F(MessageFieldFixture, CaretMovesAndEditsAreToldWithTheChipsTitles)
 {
