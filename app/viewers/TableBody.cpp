@@ -25,6 +25,23 @@ QFont tableBodyFont(const Look& look, bool header)
     return look.font(12.5, header ? QFont::Medium : QFont::Normal);
 }
 
+// How much of a cell's text is ever measured or drawn. No column is wider
+// than 360 pt, and a character that draws anything at the table's size is
+// far wider than 360/1024 pt, so the rest of a long cell lies past the
+// ellipsis; laying out a cell of megabytes to elide it would hold the window
+// in proportion to its size.
+constexpr qsizetype tableBodyShownLength = 1024;
+
+QString tableBodyShown(const QString& text)
+{
+    if (text.size() <= tableBodyShownLength)
+        return text;
+    qsizetype cut = tableBodyShownLength;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
 // The data rows of a sheet (its first record is the header).
 class TableBodyModel final : public QAbstractTableModel {
 public:
@@ -82,7 +99,7 @@ void tableBodyCell(QPainter& painter, const QRectF& rect, const Look& look, cons
     painter.setFont(font);
     painter.setPen(ink);
     const QRectF inner = rect.adjusted(look.pt(10), look.pt(5), -look.pt(10), -look.pt(5));
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, inner.width());
+    const QString shown = QFontMetricsF(font).elidedText(tableBodyShown(text), Qt::ElideRight, inner.width());
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
@@ -112,6 +129,16 @@ public:
     Look look;
 
 protected:
+    // Columns take the widths the body measured, in a row of fixed height;
+    // sizing a section from its whole text would lay out a header of
+    // megabytes each time the grid asks for its size.
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (orientation() != Qt::Horizontal)
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        return QSize(sectionSize(logicalIndex), look.px(25));
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int section) const override
     {
         const bool horizontal = orientation() == Qt::Horizontal;
@@ -242,10 +269,12 @@ TableBody::TableBody(FilePreview::Sheet sheet, const Look& look, QWidget* parent
     const int columns = int(columnCount(m_sheet));
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("tableGrid"));
-    m_grid->setModel(new TableBodyModel(m_sheet, columns, m_grid));
+    // The headers come before the model: the grid sizes its sections from
+    // them as soon as it has one.
     m_grid->setHorizontalHeader(new TableBodyHeader(Qt::Horizontal, this));
     m_grid->setVerticalHeader(new TableBodyHeader(Qt::Vertical, this));
     m_grid->setItemDelegate(new TableBodyDelegate(this));
+    m_grid->setModel(new TableBodyModel(m_sheet, columns, m_grid));
     m_grid->setShowGrid(false);
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -292,7 +321,7 @@ QList<qreal> TableBody::measureWidths(const QList<QStringList>& rows, qsizetype 
         for (qsizetype c = 0; c < count; ++c) {
             if (row[c].isEmpty())
                 continue;
-            widths[c] = std::max(widths[c], columnWidth(metrics.horizontalAdvance(row[c])));
+            widths[c] = std::max(widths[c], columnWidth(metrics.horizontalAdvance(tableBodyShown(row[c]))));
         }
     }
     return widths;

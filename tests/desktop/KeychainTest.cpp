@@ -73,10 +73,21 @@ struct FakeSecretServiceOwner {
 // home is a throwaway folder, so the test never touches the user's own
 // keyring. With `keyring`, an unlocked gnome-keyring serves the Secret
 // Service there; without, the child stands in for it itself.
+//
+// The session runs in a process-id space of its own: keyring daemons detach
+// themselves, and the bus starts one whenever a message reaches the Secret
+// Service's name while nobody owns it (as when the child's stand-in lets go
+// of it on the way out), so processes of the session can outlive the child
+// and go on writing into the home. When the session's first process ends,
+// the kernel ends every other one in that space before the wait below
+// returns, so nothing writes into the home while it is removed.
 void runInPrivateSession(const QString& inside, bool keyring)
 {
+    const QString bwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
     const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (bwrap.isEmpty())
+        PELMAR_NEEDS("bwrap (bubblewrap)");
     if (dbus.isEmpty())
         PELMAR_NEEDS("dbus-run-session (dbus)");
     if (keyring && daemon.isEmpty())
@@ -97,21 +108,17 @@ void runInPrivateSession(const QString& inside, bool keyring)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    // The keyring daemon detaches itself; it is ended by its process id
-    // (asked of the bus) once the test has run, so none outlives the test.
     const QString script =
         keyring ? QStringLiteral("printf test-password | \"$0\" --unlock --components=secrets >/dev/null 2>&1 || exit %1\n"
-                                 "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                                 "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
-                                 "string:org.freedesktop.secrets 2>/dev/null | awk '/uint32/ {print $2}')\n"
-                                 "\"$@\"; rc=$?\n"
-                                 "if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi\n"
-                                 "exit $rc\n")
+                                 "exec \"$@\"\n")
                       .arg(noSecretService)
-                : QStringLiteral("\"$@\"\n");
-    child.start(dbus, QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, daemon,
-                                  QCoreApplication::applicationFilePath()}
-                          + test::childTestArguments(inside));
+                : QStringLiteral("exec \"$@\"\n");
+    child.start(bwrap, QStringList{QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                                   QStringLiteral("--proc"), QStringLiteral("/proc"), QStringLiteral("--unshare-pid"),
+                                   QStringLiteral("--die-with-parent"), QStringLiteral("--"), dbus,
+                                   QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, daemon,
+                                   QCoreApplication::applicationFilePath()}
+                           + test::childTestArguments(inside));
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120'000));
     const QString output = QString::fromUtf8(child.readAll());

@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QTest>
@@ -198,6 +199,35 @@ TEST(TableBody, WidthsCapsAndTheCellCard)
 
     TableBody empty(FilePreview::Sheet{}, Look::make(false));
     EXPECT_TRUE(empty.empty());
+}
+
+// A cell of megabytes measures and draws as a prefix of it does: what lies
+// past the widest column never reaches the layout.
+TEST(TableBody, AHugeCellShowsAsItsPrefix)
+{
+    QString huge;
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += QStringLiteral("Tea, cake and a long note — ");
+    const QString prefix = huge.left(8192);
+    const auto sheetWith = [](const QString& cell) {
+        FilePreview::Sheet sheet;
+        sheet.rows = {{"Name", cell}, {cell, "3"}, {"Cake", "x"}};
+        return sheet;
+    };
+    const FilePreview::Sheet whole = sheetWith(huge);
+    const FilePreview::Sheet cut = sheetWith(prefix);
+    const Look look = Look::make(false);
+    EXPECT_EQ(TableBody::measureWidths(whole.rows, 2, look), TableBody::measureWidths(cut.rows, 2, look));
+    EXPECT_EQ(TableBody::measureWidths(whole.rows, 2, look), (QList<qreal>{360, 360}));
+
+    const auto drawn = [&](const FilePreview::Sheet& sheet) {
+        TableBody body(sheet, look);
+        body.resize(900, 300);
+        return body.grid()->grab().toImage();
+    };
+    const QImage wholeImage = drawn(whole);
+    ASSERT_FALSE(wholeImage.isNull());
+    EXPECT_EQ(wholeImage, drawn(cut)) << "the huge cells and their prefix are drawn alike";
 }
 
 } // namespace FileBodiesTests
