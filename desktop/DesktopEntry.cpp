@@ -231,4 +231,78 @@ std::optional<QString> DesktopEntry::write(const QString& binary, const QProcess
     return std::nullopt;
 }
 
+QString DesktopEntry::withDefault(const QString& lines, const QString& type, const QString& desktopFile)
+{
+    const QString wanted = type + u'=' + desktopFile + u';';
+    QStringList out = lines.split(u'\n');
+    // The split leaves one empty piece after a final newline; put it back
+    // at the end.
+    const bool endsInNewline = lines.isEmpty() || lines.endsWith(u'\n');
+    if (endsInNewline)
+        out.removeLast();
+    qsizetype group = -1;
+    qsizetype groupEnd = -1;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QString line = out.at(i).trimmed();
+        if (line.startsWith(u'[')) {
+            if (group >= 0 && groupEnd < 0)
+                groupEnd = i;
+            if (line == u"[Default Applications]" && group < 0)
+                group = i;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (group >= 0 && groupEnd < 0 && equals >= 0 && line.left(equals).trimmed() == type) {
+            // Other handlers the person chose stay behind ours.
+            QStringList handlers{desktopFile};
+            for (const QString& handler : line.mid(equals + 1).split(u';', Qt::SkipEmptyParts)) {
+                if (handler.trimmed() != desktopFile)
+                    handlers.append(handler.trimmed());
+            }
+            out[i] = type + u'=' + handlers.join(u';') + u';';
+            return out.join(u'\n') + u'\n';
+        }
+    }
+    if (group < 0) {
+        if (!out.isEmpty() && !out.back().trimmed().isEmpty())
+            out.append(QString());
+        out.append(QStringLiteral("[Default Applications]"));
+        out.append(wanted);
+    } else {
+        // At the end of the group, before any blank lines that part it
+        // from the next.
+        qsizetype at = groupEnd < 0 ? out.size() : groupEnd;
+        while (at > group + 1 && out.at(at - 1).trimmed().isEmpty())
+            --at;
+        out.insert(at, wanted);
+    }
+    return out.join(u'\n') + u'\n';
+}
+
+std::optional<QString> DesktopEntry::makeDefault(const QProcessEnvironment& environment)
+{
+    const QString path = defaultsFiles(environment).front();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Can't make %1").arg(folder);
+    QString lines;
+    {
+        QFile existing(path);
+        if (existing.exists()) {
+            if (!existing.open(QIODevice::ReadOnly))
+                return existing.errorString();
+            lines = QString::fromUtf8(existing.readAll());
+        }
+    }
+    // QSaveFile writes through a symbolic link to its target, so a
+    // mimeapps.list kept elsewhere stays where it is.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(withDefault(lines, linkType, fileName).toUtf8());
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace pelmar

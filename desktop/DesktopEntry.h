@@ -42,6 +42,14 @@ bool needsOffer(const QString& binary, const QProcessEnvironment& environment);
 // words on failure.
 std::optional<QString> write(const QString& binary, const QProcessEnvironment& environment);
 
+// `lines` of a mimeapps.list with `desktopFile` as the first default
+// handler of `type`; every other line stays as it was.
+QString withDefault(const QString& lines, const QString& type, const QString& desktopFile);
+// Makes the entry the default handler of the application's links in the
+// user's own mimeapps.list (atomically, the file's other lines kept); the
+// error's words on failure.
+std::optional<QString> makeDefault(const QProcessEnvironment& environment);
+
 } // namespace DesktopEntry
 
 } // namespace pelmar

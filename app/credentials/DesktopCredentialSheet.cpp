@@ -4,14 +4,15 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
-#include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowSheet.h"
 #include "core/base/Detach.h"
 #include "core/requests/CredentialsStoreModel.h"
 #include "core/requests/PurchaseApproval.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -24,6 +25,8 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pelmar {
 
@@ -257,10 +260,12 @@ DesktopCredentialSheet::DesktopCredentialSheet(Theme& theme, std::shared_ptr<Own
 
     setObjectName(QStringLiteral("credentialSheet"));
     setWindowTitle(title());
-    // The sheet blocks its window itself: a press there closes an unchanged
-    // sheet.
+    // A sheet of its window, not a window of its own: a press in the window
+    // closes an unchanged sheet.
     setWindowModality(Qt::NonModal);
-    (new OutsideClickCatcher(this, [this] { closeIfUnchanged(); }, true))->setBlocksWindowBelow(true);
+    new WindowSheet(this, [this] { closeIfUnchanged(); });
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* column = new QVBoxLayout(this);
@@ -539,8 +544,7 @@ void DesktopCredentialSheet::refresh()
 void DesktopCredentialSheet::applyLook()
 {
     const Look& look = m_theme.look();
-    const QSizeF size = sheetSize(m_draft.kind);
-    setFixedSize(look.px(size.width()), look.px(size.height()));
+    fitSize();
     auto* header = static_cast<QGridLayout*>(m_header->layout());
     header->setContentsMargins(look.px(16), look.px(16), look.px(16), look.px(8));
     m_title->setContentsMargins(look.px(56), 0, look.px(56), 0);
@@ -555,6 +559,28 @@ void DesktopCredentialSheet::applyLook()
     m_footer->layout()->setContentsMargins(look.px(32), look.px(12), look.px(32), look.px(24));
     m_save->setFixedHeight(look.px(36));
     update();
+}
+
+void DesktopCredentialSheet::fitSize()
+{
+    const Look& look = m_theme.look();
+    const QSizeF size = sheetSize(m_draft.kind);
+    QSize fitted(look.px(size.width()), look.px(size.height()));
+    // Within the window it lies in, a margin clear on each side; the form
+    // scrolls.
+    if (QWidget* layer = parentWidget(); layer && !isWindow()) {
+        const int margin = look.px(16);
+        fitted = fitted.boundedTo(QSize(std::max(look.px(280), layer->width() - 2 * margin),
+                                        std::max(look.px(240), layer->height() - 2 * margin)));
+    }
+    setFixedSize(fitted);
+}
+
+bool DesktopCredentialSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitSize();
+    return QDialog::eventFilter(watched, event);
 }
 
 void DesktopCredentialSheet::paintEvent(QPaintEvent*)

@@ -99,6 +99,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -112,6 +113,8 @@ private:
     void setProblem(const std::optional<QString>& problem);
     void refresh();
     void applyLook();
+    // Its size, narrowed to fit a small window.
+    void fitSize();
     void dismiss();
     void wipePasswords();
     void beep();

@@ -107,13 +107,16 @@ void AccountRow::paintEvent(QPaintEvent*)
     const qreal top = (height() - block) / 2;
     painter.setFont(titleFont);
     painter.setPen(SettingsColours::text(look));
-    painter.drawText(QRectF(textLeft, top, textRight - textLeft, titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("Pelmar Account"));
+    // A narrow window ends the texts in an ellipsis, never mid-letter.
+    const qreal textWidth = std::max<qreal>(0, textRight - textLeft);
+    painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     titleMetrics.elidedText(tr("Pelmar Account"), Qt::ElideRight, textWidth));
     painter.setFont(subFont);
     painter.setPen(SettingsColours::text(look, 0.6));
-    painter.drawText(QRectF(textLeft, top + titleMetrics.height() + look.pt(3), textRight - textLeft,
-                            subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("Name, email and password"));
+    painter.drawText(QRectF(textLeft, top + titleMetrics.height() + look.pt(3), textWidth, subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     subMetrics.elidedText(tr("Name, email and password"), Qt::ElideRight, textWidth));
     Icons::paint(painter, QRectF(width() - look.pt(18) - chevron, (height() - chevron) / 2, chevron, chevron),
                  u"chevron.right", SettingsColours::text(look, 0.4));
 }

@@ -56,13 +56,19 @@ void DesktopEntryOffer::offer(QWidget* window)
 void DesktopEntryOffer::add()
 {
     if (DesktopEntry::write(m_setup.binary, m_setup.environment)) {
-        fail();
+        fail(Failure::entry);
+        return;
+    }
+    // The desktop's own defaults file, written here, needs no helper
+    // program; xdg-mime is only the way round a file that can't be.
+    if (!DesktopEntry::makeDefault(m_setup.environment)) {
+        Q_EMIT finished(true);
         return;
     }
     const QStringList searched = m_setup.environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"), searched);
     if (tool.isEmpty()) {
-        fail();
+        fail(Failure::links);
         return;
     }
     // An argument list, never a shell line.
@@ -74,7 +80,7 @@ void DesktopEntryOffer::add()
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
         process->deleteLater();
         if (status != QProcess::NormalExit || code != 0) {
-            fail();
+            fail(Failure::links);
             return;
         }
         Q_EMIT finished(true);
@@ -83,16 +89,22 @@ void DesktopEntryOffer::add()
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        fail();
+        fail(Failure::links);
     });
     process->start();
 }
 
-void DesktopEntryOffer::fail()
+void DesktopEntryOffer::fail(Failure what)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, tr("Pelmar couldn't add itself to your applications"),
-                                tr("Pelmar couldn't add itself to your applications"), QMessageBox::NoButton,
-                                m_window);
+    // What failed and what is left to do; the error's own words mean
+    // nothing to the person asked.
+    const bool entry = what == Failure::entry;
+    const QString message = entry ? tr("Pelmar couldn't add itself to your applications")
+                                  : tr("Pelmar was added to your applications, but links can't be handed to it yet");
+    auto* box = new QMessageBox(QMessageBox::Critical, message, message, QMessageBox::NoButton, m_window);
+    box->setInformativeText(entry ? tr("Add Pelmar to your applications manually, then reopen Pelmar")
+                                  : tr("Make Pelmar the app for pelmar links in your desktop's settings, then "
+                                       "reopen Pelmar"));
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_failure = box;

@@ -12,8 +12,10 @@ namespace pelmar {
 // Offers, once per process and only where the build switches it on, to add
 // Pelmar to the user's applications and make it the handler of its links:
 // when no desktop entry starts this binary or another program holds the
-// links. "Add" writes the entry and registers it with `xdg-mime`; "Not
-// Now" leaves no trace, so the next launch asks again.
+// links. "Add" writes the entry and names it the links' default handler
+// in the user's mimeapps.list (through `xdg-mime` only where that file
+// can't be written); "Not Now" leaves no trace, so the next launch asks
+// again.
 class DesktopEntryOffer final : public QObject {
     Q_OBJECT
 
@@ -43,7 +45,8 @@ Q_SIGNALS:
     void finished(bool added);
 
 private:
-    void fail();
+    enum class Failure { entry, links };
+    void fail(Failure what);
 
     Setup m_setup;
     bool m_asked = false;

@@ -93,4 +93,40 @@ TEST(DesktopEntry, ExecWordsQuoteWhatTheFormatReserves)
     EXPECT_TRUE(DesktopEntry::text("/p").contains("Exec=/p %u\n"));
 }
 
+TEST(DesktopEntry, TheDefaultHandlerIsSetAndEveryOtherLineKept)
+{
+    const QString type = "x-scheme-handler/pelmar";
+    struct Case {
+        const char* name;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {"no file", "", "[Default Applications]\nx-scheme-handler/pelmar=pelmar.desktop;\n"},
+        {"no group, no final newline", "[Added Associations]\nimage/png=eog.desktop;",
+         "[Added Associations]\nimage/png=eog.desktop;\n\n[Default Applications]\n"
+         "x-scheme-handler/pelmar=pelmar.desktop;\n"},
+        {"another handler stays behind", "# mine\n[Default Applications]\nx-scheme-handler/pelmar = old.desktop;pelmar.desktop\n",
+         "# mine\n[Default Applications]\nx-scheme-handler/pelmar=pelmar.desktop;old.desktop;\n"},
+        {"the same type in another group untouched",
+         "[Added Associations]\nx-scheme-handler/pelmar=old.desktop;\n[Default Applications]\ntext/html=ff.desktop;\n",
+         "[Added Associations]\nx-scheme-handler/pelmar=old.desktop;\n[Default Applications]\ntext/html=ff.desktop;\n"
+         "x-scheme-handler/pelmar=pelmar.desktop;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopEntry::withDefault(c.before, type, "pelmar.desktop"), c.after);
+    }
+}
+
+TEST_F(DesktopEntryTest, MakingItTheDefaultEndsTheOffer)
+{
+    ASSERT_EQ(DesktopEntry::write(binary, environment), std::nullopt);
+    writeFile(dir.filePath("data/applications/other.desktop"), "[Desktop Entry]\nExec=/usr/bin/other %u\n");
+    writeFile(dir.filePath("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/pelmar=other.desktop;\n");
+    EXPECT_TRUE(DesktopEntry::needsOffer(binary, environment));
+    ASSERT_EQ(DesktopEntry::makeDefault(environment), std::nullopt);
+    EXPECT_FALSE(DesktopEntry::needsOffer(binary, environment));
+}
+
 } // namespace DesktopEntryTests

@@ -3,6 +3,9 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/Composer.h"
+#include "app/credentials/CredentialRows.h"
+#include "app/credentials/DesktopCredentialSheet.h"
+#include "app/credentials/SettingsCredentialsPage.h"
 #include "app/computer/ComputerPreview.h"
 #include "app/composer/MessageField.h"
 #include "app/kit/SettingsBlocks.h"
@@ -138,6 +141,48 @@ TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
     input.chord({"Escape"});
     ASSERT_TRUE(waitFor([&] { return !context().settingsState().isOpen(); }, "settings closed"));
     expectComposerSends("settings");
+}
+
+// "Add Login" by Tab and Space: "New Login" is a sheet inside the main
+// window, its name field holding the keyboard and Tab kept among its own
+// controls; Escape closes it and the keyboard is back on "Add Login".
+TEST_F(FocusJourney, NewLoginIsASheetOfTheWindowAndEscapeGivesTheKeyboardBack)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    SettingsPanel* panel = openSettings();
+    ASSERT_TRUE(panel);
+    SettingsNavEntry* entry = panel->nav()->entry(SettingsState::Page::credentials);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == entry; }, 20));
+    input.chord({"space"});
+    SettingsCredentialsPage* page = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (SettingsCredentialsPage* shown : panel->findChildren<SettingsCredentialsPage*>())
+                if (shown->isVisible() && shown->addLoginRow() && shown->addLoginRow()->isVisible())
+                    page = shown;
+            return page != nullptr;
+        },
+        "the credentials page"));
+    QWidget* add = page->addLoginRow();
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == add; }, 30)) << "Tab never reached Add Login";
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor([&] { return page->sheet() && page->sheet()->isVisible(); }, "the New Login sheet"));
+    DesktopCredentialSheet* sheet = page->sheet();
+    EXPECT_EQ(sheet->windowTitle(), "New Login");
+    EXPECT_FALSE(sheet->isWindow()) << "a window of its own, framed by the window manager";
+    EXPECT_EQ(sheet->window(), &window());
+    EXPECT_TRUE(QRect(QPoint(), window().size()).contains(QRect(sheet->mapTo(&window(), QPoint()), sheet->size())));
+    ASSERT_TRUE(waitFor([&] { return focus() == sheet->field("name"); }, "the name field focused"));
+    for (int i = 0; i < 8; ++i) {
+        input.chord({"Tab"});
+        test::waitUntil([] { return false; }, 30);
+        EXPECT_TRUE(focus() && sheet->isAncestorOf(focus())) << "Tab left the sheet";
+    }
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !page->sheet() || !page->sheet()->isVisible(); }, "the sheet closed"));
+    EXPECT_TRUE(waitFor([&] { return focus() == add; }, "the keyboard back on Add Login"));
+    EXPECT_TRUE(context().settingsState().isOpen());
 }
 
 // "+" then "Choose File" then Open: the picture is staged, the window is

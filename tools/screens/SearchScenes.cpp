@@ -118,6 +118,10 @@ QList<Scene> searchScenes()
              searchType(s, QStringLiteral("zqxj"));
              s.advance(500ms);
          }, {}},
+        {"search-results-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             searchWithResults(s);
+         }, {}},
         {"search-narrow", [](Stage& s) {
              searchSignIn(s);
              s.window().resize(600, 400);

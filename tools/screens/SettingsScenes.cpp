@@ -1,5 +1,7 @@
 #include "Scenes.h"
 
+#include "app/credentials/CredentialRows.h"
+#include "app/credentials/SettingsCredentialsPage.h"
 #include "app/settings/private/SettingsAccountPage.h"
 #include "app/settings/private/SettingsGeneralPage.h"
 #include "app/settings/SettingsLayer.h"
@@ -94,6 +96,33 @@ QList<Scene> settingsScenes()
 {
     return {
         {"settings-general", [](Stage& s) { settingsScenesOpen(s, SettingsState::Page::general); }, {}},
+        // A small window: texts end in an ellipsis or wrap, never cut.
+        {"settings-general-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             settingsScenesOpen(s, SettingsState::Page::general);
+         }, {}},
+        {"settings-credentials-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             settingsScenesOpen(s, SettingsState::Page::credentials);
+             s.advance(std::chrono::milliseconds(1500));
+         }, {}},
+        // "Add Login": "New Login" as a sheet inside the window, at full
+        // size and in a small window.
+        {"settings-credentials-new-login", [](Stage& s) {
+             settingsScenesOpen(s, SettingsState::Page::credentials);
+             s.advance(std::chrono::milliseconds(1500));
+             if (auto* page = s.window().findChild<SettingsCredentialsPage*>())
+                 page->addLoginRow()->click();
+             s.advance(std::chrono::milliseconds(500));
+         }, {}},
+        {"settings-credentials-new-login-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             settingsScenesOpen(s, SettingsState::Page::credentials);
+             s.advance(std::chrono::milliseconds(1500));
+             if (auto* page = s.window().findChild<SettingsCredentialsPage*>())
+                 page->addLoginRow()->click();
+             s.advance(std::chrono::milliseconds(500));
+         }, {}},
         // The time zone menu, the zone set by hand: one scrolling column,
         // every zone with its time, the chosen one marked.
         {"settings-time-zone-menu", [](Stage& s) {

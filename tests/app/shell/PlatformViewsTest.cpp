@@ -416,19 +416,19 @@ TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)
 {
     TempDir dir;
     QDir().mkpath(dir.filePath("bin"));
-    const QString log = dir.filePath("xdg-mime.log");
+    QDir().mkpath(dir.filePath("config"));
     {
-        QFile tool(dir.filePath("bin/xdg-mime"));
-        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit ${XDG_MIME_EXIT:-0}\n").arg(log).toUtf8());
+        QFile mine(dir.filePath("config/mimeapps.list"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\nimage/png=eog.desktop;\n");
     }
-    QFile::setPermissions(dir.filePath("bin/xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No xdg-mime anywhere on the path.
     QProcessEnvironment environment;
     environment.insert("XDG_DATA_HOME", dir.filePath("data"));
     environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
     environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
-    environment.insert("PATH", dir.filePath("bin") + ":/usr/bin:/bin");
+    environment.insert("PATH", dir.filePath("bin"));
 
     DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true});
     QWidget window;
@@ -445,28 +445,93 @@ TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)
     offer.add();
     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
     EXPECT_TRUE(finished.front().at(0).toBool());
+    EXPECT_EQ(offer.failure(), nullptr);
     EXPECT_TRUE(QFile::exists(dir.filePath("data/applications/pelmar.desktop")));
-    QFile args(log);
-    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(args.readAll()), "default\npelmar.desktop\nx-scheme-handler/pelmar\n");
+    QFile defaults(dir.filePath("config/mimeapps.list"));
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(defaults.readAll()),
+              "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/pelmar=pelmar.desktop;\n\n"
+              "[Added Associations]\nimage/png=eog.desktop;\n");
+}
 
-    // The tool failing is told.
-    environment.insert("XDG_MIME_EXIT", "3");
-    DesktopEntryOffer failing({dir.filePath("bin/pelmar"), environment, true});
-    QSignalSpy failed(&failing, &DesktopEntryOffer::finished);
-    failing.add();
-    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
-    EXPECT_FALSE(failed.front().at(0).toBool());
-    ASSERT_NE(failing.failure(), nullptr);
-    EXPECT_EQ(failing.failure()->text(), "Pelmar couldn't add itself to your applications");
-    // Closed as a person would: left open, the box would stay modal over
-    // the tests that run after this one in the same process.
-    failing.failure()->close();
-    drainEvents();
-    EXPECT_EQ(failing.failure(), nullptr);
+TEST(DesktopEntryOffer, AFailedStepIsToldWithWhatWorked)
+{
+    TempDir dir;
+    QDir().mkpath(dir.filePath("bin"));
+    const QString log = dir.filePath("xdg-mime.log");
+    {
+        QFile tool(dir.filePath("tool/xdg-mime"));
+        QDir().mkpath(dir.filePath("tool"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit ${XDG_MIME_EXIT:-0}\n").arg(log).toUtf8());
+    }
+    QFile::setPermissions(dir.filePath("tool/xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A plain file where a folder should be: nothing can be made below it,
+    // not even by root.
+    {
+        QFile blocker(dir.filePath("blocker"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString linksFailed = "Pelmar was added to your applications, but links can't be handed to it yet";
+    const QString entryFailed = "Pelmar couldn't add itself to your applications";
+    struct Case {
+        const char* name;
+        bool dataWritable;
+        bool tool;
+        const char* toolExit;
+        bool added;
+        QString message;
+        QString informative;
+    };
+    const Case cases[] = {
+        {"the defaults file unwritable, xdg-mime works", true, true, "0", true, {}, {}},
+        {"the defaults file unwritable, xdg-mime fails", true, true, "3", false, linksFailed,
+         "Make Pelmar the app for pelmar links in your desktop's settings, then reopen Pelmar"},
+        {"the defaults file unwritable, no xdg-mime", true, false, "0", false, linksFailed,
+         "Make Pelmar the app for pelmar links in your desktop's settings, then reopen Pelmar"},
+        {"the entry unwritable", false, true, "0", false, entryFailed,
+         "Add Pelmar to your applications manually, then reopen Pelmar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        QProcessEnvironment environment;
+        environment.insert("XDG_DATA_HOME", c.dataWritable ? dir.filePath("data") : dir.filePath("blocker/data"));
+        environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("blocker/config"));
+        environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
+        environment.insert("PATH", c.tool ? dir.filePath("tool") : dir.filePath("bin"));
+        environment.insert("XDG_MIME_EXIT", c.toolExit);
+        DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true});
+        QSignalSpy finished(&offer, &DesktopEntryOffer::finished);
+        offer.add();
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_EQ(finished.front().at(0).toBool(), c.added);
+        if (c.tool && c.dataWritable) {
+            QFile args(log);
+            ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(args.readAll()), "default\npelmar.desktop\nx-scheme-handler/pelmar\n");
+        }
+        if (c.added) {
+            EXPECT_EQ(offer.failure(), nullptr);
+            continue;
+        }
+        ASSERT_NE(offer.failure(), nullptr);
+        EXPECT_EQ(offer.failure()->text(), c.message);
+        EXPECT_EQ(offer.failure()->informativeText(), c.informative);
+        // Closed as a person would: left open, the box would stay modal
+        // over the tests that run after this one in the same process.
+        offer.failure()->close();
+        drainEvents();
+        EXPECT_EQ(offer.failure(), nullptr);
+    }
 
     // Switched off: never asks.
+    QProcessEnvironment environment;
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("PATH", dir.filePath("bin"));
     DesktopEntryOffer off({dir.filePath("bin/other"), environment, false});
+    QWidget window;
     off.offer(&window);
     EXPECT_EQ(off.question(), nullptr);
 }
