@@ -72,6 +72,8 @@ struct OrcaJourney::Watchdog {
 
 void OrcaJourney::SetUp()
 {
+    m_lateRowQuestions = std::make_unique<test::ExpectedQtMessage>(
+        QStringLiteral("^QAccessibleTable::child: Invalid index at: \\d+ \\d+$"));
     Journey::SetUp();
     if (HasFatalFailure() || IsSkipped())
         return;
@@ -91,6 +93,7 @@ void OrcaJourney::TearDown()
         m_watchdog.reset();
     }
     Journey::TearDown();
+    m_lateRowQuestions.reset();
 }
 
 std::chrono::milliseconds OrcaJourney::longestPause() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Journey.h"
+#include "support/QtMessageCheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ protected:
 private:
     struct Watchdog;
     std::shared_ptr<Watchdog> m_watchdog;
+    // Orca reads a list's rows a moment after the list tells of them; when
+    // typing has replaced the rows meanwhile, it asks for a row that is no
+    // longer there and Qt's item-view bridge says so. The question is the
+    // screen reader's, late, not the window's.
+    std::unique_ptr<test::ExpectedQtMessage> m_lateRowQuestions;
 };
 
 } // namespace pelmar::journey
