@@ -33,9 +33,15 @@ protected:
         input.chord({"Control_L", "k"});
         auto* layer = qobject_cast<SearchLayer*>(screen().layer(MainScreen::Layer::search));
         SearchPanel* panel = nullptr;
-        if (!layer
-            || !advanceUntil([&] { return (panel = layer->panel()) && panel->isVisible() && panel->field()->hasFocus(); },
-                             "the palette's field focused", 30s, 20ms))
+        // The chord reaches the window through X and the screen reader, in
+        // real time, however busy the machine; the palette then takes the
+        // keyboard on the demo's clock, which moves on while this waits.
+        if (!layer || !waitFor(
+                          [&] {
+                              advance(20ms);
+                              return (panel = layer->panel()) && panel->isVisible() && panel->field()->hasFocus();
+                          },
+                          "the palette's field focused", 30000))
             return nullptr;
         waitForQuiet();
         return panel;
