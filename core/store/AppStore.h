@@ -158,7 +158,7 @@ public:
     AppStore() : AppStore(Setup{}) {}
     ~AppStore() override;
 
-    // --- What the session sets up ------------------------------------------
+    // --- What the session sets up -------------------------------------------
 
     // Platform hooks and switches, set by the session before connecting.
     std::function<void(const RosterNews&)> rosterNews;
@@ -263,8 +263,9 @@ public:
     QMetaObject::Connection onHasAgentsChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onHasHiddenChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- The connection --------------------------------------------
+    // --- The connection -----------------------------------------------------
 
+    QCoro::Task<> connect(std::shared_ptr<AgentBackend> backend, std::function<void()> onListShown = {}) override;
     void reset(bool full) override;
     QCoro::Task<> retryRoster() override;
     void apply(const BackendEvent& event) override;
@@ -308,8 +309,12 @@ public:
     QMetaObject::Connection onSendingPausedChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onBackendChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- Chats -----------------------------------------------------
+    // --- Chats --------------------------------------------------------------
 
+    bool sendMessage(QString text, QString agentId, QList<OutgoingFile> files = {},
+                     std::optional<QString> replyTo = std::nullopt, bool thread = false,
+                     std::optional<QString> richText = std::nullopt,
+                     std::optional<QString> clientNonce = std::nullopt) override;
     bool hasTranscript(const QString& chatId) const override;
     QList<Entry> transcript(const QString& chatId) const override;
     qint64 transcriptsVersion() const override;
@@ -381,7 +386,7 @@ public:
     QMetaObject::Connection onCanceledDraftChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onComposerNoticeChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- Card answers ----------------------------------------------
+    // --- Card answers -------------------------------------------------------
 
     QCoro::Task<> respondToWidget(QString agentId, QString entryId, QString answer) override;
     QCoro::Task<> dismissQuestion(QString agentId, QString entryId) override;
@@ -420,14 +425,14 @@ public:
     QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake) override;
     QMetaObject::Connection onCardStateChanged(QObject* context, std::function<void(const QString&)> slot) const override;
 
-    // --- File reads ------------------------------------------------
+    // --- File reads ---------------------------------------------------------
 
     QCoro::Task<std::optional<QByteArray>> readAttachmentImage(QString address, QString agentId, qint64 maxBytes,
                                                                bool plainCall) override;
     QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall) override;
     QCoro::Task<PreviewRead> readPreview(QString address, QString agentId) override;
 
-    // --- Computers -------------------------------------------------
+    // --- Computers ----------------------------------------------------------
 
     const ComputerBook& computer() const override;
     RebuildDriver& rebuild() const override;
@@ -464,7 +469,7 @@ public:
     QMetaObject::Connection onComputersChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onComputerChanged(QObject* context, std::function<void(const QString&)> slot) const override;
 
-    // --- The call --------------------------------------------------
+    // --- The call -----------------------------------------------------------
 
     const std::optional<CallState>& call() const override;
     const QList<double>& callLevels() const override;
@@ -478,7 +483,7 @@ public:
     QMetaObject::Connection onCallChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onCallLevelsChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- The sidebar -----------------------------------------------
+    // --- The sidebar --------------------------------------------------------
 
     const QStringList& pinnedIds() const override;
     const std::optional<QList<SidebarSection>>& sidebarSections() const override;
@@ -499,7 +504,7 @@ public:
     QMetaObject::Connection onSidebarSectionsChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onTrayListChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- Apps ------------------------------------------------------
+    // --- Apps ---------------------------------------------------------------
 
     const QList<ConnectedApp>& apps() const override;
     const QList<CatalogApp>& catalog() const override;
@@ -531,7 +536,7 @@ public:
     QMetaObject::Connection onCatalogChanged(QObject* context, std::function<void()> slot) const override;
     QMetaObject::Connection onAppsComingSoonChanged(QObject* context, std::function<void()> slot) const override;
 
-    // --- Agent edits -----------------------------------------------
+    // --- Agent edits --------------------------------------------------------
 
     QCoro::Task<> updateAgent(QString agentId, QString name, QString title, QString description,
                               std::optional<QString> colour = std::nullopt,
@@ -565,7 +570,7 @@ public:
     QCoro::Task<> setGroupMembers(QString groupId, QStringList memberIds) override;
     QCoro::Task<bool> getAgentAutomations(QString agentId) override;
 
-    // --- The account -----------------------------------------------
+    // --- The account --------------------------------------------------------
 
     const UsageLoad& usage() const override;
     std::optional<QDateTime> usageReadAt() const override;

@@ -71,9 +71,9 @@ public:
     // Queues a message and starts sending it; false when nothing was queued
     // (no backend, or no text and no file), so the composer keeps the text.
     // The send itself goes on as its own task.
-    bool sendMessage(QString text, QString agentId, QList<OutgoingFile> files = {},
+    virtual bool sendMessage(QString text, QString agentId, QList<OutgoingFile> files = {},
                      std::optional<QString> replyTo = std::nullopt, bool thread = false,
-                     std::optional<QString> richText = std::nullopt, std::optional<QString> clientNonce = std::nullopt);
+                     std::optional<QString> richText = std::nullopt, std::optional<QString> clientNonce = std::nullopt) = 0;
     virtual QCoro::Task<> resend(QString messageId, QString agentId) = 0;
     // Takes a queued message back into `canceledDraft`; false (with a
     // composer notice) when it is already on its way.

@@ -29,7 +29,7 @@ public:
     // the cached paint, `onListShown` once, the server copy of the chat list,
     // the event listener, the rebuild driver, the language and tray tasks;
     // then awaits the first roster, pins and host settings.
-    QCoro::Task<> connect(std::shared_ptr<AgentBackend> backend, std::function<void()> onListShown = {});
+    virtual QCoro::Task<> connect(std::shared_ptr<AgentBackend> backend, std::function<void()> onListShown = {}) = 0;
     // Clears the state of one connection; `full` also ends the voice call.
     virtual void reset(bool full) = 0;
     // Sign-out: a full reset.
