@@ -141,6 +141,18 @@ AppStore& AppContext::store() const
     return m_session->store();
 }
 
+AgentRoster& AppContext::roster() const { return store(); }
+ServiceLink& AppContext::link() const { return store(); }
+ChatBook& AppContext::chats() const { return store(); }
+CardAnswers& AppContext::cards() const { return store(); }
+FileReads& AppContext::files() const { return store(); }
+ComputerStore& AppContext::computers() const { return store(); }
+CallStore& AppContext::calls() const { return store(); }
+SidebarStore& AppContext::sidebarStore() const { return store(); }
+AppCatalog& AppContext::apps() const { return store(); }
+AgentEditing& AppContext::edits() const { return store(); }
+AccountStore& AppContext::accountStore() const { return store(); }
+
 RemoteLogos& AppContext::logos() const
 {
     return m_setLogos ? *m_setLogos : *m_logos;

@@ -20,7 +20,7 @@
 #include "app/state/SettingsState.h"
 #include "app/state/Viewers.h"
 #include "app/ui/FocusReturn.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,7 +79,7 @@ protected:
         const QString text = QStringLiteral("after %1").arg(QString::fromLatin1(after));
         input.type(text + u'\n');
         auto sent = [&] {
-            for (const Entry& entry : store().transcript(chat)) {
+            for (const Entry& entry : chatBook().transcript(chat)) {
                 if (Entry::isFromUser(entry.kind, entry.raw) && entry.content().value_or(QString()).contains(text))
                     return true;
             }
