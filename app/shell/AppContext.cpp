@@ -22,6 +22,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
+#include "core/store/AppStore.h"
 #include "desktop/AnimationPortal.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DocumentConverter.h"
