@@ -3,13 +3,12 @@
 #include "core/wire/JSON.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QObject>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>

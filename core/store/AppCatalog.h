@@ -1,11 +1,10 @@
 #pragma once
 
-
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -15,14 +14,14 @@
 
 namespace pelmar {
 
-struct PluginEntry;
-class ConnectorStore;
 struct AppAccounts;
 struct AppTool;
 struct CatalogApp;
 struct ConnectOutcome;
 struct ConnectStart;
 struct ConnectedApp;
+class ConnectorStore;
+struct PluginEntry;
 
 // Connected apps, the catalogue and listener integrations. A key is a
 // connector's name or id as a view holds it. Failures show in the banner,

@@ -90,6 +90,14 @@ struct ConnectedApp;
 // to a backend after sign-in and resets it at sign-out; the views read it and
 // nearly every user action is one of its operations.
 //
+// What the views read and do is declared in narrow interfaces the store
+// implements (AgentRoster, ServiceLink, ChatBook, CardAnswers, FileReads,
+// ComputerStore, CallStore, SidebarStore, AppCatalog, AgentEditing,
+// AccountStore, each in a header of its own): a view that takes only those
+// it uses needs neither this header nor a rebuild when the store changes
+// elsewhere. This header adds what the session sets up and what the store's
+// own parts call.
+//
 // Main thread only: every read, every mutation and every continuation of its
 // coroutines happens there (each re-checks the store after every await).
 // Changes are announced once, after the state is consistent:
@@ -103,10 +111,9 @@ struct ConnectedApp;
 // AppStoreTranscripts.cpp, AppStoreRows.cpp (with the layout seam in
 // ChatLayout.cpp), AppStoreOutbox.cpp, AppStoreUploads.cpp,
 // AppStoreSettings.cpp (host settings, pins, trays), AppStoreAgentActions.cpp,
-// AppStoreChats.cpp (opening, reading, paging, drafts, apps, lookups) and
-// AppStoreHooks.cpp (what the service-call and search subsystems fill in).
-// The user-action and service-call engineers add their own files and the
-// marked sections below.
+// AppStoreChats.cpp (opening, reading, paging, drafts, apps, lookups),
+// AppStoreNews.cpp (the interfaces' subscriptions to its signals) and one
+// file for each further concern.
 class AppStore final : public RoutineStore,
                        public FirstRunStore,
                        public LocalPermissionStore,

@@ -4,11 +4,10 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 #include <QObject>
+#include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>

@@ -6,11 +6,10 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QString>
 #include <QObject>
+#include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>

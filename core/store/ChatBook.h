@@ -1,17 +1,15 @@
 #pragma once
 
 #include "core/store/StoreValues.h"
-#include "core/store/TypingField.h"
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QObject>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>
@@ -19,8 +17,8 @@
 namespace pelmar {
 
 struct ChatRow;
-struct LinkHit;
 struct Entry;
+struct LinkHit;
 struct LocalAsk;
 struct RunFlags;
 

@@ -6,21 +6,20 @@
 #include "core/wire/JSON.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QObject>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>
 
 namespace pelmar {
 
-class RebuildDriver;
 struct ComputerBook;
+class RebuildDriver;
 struct ScreenState;
 namespace RebuildWords {
 enum class Availability;

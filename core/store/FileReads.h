@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>

@@ -4,8 +4,8 @@
 #include "core/store/StoreValues.h"
 #include "core/wire/JSON.h"
 
-#include <QString>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -1,13 +1,11 @@
 #pragma once
 
-
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QObject>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcorotask.h>
