@@ -6,6 +6,7 @@ namespace pelmar {
 
 class AgentRoster;
 class AppStore;
+class ChatBook;
 class Clock;
 class Sleeper;
 class Theme;
@@ -45,6 +46,7 @@ struct TapbackParts {
     Theme& theme;
     Clock& clock;
     AppStore& store;
+    ChatBook& chats;
     const ViewHooks& hooks;
 };
 

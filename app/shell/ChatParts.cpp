@@ -18,7 +18,13 @@ namespace pelmar {
 
 RowServices rowServices(AppContext& context)
 {
-    return {context.store(),
+    AppStore& store = context.store();
+    return {store,
+            store,
+            store,
+            store,
+            store,
+            store,
             context.theme(),
             context.pictures(),
             context.viewers(),
@@ -48,7 +54,7 @@ ActivitySlotParts activitySlotParts(AppContext& context)
 
 TapbackParts tapbackParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.store(), context.viewHooks()};
+    return {context.theme(), context.clock(), context.store(), context.store(), context.viewHooks()};
 }
 
 TranscriptParts transcriptParts(AppContext& context)
