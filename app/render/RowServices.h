@@ -12,6 +12,7 @@ class AppStore;
 class CardAnswers;
 class ChatBook;
 class Clock;
+class ComputerStore;
 class DesktopConnector;
 class DesktopOnePassword;
 class FileReads;
@@ -39,6 +40,7 @@ struct RowServices {
     ChatBook& chats;
     CardAnswers& cards;
     FileReads& files;
+    ComputerStore& computers;
     Theme& theme;
     Pictures& pictures;
     Viewers& viewers;
