@@ -17,6 +17,7 @@ class AgentRoster;
 class AppStore;
 class Clock;
 class PaneState;
+class ServiceLink;
 class SidebarLayout;
 class Theme;
 class Viewers;
@@ -54,6 +55,8 @@ struct RightClickParts {
 struct ExchangeListParts {
     Theme& theme;
     AppStore& store;
+    const AgentRoster& roster;
+    const ServiceLink& service;
     Clock& clock;
     WindowState& window;
     Viewers& viewers;
