@@ -15,6 +15,7 @@ namespace pelmar {
 
 class AgentRoster;
 class AppStore;
+class ChatBook;
 class Clock;
 class PaneState;
 class ServiceLink;
@@ -57,6 +58,7 @@ struct ExchangeListParts {
     AppStore& store;
     const AgentRoster& roster;
     const ServiceLink& service;
+    const ChatBook& chats;
     Clock& clock;
     WindowState& window;
     Viewers& viewers;

@@ -76,9 +76,9 @@ RightClickParts rightClickParts(AppContext& context)
 
 ExchangeListParts exchangeListParts(AppContext& context)
 {
-    return {context.theme(),  context.store(),   context.store(),     context.store(),
-            context.clock(),  context.window(),  context.viewers(),   context.viewHooks(),
-            &Links::openAllowed};
+    return {context.theme(),   context.store(),     context.store(),     context.store(),
+            context.store(),   context.clock(),     context.window(),    context.viewers(),
+            context.viewHooks(), &Links::openAllowed};
 }
 
 ExchangeViewParts exchangeViewParts(AppContext& context)
