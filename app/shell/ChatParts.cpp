@@ -90,6 +90,12 @@ ComposerParts composerParts(AppContext& context)
 {
     return {viewBasics(context),
             context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
             context.settings(),
             context.chipDrafts(),
             context.account(),
