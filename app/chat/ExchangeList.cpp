@@ -596,7 +596,7 @@ void ExchangeList::click(QPointF at)
     if (hit.kind == MessageBlocks::Hit::Kind::link && hit.url)
         m_parts.openLink(*hit.url);
     else if (hit.kind == MessageBlocks::Hit::Kind::mention)
-        openMention(hit.agentId, m_parts.window, m_parts.store);
+        openMention(hit.agentId, m_parts.window, m_parts.roster, m_parts.store);
     else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)
         MessageMenu::copyText(hit.text);
     else if (hit.kind == MessageBlocks::Hit::Kind::diagram)

@@ -214,9 +214,9 @@ TEST(MessageBlocks, MentionPillsAndClicks)
 
     WindowState& window = h.context->window();
     const qint64 opened = window.opened();
-    EXPECT_FALSE(openMention("gone-id", window, h.store()));
+    EXPECT_FALSE(openMention("gone-id", window, h.roster(), h.store()));
     EXPECT_EQ(window.opened(), opened);
-    EXPECT_TRUE(openMention(agent.id, window, h.store()));
+    EXPECT_TRUE(openMention(agent.id, window, h.roster(), h.store()));
     EXPECT_EQ(window.opened(), opened + 1);
     EXPECT_EQ(window.selected(), agent.id);
 }
