@@ -40,8 +40,9 @@ struct ActivitySlotParts {
 };
 
 // What the reactions bar reads: the theme, the clock (a press that closes
-// it guards the reopening), the store a pick reacts through and the
-// window's hooks ("More emoji" opens the popover through them).
+// it guards the reopening), the store "More emoji" hands its popover, the
+// chats a pick reacts through and the window's hooks ("More emoji" opens
+// the popover through them).
 struct TapbackParts {
     Theme& theme;
     Clock& clock;
