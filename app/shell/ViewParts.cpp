@@ -16,6 +16,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/viewers/ViewerModels.h"
 #include "app/ui/Links.h"
+#include "core/store/AppStore.h"
 
 namespace pelmar {
 
@@ -121,7 +122,8 @@ ViewerModels viewerModels(AppContext& context)
 
 ChatHeaderModels chatHeaderModels(AppContext& context)
 {
-    return {context.store(), context.theme(), context.pane(), context.layout(), context.viewHooks()};
+    return {context.store(), context.store(), context.store(), context.theme(),
+            context.pane(),  context.layout(), context.viewHooks()};
 }
 
 SettingsParts settingsParts(AppContext& context)

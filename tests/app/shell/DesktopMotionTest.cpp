@@ -63,7 +63,7 @@ struct MotionWorld {
 
         app->chats().setLayoutWorkerThreshold(1'000'000);
         lines.addAgent(200);
-        lines.store(app->store());
+        lines.store(app->chats());
         control = std::make_unique<ChatControl>(app->time, &app->context->flags());
         transcript = std::make_unique<TranscriptView>(transcriptParts(*app->context), standardRows(), *control,
                                                       lines.agentId);
