@@ -22,8 +22,8 @@ struct PluginsParts {
     DesktopConnector& connector;
     // The window's hooks: where a page's links open.
     const ViewHooks& hooks;
-    // The store's announcements and its connected apps, for the lists and
-    // the accounts cards.
+    // The store's announcements and its connected apps, for a plugin's page
+    // and its accounts cards.
     const ServiceLink& service;
     AppCatalog& apps;
 };
