@@ -12,6 +12,10 @@ class QScrollArea;
 
 namespace pelmar {
 
+class AgentEditing;
+class AgentRoster;
+class AppCatalog;
+class CardAnswers;
 class PaneTopBar;
 class RemoteLogos;
 class SidebarLayout;
@@ -25,6 +29,12 @@ struct PaneModels {
     PaneState& pane;
     SidebarLayout& layout;
     RemoteLogos& logos;
+    // The roster the pages follow, and the store's sides their sections and
+    // the booking button act through.
+    const AgentRoster& roster;
+    AgentEditing& edits;
+    AppCatalog& apps;
+    CardAnswers& cards;
 };
 
 // What the side pane shows: a flight offer of the selected agent before

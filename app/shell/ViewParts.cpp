@@ -44,8 +44,8 @@ FirstRunScreen::Parts firstRunParts(AppContext& context)
 
 PluginsParts pluginsParts(AppContext& context)
 {
-    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector(),
-            context.viewHooks()};
+    return {context.store(),     context.theme(), context.plugins(), context.window(), context.connector(),
+            context.viewHooks(), context.store(), context.store()};
 }
 
 SearchParts searchParts(AppContext& context)
@@ -104,13 +104,14 @@ ComputerDialogModels computerDialogModels(AppContext& context)
 
 PaneModels paneModels(AppContext& context)
 {
-    return {computerModels(context), context.pane(), context.layout(), context.logos()};
+    return {computerModels(context), context.pane(),  context.layout(), context.logos(),
+            context.store(),          context.store(), context.store(),  context.store()};
 }
 
 NetworkModels networkModels(AppContext& context)
 {
-    return {context.store(),  context.theme(),   context.clock(), context.sleeper(),
-            context.window(), context.sidebar(), context.flags(), context.viewers()};
+    return {context.store(),  context.store(),   context.store(), context.theme(), context.clock(),
+            context.sleeper(), context.window(), context.sidebar(), context.flags(), context.viewers()};
 }
 
 ViewerModels viewerModels(AppContext& context)

@@ -77,6 +77,7 @@ public:
     // the error.
     virtual QCoro::Task<std::optional<JSON>> rpc(QString method, JSON params,
                                          std::optional<QString> failureText = std::nullopt) = 0;
+    virtual QCoro::Task<> refreshRoster() = 0;
 
     virtual QMetaObject::Connection onChanged(QObject* context, std::function<void(pelmar::StoreChanges)> slot) const = 0;
     virtual QMetaObject::Connection onIsLiveChanged(QObject* context, std::function<void()> slot) const = 0;

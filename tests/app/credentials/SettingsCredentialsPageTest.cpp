@@ -170,7 +170,7 @@ TEST_F(CredentialsPageFixture, AFailedFirstLoadOffersTryAgainAndRepeatedClicksSe
 
 TEST_F(CredentialsPageFixture, SignedOutShowsSignInFirst)
 {
-    app.store().resetAll();
+    app.service().resetAll();
     test::drainEvents();
     SettingsCredentialsPage& page = open();
     ASSERT_EQ(page.phase(), Phase::failed);
