@@ -16,6 +16,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/viewers/ViewerModels.h"
 #include "app/ui/Links.h"
+#include "core/store/AppStore.h"
 
 namespace pelmar {
 
@@ -49,8 +50,8 @@ PluginsParts pluginsParts(AppContext& context)
 
 SearchParts searchParts(AppContext& context)
 {
-    return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
-            context.search(), context.window(), context.sidebar()};
+    return {context.store(),  context.store(),  context.theme(),  context.clock(),
+            context.sleeper(), context.search(), context.window(), context.sidebar()};
 }
 
 SignInParts signInParts(AppContext& context)
