@@ -38,8 +38,8 @@ DesktopServices::Models desktopServicesModels(AppContext& context)
 
 FirstRunScreen::Parts firstRunParts(AppContext& context)
 {
-    return {context.store(),   context.theme(),   context.clock(),
-            context.sleeper(), context.session(), context.window()};
+    return {context.store(),   context.store(),   context.store(),   context.theme(),
+            context.clock(),   context.sleeper(), context.session(), context.window()};
 }
 
 PluginsParts pluginsParts(AppContext& context)
