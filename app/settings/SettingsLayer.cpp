@@ -234,7 +234,7 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
     case Page::credentials:
         return new SettingsCredentialsPage(theme, parts.store, parts.settings, parts.ownerCheck());
     case Page::permissions:
-        return new SettingsPermissionsPage(theme, parts.store, parts.services());
+        return new SettingsPermissionsPage(theme, parts.store, parts.store, parts.services());
     case Page::help:
         return new SettingsHelpPage(theme, parts.feedback);
     case Page::legal:
