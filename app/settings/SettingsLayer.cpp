@@ -227,8 +227,8 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
     Theme& theme = parts.basics.theme;
     switch (page) {
     case Page::general:
-        return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, theme, parts.basics.clock, parts.file,
-                                                                  parts.settings, parts.services()});
+        return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, parts.store, theme, parts.basics.clock,
+                                                                  parts.file, parts.settings, parts.services()});
     case Page::account:
         return new SettingsAccountPage(theme, parts.store, parts.pictures, parts.basics.sleeper);
     case Page::credentials:
