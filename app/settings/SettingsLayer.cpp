@@ -216,7 +216,8 @@ namespace {
 
 SettingsPageParts settingsPageParts(const SettingsParts& parts)
 {
-    return {parts.store, parts.basics.theme, parts.basics.clock, parts.basics.sleeper};
+    return {parts.store,        parts.store,        parts.store,         parts.store,
+            parts.basics.theme, parts.basics.clock, parts.basics.sleeper};
 }
 
 } // namespace

@@ -103,7 +103,8 @@ protected:
     std::unique_ptr<SettingsUsagePage> page()
     {
         auto made = std::make_unique<SettingsUsagePage>(
-            SettingsPageParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+            SettingsPageParts{h.context->store(), h.service(), h.chats(), h.computers(), h.context->theme(),
+                              h.context->clock(), h.context->sleeper()},
             h.context->billing());
         made->resize(700, 900);
         made->show();
@@ -200,7 +201,8 @@ TEST_F(SettingsUsagePageTest, LoadingFailureAndAFailedReload)
 TEST(UsagePageStates, WithoutABackendThePageWaits)
 {
     AppHarness h(false);
-    SettingsUsagePage page({h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+    SettingsUsagePage page({h.context->store(), h.service(), h.chats(), h.computers(), h.context->theme(),
+                            h.context->clock(), h.context->sleeper()},
                            h.context->billing());
     page.show();
     h.advance(0ms);
