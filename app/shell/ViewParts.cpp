@@ -131,6 +131,11 @@ SettingsParts settingsParts(AppContext& context)
     // each page asks for them as it opens.
     return {viewBasics(context),
             context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
             context.settings(),
             context.settingsState(),
             context.session(),
