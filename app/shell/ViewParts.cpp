@@ -38,8 +38,8 @@ DesktopServices::Models desktopServicesModels(AppContext& context)
 
 FirstRunScreen::Parts firstRunParts(AppContext& context)
 {
-    return {context.store(),   context.theme(),   context.clock(),
-            context.sleeper(), context.session(), context.window()};
+    return {context.store(),   context.store(),   context.store(),   context.theme(),
+            context.clock(),   context.sleeper(), context.session(), context.window()};
 }
 
 PluginsParts pluginsParts(AppContext& context)
@@ -50,8 +50,8 @@ PluginsParts pluginsParts(AppContext& context)
 
 SearchParts searchParts(AppContext& context)
 {
-    return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
-            context.search(), context.window(), context.sidebar()};
+    return {context.store(),  context.store(),  context.theme(),  context.clock(),
+            context.sleeper(), context.search(), context.window(), context.sidebar()};
 }
 
 SignInParts signInParts(AppContext& context)
@@ -132,6 +132,11 @@ SettingsParts settingsParts(AppContext& context)
     // The services and the owner check come in after the window is made;
     // each page asks for them as it opens.
     return {viewBasics(context),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
             context.store(),
             context.settings(),
             context.settingsState(),

@@ -63,6 +63,7 @@ public:
     // Tells the service the application's language: the host setting
     // "userLanguage", then the profile's "language". Failures are silent.
     virtual QCoro::Task<> sendUserLanguage(QString code) = 0;
+    virtual QCoro::Task<> getHostSettings() = 0;
 
     virtual QMetaObject::Connection onUsageChanged(QObject* context, std::function<void()> slot) const = 0;
 

@@ -220,7 +220,6 @@ public:
     // A chat whose lines are provisional, missing or empty.
     bool needsServerLines(const QString& chatId) const;
     QCoro::Task<> readServerLines(QString chatId);
-    QCoro::Task<> getHostSettings();
     QCoro::Task<> finishGivingFaces();
     // The shared voice assignment: agent id to voice id.
     QCoro::Task<QHash<QString, QString>> assignVoices();
@@ -601,6 +600,7 @@ public:
     QCoro::Task<std::optional<JSON>> fetchQuota() override;
     QCoro::Task<> sendUserLanguage(QString code) override;
     QMetaObject::Connection onUsageChanged(QObject* context, std::function<void()> slot) const override;
+    QCoro::Task<> getHostSettings() override;
 
 Q_SIGNALS:
     // What the store holds of one agent's computer changed (its book entry,

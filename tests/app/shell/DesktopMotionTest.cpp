@@ -9,6 +9,7 @@
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
+#include "core/store/ChatBook.h"
 #include "support/AnimationTime.h"
 #include "support/EventLoop.h"
 #include "support/SettingsPortalStandIn.h"
