@@ -351,15 +351,15 @@ void EmailRow::paintEvent(QPaintEvent*)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsAccountPage::SettingsAccountPage(Theme& theme, AppStore& store, ServiceLink& service, AccountStore& account,
-                                         Pictures& pictures, Sleeper& sleeper, QWidget* parent)
+SettingsAccountPage::SettingsAccountPage(Theme& theme, ServiceLink& service, AccountStore& account, Pictures& pictures,
+                                         Sleeper& sleeper, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_store(service), m_account(account), m_sleeper(sleeper)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    m_face = new SettingsAccountFace(theme, store, pictures, 44, this);
+    m_face = new SettingsAccountFace(theme, service, pictures, 44, this);
     header->addWidget(m_face);
     auto* names = new QVBoxLayout;
     m_nameTitle = new QLabel(this);

@@ -231,8 +231,7 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
         return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, parts.service, theme, parts.basics.clock,
                                                                   parts.file, parts.settings, parts.services()});
     case Page::account:
-        return new SettingsAccountPage(theme, parts.store, parts.service, parts.accountStore, parts.pictures,
-                                       parts.basics.sleeper);
+        return new SettingsAccountPage(theme, parts.service, parts.accountStore, parts.pictures, parts.basics.sleeper);
     case Page::credentials:
         return new SettingsCredentialsPage(theme, parts.store, parts.settings, parts.ownerCheck());
     case Page::permissions:

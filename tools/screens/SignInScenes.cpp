@@ -43,7 +43,7 @@ public:
     {
         resize(1040, 760);
         auto* column = new QVBoxLayout(this);
-        m_line = new HandOffLine(context.theme(), context.clock(), context.store(), this);
+        m_line = new HandOffLine(context.theme(), context.clock(), context.computers(), this);
         column->addWidget(m_line);
         if (failed)
             m_line->setError(QStringLiteral("Can't reach your computer right now. Check your connection and try again."));

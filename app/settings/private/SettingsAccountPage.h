@@ -15,7 +15,6 @@ class QLineEdit;
 namespace pelmar {
 
 class AccountStore;
-class AppStore;
 class Pictures;
 class ServiceLink;
 class SettingsAccountFace;
@@ -148,8 +147,8 @@ class SettingsAccountPage : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsAccountPage(Theme& theme, AppStore& store, ServiceLink& service, AccountStore& account, Pictures& pictures,
-                        Sleeper& sleeper, QWidget* parent = nullptr);
+    SettingsAccountPage(Theme& theme, ServiceLink& service, AccountStore& account, Pictures& pictures, Sleeper& sleeper,
+                        QWidget* parent = nullptr);
 
     SettingsAccountFace* face() const { return m_face; }
     QLabel* nameTitle() const { return m_nameTitle; }

@@ -36,9 +36,8 @@ protected:
 
     std::unique_ptr<SettingsAccountPage> page()
     {
-        auto made = std::make_unique<SettingsAccountPage>(h.context->theme(), h.context->store(), h.service(),
-                                                          h.accountStore(), h.context->pictures(),
-                                                          h.context->sleeper());
+        auto made = std::make_unique<SettingsAccountPage>(h.context->theme(), h.service(), h.accountStore(),
+                                                          h.context->pictures(), h.context->sleeper());
         made->resize(700, 800);
         made->show();
         h.advance(0ms);
