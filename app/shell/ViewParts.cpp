@@ -16,6 +16,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/viewers/ViewerModels.h"
 #include "app/ui/Links.h"
+#include "core/store/AppStore.h"
 
 namespace pelmar {
 
