@@ -93,8 +93,8 @@ SidebarFootModels sidebarFootModels(AppContext& context)
 
 ComputerModels computerModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.sleeper(), context.clock(),
-            context.viewHooks()};
+    return {context.store(), context.store(), context.store(), context.store(), context.window(),
+            context.theme(), context.sleeper(), context.clock(), context.viewHooks()};
 }
 
 ComputerDialogModels computerDialogModels(AppContext& context)
