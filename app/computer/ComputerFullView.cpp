@@ -213,8 +213,8 @@ void ComputerFullView::refresh()
                 disconnect(m_screen, nullptr, this, nullptr);
             computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
-            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock, *address, true,
-                                              m_events, m_models.hooks.liveScreens, this);
+            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock,
+                                              *address, true, m_events, m_models.hooks.liveScreens, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }

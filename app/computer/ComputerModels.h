@@ -13,8 +13,9 @@ class WindowState;
 struct ViewHooks;
 
 // What the views of an agent's computer read: the store (handed on whole to
-// the pages beside them), its computers, roster and connection, the window's open computer and asks, the theme, the clock and
-// sleeper the live screens pace their reconnects by, and the window's hooks.
+// the pages beside them), its computers, roster and connection, the window's
+// open computer and asks, the theme, the clock and sleeper the live screens
+// pace their reconnects by, and the window's hooks.
 struct ComputerModels {
     AppStore& store;
     ComputerStore& computers;

@@ -354,8 +354,8 @@ void ComputerPreview::refresh()
     }
     if (address) {
         if (!m_screen) {
-            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock, *address,
-                                              false, m_events, m_models.hooks.liveScreens, m_box);
+            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock,
+                                              *address, false, m_events, m_models.hooks.liveScreens, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
             m_screen->show();

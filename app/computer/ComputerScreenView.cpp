@@ -15,8 +15,8 @@ ComputerScreenView::ComputerScreenView(ComputerStore& computers, const ServiceLi
                                        Clock& clock, QString vncUrl, bool interactive,
                                        std::shared_ptr<ScreenEvents> events, std::function<ScreenModule*()> screens,
                                        QWidget* parent)
-    : QWidget(parent), m_computers(computers), m_service(service), m_sleeper(sleeper), m_clock(clock), m_screens(std::move(screens)),
-      m_vncUrl(std::move(vncUrl)),
+    : QWidget(parent), m_computers(computers), m_service(service), m_sleeper(sleeper), m_clock(clock),
+      m_screens(std::move(screens)), m_vncUrl(std::move(vncUrl)),
       m_interactive(interactive), m_events(events ? std::move(events) : std::make_shared<ScreenEvents>())
 {
     // Nothing is drawn until a screen shows.

@@ -12,8 +12,9 @@ class QPushButton;
 
 namespace pelmar {
 
-class AppStore;
+class ComputerStore;
 class ScreenSpinner;
+class ServiceLink;
 class WindowState;
 
 // The notices about the agents' computer that stand in the sidebar while
@@ -46,7 +47,7 @@ class RosterLine final : public QWidget {
     Q_OBJECT
 
 public:
-    RosterLine(AppStore& store, Theme& theme, QWidget* parent = nullptr);
+    RosterLine(ServiceLink& service, Theme& theme, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QPushButton* retryButton() const { return m_retry; }
     // The line's text as drawn at the current width.
@@ -58,7 +59,7 @@ protected:
 
 private:
     void follow();
-    AppStore& m_store;
+    ServiceLink& m_service;
     Theme& m_theme;
     QPushButton* m_retry;
 };
@@ -88,7 +89,8 @@ public:
     };
     static Words words(const Facts& facts);
 
-    RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidget* parent = nullptr);
+    RosterCard(ServiceLink& service, const ComputerStore& computers, Theme& theme, WindowState& window,
+               QWidget* parent = nullptr);
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
@@ -107,7 +109,8 @@ protected:
 private:
     void follow();
     Facts facts() const;
-    AppStore& m_store;
+    ServiceLink& m_service;
+    const ComputerStore& m_computers;
     Theme& m_theme;
     WindowState& m_window;
     Words m_words;

@@ -99,7 +99,7 @@ ComputerModels computerModels(AppContext& context)
 
 ComputerDialogModels computerDialogModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
+    return {context.store(), context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
 }
 
 PaneModels paneModels(AppContext& context)
