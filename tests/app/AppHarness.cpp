@@ -15,5 +15,6 @@ SidebarStore& AppHarness::sidebar() { return store(); }
 AppCatalog& AppHarness::apps() { return store(); }
 AgentEditing& AppHarness::edits() { return store(); }
 AccountStore& AppHarness::accountStore() { return store(); }
+RoutineStore& AppHarness::routineStore() { return store(); }
 
 } // namespace pelmar::test

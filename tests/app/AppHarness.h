@@ -26,6 +26,7 @@ class CardAnswers;
 class ChatBook;
 class ComputerStore;
 class FileReads;
+class RoutineStore;
 class ServiceLink;
 class SidebarStore;
 } // namespace pelmar
@@ -98,6 +99,7 @@ public:
     AppCatalog& apps();
     AgentEditing& edits();
     AccountStore& accountStore();
+    RoutineStore& routineStore();
 
     TempDir dir;
     QSettings settings;

@@ -173,7 +173,8 @@ TEST_F(NewChatState_, TheAgentLimitHasItsAlertAndOtherFailuresNone)
     ASSERT_EQ(shown.front()->buttons().size(), 1);
     EXPECT_EQ(shown.front()->buttons().front()->text(), "OK");
 
-    EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(AgentEditing::CreateFailure::other("nope"))), nullptr);
+    EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(AgentEditing::CreateFailure::other("nope"))),
+              nullptr);
     EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(std::runtime_error("x"))), nullptr);
 }
 
