@@ -78,7 +78,8 @@ AgentListModels agentListModels(AppContext& context)
 
 SidebarMenuModels sidebarMenuModels(AppContext& context)
 {
-    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
+    return {context.store(),  context.store(),   context.store(), context.theme(),
+            context.window(), context.sidebar(), context.pane(),  context.layout()};
 }
 
 SidebarDiscModels sidebarDiscModels(AppContext& context)
