@@ -8,8 +8,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/computer/RebuildDriver.h"
-#include "core/store/ComputerStore.h"
-#include "core/store/ServiceLink.h"
+#include "core/store/AppStore.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -30,11 +29,11 @@ QColor rosterNoticeInk(const Look& look, double opacity = 1.0)
     return look.ink(opacity);
 }
 
-void rosterNoticeRetry(ServiceLink& service)
+void rosterNoticeRetry(AppStore& store)
 {
     // A retry never starts while one runs.
-    if (!service.rosterRetrying())
-        runDetached(service.retryRoster());
+    if (!store.rosterRetrying())
+        runDetached(store.retryRoster());
 }
 
 } // namespace
@@ -95,8 +94,8 @@ void SidebarPillButton::paintEvent(QPaintEvent*)
 
 // --- Line --------------------------------------------------------------------------
 
-RosterLine::RosterLine(ServiceLink& service, Theme& theme, QWidget* parent)
-    : QWidget(parent), m_service(service), m_theme(theme)
+RosterLine::RosterLine(AppStore& store, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme)
 {
     setObjectName(QStringLiteral("rosterLine"));
     m_retry = new QPushButton(this);
@@ -104,15 +103,15 @@ RosterLine::RosterLine(ServiceLink& service, Theme& theme, QWidget* parent)
     m_retry->setFlat(true);
     m_retry->setFocusPolicy(Qt::NoFocus);
     setHandCursor(m_retry);
-    connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_service); });
-    service.onRosterRetryingChanged(this, [this] { follow(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_store); });
+    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterLine::follow);
     followLook(theme, this, [this](const Look&) { follow(); });
 }
 
 void RosterLine::follow()
 {
     const Look& look = m_theme.look();
-    const bool retrying = m_service.rosterRetrying();
+    const bool retrying = m_store.rosterRetrying();
     m_retry->setText(retrying ? rosterNoticeText("Retrying…") : rosterNoticeText("Retry"));
     m_retry->setEnabled(!retrying);
     m_retry->setFont(look.font(12));
@@ -181,9 +180,8 @@ RosterCard::Words RosterCard::words(const Facts& facts)
     return words;
 }
 
-RosterCard::RosterCard(ServiceLink& service, const ComputerStore& computers, Theme& theme, WindowState& window,
-                       QWidget* parent)
-    : QWidget(parent), m_service(service), m_computers(computers), m_theme(theme), m_window(window)
+RosterCard::RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidget* parent)
+    : QWidget(parent), m_store(store), m_theme(theme), m_window(window)
 {
     setObjectName(QStringLiteral("rosterCard"));
     m_title = new QLabel(this);
@@ -194,7 +192,7 @@ RosterCard::RosterCard(ServiceLink& service, const ComputerStore& computers, The
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_text->setWordWrap(true);
-    m_retry = new SidebarPillButton(theme, rosterNoticeText("Retry"), [this] { rosterNoticeRetry(m_service); }, this);
+    m_retry = new SidebarPillButton(theme, rosterNoticeText("Retry"), [this] { rosterNoticeRetry(m_store); }, this);
     m_retry->setObjectName(QStringLiteral("rosterRetry"));
     m_recover = new SidebarPillButton(
         theme, rosterNoticeText("Recover computer"),
@@ -207,9 +205,9 @@ RosterCard::RosterCard(ServiceLink& service, const ComputerStore& computers, The
     m_recover->setObjectName(QStringLiteral("rosterRecover"));
     m_spinner = new ScreenSpinner(theme, rosterNoticeInk(theme.look()), 12, 0.7, this);
 
-    service.onRosterRetryingChanged(this, [this] { follow(); });
-    service.onAccessBlockedChanged(this, [this] { follow(); });
-    RebuildDriver& driver = computers.rebuild();
+    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterCard::follow);
+    connect(&store, &AppStore::accessBlockedChanged, this, &RosterCard::follow);
+    RebuildDriver& driver = store.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::pendingKindChanged,
                         &RebuildDriver::isBlockedChanged, &RebuildDriver::inputsChanged})
         connect(&driver, signal, this, &RosterCard::follow);
@@ -218,12 +216,13 @@ RosterCard::RosterCard(ServiceLink& service, const ComputerStore& computers, The
 
 RosterCard::Facts RosterCard::facts() const
 {
-    const RebuildDriver& driver = m_computers.rebuild();
+    const AppStore& store = m_store;
+    const RebuildDriver& driver = store.rebuild();
     Facts facts;
-    facts.accessBlocked = m_service.accessBlocked();
+    facts.accessBlocked = store.accessBlocked();
     facts.agentOpen = driver.isAgentOpen();
     facts.driverBlocked = driver.isBlocked();
-    facts.retrying = m_service.rosterRetrying();
+    facts.retrying = store.rosterRetrying();
     facts.recovering =
         driver.pendingKind() == RebuildLock::Kind::reset || driver.lock().kind == RebuildLock::Kind::reset;
     return facts;

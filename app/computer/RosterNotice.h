@@ -12,9 +12,8 @@ class QPushButton;
 
 namespace pelmar {
 
-class ComputerStore;
+class AppStore;
 class ScreenSpinner;
-class ServiceLink;
 class WindowState;
 
 // The notices about the agents' computer that stand in the sidebar while
@@ -47,7 +46,7 @@ class RosterLine final : public QWidget {
     Q_OBJECT
 
 public:
-    RosterLine(ServiceLink& service, Theme& theme, QWidget* parent = nullptr);
+    RosterLine(AppStore& store, Theme& theme, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QPushButton* retryButton() const { return m_retry; }
     // The line's text as drawn at the current width.
@@ -59,7 +58,7 @@ protected:
 
 private:
     void follow();
-    ServiceLink& m_service;
+    AppStore& m_store;
     Theme& m_theme;
     QPushButton* m_retry;
 };
@@ -89,8 +88,7 @@ public:
     };
     static Words words(const Facts& facts);
 
-    RosterCard(ServiceLink& service, const ComputerStore& computers, Theme& theme, WindowState& window,
-               QWidget* parent = nullptr);
+    RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
@@ -109,8 +107,7 @@ protected:
 private:
     void follow();
     Facts facts() const;
-    ServiceLink& m_service;
-    const ComputerStore& m_computers;
+    AppStore& m_store;
     Theme& m_theme;
     WindowState& m_window;
     Words m_words;

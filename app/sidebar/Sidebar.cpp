@@ -83,7 +83,7 @@ Sidebar::Sidebar(const SidebarModels& models, QWidget* parent) : QWidget(parent)
     m_railSelectionBar = new SelectionBar(list.store, list.theme, list.sidebar, true, this);
     m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
     m_line = new RosterLine(list.store, list.theme, this);
-    m_card = new RosterCard(list.store, list.store, list.theme, list.window, this);
+    m_card = new RosterCard(list.store, list.theme, list.window, this);
     m_railSymbol = new SidebarRailSymbol(list.theme, this);
     m_list = new AgentList(list, this);
     m_foot = new SidebarFoot(models.feet, false, this);

@@ -226,7 +226,7 @@ TEST_F(ComputerPillsView, UpdatePillAsksOrCancels)
 TEST_F(ComputerPillsView, RosterCardFollowsTheDriverAndAsksForTheRecovery)
 {
     select("a1");
-    RosterCard card(h.service(), h.computers(), h.context->theme(), h.context->window());
+    RosterCard card(h.context->store(), h.context->theme(), h.context->window());
     card.resize(236, card.sizeHint().height());
     ASSERT_TRUE(card.shown().offerRecover);
     EXPECT_FALSE(card.recoverButton()->isHidden());
