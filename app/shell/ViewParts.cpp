@@ -84,7 +84,7 @@ SidebarMenuModels sidebarMenuModels(AppContext& context)
 
 SidebarDiscModels sidebarDiscModels(AppContext& context)
 {
-    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
+    return {context.theme(), context.store(), context.store(), context.window(), context.search(), context.newChat()};
 }
 
 SidebarFootModels sidebarFootModels(AppContext& context)
