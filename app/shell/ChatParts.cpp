@@ -132,8 +132,8 @@ ChatPaneParts chatPaneParts(AppContext& context)
 
 NewChatModels newChatModels(AppContext& context)
 {
-    return {context.store(),  context.theme(),   context.newChat(),
-            context.window(), context.sidebar(), context.keyHooks()};
+    return {context.store(),   context.store(),   context.theme(),   context.newChat(),
+            context.window(),  context.sidebar(), context.keyHooks()};
 }
 
 NewChatPaneParts newChatPaneParts(AppContext& context)

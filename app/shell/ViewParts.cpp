@@ -78,12 +78,13 @@ AgentListModels agentListModels(AppContext& context)
 
 SidebarMenuModels sidebarMenuModels(AppContext& context)
 {
-    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
+    return {context.store(),  context.store(),   context.store(), context.theme(),
+            context.window(), context.sidebar(), context.pane(),  context.layout()};
 }
 
 SidebarDiscModels sidebarDiscModels(AppContext& context)
 {
-    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
+    return {context.theme(), context.store(), context.store(), context.window(), context.search(), context.newChat()};
 }
 
 SidebarFootModels sidebarFootModels(AppContext& context)
@@ -93,13 +94,13 @@ SidebarFootModels sidebarFootModels(AppContext& context)
 
 ComputerModels computerModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.sleeper(), context.clock(),
-            context.viewHooks()};
+    return {context.store(), context.store(), context.store(), context.store(), context.window(),
+            context.theme(), context.sleeper(), context.clock(), context.viewHooks()};
 }
 
 ComputerDialogModels computerDialogModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
+    return {context.store(), context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
 }
 
 PaneModels paneModels(AppContext& context)

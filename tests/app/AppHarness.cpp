@@ -16,5 +16,6 @@ AppCatalog& AppHarness::apps() { return store(); }
 AgentEditing& AppHarness::edits() { return store(); }
 AccountStore& AppHarness::accountStore() { return store(); }
 FirstRunStore& AppHarness::firstRunStore() { return store(); }
+RoutineStore& AppHarness::routineStore() { return store(); }
 
 } // namespace pelmar::test

@@ -27,6 +27,7 @@ class ChatBook;
 class ComputerStore;
 class FileReads;
 class FirstRunStore;
+class RoutineStore;
 class ServiceLink;
 class SidebarStore;
 } // namespace pelmar
@@ -100,6 +101,7 @@ public:
     AgentEditing& edits();
     AccountStore& accountStore();
     FirstRunStore& firstRunStore();
+    RoutineStore& routineStore();
 
     TempDir dir;
     QSettings settings;
