@@ -115,7 +115,7 @@ void PanePage::refresh()
         m_content = empty;
     } else if (kind == Kind::routine) {
         const ComputerModels& computer = m_models.computer;
-        const RoutineParts parts{computer.store, computer.theme, computer.clock, m_models.pane, m_models.layout};
+        const RoutineParts parts{m_models.routines, computer.theme, computer.clock, m_models.pane, m_models.layout};
         m_content = new RoutineEditorPage(parts, *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);

@@ -106,7 +106,7 @@ ComputerDialogModels computerDialogModels(AppContext& context)
 PaneModels paneModels(AppContext& context)
 {
     return {computerModels(context), context.pane(),  context.layout(), context.logos(),
-            context.store(),          context.store(), context.store(),  context.store()};
+            context.store(),          context.store(), context.store(),  context.store(), context.store()};
 }
 
 NetworkModels networkModels(AppContext& context)
