@@ -248,10 +248,10 @@ TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
     // Moving from a key without a draft changes nothing.
     app.chats().saveDraft("kept", "target");
     app.context->chipDrafts().keep("target", "kept", {});
-    app.context->chipDrafts().moveDraft("empty-key", "target", app.store());
+    app.context->chipDrafts().moveDraft("empty-key", "target", app.chats());
     EXPECT_EQ(app.chats().draft("target"), "kept");
     EXPECT_TRUE(app.context->chipDrafts().contains("target"));
-    app.context->chipDrafts().moveDraft(agentId, "target", app.store());
+    app.context->chipDrafts().moveDraft(agentId, "target", app.chats());
     EXPECT_EQ(app.chats().draft("target"), "hi @Ana ");
     EXPECT_FALSE(app.context->chipDrafts().contains("target"));
     EXPECT_EQ(app.chats().draft(agentId), "");
