@@ -8,6 +8,7 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/computer/ComputerPreview.h"
 #include "app/composer/MessageField.h"
+#include "app/composer/private/ComposerButtons.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/MainScreen.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
