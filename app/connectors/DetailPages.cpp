@@ -517,7 +517,7 @@ void PluginPages::refresh()
     Theme& theme = m_parts.theme;
     switch (next.kind) {
     case Resolution::Kind::category: {
-        auto* list = new PluginsList(m_parts.theme, m_parts.store, m_parts.plugins, m_parts.window,
+        auto* list = new PluginsList(m_parts.theme, m_parts.store, m_parts.service, m_parts.plugins, m_parts.window,
                                      PluginsList::Source::category, m_page.id, this);
         list->rebuild();
         m_content = list;

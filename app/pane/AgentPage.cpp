@@ -73,7 +73,7 @@ void AgentPage::rebuildBody()
     if (agent) {
         switch (section) {
         case PaneState::Section::profile:
-            next = new ProfileBody(m_models.store, m_roster, m_edits, m_models.theme, m_agentId, this);
+            next = new ProfileBody(m_roster, m_edits, m_models.theme, m_agentId, this);
             break;
         case PaneState::Section::channels:
             next = new ChannelsBody(m_apps, m_models.theme, m_models.sleeper, m_agentId, this);

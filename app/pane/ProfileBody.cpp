@@ -289,8 +289,8 @@ void PaneDescriptionField::paintEvent(QPaintEvent*)
 
 // --- The section ------------------------------------------------------------------------
 
-ProfileBody::ProfileBody(AppStore& store, const AgentRoster& roster, AgentEditing& edits, Theme& theme,
-                         const QString& agentId, QWidget* parent)
+ProfileBody::ProfileBody(const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
+                         QWidget* parent)
     : QWidget(parent), m_roster(roster), m_edits(edits), m_theme(theme), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("profileBody"));
@@ -323,7 +323,7 @@ ProfileBody::ProfileBody(AppStore& store, const AgentRoster& roster, AgentEditin
         [this](const QString& description) { save(std::nullopt, description, std::nullopt); }, this);
     fields->addWidget(m_description);
     if (!agent.isGroup) {
-        m_notifications = new NotificationsCard(store, theme, agentId, this);
+        m_notifications = new NotificationsCard(roster, edits, theme, agentId, this);
         stack->addWidget(m_notifications);
     }
     followLook(theme, this, [stack](const Look& look) { stack->setSpacing(look.px(22)); });

@@ -8,6 +8,7 @@ class QUrl;
 namespace pelmar {
 
 class AgentRoster;
+class AppCatalog;
 class AppStore;
 class CardAnswers;
 class ChatBook;
@@ -41,6 +42,7 @@ struct RowServices {
     CardAnswers& cards;
     FileReads& files;
     ComputerStore& computers;
+    AppCatalog& apps;
     Theme& theme;
     Pictures& pictures;
     Viewers& viewers;

@@ -26,6 +26,7 @@ RowServices rowServices(AppContext& context)
             store,
             store,
             store,
+            store,
             context.theme(),
             context.pictures(),
             context.viewers(),

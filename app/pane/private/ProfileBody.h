@@ -12,7 +12,6 @@ namespace pelmar {
 
 class AgentEditing;
 class AgentRoster;
-class AppStore;
 class NotificationsCard;
 class PaneTextArea;
 class Theme;
@@ -124,7 +123,7 @@ class ProfileBody final : public QWidget {
     Q_OBJECT
 
 public:
-    ProfileBody(AppStore& store, const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
+    ProfileBody(const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
                 QWidget* parent = nullptr);
 
     PaneLineField* nameField() const { return m_name; }

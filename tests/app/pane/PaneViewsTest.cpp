@@ -233,7 +233,7 @@ TEST_F(PaneViews, TabDividersAndGlyphColoursFadeToTheNewSelection)
 
 TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 {
-    auto* body = show(new ProfileBody(h.store(), h.roster(), h.edits(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     QLineEdit* name = body->nameField()->editor();
     ASSERT_TRUE(name);
 
@@ -276,12 +276,12 @@ TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 
 TEST_F(PaneViews, GroupsAndTheChiefOfStaffShowTheirOwnFields)
 {
-    auto* group = show(new ProfileBody(h.store(), h.roster(), h.edits(), h.context->theme(), "g1"));
+    auto* group = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "g1"));
     EXPECT_FALSE(group->titleField());
     EXPECT_FALSE(group->notifications());
     EXPECT_FALSE(group->descriptionField()->area()->isReadOnly());
 
-    auto* chief = show(new ProfileBody(h.store(), h.roster(), h.edits(), h.context->theme(), "cos"));
+    auto* chief = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "cos"));
     ASSERT_TRUE(chief->titleField());
     EXPECT_FALSE(chief->titleField()->editor()) << "read-only: shown as selectable text";
     EXPECT_EQ(chief->titleField()->text()->text(), "Chief of Staff");
@@ -302,7 +302,7 @@ TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
     drainEvents();
     EXPECT_EQ(area.reportedHeight(), 60);
 
-    auto* body = show(new ProfileBody(h.store(), h.roster(), h.edits(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     PaneDescriptionField* description = body->descriptionField();
     drainEvents();
     EXPECT_EQ(description->boxHeight(), 27);
@@ -345,7 +345,7 @@ TEST_F(PaneViews, TheTextIsMeasuredAtTheWidthTheLayoutGives)
 
 TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
 {
-    auto* body = show(new ProfileBody(h.store(), h.roster(), h.edits(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     NotificationsCard* card = body->notifications();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->toggle()->isOn()) << "no flag reads as on";
