@@ -233,7 +233,7 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
     case Page::account:
         return new SettingsAccountPage(theme, parts.service, parts.accountStore, parts.pictures, parts.basics.sleeper);
     case Page::credentials:
-        return new SettingsCredentialsPage(theme, parts.store, parts.settings, parts.ownerCheck());
+        return new SettingsCredentialsPage(theme, parts.service, parts.settings, parts.ownerCheck());
     case Page::permissions:
         return new SettingsPermissionsPage(theme, parts.store, parts.service, parts.services());
     case Page::help:
