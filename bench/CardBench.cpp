@@ -14,9 +14,9 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 #include "app/shell/RowKinds.h"
+#include "core/store/ChatBook.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -91,8 +91,8 @@ struct CardBenchWorld : bench::AppWorld {
 
     CardBenchWorld()
     {
-        context->store().setLayoutWorkerThreshold(1'000'000);
-        context->store().setTranscript(cardBenchChat, cardBenchLines(), false);
+        context->chats().setLayoutWorkerThreshold(1'000'000);
+        context->chats().setTranscript(cardBenchChat, cardBenchLines(), false);
         QCoreApplication::processEvents();
         control = std::make_unique<ChatControl>(time, &context->flags());
     }

@@ -60,8 +60,8 @@ struct ConnectorsWindowBenchWorld : bench::AppWorld {
         PluginsModel& model = context->plugins().model();
         model.setCatalog(connectorsWindowBenchCatalog(size, oneCategory));
         model.setCatalogLoaded(true);
-        list = std::make_unique<PluginsList>(context->theme(), context->store(), context->plugins(), context->window(),
-                                             source, key);
+        list = std::make_unique<PluginsList>(context->theme(), context->store(), context->link(), context->plugins(),
+                                             context->window(), source, key);
         list->resize(frame.size());
         list->show();
         list->rebuild();

@@ -55,7 +55,7 @@ struct CredentialsBenchWorld : bench::AppWorld {
         scroll = std::make_unique<QScrollArea>();
         scroll->setWidgetResizable(true);
         scroll->resize(760, 640);
-        page = new SettingsCredentialsPage(context->theme(), context->store(), context->settingsState(),
+        page = new SettingsCredentialsPage(context->theme(), context->link(), context->settingsState(),
                                            context->ownerAuthenticator());
         page->setIconLookup([](QString site) { return credentialsBenchNoIcon(std::move(site)); });
         page->useModel(std::make_shared<CredentialsStoreModel>(

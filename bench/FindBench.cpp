@@ -14,8 +14,8 @@
 #include "app/state/ChatControl.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
+#include "core/store/ChatBook.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -56,8 +56,8 @@ struct FindBenchWorld : bench::AppWorld {
 
     FindBenchWorld()
     {
-        context->store().setLayoutWorkerThreshold(1'000'000);
-        context->store().setTranscript(findBenchChat, findBenchLines(), false);
+        context->chats().setLayoutWorkerThreshold(1'000'000);
+        context->chats().setTranscript(findBenchChat, findBenchLines(), false);
         QCoreApplication::processEvents();
     }
 };

@@ -11,7 +11,8 @@
 #include "core/agents/AgentNetwork.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -95,10 +96,10 @@ struct World : bench::AppWorld {
         // Each agent talks with the next one and the seventh after it.
         for (int i = 0; i < 200; ++i)
             roster[i].conversationPartnerIds = {roster[(i + 1) % 200].id, roster[(i + 7) % 200].id};
-        context->store().apply(BackendEvent(BackendEvent::Agents{roster}));
+        context->link().apply(BackendEvent(BackendEvent::Agents{roster}));
         stage = std::make_unique<NetworkStage>(networkModels(*context));
         stage->resize(1200, 800);
-        stage->setNetwork(context->store().agents(), AgentNetwork::edges(context->store().agents()));
+        stage->setNetwork(context->roster().agents(), AgentNetwork::edges(context->roster().agents()));
         for (int i = 0; i < 2000 && stage->memo().pending(); ++i) {
             QThread::msleep(2);
             QCoreApplication::processEvents();

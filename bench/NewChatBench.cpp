@@ -13,8 +13,9 @@
 #include "app/state/NewChatState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 #include "app/shell/RowKinds.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,7 +49,7 @@ struct NewChatBenchWorld : bench::AppWorld {
 
     NewChatBenchWorld()
     {
-        context->store().apply(BackendEvent(BackendEvent::Agents{newChatBenchRoster()}));
+        context->link().apply(BackendEvent(BackendEvent::Agents{newChatBenchRoster()}));
         QCoreApplication::processEvents();
         context->newChat().setOpen(true);
         pane = std::make_unique<NewChatPane>(newChatPaneParts(*context), standardRows());
@@ -81,7 +82,7 @@ void BM_NewChatKeystroke(benchmark::State& state)
     NewChatBenchWorld& world = newChatBenchWorld();
     ToField* field = world.pane->toLine()->field();
     RecipientMenu* menu = world.pane->menu();
-    if (world.context->store().agents().size() != 500) {
+    if (world.context->roster().agents().size() != 500) {
         state.SkipWithError("the roster is not 500 agents");
         return;
     }

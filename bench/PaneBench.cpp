@@ -13,7 +13,7 @@
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QImage>
@@ -39,7 +39,7 @@ struct PaneBenchWorld : bench::AppWorld {
             agent.description = QStringLiteral("Finds sources, reads them and writes short briefs with links.");
             agents.append(agent);
         }
-        context->store().apply(BackendEvent(BackendEvent::Agents{agents}));
+        context->link().apply(BackendEvent(BackendEvent::Agents{agents}));
         QCoreApplication::processEvents();
         context->window().select(QStringLiteral("agent-7"), context->store());
         context->layout().setCollapsed(true);

@@ -13,7 +13,8 @@
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QImage>
@@ -55,7 +56,7 @@ struct SearchBenchWorld : bench::AppWorld {
     SearchBenchWorld()
     {
         settings.setValue(QStringLiteral("pelmar.reduceMotion"), true);
-        context->store().apply(BackendEvent(BackendEvent::Agents{searchBenchRoster()}));
+        context->link().apply(BackendEvent(BackendEvent::Agents{searchBenchRoster()}));
         QCoreApplication::processEvents();
         window = std::make_unique<QWidget>();
         window->resize(1040, 760);
@@ -77,9 +78,9 @@ struct SearchBenchWorld : bench::AppWorld {
     bool whole(benchmark::State& state) const
     {
         const qsizetype rows = panel() ? panel()->listing().rows.size() : 0;
-        state.counters["agents"] = double(context->store().agents().size());
+        state.counters["agents"] = double(context->roster().agents().size());
         state.counters["rows"] = double(rows);
-        if (context->store().agents().size() != 500 || rows != 300) {
+        if (context->roster().agents().size() != 500 || rows != 300) {
             state.SkipWithError("the palette's world is not 300 rows listed of 500 agents");
             return false;
         }

@@ -16,7 +16,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -49,9 +49,9 @@ struct SettingsBenchWorld : bench::AppWorld {
             // The permissions page over filled lists: the demo account
             // itself starts with none.
             const AutoReviewInstructions rules = AutoReviewInstructions::decode(DemoData::seededAutoReview());
-            runDetached([](AppStore& store, AutoReviewInstructions rules) -> QCoro::Task<> {
-                co_await store.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
-            }(context->store(), rules));
+            runDetached([](AccountStore& account, AutoReviewInstructions rules) -> QCoro::Task<> {
+                co_await account.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
+            }(context->accountStore(), rules));
             pass(std::chrono::milliseconds(300));
         }
     }

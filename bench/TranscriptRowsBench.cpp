@@ -15,9 +15,9 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 #include "app/shell/RowKinds.h"
+#include "core/store/ChatBook.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -98,8 +98,8 @@ struct TranscriptRowsWorld : bench::AppWorld {
 
     TranscriptRowsWorld()
     {
-        context->store().setLayoutWorkerThreshold(1'000'000);
-        context->store().setTranscript(transcriptRowsChat, transcriptRowsLines(), false);
+        context->chats().setLayoutWorkerThreshold(1'000'000);
+        context->chats().setTranscript(transcriptRowsChat, transcriptRowsLines(), false);
         QCoreApplication::processEvents();
         control = std::make_unique<ChatControl>(time, &context->flags());
     }

@@ -20,9 +20,10 @@
 #include "core/agents/Entry.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
 #include "core/wire/JSON.h"
 #include "app/shell/RowKinds.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,8 +92,8 @@ struct TranscriptViewWorld : bench::AppWorld {
 
     explicit TranscriptViewWorld(qsizetype size, qsizetype drawings = 0) : lines(transcriptViewLines(size, drawings))
     {
-        context->store().setLayoutWorkerThreshold(1'000'000);
-        context->store().setTranscript(transcriptViewChat, lines, false);
+        context->chats().setLayoutWorkerThreshold(1'000'000);
+        context->chats().setTranscript(transcriptViewChat, lines, false);
         QCoreApplication::processEvents();
         control = std::make_unique<ChatControl>(time, &context->flags());
     }
@@ -418,7 +419,8 @@ BENCHMARK(BM_TranscriptViewOpen)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmar
 void BM_TranscriptViewStreamedPatch(benchmark::State& state)
 {
     TranscriptViewWorld& world = transcriptViewWorld(state.range(0));
-    AppStore& store = world.context->store();
+    ServiceLink& service = world.context->link();
+    ChatBook& chats = world.context->chats();
     const JSON agent = JSON::object({{"id", transcriptViewChat}, {"name", "Ana"}});
     const double ms = *world.lines.constLast().timestampMs() + 60000.0;
     auto live = [&](const QString& text) {
@@ -428,8 +430,8 @@ void BM_TranscriptViewStreamedPatch(benchmark::State& state)
         return Entry{"live", "send-message", raw};
     };
     QString text = QStringLiteral("Here is what I found so far: ");
-    store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
-    store.rebuildRows(transcriptViewChat);
+    service.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
+    chats.rebuildRows(transcriptViewChat);
     auto view = world.open(true);
     PaintCounter counter(view->viewport());
     auto rest = [&] {
@@ -449,8 +451,8 @@ void BM_TranscriptViewStreamedPatch(benchmark::State& state)
         const qint64 paintsBefore = counter.paints;
         const double pixelsBefore = counter.pixels;
         const qsizetype laidOutBefore = view->layoutCount();
-        store.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
-        store.rebuildRows(transcriptViewChat);
+        service.apply(BackendEvent::Transcript{TranscriptChange::Upsert{transcriptViewChat, live(text)}});
+        chats.rebuildRows(transcriptViewChat);
         QCoreApplication::processEvents();
         paints += counter.paints - paintsBefore;
         pixels += counter.pixels - pixelsBefore;
@@ -460,7 +462,7 @@ void BM_TranscriptViewStreamedPatch(benchmark::State& state)
         state.ResumeTiming();
     }
     const auto* last = view->rows().isEmpty() ? nullptr : view->rows().constLast().get<Bubble>();
-    if (!last || last->id != u"live" || view->rows().size() != store.rows(transcriptViewChat).size())
+    if (!last || last->id != u"live" || view->rows().size() != chats.rows(transcriptViewChat).size())
         state.SkipWithError("the view does not show the streamed reply");
     const double n = double(state.iterations());
     state.counters["paintsPerPatch"] = double(paints) / n;
@@ -468,7 +470,7 @@ void BM_TranscriptViewStreamedPatch(benchmark::State& state)
     state.counters["rowsLaidOutPerPatch"] = double(laidOut) / n;
     view.reset();
     // The streamed reply leaves: the next run starts from the same chat.
-    store.setTranscript(transcriptViewChat, world.lines, false);
+    chats.setTranscript(transcriptViewChat, world.lines, false);
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_TranscriptViewStreamedPatch)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);

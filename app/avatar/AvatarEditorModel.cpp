@@ -9,7 +9,8 @@
 #include "core/base/Detach.h"
 #include "core/base/Error.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -115,19 +116,19 @@ std::optional<QByteArray> AvatarEditorModel::Candidate::pngData() const
 struct AvatarEditorTasks {
     enum class FaceOp { pick, shuffle, reset };
 
-    static QCoro::Task<> face(std::shared_ptr<AvatarEditorModel> self, AppStore* store, FaceOp op,
+    static QCoro::Task<> face(std::shared_ptr<AvatarEditorModel> self, AgentEditing* edits, FaceOp op,
                               std::optional<AgentFace> face, QString gender)
     {
         try {
             switch (op) {
             case FaceOp::pick:
-                co_await store->setAgentFace(self->m_agentId, *face);
+                co_await edits->setAgentFace(self->m_agentId, *face);
                 break;
             case FaceOp::shuffle:
-                co_await store->nextAgentFace(self->m_agentId, gender);
+                co_await edits->nextAgentFace(self->m_agentId, gender);
                 break;
             case FaceOp::reset:
-                co_await store->restoreDefaultFace(self->m_agentId);
+                co_await edits->restoreDefaultFace(self->m_agentId);
                 break;
             }
         } catch (...) {
@@ -136,23 +137,23 @@ struct AvatarEditorTasks {
         self->setSaving(false);
     }
 
-    static QCoro::Task<> draft(std::shared_ptr<AvatarEditorModel> self, AppStore* store,
-                               AvatarEditorModel::DraftChange change)
+    static QCoro::Task<> draft(std::shared_ptr<AvatarEditorModel> self, AgentEditing* edits,
+                               const AgentRoster* roster, AvatarEditorModel::DraftChange change)
     {
-        const QList<VoiceChoice> voices = co_await store->loadVoiceChoices();
+        const QList<VoiceChoice> voices = co_await edits->loadVoiceChoices();
         if (!self->m_draft)
             co_return;
         AgentDraft copy = *self->m_draft;
-        change(copy, store->agents(), voices);
+        change(copy, roster->agents(), voices);
         self->setDraft(copy);
     }
 
-    static QCoro::Task<> generate(std::shared_ptr<AvatarEditorModel> self, AppStore* store, QString prompt,
+    static QCoro::Task<> generate(std::shared_ptr<AvatarEditorModel> self, AgentEditing* edits, QString prompt,
                                   int remembered)
     {
         QByteArray bytes;
         try {
-            bytes = co_await store->generateAvatarPicture(prompt);
+            bytes = co_await edits->generateAvatarPicture(prompt);
         } catch (...) {
             if (self->m_generation == remembered) {
                 self->setGenerating(false);
@@ -163,23 +164,23 @@ struct AvatarEditorTasks {
         if (self->m_generation != remembered)
             co_return;
         self->setGenerating(false);
-        self->generated(*store, bytes);
+        self->generated(*edits, bytes);
     }
 
     // After the editor closed: the picture is set as it is, failures unseen.
-    static QCoro::Task<> saveQuietly(AppStore* store, QString agentId, QByteArray png)
+    static QCoro::Task<> saveQuietly(AgentEditing* edits, QString agentId, QByteArray png)
     {
         try {
-            co_await store->setAgentAvatarBytes(agentId, png);
+            co_await edits->setAgentAvatarBytes(agentId, png);
         } catch (...) {
         }
     }
 
-    static QCoro::Task<> save(std::shared_ptr<AvatarEditorModel> self, AppStore* store, QByteArray png,
+    static QCoro::Task<> save(std::shared_ptr<AvatarEditorModel> self, AgentEditing* edits, QByteArray png,
                               std::function<void()> close)
     {
         try {
-            co_await store->setAgentAvatarBytes(self->m_agentId, png);
+            co_await edits->setAgentAvatarBytes(self->m_agentId, png);
         } catch (...) {
             self->setError(AvatarEditorModel::failureText(std::current_exception()));
             self->setSaving(false);
@@ -321,44 +322,47 @@ void AvatarEditorModel::select(Tab tab)
     setError(std::nullopt);
 }
 
-void AvatarEditorModel::pickFace(const AgentFace& face, AppStore& store)
+void AvatarEditorModel::pickFace(const AgentFace& face, AgentEditing& edits, const AgentRoster& roster)
 {
     if (m_draft) {
-        updateDraft(store, [face](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
-            draft.pickFace(face, roster, voices);
-        });
+        updateDraft(edits, roster,
+                    [face](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
+                        draft.pickFace(face, roster, voices);
+                    });
         return;
     }
     if (m_saving)
         return;
     setSaving(true);
     setError(std::nullopt);
-    runDetached(AvatarEditorTasks::face(shared_from_this(), &store, AvatarEditorTasks::FaceOp::pick, face, {}));
+    runDetached(AvatarEditorTasks::face(shared_from_this(), &edits, AvatarEditorTasks::FaceOp::pick, face, {}));
 }
 
-void AvatarEditorModel::shuffleFace(const QString& gender, AppStore& store)
+void AvatarEditorModel::shuffleFace(const QString& gender, AgentEditing& edits, const AgentRoster& roster)
 {
     if (m_draft) {
-        updateDraft(store, [gender](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
-            draft.shuffleFace(gender, roster, voices);
-        });
+        updateDraft(edits, roster,
+                    [gender](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
+                        draft.shuffleFace(gender, roster, voices);
+                    });
         return;
     }
     if (m_saving)
         return;
     setSaving(true);
     setError(std::nullopt);
-    runDetached(AvatarEditorTasks::face(shared_from_this(), &store, AvatarEditorTasks::FaceOp::shuffle, std::nullopt,
+    runDetached(AvatarEditorTasks::face(shared_from_this(), &edits, AvatarEditorTasks::FaceOp::shuffle, std::nullopt,
                                         gender));
 }
 
-void AvatarEditorModel::resetFace(AppStore& store)
+void AvatarEditorModel::resetFace(AgentEditing& edits, const AgentRoster& roster)
 {
     setGender(std::nullopt);
     if (m_draft) {
-        updateDraft(store, [](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
-            draft.resetFace(roster, voices);
-        });
+        updateDraft(edits, roster,
+                    [](AgentDraft& draft, const QList<Agent>& roster, const QList<VoiceChoice>& voices) {
+                        draft.resetFace(roster, voices);
+                    });
         return;
     }
     if (m_saving)
@@ -366,12 +370,12 @@ void AvatarEditorModel::resetFace(AppStore& store)
     setSaving(true);
     setError(std::nullopt);
     runDetached(
-        AvatarEditorTasks::face(shared_from_this(), &store, AvatarEditorTasks::FaceOp::reset, std::nullopt, {}));
+        AvatarEditorTasks::face(shared_from_this(), &edits, AvatarEditorTasks::FaceOp::reset, std::nullopt, {}));
 }
 
-void AvatarEditorModel::updateDraft(AppStore& store, DraftChange change)
+void AvatarEditorModel::updateDraft(AgentEditing& edits, const AgentRoster& roster, DraftChange change)
 {
-    runDetached(AvatarEditorTasks::draft(shared_from_this(), &store, std::move(change)));
+    runDetached(AvatarEditorTasks::draft(shared_from_this(), &edits, &roster, std::move(change)));
 }
 
 QImage AvatarEditorModel::candidateImage(const QImage& image)
@@ -547,23 +551,23 @@ void AvatarEditorModel::pasteFrom(const QMimeData* data)
         QString());
 }
 
-void AvatarEditorModel::generate(AppStore& store)
+void AvatarEditorModel::generate(AgentEditing& edits)
 {
     const QString trimmed = m_prompt.trimmed();
     if (trimmed.isEmpty() || m_generating)
         return;
     setGenerating(true);
     setError(std::nullopt);
-    runDetached(AvatarEditorTasks::generate(shared_from_this(), &store, trimmed, m_generation));
+    runDetached(AvatarEditorTasks::generate(shared_from_this(), &edits, trimmed, m_generation));
 }
 
-void AvatarEditorModel::generated(AppStore& store, const QByteArray& bytes)
+void AvatarEditorModel::generated(AgentEditing& edits, const QByteArray& bytes)
 {
     const int generation = m_generation;
     beginLoading();
     std::shared_ptr<AvatarEditorModel> self = shared_from_this();
-    AppStore* storePtr = &store;
-    avatarModelOffThread([bytes] { return decodeCandidate(bytes); }, [self, storePtr, generation](QImage image) {
+    AgentEditing* editsPtr = &edits;
+    avatarModelOffThread([bytes] { return decodeCandidate(bytes); }, [self, editsPtr, generation](QImage image) {
         self->endLoading();
         if (self->m_generation != generation)
             return;
@@ -579,7 +583,7 @@ void AvatarEditorModel::generated(AppStore& store, const QByteArray& bytes)
         // The editor went while the picture was made: it is set as it is,
         // the centred square, with nothing shown.
         avatarModelOffThread([candidate] { return candidate.pngData(); },
-                             [self, storePtr](std::optional<QByteArray> png) {
+                             [self, editsPtr](std::optional<QByteArray> png) {
                                  if (!png)
                                      return;
                                  if (self->m_draft) {
@@ -588,7 +592,7 @@ void AvatarEditorModel::generated(AppStore& store, const QByteArray& bytes)
                                      self->setDraft(draft);
                                      return;
                                  }
-                                 runDetached(AvatarEditorTasks::saveQuietly(storePtr, self->m_agentId, *png));
+                                 runDetached(AvatarEditorTasks::saveQuietly(editsPtr, self->m_agentId, *png));
                              });
     });
 }
@@ -600,17 +604,17 @@ void AvatarEditorModel::restart()
     setError(std::nullopt);
 }
 
-void AvatarEditorModel::save(AppStore& store, std::function<void()> close)
+void AvatarEditorModel::save(AgentEditing& edits, std::function<void()> close)
 {
     if (!m_candidate || m_saving || m_exporting)
         return;
     m_exporting = true;
     std::shared_ptr<AvatarEditorModel> self = shared_from_this();
-    AppStore* storePtr = &store;
+    AgentEditing* editsPtr = &edits;
     const Candidate candidate = *m_candidate;
     beginLoading();
     avatarModelOffThread([candidate] { return candidate.pngData(); },
-                         [self, storePtr, close = std::move(close)](std::optional<QByteArray> png) {
+                         [self, editsPtr, close = std::move(close)](std::optional<QByteArray> png) {
                              self->endLoading();
                              self->m_exporting = false;
                              if (!png) {
@@ -628,7 +632,7 @@ void AvatarEditorModel::save(AppStore& store, std::function<void()> close)
                              }
                              self->setSaving(true);
                              self->setError(std::nullopt);
-                             runDetached(AvatarEditorTasks::save(self, storePtr, *png, close));
+                             runDetached(AvatarEditorTasks::save(self, editsPtr, *png, close));
                          });
 }
 

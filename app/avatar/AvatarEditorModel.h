@@ -18,7 +18,8 @@ class QMimeData;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
+class AgentRoster;
 struct VoiceChoice;
 
 // The state and the operations of one avatar editor: which tab shows, the
@@ -82,9 +83,9 @@ public:
     bool loading() const { return m_loading > 0; }
 
     void select(Tab tab);
-    void pickFace(const AgentFace& face, AppStore& store);
-    void shuffleFace(const QString& gender, AppStore& store);
-    void resetFace(AppStore& store);
+    void pickFace(const AgentFace& face, AgentEditing& edits, const AgentRoster& roster);
+    void shuffleFace(const QString& gender, AgentEditing& edits, const AgentRoster& roster);
+    void resetFace(AgentEditing& edits, const AgentRoster& roster);
     // A dropped file (checkSize: refused above 25 MB before reading) or a
     // chosen one.
     void loadFile(const QString& path, bool checkSize);
@@ -93,11 +94,11 @@ public:
     // The clipboard's picture (a file, else image data), on the upload tab.
     void paste();
     void pasteFrom(const QMimeData* data);
-    void generate(AppStore& store);
+    void generate(AgentEditing& edits);
     void restart();
     // Exports the crop and sets it as the picture (or the draft's), then
     // calls `close`.
-    void save(AppStore& store, std::function<void()> close);
+    void save(AgentEditing& edits, std::function<void()> close);
 
     // The picture reduced to at most 1024 pixels on its longer side; a null
     // image for none.
@@ -139,8 +140,8 @@ private:
     void adopt(std::function<Decoded()> work, const QString& failure);
     void finishAdopt(int serial, int generation, Decoded decoded, const QString& failure);
     using DraftChange = std::function<void(AgentDraft&, const QList<Agent>&, const QList<VoiceChoice>&)>;
-    void updateDraft(AppStore& store, DraftChange change);
-    void generated(AppStore& store, const QByteArray& bytes);
+    void updateDraft(AgentEditing& edits, const AgentRoster& roster, DraftChange change);
+    void generated(AgentEditing& edits, const QByteArray& bytes);
 
     friend struct AvatarEditorTasks;
 

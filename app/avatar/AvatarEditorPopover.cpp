@@ -129,7 +129,7 @@ AvatarEditorPopover::AvatarEditorPopover(AppStore& store, Theme& theme, std::fun
         Shadows::attach(this, 24, QPointF(0, 8), Look::grey(20, 0.09));
     }
 
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_model->resetFace(m_store); });
+    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_model->resetFace(m_store, m_store); });
     connect(m_model.get(), &AvatarEditorModel::tabChanged, this, [this] {
         refreshHeader();
         buildContent();
@@ -235,7 +235,7 @@ void AvatarEditorPopover::buildContent()
     AppStore& store = m_store;
     switch (m_model->tab()) {
     case AvatarEditorModel::Tab::faces:
-        m_content = new FacesTab(theme, store, m_model, shownAgent(), m_bodyBox);
+        m_content = new FacesTab(theme, store, store, m_model, shownAgent(), m_bodyBox);
         break;
     case AvatarEditorModel::Tab::generate:
         m_content = new GenerateTab(theme, store, m_model, m_close, m_bodyBox);

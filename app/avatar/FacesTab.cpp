@@ -11,7 +11,7 @@
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentPictureSource.h"
 #include "core/agents/AvatarEditorWords.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -119,9 +119,10 @@ QList<QList<AgentFace>> FacesTab::rows(const QList<AgentFace>& faces)
     return rows;
 }
 
-FacesTab::FacesTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model, Agent agent,
-                   QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_model(std::move(model)), m_agent(std::move(agent))
+FacesTab::FacesTab(Theme& theme, AgentEditing& edits, const AgentRoster& roster,
+                   std::shared_ptr<AvatarEditorModel> model, Agent agent, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_edits(edits), m_roster(roster), m_model(std::move(model)),
+      m_agent(std::move(agent))
 {
     setObjectName(QStringLiteral("facesTab"));
     auto* column = new QVBoxLayout(this);
@@ -147,13 +148,13 @@ FacesTab::FacesTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorMo
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_grid);
 
-    m_voices = new VoicePicker(theme, store, m_model, m_agent, this);
+    m_voices = new VoicePicker(theme, edits, roster, m_model, m_agent, this);
     column->addWidget(m_voices);
 
     connect(m_woman, &QAbstractButton::clicked, this, [this] { m_model->setGender(QStringLiteral("female")); });
     connect(m_man, &QAbstractButton::clicked, this, [this] { m_model->setGender(QStringLiteral("male")); });
     connect(m_shuffle, &QAbstractButton::clicked, this, [this] {
-        m_model->shuffleFace(filterGender(m_agent, m_model->gender()), m_store);
+        m_model->shuffleFace(filterGender(m_agent, m_model->gender()), m_edits, m_roster);
     });
     connect(m_model.get(), &AvatarEditorModel::genderChanged, this, &FacesTab::rebuild);
     connect(m_model.get(), &AvatarEditorModel::savingChanged, this, &FacesTab::refreshEnabled);
@@ -201,13 +202,14 @@ void FacesTab::rebuild()
     }
     m_rows.clear();
     const Look& look = m_theme.look();
-    for (const QList<AgentFace>& faces : rows(faces(m_agent, gender, m_store.agents()))) {
+    for (const QList<AgentFace>& faces : rows(faces(m_agent, gender, m_roster.agents()))) {
         auto* row = new QHBoxLayout;
         row->setSpacing(look.px(8));
         row->addStretch(1);
         for (const AgentFace& face : faces) {
             auto* cell = new FaceCell(m_theme, face, current && *current == face, m_grid);
-            connect(cell, &QAbstractButton::clicked, this, [this, face] { m_model->pickFace(face, m_store); });
+            connect(cell, &QAbstractButton::clicked, this,
+                    [this, face] { m_model->pickFace(face, m_edits, m_roster); });
             row->addWidget(cell);
             m_cells.append(cell);
         }

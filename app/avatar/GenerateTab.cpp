@@ -144,9 +144,9 @@ QString GenerateTab::oneLine(const QString& prompt)
     return prompt.split(spaces, Qt::SkipEmptyParts).join(u' ');
 }
 
-GenerateTab::GenerateTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model,
+GenerateTab::GenerateTab(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model,
                          std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_model(std::move(model)), m_close(std::move(close))
+    : QWidget(parent), m_theme(theme), m_edits(edits), m_model(std::move(model)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("generateTab"));
     auto* column = new QVBoxLayout(this);
@@ -193,7 +193,7 @@ GenerateTab::GenerateTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEd
 
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { m_model->setPrompt(m_field->toPlainText()); });
-    connect(m_generate, &QAbstractButton::clicked, this, [this] { m_model->generate(m_store); });
+    connect(m_generate, &QAbstractButton::clicked, this, [this] { m_model->generate(m_edits); });
     connect(m_model.get(), &AvatarEditorModel::promptChanged, this, [this] {
         if (m_field->toPlainText() != m_model->prompt())
             m_field->setPlainText(m_model->prompt());
@@ -226,7 +226,7 @@ void GenerateTab::refresh()
 {
     const bool hasCandidate = m_model->candidate().has_value();
     if (hasCandidate && !m_crop) {
-        m_crop = new CropView(m_theme, m_store, m_model, m_close, this);
+        m_crop = new CropView(m_theme, m_edits, m_model, m_close, this);
         layout()->addWidget(m_crop);
     } else if (!hasCandidate && m_crop) {
         m_crop->hide();
@@ -249,7 +249,7 @@ bool GenerateTab::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-            m_model->generate(m_store);
+            m_model->generate(m_edits);
             return true;
         }
     }

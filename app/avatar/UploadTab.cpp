@@ -173,9 +173,9 @@ double CropView::steppedZoom(double zoom, double step)
     return std::clamp(next, AvatarCrop::minZoom, AvatarCrop::maxZoom);
 }
 
-CropView::CropView(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model,
+CropView::CropView(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model,
                    std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_model(std::move(model)), m_close(std::move(close))
+    : QWidget(parent), m_theme(theme), m_edits(edits), m_model(std::move(model)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("cropView"));
     auto* column = new QVBoxLayout(this);
@@ -221,7 +221,7 @@ CropView::CropView(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorMo
             setZoom(double(value) / uploadTabSliderScale);
     });
     connect(m_restart, &QAbstractButton::clicked, this, [this] { m_model->restart(); });
-    connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->save(m_store, m_close); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->save(m_edits, m_close); });
     connect(m_model.get(), &AvatarEditorModel::candidateChanged, this, &CropView::refresh);
     connect(m_model.get(), &AvatarEditorModel::savingChanged, this, &CropView::refresh);
     followLook(theme, this, [this, column, caption, zoom, buttons](const Look& look) {
@@ -290,9 +290,9 @@ QString UploadTab::chooserFilter()
     return tr("Images (%1)").arg(patterns.join(u' '));
 }
 
-UploadTab::UploadTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model,
+UploadTab::UploadTab(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model,
                      std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_model(std::move(model)), m_close(std::move(close))
+    : QWidget(parent), m_theme(theme), m_edits(edits), m_model(std::move(model)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("uploadTab"));
     setAcceptDrops(true);
@@ -333,7 +333,7 @@ void UploadTab::refresh()
 {
     if (m_model->candidate()) {
         if (!m_crop) {
-            m_crop = new CropView(m_theme, m_store, m_model, m_close, this);
+            m_crop = new CropView(m_theme, m_edits, m_model, m_close, this);
             layout()->addWidget(m_crop);
         }
         m_zone->hide();

@@ -11,7 +11,8 @@
 #include "core/agents/AgentVoices.h"
 #include "core/agents/AvatarEditorWords.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -173,27 +174,28 @@ void VoicePlayButton::paintEvent(QPaintEvent*)
 // --- VoicePicker -----------------------------------------------------------------------
 
 struct VoicePickerTasks {
-    static QCoro::Task<> load(QPointer<VoicePicker> self, AppStore* store, int serial, Agent agent,
-                              std::shared_ptr<AvatarEditorModel> editor)
+    static QCoro::Task<> load(QPointer<VoicePicker> self, AgentEditing* edits, const AgentRoster* roster, int serial,
+                              Agent agent, std::shared_ptr<AvatarEditorModel> editor)
     {
-        const QList<VoiceChoice> list = co_await store->loadVoiceChoices();
+        const QList<VoiceChoice> list = co_await edits->loadVoiceChoices();
         if (!self || self->m_loadSerial != serial)
             co_return;
         if (list.isEmpty()) {
             self->m_voices.clear();
         } else if (editor && editor->draft()) {
-            const std::optional<QString> resolved = editor->draft()->resolvedVoiceId(store->agents(), list);
+            const std::optional<QString> resolved = editor->draft()->resolvedVoiceId(roster->agents(), list);
             self->m_chosen = resolved ? *resolved : list.first().id;
             self->m_voices = list;
         } else {
-            const QString firstGuess = AgentVoices::availableVoice(agent.voiceId, list).value_or(AppStore::defaultVoiceId);
+            const QString firstGuess =
+                AgentVoices::availableVoice(agent.voiceId, list).value_or(AgentEditing::defaultVoiceId);
             self->m_chosen = voicePickerHas(list, firstGuess) ? firstGuess : list.first().id;
             self->m_voices = list;
             self->refresh();
-            const std::optional<QString> asked = co_await store->agentVoice(agent.id);
+            const std::optional<QString> asked = co_await edits->agentVoice(agent.id);
             if (!self || self->m_loadSerial != serial)
                 co_return;
-            const QString storeVoice = asked.value_or(AppStore::defaultVoiceId);
+            const QString storeVoice = asked.value_or(AgentEditing::defaultVoiceId);
             if (voicePickerHas(list, storeVoice))
                 self->m_chosen = storeVoice;
         }
@@ -201,11 +203,11 @@ struct VoicePickerTasks {
         self->refresh();
     }
 
-    static QCoro::Task<> save(QPointer<VoicePicker> self, AppStore* store, QString agentId, QString voiceId,
+    static QCoro::Task<> save(QPointer<VoicePicker> self, AgentEditing* edits, QString agentId, QString voiceId,
                               std::optional<QString> previous)
     {
         try {
-            co_await store->setAgentVoice(agentId, voiceId);
+            co_await edits->setAgentVoice(agentId, voiceId);
         } catch (...) {
             if (!self)
                 co_return;
@@ -216,10 +218,10 @@ struct VoicePickerTasks {
     }
 };
 
-VoicePicker::VoicePicker(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> editor, Agent agent,
-                         QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_editor(std::move(editor)), m_agent(std::move(agent)),
-      m_player(std::make_unique<SamplePlayer>())
+VoicePicker::VoicePicker(Theme& theme, AgentEditing& edits, const AgentRoster& roster,
+                         std::shared_ptr<AvatarEditorModel> editor, Agent agent, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_edits(edits), m_roster(roster), m_editor(std::move(editor)),
+      m_agent(std::move(agent)), m_player(std::make_unique<SamplePlayer>())
 {
     setObjectName(QStringLiteral("voicePicker"));
     auto* column = new QVBoxLayout(this);
@@ -299,13 +301,13 @@ void VoicePicker::load()
 {
     // A newer load for another agent makes the running one stale.
     const int serial = ++m_loadSerial;
-    runDetached(VoicePickerTasks::load(QPointer<VoicePicker>(this), &m_store, serial, m_agent, m_editor));
+    runDetached(VoicePickerTasks::load(QPointer<VoicePicker>(this), &m_edits, &m_roster, serial, m_agent, m_editor));
 }
 
 std::optional<QString> VoicePicker::shownVoiceId() const
 {
     if (m_editor && m_editor->draft() && !m_voices.isEmpty()) {
-        if (std::optional<QString> resolved = m_editor->draft()->resolvedVoiceId(m_store.agents(), m_voices))
+        if (std::optional<QString> resolved = m_editor->draft()->resolvedVoiceId(m_roster.agents(), m_voices))
             return resolved;
     }
     return m_chosen;
@@ -347,7 +349,7 @@ void VoicePicker::pick(const QString& voiceId)
     m_chosen = voiceId;
     m_note.reset();
     refresh();
-    runDetached(VoicePickerTasks::save(QPointer<VoicePicker>(this), &m_store, m_agent.id, voiceId, previous));
+    runDetached(VoicePickerTasks::save(QPointer<VoicePicker>(this), &m_edits, m_agent.id, voiceId, previous));
 }
 
 void VoicePicker::pressPlay()

@@ -1,7 +1,7 @@
 #include "app/call/private/BannerWave.h"
 
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/CallStore.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -34,8 +34,8 @@ std::array<double, BannerWave::barCount> BannerWave::Memory::step(const QList<do
     return heights;
 }
 
-BannerWave::BannerWave(AppStore& store, const Clock& clock, QWidget* parent)
-    : QWidget(parent), m_store(store), m_clock(clock)
+BannerWave::BannerWave(const CallStore& calls, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_calls(calls), m_clock(clock)
 {
     setObjectName(QStringLiteral("bannerWave"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,7 +87,7 @@ void BannerWave::paintBars(QPainter& painter, const QSizeF& size, const std::arr
 
 void BannerWave::paintEvent(QPaintEvent*)
 {
-    m_heights = m_memory.step(m_store.callLevels(), m_speaking, m_clock.now());
+    m_heights = m_memory.step(m_calls.callLevels(), m_speaking, m_clock.now());
     QPainter painter(this);
     paintBars(painter, size(), m_heights, m_ink);
 }

@@ -11,7 +11,8 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CallStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ namespace {
 // colour when the roster has no such agent).
 class CallBannerAvatar final : public QWidget {
 public:
-    CallBannerAvatar(AppStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+    CallBannerAvatar(const AgentRoster& roster, QWidget* parent) : QWidget(parent), m_roster(roster)
     {
         setFixedSize(46, 46);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -47,7 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         Agent agent;
-        if (const Agent* known = m_store.agent(m_call.agentId)) {
+        if (const Agent* known = m_roster.agent(m_call.agentId)) {
             agent = *known;
         } else {
             agent.id = m_call.agentId;
@@ -55,11 +56,11 @@ protected:
             if (!m_call.agentColour.isEmpty())
                 agent.colour = m_call.agentColour;
         }
-        AgentMark::paint(painter, QRectF(rect()), agent, m_store.agents(), Look::make(false));
+        AgentMark::paint(painter, QRectF(rect()), agent, m_roster.agents(), Look::make(false));
     }
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     CallState m_call;
 };
 
@@ -127,7 +128,7 @@ QCoro::Task<> callBannerTick(QPointer<CallBannerCard> card, Sleeper& sleeper, Ca
     }
 }
 
-QCoro::Task<> callBannerDismissLater(QPointer<CallBannerCard> card, AppStore& store, Sleeper& sleeper,
+QCoro::Task<> callBannerDismissLater(QPointer<CallBannerCard> card, CallStore& calls, Sleeper& sleeper,
                                      CancelToken token, std::optional<QDateTime> endedAt)
 {
     try {
@@ -139,16 +140,17 @@ QCoro::Task<> callBannerDismissLater(QPointer<CallBannerCard> card, AppStore& st
     if (!card || token.isCancelled())
         co_return;
     // A call that was replaced or re-dated meanwhile stays.
-    const std::optional<CallState>& call = store.call();
+    const std::optional<CallState>& call = calls.call();
     if (call && call->failed && call->endedAt == endedAt)
-        store.dismissCall();
+        calls.dismissCall();
 }
 
 } // namespace
 
-CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock, Sleeper& sleeper,
-                               BannerPointer& pointer, std::function<void(double)> resize, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_pointer(pointer),
+CallBannerCard::CallBannerCard(CallStore& calls, const AgentRoster& roster, Theme& theme, const Clock& clock,
+                               Sleeper& sleeper, BannerPointer& pointer, std::function<void(double)> resize,
+                               QWidget* parent)
+    : QWidget(parent), m_calls(calls), m_theme(theme), m_clock(clock), m_sleeper(sleeper), m_pointer(pointer),
       m_resize(std::move(resize))
 {
     setObjectName(QStringLiteral("callBannerCard"));
@@ -165,7 +167,7 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
     auto* top = new QHBoxLayout(m_top);
     top->setSpacing(14);
     top->setContentsMargins(18, 18, 18, 14);
-    m_avatar = new CallBannerAvatar(store, m_top);
+    m_avatar = new CallBannerAvatar(roster, m_top);
     top->addWidget(m_avatar);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
@@ -182,14 +184,14 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
     top->addLayout(words, 1);
     m_disc = new CallBannerHangUpDisc(m_top);
     m_disc->setObjectName(QStringLiteral("hangUpDisc"));
-    connect(static_cast<QAbstractButton*>(m_disc), &QAbstractButton::clicked, this, [this] { m_store.hangUp(); });
+    connect(static_cast<QAbstractButton*>(m_disc), &QAbstractButton::clicked, this, [this] { m_calls.hangUp(); });
     top->addWidget(m_disc);
     m_column->addWidget(m_top);
 
     m_waveBox = new QWidget(this);
     auto* waveRow = new QHBoxLayout(m_waveBox);
     waveRow->setContentsMargins(20, 0, 20, 8);
-    m_wave = new BannerWave(store, clock, m_waveBox);
+    m_wave = new BannerWave(calls, clock, m_waveBox);
     m_wave->setFixedSize(320, 24);
     waveRow->addWidget(m_wave);
     m_column->addWidget(m_waveBox);
@@ -234,14 +236,14 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
     controlColumn->addLayout(buttonRow);
     m_column->addWidget(m_controls);
     connect(m_mute, &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<CallState>& call = m_store.call())
-            m_store.setCallMuted(!call->isMuted);
+        if (const std::optional<CallState>& call = m_calls.call())
+            m_calls.setCallMuted(!call->isMuted);
     });
     connect(m_lines, &QAbstractButton::clicked, this, [this] {
         m_transcriptOpen = !m_transcriptOpen;
         refresh();
     });
-    connect(m_end, &QAbstractButton::clicked, this, [this] { m_store.hangUp(); });
+    connect(m_end, &QAbstractButton::clicked, this, [this] { m_calls.hangUp(); });
 
     m_closeRow = new QWidget(this);
     auto* closeColumn = new QVBoxLayout(m_closeRow);
@@ -255,9 +257,9 @@ CallBannerCard::CallBannerCard(AppStore& store, Theme& theme, const Clock& clock
     m_close->setClip(clip(m_close));
     closeColumn->addWidget(m_close);
     m_column->addWidget(m_closeRow);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_store.dismissCall(); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_calls.dismissCall(); });
 
-    connect(&store, &AppStore::callChanged, this, &CallBannerCard::refresh);
+    calls.onCallChanged(this, [this] { refresh(); });
     connect(&pointer, &BannerPointer::insideChanged, this, &CallBannerCard::scheduleDismiss);
     connect(&theme, &Theme::lookChanged, this, [this] {
         applyLook();
@@ -311,7 +313,7 @@ void CallBannerCard::applyLook()
 
 void CallBannerCard::refresh()
 {
-    const std::optional<CallState>& call = m_store.call();
+    const std::optional<CallState>& call = m_calls.call();
     if (!call) {
         for (QWidget* part : {m_top, m_waveBox, m_transcriptBox, m_controls, m_closeRow})
             part->hide();
@@ -379,7 +381,7 @@ QWidget* CallBannerCard::firstControl() const
 
 void CallBannerCard::refreshStatus()
 {
-    const std::optional<CallState>& call = m_store.call();
+    const std::optional<CallState>& call = m_calls.call();
     const QString line = call ? CallBanner::statusLine(*call, m_clock.now()) : QString();
     m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideRight, int(width) - 18 - 46 - 14 - 18));
 }
@@ -387,7 +389,7 @@ void CallBannerCard::refreshStatus()
 void CallBannerCard::reportHeight()
 {
     m_column->activate();
-    const int h = m_store.call() ? measured() : 1;
+    const int h = m_calls.call() ? measured() : 1;
     if (height() != h)
         resize(int(width), h);
     if (double(h) != m_reported) {
@@ -408,7 +410,7 @@ bool CallBannerCard::event(QEvent* event)
 
 QSize CallBannerCard::sizeHint() const
 {
-    return {int(width), m_store.call() ? measured() : 1};
+    return {int(width), m_calls.call() ? measured() : 1};
 }
 
 int CallBannerCard::measured() const
@@ -471,7 +473,7 @@ QPainterPath CallBannerCard::outline() const
 
 void CallBannerCard::paintEvent(QPaintEvent*)
 {
-    if (!m_store.call())
+    if (!m_calls.call())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -504,12 +506,12 @@ void CallBannerCard::scheduleDismiss()
         m_dismissing->cancel();
         m_dismissing.reset();
     }
-    const std::optional<CallState>& call = m_store.call();
+    const std::optional<CallState>& call = m_calls.call();
     if (!call || CallBanner::look(*call) != CallBanner::Look::failed || m_hovering || m_pointer.inside())
         return;
     CancelToken token;
     m_dismissing = token;
-    runDetached(callBannerDismissLater(QPointer<CallBannerCard>(this), m_store, m_sleeper, token, call->endedAt));
+    runDetached(callBannerDismissLater(QPointer<CallBannerCard>(this), m_calls, m_sleeper, token, call->endedAt));
 }
 
 } // namespace pelmar

@@ -275,7 +275,7 @@ void CallBannerWindow::showPanel()
     });
     panel->setGeometry(placement(available, m_margins));
     m_pointer->setInside(false);
-    auto* card = new CallBannerCard(*m_store, m_theme, m_clock, m_sleeper, *m_pointer,
+    auto* card = new CallBannerCard(*m_store, *m_store, m_theme, m_clock, m_sleeper, *m_pointer,
                                     [this](double h) { resizeBanner(h); }, panel);
     card->move(m_margins.side, m_margins.top);
     card->installEventFilter(this);

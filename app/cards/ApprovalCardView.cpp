@@ -11,7 +11,7 @@
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
 #include "core/localexec/AutoReviewCard.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -209,7 +209,7 @@ void ApprovalCardView::refresh()
 void ApprovalCardView::apply()
 {
     const Look& look = this->look();
-    m_shown = shown(m_card, store().answeredApproval(entryId()), m_state->askedAlways);
+    m_shown = shown(m_card, host().cards.answeredApproval(entryId()), m_state->askedAlways);
     m_shell->setLook(look);
     if (auto* top = m_shell->column()->itemAt(0)->layout())
         top->setSpacing(look.px(4));
@@ -289,15 +289,15 @@ void ApprovalCardView::answer(const QString& resolution)
     m_state->answering = true;
     m_state->askedAlways = resolution == u"always";
     apply();
-    auto task = [](AppStore& store, QString agentId, QString entryId, QString requestId, QString resolution,
+    auto task = [](CardAnswers& cards, QString agentId, QString entryId, QString requestId, QString resolution,
                    std::optional<QString> rule, std::shared_ptr<State> state,
                    QPointer<CardViewState> states) -> QCoro::Task<> {
-        co_await store.resolveAutoReviewApproval(agentId, entryId, requestId, resolution, rule);
+        co_await cards.resolveAutoReviewApproval(agentId, entryId, requestId, resolution, rule);
         state->answering = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), agentId(), entryId(), m_card.requestId, resolution, m_card.proposedRule, m_state,
+    runDetached(task(host().cards, agentId(), entryId(), m_card.requestId, resolution, m_card.proposedRule, m_state,
                      QPointer<CardViewState>(&viewState())));
 }
 

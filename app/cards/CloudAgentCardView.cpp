@@ -8,7 +8,7 @@
 #include "core/base/CancelToken.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -33,13 +33,13 @@ QColor cloudAgentRemovalRed(const Look& look)
 // One loop per binding: it ends when the card goes, is bound to another
 // run, hides, or the delay says stop. A read under way when that happens
 // may still land (the state outlives the card).
-QCoro::Task<> cloudAgentPoll(QPointer<CloudAgentCardView> self, AppStore& store, Sleeper& sleeper,
+QCoro::Task<> cloudAgentPoll(QPointer<CloudAgentCardView> self, CardAnswers& cards, Sleeper& sleeper,
                              std::shared_ptr<CloudAgentCardView::State> state, QString bcId,
                              std::function<bool()> current, std::function<void()> landed,
                              std::function<void()> ended)
 {
     while (self && current()) {
-        const CloudAgentInfo::Read read = co_await store.cloudAgentRead(bcId);
+        const CloudAgentInfo::Read read = co_await cards.cloudAgentRead(bcId);
         if (const auto* info = std::get_if<CloudAgentInfo>(&read))
             state->info = *info;
         if (self)
@@ -203,7 +203,7 @@ void CloudAgentCardView::startPolling()
         if (self && self->m_run == run)
             self->m_polling = false;
     };
-    runDetached(cloudAgentPoll(self, store(), host().sleeper, m_state, m_card.bcId, current, landed, ended));
+    runDetached(cloudAgentPoll(self, host().cards, host().sleeper, m_state, m_card.bcId, current, landed, ended));
 }
 
 void CloudAgentCardView::stopPolling()

@@ -8,7 +8,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/computer/ComputerBook.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -329,7 +329,7 @@ ComputerHandoffCard::ComputerHandoffCard(RowHost& host, QWidget* parent) : CardO
     resolvedActions->addStretch(1);
     column->addWidget(m_resolvedRow);
 
-    connect(&store(), qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& agentId) {
+    host.computers.onComputerChanged(this, [this](const QString& agentId) {
         if (!entryId().isEmpty() && agentId == this->agentId())
             refresh();
     });
@@ -415,7 +415,7 @@ void ComputerHandoffCard::apply()
     const Look& look = m_panel->look();
     const bool still = host().theme.reduceMotion();
     m_shown = HandoffCardState::make(m_card.requestId, m_card.instruction, m_card.resolution,
-                                     store().computer().status(agentId()));
+                                     host().computers.computer().status(agentId()));
     const QColor ink = ProcessColours::ink(look);
     const QColor grey = ProcessColours::grey(look);
 
@@ -469,17 +469,17 @@ void ComputerHandoffCard::apply()
 
 void ComputerHandoffCard::takeOver()
 {
-    openAgentComputer(store(), host().window, agentId());
+    openAgentComputer(host().computers, host().window, agentId());
 }
 
 void ComputerHandoffCard::skip()
 {
-    runDetached(store().handBackZezidudBox(agentId(), true));
+    runDetached(host().computers.handBackZezidudBox(agentId(), true));
 }
 
 void ComputerHandoffCard::finish()
 {
-    runDetached(store().handBackZezidudBox(agentId(), false));
+    runDetached(host().computers.handBackZezidudBox(agentId(), false));
 }
 
 } // namespace pelmar

@@ -12,7 +12,7 @@
 #include "core/connectors/CatalogApp.h"
 #include "core/connectors/ConnectConsent.h"
 #include "core/plugins/AppsComingSoon.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
 #include "core/store/ConnectedApp.h"
 
 #include <QCoreApplication>
@@ -198,13 +198,13 @@ void ConnectorCard::set(const QString& name, const std::optional<QString>& reaso
 void ConnectorCard::apply()
 {
     const Look& look = m_look;
-    AppStore& store = m_owner.store();
-    const std::optional<CatalogApp> entry = store.catalogApp(m_name);
+    const AppCatalog& catalog = m_owner.host().apps;
+    const std::optional<CatalogApp> entry = catalog.catalogApp(m_name);
     const QString title = entry ? entry->title : m_name;
-    const bool connected = m_marked || store.isAppConnected(m_name);
+    const bool connected = m_marked || catalog.isAppConnected(m_name);
     const std::optional<QString>& connecting = m_owner.host().connector.connecting();
     qint64 tools = 0;
-    for (const ConnectedApp& app : store.apps()) {
+    for (const ConnectedApp& app : catalog.apps()) {
         if (app.name.compare(m_name, Qt::CaseInsensitive) == 0 && app.status == u"connected") {
             tools = app.toolCount;
             break;
@@ -231,7 +231,7 @@ void ConnectorCard::apply()
     m_tools->setFixedLineHeight(look.pt(16));
     m_tools->setVisible(line.has_value());
 
-    const ConnectorControl::Kind kind = controlFor(connected, store.isAppComingSoon(m_name));
+    const ConnectorControl::Kind kind = controlFor(connected, catalog.isAppComingSoon(m_name));
     const bool wasRefused = refused();
     QString words;
     switch (kind) {
@@ -278,9 +278,9 @@ ConnectorCards::ConnectorCards(RowHost& host, QWidget* parent) : CardOf(host, pa
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    AppStore& store = host.store;
-    for (auto signal : {&AppStore::appsChanged, &AppStore::catalogChanged, &AppStore::appsComingSoonChanged})
-        connect(&store, signal, this, [this] { refresh(); });
+    host.apps.onAppsChanged(this, [this] { refresh(); });
+    host.apps.onCatalogChanged(this, [this] { refresh(); });
+    host.apps.onAppsComingSoonChanged(this, [this] { refresh(); });
     connect(&host.connector, &DesktopConnector::connectingChanged, this, [this] { refresh(); });
 }
 
@@ -290,7 +290,7 @@ void ConnectorCards::bind(const QString& entryId, const QString&, const ChatRow:
     m_state = viewState().get<State>(entryId, version());
     if (!m_state->loaded && !isMeasuring()) {
         m_state->loaded = true;
-        runDetached(store().loadApps(true));
+        runDetached(host().apps.loadApps(true));
     }
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setSpacing(look.px(8));

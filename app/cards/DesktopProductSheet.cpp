@@ -13,7 +13,7 @@
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -122,10 +122,10 @@ protected:
 
 // --- DesktopProductSheet -------------------------------------------------------------------
 
-DesktopProductSheet::DesktopProductSheet(AppStore& store, Theme& theme, Pictures& pictures, QString entryId,
+DesktopProductSheet::DesktopProductSheet(CardAnswers& cards, Theme& theme, Pictures& pictures, QString entryId,
                                          QString agentId, QString agentName, ProductsCard card,
                                          ProductsCard::Product current, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_pictures(pictures), m_entryId(std::move(entryId)),
+    : QWidget(parent), m_cards(cards), m_theme(theme), m_pictures(pictures), m_entryId(std::move(entryId)),
       m_agentId(std::move(agentId)), m_agentName(std::move(agentName)), m_card(std::move(card)),
       m_current(std::move(current))
 {
@@ -265,7 +265,7 @@ void DesktopProductSheet::setCurrent(const ProductsCard::Product& product)
 
 ProductsCard DesktopProductSheet::effectiveCard() const
 {
-    return m_card.startBuying(m_store.pressedProduct(m_entryId));
+    return m_card.startBuying(m_cards.pressedProduct(m_entryId));
 }
 
 ProductsCard::Product DesktopProductSheet::shownProduct() const
@@ -444,21 +444,21 @@ ProductSheetLayer* ProductSheetLayer::show(const RowServices& services, QWidget*
 {
     const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
-    auto* layer = new ProductSheetLayer(services.store, services.theme, services.pictures, services.flags, window,
+    auto* layer = new ProductSheetLayer(services.cards, services.theme, services.pictures, services.flags, window,
                                         entryId, agentId, agentName, card, product);
     layer->QWidget::show();
     layer->m_sheet->setFocus(Qt::OtherFocusReason);
     return layer;
 }
 
-ProductSheetLayer::ProductSheetLayer(AppStore& store, Theme& theme, Pictures& pictures, OverlayFlags& flags,
+ProductSheetLayer::ProductSheetLayer(CardAnswers& cards, Theme& theme, Pictures& pictures, OverlayFlags& flags,
                                      QWidget* window, const QString& entryId, const QString& agentId,
                                      const QString& agentName, const ProductsCard& card,
                                      const ProductsCard::Product& product)
     : QWidget(window), m_theme(theme), m_flags(flags), m_entryId(entryId), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("productSheetLayer"));
-    m_sheet = new DesktopProductSheet(store, theme, pictures, entryId, agentId, agentName, card, product, this);
+    m_sheet = new DesktopProductSheet(cards, theme, pictures, entryId, agentId, agentName, card, product, this);
     new DialogKeyboard(this, product.title);
     QPointer<ProductSheetLayer> self(this);
     const std::function<void()> close = [self] {
@@ -466,15 +466,15 @@ ProductSheetLayer::ProductSheetLayer(AppStore& store, Theme& theme, Pictures& pi
             self->close();
     };
     m_sheet->setActions(
-        [self, store = &store, entryId, agentId](const ProductsCard::Product& chosen) {
+        [self, cards = &cards, entryId, agentId](const ProductsCard::Product& chosen) {
             // The sheet closes at once; the card shows "Buying" meanwhile.
             if (self)
                 self->close();
-            runDetached(store->buyProduct(agentId, entryId, chosen.index));
+            runDetached(cards->buyProduct(agentId, entryId, chosen.index));
         },
         close);
     m_outside = new OutsideClickCatcher(m_sheet, close, true);
-    connect(&store, &AppStore::cardStateChanged, this, [this](const QString& entry) {
+    cards.onCardStateChanged(this, [this](const QString& entry) {
         if (entry == m_entryId)
             m_sheet->refresh();
     });

@@ -7,7 +7,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -483,14 +483,14 @@ void DraftCardView::send()
         return;
     m_state->sending = true;
     apply();
-    auto task = [](AppStore& store, QString agentId, QString entryId, JSON draft, std::shared_ptr<State> state,
+    auto task = [](CardAnswers& cards, QString agentId, QString entryId, JSON draft, std::shared_ptr<State> state,
                    QPointer<CardViewState> states) -> QCoro::Task<> {
-        co_await store.sendDraft(agentId, entryId, std::move(draft));
+        co_await cards.sendDraft(agentId, entryId, std::move(draft));
         state->sending = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), agentId(), entryId(), sendObject(m_card, *m_state), m_state,
+    runDetached(task(host().cards, agentId(), entryId(), sendObject(m_card, *m_state), m_state,
                      QPointer<CardViewState>(&viewState())));
 }
 
@@ -500,14 +500,14 @@ void DraftCardView::discard()
         return;
     m_state->sending = true;
     apply();
-    auto task = [](AppStore& store, QString agentId, QString entryId, std::shared_ptr<State> state,
+    auto task = [](CardAnswers& cards, QString agentId, QString entryId, std::shared_ptr<State> state,
                    QPointer<CardViewState> states) -> QCoro::Task<> {
-        co_await store.discardDraft(agentId, entryId);
+        co_await cards.discardDraft(agentId, entryId);
         state->sending = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), agentId(), entryId(), m_state, QPointer<CardViewState>(&viewState())));
+    runDetached(task(host().cards, agentId(), entryId(), m_state, QPointer<CardViewState>(&viewState())));
 }
 
 } // namespace pelmar

@@ -7,7 +7,7 @@
 #include "app/ui/Controls.h"
 #include "core/agents/AgentFace.h"
 #include "core/agents/AgentFaces.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 #include "desktop/ImageData.h"
 
 #include <QApplication>
@@ -176,7 +176,7 @@ JoinedCardView::JoinedCardView(RowHost& host, QWidget* parent) : CardOf(host, pa
     m_viewProfile = new JoinedButton(false, this);
     connect(m_goToChat, &QAbstractButton::clicked, this, &JoinedCardView::goToChat);
     connect(m_viewProfile, &QAbstractButton::clicked, this, &JoinedCardView::viewProfile);
-    connect(&host.store, &AppStore::agentsChanged, this, [this] {
+    host.roster.onAgentsChanged(this, [this] {
         if (!entryId().isEmpty())
             refresh();
     });
@@ -201,7 +201,7 @@ void JoinedCardView::refresh()
 
 void JoinedCardView::apply()
 {
-    const QList<Agent>& roster = store().agents();
+    const QList<Agent>& roster = host().roster.agents();
     m_agent = m_card.card.agent(roster);
     m_colours = m_card.card.colours(roster);
     m_headline = m_card.card.title(roster);
@@ -335,7 +335,7 @@ void JoinedCardView::paintEvent(QPaintEvent*)
         } else {
             const qreal side = l.pt(72);
             AgentMark::paint(painter, QRectF(column.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *m_agent,
-                             store().agents(), l);
+                             host().roster.agents(), l);
         }
     }
 

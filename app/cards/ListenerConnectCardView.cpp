@@ -9,7 +9,7 @@
 #include "app/ui/Shadows.h"
 #include "app/ui/Spinner.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -180,16 +180,16 @@ void ListenerConnectCardView::bind(const QString& entryId, const QString&, const
 
 void ListenerConnectCardView::check()
 {
-    auto task = [](QPointer<ListenerConnectCardView> self, AppStore& store, QString platform,
+    auto task = [](QPointer<ListenerConnectCardView> self, AppCatalog& apps, QString platform,
                    quint64 check) -> QCoro::Task<> {
-        const std::optional<bool> answer = co_await store.listenerConnected(platform);
+        const std::optional<bool> answer = co_await apps.listenerConnected(platform);
         if (!self || self->m_checks != check)
             co_return;
         self->m_connected = answer.value_or(false);
         self->apply();
         self->contentChanged();
     };
-    runDetached(task(QPointer<ListenerConnectCardView>(this), store(), m_card.platform, m_checks));
+    runDetached(task(QPointer<ListenerConnectCardView>(this), host().apps, m_card.platform, m_checks));
 }
 
 void ListenerConnectCardView::refresh()
@@ -248,9 +248,9 @@ void ListenerConnectCardView::connectNow()
         return;
     m_state->opening = true;
     apply();
-    auto task = [](AppStore& store, QString platform, QString entryId, std::shared_ptr<State> state,
+    auto task = [](AppCatalog& apps, QString platform, QString entryId, std::shared_ptr<State> state,
                    QPointer<CardViewState> states, QPointer<QWidget> card) -> QCoro::Task<> {
-        const std::optional<QUrl> address = co_await store.listenerConnectURL(platform);
+        const std::optional<QUrl> address = co_await apps.listenerConnectURL(platform);
         // Only the service's https page is opened.
         if (address && address->isValid() && address->scheme() == u"https")
             Links::open(*address, card);
@@ -258,7 +258,7 @@ void ListenerConnectCardView::connectNow()
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), m_card.platform, entryId(), m_state, QPointer<CardViewState>(&viewState()),
+    runDetached(task(host().apps, m_card.platform, entryId(), m_state, QPointer<CardViewState>(&viewState()),
                      QPointer<QWidget>(this)));
 }
 

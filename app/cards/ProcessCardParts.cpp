@@ -6,7 +6,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Links.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -48,9 +48,9 @@ QColor hairline(const Look& look, double darkOpacity, double lightOpacity)
 
 } // namespace ProcessColours
 
-void openAgentComputer(AppStore& store, WindowState& window, const QString& agentId)
+void openAgentComputer(ComputerStore& computers, WindowState& window, const QString& agentId)
 {
-    store.ensureZezidudBox(agentId);
+    computers.ensureZezidudBox(agentId);
     window.setComputer(WindowState::ComputerOpen{agentId, std::nullopt});
     if (QWidget* active = QApplication::activeWindow()) {
         if (QWidget* focus = active->focusWidget())

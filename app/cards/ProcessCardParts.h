@@ -13,7 +13,7 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppStore;
+class ComputerStore;
 class WindowState;
 
 // The colours the hand-off, purchase and products cards share, by scheme.
@@ -33,7 +33,7 @@ QColor hairline(const Look& look, double darkOpacity = 0.08, double lightOpacity
 // Opens the agent's cloud computer in the window: asks the service to keep
 // it running, shows its main screen (no helper), and takes the keyboard
 // focus from whatever held it in the active window.
-void openAgentComputer(AppStore& store, WindowState& window, const QString& agentId);
+void openAgentComputer(ComputerStore& computers, WindowState& window, const QString& agentId);
 
 // Opens a service address in the browser only when it is https with a
 // host; anything else opens nothing. True when it was handed on.

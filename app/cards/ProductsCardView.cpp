@@ -9,7 +9,8 @@
 #include "app/ui/Icons.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CardAnswers.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -391,7 +392,7 @@ qreal ProductsCardView::gridWidth(qsizetype count)
 
 ProductsCard ProductsCardView::effectiveCard() const
 {
-    return m_card.card.startBuying(store().pressedProduct(entryId()));
+    return m_card.card.startBuying(host().cards.pressedProduct(entryId()));
 }
 
 void ProductsCardView::bind(const QString& entryId, const QString&, const ChatRow::Products& card, const Look& look)
@@ -557,7 +558,7 @@ void ProductsCardView::open(const ProductsCard::Product& product)
     QWidget* window = this->window();
     if (!window || isMeasuring())
         return;
-    const Agent* agent = store().agent(agentId());
+    const Agent* agent = host().roster.agent(agentId());
     ProductSheetLayer::show(host(), window, entryId(), agentId(), agent ? agent->name : QString(), m_card.card,
                             product);
 }

@@ -8,7 +8,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -379,7 +379,7 @@ void QuestionCardView::refresh()
 void QuestionCardView::apply()
 {
     const Look& look = this->look();
-    m_shown = shown(m_card, store().pendingAnswer(entryId()));
+    m_shown = shown(m_card, host().cards.pendingAnswer(entryId()));
     const Form form = m_shown.form;
     const qreal pitch = look.pt(20);
     m_shell->setLook(look);
@@ -464,7 +464,7 @@ void QuestionCardView::choose(int index)
         contentChanged();
         return;
     }
-    runDetached(store().respondToWidget(agentId(), entryId(), m_card.options[index].value));
+    runDetached(host().cards.respondToWidget(agentId(), entryId(), m_card.options[index].value));
 }
 
 void QuestionCardView::submitPicked()
@@ -474,7 +474,7 @@ void QuestionCardView::submitPicked()
     const QString value = pickedValue(m_card, m_state->picked);
     if (value.isEmpty())
         return;
-    runDetached(store().respondToWidget(agentId(), entryId(), value));
+    runDetached(host().cards.respondToWidget(agentId(), entryId(), value));
 }
 
 void QuestionCardView::submitOwn()
@@ -489,12 +489,12 @@ void QuestionCardView::submitOwn()
     m_own->clear();
     m_filling = false;
     m_ownSubmit->setVisible(false);
-    runDetached(store().respondToWidget(agentId(), entryId(), *value));
+    runDetached(host().cards.respondToWidget(agentId(), entryId(), *value));
 }
 
 void QuestionCardView::dismiss()
 {
-    runDetached(store().dismissQuestion(agentId(), entryId()));
+    runDetached(host().cards.dismissQuestion(agentId(), entryId()));
 }
 
 } // namespace pelmar

@@ -6,7 +6,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/ui/Icons.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -160,9 +160,9 @@ void SecretCardView::save()
     const QString entry = entryId();
     QPointer<SecretCardView> self(this);
     QPointer<CardViewState> states(&viewState());
-    auto task = [](AppStore& store, QString agentId, QString entryId, QString value, std::shared_ptr<State> state,
+    auto task = [](CardAnswers& cards, QString agentId, QString entryId, QString value, std::shared_ptr<State> state,
                    QPointer<SecretCardView> self, QPointer<CardViewState> states) -> QCoro::Task<> {
-        co_await store.submitSecret(agentId, entryId, std::move(value));
+        co_await cards.submitSecret(agentId, entryId, std::move(value));
         state->saving = false;
         // The field is emptied whatever the outcome, if it still shows
         // this row (another row's bind has emptied it already).
@@ -171,12 +171,12 @@ void SecretCardView::save()
         if (states)
             states->touch(entryId);
     };
-    runDetached(task(store(), agentId(), entry, value, state, self, states));
+    runDetached(task(host().cards, agentId(), entry, value, state, self, states));
 }
 
 void SecretCardView::dismiss()
 {
-    runDetached(store().dismissQuestion(agentId(), entryId()));
+    runDetached(host().cards.dismissQuestion(agentId(), entryId()));
 }
 
 } // namespace pelmar

@@ -8,7 +8,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,16 +178,16 @@ void UserFormCardView::submit()
     m_state->busy = true;
     apply();
     QPointer<CardViewState> states(&viewState());
-    auto fill = [](AppStore& store, QString agentId, QString entryId, JSON answers, std::shared_ptr<State> state,
+    auto fill = [](CardAnswers& cards, QString agentId, QString entryId, JSON answers, std::shared_ptr<State> state,
                    QPointer<CardViewState> states) -> QCoro::Task<> {
-        auto call = store.submitUserForm(agentId, entryId, std::move(answers));
+        auto call = cards.submitUserForm(agentId, entryId, std::move(answers));
         const std::optional<QString> refused = co_await std::move(call);
         state->refusal = refused;
         state->busy = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(fill(store(), agentId(), entryId(), answers, m_state, states));
+    runDetached(fill(host().cards, agentId(), entryId(), answers, m_state, states));
 }
 
 void UserFormCardView::dismiss()
@@ -197,15 +197,15 @@ void UserFormCardView::dismiss()
     m_state->busy = true;
     apply();
     QPointer<CardViewState> states(&viewState());
-    auto send = [](AppStore& store, QString agentId, QString entryId, std::shared_ptr<State> state,
+    auto send = [](CardAnswers& cards, QString agentId, QString entryId, std::shared_ptr<State> state,
                    QPointer<CardViewState> states) -> QCoro::Task<> {
-        auto call = store.dismissUserForm(agentId, entryId);
+        auto call = cards.dismissUserForm(agentId, entryId);
         co_await std::move(call);
         state->busy = false;
         if (states)
             states->touch(entryId);
     };
-    runDetached(send(store(), agentId(), entryId(), m_state, states));
+    runDetached(send(host().cards, agentId(), entryId(), m_state, states));
 }
 
 QWidget* UserFormCardView::editor(const QString& fieldId) const

@@ -190,7 +190,7 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
             at.host.openLink(*hit.url);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::mention:
-        openMention(hit.agentId, at.host.window, at.host.store);
+        openMention(hit.agentId, at.host.window, at.host.roster, at.host.store);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::copyCode:
         QGuiApplication::clipboard()->setText(hit.text);

@@ -19,7 +19,9 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Markdown.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include <QFontMetricsF>
 
@@ -41,7 +43,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     const qreal column = look.pt(BubbleRow::columnWidth(input.widthPt, avatarLayout));
     m_columnX = avatarLayout ? look.pt(30) : 0;
     m_columnWidth = column;
-    AppStore* store = m_host ? &m_host->store : nullptr;
+    const AgentRoster* roster = m_host ? &m_host->roster : nullptr;
 
     using Act = std::function<RowClick(const RowPointer&)>;
     Act nameAct;
@@ -67,8 +69,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             return RowClick::handled;
         };
     }
-    if (avatarLayout && bubble.showsAvatar && bubble.author && store) {
-        if (const Agent* agent = store->agent(bubble.author->id))
+    if (avatarLayout && bubble.showsAvatar && bubble.author && roster) {
+        if (const Agent* agent = roster->agent(bubble.author->id))
             m_avatar = std::make_shared<const Agent>(*agent);
     }
 
@@ -82,7 +84,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         const QString chatId = input.agentId;
         const bool listed = input.visibleIds.contains(replyTo);
         quoteAct = [replyTo, chatId, listed](const RowPointer& at) {
-            AppStore& s = at.host.store;
+            ChatBook& s = at.host.chats;
             if (listed) {
                 at.host.control.jumpTo(replyTo);
                 return RowClick::handled;
@@ -168,7 +170,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
             pillActs.append([emoji, entryId, agentId](const RowPointer& at) {
                 // Not awaited: the store changes the bubble at once and takes
                 // it back on failure; the row redraws from the store.
-                runDetached(at.host.store.reactToMessage(agentId, entryId, emoji));
+                runDetached(at.host.chats.reactToMessage(agentId, entryId, emoji));
                 return RowClick::handled;
             });
             x += widths[i] + look.pt(4);
@@ -325,7 +327,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         const QString chatId = input.agentId;
         m_spots.append(RowSpot{m_chin, QString(),
                                [root, chatId](const RowPointer& at) {
-                                   at.host.store.openThread(root, chatId);
+                                   at.host.chats.openThread(root, chatId);
                                    return RowClick::handled;
                                },
                                true, MessageActions::ThreadChin::accessibleText(m_chinCount)});
@@ -437,11 +439,10 @@ void BubbleLayout::layAgentText(const RowInput& input, double columnPx)
     }
     MessageLine line = MessageLine::bubble(look, m_ink);
     if (m_host) {
-        AppStore& store = m_host->store;
-        line.agents = store.mentionNames();
+        line.agents = m_host->roster.mentionNames();
         line.mentionPicture = &m_host->viewHooks.mentionPicture;
-        if (store.account())
-            line.personName = store.account()->name;
+        if (m_host->service.account())
+            line.personName = m_host->service.account()->name;
     }
     line.marksNames = true;
     line.find = input.find;

@@ -14,7 +14,7 @@
 #include "app/state/Pictures.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -75,7 +75,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
 
     if (!m_avatarRect.isNull()) {
         if (m_avatar && m_host)
-            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->store.agents(), look);
+            AgentMark::paint(painter, m_avatarRect, *m_avatar, m_host->roster.agents(), look);
     }
     if (!m_name.isNull()) {
         painter.setFont(look.font(12));

@@ -15,8 +15,10 @@ namespace pelmar {
 
 class AgentRoster;
 class AppStore;
+class ChatBook;
 class Clock;
 class PaneState;
+class ServiceLink;
 class SidebarLayout;
 class Theme;
 class Viewers;
@@ -46,7 +48,8 @@ struct RightClickParts {
     const OverlayFlags& flags;
 };
 
-// What an exchange's rows read: the theme, the store (the messages'
+// What an exchange's rows read: the theme, the store a mention opens its
+// chat through, the roster, service link and chats (the messages, their
 // mentions and marks, the account's name), the clock their day stamps
 // word themselves by, the window a mention opens its agent in, the viewers
 // a diagram opens full screen in, the hooks (the mention pills'
@@ -54,6 +57,9 @@ struct RightClickParts {
 struct ExchangeListParts {
     Theme& theme;
     AppStore& store;
+    const AgentRoster& roster;
+    const ServiceLink& service;
+    const ChatBook& chats;
     Clock& clock;
     WindowState& window;
     Viewers& viewers;

@@ -12,7 +12,8 @@
 #include "core/agents/Agent.h"
 #include "core/agents/AgentFaces.h"
 #include "core/agents/AgentPictureSource.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/transcript/RowWording.h"
 
 #include <QApplication>
@@ -51,11 +52,11 @@ QString exchangeHelp(const QList<Party>& peers)
     return eventRowsTr("%1, show list").arg(exchangeTitle(peers));
 }
 
-QList<std::optional<AgentPictureSource>> exchangeMarks(const QList<Party>& peers, const AppStore* store)
+QList<std::optional<AgentPictureSource>> exchangeMarks(const QList<Party>& peers, const AgentRoster* roster)
 {
     QList<std::optional<AgentPictureSource>> marks;
     for (qsizetype i = 0; i < peers.size() && i < 3; ++i) {
-        const Agent* agent = store ? store->agent(peers[i].id) : nullptr;
+        const Agent* agent = roster ? roster->agent(peers[i].id) : nullptr;
         if (!agent) {
             const std::optional<AgentFace> face = AgentFaces::defaultFace(peers[i].id);
             marks.append(face ? std::optional<AgentPictureSource>(AgentPictureSource(*face)) : std::nullopt);
@@ -241,7 +242,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
     EventLineLayout::Chip chip;
     chip.title = EventRows::exchangeTitle(peers);
     chip.help = EventRows::exchangeHelp(peers);
-    chip.marks = EventRows::exchangeMarks(peers, input.host ? &input.host->store : nullptr);
+    chip.marks = EventRows::exchangeMarks(peers, input.host ? &input.host->roster : nullptr);
     chip.spacing = 4;
     chip.act = [peers](const RowPointer& at) {
         if (peers.isEmpty())
@@ -326,7 +327,7 @@ public:
         const QString root = thread.rootId;
         m_spots.append(RowSpot{fill(look), QString(),
                                [root, agentId](const RowPointer& at) {
-                                   at.host.store.openThread(root, agentId);
+                                   at.host.chats.openThread(root, agentId);
                                    return RowClick::handled;
                                },
                                true, MessageActions::ThreadChin::accessibleText(thread.count)});

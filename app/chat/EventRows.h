@@ -18,7 +18,7 @@ class QWidget;
 namespace pelmar {
 
 class AgentPictureSource;
-class AppStore;
+class AgentRoster;
 class ChatControl;
 struct RowServices;
 
@@ -31,7 +31,7 @@ QString exchangeTitle(const QList<Party>& peers);
 QString exchangeHelp(const QList<Party>& peers);
 // The pictures of the first three peers: a peer gone from the roster gets
 // its default face, a group only its own "data:image" picture.
-QList<std::optional<AgentPictureSource>> exchangeMarks(const QList<Party>& peers, const AppStore* store);
+QList<std::optional<AgentPictureSource>> exchangeMarks(const QList<Party>& peers, const AgentRoster* roster);
 
 // What a routines line shows: the label, and one chip per routine (fewer
 // than three) or one list chip.

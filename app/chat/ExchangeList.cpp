@@ -18,7 +18,8 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Markdown.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 #include "core/transcript/Bubble.h"
 
 #include <QCursor>
@@ -86,11 +87,11 @@ QPainterPath exchangeBubbleShape(const QRectF& box, const Look& look, bool first
 
 } // namespace
 
-void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, const AppStore& store,
+void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, const AgentRoster& roster,
                        const Look& look)
 {
-    if (const Agent* agent = store.agent(id)) {
-        AgentMark::paint(painter, box, *agent, store.agents(), look);
+    if (const Agent* agent = roster.agent(id)) {
+        AgentMark::paint(painter, box, *agent, roster.agents(), look);
         return;
     }
     painter.save();
@@ -361,16 +362,15 @@ qreal ExchangeList::estimate(const ExchangeRow& row) const
 MessageLine ExchangeList::lineFor(const ExchangeRow::Message& message) const
 {
     const Look& look = m_parts.theme.look();
-    const AppStore& store = m_parts.store;
     MessageLine line;
     line.size = 14;
     line.lineHeight = 20;
     line.colour = exchangeMessageText(look);
     line.look = look;
-    line.agents = store.mentionNames();
+    line.agents = m_parts.roster.mentionNames();
     line.mentionPicture = &m_parts.hooks.mentionPicture;
-    if (store.account())
-        line.personName = store.account()->name;
+    if (m_parts.service.account())
+        line.personName = m_parts.service.account()->name;
     line.marksNames = true;
     line.marksWords = m_selection && m_selection->active();
     line.speaker = message.sender.id;
@@ -452,7 +452,7 @@ void ExchangeList::paintRow(QPainter& painter, qsizetype i, const QRectF& span)
     if (message->last) {
         const qreal side = look.pt(exchangeAvatar);
         exchangePaintMark(painter, QRectF(left, top + laid.avatarTop, side, side), message->sender.id,
-                          m_parts.store, look);
+                          m_parts.roster, look);
     }
     const QRectF bubble = laid.bubble.translated(left, top);
     const QPainterPath shape = exchangeBubbleShape(bubble, look, message->first);
@@ -596,7 +596,7 @@ void ExchangeList::click(QPointF at)
     if (hit.kind == MessageBlocks::Hit::Kind::link && hit.url)
         m_parts.openLink(*hit.url);
     else if (hit.kind == MessageBlocks::Hit::Kind::mention)
-        openMention(hit.agentId, m_parts.window, m_parts.store);
+        openMention(hit.agentId, m_parts.window, m_parts.roster, m_parts.store);
     else if (hit.kind == MessageBlocks::Hit::Kind::copyCode)
         MessageMenu::copyText(hit.text);
     else if (hit.kind == MessageBlocks::Hit::Kind::diagram)

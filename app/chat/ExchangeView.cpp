@@ -16,7 +16,8 @@
 #include "app/ui/WindowDragArea.h"
 #include "core/agents/Agent.h"
 #include "core/common/ChatCalendar.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,8 +49,8 @@ constexpr double exchangeAreaBottom = 64;
 // One agent of the header: its mark and its name on a glass capsule.
 class ExchangePill final : public QWidget {
 public:
-    ExchangePill(Theme& theme, AppStore& store, QString id, QString name, QWidget* parent)
-        : QWidget(parent), m_theme(theme), m_store(store), m_id(std::move(id))
+    ExchangePill(Theme& theme, const AgentRoster& roster, QString id, QString name, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_roster(roster), m_id(std::move(id))
     {
         setName(name);
     }
@@ -75,7 +76,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal mark = look.pt(20);
-        exchangePaintMark(painter, QRectF(0, (height() - mark) / 2, mark, mark), m_id, m_store, look);
+        exchangePaintMark(painter, QRectF(0, (height() - mark) / 2, mark, mark), m_id, m_roster, look);
         const QRectF capsule(mark + look.pt(4), 0, width() - mark - look.pt(4), height());
         QPainterPath shape;
         shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), capsule.height() / 2, capsule.height() / 2);
@@ -89,7 +90,7 @@ protected:
 
 private:
     Theme& m_theme;
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     QString m_id;
     QString m_name;
 };
@@ -173,15 +174,15 @@ private:
 
 // --- Header -----------------------------------------------------------------
 
-ExchangeHeader::ExchangeHeader(Theme& theme, AppStore& store, QString agentId, QString agentName, Party peer,
+ExchangeHeader::ExchangeHeader(Theme& theme, const AgentRoster& roster, QString agentId, QString agentName, Party peer,
                                QWidget* parent)
     : QWidget(parent), m_theme(theme), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
     setObjectName(QStringLiteral("exchangeHeader"));
     m_drag = new WindowDragArea(this);
-    m_own = new ExchangePill(theme, store, m_agentId, agentName, this);
+    m_own = new ExchangePill(theme, roster, m_agentId, agentName, this);
     m_arrow = new ExchangeGlyph(theme, QStringLiteral("arrow.left.arrow.right"), 10, 12, 0.3, this);
-    m_other = new ExchangePill(theme, store, m_peer.id, m_peer.name, this);
+    m_other = new ExchangePill(theme, roster, m_peer.id, m_peer.name, this);
     setAgentName(agentName);
 }
 
@@ -283,7 +284,7 @@ ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QStrin
     // No click reaches the chat below.
     setAttribute(Qt::WA_NoMousePropagation);
     m_list = new ExchangeList(parts.list, control, this);
-    m_header = new ExchangeHeader(parts.list.theme, parts.list.store, m_agentId, agentName(), m_peer, this);
+    m_header = new ExchangeHeader(parts.list.theme, parts.list.roster, m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(parts.list.theme, [this] { close(); }, this);
     AppStore& store = parts.list.store;
     // The chat's news through its feed: the control's when it follows this
@@ -294,12 +295,13 @@ ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QStrin
     connect(feed, &ChatFeed::transcriptChanged, this, &ExchangeView::reload);
     connect(feed, &ChatFeed::agentChanged, this, [this] { m_header->setAgentName(agentName()); });
     // Any agent's news may rename a party of the exchange.
-    connect(&store, &AppStore::agentChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+    QWidget* viewport = m_list->viewport();
+    parts.list.roster.onAgentChanged(viewport, [viewport](const QString&) { viewport->update(); });
     connect(feed, &ChatFeed::agentsChanged, this, [this] {
         m_header->setAgentName(agentName());
         m_list->viewport()->update();
     });
-    connect(&store, &AppStore::mentionNamesChanged, this, &ExchangeView::reload);
+    parts.list.roster.onMentionNamesChanged(this, [this] { reload(); });
     connect(&parts.list.theme, &Theme::lookChanged, this, [this] {
         resizeEvent(nullptr);
         update();
@@ -315,13 +317,13 @@ ExchangeView::~ExchangeView()
 
 QString ExchangeView::agentName() const
 {
-    const Agent* agent = m_parts.list.store.agent(m_agentId);
+    const Agent* agent = m_parts.list.roster.agent(m_agentId);
     return agent ? agent->name : QString();
 }
 
 void ExchangeView::reload()
 {
-    m_list->setRows(ExchangeRow::rows(m_parts.list.store.transcript(m_agentId), m_agentId, agentName(), m_peer.id,
+    m_list->setRows(ExchangeRow::rows(m_parts.list.chats.transcript(m_agentId), m_agentId, agentName(), m_peer.id,
                                       ChatCalendar::current()));
 }
 
@@ -421,7 +423,7 @@ void ExchangeView::paintEvent(QPaintEvent*)
 
 // --- Peer menu --------------------------------------------------------------
 
-void ExchangeMenu::show(const QList<Party>& parties, AppStore& store, ChatControl& control, bool dark,
+void ExchangeMenu::show(const QList<Party>& parties, const AgentRoster& roster, ChatControl& control, bool dark,
                         QWidget* window)
 {
     QWidget* top = window ? window->window() : QApplication::activeWindow();
@@ -437,7 +439,7 @@ void ExchangeMenu::show(const QList<Party>& parties, AppStore& store, ChatContro
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
-            exchangePaintMark(painter, QRectF(0, 0, side, side), sorted[i].id, store, look);
+            exchangePaintMark(painter, QRectF(0, 0, side, side), sorted[i].id, roster, look);
         }
         QString title = sorted[i].name;
         title.replace(u'&', QStringLiteral("&&"));

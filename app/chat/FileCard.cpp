@@ -5,7 +5,7 @@
 #include "core/agents/Preview.h"
 #include "core/base/ControlCharacters.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -51,9 +51,9 @@ void fileCardAlert(QWidget* parent)
 QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url, QString rowId,
                             std::shared_ptr<bool> laying)
 {
-    AppStore::FileFacts facts;
+    FileReads::FileFacts facts;
     try {
-        auto read = host->store.readAttachmentText(url, false);
+        auto read = host->files.readAttachmentText(url, false);
         facts = co_await std::move(read);
     } catch (...) {
         co_return;
@@ -65,13 +65,13 @@ QCoro::Task<> fileCardFacts(QPointer<QObject> owner, RowHost* host, QString url,
         host->relayoutRow(rowId);
 }
 
-QCoro::Task<> fileCardSave(AppStore* store, QString url, QString agentId, QString name, QPointer<QWidget> parent)
+QCoro::Task<> fileCardSave(FileReads* files, QString url, QString agentId, QString name, QPointer<QWidget> parent)
 {
     std::optional<QByteArray> data;
     try {
         // One byte more than the limit tells a longer file, which is never
         // saved cut short, from one that fits.
-        auto read = store->readAttachmentImage(url, agentId, fileCardSaveLimit + 1, true);
+        auto read = files->readAttachmentImage(url, agentId, fileCardSaveLimit + 1, true);
         data = co_await std::move(read);
     } catch (...) {
         data.reset();
@@ -145,9 +145,9 @@ QString suggestedName(const QString& name, const QString& url)
     return base;
 }
 
-void save(AppStore& store, const QString& url, const QString& agentId, const QString& name, QWidget* parent)
+void save(FileReads& files, const QString& url, const QString& agentId, const QString& name, QWidget* parent)
 {
-    runDetached(fileCardSave(&store, url, agentId, name, QPointer<QWidget>(parent)));
+    runDetached(fileCardSave(&files, url, agentId, name, QPointer<QWidget>(parent)));
 }
 
 } // namespace FileCard
@@ -200,7 +200,7 @@ FileCardLayout::FileCardLayout(const RowInput& input, const QString& name, const
     }
     const QString agentId = input.agentId;
     m_spots.append(RowSpot{m_save, fileCardTr("Save %1").arg(name), [url, agentId, name](const RowPointer& at) {
-                               FileCard::save(at.host.store, url, agentId, name, at.viewport);
+                               FileCard::save(at.host.files, url, agentId, name, at.viewport);
                                return RowClick::handled;
                            }});
 }

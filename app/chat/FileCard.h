@@ -9,7 +9,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class FileReads;
 
 // A file in the conversation: its icon, a readable title, its size line
 // and a save button; the title opens it in the in-app viewers.
@@ -30,7 +30,7 @@ QString suggestedName(const QString& name, const QString& url);
 // to put it (from the Downloads folder) and writes it there atomically,
 // off the GUI thread. Nothing read, or a failed write: "Couldn't save this
 // file".
-void save(AppStore& store, const QString& url, const QString& agentId, const QString& name, QWidget* parent);
+void save(FileReads& files, const QString& url, const QString& agentId, const QString& name, QWidget* parent);
 
 } // namespace FileCard
 

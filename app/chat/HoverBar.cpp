@@ -7,7 +7,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -163,7 +163,7 @@ void HoverBar::react(const QRect& button)
 void HoverBar::reply()
 {
     if (m_control)
-        m_control->startReply(m_bubble, m_parts.store.transcript(m_agentId));
+        m_control->startReply(m_bubble, m_parts.chats.transcript(m_agentId));
 }
 
 void HoverBar::showMore(const QRect& button)

@@ -6,7 +6,7 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Entry.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,7 +90,7 @@ void copyText(const QString& text)
 
 void perform(const Target& target, MessageActions::Command command)
 {
-    AppStore& store = target.parts.store;
+    ChatBook& chats = target.parts.chats;
     switch (command) {
     case MessageActions::Command::react: {
         // The anchor: the spot's rectangle while it is in a window, empty
@@ -111,10 +111,10 @@ void perform(const Target& target, MessageActions::Command command)
         return;
     }
     case MessageActions::Command::reply:
-        target.control.startReply(target.bubble, store.transcript(target.agentId));
+        target.control.startReply(target.bubble, chats.transcript(target.agentId));
         return;
     case MessageActions::Command::thread:
-        store.openThread(target.bubble.id, target.agentId);
+        chats.openThread(target.bubble.id, target.agentId);
         target.control.requestFocus();
         return;
     case MessageActions::Command::copy:

@@ -5,7 +5,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -51,7 +51,7 @@ bool RightClickMenu::openMenu(QPoint global)
         MessageMenu::Target target{
             m_parts.menus, control, *control.hovered(), m_agentId, control.hoveredSpot(), m_pane->window(),
             control.hoveredRect()};
-        MessageMenu::showRightClick(target, m_parts.menus.store.openThread(m_agentId).has_value(), global);
+        MessageMenu::showRightClick(target, m_parts.menus.chats.openThread(m_agentId).has_value(), global);
         return true;
     }
     }

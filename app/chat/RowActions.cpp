@@ -54,7 +54,7 @@ public:
         if (!view)
             return nullptr;
         const RowHost& host = at.host;
-        const TapbackParts parts{host.theme, host.clock, host.store, host.viewHooks};
+        const TapbackParts parts{host.theme, host.clock, host.store, host.chats, host.viewHooks};
         return new RowActionsHover(parts, host.control, *view);
     }
 

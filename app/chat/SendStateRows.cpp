@@ -4,7 +4,8 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -53,8 +54,8 @@ private:
 
 } // namespace
 
-FailedSendRow::FailedSendRow(AppStore& store, Theme& theme, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme)
+FailedSendRow::FailedSendRow(ChatBook& chats, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_chats(chats), m_theme(theme)
 {
     setObjectName(QStringLiteral("failedSend"));
     auto* line = sendStateLine(this);
@@ -68,9 +69,9 @@ FailedSendRow::FailedSendRow(AppStore& store, Theme& theme, QWidget* parent)
     line->addWidget(m_resend);
     line->addWidget(m_delete);
     connect(m_resend, &QAbstractButton::clicked, this, [this] {
-        runDetached(m_store.resend(m_nonce, m_agentId));
+        runDetached(m_chats.resend(m_nonce, m_agentId));
     });
-    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_store.discardMessage(m_nonce, m_agentId); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_chats.discardMessage(m_nonce, m_agentId); });
     followLook(theme, this, [this](const Look&) { restyle(); });
 }
 
@@ -98,8 +99,8 @@ void FailedSendRow::restyle()
     m_delete->setPalette(remove);
 }
 
-QueuedSendRow::QueuedSendRow(AppStore& store, Theme& theme, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme)
+QueuedSendRow::QueuedSendRow(ChatBook& chats, const ServiceLink& service, Theme& theme, QWidget* parent)
+    : QWidget(parent), m_chats(chats), m_service(service), m_theme(theme)
 {
     setObjectName(QStringLiteral("queuedSend"));
     auto* line = sendStateLine(this);
@@ -109,8 +110,8 @@ QueuedSendRow::QueuedSendRow(AppStore& store, Theme& theme, QWidget* parent)
     m_cancel->setText(tr("Cancel"));
     line->addWidget(m_note);
     line->addWidget(m_cancel);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_store.cancelMessage(m_nonce, m_agentId); });
-    connect(&store, &AppStore::isLiveChanged, this, &QueuedSendRow::restyle);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_chats.cancelMessage(m_nonce, m_agentId); });
+    service.onIsLiveChanged(this, [this] { restyle(); });
     followLook(theme, this, [this](const Look&) { restyle(); });
 }
 
@@ -128,7 +129,7 @@ QString QueuedSendRow::words() const
 void QueuedSendRow::restyle()
 {
     const Look& look = m_theme.look();
-    m_note->setText(m_store.isLive() ? tr("Waiting to send…") : tr("Will send when reconnected"));
+    m_note->setText(m_service.isLive() ? tr("Waiting to send…") : tr("Will send when reconnected"));
     sendStateStyle(this, static_cast<QHBoxLayout*>(layout()), look);
     setInk(m_note, look.ink(0.6));
     QPalette cancel = m_cancel->palette();
@@ -151,8 +152,8 @@ qreal SendStateKind::estimate(const RowInput& input) const
 QWidget* SendStateKind::makeWidget(RowHost& host, QWidget* parent) const
 {
     if (m_failed)
-        return new FailedSendRow(host.store, host.theme, parent);
-    return new QueuedSendRow(host.store, host.theme, parent);
+        return new FailedSendRow(host.chats, host.theme, parent);
+    return new QueuedSendRow(host.chats, host.service, host.theme, parent);
 }
 
 void SendStateKind::bind(QWidget* widget, const RowInput& input) const

@@ -8,8 +8,9 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
+class ChatBook;
 class HandButton;
+class ServiceLink;
 class Theme;
 
 // The note under a message that could not be sent: "Failed to send", with
@@ -18,7 +19,7 @@ class FailedSendRow final : public QWidget {
     Q_OBJECT
 
 public:
-    FailedSendRow(AppStore& store, Theme& theme, QWidget* parent = nullptr);
+    FailedSendRow(ChatBook& chats, Theme& theme, QWidget* parent = nullptr);
     void bind(const QString& nonce, const QString& agentId);
     HandButton* resendButton() const { return m_resend; }
     HandButton* deleteButton() const { return m_delete; }
@@ -27,7 +28,7 @@ public:
 private:
     void restyle();
 
-    AppStore& m_store;
+    ChatBook& m_chats;
     Theme& m_theme;
     QString m_nonce;
     QString m_agentId;
@@ -42,7 +43,7 @@ class QueuedSendRow final : public QWidget {
     Q_OBJECT
 
 public:
-    QueuedSendRow(AppStore& store, Theme& theme, QWidget* parent = nullptr);
+    QueuedSendRow(ChatBook& chats, const ServiceLink& service, Theme& theme, QWidget* parent = nullptr);
     void bind(const QString& nonce, const QString& agentId);
     HandButton* cancelButton() const { return m_cancel; }
     QString words() const;
@@ -50,7 +51,8 @@ public:
 private:
     void restyle();
 
-    AppStore& m_store;
+    ChatBook& m_chats;
+    const ServiceLink& m_service;
     Theme& m_theme;
     QString m_nonce;
     QString m_agentId;

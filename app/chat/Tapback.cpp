@@ -12,7 +12,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -405,7 +405,7 @@ void TapbackBar::pick(const std::optional<QString>& emoji)
     QPointer<QWidget> window = parentWidget();
     close();
     if (emoji) {
-        runDetached(parts.store.reactToMessage(agentId, bubble.id, *emoji));
+        runDetached(parts.chats.reactToMessage(agentId, bubble.id, *emoji));
         return;
     }
     const auto& more = parts.hooks.moreEmoji;

@@ -6,6 +6,7 @@ namespace pelmar {
 
 class AgentRoster;
 class AppStore;
+class ChatBook;
 class Clock;
 class Sleeper;
 class Theme;
@@ -39,12 +40,14 @@ struct ActivitySlotParts {
 };
 
 // What the reactions bar reads: the theme, the clock (a press that closes
-// it guards the reopening), the store a pick reacts through and the
-// window's hooks ("More emoji" opens the popover through them).
+// it guards the reopening), the store "More emoji" hands its popover, the
+// chats a pick reacts through and the window's hooks ("More emoji" opens
+// the popover through them).
 struct TapbackParts {
     Theme& theme;
     Clock& clock;
     AppStore& store;
+    ChatBook& chats;
     const ViewHooks& hooks;
 };
 

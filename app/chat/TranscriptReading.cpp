@@ -380,7 +380,7 @@ void TranscriptView::doElementAction(const Key& key, const QString& name)
     }
     for (const MentionAction& mention : bubble->mentionActions()) {
         if (mention.label == name) {
-            openMention(mention.agentId, m_parts.rows.window, m_store);
+            openMention(mention.agentId, m_parts.rows.window, m_parts.rows.roster, m_store);
             return;
         }
     }

@@ -5,7 +5,7 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QEasingCurve>
 #include <QScopedValueRollback>
@@ -55,7 +55,7 @@ double TranscriptView::topInset() const
 {
     const Look& look = m_theme.look();
     double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
-    if (m_store.diskPressureLevel())
+    if (m_parts.rows.computers.diskPressureLevel())
         points += m_control.bannerHeight();
     return look.pt(points);
 }

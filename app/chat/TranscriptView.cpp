@@ -18,7 +18,9 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
 #include "core/localexec/LocalAsk.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ComputerStore.h"
 #include "core/transcript/RowWording.h"
 
 #include <QLocale>
@@ -219,7 +221,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::localAskChanged, this, &TranscriptView::refreshActivity);
-    connect(&m_store, qOverload<>(&AppStore::computerChanged), this, [this] { relayout(); });
+    m_parts.rows.computers.onComputersChanged(this, [this] { relayout(); });
     connect(&control, &ChatControl::bannerHeightChanged, this, [this] { relayout(); });
     connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
     connect(&control, &ChatControl::jumpChanged, this, [this] {
@@ -249,7 +251,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     connect(m_slot, &ActivitySlot::heightChanged, this, [this] { relayout(); });
     connect(&m_theme, &Theme::lookChanged, this, [this] { relayout(); });
 
-    m_threadRoot = m_store.openThread(m_agentId);
+    m_threadRoot = m_parts.rows.chats.openThread(m_agentId);
     reloadRows();
     refreshActivity();
 }
@@ -280,12 +282,12 @@ void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
 
 QList<ChatRow> TranscriptView::readRows() const
 {
-    return m_threadRoot ? m_store.threadRows(m_agentId) : m_store.rows(m_agentId);
+    return m_threadRoot ? m_parts.rows.chats.threadRows(m_agentId) : m_parts.rows.chats.rows(m_agentId);
 }
 
 void TranscriptView::refreshDerived()
 {
-    m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_store.runFlags(m_agentId);
+    m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_parts.rows.chats.runFlags(m_agentId);
     m_times.reset();
     // The selection reads the rows only to copy what it chose: it holds
     // them while it is made, and the view's own copy stays its own.
@@ -525,7 +527,7 @@ bool TranscriptView::isEntering(const QString& rowId) const
 
 void TranscriptView::onRunFlagsChanged()
 {
-    const QHash<QString, RunFlags> runs = m_store.runFlags(m_agentId);
+    const QHash<QString, RunFlags> runs = m_parts.rows.chats.runFlags(m_agentId);
     for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
         if (m_runs.value(it.key()) != it.value())
             dropCached(it.key());
@@ -544,7 +546,7 @@ void TranscriptView::onRunFlagsChanged()
 
 void TranscriptView::onOpenThreadChanged()
 {
-    const std::optional<QString> root = m_store.openThread(m_agentId);
+    const std::optional<QString> root = m_parts.rows.chats.openThread(m_agentId);
     if (root == m_threadRoot)
         return;
     m_threadRoot = root;
@@ -565,14 +567,14 @@ void TranscriptView::onOpenThreadChanged()
 
 void TranscriptView::refreshActivity()
 {
-    const Agent* agent = m_store.agent(m_agentId);
+    const AgentRoster& roster = m_parts.rows.roster;
+    const Agent* agent = roster.agent(m_agentId);
     const bool wasGroup = m_agent && m_agent->isGroup;
     m_agent = agent ? std::optional<Agent>(*agent) : std::nullopt;
     std::optional<ActivityLine> line;
-    if (agent && !m_store.localAsk(m_agentId)) {
-        AppStore& store = m_store;
-        line = ActivityLine::forAgent(*agent, [&store](const QString& id) -> std::optional<QString> {
-            const Agent* named = store.agent(id);
+    if (agent && !m_parts.rows.chats.localAsk(m_agentId)) {
+        line = ActivityLine::forAgent(*agent, [&roster](const QString& id) -> std::optional<QString> {
+            const Agent* named = roster.agent(id);
             return named ? std::optional<QString>(named->name) : std::nullopt;
         });
     }
@@ -719,7 +721,7 @@ std::optional<double> TranscriptView::rowTime(qsizetype index) const
     if (index < 0 || index >= m_rows.size())
         return std::nullopt;
     if (!m_times)
-        m_times = Transcript::entryTimes(m_store.transcript(m_agentId));
+        m_times = Transcript::entryTimes(m_parts.rows.chats.transcript(m_agentId));
     return Transcript::rowTime(std::as_const(m_rows)[index], *m_times);
 }
 

@@ -24,7 +24,11 @@
 #include "core/transcript/TrayList.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/SidebarStore.h"
 #include "desktop/DesktopLocalPermission.h"
 
 #include <QCoreApplication>
@@ -58,24 +62,24 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
     : QWidget(parent), m_parts(std::move(parts)), m_control(control), m_agentId(std::move(agentId))
 {
     setObjectName(QStringLiteral("composer"));
-    AppStore& store = m_parts.store;
+    ChatBook& chats = m_parts.chats;
     const Look& look = m_parts.basics.theme.look();
-    m_picks = std::make_unique<ComposerPicks>(store, m_parts.settings);
+    m_picks = std::make_unique<ComposerPicks>(m_parts.store, m_parts.settings);
     m_dictation = std::make_unique<Dictation>(m_parts.basics.clock, m_parts.basics.sleeper);
     if (m_agentId != newChatKey)
-        m_threadRoot = store.openThread(m_agentId);
+        m_threadRoot = chats.openThread(m_agentId);
     // What became of the messages sent from here is told to a screen reader.
-    connect(&store, &AppStore::outboxChanged, this, [this](const QString& chatId) {
+    chats.onOutboxChanged(this, [this](const QString& chatId) {
         if (chatId == m_agentId)
             followSends();
     });
-    if (const Agent* agent = store.agent(m_agentId))
+    if (const Agent* agent = m_parts.roster.agent(m_agentId))
         m_name = agent->name;
-    if (const Agent* agent = store.agent(m_agentId))
+    if (const Agent* agent = m_parts.roster.agent(m_agentId))
         m_running = agent->isRunningTurn;
 
     m_capsule = new ComposerCapsuleArea(this);
-    m_field = new MessageField(look, &store, this);
+    m_field = new MessageField(look, &m_parts.roster, this);
     m_handle.setView(m_field);
     m_strip = new AttachmentStrip(look, this);
     m_strip->hide();
@@ -169,33 +173,33 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
     connect(&control, &ChatControl::focusCountChanged, m_field, &MessageField::takeFocusSoon);
     connect(m_dictation.get(), &Dictation::phaseChanged, this, &Composer::refresh);
     connect(m_dictation.get(), &Dictation::errorChanged, this, &Composer::refresh);
-    connect(&store, &AppStore::composerNoticeChanged, this, &Composer::refresh);
-    connect(&store, &AppStore::sendingPausedChanged, this, &Composer::refresh);
-    connect(&store, &AppStore::usageChanged, this, &Composer::refreshDock);
-    connect(&store, &AppStore::trayListChanged, this, &Composer::refreshDock);
-    connect(&store, &AppStore::localAskChanged, this, [this](const QString& chatId) {
+    chats.onComposerNoticeChanged(this, [this] { refresh(); });
+    m_parts.service.onSendingPausedChanged(this, [this] { refresh(); });
+    m_parts.accountStore.onUsageChanged(this, [this] { refreshDock(); });
+    m_parts.sidebarStore.onTrayListChanged(this, [this] { refreshDock(); });
+    chats.onLocalAskChanged(this, [this](const QString& chatId) {
         if (chatId == m_agentId)
             refreshDock();
     });
-    connect(&store, &AppStore::canceledDraftChanged, this, [this] {
+    chats.onCanceledDraftChanged(this, [this] {
         if (m_restored)
             takeCanceledDraft();
     });
     connect(&m_control, &ChatControl::chatThreadChanged, this, [this] {
         if (m_agentId == newChatKey)
             return;
-        m_threadRoot = m_parts.store.openThread(m_agentId);
+        m_threadRoot = m_parts.chats.openThread(m_agentId);
         m_field->takeFocusSoon();
         takeCanceledDraft();
     });
     connect(&m_control, &ChatControl::chatAgentChanged, this, [this] {
-        const Agent* agent = m_parts.store.agent(m_agentId);
+        const Agent* agent = m_parts.roster.agent(m_agentId);
         if (agent && m_name != agent->name)
             setName(agent->name);
         // The usage figures follow each finished turn.
         const bool running = agent && agent->isRunningTurn;
         if (m_running && !running)
-            runDetached(m_parts.store.refreshUsageIfStale(m_parts.basics.clock.now()));
+            runDetached(m_parts.accountStore.refreshUsageIfStale(m_parts.basics.clock.now()));
         m_running = running;
     });
     connect(m_picks.get(), &ComposerPicks::requestChanged, this, &Composer::refreshPickList);
@@ -243,7 +247,7 @@ void Composer::setTakesKeys(bool takes)
 QList<Composer::NoticeLine> Composer::noticeLines() const
 {
     QList<NoticeLine> lines;
-    const std::optional<ComposerNotice>& notice = m_parts.store.composerNotice();
+    const std::optional<ComposerNotice>& notice = m_parts.chats.composerNotice();
     if (notice && notice->agentId == m_agentId)
         lines.append({notice->text, true});
     if (m_dictation->error())
@@ -279,15 +283,14 @@ QString Composer::placeholder() const
 
 std::optional<Composer::PlanNotice> Composer::planNotice() const
 {
-    const AppStore& store = m_parts.store;
     bool payment = false;
-    for (const Tray& tray : store.trayList().errorTrays(m_agentId)) {
+    for (const Tray& tray : m_parts.sidebarStore.trayList().errorTrays(m_agentId)) {
         if (PhoneUpgrade::isCreditsTray(tray)) {
             payment = true;
             break;
         }
     }
-    const std::optional<UsageSummary>& summary = store.usage().summary();
+    const std::optional<UsageSummary>& summary = m_parts.accountStore.usage().summary();
     const double now = double(m_parts.basics.clock.now().toMSecsSinceEpoch());
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (const std::optional<PhoneUpgrade::Words> words = PhoneUpgrade::creditsNotice(summary, payment, now, zone))
@@ -303,7 +306,7 @@ bool Composer::hasDock() const
 {
     if (planNotice())
         return true;
-    return m_agentId != newChatKey && m_parts.store.localAsk(m_agentId).has_value();
+    return m_agentId != newChatKey && m_parts.chats.localAsk(m_agentId).has_value();
 }
 
 bool Composer::canSend() const
@@ -336,10 +339,9 @@ void Composer::hideEvent(QHideEvent* event)
 
 void Composer::startTasks()
 {
-    AppStore& store = m_parts.store;
     if (m_agentId != newChatKey)
         runDetached(m_picks->loadWorkflows(m_agentId));
-    runDetached(store.refreshUsageIfStale(m_parts.basics.clock.now()));
+    runDetached(m_parts.accountStore.refreshUsageIfStale(m_parts.basics.clock.now()));
 }
 
 void Composer::refresh()
@@ -349,7 +351,7 @@ void Composer::refresh()
     m_strip->setFiles(m_control.staged());
     m_strip->setVisible(!m_control.staged().isEmpty());
     m_attach->setFull(m_control.staged().size() > 5);
-    m_send->setPaused(m_parts.store.sendingPaused());
+    m_send->setPaused(m_parts.service.sendingPaused());
     Q_UNUSED(look);
     refreshReply();
     refreshTrailing();
@@ -403,13 +405,13 @@ void Composer::refreshDock()
     }
     std::optional<LocalAsk> ask;
     if (m_agentId != newChatKey)
-        ask = m_parts.store.localAsk(m_agentId);
+        ask = m_parts.chats.localAsk(m_agentId);
     if (m_askDock && (!ask || m_askDock->ask().entryId != ask->entryId)) {
         delete m_askDock;
         m_askDock = nullptr;
     }
     if (ask && !m_askDock) {
-        m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_parts.store,
+        m_askDock = new LocalAskDock(*ask, m_agentId, look.dark, look.danger(), m_parts.permissions,
                                      DesktopLocalPermission::shared(), m_dock);
         m_askDock->setShownCount(&m_parts.basics.flags.localAskDocks);
         connect(m_askDock, &LocalAskDock::composerFocusRequested, m_field, &MessageField::takeFocusSoon);
@@ -440,7 +442,7 @@ void Composer::refreshPickList()
     QWidget* host = window();
     if (!m_pickList || m_pickList->parentWidget() != host) {
         delete m_pickList.data();
-        m_pickList = new PickList(look, &m_parts.store, host);
+        m_pickList = new PickList(look, &m_parts.roster, host);
         connect(m_pickList, &PickList::hovered, m_picks.get(), &ComposerPicks::hover);
         connect(m_pickList, &PickList::chosen, this,
                 [this](const PickRow& row) { m_picks->choose(row, pickTarget()); });

@@ -13,7 +13,8 @@
 #include "app/state/SidebarLayout.h"
 #include "app/ui/Announcer.h"
 #include "core/agents/Entry.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 #include "core/transcript/ReplyPreview.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     m_text = text;
     m_chips = chips;
     if (textChanged)
-        m_parts.store.saveDraft(text, m_agentId);
+        m_parts.chats.saveDraft(text, m_agentId);
     if (!chips.isEmpty())
         m_parts.chipDrafts.keep(m_agentId, text, chips);
     else
@@ -45,7 +46,7 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
 void Composer::restoreDraft()
 {
     m_restored = true;
-    m_text = m_parts.store.draft(m_agentId);
+    m_text = m_parts.chats.draft(m_agentId);
     m_chips = m_parts.chipDrafts.chipsFor(m_agentId, m_text);
     m_field->setContent(m_text, m_chips);
     takeCanceledDraft();
@@ -54,14 +55,14 @@ void Composer::restoreDraft()
 
 void Composer::takeCanceledDraft()
 {
-    AppStore& store = m_parts.store;
-    const std::optional<CanceledDraft> draft = store.canceledDraft();
+    ChatBook& chats = m_parts.chats;
+    const std::optional<CanceledDraft> draft = chats.canceledDraft();
     if (!draft)
         return;
-    const QString scope = AppStore::composerScope(m_agentId, m_threadRoot);
+    const QString scope = ChatBook::composerScope(m_agentId, m_threadRoot);
     if (draft->scope != scope)
         return;
-    store.clearCanceledDraft(draft->id);
+    chats.clearCanceledDraft(draft->id);
     if (!m_text.isEmpty() || !m_control.staged().isEmpty())
         return;
     if (const std::optional<ComposerDocument::Content> parsed = ComposerDocument::parse(draft->richText)) {
@@ -72,7 +73,7 @@ void Composer::takeCanceledDraft()
         m_chips = {};
     }
     m_field->setContent(m_text, m_chips);
-    store.saveDraft(m_text, m_agentId);
+    chats.saveDraft(m_text, m_agentId);
     if (!m_chips.isEmpty())
         m_parts.chipDrafts.keep(m_agentId, m_text, m_chips);
     QList<StagedFile> staged;
@@ -80,7 +81,7 @@ void Composer::takeCanceledDraft()
         staged.append(StagedFile{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data});
     m_control.setStaged(staged);
     if (draft->replyTo) {
-        const QList<Entry> entries = store.transcript(m_agentId);
+        const QList<Entry> entries = chats.transcript(m_agentId);
         const Entry* entry = nullptr;
         for (const Entry& candidate : entries) {
             if (candidate.id == *draft->replyTo) {
@@ -96,8 +97,8 @@ void Composer::takeCanceledDraft()
 
 void Composer::submit()
 {
-    AppStore& store = m_parts.store;
-    if (store.sendingPaused())
+    ChatBook& chats = m_parts.chats;
+    if (m_parts.service.sendingPaused())
         return;
     // What an input method is composing belongs to the message.
     m_field->finishComposing();
@@ -119,9 +120,9 @@ void Composer::submit()
     // Only a queued message resets the composer: without a backend nothing
     // was queued, and the text, chips, files and reply stay.
     // Followed from before it is queued: a refusal may come at once.
-    const QString nonce = AppStore::newClientNonce();
+    const QString nonce = ChatBook::newClientNonce();
     m_onTheirWay.insert(nonce);
-    if (!store.sendMessage(t, m_agentId, files, replyTo, thread, rich, nonce)) {
+    if (!chats.sendMessage(t, m_agentId, files, replyTo, thread, rich, nonce)) {
         m_onTheirWay.remove(nonce);
         return;
     }
@@ -136,7 +137,7 @@ void Composer::followSends()
 {
     if (m_onTheirWay.isEmpty())
         return;
-    const QList<Outgoing> queue = m_parts.store.outbox(m_agentId);
+    const QList<Outgoing> queue = m_parts.chats.outbox(m_agentId);
     for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end();) {
         const auto found = std::find_if(queue.cbegin(), queue.cend(),
                                         [&](const Outgoing& message) { return message.id == *it; });
@@ -171,7 +172,7 @@ void Composer::resetAfterSend(const QString& sent)
     m_chips.clear();
     m_control.setStaged({});
     m_picks->reset();
-    m_parts.store.saveDraft(QString(), m_agentId);
+    m_parts.chats.saveDraft(QString(), m_agentId);
     m_parts.chipDrafts.forget(m_agentId);
     m_field->setContent(QString(), {});
     m_handle.clearAfterSend(sent, m_parts.basics.sleeper);

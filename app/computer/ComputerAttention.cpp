@@ -3,7 +3,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -45,9 +45,9 @@ void AttentionButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-ComputerAttention::ComputerAttention(AppStore& store, Theme& theme, QString agentId, QString name, QString instruction,
-                                     QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(std::move(agentId))
+ComputerAttention::ComputerAttention(ComputerStore& computers, Theme& theme, QString agentId, QString name,
+                                     QString instruction, QWidget* parent)
+    : QWidget(parent), m_computers(computers), m_theme(theme), m_agentId(std::move(agentId))
 {
     setObjectName(QStringLiteral("computerAttention"));
     setAccessibleName(tr("Needs your attention"));
@@ -84,7 +84,7 @@ QString ComputerAttention::body() const
 void ComputerAttention::answer(bool dismissed)
 {
     // Each press sends its own hand-back; nothing waits on the answer.
-    runDetached(m_store.handBackZezidudBox(m_agentId, dismissed));
+    runDetached(m_computers.handBackZezidudBox(m_agentId, dismissed));
 }
 
 void ComputerAttention::restyle()

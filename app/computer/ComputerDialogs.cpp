@@ -7,7 +7,8 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/computer/RebuildWords.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -130,14 +131,14 @@ ComputerDialogLayer::ComputerDialogLayer(const ComputerDialogModels& models, QWi
 {
     setObjectName(QStringLiteral("computerDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
-    RebuildDriver& driver = models.store.rebuild();
+    RebuildDriver& driver = models.computers.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::failureChanged,
                         &RebuildDriver::escalationChanged, &RebuildDriver::surfaceChanged,
                         &RebuildDriver::pendingKindChanged, &RebuildDriver::isBlockedChanged,
                         &RebuildDriver::inputsChanged, &RebuildDriver::migrationChanged})
         connect(&driver, signal, this, &ComputerDialogLayer::refresh);
     connect(&models.window, &WindowState::computerAskChanged, this, &ComputerDialogLayer::refresh);
-    connect(&models.store, &AppStore::changed, this, [this](StoreChanges changes) {
+    models.service.onChanged(this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Roster | StoreChange::Computer | StoreChange::ChatState))
             refresh();
     });
@@ -159,7 +160,7 @@ void ComputerDialogLayer::setVisible(bool visible)
 
 void ComputerDialogLayer::refresh()
 {
-    RebuildDriver& driver = m_models.store.rebuild();
+    RebuildDriver& driver = m_models.computers.rebuild();
     WindowState& window = m_models.window;
     // A rebuild taking the computer answers any question still pending.
     const std::optional<Kind> lockKind = driver.lock().kind;
@@ -243,7 +244,7 @@ void ComputerDialogLayer::backdropClick()
             m_models.window.setComputerAsk(std::nullopt);
         break;
     case ComputerDialog::Type::failed:
-        m_models.store.rebuild().clearFailure();
+        m_models.computers.rebuild().clearFailure();
         break;
     case ComputerDialog::Type::rebuild:
     case ComputerDialog::Type::unreachable:
@@ -295,7 +296,7 @@ void ComputerDialogCard::buildParts()
     Theme& theme = m_models.theme;
     if (m_dialog.type == ComputerDialog::Type::rebuild) {
         if (!m_progress) {
-            m_progress = new RebuildDialog(m_models.store, m_models.theme, m_dialog.kind, this);
+            m_progress = new RebuildDialog(m_models.computers, m_models.theme, m_dialog.kind, this);
             m_progress->show();
         }
         if (m_dialog.longer) {
@@ -331,15 +332,15 @@ void ComputerDialogCard::setAsk(const std::optional<ComputerAsk>& ask)
 
 bool ComputerDialogCard::canRecoverNow() const
 {
-    const RebuildDriver& driver = m_models.store.rebuild();
+    const RebuildDriver& driver = m_models.computers.rebuild();
     return !driver.isBlocked() && !driver.pendingKind() && driver.isAgentOpen();
 }
 
 void ComputerDialogCard::startUpdate(bool force)
 {
-    AppStore& store = m_models.store;
-    RebuildDriver& driver = store.rebuild();
-    const bool busy = store.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
+    ComputerStore& computers = m_models.computers;
+    RebuildDriver& driver = computers.rebuild();
+    const bool busy = computers.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
     if (const std::optional<QString> reason = RebuildWords::blockedReason(
             true, driver.isBlocked(), driver.pendingKind(), driver.isAgentOpen(), driver.hasBox())) {
         m_refusal = reason;
@@ -360,8 +361,8 @@ void ComputerDialogCard::startUpdate(bool force)
 void ComputerDialogCard::refresh()
 {
     using Style = DialogButton::Style;
-    AppStore& store = m_models.store;
-    RebuildDriver& driver = store.rebuild();
+    ComputerStore& computers = m_models.computers;
+    RebuildDriver& driver = computers.rebuild();
     QPointer<ComputerDialogCard> self(this);
     auto guarded = [self](auto fn) {
         return [self, fn] {
@@ -381,10 +382,10 @@ void ComputerDialogCard::refresh()
         m_simple->setContent(
             RebuildWords::takingLongerTitle(), RebuildWords::stillRunning(m_dialog.kind), std::nullopt,
             {{RebuildWords::keepWaiting(), Style::neutral, true, false,
-              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().keepWaiting(); })},
+              guarded([](ComputerDialogCard& card) { card.m_models.computers.rebuild().keepWaiting(); })},
              {RebuildWords::continueInBackground(), Style::primary, false, false,
               guarded([](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_models.store.rebuild();
+                  RebuildDriver& d = card.m_models.computers.rebuild();
                   d.keepWaiting();
                   d.continueInBackground();
               })}});
@@ -397,7 +398,7 @@ void ComputerDialogCard::refresh()
               guarded([](ComputerDialogCard& card) { card.setAsk(std::nullopt); })},
              {RebuildWords::recoverAction(), Style::primary, false, blockedOrBusy || !driver.isAgentOpen(),
               guarded([fromSidebar](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_models.store.rebuild();
+                  RebuildDriver& d = card.m_models.computers.rebuild();
                   card.setAsk(std::nullopt);
                   if (fromSidebar)
                       d.requestReset();
@@ -412,10 +413,10 @@ void ComputerDialogCard::refresh()
         m_simple->setContent(
             RebuildWords::failedTitle(kind), RebuildWords::failedMessage(kind), std::nullopt,
             {{tr("Dismiss"), Style::neutral, true, false,
-              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().clearFailure(); })},
+              guarded([](ComputerDialogCard& card) { card.m_models.computers.rebuild().clearFailure(); })},
              {RebuildWords::retryAction(kind), kind == Kind::reset ? Style::destructive : Style::primary, false,
               blockedOrBusy || refused, guarded([kind](ComputerDialogCard& card) {
-                  RebuildDriver& d = card.m_models.store.rebuild();
+                  RebuildDriver& d = card.m_models.computers.rebuild();
                   if (kind == Kind::update)
                       d.requestUpdate();
                   else if (kind == Kind::reset)
@@ -431,12 +432,12 @@ void ComputerDialogCard::refresh()
             {{RebuildWords::recoverAction(), Style::neutral, true, !canRecoverNow(),
               guarded([](ComputerDialogCard& card) { card.setAsk(ComputerAsk{ComputerAsk::Kind::recover, false}); })},
              {tr("Retry"), Style::primary, false, false,
-              guarded([](ComputerDialogCard& card) { card.m_models.store.rebuild().keepWaiting(); })}});
+              guarded([](ComputerDialogCard& card) { card.m_models.computers.rebuild().keepWaiting(); })}});
         break;
     case ComputerDialog::Type::update: {
-        const bool busy = store.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
+        const bool busy = computers.computerUpdateAvailability() == RebuildWords::Availability::busyOverride;
         const RebuildWords::Confirmation words =
-            busy ? RebuildWords::busyConfirmation(store.runningAgents()) : RebuildWords::updateConfirmation();
+            busy ? RebuildWords::busyConfirmation(computers.runningAgents()) : RebuildWords::updateConfirmation();
         QList<DialogButtonSpec> buttons;
         buttons.append({words.cancel, Style::neutral, false, false,
                         guarded([](ComputerDialogCard& card) { card.setAsk(std::nullopt); })});
@@ -457,7 +458,7 @@ bool ComputerDialogCard::handleKey(QKeyEvent& key)
     const DialogKey kind = ComputerDialogLayer::classify(key.key(), key.modifiers(), m_models.flags.aboutIsOpen);
     if (kind == DialogKey::passOn)
         return false;
-    RebuildDriver& driver = m_models.store.rebuild();
+    RebuildDriver& driver = m_models.computers.rebuild();
     switch (ComputerDialogLayer::keyAction(m_dialog, kind)) {
     case DialogKeyAction::nothing:
         break;

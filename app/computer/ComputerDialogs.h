@@ -13,19 +13,22 @@ class QKeyEvent;
 
 namespace pelmar {
 
-class AppStore;
 class ComputerDialogCard;
+class ComputerStore;
 class RebuildDialog;
+class ServiceLink;
 class SimpleDialog;
 class Theme;
 struct OverlayFlags;
 
-// What the computer's dialogs read: the store (its rebuild driver), the
+// What the computer's dialogs read: the store's computers (its rebuild
+// driver) and its announcements of change, the
 // window's pending question, the theme, the overlay flags a shown dialog
 // sets (and About's, which lets keys pass), and the locks over keys, which
 // a dialog stays above.
 struct ComputerDialogModels {
-    AppStore& store;
+    ComputerStore& computers;
+    const ServiceLink& service;
     WindowState& window;
     Theme& theme;
     OverlayFlags& flags;

@@ -13,7 +13,8 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/computer/ComputerPlaceholder.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ComputerStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -51,17 +52,17 @@ ComputerFullView::ComputerFullView(ComputerModels models, WindowState::ComputerO
     m_helperTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_helperTitle->hide();
 
-    AppStore& store = models.store;
-    store.watchComputer(m_open.agentId);
-    connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& id) {
+    ComputerStore& computers = models.computers;
+    computers.watchComputer(m_open.agentId);
+    computers.onComputerChanged(this, [this](const QString& id) {
         if (id == m_open.agentId)
             refresh();
     });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+    models.roster.onAgentChanged(this, [this](const QString& id) {
         if (id == m_open.agentId)
             refresh();
     });
-    connect(&store, &AppStore::agentsChanged, this, &ComputerFullView::refresh);
+    models.roster.onAgentsChanged(this, [this] { refresh(); });
     connect(&models.theme, &Theme::lookChanged, this, [this] {
         layoutParts();
         update();
@@ -90,7 +91,7 @@ ComputerFullView::ComputerFullView(ComputerModels models, WindowState::ComputerO
 ComputerFullView::~ComputerFullView()
 {
     detach();
-    m_models.store.unwatchComputer(m_open.agentId);
+    m_models.computers.unwatchComputer(m_open.agentId);
 }
 
 void ComputerFullView::attach()
@@ -139,7 +140,7 @@ HelperStrip* ComputerFullView::strip() const
 
 QString ComputerFullView::title() const
 {
-    const Agent* agent = m_models.store.agent(m_open.agentId);
+    const Agent* agent = m_models.roster.agent(m_open.agentId);
     if (agent && !agent->name.isEmpty())
         return agent->name;
     return tr("This agent");
@@ -147,7 +148,7 @@ QString ComputerFullView::title() const
 
 std::optional<QString> ComputerFullView::screenAddress() const
 {
-    const std::optional<BoxStatus> status = m_models.store.computer().status(m_open.agentId);
+    const std::optional<BoxStatus> status = m_models.computers.computer().status(m_open.agentId);
     return status ? status->screenURL() : std::nullopt;
 }
 
@@ -155,7 +156,7 @@ QList<ComputerHelper> ComputerFullView::helpers() const
 {
     if (!screenAddress())
         return {};
-    return m_models.store.runningSubagents(m_open.agentId);
+    return m_models.computers.runningSubagents(m_open.agentId);
 }
 
 std::optional<QString> ComputerFullView::activeId() const
@@ -175,8 +176,8 @@ QString ComputerFullView::helperTitle() const
 
 void ComputerFullView::refresh()
 {
-    AppStore& store = m_models.store;
-    const ComputerBook& book = store.computer();
+    ComputerStore& computers = m_models.computers;
+    const ComputerBook& book = computers.computer();
     const std::optional<BoxStatus> status = book.status(m_open.agentId);
     const std::optional<QString> address = status ? status->screenURL() : std::nullopt;
     const QList<ComputerHelper> running = helpers();
@@ -198,7 +199,7 @@ void ComputerFullView::refresh()
         computerFullViewRetire(m_banner);
         m_banner = nullptr;
         if (handoff) {
-            m_banner = new HandoffBanner(m_models.store, m_models.theme, m_models.window, m_open.agentId, name,
+            m_banner = new HandoffBanner(m_models.computers, m_models.theme, m_models.window, m_open.agentId, name,
                                          handoff->instruction, this);
             m_banner->show();
         }
@@ -212,8 +213,8 @@ void ComputerFullView::refresh()
                 disconnect(m_screen, nullptr, this, nullptr);
             computerFullViewRetire(m_screen);
             m_screenIdentity = identity;
-            m_screen = new ComputerScreenView(m_models.store, m_models.sleeper, m_models.clock, *address, true,
-                                              m_events, m_models.hooks.liveScreens, this);
+            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock,
+                                              *address, true, m_events, m_models.hooks.liveScreens, this);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerFullView::setPhase);
             m_screen->show();
         }
@@ -228,7 +229,7 @@ void ComputerFullView::refresh()
         if (!m_placeholder) {
             m_placeholder = new ComputerPlaceholderView(m_models.theme, ComputerStreamLog::shared(),
                                                         ComputerPlaceholderView::Tone::cover,
-                                                        [this] { m_models.store.retryComputer(m_open.agentId); },
+                                                        [this] { m_models.computers.retryComputer(m_open.agentId); },
                                                         this);
             m_placeholder->show();
         }

@@ -20,7 +20,8 @@
 #include "core/computer/ComputerBook.h"
 #include "core/computer/ComputerHelper.h"
 #include "core/computer/ComputerPlaceholder.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ComputerStore.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -175,7 +176,7 @@ ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget
     m_spinner = new ScreenSpinner(theme, previewInk(theme.look()), 20, 0.7, m_open);
     m_unavailable = new QLabel(ComputerPlaceholder::previewUnavailable(), m_open);
     m_placeholder = new ComputerPlaceholderView(theme, ComputerStreamLog::shared(), ComputerPlaceholderView::Tone::pane,
-                                                [this] { m_models.store.retryComputer(m_agentId); }, m_open);
+                                                [this] { m_models.computers.retryComputer(m_agentId); }, m_open);
     m_note = new QLabel(m_open);
     m_note->setObjectName(QStringLiteral("stuckNote"));
     m_symbol = nullptr;
@@ -188,12 +189,12 @@ ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget
     m_note->setWordWrap(true);
     m_note->setAutoFillBackground(false);
 
-    AppStore& store = models.store;
-    connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, [this](const QString& id) {
+    ComputerStore& computers = models.computers;
+    computers.onComputerChanged(this, [this](const QString& id) {
         if (id == m_agentId || helperId() == id)
             refresh();
     });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+    models.roster.onAgentChanged(this, [this](const QString& id) {
         if (id == m_agentId)
             refresh();
     });
@@ -203,7 +204,7 @@ ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget
         updateGeometry();
         refresh();
     });
-    store.watchComputer(m_agentId);
+    computers.watchComputer(m_agentId);
     m_appeared = true;
     refresh();
 }
@@ -211,12 +212,12 @@ ComputerPreview::ComputerPreview(ComputerModels models, QString agentId, QWidget
 ComputerPreview::~ComputerPreview()
 {
     m_watch.cancel();
-    m_models.store.unwatchComputer(m_agentId);
+    m_models.computers.unwatchComputer(m_agentId);
 }
 
 QString ComputerPreview::displayName() const
 {
-    const Agent* agent = m_models.store.agent(m_agentId);
+    const Agent* agent = m_models.roster.agent(m_agentId);
     if (agent && !agent->name.isEmpty())
         return agent->name;
     return tr("This agent");
@@ -229,7 +230,7 @@ QString ComputerPreview::caption() const
 
 std::optional<QString> ComputerPreview::helperId() const
 {
-    const QList<ComputerHelper> helpers = m_models.store.runningSubagents(m_agentId);
+    const QList<ComputerHelper> helpers = m_models.computers.runningSubagents(m_agentId);
     if (helpers.isEmpty())
         return std::nullopt;
     return helpers.constFirst().subagentId;
@@ -245,7 +246,7 @@ std::optional<QString> ComputerPreview::screenAddress() const
 {
     if (openHere())
         return std::nullopt;
-    const std::optional<BoxStatus> status = m_models.store.computer().status(m_agentId);
+    const std::optional<BoxStatus> status = m_models.computers.computer().status(m_agentId);
     return status ? status->screenURL() : std::nullopt;
 }
 
@@ -310,7 +311,7 @@ void ComputerPreview::setPhase(const QString& phase)
 
 void ComputerPreview::openComputer()
 {
-    m_models.store.ensureZezidudBox(m_agentId);
+    m_models.computers.ensureZezidudBox(m_agentId);
     // No field keeps the keyboard while the full view opens; the view takes
     // it as it shows (cleared after, it would leave the keyboard to
     // whatever lies behind the view).
@@ -321,9 +322,9 @@ void ComputerPreview::openComputer()
 
 void ComputerPreview::refresh()
 {
-    AppStore& store = m_models.store;
+    ComputerStore& computers = m_models.computers;
     const Look& look = m_models.theme.look();
-    const std::optional<BoxStatus> status = store.computer().status(m_agentId);
+    const std::optional<BoxStatus> status = computers.computer().status(m_agentId);
     const QString name = displayName();
 
     // The hand-off card, made again when its words change.
@@ -337,7 +338,7 @@ void ComputerPreview::refresh()
             m_attention = nullptr;
         }
         if (handoff) {
-            m_attention = new ComputerAttention(m_models.store, m_models.theme, m_agentId, name,
+            m_attention = new ComputerAttention(m_models.computers, m_models.theme, m_agentId, name,
                                                 handoff->instruction, this);
             m_attention->show();
         }
@@ -353,8 +354,8 @@ void ComputerPreview::refresh()
     }
     if (address) {
         if (!m_screen) {
-            m_screen = new ComputerScreenView(m_models.store, m_models.sleeper, m_models.clock, *address,
-                                              false, m_events, m_models.hooks.liveScreens, m_box);
+            m_screen = new ComputerScreenView(m_models.computers, m_models.service, m_models.sleeper, m_models.clock,
+                                              *address, false, m_events, m_models.hooks.liveScreens, m_box);
             m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(m_screen, &ComputerScreenView::phaseWritten, this, &ComputerPreview::setPhase);
             m_screen->show();
@@ -375,7 +376,7 @@ void ComputerPreview::refresh()
     m_overlay->setVisible(address.has_value());
     if (address) {
         const std::optional<QString> helper = helperId();
-        m_overlay->setPointer(store.pointer(helper.value_or(m_agentId)));
+        m_overlay->setPointer(computers.pointer(helper.value_or(m_agentId)));
     }
 
     // The status layer.
@@ -388,15 +389,15 @@ void ComputerPreview::refresh()
     setInk(m_unavailable, previewInk(look, 0.4));
     std::optional<ComputerPlaceholder> copy;
     if (!here && !address)
-        copy = ComputerPlaceholder::preview(name, store.computer().readState(m_agentId),
-                                            store.computer().phase(m_agentId),
+        copy = ComputerPlaceholder::preview(name, computers.computer().readState(m_agentId),
+                                            computers.computer().phase(m_agentId),
                                             status ? status->pullPercent : std::nullopt);
     if (copy)
         m_placeholder->setCopy(*copy);
     m_placeholder->setVisible(copy.has_value());
     static_cast<ComputerPreviewOpen*>(m_open)->showsSymbol = !here && !address && !copy;
 
-    const QList<ComputerHelper> helpers = store.runningSubagents(m_agentId);
+    const QList<ComputerHelper> helpers = computers.runningSubagents(m_agentId);
     const QString label = helpers.isEmpty() ? tr("Open computer") : helpers.constFirst().title;
     m_open->setAccessibleName(label);
     m_open->setToolTip(helpers.isEmpty() ? QString() : helpers.constFirst().title);

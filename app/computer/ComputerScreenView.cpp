@@ -6,20 +6,22 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/base/Error.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 
 namespace pelmar {
 
-ComputerScreenView::ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl,
-                                       bool interactive, std::shared_ptr<ScreenEvents> events,
-                                       std::function<ScreenModule*()> screens, QWidget* parent)
-    : QWidget(parent), m_store(store), m_sleeper(sleeper), m_clock(clock), m_screens(std::move(screens)),
-      m_vncUrl(std::move(vncUrl)),
+ComputerScreenView::ComputerScreenView(ComputerStore& computers, const ServiceLink& service, Sleeper& sleeper,
+                                       Clock& clock, QString vncUrl, bool interactive,
+                                       std::shared_ptr<ScreenEvents> events, std::function<ScreenModule*()> screens,
+                                       QWidget* parent)
+    : QWidget(parent), m_computers(computers), m_service(service), m_sleeper(sleeper), m_clock(clock),
+      m_screens(std::move(screens)), m_vncUrl(std::move(vncUrl)),
       m_interactive(interactive), m_events(events ? std::move(events) : std::make_shared<ScreenEvents>())
 {
     // Nothing is drawn until a screen shows.
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&store, &AppStore::isLiveChanged, this, &ComputerScreenView::restartSearch);
+    service.onIsLiveChanged(this, [this] { restartSearch(); });
     // From the event loop, so the owner hears the first phase.
     QMetaObject::invokeMethod(this, &ComputerScreenView::restartSearch, Qt::QueuedConnection);
 }
@@ -44,7 +46,7 @@ void ComputerScreenView::setVncUrl(const QString& vncUrl)
 
 void ComputerScreenView::restartSearch()
 {
-    const SocketKey key{m_vncUrl, m_store.isLive()};
+    const SocketKey key{m_vncUrl, m_service.isLive()};
     if (m_key == key)
         return;
     m_key = key;
@@ -59,7 +61,7 @@ void ComputerScreenView::restartSearch()
 QCoro::Task<> ComputerScreenView::search(QPointer<ComputerScreenView> self, CancelToken token, QString vncUrl)
 {
     while (true) {
-        auto asked = self->m_store.screenURL(vncUrl);
+        auto asked = self->m_computers.screenURL(vncUrl);
         const std::optional<QUrl> address = co_await std::move(asked);
         if (!self || token.isCancelled())
             co_return;

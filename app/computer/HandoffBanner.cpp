@@ -4,7 +4,7 @@
 #include "app/ui/Palettes.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -100,9 +100,9 @@ void HandoffBannerButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-HandoffBanner::HandoffBanner(AppStore& store, Theme& theme, WindowState& window, QString agentId, QString name,
-                             QString instruction, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_agentId(std::move(agentId)),
+HandoffBanner::HandoffBanner(ComputerStore& computers, Theme& theme, WindowState& window, QString agentId,
+                             QString name, QString instruction, QWidget* parent)
+    : QWidget(parent), m_computers(computers), m_theme(theme), m_window(window), m_agentId(std::move(agentId)),
       m_text(textFor(name, instruction))
 {
     setObjectName(QStringLiteral("handoffBanner"));
@@ -139,7 +139,7 @@ void HandoffBanner::finishStep()
 void HandoffBanner::answer(bool dismissed)
 {
     // The call goes on its own; the view closes at once.
-    runDetached(m_store.handBackZezidudBox(m_agentId, dismissed));
+    runDetached(m_computers.handBackZezidudBox(m_agentId, dismissed));
     m_window.closeComputer();
 }
 

@@ -127,8 +127,8 @@ HelperThumb::HelperThumb(const ComputerModels& models, std::optional<QString> vn
     setAccessibleName(QString());
     if (!vncUrl)
         return;
-    m_screen = new ComputerScreenView(models.store, models.sleeper, models.clock, *vncUrl, false, m_events,
-                                      models.hooks.liveScreens, this);
+    m_screen = new ComputerScreenView(models.computers, models.service, models.sleeper, models.clock, *vncUrl, false,
+                                      m_events, models.hooks.liveScreens, this);
     m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_screen->hide();
     connect(m_screen, &ComputerScreenView::phaseWritten, this, [this](const QString& phase) {

@@ -7,7 +7,7 @@
 #include "app/ui/Theme.h"
 #include "core/computer/RebuildDriver.h"
 #include "core/computer/RebuildWords.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -177,8 +177,8 @@ void RebuildProgressRow::paintEvent(QPaintEvent*)
 
 // --- The dialog -----------------------------------------------------------------
 
-RebuildDialog::RebuildDialog(AppStore& store, Theme& theme, RebuildLock::Kind kind, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_kind(kind)
+RebuildDialog::RebuildDialog(ComputerStore& computers, Theme& theme, RebuildLock::Kind kind, QWidget* parent)
+    : QWidget(parent), m_computers(computers), m_theme(theme), m_kind(kind)
 {
     setObjectName(QStringLiteral("rebuildDialog"));
     auto* column = new QVBoxLayout(this);
@@ -226,7 +226,7 @@ RebuildDialog::RebuildDialog(AppStore& store, Theme& theme, RebuildLock::Kind ki
     row->addStretch(1);
     m_button = new DialogButton(
         theme, RebuildWords::continueInBackground(), DialogButton::Style::neutral, true, false,
-        [&store] { store.rebuild().continueInBackground(); }, this);
+        [&computers] { computers.rebuild().continueInBackground(); }, this);
     row->addWidget(m_button);
     column->addLayout(row);
 
@@ -274,9 +274,9 @@ void RebuildDialog::restyle()
 
 void RebuildDialog::refresh()
 {
-    AppStore& store = m_store;
-    const RebuildSteps steps = store.rebuildSteps(m_kind);
-    const QString key = progressKey(m_kind, store.rebuild().lock().operationId);
+    ComputerStore& computers = m_computers;
+    const RebuildSteps steps = computers.rebuildSteps(m_kind);
+    const QString key = progressKey(m_kind, computers.rebuild().lock().operationId);
     m_shown = m_memory.take(key, steps.progress);
     m_progress->setProgress(m_shown);
 

@@ -12,7 +12,8 @@
 #include "core/connectors/ConnectorCalls.h"
 #include "core/connectors/ConnectorStore.h"
 #include "core/plugins/PluginLists.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
+#include "core/store/ServiceLink.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -213,15 +214,16 @@ AppAccountsCard::Content AppAccountsCard::content(bool connected, const std::opt
     return content;
 }
 
-AppAccountsCard::AppAccountsCard(Theme& theme, PluginsModel& model, AppStore& store, DesktopConnector& connector,
-                                 QString serverId, QString name, std::optional<QString> pluginId, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_model(model), m_store(store), m_connector(connector),
+AppAccountsCard::AppAccountsCard(Theme& theme, PluginsModel& model, AppStore& store, const ServiceLink& service,
+                                 AppCatalog& apps, DesktopConnector& connector, QString serverId, QString name,
+                                 std::optional<QString> pluginId, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_model(model), m_store(store), m_apps(apps), m_connector(connector),
       m_serverId(std::move(serverId)), m_name(std::move(name)), m_pluginId(std::move(pluginId)),
       m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     connect(&model, &PluginsModel::serversChanged, this, &AppAccountsCard::refresh);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    service.onChanged(this, [this](StoreChanges changes) {
         if (changes.testFlag(StoreChange::Apps))
             refresh();
     });
@@ -235,7 +237,7 @@ void AppAccountsCard::refresh()
     bool connected = false;
     for (const PluginServer& row : rows)
         connected = connected || row.status == u"connected";
-    const std::shared_ptr<ConnectorStore> connectors = m_store.connectors();
+    const std::shared_ptr<ConnectorStore> connectors = m_apps.connectors();
     m_slug = rows.isEmpty() || !connectors ? std::nullopt
                                            : ConnectorCalls::appSlug(*connectors, rows.first().url, m_pluginId);
     const QString key = loadKey(m_slug, connected);
@@ -244,7 +246,7 @@ void AppAccountsCard::refresh()
         if (connected && m_slug)
             runDetached(accountCardsLoad(connectors, *m_slug));
     }
-    m_accounts = m_slug ? m_store.appAccounts(*m_slug) : std::nullopt;
+    m_accounts = m_slug ? m_apps.appAccounts(*m_slug) : std::nullopt;
     const Content next = content(connected, m_slug, m_accounts, m_connector.connecting(), m_name);
     if (m_built && next == m_content)
         return;
@@ -302,7 +304,7 @@ void AppAccountsCard::rebuild()
                     return;
                 for (const AppAccount& known : m_accounts->accounts) {
                     if (known.id == id)
-                        runDetached(ConnectorCalls::removeAppAccount(m_store.connectors(), *m_slug, known));
+                        runDetached(ConnectorCalls::removeAppAccount(m_apps.connectors(), *m_slug, known));
                 }
             });
             line->line()->addWidget(remove);
@@ -359,7 +361,7 @@ void AppAccountsCard::rename(qsizetype index)
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { m_newName = text; });
     connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, account] {
         if (m_slug)
-            runDetached(ConnectorCalls::renameAppAccount(m_store.connectors(), *m_slug, account, m_newName));
+            runDetached(ConnectorCalls::renameAppAccount(m_apps.connectors(), *m_slug, account, m_newName));
         dialog->close();
     });
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);

@@ -16,7 +16,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginLists.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -187,7 +187,7 @@ PluginPage::PluginPage(const PluginsParts& parts, PluginEntry entry, QWidget* pa
     for (auto signal : {&PluginsModel::serversChanged, &PluginsModel::pluginsChanged, &PluginsModel::catalogChanged,
                         &PluginsModel::addingChanged})
         connect(&m_model, signal, this, &PluginPage::refresh);
-    connect(&parts.store, &AppStore::changed, this, [this](StoreChanges changes) {
+    parts.service.onChanged(this, [this](StoreChanges changes) {
         if (changes.testFlag(StoreChange::Apps))
             refresh();
     });
@@ -224,8 +224,9 @@ void PluginPage::refresh()
             auto* cards = new QVBoxLayout(m_serverCards);
             cards->setContentsMargins(0, 0, 0, 0);
             cards->setSpacing(theme.look().px(16));
-            cards->addWidget(new AppAccountsCard(theme, m_model, m_parts.store, m_parts.connector, *serverId,
-                                                 m_entry.displayName, m_entry.id, m_serverCards));
+            cards->addWidget(new AppAccountsCard(theme, m_model, m_parts.store, m_parts.service, m_parts.apps,
+                                                 m_parts.connector, *serverId, m_entry.displayName, m_entry.id,
+                                                 m_serverCards));
             cards->addWidget(new ToolsCard(theme, m_model, *serverId, m_serverCards));
             m_lower->insertWidget(0, m_serverCards);
             if (isVisible())
@@ -516,7 +517,7 @@ void PluginPages::refresh()
     Theme& theme = m_parts.theme;
     switch (next.kind) {
     case Resolution::Kind::category: {
-        auto* list = new PluginsList(m_parts.theme, m_parts.store, m_parts.plugins, m_parts.window,
+        auto* list = new PluginsList(m_parts.theme, m_parts.store, m_parts.service, m_parts.plugins, m_parts.window,
                                      PluginsList::Source::category, m_page.id, this);
         list->rebuild();
         m_content = list;

@@ -9,7 +9,8 @@
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/StoreValues.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -256,8 +257,8 @@ void SectionHeading::paintEvent(QPaintEvent*)
 
 // --- PluginsList ---------------------------------------------------------------------------------
 
-PluginsList::PluginsList(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, Source source,
-                         QString categoryKey, QWidget* parent)
+PluginsList::PluginsList(Theme& theme, AppStore& store, const ServiceLink& service, PluginsState& plugins,
+                         WindowState& window, Source source, QString categoryKey, QWidget* parent)
     : QAbstractScrollArea(parent), m_theme(theme), m_store(store), m_plugins(plugins), m_window(window),
       m_source(source), m_categoryKey(std::move(categoryKey))
 {
@@ -276,7 +277,7 @@ PluginsList::PluginsList(Theme& theme, AppStore& store, PluginsState& plugins, W
         connect(&model, signal, this, &PluginsList::scheduleRebuild);
     connect(&model, &PluginsModel::tabChanged, this, [this] { verticalScrollBar()->setValue(0); });
     connect(&window, &WindowState::selectedChanged, this, &PluginsList::scheduleRebuild);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    service.onChanged(this, [this](StoreChanges changes) {
         if (changes.testFlag(StoreChange::Apps))
             scheduleRebuild();
     });

@@ -461,8 +461,8 @@ PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    m_list = new PluginsList(parts.theme, parts.store, parts.plugins, parts.window, PluginsList::Source::tabs,
-                             QString(), m_body);
+    m_list = new PluginsList(parts.theme, parts.store, parts.service, parts.plugins, parts.window,
+                             PluginsList::Source::tabs, QString(), m_body);
     body->addWidget(m_list);
     column->addWidget(m_head);
     column->addWidget(m_bar);

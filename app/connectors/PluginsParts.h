@@ -2,9 +2,11 @@
 
 namespace pelmar {
 
+class AppCatalog;
 class AppStore;
 class DesktopConnector;
 class PluginsState;
+class ServiceLink;
 class Theme;
 struct ViewHooks;
 class WindowState;
@@ -20,6 +22,10 @@ struct PluginsParts {
     DesktopConnector& connector;
     // The window's hooks: where a page's links open.
     const ViewHooks& hooks;
+    // The store's announcements and its connected apps, for a plugin's page
+    // and its accounts cards.
+    const ServiceLink& service;
+    AppCatalog& apps;
 };
 
 } // namespace pelmar

@@ -6,7 +6,7 @@
 #include "app/kit/StatusPill.h"
 #include "core/base/Detach.h"
 #include "core/requests/PurchaseApproval.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@ using FillCardState = CredentialCardView::State;
 // One answer: a fill first needs the owner's confirmation (none, and
 // nothing is sent), a decline needs none. The service's refusal, if any,
 // goes into the entry's state.
-QCoro::Task<> fillCardAnswer(AppStore& store, std::shared_ptr<OwnerAuthenticator> authenticator, QString reason,
+QCoro::Task<> fillCardAnswer(CardAnswers& cards, std::shared_ptr<OwnerAuthenticator> authenticator, QString reason,
                              QString entryId, QString agentId, bool allow, std::shared_ptr<FillCardState> state,
                              QPointer<CardViewState> states)
 {
@@ -37,7 +37,7 @@ QCoro::Task<> fillCardAnswer(AppStore& store, std::shared_ptr<OwnerAuthenticator
         send = confirmed.has_value();
     }
     if (send) {
-        auto call = store.answerCredentialRequest(agentId, entryId, allow);
+        auto call = cards.answerCredentialRequest(agentId, entryId, allow);
         state->refusal = co_await call;
     }
     state->busy = false;
@@ -183,7 +183,7 @@ void CredentialCardView::answer(bool allow)
         return;
     m_state->busy = true;
     refresh();
-    runDetached(fillCardAnswer(store(), host().ownerAuthenticator(), m_card.heading(), entryId(), agentId(), allow,
+    runDetached(fillCardAnswer(host().cards, host().ownerAuthenticator(), m_card.heading(), entryId(), agentId(), allow,
                                m_state, QPointer<CardViewState>(&viewState())));
 }
 

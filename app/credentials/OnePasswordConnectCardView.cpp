@@ -5,7 +5,7 @@
 #include "app/kit/CardShell.h"
 #include "app/kit/StatusPill.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ using ConnectCardState = OnePasswordConnectCardView::State;
 // Lists the accounts when none are known, then connects the chosen one and
 // hands the connection straight to the service. Runs to its end whatever
 // becomes of the card; its outcome goes into the entry's state.
-QCoro::Task<> connectCardRun(AppStore& store, DesktopOnePassword bridge, QString entryId, QString agentId,
+QCoro::Task<> connectCardRun(CardAnswers& cards, DesktopOnePassword bridge, QString entryId, QString agentId,
                              std::shared_ptr<ConnectCardState> state, QPointer<CardViewState> states)
 {
     try {
@@ -48,7 +48,7 @@ QCoro::Task<> connectCardRun(AppStore& store, DesktopOnePassword bridge, QString
             const std::optional<QString> email = made.accountEmail;
             const std::optional<QString> entry = entryId;
             const std::optional<QString> agent = agentId;
-            auto handing = store.connectOnePassword(made.token, made.vaultId, made.vaultName, email, entry, agent);
+            auto handing = cards.connectOnePassword(made.token, made.vaultId, made.vaultName, email, entry, agent);
             state->refusal = co_await handing;
             made.token.fill(u'\0');
         }
@@ -64,10 +64,10 @@ QCoro::Task<> connectCardRun(AppStore& store, DesktopOnePassword bridge, QString
         states->touch(entryId);
 }
 
-QCoro::Task<> connectCardDismiss(AppStore& store, QString entryId, QString agentId,
+QCoro::Task<> connectCardDismiss(CardAnswers& cards, QString entryId, QString agentId,
                                  std::shared_ptr<ConnectCardState> state, QPointer<CardViewState> states)
 {
-    auto call = store.dismissOnePasswordConnect(agentId, entryId);
+    auto call = cards.dismissOnePasswordConnect(agentId, entryId);
     co_await call;
     state->busy = false;
     if (states)
@@ -232,7 +232,7 @@ void OnePasswordConnectCardView::connectAccount()
     m_state->failure.reset();
     m_state->refusal.reset();
     refresh();
-    runDetached(connectCardRun(store(), host().onePassword, entryId(), agentId(), m_state,
+    runDetached(connectCardRun(host().cards, host().onePassword, entryId(), agentId(), m_state,
                                QPointer<CardViewState>(&viewState())));
 }
 
@@ -242,7 +242,7 @@ void OnePasswordConnectCardView::dismiss()
         return;
     m_state->busy = true;
     refresh();
-    runDetached(connectCardDismiss(store(), entryId(), agentId(), m_state, QPointer<CardViewState>(&viewState())));
+    runDetached(connectCardDismiss(host().cards, entryId(), agentId(), m_state, QPointer<CardViewState>(&viewState())));
 }
 
 void OnePasswordConnectCardView::openSetupGuide()

@@ -8,7 +8,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/requests/CredentialsStoreModel.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -35,9 +35,9 @@ QCoro::Task<> credentialsPageLoad(std::shared_ptr<CredentialsStoreModel> model)
 
 } // namespace
 
-SettingsCredentialsPage::SettingsCredentialsPage(Theme& theme, AppStore& store, SettingsState& settings,
+SettingsCredentialsPage::SettingsCredentialsPage(Theme& theme, const ServiceLink& service, SettingsState& settings,
                                                  std::shared_ptr<OwnerAuthenticator> owner, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_owner(std::move(owner)),
+    : QWidget(parent), m_theme(theme), m_service(service), m_settings(settings), m_owner(std::move(owner)),
       m_iconLookup(defaultSiteIconLookup())
 {
     auto* column = new QVBoxLayout(this);
@@ -158,7 +158,7 @@ void SettingsCredentialsPage::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!m_model) {
-        useModel(CredentialsStoreModel::forStore([store = &m_store] { return store->backend(); }));
+        useModel(CredentialsStoreModel::forStore([service = &m_service] { return service->backend(); }));
     }
     runDetached(credentialsPageLoad(m_model));
     follow();

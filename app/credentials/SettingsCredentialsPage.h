@@ -15,9 +15,9 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
 class CredentialsStoreModel;
 class OwnerAuthenticator;
+class ServiceLink;
 class SettingsGroup;
 class SettingsLine;
 class SettingsPill;
@@ -36,7 +36,7 @@ class SettingsCredentialsPage final : public QWidget {
 public:
     enum class Phase { starting, loading, failed, ready };
 
-    SettingsCredentialsPage(Theme& theme, AppStore& store, SettingsState& settings,
+    SettingsCredentialsPage(Theme& theme, const ServiceLink& service, SettingsState& settings,
                             std::shared_ptr<OwnerAuthenticator> owner, QWidget* parent = nullptr);
     ~SettingsCredentialsPage() override;
 
@@ -81,7 +81,7 @@ private:
     void restyle();
 
     Theme& m_theme;
-    AppStore& m_store;
+    const ServiceLink& m_service;
     SettingsState& m_settings;
     // Handed to each edit sheet, which shows a stored password only after it.
     std::shared_ptr<OwnerAuthenticator> m_owner;

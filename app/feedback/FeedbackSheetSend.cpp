@@ -48,7 +48,7 @@ void DesktopFeedbackSheet::submit()
     std::optional<QStringList> storeLines;
     QStringList activity;
     if (copy.includesDiagnostics) {
-        storeLines = Diagnostics::storeLines(m_store);
+        storeLines = Diagnostics::storeLines(m_store, m_store, m_store, m_store);
         activity = RecentActivity::lines();
     }
     const QString folder = copy.includesDiagnostics ? DesktopPaths::appData() : QString();

@@ -5,7 +5,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/requests/FlightBookingAnswer.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -23,7 +23,7 @@ QString bookFlightText(const char* text)
 }
 
 // One press's store call; the button may be gone when it answers.
-QCoro::Task<> bookFlightStart(QPointer<BookFlightButton> button, AppStore& store, QString agentId, QString rowId,
+QCoro::Task<> bookFlightStart(QPointer<BookFlightButton> button, CardAnswers& store, QString agentId, QString rowId,
                               qint64 index)
 {
     const FlightBookingAnswer answer = co_await store.startFlightBooking(std::move(agentId), std::move(rowId), index);
@@ -33,9 +33,9 @@ QCoro::Task<> bookFlightStart(QPointer<BookFlightButton> button, AppStore& store
 
 } // namespace
 
-BookFlightButton::BookFlightButton(AppStore& store, Theme& theme, QString agentId, QString rowId, qint64 index,
+BookFlightButton::BookFlightButton(CardAnswers& cards, Theme& theme, QString agentId, QString rowId, qint64 index,
                                    std::function<void()> booked, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(std::move(agentId)), m_rowId(std::move(rowId)),
+    : QWidget(parent), m_cards(cards), m_theme(theme), m_agentId(std::move(agentId)), m_rowId(std::move(rowId)),
       m_index(index), m_booked(std::move(booked))
 {
     setObjectName(QStringLiteral("bookFlightButton"));
@@ -94,7 +94,7 @@ void BookFlightButton::book()
     m_booking = true;
     m_refused.reset();
     showState();
-    runDetached(bookFlightStart(QPointer<BookFlightButton>(this), m_store, m_agentId, m_rowId, m_index));
+    runDetached(bookFlightStart(QPointer<BookFlightButton>(this), m_cards, m_agentId, m_rowId, m_index));
 }
 
 void BookFlightButton::answered(const FlightBookingAnswer& answer)

@@ -12,7 +12,7 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
+class CardAnswers;
 class FlightCapsuleButton;
 class Spinner;
 class Theme;
@@ -28,7 +28,7 @@ class BookFlightButton final : public QWidget {
     Q_OBJECT
 
 public:
-    BookFlightButton(AppStore& store, Theme& theme, QString agentId, QString rowId, qint64 index,
+    BookFlightButton(CardAnswers& cards, Theme& theme, QString agentId, QString rowId, qint64 index,
                      std::function<void()> booked, QWidget* parent = nullptr);
 
     void book();
@@ -45,7 +45,7 @@ private:
     void restyle();
     void showState();
 
-    AppStore& m_store;
+    CardAnswers& m_cards;
     Theme& m_theme;
     QString m_agentId;
     QString m_rowId;

@@ -12,7 +12,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,11 +50,11 @@ QLabel* travellersSheetLabel(QWidget* parent, bool wraps)
 
 // The store call of one press of "Continue"; the sheet may be gone when
 // it answers.
-QCoro::Task<> travellersSheetSubmit(QPointer<DesktopTravellersSheet> sheet, AppStore& store, QString agentId,
+QCoro::Task<> travellersSheetSubmit(QPointer<DesktopTravellersSheet> sheet, CardAnswers& cards, QString agentId,
                                     QString entryId, QList<Traveller> travellers)
 {
     const FlightBookingAnswer answer =
-        co_await store.submitFlightPassengers(std::move(agentId), std::move(entryId), std::move(travellers));
+        co_await cards.submitFlightPassengers(std::move(agentId), std::move(entryId), std::move(travellers));
     if (sheet)
         sheet->answered(answer);
 }
@@ -141,10 +141,10 @@ std::optional<QString> TravellersSheetFlow::problemFor(qsizetype index) const
 
 // --- The sheet ---------------------------------------------------------------------
 
-DesktopTravellersSheet::DesktopTravellersSheet(AppStore& store, Theme& theme, Clock& clock, RemoteLogos& logos,
+DesktopTravellersSheet::DesktopTravellersSheet(CardAnswers& cards, Theme& theme, Clock& clock, RemoteLogos& logos,
                                                QString entryId, QString agentId, FlightPassengersCard card,
                                                std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_clock(clock), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
+    : QWidget(parent), m_cards(cards), m_theme(theme), m_clock(clock), m_entryId(std::move(entryId)), m_agentId(std::move(agentId)),
       m_dismiss(std::move(dismiss)), m_flow(std::move(card))
 {
     setObjectName(QStringLiteral("travellersSheet"));
@@ -343,7 +343,7 @@ void DesktopTravellersSheet::send()
         return;
     }
     showState();
-    runDetached(travellersSheetSubmit(QPointer<DesktopTravellersSheet>(this), m_store, m_agentId,
+    runDetached(travellersSheetSubmit(QPointer<DesktopTravellersSheet>(this), m_cards, m_agentId,
                                       m_entryId, m_flow.travellers()));
 }
 
@@ -415,7 +415,7 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(const RowServices& servi
     if (DesktopTravellersLayer* up = current(window))
         return up;
     auto* layer = new DesktopTravellersLayer(services.theme, services.flags, window);
-    layer->m_sheet = new DesktopTravellersSheet(services.store, services.theme, services.clock, services.logos(),
+    layer->m_sheet = new DesktopTravellersSheet(services.cards, services.theme, services.clock, services.logos(),
                                                 entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
     layer->m_outside = new OutsideClickCatcher(
         layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); }, true);

@@ -2,7 +2,7 @@
 
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -106,7 +106,7 @@ Card::Card(RowHost& host, QWidget* parent)
             spokenChanged();
         }
     };
-    connect(&host.store, &AppStore::cardStateChanged, this, mine);
+    host.cards.onCardStateChanged(this, mine);
     connect(m_state, &CardViewState::changed, this, mine);
 }
 

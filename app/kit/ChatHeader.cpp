@@ -10,7 +10,9 @@
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CallStore.h"
+#include "core/store/ServiceLink.h"
 #include "core/voice/CallState.h"
 
 #include <QLinearGradient>
@@ -33,8 +35,8 @@ constexpr double headerCall = 24;
 // of its own a row of its members' marks.
 class HeaderAvatar final : public QAbstractButton {
 public:
-    HeaderAvatar(AppStore& store, Theme& theme, QWidget* parent)
-        : QAbstractButton(parent), m_store(store), m_theme(theme)
+    HeaderAvatar(const AgentRoster& roster, Theme& theme, QWidget* parent)
+        : QAbstractButton(parent), m_roster(roster), m_theme(theme)
     {
         setHandCursor(this);
         setAccessibleName(tr("View agent settings"));
@@ -48,7 +50,7 @@ public:
     QSize sizeHint() const override
     {
         const Look& look = m_theme.look();
-        const QSizeF frame = AgentMark::frame(m_agent, m_store.agents(), headerMark, true);
+        const QSizeF frame = AgentMark::frame(m_agent, m_roster.agents(), headerMark, true);
         return {look.px(frame.width()), look.px(frame.height())};
     }
 
@@ -58,11 +60,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        AgentMark::paint(painter, QRectF(rect()), m_agent, m_store.agents(), m_theme.look(), true);
+        AgentMark::paint(painter, QRectF(rect()), m_agent, m_roster.agents(), m_theme.look(), true);
     }
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     Agent m_agent;
 };
@@ -185,14 +187,14 @@ ChatHeader::ChatHeader(ChatHeaderModels models, ChatControl& control, const Agen
     setObjectName(QStringLiteral("chatHeader"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_drag = new WindowDragArea(this);
-    auto* avatar = new HeaderAvatar(models.store, models.theme, this);
+    auto* avatar = new HeaderAvatar(models.roster, models.theme, this);
     m_avatar = avatar;
     m_name = new HeaderName(models.theme, this);
     m_name->setObjectName(QStringLiteral("chatName"));
     m_call = new CallButton(models.theme, models.hooks, this);
     connect(m_avatar, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
-    connect(&models.store, &AppStore::backendChanged, this, &ChatHeader::arrange);
+    models.service.onBackendChanged(this, [this] { arrange(); });
     // A group's row shows its members' pictures.
     connect(&control, &ChatControl::memberChanged, this, [this](const QString& id) {
         if (m_agent.isGroup && m_agent.memberIds.contains(id))
@@ -219,7 +221,7 @@ QString ChatHeader::shownName() const
 
 bool ChatHeader::canCall() const
 {
-    return !m_agent.isGroup && m_models.store.canCall();
+    return !m_agent.isGroup && m_models.calls.canCall();
 }
 
 void ChatHeader::callAgent(const ViewHooks& hooks, const Agent& agent)

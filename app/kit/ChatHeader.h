@@ -7,18 +7,22 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
+class CallStore;
 class ChatControl;
 class PaneState;
+class ServiceLink;
 class SidebarLayout;
 class Theme;
 struct ViewHooks;
 
-// What a chat's header reads: the store (calls and marks), the theme, the
-// side pane it opens and closes with the layout it shares, and the hooks
-// that start a call.
+// What a chat's header reads: the roster (marks), the service link and the
+// calls (whether a call can start), the theme, the side pane it opens and
+// closes with the layout it shares, and the hooks that start a call.
 struct ChatHeaderModels {
-    AppStore& store;
+    const AgentRoster& roster;
+    const ServiceLink& service;
+    const CallStore& calls;
     Theme& theme;
     PaneState& pane;
     SidebarLayout& layout;

@@ -5,7 +5,8 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +63,9 @@ void PaneSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(x, inset, knob, knob));
 }
 
-NotificationsCard::NotificationsCard(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(agentId),
+NotificationsCard::NotificationsCard(const AgentRoster& roster, AgentEditing& edits, Theme& theme,
+                                     const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_roster(roster), m_edits(edits), m_theme(theme), m_agentId(agentId),
       m_title(new QLabel(tr("Notifications"), this)),
       m_explanation(new QLabel(tr("Get notified when this agent finishes or needs input"), this)),
       m_switch(new PaneSwitch(theme, this))
@@ -98,19 +100,19 @@ NotificationsCard::NotificationsCard(AppStore& store, Theme& theme, const QStrin
         if (m_saving)
             return;
         setSaving(true);
-        runDetached(change(QPointer<NotificationsCard>(this), m_store, m_agentId, wanted));
+        runDetached(change(QPointer<NotificationsCard>(this), m_edits, m_agentId, wanted));
     });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+    roster.onAgentChanged(this, [this](const QString& id) {
         if (id == m_agentId)
             follow();
     });
     follow();
 }
 
-QCoro::Task<> NotificationsCard::change(QPointer<NotificationsCard> card, AppStore& store, QString agentId,
+QCoro::Task<> NotificationsCard::change(QPointer<NotificationsCard> card, AgentEditing& edits, QString agentId,
                                         bool wanted)
 {
-    auto call = store.setAgentNotifyOnUpdates(agentId, wanted);
+    auto call = edits.setAgentNotifyOnUpdates(agentId, wanted);
     co_await std::move(call);
     if (card)
         card->setSaving(false);
@@ -118,7 +120,7 @@ QCoro::Task<> NotificationsCard::change(QPointer<NotificationsCard> card, AppSto
 
 void NotificationsCard::follow()
 {
-    const Agent* agent = m_store.agent(m_agentId);
+    const Agent* agent = m_roster.agent(m_agentId);
     m_switch->setOn(agent ? agent->notifyOnUpdates : true);
 }
 

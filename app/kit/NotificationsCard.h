@@ -9,7 +9,8 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
+class AgentRoster;
 class Theme;
 
 // A small switch tinted with the look's toggle tint. It keeps no state of
@@ -43,7 +44,8 @@ class NotificationsCard final : public QWidget {
     Q_OBJECT
 
 public:
-    NotificationsCard(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent = nullptr);
+    NotificationsCard(const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
+                      QWidget* parent = nullptr);
 
     PaneSwitch* toggle() const { return m_switch; }
     bool isSaving() const { return m_saving; }
@@ -54,9 +56,10 @@ protected:
 private:
     void follow();
     void setSaving(bool saving);
-    static QCoro::Task<> change(QPointer<NotificationsCard> card, AppStore& store, QString agentId, bool wanted);
+    static QCoro::Task<> change(QPointer<NotificationsCard> card, AgentEditing& edits, QString agentId, bool wanted);
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
+    AgentEditing& m_edits;
     Theme& m_theme;
     QString m_agentId;
     QLabel* m_title;

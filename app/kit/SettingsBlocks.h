@@ -24,8 +24,8 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
 class Pictures;
+class ServiceLink;
 class Spinner;
 class Theme;
 struct Look;
@@ -427,7 +427,7 @@ class SettingsAccountFace : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsAccountFace(Theme& theme, AppStore& store, Pictures& pictures, qreal size, QWidget* parent = nullptr);
+    SettingsAccountFace(Theme& theme, const ServiceLink& service, Pictures& pictures, qreal size, QWidget* parent = nullptr);
     // The letters drawn now.
     QString initialsText() const;
     QSize sizeHint() const override;
@@ -439,7 +439,7 @@ private:
     void follow();
 
     Theme& m_theme;
-    AppStore& m_store;
+    const ServiceLink& m_service;
     Pictures& m_pictures;
     qreal m_size;
     QUrl m_url;

@@ -12,7 +12,7 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QActionGroup>
 #include <QEnterEvent>
@@ -497,12 +497,12 @@ bool SettingsSymbolPicker::event(QEvent* event)
 
 // ---- Account face -----------------------------------------------------------
 
-SettingsAccountFace::SettingsAccountFace(Theme& theme, AppStore& store, Pictures& pictures, qreal size,
+SettingsAccountFace::SettingsAccountFace(Theme& theme, const ServiceLink& service, Pictures& pictures, qreal size,
                                          QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_pictures(pictures), m_size(size)
+    : QWidget(parent), m_theme(theme), m_service(service), m_pictures(pictures), m_size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&store, &AppStore::accountChanged, this, &SettingsAccountFace::follow);
+    service.onAccountChanged(this, [this] { follow(); });
     connect(&pictures, &Pictures::changed, this, [this](const QString& url) {
         if (!m_url.isEmpty() && url == m_url.toString())
             update();
@@ -516,7 +516,7 @@ SettingsAccountFace::SettingsAccountFace(Theme& theme, AppStore& store, Pictures
 
 void SettingsAccountFace::follow()
 {
-    const std::optional<Account>& account = m_store.account();
+    const std::optional<Account>& account = m_service.account();
     m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
     // The picture loader takes https only; the initials show until it lands.
     m_pictures.requestAccountPicture(m_url);
@@ -525,7 +525,7 @@ void SettingsAccountFace::follow()
 
 QString SettingsAccountFace::initialsText() const
 {
-    const std::optional<Account>& account = m_store.account();
+    const std::optional<Account>& account = m_service.account();
     return account ? account->initials() : QStringLiteral("?");
 }
 

@@ -10,7 +10,8 @@
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,8 +65,10 @@ private:
 
 } // namespace
 
-ExchangeCard::ExchangeCard(AppStore& store, Theme& theme, Clock& clock, AgentNetwork::Edge edge, QWidget* parent)
-    : ChartCardContent(parent), m_store(store), m_theme(theme), m_clock(clock), m_edge(std::move(edge))
+ExchangeCard::ExchangeCard(const AgentRoster& roster, const ServiceLink& service, Theme& theme, Clock& clock,
+                           AgentNetwork::Edge edge, QWidget* parent)
+    : ChartCardContent(parent), m_roster(roster), m_service(service), m_theme(theme), m_clock(clock),
+      m_edge(std::move(edge))
 {
     setObjectName(QStringLiteral("exchangeCard"));
     const Look look = theme.look();
@@ -125,7 +128,7 @@ ExchangeCard::~ExchangeCard()
 
 bool ExchangeCard::refresh(double clockMs)
 {
-    const AppStore& store = m_store;
+    const AgentRoster& store = m_roster;
     const Agent* source = store.agent(m_edge.sourceId);
     const Agent* target = store.agent(m_edge.targetId);
     if (!source || !target)
@@ -170,7 +173,7 @@ void ExchangeCard::startLoad()
 {
     m_loading.cancel();
     m_loading = CancelToken();
-    std::shared_ptr<AgentBackend> backend = m_store.backend();
+    std::shared_ptr<AgentBackend> backend = m_service.backend();
     if (!backend) {
         m_failed = true;
         rebuildRows();
@@ -257,7 +260,7 @@ void ExchangeCard::rebuildRows()
             m_rows->addWidget(retry, 0, Qt::AlignLeft);
         }
     } else {
-        const AppStore& store = m_store;
+        const AgentRoster& store = m_roster;
         const QDateTime now = m_clock.now();
         for (const AgentNetwork::ExchangeLine& line : *m_lines) {
             std::optional<Agent> author;

@@ -15,7 +15,7 @@
 #include "core/common/DateWording.h"
 #include "core/common/L10n.h"
 #include "core/sidebar/SidebarShown.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -445,7 +445,7 @@ AgentCard::AgentCard(NetworkModels models, QString id, QWidget* parent)
 
 bool AgentCard::refresh(double)
 {
-    const AppStore& store = m_models.store;
+    const AgentRoster& store = m_models.roster;
     const Agent* agent = store.agent(m_id);
     if (!agent)
         return false;
@@ -465,7 +465,7 @@ void AgentCard::rebuild()
     m_marks = nullptr;
     const Look look = m_models.theme.look();
     const Agent& agent = *m_agent;
-    const QList<Agent>& roster = m_models.store.agents();
+    const QList<Agent>& roster = m_models.roster.agents();
 
     // Head: picture, name, status.
     auto* head = new QVBoxLayout;
@@ -551,7 +551,7 @@ MembershipCard::MembershipCard(NetworkModels models, QString groupId, QString me
 
 bool MembershipCard::refresh(double)
 {
-    const AppStore& store = m_models.store;
+    const AgentRoster& store = m_models.roster;
     const Agent* group = store.agent(m_groupId);
     const Agent* member = store.agent(m_memberId);
     if (!group || !member)
@@ -570,7 +570,7 @@ void MembershipCard::rebuild()
 {
     networkCardClear(m_column);
     const Look look = m_models.theme.look();
-    const QList<Agent>& roster = m_models.store.agents();
+    const QList<Agent>& roster = m_models.roster.agents();
     const Agent& group = *m_group;
     m_head = new PairHead(group, *m_member, roster,
                           AgentNetwork::edgeTitle(AgentNetwork::EdgeKind::membership, group.name, m_member->name),
@@ -600,7 +600,7 @@ NetworkCard* NetworkCard::make(NetworkModels models, const NetworkPick& pick, do
     } else if (pick.edge.kind == AgentNetwork::EdgeKind::membership) {
         content = new MembershipCard(models, pick.edge.sourceId, pick.edge.targetId, nullptr);
     } else {
-        content = new ExchangeCard(models.store, models.theme, models.clock, pick.edge, nullptr);
+        content = new ExchangeCard(models.roster, models.service, models.theme, models.clock, pick.edge, nullptr);
         scrolls = false;
     }
     if (!content->refresh(clockMs)) {

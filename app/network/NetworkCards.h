@@ -17,8 +17,10 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class Clock;
+class ServiceLink;
 class SidebarState;
 class Sleeper;
 class Theme;
@@ -31,6 +33,8 @@ struct OverlayFlags;
 // overlays and viewers that take the wheel and the keys before it.
 struct NetworkModels {
     AppStore& store;
+    const AgentRoster& roster;
+    const ServiceLink& service;
     Theme& theme;
     Clock& clock;
     Sleeper& sleeper;

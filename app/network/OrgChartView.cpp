@@ -11,7 +11,7 @@
 #include "app/ui/WindowDragArea.h"
 #include "core/agents/AgentNetwork.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -92,7 +92,7 @@ void ChartClose::leaveEvent(QEvent* event)
 }
 
 OrgChartView::OrgChartView(const NetworkModels& models, const ViewerLocks& locks, QWidget* parent)
-    : QWidget(parent), m_store(models.store), m_window(models.window), m_viewers(models.viewers)
+    : QWidget(parent), m_roster(models.roster), m_window(models.window), m_viewers(models.viewers)
 {
     setObjectName(QStringLiteral("orgChartView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -116,9 +116,8 @@ OrgChartView::OrgChartView(const NetworkModels& models, const ViewerLocks& locks
 
     m_keys = new ViewerKeys(locks, this, false, [this](QKeyEvent& key) { return escapeKey(key); });
 
-    AppStore& store = m_store;
-    connect(&store, &AppStore::agentsChanged, this, &OrgChartView::refreshSoon);
-    connect(&store, &AppStore::agentChanged, this, &OrgChartView::refreshSoon);
+    m_roster.onAgentsChanged(this, [this] { refreshSoon(); });
+    m_roster.onAgentChanged(this, [this](const QString&) { refreshSoon(); });
     followLook(models.theme, this, [this](const Look& look) { relook(look); });
     refreshNetwork();
 }
@@ -155,7 +154,7 @@ void OrgChartView::refreshSoon()
 
 void OrgChartView::refreshNetwork()
 {
-    const QList<Agent>& agents = m_store.agents();
+    const QList<Agent>& agents = m_roster.agents();
     QList<AgentNetwork::Edge> edges = AgentNetwork::edges(agents);
     m_summary->setText(AgentNetwork::summary(agents, edges));
     m_stage->setNetwork(agents, std::move(edges));

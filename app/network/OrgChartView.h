@@ -10,7 +10,7 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class NetworkStage;
 class ViewerKeys;
 class Viewers;
@@ -70,7 +70,7 @@ private:
     void refreshNetwork();
     void relayout();
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     WindowState& m_window;
     const Viewers& m_viewers;
     Look m_look;

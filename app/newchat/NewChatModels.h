@@ -2,6 +2,7 @@
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class NewChatState;
 class SidebarState;
@@ -14,6 +15,7 @@ struct KeyHooks;
 // keyboard's hooks that know the recipient field.
 struct NewChatModels {
     AppStore& store;
+    const AgentRoster& roster;
     Theme& theme;
     NewChatState& newChat;
     WindowState& window;

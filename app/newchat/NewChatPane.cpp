@@ -15,7 +15,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -79,8 +79,8 @@ constexpr qreal newChatPaneNameWidth = 200;
 
 // --- Chip -------------------------------------------------------------------
 
-Chip::Chip(AppStore& store, Theme& theme, NewChat::Recipient recipient, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_recipient(std::move(recipient))
+Chip::Chip(const AgentRoster& roster, Theme& theme, NewChat::Recipient recipient, QWidget* parent)
+    : QWidget(parent), m_roster(roster), m_theme(theme), m_recipient(std::move(recipient))
 {
     setObjectName(QStringLiteral("recipientChip"));
     m_remove = new NewChatPaneDiscButton(theme, 16, 8, this);
@@ -88,7 +88,7 @@ Chip::Chip(AppStore& store, Theme& theme, NewChat::Recipient recipient, QWidget*
     m_remove->setToolTip(plainToolTip(label));
     m_remove->setAccessibleName(label);
     connect(m_remove, &QAbstractButton::clicked, this, &Chip::removeClicked);
-    connect(&store, &AppStore::agentsChanged, this, qOverload<>(&QWidget::update));
+    roster.onAgentsChanged(this, [this] { update(); });
 }
 
 QSize Chip::sizeHint() const
@@ -110,7 +110,7 @@ void Chip::resizeEvent(QResizeEvent*)
 void Chip::paintEvent(QPaintEvent*)
 {
     const Look& look = m_theme.look();
-    const AppStore& store = m_store;
+    const AgentRoster& roster = m_roster;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF all = QRectF(rect());
@@ -118,9 +118,9 @@ void Chip::paintEvent(QPaintEvent*)
     Capsule::add(capsule, all);
     painter.fillPath(capsule, NewChatColours::softTint(look));
     const QRectF mark(look.pt(4), all.center().y() - look.pt(8), look.pt(16), look.pt(16));
-    const Agent* agent = m_recipient.kind == NewChat::Recipient::Kind::Agent ? store.agent(m_recipient.id) : nullptr;
+    const Agent* agent = m_recipient.kind == NewChat::Recipient::Kind::Agent ? roster.agent(m_recipient.id) : nullptr;
     if (agent) {
-        AgentMark::paint(painter, mark, *agent, store.agents(), look);
+        AgentMark::paint(painter, mark, *agent, roster.agents(), look);
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(NewChatColours::softTint(look));
@@ -190,7 +190,7 @@ void ToLine::refreshChips()
     m_chips.clear();
     const QList<NewChat::Recipient>& recipients = m_models.newChat.recipients();
     for (int i = 0; i < recipients.size(); ++i) {
-        auto* chip = new Chip(m_models.store, m_models.theme, recipients[i], this);
+        auto* chip = new Chip(m_models.roster, m_models.theme, recipients[i], this);
         connect(chip, &Chip::removeClicked, this,
                 [this, i] { m_models.newChat.removeRecipient(i, m_models.store, m_models.window); });
         chip->show();

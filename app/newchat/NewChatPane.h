@@ -10,7 +10,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class TranscriptRows;
 class CardMotion;
 class Composer;
@@ -25,7 +25,7 @@ class Chip final : public QWidget {
     Q_OBJECT
 
 public:
-    Chip(AppStore& store, Theme& theme, NewChat::Recipient recipient, QWidget* parent = nullptr);
+    Chip(const AgentRoster& roster, Theme& theme, NewChat::Recipient recipient, QWidget* parent = nullptr);
 
     const NewChat::Recipient& recipient() const { return m_recipient; }
     HandButton* removeButton() const { return m_remove; }
@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     NewChat::Recipient m_recipient;
     HandButton* m_remove = nullptr;

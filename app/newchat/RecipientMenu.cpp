@@ -7,7 +7,7 @@
 #include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -187,7 +187,7 @@ RecipientMenu::RecipientMenu(NewChatModels models, QWidget* parent) : QWidget(pa
     NewChatState& state = models.newChat;
     connect(&state, &NewChatState::queryChanged, this, &RecipientMenu::refresh);
     connect(&state, &NewChatState::recipientsChanged, this, &RecipientMenu::refresh);
-    connect(&models.store, &AppStore::agentsChanged, this, &RecipientMenu::refresh);
+    models.roster.onAgentsChanged(this, [this] { refresh(); });
     connect(&state, &NewChatState::highlightChanged, this, [this] {
         keepLitInView();
         update();
@@ -429,7 +429,7 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
 {
     const Look& look = m_models.theme.look();
     const NewChatState& state = m_models.newChat;
-    const AppStore& store = m_models.store;
+    const AgentRoster& roster = m_models.roster;
     QPainter painter(this);
     painter.drawPixmap(0, 0, background());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -454,14 +454,14 @@ void RecipientMenu::paintEvent(QPaintEvent* event)
         const QRectF dirty = QRectF(event->rect()).intersected(listRect);
         const qreal step = look.pt(MenuRow::height + MenuRow::gap);
         const int first = std::max(0, int(std::floor((dirty.top() - card.top() - look.pt(6) + m_bar->value()) / step)));
-        const QList<Agent>& roster = store.agents();
+        const QList<Agent>& agents = roster.agents();
         for (int i = first; i < m_rows.size(); ++i) {
             const QRectF r = rowRect(i);
             if (r.top() > dirty.bottom())
                 break;
             const NewChat::Row& row = m_rows[i];
-            const Agent* agent = row.kind == NewChat::Row::Kind::Agent ? store.agent(row.id) : nullptr;
-            MenuRow::paint(painter, r, row, i == lit, MenuRow::shortcutFor(i, state.shortcutsShown()), agent, roster,
+            const Agent* agent = row.kind == NewChat::Row::Kind::Agent ? roster.agent(row.id) : nullptr;
+            MenuRow::paint(painter, r, row, i == lit, MenuRow::shortcutFor(i, state.shortcutsShown()), agent, agents,
                            look);
         }
         painter.restore();

@@ -8,28 +8,30 @@
 #include "app/pane/private/ProfileBody.h"
 #include "app/routines/RoutinesBody.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QVBoxLayout>
 
 namespace pelmar {
 
-AgentPage::AgentPage(ComputerModels models, PaneState& pane, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_models(models), m_pane(pane), m_agentId(agentId)
+AgentPage::AgentPage(const PaneModels& models, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_models(models.computer), m_pane(models.pane), m_roster(models.roster), m_edits(models.edits),
+      m_apps(models.apps), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("agentPage"));
-    const Agent* agent = models.store.agent(agentId);
+    PaneState& pane = models.pane;
+    const Agent* agent = m_roster.agent(agentId);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_head = new PaneHead(models.store, models.theme, pane, agent ? *agent : Agent(), this);
-    m_tabs = new PaneTabs(models.theme, pane, this);
-    connect(&models.store, &AppStore::agentChanged, this, [this](const QString& id) {
+    m_head = new PaneHead(m_roster, m_models.theme, pane, agent ? *agent : Agent(), this);
+    m_tabs = new PaneTabs(m_models.theme, pane, this);
+    m_roster.onAgentChanged(this, [this](const QString& id) {
         if (id == m_agentId)
             followAgent();
     });
     connect(&pane, &PaneState::sectionChanged, this, &AgentPage::rebuildBody);
-    followLook(models.theme, this, [this](const Look&) { restyle(); });
+    followLook(m_models.theme, this, [this](const Look&) { restyle(); });
     rebuildBody();
 }
 
@@ -50,7 +52,7 @@ void AgentPage::restyle()
 
 void AgentPage::followAgent()
 {
-    const Agent* agent = m_models.store.agent(m_agentId);
+    const Agent* agent = m_roster.agent(m_agentId);
     if (!agent)
         return;
     m_head->setAgent(*agent);
@@ -60,7 +62,7 @@ void AgentPage::followAgent()
 
 void AgentPage::rebuildBody()
 {
-    const Agent* agent = m_models.store.agent(m_agentId);
+    const Agent* agent = m_roster.agent(m_agentId);
     const PaneState::Section section = m_pane.section();
     const bool group = agent && agent->isGroup;
     if (m_body && section == m_bodySection && group == m_bodyIsGroup)
@@ -71,16 +73,17 @@ void AgentPage::rebuildBody()
     if (agent) {
         switch (section) {
         case PaneState::Section::profile:
-            next = new ProfileBody(m_models.store, m_models.theme, m_agentId, this);
+            next = new ProfileBody(m_roster, m_edits, m_models.theme, m_agentId, this);
             break;
         case PaneState::Section::channels:
-            next = new ChannelsBody(m_models.store, m_models.theme, m_models.sleeper, m_agentId, this);
+            next = new ChannelsBody(m_apps, m_models.theme, m_models.sleeper, m_agentId, this);
             break;
         case PaneState::Section::computer:
             // A group's members; a remote or shared room shows nothing; an
             // agent its computer's preview.
             if (group && !agent->isRemoteRoom && !agent->isSharedRoom)
-                next = new GroupMembersBody(m_models.store, m_models.theme, m_models.window, m_agentId, this);
+                next = new GroupMembersBody(m_models.store, m_roster, m_edits, m_models.theme, m_models.window,
+                                             m_agentId, this);
             else if (!group)
                 next = new ComputerPreview(m_models, m_agentId, this);
             break;

@@ -12,7 +12,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -61,9 +61,9 @@ QColor channelInk(const Look& look, double opacity = 1.0)
 
 // --- A row ------------------------------------------------------------------------------
 
-ChannelRow::ChannelRow(AppStore& store, Theme& theme, ChannelsModel& model, QString agentId,
+ChannelRow::ChannelRow(AppCatalog& apps, Theme& theme, ChannelsModel& model, QString agentId,
                        ChannelsView::Manifest manifest, bool divided, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_model(model), m_agentId(std::move(agentId)),
+    : QWidget(parent), m_apps(apps), m_theme(theme), m_model(model), m_agentId(std::move(agentId)),
       m_manifest(std::move(manifest)), m_divided(divided)
 {
     setObjectName(QStringLiteral("channelRow"));
@@ -251,7 +251,7 @@ void ChannelRow::save()
     m_token->clear();
     m_formOpen = false;
     refresh();
-    const std::shared_ptr<ConnectorStore> store = m_store.connectors();
+    const std::shared_ptr<ConnectorStore> store = m_apps.connectors();
     const QString agentId = m_agentId;
     const QString platform = m_manifest.platform;
     ChannelsModel::Action connect = [store, agentId, platform, token] {
@@ -262,7 +262,7 @@ void ChannelRow::save()
 
 void ChannelRow::startAction(bool disconnect)
 {
-    const std::shared_ptr<ConnectorStore> store = m_store.connectors();
+    const std::shared_ptr<ConnectorStore> store = m_apps.connectors();
     const QString agentId = m_agentId;
     const QString platform = m_manifest.platform;
     ChannelsModel::Action action = [store, agentId, platform, disconnect] {
@@ -330,8 +330,8 @@ void ChannelRow::paintEvent(QPaintEvent*)
 
 // --- The section ------------------------------------------------------------------------
 
-ChannelsBody::ChannelsBody(AppStore& store, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_sleeper(sleeper), m_agentId(agentId),
+ChannelsBody::ChannelsBody(AppCatalog& apps, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent)
+    : QWidget(parent), m_apps(apps), m_theme(theme), m_sleeper(sleeper), m_agentId(agentId),
       m_model(new ChannelsModel(this)), m_card(new PlateGroup(theme, std::nullopt, this)),
       m_empty(new QLabel(ChannelsView::noConnectorsText(), this)),
       m_active([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
@@ -353,7 +353,7 @@ ChannelsBody::ChannelsBody(AppStore& store, Theme& theme, Sleeper& sleeper, cons
             activated();
     });
     rebuild();
-    runDetached(poll(QPointer<ChannelsBody>(this), store.connectors(), agentId, sleeper, m_polling));
+    runDetached(poll(QPointer<ChannelsBody>(this), apps.connectors(), agentId, sleeper, m_polling));
 }
 
 ChannelsBody::~ChannelsBody()
@@ -375,7 +375,7 @@ QList<ChannelRow*> ChannelsBody::rows() const
 
 void ChannelsBody::activated()
 {
-    runDetached(ChannelsModel::load(QPointer<ChannelsModel>(m_model), m_store.connectors(), m_agentId, false));
+    runDetached(ChannelsModel::load(QPointer<ChannelsModel>(m_model), m_apps.connectors(), m_agentId, false));
 }
 
 QCoro::Task<> ChannelsBody::poll(QPointer<ChannelsBody> body, std::shared_ptr<ConnectorStore> store, QString agentId,
@@ -421,7 +421,7 @@ void ChannelsBody::rebuild()
             continue;
         ChannelRow* each = m_rows.take(manifest.platform);
         if (!each)
-            each = new ChannelRow(m_store, m_theme, *m_model, m_agentId, manifest, i > 0, m_card);
+            each = new ChannelRow(m_apps, m_theme, *m_model, m_agentId, manifest, i > 0, m_card);
         each->setView(*view, manifest, i > 0);
         next.insert(manifest.platform, each);
     }

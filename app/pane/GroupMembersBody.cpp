@@ -8,7 +8,8 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/search/GroupMembers.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -30,8 +31,8 @@ namespace {
 // The member's mark and name; the whole row's width answers clicks.
 class MemberOpenButton final : public HandButton {
 public:
-    MemberOpenButton(AppStore& store, Theme& theme, const Agent& member, QWidget* parent)
-        : HandButton(parent), m_store(store), m_theme(theme), m_member(member)
+    MemberOpenButton(const AgentRoster& roster, Theme& theme, const Agent& member, QWidget* parent)
+        : HandButton(parent), m_roster(roster), m_theme(theme), m_member(member)
     {
         setAccessibleName(QObject::tr("Open %1's chat").arg(member.name));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -48,7 +49,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal side = look.pt(28);
-        AgentMark::paint(painter, QRectF(0, (height() - side) / 2, side, side), m_member, m_store.agents(), look);
+        AgentMark::paint(painter, QRectF(0, (height() - side) / 2, side, side), m_member, m_roster.agents(), look);
         painter.setFont(look.font(12));
         painter.setPen(PaneColours::ink(look));
         const QRect text(int(side + look.pt(10)), 0, width() - int(side + look.pt(10)), height());
@@ -57,7 +58,7 @@ protected:
     }
 
 private:
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     Agent m_member;
 };
@@ -162,9 +163,10 @@ protected:
 class MemberRemovalHandler final : public QObject {
 public:
     MemberRemovalHandler(MemberRemovalAlert* alert, QAbstractButton* remove, QAbstractButton* cancel, QString memberId,
-                         QString groupId, AppStore& store, std::function<void(bool)> pending)
+                         QString groupId, const AgentRoster& roster, AgentEditing& edits,
+                         std::function<void(bool)> pending)
         : QObject(alert), m_alert(alert), m_remove(remove), m_cancel(cancel), m_memberId(std::move(memberId)),
-          m_groupId(std::move(groupId)), m_store(store), m_pending(std::move(pending))
+          m_groupId(std::move(groupId)), m_roster(roster), m_edits(edits), m_pending(std::move(pending))
     {
     }
 
@@ -172,7 +174,7 @@ public:
     {
         if (!m_alert || m_alert->buttons().size() != 2)
             return;
-        const Agent* group = m_store.agent(m_groupId);
+        const Agent* group = m_roster.agent(m_groupId);
         const QStringList ids = group ? group->memberIds : QStringList();
         const std::optional<QStringList> next = GroupMembers::removing(m_memberId, ids);
         if (!next) {
@@ -183,11 +185,11 @@ public:
         m_remove->setEnabled(false);
         m_cancel->setEnabled(false);
         m_pending(true);
-        runDetached(run(QPointer<MemberRemovalHandler>(this), m_store, m_groupId, *next, m_pending));
+        runDetached(run(QPointer<MemberRemovalHandler>(this), m_edits, m_groupId, *next, m_pending));
     }
 
 private:
-    static QCoro::Task<> run(QPointer<MemberRemovalHandler> self, AppStore& store, QString groupId, QStringList ids,
+    static QCoro::Task<> run(QPointer<MemberRemovalHandler> self, AgentEditing& store, QString groupId, QStringList ids,
                              std::function<void(bool)> pending)
     {
         bool failed = false;
@@ -215,7 +217,8 @@ private:
     QAbstractButton* m_cancel;
     QString m_memberId;
     QString m_groupId;
-    AppStore& m_store;
+    const AgentRoster& m_roster;
+    AgentEditing& m_edits;
     std::function<void(bool)> m_pending;
 };
 
@@ -223,10 +226,11 @@ private:
 
 // --- Rows -------------------------------------------------------------------------------
 
-MemberRow::MemberRow(AppStore& store, Theme& theme, const Agent& member, bool canRemove, std::function<void()> open,
-                     std::function<void()> remove, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_member(member), m_canRemove(canRemove),
-      m_open(new MemberOpenButton(store, theme, member, this)), m_remove(new MemberRemovePill(theme, member.name, this))
+MemberRow::MemberRow(const AgentRoster& roster, Theme& theme, const Agent& member, bool canRemove,
+                     std::function<void()> open, std::function<void()> remove, QWidget* parent)
+    : QWidget(parent), m_roster(roster), m_theme(theme), m_member(member), m_canRemove(canRemove),
+      m_open(new MemberOpenButton(roster, theme, member, this)),
+      m_remove(new MemberRemovePill(theme, member.name, this))
 {
     setObjectName(QStringLiteral("memberRow"));
     auto* row = new QHBoxLayout(this);
@@ -335,8 +339,8 @@ void AddMemberRow::paintEvent(QPaintEvent*)
 
 // --- The alert --------------------------------------------------------------------------
 
-QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QString& groupId, AppStore& store,
-                                    std::function<void(bool)> pending)
+QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QString& groupId,
+                                    const AgentRoster& roster, AgentEditing& edits, std::function<void(bool)> pending)
 {
     auto* alert = new MemberRemovalAlert(over ? over->window() : nullptr);
     alert->setIcon(QMessageBox::Warning);
@@ -346,7 +350,8 @@ QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QS
     QPushButton* cancel = alert->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
     alert->setDefaultButton(remove);
     alert->setEscapeButton(cancel);
-    auto* handler = new MemberRemovalHandler(alert, remove, cancel, member.id, groupId, store, std::move(pending));
+    auto* handler =
+        new MemberRemovalHandler(alert, remove, cancel, member.id, groupId, roster, edits, std::move(pending));
     alert->watch(remove);
     alert->confirm = [handler] { handler->confirm(); };
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -357,10 +362,10 @@ QMessageBox* MemberRemoval::present(QWidget* over, const Agent& member, const QS
 
 // --- The section ------------------------------------------------------------------------
 
-GroupMembersBody::GroupMembersBody(AppStore& store, Theme& theme, WindowState& window, const QString& groupId,
-                                   QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_groupId(groupId), m_list(new QVBoxLayout),
-      m_header(new QLabel(tr("Members"), this)), m_note(new QLabel(this))
+GroupMembersBody::GroupMembersBody(AppStore& store, const AgentRoster& roster, AgentEditing& edits, Theme& theme,
+                                   WindowState& window, const QString& groupId, QWidget* parent)
+    : QWidget(parent), m_store(store), m_roster(roster), m_edits(edits), m_theme(theme), m_window(window),
+      m_groupId(groupId), m_list(new QVBoxLayout), m_header(new QLabel(tr("Members"), this)), m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("groupMembersBody"));
     setAccessibleName(tr("Members"));
@@ -387,13 +392,13 @@ GroupMembersBody::GroupMembersBody(AppStore& store, Theme& theme, WindowState& w
         m_note->setContentsMargins(look.px(8), look.px(10), 0, 0);
         m_note->setFixedHeight(look.px(32 + 10));
     });
-    connect(&store, &AppStore::agentsChanged, this, &GroupMembersBody::rebuild);
+    roster.onAgentsChanged(this, [this] { rebuild(); });
     rebuild();
 }
 
 void GroupMembersBody::rebuild()
 {
-    AppStore& store = m_store;
+    const AgentRoster& store = m_roster;
     const Agent* group = store.agent(m_groupId);
     // Rows may be in the middle of their own click: they go later.
     for (MemberRow* row : std::as_const(m_rows)) {
@@ -419,7 +424,7 @@ void GroupMembersBody::rebuild()
     for (const Agent& member : members) {
         const QString id = member.id;
         auto* row = new MemberRow(
-            m_store, m_theme, member, canRemove,
+            m_roster, m_theme, member, canRemove,
             [this, id] {
                 m_window.select(id, m_store);
                 m_window.countOpened();
@@ -449,7 +454,7 @@ void GroupMembersBody::setPending(bool pending)
 
 QMenu* GroupMembersBody::makeAddMenu(QWidget* parent)
 {
-    AppStore& store = m_store;
+    const AgentRoster& store = m_roster;
     const Look& look = m_theme.look();
     auto* menu = new QMenu(tr("Add Member"), parent);
     menu->setMinimumWidth(look.px(200));
@@ -483,7 +488,7 @@ void GroupMembersBody::showAddMenu(QRect anchor)
 
 void GroupMembersBody::addMember(const QString& candidateId)
 {
-    AppStore& store = m_store;
+    const AgentRoster& store = m_roster;
     const Agent* group = store.agent(m_groupId);
     if (!group)
         return;
@@ -491,10 +496,10 @@ void GroupMembersBody::addMember(const QString& candidateId)
     if (!next)
         return;
     setPending(true);
-    runDetached(change(QPointer<GroupMembersBody>(this), store, m_groupId, *next));
+    runDetached(change(QPointer<GroupMembersBody>(this), m_edits, m_groupId, *next));
 }
 
-QCoro::Task<> GroupMembersBody::change(QPointer<GroupMembersBody> body, AppStore& store, QString groupId,
+QCoro::Task<> GroupMembersBody::change(QPointer<GroupMembersBody> body, AgentEditing& store, QString groupId,
                                        QStringList memberIds)
 {
     try {
@@ -510,7 +515,7 @@ QCoro::Task<> GroupMembersBody::change(QPointer<GroupMembersBody> body, AppStore
 QMessageBox* GroupMembersBody::confirmRemoval(const Agent& member)
 {
     QPointer<GroupMembersBody> self(this);
-    return MemberRemoval::present(this, member, m_groupId, m_store, [self](bool pending) {
+    return MemberRemoval::present(this, member, m_groupId, m_roster, m_edits, [self](bool pending) {
         if (self)
             self->setPending(pending);
     });

@@ -8,7 +8,7 @@
 #include "app/routines/RoutineEditorPage.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -41,7 +41,7 @@ PanePage::PanePage(const PaneModels& models, QWidget* parent)
     setObjectName(QStringLiteral("panePage"));
     connect(&models.computer.window, &WindowState::selectedChanged, this, &PanePage::refresh);
     connect(&models.pane, &PaneState::flightChanged, this, &PanePage::refresh);
-    connect(&models.computer.store, &AppStore::agentsChanged, this, &PanePage::refresh);
+    models.roster.onAgentsChanged(this, [this] { refresh(); });
     // Queued: the routine editor comes and goes from inside its own buttons.
     connect(&models.pane, &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
     connect(&models.pane, &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
@@ -84,10 +84,10 @@ void PanePage::refresh()
     if (selected && flight && flight->agentId == *selected) {
         kind = Kind::flight;
         key = QStringLiteral("flight\u001f") + *selected + u'\u001f' + flight->key;
-    } else if (routineEditor && m_models.computer.store.agent(*selected)) {
+    } else if (routineEditor && m_models.roster.agent(*selected)) {
         kind = Kind::routine;
         key = QStringLiteral("routine\u001f") + QString::number(routineEditor->serial());
-    } else if (selected && m_models.computer.store.agent(*selected)) {
+    } else if (selected && m_models.roster.agent(*selected)) {
         kind = Kind::agent;
         key = QStringLiteral("agent\u001f") + *selected;
     } else {
@@ -115,7 +115,7 @@ void PanePage::refresh()
         m_content = empty;
     } else if (kind == Kind::routine) {
         const ComputerModels& computer = m_models.computer;
-        const RoutineParts parts{computer.store, computer.theme, computer.clock, m_models.pane, m_models.layout};
+        const RoutineParts parts{m_models.routines, computer.theme, computer.clock, m_models.pane, m_models.layout};
         m_content = new RoutineEditorPage(parts, *routineEditor, this);
     } else {
         m_scroll = panePageScroller(this);
@@ -125,7 +125,7 @@ void PanePage::refresh()
         column->setContentsMargins(look.px(20), look.px(6), look.px(20), look.px(40));
         if (kind == Kind::agent) {
             column->setSpacing(0);
-            m_content = new AgentPage(m_models.computer, m_models.pane, *selected, inner);
+            m_content = new AgentPage(m_models, *selected, inner);
             column->addWidget(m_content);
         } else {
             column->setSpacing(look.px(24));
@@ -135,7 +135,7 @@ void PanePage::refresh()
             // booked (`bookingTarget`); a started booking closes the pane.
             if (const auto target = bookingTarget(*flight)) {
                 column->addWidget(new BookFlightButton(
-                    m_models.computer.store, m_models.computer.theme, flight->agentId, target->first, target->second,
+                    m_models.cards, m_models.computer.theme, flight->agentId, target->first, target->second,
                     [&pane = m_models.pane, &layout = m_models.layout] { pane.close(layout); }, inner));
             }
         }

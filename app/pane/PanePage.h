@@ -12,8 +12,13 @@ class QScrollArea;
 
 namespace pelmar {
 
+class AgentEditing;
+class AgentRoster;
+class AppCatalog;
+class CardAnswers;
 class PaneTopBar;
 class RemoteLogos;
+class RoutineStore;
 class SidebarLayout;
 
 // What the side pane reads: the agent page's models (the store, the
@@ -25,6 +30,13 @@ struct PaneModels {
     PaneState& pane;
     SidebarLayout& layout;
     RemoteLogos& logos;
+    // The roster the pages follow, and the store's sides their sections,
+    // the booking button and the routine editor act through.
+    const AgentRoster& roster;
+    AgentEditing& edits;
+    AppCatalog& apps;
+    CardAnswers& cards;
+    RoutineStore& routines;
 };
 
 // What the side pane shows: a flight offer of the selected agent before

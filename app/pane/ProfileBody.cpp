@@ -6,7 +6,8 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -288,11 +289,12 @@ void PaneDescriptionField::paintEvent(QPaintEvent*)
 
 // --- The section ------------------------------------------------------------------------
 
-ProfileBody::ProfileBody(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent)
-    : QWidget(parent), m_store(store), m_theme(theme), m_agentId(agentId)
+ProfileBody::ProfileBody(const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
+                         QWidget* parent)
+    : QWidget(parent), m_roster(roster), m_edits(edits), m_theme(theme), m_agentId(agentId)
 {
     setObjectName(QStringLiteral("profileBody"));
-    const Agent* found = store.agent(agentId);
+    const Agent* found = roster.agent(agentId);
     const Agent agent = found ? *found : Agent();
     const bool chief = isChief();
 
@@ -321,11 +323,11 @@ ProfileBody::ProfileBody(AppStore& store, Theme& theme, const QString& agentId, 
         [this](const QString& description) { save(std::nullopt, description, std::nullopt); }, this);
     fields->addWidget(m_description);
     if (!agent.isGroup) {
-        m_notifications = new NotificationsCard(store, theme, agentId, this);
+        m_notifications = new NotificationsCard(roster, edits, theme, agentId, this);
         stack->addWidget(m_notifications);
     }
     followLook(theme, this, [stack](const Look& look) { stack->setSpacing(look.px(22)); });
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+    roster.onAgentChanged(this, [this](const QString& id) {
         if (id == m_agentId)
             follow();
     });
@@ -333,13 +335,13 @@ ProfileBody::ProfileBody(AppStore& store, Theme& theme, const QString& agentId, 
 
 bool ProfileBody::isChief() const
 {
-    const std::optional<Agent> chief = Agent::chiefOfStaff(m_store.agents());
+    const std::optional<Agent> chief = Agent::chiefOfStaff(m_roster.agents());
     return chief && chief->id == m_agentId;
 }
 
 void ProfileBody::follow()
 {
-    const Agent* agent = m_store.agent(m_agentId);
+    const Agent* agent = m_roster.agent(m_agentId);
     if (!agent)
         return;
     const bool chief = isChief() && !agent->isGroup;
@@ -351,12 +353,11 @@ void ProfileBody::follow()
 
 void ProfileBody::save(std::optional<QString> name, std::optional<QString> description, std::optional<QString> title)
 {
-    AppStore& store = m_store;
-    const Agent* agent = store.agent(m_agentId);
+    const Agent* agent = m_roster.agent(m_agentId);
     if (!agent)
         return;
-    runDetached(store.updateAgentProfile(m_agentId, name ? *name : agent->name,
-                                         description ? *description : agent->description, title));
+    runDetached(m_edits.updateAgentProfile(m_agentId, name ? *name : agent->name,
+                                           description ? *description : agent->description, title));
 }
 
 } // namespace pelmar

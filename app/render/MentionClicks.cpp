@@ -1,15 +1,15 @@
 #include "app/render/MentionClicks.h"
 
 #include "app/state/WindowState.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QCoreApplication>
 
 namespace pelmar {
 
-bool openMention(const QString& agentId, WindowState& window, AppStore& store)
+bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster, AppStore& store)
 {
-    if (!store.agent(agentId))
+    if (!roster.agent(agentId))
         return false;
     window.select(agentId, store);
     window.countOpened();

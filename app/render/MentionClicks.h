@@ -7,13 +7,15 @@
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class WindowState;
 
 // What a click on a mention pill does: opens that agent's chat when the
 // agent is still in the roster (and counts the opening); an agent gone
-// from the roster opens nothing. Whether it opened.
-bool openMention(const QString& agentId, WindowState& window, AppStore& store);
+// from the roster opens nothing. Whether it opened. The window selects
+// the chat through the store the roster belongs to.
+bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster, AppStore& store);
 
 // One accessibility action per mentioned agent that the line knows:
 // "Open <name>".

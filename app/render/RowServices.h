@@ -7,14 +7,21 @@ class QUrl;
 
 namespace pelmar {
 
+class AgentRoster;
+class AppCatalog;
 class AppStore;
+class CardAnswers;
+class ChatBook;
 class Clock;
+class ComputerStore;
 class DesktopConnector;
 class DesktopOnePassword;
+class FileReads;
 class OwnerAuthenticator;
 class PaneState;
 class Pictures;
 class RemoteLogos;
+class ServiceLink;
 class SidebarLayout;
 class Sleeper;
 class Theme;
@@ -29,6 +36,13 @@ struct ViewHooks;
 // check, the link opener). The composition root fills it once per window.
 struct RowServices {
     AppStore& store;
+    const AgentRoster& roster;
+    ServiceLink& service;
+    ChatBook& chats;
+    CardAnswers& cards;
+    FileReads& files;
+    ComputerStore& computers;
+    AppCatalog& apps;
     Theme& theme;
     Pictures& pictures;
     Viewers& viewers;

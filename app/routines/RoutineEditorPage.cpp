@@ -11,9 +11,9 @@
 #include "app/ui/WindowDragArea.h"
 #include "core/base/Clock.h"
 #include "core/common/ChatCalendar.h"
+#include "core/routines/RoutineStore.h"
 #include "core/routines/RoutineTestRuns.h"
 #include "core/routines/RoutineWords.h"
-#include "core/store/AppStore.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -71,7 +71,7 @@ void RoutineTopBar::paintEvent(QPaintEvent*)
 
 // --- RoutineControlBar ---------------------------------------------------------------------
 
-RoutineControlBar::RoutineControlBar(Theme& theme, AppStore& store, PaneState& pane, RoutineEditing& model,
+RoutineControlBar::RoutineControlBar(Theme& theme, RoutineStore& store, PaneState& pane, RoutineEditing& model,
                                      QWidget* parent)
     : QWidget(parent), m_theme(theme), m_store(store), m_pane(pane), m_model(&model)
 {
@@ -275,7 +275,7 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
 {
     Theme& theme = parts.theme;
     const Look& look = theme.look();
-    AppStore& store = parts.store;
+    RoutineStore& store = parts.store;
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(look.px(12));
 

@@ -13,7 +13,6 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
 class Clock;
 class PaneIconButton;
 class PaneRoutineEditor;
@@ -22,6 +21,7 @@ class PaneSwitch;
 class PaneTextArea;
 class RoutineButton;
 class RoutineEditing;
+class RoutineStore;
 class SidebarLayout;
 class Theme;
 class TriggerCard;
@@ -31,7 +31,7 @@ class TriggerCard;
 // the look, the clock its runs are timed by, and the pane it sits in with
 // the layout the pane closes through.
 struct RoutineParts {
-    AppStore& store;
+    RoutineStore& store;
     Theme& theme;
     Clock& clock;
     PaneState& pane;
@@ -66,7 +66,8 @@ class RoutineControlBar final : public QWidget {
     Q_OBJECT
 
 public:
-    RoutineControlBar(Theme& theme, AppStore& store, PaneState& pane, RoutineEditing& model, QWidget* parent = nullptr);
+    RoutineControlBar(Theme& theme, RoutineStore& store, PaneState& pane, RoutineEditing& model,
+                      QWidget* parent = nullptr);
 
     PaneSwitch* activeSwitch() const { return m_switch; }
     RoutineButton* deleteButton() const { return m_delete; }
@@ -84,7 +85,7 @@ protected:
 
 private:
     Theme& m_theme;
-    AppStore& m_store;
+    RoutineStore& m_store;
     PaneState& m_pane;
     QPointer<RoutineEditing> m_model;
     PaneSwitch* m_switch;

@@ -14,7 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -268,7 +268,7 @@ SearchPanel::SearchPanel(const SearchParts& parts, QWidget* parent)
     });
     connect(&search, &SearchState::modifierHeldChanged, this, [this] { m_results->viewport()->update(); });
     connect(&search, &SearchState::focusChanged, this, &SearchPanel::focusSoon);
-    connect(&parts.store, &AppStore::changed, this, &SearchPanel::schedule);
+    parts.service.onChanged(this, [this](StoreChanges) { schedule(); });
     connect(&parts.window, &WindowState::selectedChanged, this, &SearchPanel::schedule);
     connect(&LinkTitle::shared(), &LinkTitle::titlesChanged, m_results->viewport(), qOverload<>(&QWidget::update));
     connect(&LinkTitle::shared(), &LinkTitle::iconsChanged, m_results->viewport(), qOverload<>(&QWidget::update));

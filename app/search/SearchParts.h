@@ -5,6 +5,7 @@ namespace pelmar {
 class AppStore;
 class Clock;
 class SearchState;
+class ServiceLink;
 class SidebarState;
 class Sleeper;
 class Theme;
@@ -14,6 +15,7 @@ class WindowState;
 // rows into, its clock for stamps and its sleeper for the field's focus.
 struct SearchParts {
     AppStore& store;
+    ServiceLink& service;
     Theme& theme;
     Clock& clock;
     Sleeper& sleeper;

@@ -13,7 +13,8 @@
 #include "core/base/Detach.h"
 #include "core/base/Graphemes.h"
 #include "core/onboarding/OnboardingStep.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -80,9 +81,9 @@ void SettingsFieldBox::paintEvent(QPaintEvent*)
 
 // ---- Name -------------------------------------------------------------------
 
-NameLine::NameLine(Theme& theme, AppStore& store, std::function<void(std::optional<QString>)> problem,
-                   QWidget* parent)
-    : QWidget(parent), m_store(store), m_problem(std::move(problem))
+NameLine::NameLine(Theme& theme, ServiceLink& store, AccountStore& account,
+                   std::function<void(std::optional<QString>)> problem, QWidget* parent)
+    : QWidget(parent), m_store(store), m_account(account), m_problem(std::move(problem))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +109,7 @@ NameLine::NameLine(Theme& theme, AppStore& store, std::function<void(std::option
     m_field->setText(currentName());
     // Return and the loss of the keyboard both end an edit.
     connect(m_field, &QLineEdit::editingFinished, this, &NameLine::commit);
-    connect(&store, &AppStore::accountChanged, this, &NameLine::followAccount);
+    store.onAccountChanged(this, [this] { followAccount(); });
 }
 
 QString NameLine::currentName() const
@@ -144,10 +145,10 @@ void NameLine::commit()
     setSaving(true);
     if (m_problem)
         m_problem(std::nullopt);
-    runDetached(save(QPointer<NameLine>(this), &m_store, cleaned, current));
+    runDetached(save(QPointer<NameLine>(this), &m_account, cleaned, current));
 }
 
-QCoro::Task<> NameLine::save(QPointer<NameLine> self, AppStore* store, QString cleaned, QString current)
+QCoro::Task<> NameLine::save(QPointer<NameLine> self, AccountStore* store, QString cleaned, QString current)
 {
     auto changing = store->changeUserName(cleaned);
     const std::optional<QString> result = co_await std::move(changing);
@@ -162,8 +163,9 @@ QCoro::Task<> NameLine::save(QPointer<NameLine> self, AppStore* store, QString c
 
 // ---- Password ---------------------------------------------------------------
 
-PasswordForm::PasswordForm(Theme& theme, AppStore& store, std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_done(std::move(done))
+PasswordForm::PasswordForm(Theme& theme, ServiceLink& store, AccountStore& account, std::function<void()> done,
+                           QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_account(account), m_done(std::move(done))
 {
     auto* column = new QVBoxLayout(this);
     m_password = new QLineEdit;
@@ -198,9 +200,9 @@ PasswordForm::PasswordForm(Theme& theme, AppStore& store, std::function<void()> 
         m_spinner->setColour(SettingsColours::text(look, 0.6));
         follow();
     });
-    connect(&store, &AppStore::accountChanged, this, &PasswordForm::follow);
+    store.onAccountChanged(this, [this] { follow(); });
     // Asked each time the form comes into view.
-    runDetached(askHasPassword(QPointer<PasswordForm>(this), &store));
+    runDetached(askHasPassword(QPointer<PasswordForm>(this), &account));
 }
 
 PasswordForm::~PasswordForm()
@@ -252,10 +254,10 @@ void PasswordForm::submit()
     m_problem.reset();
     m_spinner->show();
     follow();
-    runDetached(save(QPointer<PasswordForm>(this), &m_store, m_password->text()));
+    runDetached(save(QPointer<PasswordForm>(this), &m_account, m_password->text()));
 }
 
-QCoro::Task<> PasswordForm::askHasPassword(QPointer<PasswordForm> self, AppStore* store)
+QCoro::Task<> PasswordForm::askHasPassword(QPointer<PasswordForm> self, AccountStore* store)
 {
     auto asking = store->passwordIsSet();
     const std::optional<bool> has = co_await std::move(asking);
@@ -265,7 +267,7 @@ QCoro::Task<> PasswordForm::askHasPassword(QPointer<PasswordForm> self, AppStore
     self->follow();
 }
 
-QCoro::Task<> PasswordForm::save(QPointer<PasswordForm> self, AppStore* store, QString password)
+QCoro::Task<> PasswordForm::save(QPointer<PasswordForm> self, AccountStore* store, QString password)
 {
     // The password goes only to the store.
     auto saving = store->setPassword(std::move(password));
@@ -349,15 +351,15 @@ void EmailRow::paintEvent(QPaintEvent*)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsAccountPage::SettingsAccountPage(Theme& theme, AppStore& store, Pictures& pictures, Sleeper& sleeper,
-                                         QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store), m_sleeper(sleeper)
+SettingsAccountPage::SettingsAccountPage(Theme& theme, ServiceLink& service, AccountStore& account, Pictures& pictures,
+                                         Sleeper& sleeper, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(service), m_account(account), m_sleeper(sleeper)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    m_face = new SettingsAccountFace(theme, store, pictures, 44, this);
+    m_face = new SettingsAccountFace(theme, service, pictures, 44, this);
     header->addWidget(m_face);
     auto* names = new QVBoxLayout;
     m_nameTitle = new QLabel(this);
@@ -371,7 +373,7 @@ SettingsAccountPage::SettingsAccountPage(Theme& theme, AppStore& store, Pictures
 
     m_nameGroup = new SettingsGroup(theme, std::nullopt, this);
     QPointer<SettingsAccountPage> self(this);
-    m_nameLine = new NameLine(theme, store, [self](std::optional<QString> problem) {
+    m_nameLine = new NameLine(theme, service, account, [self](std::optional<QString> problem) {
         if (self)
             self->setNameProblem(problem);
     });
@@ -395,7 +397,7 @@ SettingsAccountPage::SettingsAccountPage(Theme& theme, AppStore& store, Pictures
         setInk(m_secondary, SettingsColours::text(look, 0.6));
         setNameProblem(m_nameProblem);
     });
-    connect(&store, &AppStore::accountChanged, this, &SettingsAccountPage::followAccount);
+    service.onAccountChanged(this, [this] { followAccount(); });
     followAccount();
 }
 
@@ -449,7 +451,7 @@ void SettingsAccountPage::setChangingPassword(bool changing)
         return;
     }
     QPointer<SettingsAccountPage> self(this);
-    m_form = new PasswordForm(m_theme, m_store, [self] {
+    m_form = new PasswordForm(m_theme, m_store, m_account, [self] {
         if (self)
             self->setChangingPassword(false);
     });

@@ -16,7 +16,7 @@
 #include "core/common/AppLanguage.h"
 #include "core/common/CoreBundle.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 
 #include <QApplication>
@@ -492,7 +492,7 @@ SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, QWidget* parent)
 }
 
 SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, Setup setup, QWidget* parent)
-    : QWidget(parent), m_store(parts.store), m_settingsState(parts.settingsState)
+    : QWidget(parent), m_store(parts.store), m_service(parts.service), m_settingsState(parts.settingsState)
 {
     Theme& theme = parts.theme;
     DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(parts.services);
@@ -519,9 +519,9 @@ SettingsGeneralPage::SettingsGeneralPage(const Parts& parts, Setup setup, QWidge
     runDetached(m_model->load(store));
     // A first read that failed or never ran is tried again once the
     // connection is live.
-    connect(&store, &AppStore::isLiveChanged, this, [this] {
+    parts.service.onIsLiveChanged(this, [this] {
         AppStore& store = m_store;
-        if (store.isLive() && !m_model->hostRead().loaded)
+        if (m_service.isLive() && !m_model->hostRead().loaded)
             runDetached(m_model->load(store));
     });
 }

@@ -20,7 +20,7 @@
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 #include "core/account/UsageLoad.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QBoxLayout>
@@ -110,7 +110,7 @@ void SettingsNavEntry::paintEvent(QPaintEvent*)
     }
 }
 
-SettingsNav::SettingsNav(Theme& theme, AppStore& store, SettingsState& settings, DesktopSession& session,
+SettingsNav::SettingsNav(Theme& theme, AccountStore& store, SettingsState& settings, DesktopSession& session,
                          DesktopUpdates* updates, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_updates(updates)
 {
@@ -127,7 +127,7 @@ SettingsNav::SettingsNav(Theme& theme, AppStore& store, SettingsState& settings,
         update();
     });
     rebuild();
-    connect(&store, &AppStore::usageChanged, this, [this] {
+    store.onUsageChanged(this, [this] {
         if (pages(m_store.usage()) != m_listed)
             rebuild();
     });
@@ -216,7 +216,8 @@ namespace {
 
 SettingsPageParts settingsPageParts(const SettingsParts& parts)
 {
-    return {parts.store, parts.basics.theme, parts.basics.clock, parts.basics.sleeper};
+    return {parts.store,        parts.service,      parts.chats,         parts.computers,
+            parts.basics.theme, parts.basics.clock, parts.basics.sleeper};
 }
 
 } // namespace
@@ -227,14 +228,14 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
     Theme& theme = parts.basics.theme;
     switch (page) {
     case Page::general:
-        return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, theme, parts.basics.clock, parts.file,
-                                                                  parts.settings, parts.services()});
+        return new SettingsGeneralPage(SettingsGeneralPage::Parts{parts.store, parts.service, theme, parts.basics.clock,
+                                                                  parts.file, parts.settings, parts.services()});
     case Page::account:
-        return new SettingsAccountPage(theme, parts.store, parts.pictures, parts.basics.sleeper);
+        return new SettingsAccountPage(theme, parts.service, parts.accountStore, parts.pictures, parts.basics.sleeper);
     case Page::credentials:
-        return new SettingsCredentialsPage(theme, parts.store, parts.settings, parts.ownerCheck());
+        return new SettingsCredentialsPage(theme, parts.service, parts.settings, parts.ownerCheck());
     case Page::permissions:
-        return new SettingsPermissionsPage(theme, parts.store, parts.services());
+        return new SettingsPermissionsPage(theme, parts.store, parts.service, parts.services());
     case Page::help:
         return new SettingsHelpPage(theme, parts.feedback);
     case Page::legal:
@@ -247,7 +248,7 @@ QWidget* SettingsPanel::makePage(SettingsState::Page page, const SettingsParts& 
     case Page::usage:
         return new SettingsUsagePage(settingsPageParts(parts), parts.billing);
     case Page::wallet:
-        return new SettingsWalletPage(theme, parts.store, parts.settings, parts.plugins);
+        return new SettingsWalletPage(theme, parts.apps, parts.settings, parts.plugins);
     }
     return new QWidget;
 }
@@ -259,7 +260,7 @@ SettingsPanel::SettingsPanel(const SettingsParts& parts, DesktopUpdates* updates
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_nav = new SettingsNav(theme, parts.store, parts.settings, parts.session, updates, this);
+    m_nav = new SettingsNav(theme, parts.accountStore, parts.settings, parts.session, updates, this);
     row->addWidget(m_nav);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -371,7 +372,7 @@ SettingsLayer::SettingsLayer(const SettingsParts& parts, QWidget* parent, Deskto
     SettingsState& settings = parts.settings;
     connect(&settings, &SettingsState::isOpenChanged, this, &SettingsLayer::follow);
     connect(&settings, &SettingsState::openingChanged, this, &SettingsLayer::follow);
-    connect(&parts.store, &AppStore::usageChanged, this, &SettingsLayer::followUsage);
+    parts.accountStore.onUsageChanged(this, [this] { followUsage(); });
     connect(&parts.basics.theme, &Theme::lookChanged, this, [this] {
         place();
         update();
@@ -407,7 +408,7 @@ void SettingsLayer::follow()
         outside->setBackdrop(this);
         outside->setButtons(Qt::LeftButton);
         m_builtFor = settings.opening();
-        m_showsUsage = m_parts.store.usage().showsUsage();
+        m_showsUsage = m_parts.accountStore.usage().showsUsage();
     }
     place();
     setVisible(true);
@@ -419,7 +420,7 @@ void SettingsLayer::followUsage()
 {
     if (!m_parts.settings.isOpen())
         return;
-    const bool shows = m_parts.store.usage().showsUsage();
+    const bool shows = m_parts.accountStore.usage().showsUsage();
     const std::optional<bool> before = m_showsUsage;
     m_showsUsage = shows;
     if (before == true && !shows && m_parts.settings.page() == SettingsState::Page::usage)

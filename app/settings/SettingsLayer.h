@@ -18,7 +18,11 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AccountStore;
+class AppCatalog;
 class AppStore;
+class ChatBook;
+class ComputerStore;
 class DesktopBillingPage;
 class DesktopServices;
 class DesktopSession;
@@ -27,12 +31,14 @@ class FeedbackSheets;
 class OwnerAuthenticator;
 class Pictures;
 class PluginsState;
+class ServiceLink;
 class UsageLoad;
 class GlassDiscButton;
 class Theme;
 
 // What the settings read and hand their pages: the look, the time and the
-// window's state; the store, the settings file and the settings' own state;
+// window's state; the store (and the parts of it the layer and its pages
+// read alone), the settings file and the settings' own state;
 // the session "Log out" ends, the pictures the account's picture comes
 // through, the feedback sheets Help opens, the billing portal and the
 // connectors' state the wallet reads. The platform services and the owner
@@ -41,6 +47,11 @@ class Theme;
 struct SettingsParts {
     ViewBasics basics;
     AppStore& store;
+    ServiceLink& service;
+    ChatBook& chats;
+    ComputerStore& computers;
+    AppCatalog& apps;
+    AccountStore& accountStore;
     QSettings& file;
     SettingsState& settings;
     DesktopSession& session;
@@ -83,7 +94,7 @@ class SettingsNav : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsNav(Theme& theme, AppStore& store, SettingsState& settings, DesktopSession& session,
+    SettingsNav(Theme& theme, AccountStore& store, SettingsState& settings, DesktopSession& session,
                 DesktopUpdates* updates, QWidget* parent = nullptr);
 
     // The pages listed: every page but account; Usage & Billing only while
@@ -101,7 +112,7 @@ private:
     void follow();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AccountStore& m_store;
     SettingsState& m_settings;
     QPointer<DesktopUpdates> m_updates;
     QVBoxLayout* m_column = nullptr;

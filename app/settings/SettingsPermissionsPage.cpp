@@ -14,7 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
@@ -631,15 +631,15 @@ void RuleList::follow()
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services,
-                                                 QWidget* parent)
-    : SettingsPermissionsPage(theme, store, services, Setup{}, parent)
+SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, ServiceLink& service,
+                                                 DesktopServices* services, QWidget* parent)
+    : SettingsPermissionsPage(theme, store, service, services, Setup{}, parent)
 {
 }
 
-SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, Setup setup,
-                                                 QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_store(store)
+SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, ServiceLink& service,
+                                                 DesktopServices* services, Setup setup, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_store(store), m_service(service)
 {
     DesktopLocalPermission& local = setup.local ? *setup.local : settingsLocalPermission(services);
     m_model = new GeneralSettingsModel(local, std::nullopt, this);
@@ -667,8 +667,8 @@ SettingsPermissionsPage::SettingsPermissionsPage(Theme& theme, AppStore& store, 
     connect(&theme, &Theme::lookChanged, this, &SettingsPermissionsPage::follow);
     // A first read that failed or never ran is tried again once the
     // connection is live; after a good read a new connection reads nothing.
-    connect(&store, &AppStore::isLiveChanged, this, [this] {
-        if (m_shown && m_store.isLive() && !m_model->hostRead().loaded)
+    service.onIsLiveChanged(this, [this] {
+        if (m_shown && m_service.isLive() && !m_model->hostRead().loaded)
             load();
     });
     follow();

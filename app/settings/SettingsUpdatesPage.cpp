@@ -10,7 +10,9 @@
 #include "core/base/Detach.h"
 #include "core/base/ICUText.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QBoxLayout>
@@ -177,9 +179,8 @@ SettingsUpdatesPage::SettingsUpdatesPage(const SettingsPageParts& parts, Setting
 
     if (m_updates)
         connect(m_updates, &DesktopUpdates::changed, this, &SettingsUpdatesPage::follow);
-    AppStore& store = parts.store;
-    connect(&store, &AppStore::windowSelectionChanged, this, &SettingsUpdatesPage::followComputer);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    parts.chats.onWindowSelectionChanged(this, [this] { followComputer(); });
+    parts.service.onChanged(this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::ChatState))
             followComputer();
     });
@@ -272,7 +273,7 @@ void SettingsUpdatesPage::followStatus()
 
 void SettingsUpdatesPage::followComputer()
 {
-    const bool fresh = m_parts.store.imageUpdateAvailable();
+    const bool fresh = m_parts.computers.imageUpdateAvailable();
     m_computer->setValue(fresh ? std::optional<QString>(tr("A new version is available")) : std::nullopt);
 }
 

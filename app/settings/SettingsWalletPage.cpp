@@ -10,7 +10,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/connectors/CatalogApp.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -61,7 +61,7 @@ QLabel* settingsWalletText(const QString& text, QWidget* parent)
 
 // ---- Line -------------------------------------------------------------------
 
-WalletLine::WalletLine(Theme& theme, AppStore& store, int index, QWidget* parent)
+WalletLine::WalletLine(Theme& theme, AppCatalog& store, int index, QWidget* parent)
     : QAbstractButton(parent), m_theme(theme), m_store(store)
 {
     const Wallet& wallet = wallets.at(std::size_t(index));
@@ -96,8 +96,8 @@ WalletLine::WalletLine(Theme& theme, AppStore& store, int index, QWidget* parent
     m_row->addWidget(m_add);
 
     followLook(theme, this, [this](const Look&) { restyle(); });
-    connect(&store, &AppStore::appsChanged, this, &WalletLine::follow);
-    connect(&store, &AppStore::catalogChanged, this, &WalletLine::follow);
+    store.onAppsChanged(this, [this] { follow(); });
+    store.onCatalogChanged(this, [this] { follow(); });
     follow();
 }
 
@@ -184,7 +184,7 @@ void WalletLine::leaveEvent(QEvent* event)
 
 // ---- Page -------------------------------------------------------------------
 
-SettingsWalletPage::SettingsWalletPage(Theme& theme, AppStore& store, SettingsState& settings, PluginsState& plugins,
+SettingsWalletPage::SettingsWalletPage(Theme& theme, AppCatalog& store, SettingsState& settings, PluginsState& plugins,
                                        QWidget* parent)
     : QWidget(parent), m_theme(theme), m_store(store), m_settings(settings), m_plugins(plugins)
 {

@@ -22,6 +22,7 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/localexec/PrivateFiles.h"
+#include "core/store/AppStore.h"
 #include "desktop/AnimationPortal.h"
 #include "desktop/ColorSchemePortal.h"
 #include "desktop/DocumentConverter.h"
@@ -140,6 +141,18 @@ AppStore& AppContext::store() const
 {
     return m_session->store();
 }
+
+AgentRoster& AppContext::roster() const { return store(); }
+ServiceLink& AppContext::link() const { return store(); }
+ChatBook& AppContext::chats() const { return store(); }
+CardAnswers& AppContext::cards() const { return store(); }
+FileReads& AppContext::files() const { return store(); }
+ComputerStore& AppContext::computers() const { return store(); }
+CallStore& AppContext::calls() const { return store(); }
+SidebarStore& AppContext::sidebarStore() const { return store(); }
+AppCatalog& AppContext::apps() const { return store(); }
+AgentEditing& AppContext::edits() const { return store(); }
+AccountStore& AppContext::accountStore() const { return store(); }
 
 RemoteLogos& AppContext::logos() const
 {

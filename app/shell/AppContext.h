@@ -16,19 +16,28 @@ class QSettings;
 namespace pelmar {
 
 class AccountState;
+class AccountStore;
+class AgentEditing;
+class AgentRoster;
+class AppCatalog;
 class AppStore;
 class BrowserSignIns;
 class CallBannerWindow;
+class CallStore;
+class CardAnswers;
+class ChatBook;
 class ChipDrafts;
 class Clock;
 class AnimationPortal;
 class ColorSchemePortal;
+class ComputerStore;
 class DesktopBillingPage;
 class DesktopConnector;
 class DesktopOnePassword;
 class DesktopServices;
 class DesktopSession;
 class FeedbackSheets;
+class FileReads;
 class NewChatState;
 class OwnerAuthenticator;
 class PaneState;
@@ -37,9 +46,11 @@ class Pictures;
 class PluginsState;
 class RemoteLogos;
 class SearchState;
+class ServiceLink;
 class SettingsState;
 class SidebarLayout;
 class SidebarState;
+class SidebarStore;
 class Sleeper;
 class Theme;
 class Viewers;
@@ -91,6 +102,18 @@ public:
 
     DesktopSession& session() const { return *m_session; }
     AppStore& store() const;
+    // The store through its narrow interfaces.
+    AgentRoster& roster() const;
+    ServiceLink& link() const;
+    ChatBook& chats() const;
+    CardAnswers& cards() const;
+    FileReads& files() const;
+    ComputerStore& computers() const;
+    CallStore& calls() const;
+    SidebarStore& sidebarStore() const;
+    AppCatalog& apps() const;
+    AgentEditing& edits() const;
+    AccountStore& accountStore() const;
     WindowState& window() const { return *m_window; }
     SidebarLayout& layout() const { return *m_layout; }
     Viewers& viewers() const { return *m_viewers; }

@@ -18,7 +18,15 @@ namespace pelmar {
 
 RowServices rowServices(AppContext& context)
 {
-    return {context.store(),
+    AppStore& store = context.store();
+    return {store,
+            store,
+            store,
+            store,
+            store,
+            store,
+            store,
+            store,
             context.theme(),
             context.pictures(),
             context.viewers(),
@@ -48,7 +56,7 @@ ActivitySlotParts activitySlotParts(AppContext& context)
 
 TapbackParts tapbackParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.store(), context.viewHooks()};
+    return {context.theme(), context.clock(), context.store(), context.store(), context.viewHooks()};
 }
 
 TranscriptParts transcriptParts(AppContext& context)
@@ -69,8 +77,9 @@ RightClickParts rightClickParts(AppContext& context)
 
 ExchangeListParts exchangeListParts(AppContext& context)
 {
-    return {context.theme(),   context.store(),     context.clock(), context.window(),
-            context.viewers(), context.viewHooks(), &Links::openAllowed};
+    return {context.theme(),   context.store(),     context.store(),     context.store(),
+            context.store(),   context.clock(),     context.window(),    context.viewers(),
+            context.viewHooks(), &Links::openAllowed};
 }
 
 ExchangeViewParts exchangeViewParts(AppContext& context)
@@ -81,6 +90,12 @@ ExchangeViewParts exchangeViewParts(AppContext& context)
 ComposerParts composerParts(AppContext& context)
 {
     return {viewBasics(context),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
             context.store(),
             context.settings(),
             context.chipDrafts(),
@@ -118,8 +133,8 @@ ChatPaneParts chatPaneParts(AppContext& context)
 
 NewChatModels newChatModels(AppContext& context)
 {
-    return {context.store(),  context.theme(),   context.newChat(),
-            context.window(), context.sidebar(), context.keyHooks()};
+    return {context.store(),   context.store(),   context.theme(),   context.newChat(),
+            context.window(),  context.sidebar(), context.keyHooks()};
 }
 
 NewChatPaneParts newChatPaneParts(AppContext& context)

@@ -16,6 +16,7 @@
 #include "app/state/ViewerKeys.h"
 #include "app/viewers/ViewerModels.h"
 #include "app/ui/Links.h"
+#include "core/store/AppStore.h"
 
 namespace pelmar {
 
@@ -37,20 +38,20 @@ DesktopServices::Models desktopServicesModels(AppContext& context)
 
 FirstRunScreen::Parts firstRunParts(AppContext& context)
 {
-    return {context.store(),   context.theme(),   context.clock(),
-            context.sleeper(), context.session(), context.window()};
+    return {context.store(),   context.store(),   context.store(),   context.theme(),
+            context.clock(),   context.sleeper(), context.session(), context.window()};
 }
 
 PluginsParts pluginsParts(AppContext& context)
 {
-    return {context.store(), context.theme(), context.plugins(), context.window(), context.connector(),
-            context.viewHooks()};
+    return {context.store(),     context.theme(), context.plugins(), context.window(), context.connector(),
+            context.viewHooks(), context.store(), context.store()};
 }
 
 SearchParts searchParts(AppContext& context)
 {
-    return {context.store(),  context.theme(),  context.clock(),  context.sleeper(),
-            context.search(), context.window(), context.sidebar()};
+    return {context.store(),  context.store(),  context.theme(),  context.clock(),
+            context.sleeper(), context.search(), context.window(), context.sidebar()};
 }
 
 SignInParts signInParts(AppContext& context)
@@ -77,12 +78,13 @@ AgentListModels agentListModels(AppContext& context)
 
 SidebarMenuModels sidebarMenuModels(AppContext& context)
 {
-    return {context.store(), context.theme(), context.window(), context.sidebar(), context.pane(), context.layout()};
+    return {context.store(),  context.store(),   context.store(), context.theme(),
+            context.window(), context.sidebar(), context.pane(),  context.layout()};
 }
 
 SidebarDiscModels sidebarDiscModels(AppContext& context)
 {
-    return {context.theme(), context.store(), context.window(), context.search(), context.newChat()};
+    return {context.theme(), context.store(), context.store(), context.window(), context.search(), context.newChat()};
 }
 
 SidebarFootModels sidebarFootModels(AppContext& context)
@@ -92,24 +94,25 @@ SidebarFootModels sidebarFootModels(AppContext& context)
 
 ComputerModels computerModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.sleeper(), context.clock(),
-            context.viewHooks()};
+    return {context.store(), context.store(), context.store(), context.store(), context.window(),
+            context.theme(), context.sleeper(), context.clock(), context.viewHooks()};
 }
 
 ComputerDialogModels computerDialogModels(AppContext& context)
 {
-    return {context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
+    return {context.store(), context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
 }
 
 PaneModels paneModels(AppContext& context)
 {
-    return {computerModels(context), context.pane(), context.layout(), context.logos()};
+    return {computerModels(context), context.pane(),  context.layout(), context.logos(),
+            context.store(),          context.store(), context.store(),  context.store(), context.store()};
 }
 
 NetworkModels networkModels(AppContext& context)
 {
-    return {context.store(),  context.theme(),   context.clock(), context.sleeper(),
-            context.window(), context.sidebar(), context.flags(), context.viewers()};
+    return {context.store(),  context.store(),   context.store(), context.theme(), context.clock(),
+            context.sleeper(), context.window(), context.sidebar(), context.flags(), context.viewers()};
 }
 
 ViewerModels viewerModels(AppContext& context)
@@ -121,7 +124,8 @@ ViewerModels viewerModels(AppContext& context)
 
 ChatHeaderModels chatHeaderModels(AppContext& context)
 {
-    return {context.store(), context.theme(), context.pane(), context.layout(), context.viewHooks()};
+    return {context.store(), context.store(), context.store(), context.theme(),
+            context.pane(),  context.layout(), context.viewHooks()};
 }
 
 SettingsParts settingsParts(AppContext& context)
@@ -129,6 +133,11 @@ SettingsParts settingsParts(AppContext& context)
     // The services and the owner check come in after the window is made;
     // each page asks for them as it opens.
     return {viewBasics(context),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
+            context.store(),
             context.store(),
             context.settings(),
             context.settingsState(),

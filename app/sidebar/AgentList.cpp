@@ -33,6 +33,8 @@ using Kind = SidebarItem::Kind;
 } // namespace
 
 const AgentRoster& AgentListModels::roster() const { return store; }
+SidebarStore& AgentListModels::sections() const { return store; }
+AgentEditing& AgentListModels::edits() const { return store; }
 
 AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     : PaintedList(parent), m_models(models)

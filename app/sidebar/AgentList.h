@@ -23,9 +23,11 @@ class QVariantAnimation;
 
 namespace pelmar {
 
+class AgentEditing;
 class AgentRoster;
 class Clock;
 class NewChatState;
+class SidebarStore;
 struct KeyHooks;
 
 // What the list reads: the store, the theme, the window's selection, the
@@ -46,8 +48,11 @@ struct AgentListModels {
 
     // The store's roster, all the rows draw and read.
     const AgentRoster& roster() const;
+    // Its pins and sections, and its agents' edits (a rename).
+    SidebarStore& sections() const;
+    AgentEditing& edits() const;
     // The rows' and sections' menus' part of them.
-    SidebarMenuModels menus() const { return {store, theme, window, sidebar, pane, layout}; }
+    SidebarMenuModels menus() const { return {store, roster(), sections(), theme, window, sidebar, pane, layout}; }
 };
 
 // The scrolling middle of the sidebar: the pin grid, the new-chat draft

@@ -6,7 +6,7 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/SidebarStore.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -60,7 +60,7 @@ AgentList::Targets AgentList::targetsAt(const QPointF& at) const
         t.pins = PinDrop::hitTarget(dragging, at, m_pinIds, m_places);
     } else if (t.area == Area::list) {
         static const QList<SidebarSection> none;
-        const std::optional<QList<SidebarSection>>& stored = m_models.store.sidebarSections();
+        const std::optional<QList<SidebarSection>>& stored = m_models.sections().sidebarSections();
         t.list = ListDrop::hitTarget(dragging, at, m_blocks.sections, m_places, stored ? *stored : none);
     }
     return t;

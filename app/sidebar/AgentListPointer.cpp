@@ -7,7 +7,7 @@
 #include "app/state/SidebarState.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -200,7 +200,7 @@ QString AgentList::toolTipAt(const QPoint& point)
     const Hit hit = hitAt(point);
     if (hit.item < 0 || hit.agent.isEmpty() || m_layout.items[hit.item].kind != Kind::row)
         return {};
-    const Agent* agent = m_models.store.agent(hit.agent);
+    const Agent* agent = m_models.roster().agent(hit.agent);
     if (!agent)
         return {};
     const QString line = face(hit.agent).line;

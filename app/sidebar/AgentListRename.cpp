@@ -11,7 +11,8 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AgentRoster.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ void AgentList::followRenaming()
     QRectF where;
     if (!m_rail && sidebar.renamingAgent() && !m_layout.tiles.contains(*sidebar.renamingAgent())) {
         const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, *sidebar.renamingAgent());
-        if (const Agent* agent = m_models.store.agent(*sidebar.renamingAgent()); agent && it) {
+        if (const Agent* agent = m_models.roster().agent(*sidebar.renamingAgent()); agent && it) {
             id = agent->id;
             const QRectF row(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()));
             where = AgentRow::nameRect(row, *agent, look);
@@ -115,7 +116,7 @@ void AgentList::finishField(bool commit)
         if (section)
             sidebar.renameSection(id, text, store);
         else
-            runDetached(store.renameAgent(id, text));
+            runDetached(m_models.edits().renameAgent(id, text));
     }
     if (section && sidebar.renamingSection() == id)
         sidebar.setRenamingSection(std::nullopt);

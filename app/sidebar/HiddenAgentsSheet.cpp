@@ -12,7 +12,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -103,9 +103,9 @@ const QString hiddenUnhidePart = QStringLiteral("unhide");
 
 } // namespace
 
-HiddenAgentsList::HiddenAgentsList(AppStore& store, Theme& theme, std::function<void(const QString&)> open,
-                                   QWidget* parent)
-    : PaintedList(parent), m_store(store), m_theme(theme), m_open(std::move(open))
+HiddenAgentsList::HiddenAgentsList(AppStore& store, const AgentRoster& roster, Theme& theme,
+                                   std::function<void(const QString&)> open, QWidget* parent)
+    : PaintedList(parent), m_store(store), m_roster(roster), m_theme(theme), m_open(std::move(open))
 {
     AccessibleList::install();
     setObjectName(QStringLiteral("hiddenAgentsList"));
@@ -113,8 +113,8 @@ HiddenAgentsList::HiddenAgentsList(AppStore& store, Theme& theme, std::function<
     FocusRing::drawOwnRing(this);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setMouseTracking(true);
-    connect(&store, &AppStore::agentsChanged, this, &HiddenAgentsList::refresh);
-    connect(&store, &AppStore::agentChanged, this, &HiddenAgentsList::refresh);
+    roster.onAgentsChanged(this, [this] { refresh(); });
+    roster.onAgentChanged(this, [this](const QString&) { refresh(); });
     connect(&theme, &Theme::lookChanged, this, &HiddenAgentsList::relayout);
     refresh();
 }
@@ -122,7 +122,7 @@ HiddenAgentsList::HiddenAgentsList(AppStore& store, Theme& theme, std::function<
 void HiddenAgentsList::refresh()
 {
     QStringList ids;
-    for (const Agent& agent : m_store.hiddenAgents())
+    for (const Agent& agent : m_roster.hiddenAgents())
         ids.append(agent.id);
     if (ids == m_ids) {
         viewport()->update();
@@ -290,8 +290,8 @@ QRect HiddenAgentsList::unhideRect(qsizetype index) const
 void HiddenAgentsList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
 {
     const Look& look = m_theme.look();
-    const AppStore& store = m_store;
-    const Agent* agent = store.agent(m_ids[i]);
+    const AgentRoster& roster = m_roster;
+    const Agent* agent = roster.agent(m_ids[i]);
     if (!agent)
         return;
     const QRect row = rowRect(i);
@@ -302,7 +302,7 @@ void HiddenAgentsList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
     }
     const double mark = look.pt(24);
     const QRectF markRect(row.left() + look.pt(8), row.center().y() + 0.5 - mark / 2, mark, mark);
-    AgentMark::paint(painter, markRect, *agent, store.agents(), look);
+    AgentMark::paint(painter, markRect, *agent, roster.agents(), look);
     const QRect unhide = unhideRect(i);
     if (m_hover.row == i && m_hover.unhide) {
         painter.setPen(Qt::NoPen);
@@ -422,7 +422,7 @@ QString HiddenAgentsList::elementText(const Key& key, QAccessible::Text kind) co
         return hiddenSheetText("Open");
     if (key.part == hiddenUnhidePart)
         return hiddenSheetText("Unhide");
-    const Agent* agent = m_store.agent(key.row);
+    const Agent* agent = m_roster.agent(key.row);
     return agent ? agent->name : QString();
 }
 
@@ -494,8 +494,8 @@ std::optional<AccessibleRows::Key> HiddenAgentsList::focusKey() const
 
 // ---- The sheet ----------------------------------------------------------------
 
-HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
-                                     QWidget* parent)
+HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, const AgentRoster& roster, Theme& theme, WindowState& window,
+                                     std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("hiddenAgentsSheet"));
@@ -511,7 +511,7 @@ HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState&
             m_dismiss();
     });
     m_list = new HiddenAgentsList(
-        store, theme,
+        store, roster, theme,
         [this](const QString& id) {
             // The sheet goes first, then the chat opens.
             const std::function<void()> dismiss = m_dismiss;
@@ -523,8 +523,8 @@ HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState&
             window.countOpened();
         },
         this);
-    connect(&store, &AppStore::agentsChanged, this, &HiddenAgentsSheet::relayout);
-    connect(&store, &AppStore::agentChanged, this, &HiddenAgentsSheet::relayout);
+    roster.onAgentsChanged(this, [this] { relayout(); });
+    roster.onAgentChanged(this, [this](const QString&) { relayout(); });
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(hiddenSheetWidth), look.px(hiddenSheetHeight));
         relayout();
@@ -656,12 +656,12 @@ void HiddenAgentsSheet::paintEvent(QPaintEvent*)
 
 // ---- The layer ------------------------------------------------------------------
 
-HiddenAgentsLayer::HiddenAgentsLayer(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
-                                     QWidget* parent)
+HiddenAgentsLayer::HiddenAgentsLayer(AppStore& store, const AgentRoster& roster, Theme& theme, WindowState& window,
+                                     std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), m_theme(theme)
 {
     setObjectName(QStringLiteral("hiddenAgentsLayer"));
-    m_sheet = new HiddenAgentsSheet(store, theme, window, dismiss, this);
+    m_sheet = new HiddenAgentsSheet(store, roster, theme, window, dismiss, this);
     m_outside = new OutsideClickCatcher(m_sheet, dismiss, true);
     parent->installEventFilter(this);
     connect(&theme, &Theme::lookChanged, this, &HiddenAgentsLayer::place);

@@ -146,7 +146,7 @@ void Sidebar::followShowsHidden()
     // Over the whole window, above every other layer.
     QPointer<SidebarState> state(&sidebar);
     m_hiddenSheet = new HiddenAgentsLayer(
-        m_models.list.store, m_models.list.theme, m_models.list.window,
+        m_models.list.store, m_models.list.roster(), m_models.list.theme, m_models.list.window,
         [state] {
             if (state)
                 state->setShowsHidden(false);

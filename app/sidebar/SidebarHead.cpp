@@ -16,7 +16,7 @@
 #include "app/ui/WindowDragArea.h"
 #include "core/account/Account.h"
 #include "core/account/AccountMenu.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QEnterEvent>
 #include <QHash>
@@ -125,8 +125,10 @@ void openAccountMenu(const AccountMenu::Models& models, QWidget* anchor)
 
 // ---- The account disc -------------------------------------------------------
 
-AccountDisc::AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QWidget* parent)
-    : Disc(menu.theme, 32, AccountMenu::openMenuLabel(), false, parent), m_pictures(pictures), m_menu(menu)
+AccountDisc::AccountDisc(Pictures& pictures, const ServiceLink& service, const AccountMenu::Models& menu,
+                         QWidget* parent)
+    : Disc(menu.theme, 32, AccountMenu::openMenuLabel(), false, parent), m_pictures(pictures), m_service(service),
+      m_menu(menu)
 {
     setObjectName(QStringLiteral("accountDisc"));
     m_grow = new QVariantAnimation(this);
@@ -136,7 +138,7 @@ AccountDisc::AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QW
         m_scale = value.toDouble();
         update();
     });
-    connect(&menu.store, &AppStore::accountChanged, this, &AccountDisc::follow);
+    service.onAccountChanged(this, [this] { follow(); });
     connect(&pictures, &Pictures::changed, this, [this](const QString& url) {
         if (!m_url.isEmpty() && url == m_url.toString())
             update();
@@ -147,7 +149,7 @@ AccountDisc::AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QW
 
 void AccountDisc::follow()
 {
-    const std::optional<Account>& account = m_menu.store.account();
+    const std::optional<Account>& account = m_service.account();
     m_url = account && account->pictureURL ? *account->pictureURL : QUrl();
     m_pictures.requestAccountPicture(m_url);
     update();
@@ -155,7 +157,7 @@ void AccountDisc::follow()
 
 QString AccountDisc::initialsText() const
 {
-    const std::optional<Account>& account = m_menu.store.account();
+    const std::optional<Account>& account = m_service.account();
     return account ? account->initials() : QString();
 }
 
@@ -335,7 +337,7 @@ SidebarFoot::SidebarFoot(const SidebarFootModels& models, bool rail, QWidget* pa
         m_search = makeSearchDisc(models.discs, this);
         m_newAgent = makeNewAgentDisc(models.discs, this);
     }
-    m_account = new AccountDisc(models.pictures, models.menu, this);
+    m_account = new AccountDisc(models.pictures, models.discs.service, models.menu, this);
     if (!rail) {
         m_connect = new ConnectApps(models.discs.theme, models.plugins, this);
         m_pill = new ComputerUpdatePill(models.discs.store, models.discs.theme, models.discs.window, this);

@@ -19,15 +19,18 @@ class NewChatState;
 class Pictures;
 class PluginsState;
 class SearchState;
+class ServiceLink;
 class Theme;
 class WindowState;
 
 // What the search and new-agent discs reach: the theme they paint with, the
-// search palette (opened over the store and the window) and the new-chat
-// state that opens the new-agent sheet.
+// search palette (opened over the store and the window), the store's
+// connection (the account the account disc shows) and the new-chat state
+// that opens the new-agent sheet.
 struct SidebarDiscModels {
     Theme& theme;
     AppStore& store;
+    const ServiceLink& service;
     WindowState& window;
     SearchState& search;
     NewChatState& newChat;
@@ -72,7 +75,8 @@ class AccountDisc final : public Disc {
     Q_OBJECT
 
 public:
-    AccountDisc(Pictures& pictures, const AccountMenu::Models& menu, QWidget* parent = nullptr);
+    AccountDisc(Pictures& pictures, const ServiceLink& service, const AccountMenu::Models& menu,
+                QWidget* parent = nullptr);
     // The initials shown (empty when no one is signed in).
     QString initialsText() const;
     bool hasPicture() const;
@@ -87,6 +91,7 @@ private:
     void grow(bool hovering);
 
     Pictures& m_pictures;
+    const ServiceLink& m_service;
     AccountMenu::Models m_menu;
     QUrl m_url;
     double m_scale = 1;

@@ -8,7 +8,8 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/SidebarStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -61,7 +62,7 @@ QList<SidebarMenuItem> sidebarMenusSections(const QList<SidebarSection>& section
 // Moves the agents into the section and empties the multiple selection.
 void sidebarMenusMove(const QStringList& agentIds, const QString& sectionId, const SidebarMenuModels& models)
 {
-    models.store.editSidebarSections(SidebarState::moveAgents(agentIds, sectionId));
+    models.sections.editSidebarSections(SidebarState::moveAgents(agentIds, sectionId));
     SidebarSelection selection = models.sidebar.selection();
     selection.clear();
     models.sidebar.setSelection(selection);
@@ -172,10 +173,10 @@ void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuM
     AppStore& store = models.store;
     SidebarState& sidebar = models.sidebar;
     WindowState& window = models.window;
-    const Agent* agent = store.agent(agentId);
+    const Agent* agent = models.roster.agent(agentId);
     if (!agent)
         return;
-    const Scope s = scope(agentId, store.pinnedIds(), sidebar.selection());
+    const Scope s = scope(agentId, models.sections.pinnedIds(), sidebar.selection());
     switch (item.action) {
     case Action::pin:
     case Action::unpin:
@@ -226,12 +227,12 @@ void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuM
 
 QMenu* make(const QString& agentId, const SidebarMenuModels& models, QWidget* anchor)
 {
-    const Agent* agent = models.store.agent(agentId);
+    const Agent* agent = models.roster.agent(agentId);
     if (!agent)
         return nullptr;
     QMenu* menu = sidebarMenusMenu(QStringLiteral("rowMenu"), anchor);
     const QList<SidebarMenuItem> list =
-        items(*agent, models.store.pinnedIds(), models.store.sidebarSections(), models.sidebar.selection());
+        items(*agent, models.sections.pinnedIds(), models.sections.sidebarSections(), models.sidebar.selection());
     QPointer<QWidget> owner(anchor);
     fillSidebarMenu(
         *menu, list, [models, agentId, owner](const SidebarMenuItem& item) { run(item, agentId, models, owner); },

@@ -16,19 +16,24 @@ class QWidget;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class PaneState;
 class SidebarLayout;
 class SidebarState;
+class SidebarStore;
 class Theme;
 class WindowState;
 struct Agent;
 
-// What the rows' and sections' menus act on: the store, the theme, the
+// What the rows' and sections' menus act on: the store (and its roster,
+// pins and sections), the theme, the
 // window's selection, the sidebar's state, and the pane and layout an
 // agent's profile opens in.
 struct SidebarMenuModels {
     AppStore& store;
+    const AgentRoster& roster;
+    SidebarStore& sections;
     Theme& theme;
     WindowState& window;
     SidebarState& sidebar;

@@ -18,7 +18,8 @@
 #include "core/gateway/GatewayError.h"
 #include "core/onboarding/Onboarding.h"
 #include "core/onboarding/OnboardingStep.h"
-#include "core/store/AppStore.h"
+#include "core/onboarding/FirstRunStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -62,7 +63,7 @@ QFont firstRunFont(const Look& look, qreal points, qreal tracking, QFont::Weight
     return font;
 }
 
-QCoro::Task<std::optional<QString>> firstRunSuggest(AppStore* store)
+QCoro::Task<std::optional<QString>> firstRunSuggest(FirstRunStore* store)
 {
     auto asking = Onboarding::suggestedName(*store);
     co_return co_await std::move(asking);
@@ -216,7 +217,7 @@ void NameField::paintEvent(QPaintEvent* event)
 
 // --- NameScreen ------------------------------------------------------------------------------
 
-NameScreen::NameScreen(Theme& theme, AppStore& store, Sleeper& sleeper, QWidget* parent)
+NameScreen::NameScreen(Theme& theme, FirstRunStore& store, Sleeper& sleeper, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_store(store), m_sleeper(sleeper)
 {
     auto* column = new QVBoxLayout(this);
@@ -324,7 +325,8 @@ QCoro::Task<> NameScreen::proposeName()
 
 // --- HandOffLine -----------------------------------------------------------------------------
 
-HandOffLine::HandOffLine(Theme& theme, Clock& clock, AppStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+HandOffLine::HandOffLine(Theme& theme, Clock& clock, ComputerStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     setFocusPolicy(Qt::StrongFocus);
     m_stack = new QStackedLayout(this);
@@ -373,7 +375,7 @@ HandOffLine::HandOffLine(Theme& theme, Clock& clock, AppStore& store, QWidget* p
     m_ticks->setInterval(500);
     connect(m_ticks, &QTimer::timeout, this, &HandOffLine::refresh);
     m_ticks->start();
-    connect(&store, qOverload<const QString&>(&AppStore::computerChanged), this, &HandOffLine::refresh);
+    store.onComputerChanged(this, [this](const QString&) { refresh(); });
     refresh();
 }
 
@@ -438,8 +440,8 @@ FirstRunScreen::FirstRunScreen(const Parts& parts, QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("firstRunScreen"));
     m_stack = new QStackedLayout(this);
-    m_name = new NameScreen(parts.theme, parts.store, parts.sleeper, this);
-    m_line = new HandOffLine(parts.theme, parts.clock, parts.store, this);
+    m_name = new NameScreen(parts.theme, parts.firstRun, parts.sleeper, this);
+    m_line = new HandOffLine(parts.theme, parts.clock, parts.computers, this);
     m_stack->addWidget(m_name);
     m_stack->addWidget(m_line);
     m_drag = new WindowDragArea(this);
@@ -496,7 +498,7 @@ QCoro::Task<> FirstRunScreen::runHandOff()
     try {
         auto setting = Onboarding::setUp(
             QStringLiteral("mac"), [line] { if (line) line->setReady(true); }, m_parts.sleeper,
-            m_parts.clock, m_parts.store);
+            m_parts.clock, m_parts.firstRun);
         made = co_await std::move(setting);
     } catch (const GatewayError& error) {
         failure = error.message();
@@ -520,7 +522,7 @@ QCoro::Task<> FirstRunScreen::runHandOff()
 
 void FirstRunScreen::submitName()
 {
-    runDetached(Onboarding::saveName(m_name->field()->text(), m_parts.store));
+    runDetached(Onboarding::saveName(m_name->field()->text(), m_parts.firstRun));
     m_leaving = true;
     if (m_made) {
         finish(*m_made);

@@ -16,7 +16,9 @@ namespace pelmar {
 
 class AppStore;
 class Clock;
+class ComputerStore;
 class DesktopSession;
+class FirstRunStore;
 class ShimmerText;
 class Sleeper;
 class Theme;
@@ -74,7 +76,7 @@ class NameScreen : public QWidget {
     Q_OBJECT
 
 public:
-    NameScreen(Theme& theme, AppStore& store, Sleeper& sleeper, QWidget* parent = nullptr);
+    NameScreen(Theme& theme, FirstRunStore& store, Sleeper& sleeper, QWidget* parent = nullptr);
 
     NameField* field() const { return m_field; }
     FlowButton* continueButton() const { return m_continue; }
@@ -97,7 +99,7 @@ private:
     QCoro::Task<> proposeName();
 
     Theme& m_theme;
-    AppStore& m_store;
+    FirstRunStore& m_store;
     Sleeper& m_sleeper;
     QWidget* m_mark = nullptr;
     QLabel* m_heading = nullptr;
@@ -112,7 +114,7 @@ class HandOffLine : public QWidget {
     Q_OBJECT
 
 public:
-    HandOffLine(Theme& theme, Clock& clock, AppStore& store, QWidget* parent = nullptr);
+    HandOffLine(Theme& theme, Clock& clock, ComputerStore& store, QWidget* parent = nullptr);
 
     void setReady(bool ready);
     void setError(std::optional<QString> error);
@@ -133,7 +135,7 @@ private:
     void refresh();
     void fitLabels();
 
-    AppStore& m_store;
+    ComputerStore& m_store;
     bool m_ready = false;
     std::optional<QString> m_error;
     QStackedLayout* m_stack = nullptr;
@@ -154,6 +156,8 @@ public:
     // session it hands over to, the window it opens the first agent in.
     struct Parts {
         AppStore& store;
+        ComputerStore& computers;
+        FirstRunStore& firstRun;
         Theme& theme;
         Clock& clock;
         Sleeper& sleeper;

@@ -4,14 +4,20 @@
 
 namespace pelmar {
 
-class AppStore;
+class AccountStore;
+class FirstRunStore;
+class ServiceLink;
+class SidebarStore;
 
 // The app state store as the starter packs' store: their load, "added
 // before" and add run over the store the windows show. Main thread only;
 // the store outlives it.
 class AppPackStore final : public PackStore {
 public:
-    explicit AppPackStore(AppStore& store) : m_store(store) {}
+    AppPackStore(FirstRunStore& firstRun, ServiceLink& service, SidebarStore& sidebar, AccountStore& account)
+        : m_firstRun(firstRun), m_service(service), m_sidebar(sidebar), m_account(account)
+    {
+    }
 
     std::shared_ptr<AgentBackend> backend() const override;
     QStringList agentIds() const override;
@@ -22,7 +28,10 @@ public:
     void editSidebarSections(SectionEdit edit) override;
 
 private:
-    AppStore& m_store;
+    FirstRunStore& m_firstRun;
+    ServiceLink& m_service;
+    SidebarStore& m_sidebar;
+    AccountStore& m_account;
 };
 
 } // namespace pelmar

@@ -1,6 +1,6 @@
 #include "app/state/ChipDrafts.h"
 
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 namespace pelmar {
 
@@ -17,7 +17,7 @@ QList<ComposerChip> ChipDrafts::chipsFor(const QString& key, const QString& text
     return {};
 }
 
-void ChipDrafts::moveDraft(const QString& from, const QString& to, AppStore& store)
+void ChipDrafts::moveDraft(const QString& from, const QString& to, ChatBook& store)
 {
     const QString text = store.draft(from);
     if (text.isEmpty())

@@ -10,7 +10,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class ChatBook;
 
 // The chips of the window's unsent drafts, in memory only, by chat key. The
 // draft's text lives in the store; its chips stand only while that text is
@@ -28,7 +28,7 @@ public:
 
     // Moves a chat's unsent draft, chips included, to another key; nothing
     // when the source has no draft.
-    void moveDraft(const QString& from, const QString& to, AppStore& store);
+    void moveDraft(const QString& from, const QString& to, ChatBook& store);
 
 private:
     QHash<QString, std::pair<QString, QList<ComposerChip>>> m_kept;

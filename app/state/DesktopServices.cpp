@@ -34,7 +34,8 @@
 namespace pelmar {
 
 DesktopServices::DesktopServices(const Models& models, Setup setup, QObject* parent)
-    : QObject(parent), m_models(models), m_setup(std::move(setup)), m_packStore(models.store)
+    : QObject(parent), m_models(models), m_setup(std::move(setup)),
+      m_packStore(models.store, models.store, models.store, models.store)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "app/state/Pictures.h"
 
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
 #include "desktop/ImageData.h"
 
 #include <QBuffer>
@@ -87,7 +87,7 @@ void picturesDecodeThen(QByteArray bytes, QSize pixels, QPointer<QObject> owner,
 
 } // namespace
 
-Pictures::Pictures(AppStore* store, Options options, QObject* parent)
+Pictures::Pictures(FileReads* store, Options options, QObject* parent)
     : QObject(parent), m_store(store), m_vetting(std::move(options.vetting))
 {
     setObjectName(QStringLiteral("pictures"));

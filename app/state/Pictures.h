@@ -26,7 +26,7 @@ class QNetworkAccessManager;
 
 namespace pelmar {
 
-class AppStore;
+class FileReads;
 
 // Every picture the window shows from an address comes through here: one
 // fetch, one cache, one decoder. "https://" addresses are fetched through
@@ -91,7 +91,7 @@ public:
     };
 
     // `store` reads the agent's files; without one only the web is asked.
-    explicit Pictures(AppStore* store, Options options = {}, QObject* parent = nullptr);
+    explicit Pictures(FileReads* store, Options options = {}, QObject* parent = nullptr);
     ~Pictures() override;
 
     // The rules every fetch is vetted by from now on (a test's loopback
@@ -194,7 +194,7 @@ private:
     void touch(const QString& url);
     void keepDecoded(const QString& key, const QImage& image);
 
-    AppStore* m_store = nullptr;
+    FileReads* m_store = nullptr;
     LinkPreviewPolicy::Vetting m_vetting;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     // Shared with the fetches under way, so a change of rules lets them end.

@@ -17,7 +17,7 @@
 #include "app/viewers/private/WorkbookBody.h"
 #include "core/base/Detach.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
 #include "desktop/HeavyModules.h"
@@ -157,11 +157,11 @@ std::pair<QString, QString> fileViewerTooLarge(FilePreview::Kind kind)
     }
 }
 
-QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, AppStore* store, FileItem item,
-                             std::function<void(AppStore::PreviewRead)> prepare)
+QCoro::Task<> fileViewerLoad(QPointer<FileViewer> viewer, FileReads* files, FileItem item,
+                             std::function<void(PreviewRead)> prepare)
 {
-    auto task = store->readPreview(item.url, item.agentId);
-    AppStore::PreviewRead read = co_await std::move(task);
+    auto task = files->readPreview(item.url, item.agentId);
+    PreviewRead read = co_await std::move(task);
     if (viewer)
         prepare(std::move(read));
 }
@@ -226,8 +226,8 @@ FileViewer::FileViewer(const ViewerModels& models, FileItem item, QWidget* paren
     m_keys = new ViewerKeys(models.locks, this, false, [this](QKeyEvent& key) { return handleKey(key); });
     followLook(models.theme, this, [this](const Look& look) { applyLook(look); });
     showBody();
-    runDetached(fileViewerLoad(QPointer<FileViewer>(this), &models.store, m_item,
-                               [this](AppStore::PreviewRead read) { prepare(std::move(read)); }));
+    runDetached(fileViewerLoad(QPointer<FileViewer>(this), &models.files, m_item,
+                               [this](PreviewRead read) { prepare(std::move(read)); }));
 }
 
 FileViewer::~FileViewer()
@@ -378,15 +378,15 @@ void FileViewer::showBody()
                                ViewerState::Fields{fileViewerLoadingText(m_kind), {}, {}, {}, m_conversion != nullptr});
     } else {
         switch (m_read->kind) {
-        case AppStore::PreviewRead::Kind::tooLarge: {
+        case PreviewRead::Kind::tooLarge: {
             const auto [title, detail] = fileViewerTooLarge(m_kind);
             next = statusView(fileViewerSymbol(m_kind), title, detail, true);
             break;
         }
-        case AppStore::PreviewRead::Kind::missing:
+        case PreviewRead::Kind::missing:
             next = statusView(fileViewerSymbol(m_kind), L10n::string("File unavailable"), std::nullopt, false);
             break;
-        case AppStore::PreviewRead::Kind::ready:
+        case PreviewRead::Kind::ready:
             next = readyBody();
             break;
         }

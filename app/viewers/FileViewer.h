@@ -21,9 +21,9 @@ class QTemporaryDir;
 
 namespace pelmar {
 
-class AppStore;
 class AudioPlayerView;
 class DocumentConversion;
+class FileReads;
 class LegacyWorkbookRead;
 class PDFView;
 class ToolButton;
@@ -152,7 +152,7 @@ public:
     static QString saveName(const QString& name, const QString& address);
     // Downloads a file and saves it where the user chooses: shared with the
     // chat's file cards.
-    static void download(AppStore& store, const ViewHooks& hooks, const FileItem& item, QWidget* window);
+    static void download(FileReads& files, const ViewHooks& hooks, const FileItem& item, QWidget* window);
 
     // Where the copies opened with the desktop's application live. The
     // other application may read a copy any time after it was handed over,

@@ -3,7 +3,6 @@
 #include "app/modules/PDFModule.h"
 #include "app/state/ViewerWork.h"
 #include "core/common/L10n.h"
-#include "core/store/AppStore.h"
 #include "core/viewers/Workbook.h"
 #include "core/viewers/WordDocument.h"
 #include "desktop/DocumentConverter.h"
@@ -45,9 +44,9 @@ bool FileViewer::isOffice() const
     return m_kind == FilePreview::Kind::table && (ext == u"xlsx" || ext == u"xls");
 }
 
-void FileViewer::prepare(AppStore::PreviewRead read)
+void FileViewer::prepare(PreviewRead read)
 {
-    if (read.kind != AppStore::PreviewRead::Kind::ready) {
+    if (read.kind != PreviewRead::Kind::ready) {
         finish(std::move(read));
         return;
     }
@@ -107,7 +106,7 @@ void FileViewer::prepare(AppStore::PreviewRead read)
 // The bytes go to LibreOffice, with the loading line and a busy bar on
 // screen meanwhile; its PDF shows in the PDF view. When it can't make one,
 // the document shows as text.
-void FileViewer::convert(AppStore::PreviewRead read)
+void FileViewer::convert(PreviewRead read)
 {
     const QString extension = FilePreview::fileExtension(m_item.name).value_or(QString());
     QPointer<FileViewer> self(this);
@@ -136,7 +135,7 @@ void FileViewer::convert(AppStore::PreviewRead read)
     showBody();
 }
 
-void FileViewer::readText(AppStore::PreviewRead read, QString note)
+void FileViewer::readText(PreviewRead read, QString note)
 {
     m_note = std::move(note);
     if (m_kind == FilePreview::Kind::docx) {
@@ -203,7 +202,7 @@ bool FileViewer::openPDF(const QByteArray& pdf, std::function<void(int pages)> l
     return true;
 }
 
-void FileViewer::finish(AppStore::PreviewRead read)
+void FileViewer::finish(PreviewRead read)
 {
     if (m_read)
         return;

@@ -1,5 +1,5 @@
 #include "app/viewers/FileViewer.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
 
 #include "app/state/ViewHooks.h"
 #include "app/ui/Links.h"
@@ -98,10 +98,10 @@ FileSaveHooks fileViewerSaveHooks(const ViewHooks& window)
 
 // The hooks are the window's as the download started: the window may be
 // gone by the time the bytes arrive.
-QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, FileItem item, FileSaveHooks hooks)
+QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, FileReads* files, FileItem item, FileSaveHooks hooks)
 {
     // One byte more than the cap tells a longer file from one that fits.
-    auto task = store->readAttachmentImage(item.url, item.agentId, FileViewer::downloadCap + 1, true);
+    auto task = files->readAttachmentImage(item.url, item.agentId, FileViewer::downloadCap + 1, true);
     const std::optional<QByteArray> bytes = co_await std::move(task);
     if (!bytes || bytes->size() > FileViewer::downloadCap) {
         hooks.failed(window);
@@ -126,12 +126,12 @@ QCoro::Task<> fileViewerDownload(QPointer<QWidget> window, AppStore* store, File
 
 void FileViewer::download()
 {
-    download(m_models.store, m_models.hooks, m_item, window());
+    download(m_models.files, m_models.hooks, m_item, window());
 }
 
-void FileViewer::download(AppStore& store, const ViewHooks& hooks, const FileItem& item, QWidget* window)
+void FileViewer::download(FileReads& files, const ViewHooks& hooks, const FileItem& item, QWidget* window)
 {
-    runDetached(fileViewerDownload(QPointer<QWidget>(window), &store, item, fileViewerSaveHooks(hooks)));
+    runDetached(fileViewerDownload(QPointer<QWidget>(window), &files, item, fileViewerSaveHooks(hooks)));
 }
 
 QString FileViewer::openedCopies()
@@ -160,7 +160,7 @@ void FileViewer::clearOpenedCopies(const QDateTime& before, bool inBackground)
 
 void FileViewer::openCopy()
 {
-    if (!m_read || m_read->kind != AppStore::PreviewRead::Kind::ready)
+    if (!m_read || m_read->kind != PreviewRead::Kind::ready)
         return;
     // Kept after the viewer closes: the other application may only read it
     // later. Without a cache folder the copy goes with the viewer.

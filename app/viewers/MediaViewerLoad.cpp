@@ -5,7 +5,7 @@
 #include "app/viewers/private/FilmStream.h"
 #include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
 #include "core/viewers/FilePreview.h"
 
 #include <QPointer>
@@ -23,7 +23,7 @@ namespace pelmar {
 // what arrives goes back to the viewer if it is still there.
 class MediaViewerLoad {
 public:
-    static QCoro::Task<> run(QPointer<MediaViewer> viewer, Pictures* pictures, AppStore* store, MediaItem item,
+    static QCoro::Task<> run(QPointer<MediaViewer> viewer, Pictures* pictures, FileReads* files, MediaItem item,
                              bool film, CancelToken token)
     {
         std::optional<QByteArray> bytes;
@@ -34,9 +34,9 @@ public:
         }
         if (film) {
             if (!item.url.startsWith(u"https://")) {
-                auto reading = store->readPreview(item.url, item.agentId);
-                const AppStore::PreviewRead read = co_await std::move(reading);
-                if (read.kind == AppStore::PreviewRead::Kind::ready && read.data.size() <= MediaViewer::filmCap)
+                auto reading = files->readPreview(item.url, item.agentId);
+                const PreviewRead read = co_await std::move(reading);
+                if (read.kind == PreviewRead::Kind::ready && read.data.size() <= MediaViewer::filmCap)
                     bytes = read.data;
             }
         } else if (const std::optional<QByteArray> kept = pictures->bytes(Pictures::keyOf(item.url, item.agentId))) {
@@ -121,7 +121,7 @@ void MediaViewer::load(const MediaItem& item, bool current)
         return;
     m_loading.insert(item.url);
     Q_UNUSED(current);
-    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), &m_models.pictures, &m_models.store, item,
+    runDetached(MediaViewerLoad::run(QPointer<MediaViewer>(this), &m_models.pictures, &m_models.files, item,
                                      film, m_closing));
 }
 

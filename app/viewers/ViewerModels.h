@@ -6,8 +6,8 @@ class QUrl;
 
 namespace pelmar {
 
-class AppStore;
 class DocumentConverter;
+class FileReads;
 class Pictures;
 class Theme;
 class Viewers;
@@ -22,7 +22,7 @@ struct ViewHooks;
 // the converter that shows documents as they were made, and the window's
 // way of opening a link, which drops the schemes a link may not have.
 struct ViewerModels {
-    AppStore& store;
+    FileReads& files;
     Theme& theme;
     Viewers& viewers;
     Pictures& pictures;

@@ -4,7 +4,10 @@
 #include "core/computer/BoxStatus.h"
 #include "core/diagnostics/RecentActivity.h"
 #include "core/feedback/DeviceFacts.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,23 +38,24 @@ QStringList lines(QStringView text)
     return out;
 }
 
-QStringList storeLines(const AppStore& store)
+QStringList storeLines(const ServiceLink& service, const AgentRoster& roster, const ComputerStore& computers,
+                       const ChatBook& chats)
 {
     QStringList out;
-    out.append(QStringLiteral("Signed in: ") + (store.account() ? QStringLiteral("yes") : QStringLiteral("no")));
+    out.append(QStringLiteral("Signed in: ") + (service.account() ? QStringLiteral("yes") : QStringLiteral("no")));
     qsizetype agents = 0;
     qsizetype groups = 0;
-    for (const Agent& agent : store.agents())
+    for (const Agent& agent : roster.agents())
         ++(agent.isGroup ? groups : agents);
     out.append(QStringLiteral("Agents: %1, groups: %2").arg(agents).arg(groups));
-    const std::optional<BoxStatus> status = store.latestComputerStatus();
+    const std::optional<BoxStatus> status = computers.latestComputerStatus();
     QString computer = QStringLiteral("Computer: ") + (status ? status->state : QStringLiteral("unknown"))
-        + QStringLiteral(", stream ") + (store.isLive() ? QStringLiteral("connected") : QStringLiteral("not connected"));
-    if (store.isAsleep())
+        + QStringLiteral(", stream ") + (service.isLive() ? QStringLiteral("connected") : QStringLiteral("not connected"));
+    if (service.isAsleep())
         computer += QStringLiteral(", asleep");
     out.append(computer);
-    out.append(QStringLiteral("Open chat: ") + store.openChat().value_or(QStringLiteral("none")));
-    if (const std::optional<QString>& problem = store.problem())
+    out.append(QStringLiteral("Open chat: ") + chats.openChat().value_or(QStringLiteral("none")));
+    if (const std::optional<QString>& problem = service.problem())
         out.append(QStringLiteral("Last problem shown: ") + *problem);
     return out;
 }

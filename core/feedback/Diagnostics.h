@@ -7,8 +7,11 @@
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
+class ChatBook;
+class ComputerStore;
 struct DeviceFacts;
+class ServiceLink;
 
 // The diagnostics text a report carries when the user agrees: device
 // facts, a few lines about the store, the recent activity and the tails of
@@ -23,7 +26,8 @@ inline constexpr qsizetype tailBytes = 262'144;
 inline constexpr qsizetype tailLines = 300;
 
 // Four or five lines about the store's state. GUI thread.
-QStringList storeLines(const AppStore& store);
+QStringList storeLines(const ServiceLink& service, const AgentRoster& roster, const ComputerStore& computers,
+                       const ChatBook& chats);
 // The last 256 KiB of "computer-stream.log" and "voice-call.log" in
 // `folder`, those that can be read and are not empty. Reads the disk: run
 // it off the GUI thread.

@@ -6,7 +6,7 @@
 #include "core/base/Graphemes.h"
 #include "core/common/L10n.h"
 #include "core/feedback/DeviceFacts.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 namespace pelmar {
 
@@ -119,7 +119,7 @@ JSON FeedbackReport::requestBody(const DeviceFacts& facts, const std::optional<Q
     return JSON(std::move(body));
 }
 
-QCoro::Task<> FeedbackReport::send(DeviceFacts facts, std::optional<QString> diagnostics, AppStore& store) const
+QCoro::Task<> FeedbackReport::send(DeviceFacts facts, std::optional<QString> diagnostics, ServiceLink& store) const
 {
     const std::shared_ptr<AgentBackend> backend = store.backend();
     if (!backend)

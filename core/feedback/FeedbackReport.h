@@ -13,9 +13,9 @@
 
 namespace pelmar {
 
-class AppStore;
 struct Agent;
 struct DeviceFacts;
+class ServiceLink;
 
 // An agent a report may name: one the user works with, never a group, a
 // hidden agent or one the application made for a job of its own.
@@ -77,7 +77,7 @@ public:
     // Posts the report to the account API's desktop "feedback" path. Signed
     // out, it throws a 401 PelmarAPIError at once and sends nothing; any
     // failure of the call is passed on as it is.
-    QCoro::Task<> send(DeviceFacts facts, std::optional<QString> diagnostics, AppStore& store) const;
+    QCoro::Task<> send(DeviceFacts facts, std::optional<QString> diagnostics, ServiceLink& store) const;
 };
 
 } // namespace pelmar

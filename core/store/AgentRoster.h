@@ -3,8 +3,11 @@
 #include "core/agents/Agent.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace pelmar {
 
@@ -14,9 +17,8 @@ struct AgentName;
 
 // What most views read of the store: the roster of agents and groups, in
 // the store's order (most recent activity first), and what is derived from
-// it. The store announces changes with `agentsChanged` (order or
-// membership) and `agentChanged(id)` (one agent in place); whoever hands a
-// view the roster wires those. Main thread only.
+// it. `onAgentsChanged` tells of a change of order or membership,
+// `onAgentChanged(id)` of one agent changed in place. Main thread only.
 class AgentRoster {
 public:
     virtual const QList<Agent>& agents() const = 0;
@@ -28,6 +30,17 @@ public:
     virtual QList<Agent> hiddenAgents() const = 0;
     virtual const QList<Mentions::AgentName>& mentionNames() const = 0;
     virtual QSet<QString> groupIds() const = 0;
+    virtual bool hasAgents() const = 0;
+    virtual bool hasHidden() const = 0;
+
+    // Each connects `slot` to the store's announcement of that change, for as
+    // long as `context` lives.
+    virtual QMetaObject::Connection onAgentsChanged(QObject* context, std::function<void()> slot) const = 0;
+    virtual QMetaObject::Connection onAgentChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;
+    virtual QMetaObject::Connection onMentionNamesChanged(QObject* context, std::function<void()> slot) const = 0;
+    virtual QMetaObject::Connection onGroupIdsChanged(QObject* context, std::function<void()> slot) const = 0;
+    virtual QMetaObject::Connection onHasAgentsChanged(QObject* context, std::function<void()> slot) const = 0;
+    virtual QMetaObject::Connection onHasHiddenChanged(QObject* context, std::function<void()> slot) const = 0;
 
 protected:
     ~AgentRoster() = default;

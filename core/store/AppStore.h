@@ -1,17 +1,20 @@
 #pragma once
 
-#include "core/account/Account.h"
-#include "core/base/Error.h"
-#include "core/computer/RebuildLock.h"
 #include "core/localexec/LocalPermissionStore.h"
 #include "core/onboarding/FirstRunStore.h"
-#include "core/requests/PurchaseApproval.h"
 #include "core/routines/RoutineStore.h"
 #include "core/store/AgentRoster.h"
-#include "core/store/PreviewRead.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/ChatBook.h"
+#include "core/store/CardAnswers.h"
+#include "core/store/FileReads.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/CallStore.h"
+#include "core/store/SidebarStore.h"
+#include "core/store/AppCatalog.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/AccountStore.h"
 #include "core/store/StoreValues.h"
-#include "core/store/TypingField.h"
-#include "core/transcript/CloudAgentInfo.h"
 #include "core/wire/JSON.h"
 
 #include <QByteArray>
@@ -87,6 +90,14 @@ struct ConnectedApp;
 // to a backend after sign-in and resets it at sign-out; the views read it and
 // nearly every user action is one of its operations.
 //
+// What the views read and do is declared in narrow interfaces the store
+// implements (AgentRoster, ServiceLink, ChatBook, CardAnswers, FileReads,
+// ComputerStore, CallStore, SidebarStore, AppCatalog, AgentEditing,
+// AccountStore, each in a header of its own): a view that takes only those
+// it uses needs neither this header nor a rebuild when the store changes
+// elsewhere. This header adds what the session sets up and what the store's
+// own parts call.
+//
 // Main thread only: every read, every mutation and every continuation of its
 // coroutines happens there (each re-checks the store after every await).
 // Changes are announced once, after the state is consistent:
@@ -100,11 +111,23 @@ struct ConnectedApp;
 // AppStoreTranscripts.cpp, AppStoreRows.cpp (with the layout seam in
 // ChatLayout.cpp), AppStoreOutbox.cpp, AppStoreUploads.cpp,
 // AppStoreSettings.cpp (host settings, pins, trays), AppStoreAgentActions.cpp,
-// AppStoreChats.cpp (opening, reading, paging, drafts, apps, lookups) and
-// AppStoreHooks.cpp (what the service-call and search subsystems fill in).
-// The user-action and service-call engineers add their own files and the
-// marked sections below.
-class AppStore final : public RoutineStore, public FirstRunStore, public LocalPermissionStore, public AgentRoster {
+// AppStoreChats.cpp (opening, reading, paging, drafts, apps, lookups),
+// AppStoreNews.cpp (the interfaces' subscriptions to its signals) and one
+// file for each further concern.
+class AppStore final : public RoutineStore,
+                       public FirstRunStore,
+                       public LocalPermissionStore,
+                       public AgentRoster,
+                       public ServiceLink,
+                       public ChatBook,
+                       public CardAnswers,
+                       public FileReads,
+                       public ComputerStore,
+                       public CallStore,
+                       public SidebarStore,
+                       public AppCatalog,
+                       public AgentEditing,
+                       public AccountStore {
     Q_OBJECT
     Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
     Q_PROPERTY(bool isAsleep READ isAsleep NOTIFY isAsleepChanged)
@@ -142,81 +165,7 @@ public:
     AppStore() : AppStore(Setup{}) {}
     ~AppStore() override;
 
-    // --- Life cycle ---------------------------------------------------------
-
-    // Resets the store (ending the old engine's call only for a new backend
-    // instance), keeps the account, takes the backend and starts, in order:
-    // the cached paint, `onListShown` once, the server copy of the chat list,
-    // the event listener, the rebuild driver, the language and tray tasks;
-    // then awaits the first roster, pins and host settings.
-    QCoro::Task<> connect(std::shared_ptr<AgentBackend> backend, std::function<void()> onListShown = {});
-    // Clears the state of one connection; `full` also ends the voice call.
-    void reset(bool full);
-    // Sign-out: a full reset.
-    void resetAll() { reset(true); }
-    // Forgets the kept gateway connection (live backend) and reads the
-    // roster again.
-    QCoro::Task<> retryRoster();
-    // Applies one event of the service.
-    void apply(const BackendEvent& event);
-    // Applies events as one batch, as the listener does with everything
-    // queued: rows rebuilt at once are rebuilt once per chat at the end, and
-    // one `changed` follows.
-    void applyBatch(const QList<BackendEvent>& events);
-    // The event stream went down (true) or came back: chats with queued
-    // messages hand them to the server, or every chat sends again.
-    void setDown(bool down);
-
-    // The voice call of the backend's engine without its audio levels, and
-    // the levels alone (they change many times a second).
-    const std::optional<CallState>& call() const;
-    const QList<double>& callLevels() const;
-    // Takes the engine's state numbered `sequence`, unless a state with a
-    // higher number is already held (states from several threads may come
-    // out of order); without a number the held one is forgotten.
-    void applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence = std::nullopt);
-
-    // --- Scalar state -------------------------------------------------------
-
-    bool isLive() const;
-    bool isAsleep() const;
-    bool isDown() const;
-    bool isLoading() const;
-    const std::optional<Account>& account() const;
-    void setAccount(const std::optional<Account>& account);
-    // Renames the signed-in account; nothing without one.
-    void setAccountName(const QString& name) override;
-    // What the first run keeps for this connection; a reset starts afresh
-    // (its waiters learn that the state went away).
-    FirstRunState& firstRun() override;
-    bool accessBlocked() const;
-    bool hasReachedBox() const;
-    const std::optional<QString>& problem() const;
-    void setProblem(const std::optional<QString>& problem);
-    // The banner text: none without a problem, else the problem in plain
-    // words ("Pelmar isn’t available at the moment. Try again in a little
-    // while." for a technical one).
-    std::optional<QString> problemWords() const;
-    bool rosterFailed() const;
-    bool rosterRetrying() const;
-    bool showingSaved() const;
-    bool hasAgents() const;
-    bool hasHidden() const;
-    bool waitingToSend() const;
-    bool hasBackend() const;
-    std::shared_ptr<AgentBackend> backend() const override;
-    const std::optional<QString>& openChat() const;
-    void setOpenChat(const std::optional<QString>& chatId);
-    const std::optional<QString>& windowSelection() const;
-    void setWindowSelection(const std::optional<QString>& chatId);
-    // The window is in front; going to the back writes the chat cache.
-    bool isForeground() const;
-    void setForeground(bool foreground);
-    const std::optional<CanceledDraft>& canceledDraft() const;
-    const std::optional<ComposerNotice>& composerNotice() const;
-    void clearComposerNotice();
-    // Posts a notice under a chat's composer for `seconds`.
-    void postComposerNotice(const QString& agentId, const QString& text, double seconds);
+    // --- What the session sets up -------------------------------------------
 
     // Platform hooks and switches, set by the session before connecting.
     std::function<void(const RosterNews&)> rosterNews;
@@ -226,137 +175,39 @@ public:
     void setReadsServerCopy(bool on);
     void setStartsDiskSaver(bool on);
     bool followsRebuild() const;
-    bool readsServerCopy() const override;
     // The on-disk chat cache; none by default.
     void setSaved(std::shared_ptr<SavedChats> saved);
     const std::shared_ptr<SavedChats>& saved() const;
+    // The catalogue faces are taken from: the shipped one unless another is
+    // set (a test's own, say).
+    void setFacesCatalogue(std::shared_ptr<const FacesCatalogue> faces);
+    // The application became active: watched, asked-for computers start
+    // again; at most once a minute (and never during a hard lock) the
+    // watched computers, the roster, the open chat, pins and sections are
+    // read again.
+    void refreshComputersOnActivation(bool hardLocked);
+    // Sign-out: stops saving and clears the chat cache.
+    void forgetSavedChats();
+    // Writes the chat cache now.
+    void saveChatsNow();
 
-    // --- Roster -------------------------------------------------------------
+    // --- What the store's own parts call ------------------------------------
 
-    // Most recent activity first.
-    const QList<Agent>& agents() const override;
-    QStringList agentIds() const override;
-    // The first agent with the id, or nullptr; valid until the roster changes.
-    const Agent* agent(const QString& id) const override;
     qsizetype agentIndex(const QString& id) const;
-    QList<Agent> members(const Agent& group) const override;
-    QList<Agent> pinnedAgents() const override;
-    QList<Agent> unpinnedAgents() const override;
-    QList<Agent> hiddenAgents() const override;
-    const QList<Mentions::AgentName>& mentionNames() const override;
-    QSet<QString> groupIds() const override;
     // Re-derives the mention names, group ids and the has-agents and
     // has-hidden flags from the roster.
     void refreshRosterFacts();
-    // Reads the roster; a failure sets `rosterFailed` (and the banner when
-    // reported). Only the newest of overlapping reads is applied.
-    QCoro::Task<> refreshRoster() override;
     // The rebuild driver's hard-lock hook: releases a roster held back
     // during the lock.
     void hardLockChanged(bool locked);
-
-    // --- Transcripts --------------------------------------------------------
-
-    bool hasTranscript(const QString& chatId) const;
-    QList<Entry> transcript(const QString& chatId) const;
-    qint64 transcriptsVersion() const;
-    // The links written or shared in every chat, newest first, kept until
-    // a transcript changes. Built by the search models, beside their readers.
-    QList<LinkHit> links();
-    // Stores a chat's lines and re-derives what depends on them; the rows
-    // follow at once, or within 90 ms when `streaming`.
-    void setTranscript(const QString& chatId, QList<Entry> entries, bool streaming);
-    // Fetches the newest page of a chat and merges it with what is shown.
-    QCoro::Task<> fetchTranscript(QString chatId, std::optional<qint64> unreadCount = std::nullopt);
-    // A fetched page followed by the kept lines it does not hold that are
-    // not older than its newest line.
-    static QList<Entry> mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept);
-    // Where the unread divider of `count` unread lines stands.
-    static std::optional<double> unreadBoundary(const QList<Entry>& entries, qint64 count);
-    std::optional<double> unreadAfter(const QString& chatId) const;
-    bool isFetching(const QString& chatId) const;
-    bool loadFailed(const QString& chatId) const;
-    std::optional<qint64> olderBefore(const QString& chatId) const;
-    bool isLoadingOlder(const QString& chatId) const;
-
-    // --- Rows and threads ---------------------------------------------------
-
-    QList<ChatRow> rows(const QString& chatId) const;
-    QHash<QString, RunFlags> runFlags(const QString& chatId) const;
-    QList<ChatRow> threadRows(const QString& chatId) const;
-    std::optional<QString> openThread(const QString& chatId) const;
-    void rebuildRows(const QString& chatId);
-    void scheduleRows(const QString& chatId);
-    void openThread(const QString& rootId, const QString& chatId);
-    void closeThread(const QString& chatId);
-    std::optional<QString> threadRoot(const QString& replyId, const QString& chatId) const;
-    QString threadTitle(const QString& rootId, const QString& chatId) const;
-    // The entries the chat shows (main line or open thread), pending ones
-    // included: what the find bar searches.
-    QList<Entry> entriesWithOutbox(const QString& chatId) const;
-    // Full rebuilds of chats above this many entries run on the layout
-    // worker; smaller ones inline.
-    void setLayoutWorkerThreshold(qsizetype entries);
-
-    // --- Outbox -------------------------------------------------------------
-
-    QList<Outgoing> outbox(const QString& chatId) const;
-    // Queues a message and starts sending it; false when nothing was queued
-    // (no backend, or no text and no file), so the composer keeps the text.
-    // The send itself goes on as its own task.
-    bool sendMessage(QString text, QString agentId, QList<OutgoingFile> files = {},
-                     std::optional<QString> replyTo = std::nullopt, bool thread = false,
-                     std::optional<QString> richText = std::nullopt, std::optional<QString> clientNonce = std::nullopt);
     QCoro::Task<> deliverMessage(QString messageId, QString agentId);
     QCoro::Task<> flushOutbox(QString agentId);
     QCoro::Task<> sendQueued(QString agentId);
     void resumeSending();
-    QCoro::Task<> resend(QString messageId, QString agentId);
-    // Takes a queued message back into `canceledDraft`; false (with a
-    // composer notice) when it is already on its way.
-    bool cancelMessage(const QString& messageId, const QString& agentId);
-    void discardMessage(const QString& messageId, const QString& agentId);
-    void clearCanceledDraft(const std::optional<QUuid>& id);
-    void setCanceledDraft(const QString& scope, const QString& text, const QList<OutgoingFile>& files,
-                          const std::optional<QString>& richText);
-    static QString composerScope(const QString& agentId, const std::optional<QString>& threadRootId);
-    static QList<Entry> pendingEntries(const Outgoing& message);
-    static QString newClientNonce();
-    static QString outboxFileKey(const QString& messageId, qsizetype index);
-    void keepSentFile(const QStringList& keys, const FileSource& data);
-    std::optional<SentFile> sentFile(const QString& key) const;
-
-    // --- Host settings, pins, trays -----------------------------------------
-
-    const QStringList& pinnedIds() const;
-    const std::optional<QList<SidebarSection>>& sidebarSections() const;
-    const TrayList& trayList() const;
-    QCoro::Task<> loadPins();
-    QCoro::Task<> loadTrays();
-    QCoro::Task<> dismissTray(QString trayId, bool removeNow);
-    QCoro::Task<> clearTrays();
-    QCoro::Task<> setPinned(QString agentId, bool pinned);
-    QCoro::Task<> movePin(QString agentId, qsizetype position);
-    QCoro::Task<> writePins(QStringList pins, QString failureText);
-    QCoro::Task<> refreshPinsIfKept();
     void applyPinnedSetting(const JSON& hostSettings);
-    // Tells the service the application's language: the host setting
-    // "userLanguage", then the profile's "language". Failures are silent.
-    QCoro::Task<> sendUserLanguage(QString code);
-
-    // --- Agent actions ------------------------------------------------------
-
-    // A gateway call on the user's behalf: the answer, or none after setting
-    // the banner to the failure text (default "That didn't work"), ": " and
-    // the error.
-    QCoro::Task<std::optional<JSON>> rpc(QString method, JSON params,
-                                         std::optional<QString> failureText = std::nullopt);
-    QCoro::Task<> setAgentUnread(QString agentId, bool isUnread);
-    QCoro::Task<> setAgentHiddenFromSidebar(QString agentId, bool hidden);
-    QCoro::Task<bool> deleteAgents(QStringList ids);
+    void applyHostSettings(const JSON& answer);
     // Removes the agents and what the store keeps under their ids.
     void forgetAgents(const QStringList& ids);
-    QCoro::Task<std::optional<QString>> duplicateAgent(QString agentId);
     // In-place roster patches; nothing for an index outside the roster or a
     // patch that changes nothing.
     void setAgentProfileAt(qsizetype index, const QString& name, const QString& description,
@@ -364,459 +215,402 @@ public:
     void setAgentMembersAt(qsizetype index, const QStringList& memberIds);
     void setAgentVoiceAt(qsizetype index, const std::optional<QString>& voiceId);
     void setAgentFaceAt(qsizetype index, const AgentFace& face, const std::optional<QString>& voiceId);
-
-    // --- Opening and reading chats, paging, drafts --------------------------
-
-    QCoro::Task<> enterChat(QString chatId);
-    QCoro::Task<> peekChat(QString chatId);
-    void leaveChat(const QString& chatId);
-    void markChatSeen(const QString& chatId);
-    void markRead(const QString& chatId);
-    QCoro::Task<> loadOlderLines(QString chatId);
-    const QHash<QString, QString>& drafts() const;
-    QString draft(const QString& chatId) const;
-    // Blank text removes the chat's draft; kept under "pelmar.drafts". The
-    // draft is the store's at once; the settings file gets it after a pause
-    // in typing, off this thread (see DraftSaver), when the open chat or
-    // the window's selection changes, and when the store goes.
-    void saveDraft(const QString& text, const QString& chatId);
-    // Writes a draft still waiting for its pause, and waits for the write.
-    void flushDrafts();
-    // One connected-apps load shared by every caller while it runs.
-    QCoro::Task<> loadApps(bool force);
-    // What the connect flow's operations take: safe to keep and call after
-    // the store is gone (it then has no backend and ignores writes).
-    std::shared_ptr<ConnectorStore> connectors();
-    std::optional<AppAccounts> appAccounts(const QString& slug) const;
-    QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake);
-    QCoro::Task<std::optional<CloudAgentInfo>> cloudAgentInfo(QString codingAgentId);
-    // The same read telling apart an answer that is no object (`Empty`: the
-    // card stops asking) from a failed call (`Failed`: no backend, or the
-    // gateway failed).
-    QCoro::Task<CloudAgentInfo::Read> cloudAgentRead(QString codingAgentId);
-
-    // --- Steps, local asks, routines, cards ----------------------------------
-
-    std::optional<QString> step(const QString& agentId) const;
-    std::optional<LocalAsk> localAsk(const QString& chatId) const;
-    std::optional<QList<Routine>> routines(const QString& agentId) const override;
-    // Card answers kept until the lines confirm them (written by the card
-    // operations).
-    std::optional<QString> pendingAnswer(const QString& entryId) const;
-    std::optional<qint64> pressedProduct(const QString& entryId) const;
-    std::optional<QString> answeredPurchase(const QString& entryId) const;
-
-    // --- Computers and the rebuild driver -----------------------------------
-
-    const ComputerBook& computer() const;
-    RebuildDriver& rebuild() const;
-    // Sending is held: the store follows the rebuild driver and an update,
-    // reset or recovery holds the computer.
-    bool sendingPaused() const;
-    // The chat the window shows: the selection, else the open chat.
-    std::optional<QString> currentChatId() const;
-    std::optional<QString> currentBoxId() const;
-
-    // --- Hooks filled by the service-call subsystem --------------------------
-    // Each does the least the store needs until its owner builds it; those
-    // only the store's own files call are on its private side.
-
-    void saveChatsNow();
     QCoro::Task<> restoreSavedLines(QString chatId);
     bool savedLinesAreStale(const QString& chatId) const;
-    QCoro::Task<> listAgents() override;
+    // A chat whose lines are provisional, missing or empty.
+    bool needsServerLines(const QString& chatId) const;
     QCoro::Task<> readServerLines(QString chatId);
-    QCoro::Task<> getHostSettings();
     QCoro::Task<> finishGivingFaces();
     // The shared voice assignment: agent id to voice id.
     QCoro::Task<QHash<QString, QString>> assignVoices();
     QCoro::Task<> refreshApps(bool force);
+    // The catalogue answer into `catalog` and `catalogEntries`; a non-empty
+    // one is saved in the chat cache when `save` is set.
+    void applyCatalog(const JSON& answer, bool save);
+    // Faces: stock faces for agents without a picture; throws the send's
+    // error.
+    QCoro::Task<> sendFace(AgentFace face, Agent agent, std::optional<QString> voiceId,
+                           std::shared_ptr<AgentBackend> backend);
+    void applyAutomations(const QString& agentId, const JSON& answer);
+
+    // --- The first run, the local permission and the routines ---------------
+
+    FirstRunState& firstRun() override;
+    void setAccountName(const QString& name) override;
+    bool readsServerCopy() const override;
+    QStringList agentIds() const override;
+    QCoro::Task<> listAgents() override;
+    QCoro::Task<> refreshRoster() override;
+    QCoro::Task<bool> setHostSetting(QString key, JSON value) override;
+    QCoro::Task<std::optional<JSON>> getTeamAdminSettings() override;
+    std::optional<QList<Routine>> routines(const QString& agentId) const override;
     QCoro::Task<std::optional<Routine>> createAgentAutomation(QString agentId, JSON spec) override;
     QCoro::Task<bool> updateAgentAutomation(QString agentId, QString routineId, JSON spec) override;
     QCoro::Task<bool> setAgentAutomationEnabled(QString agentId, QString routineId, bool isEnabled) override;
     QCoro::Task<> deleteAgentAutomation(QString agentId, QString routineId) override;
     QCoro::Task<bool> runAgentAutomationNow(QString agentId, QString routineId) override;
 
-    // --- Subsystem 14: card answers, purchases, flights, file reads, apps,
-    //     profiles, voices, groups, settings (added here) ---------------------
+    // --- The roster ---------------------------------------------------------
 
-    // Card answers (AppStoreCards.cpp). Each takes the chat's agent id and
-    // the card's entry id; the answered card repaints through
-    // `cardStateChanged(entryId)`. A String result is none on success, else
-    // the text the card shows under itself.
+    const QList<Agent>& agents() const override;
+    const Agent* agent(const QString& id) const override;
+    QList<Agent> members(const Agent& group) const override;
+    QList<Agent> pinnedAgents() const override;
+    QList<Agent> unpinnedAgents() const override;
+    QList<Agent> hiddenAgents() const override;
+    const QList<Mentions::AgentName>& mentionNames() const override;
+    QSet<QString> groupIds() const override;
+    bool hasAgents() const override;
+    bool hasHidden() const override;
+    QMetaObject::Connection onAgentsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onAgentChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onMentionNamesChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onGroupIdsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onHasAgentsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onHasHiddenChanged(QObject* context, std::function<void()> slot) const override;
 
-    // Shows the answer at once (`pendingAnswer`) and sends it; a failure
-    // takes it back and names the agent in the banner.
-    QCoro::Task<> respondToWidget(QString agentId, QString entryId, QString answer);
-    QCoro::Task<> dismissQuestion(QString agentId, QString entryId);
-    QCoro::Task<> sendDraft(QString agentId, QString entryId, JSON draft);
-    QCoro::Task<> discardDraft(QString agentId, QString entryId);
-    // Toggles the user's own reaction at once; a failed call toggles back.
-    QCoro::Task<> reactToMessage(QString agentId, QString entryId, QString emoji);
-    // The local half of a reaction: false when the chat holds no such entry.
-    bool toggleOwnReaction(const QString& emoji, const QString& entryId, const QString& agentId);
-    // "approved", "always" or "denied"; "always" first saves the proposed
-    // rule and goes out as "approved" when it can't be saved. The accepted
-    // resolution (or "expired" for a stale request) is kept in
-    // `answeredApproval`. Nothing reaches the banner.
+    // --- The connection -----------------------------------------------------
+
+    QCoro::Task<> connect(std::shared_ptr<AgentBackend> backend, std::function<void()> onListShown = {}) override;
+    void reset(bool full) override;
+    QCoro::Task<> retryRoster() override;
+    void apply(const BackendEvent& event) override;
+    void applyBatch(const QList<BackendEvent>& events) override;
+    void setDown(bool down) override;
+    bool isLive() const override;
+    bool isAsleep() const override;
+    bool isDown() const override;
+    bool isLoading() const override;
+    const std::optional<Account>& account() const override;
+    void setAccount(const std::optional<Account>& account) override;
+    bool accessBlocked() const override;
+    bool hasReachedBox() const override;
+    const std::optional<QString>& problem() const override;
+    void setProblem(const std::optional<QString>& problem) override;
+    std::optional<QString> problemWords() const override;
+    bool rosterFailed() const override;
+    bool rosterRetrying() const override;
+    bool showingSaved() const override;
+    bool waitingToSend() const override;
+    bool sendingPaused() const override;
+    bool hasBackend() const override;
+    std::shared_ptr<AgentBackend> backend() const override;
+    bool isForeground() const override;
+    void setForeground(bool foreground) override;
+    QCoro::Task<std::optional<JSON>> rpc(QString method, JSON params,
+                                         std::optional<QString> failureText = std::nullopt) override;
+    QMetaObject::Connection onChanged(QObject* context, std::function<void(pelmar::StoreChanges)> slot) const override;
+    QMetaObject::Connection onIsLiveChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onIsAsleepChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onIsDownChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onIsLoadingChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onAccountChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onAccessBlockedChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onHasReachedBoxChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onProblemChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onRosterFailedChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onRosterRetryingChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onShowingSavedChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onWaitingToSendChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onSendingPausedChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onBackendChanged(QObject* context, std::function<void()> slot) const override;
+
+    // --- Chats --------------------------------------------------------------
+
+    bool sendMessage(QString text, QString agentId, QList<OutgoingFile> files = {},
+                     std::optional<QString> replyTo = std::nullopt, bool thread = false,
+                     std::optional<QString> richText = std::nullopt,
+                     std::optional<QString> clientNonce = std::nullopt) override;
+    bool hasTranscript(const QString& chatId) const override;
+    QList<Entry> transcript(const QString& chatId) const override;
+    qint64 transcriptsVersion() const override;
+    QList<LinkHit> links() override;
+    void setTranscript(const QString& chatId, QList<Entry> entries, bool streaming) override;
+    QCoro::Task<> fetchTranscript(QString chatId, std::optional<qint64> unreadCount = std::nullopt) override;
+    std::optional<double> unreadAfter(const QString& chatId) const override;
+    bool isFetching(const QString& chatId) const override;
+    bool loadFailed(const QString& chatId) const override;
+    std::optional<qint64> olderBefore(const QString& chatId) const override;
+    bool isLoadingOlder(const QString& chatId) const override;
+    QList<ChatRow> rows(const QString& chatId) const override;
+    QHash<QString, RunFlags> runFlags(const QString& chatId) const override;
+    QList<ChatRow> threadRows(const QString& chatId) const override;
+    std::optional<QString> openThread(const QString& chatId) const override;
+    void openThread(const QString& rootId, const QString& chatId) override;
+    void rebuildRows(const QString& chatId) override;
+    void scheduleRows(const QString& chatId) override;
+    void closeThread(const QString& chatId) override;
+    std::optional<QString> threadRoot(const QString& replyId, const QString& chatId) const override;
+    QString threadTitle(const QString& rootId, const QString& chatId) const override;
+    QList<Entry> entriesWithOutbox(const QString& chatId) const override;
+    void setLayoutWorkerThreshold(qsizetype entries) override;
+    QList<Outgoing> outbox(const QString& chatId) const override;
+    QCoro::Task<> resend(QString messageId, QString agentId) override;
+    bool cancelMessage(const QString& messageId, const QString& agentId) override;
+    void discardMessage(const QString& messageId, const QString& agentId) override;
+    void clearCanceledDraft(const std::optional<QUuid>& id) override;
+    void setCanceledDraft(const QString& scope, const QString& text, const QList<OutgoingFile>& files,
+                          const std::optional<QString>& richText) override;
+    void keepSentFile(const QStringList& keys, const FileSource& data) override;
+    std::optional<SentFile> sentFile(const QString& key) const override;
+    QCoro::Task<> enterChat(QString chatId) override;
+    QCoro::Task<> peekChat(QString chatId) override;
+    void leaveChat(const QString& chatId) override;
+    void markChatSeen(const QString& chatId) override;
+    void markRead(const QString& chatId) override;
+    QCoro::Task<> loadOlderLines(QString chatId) override;
+    const QHash<QString, QString>& drafts() const override;
+    QString draft(const QString& chatId) const override;
+    void saveDraft(const QString& text, const QString& chatId) override;
+    void flushDrafts() override;
+    std::optional<QString> step(const QString& agentId) const override;
+    std::optional<LocalAsk> localAsk(const QString& chatId) const override;
+    const std::optional<QString>& openChat() const override;
+    void setOpenChat(const std::optional<QString>& chatId) override;
+    const std::optional<QString>& windowSelection() const override;
+    void setWindowSelection(const std::optional<QString>& chatId) override;
+    std::optional<QString> currentChatId() const override;
+    const std::optional<CanceledDraft>& canceledDraft() const override;
+    const std::optional<ComposerNotice>& composerNotice() const override;
+    void clearComposerNotice() override;
+    void postComposerNotice(const QString& agentId, const QString& text, double seconds) override;
+    QCoro::Task<> reactToMessage(QString agentId, QString entryId, QString emoji) override;
+    bool toggleOwnReaction(const QString& emoji, const QString& entryId, const QString& agentId) override;
+    QMetaObject::Connection onTranscriptChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onRowsChanged(QObject* context, std::function<void(const QString&, const pelmar::RowsChange&)> slot) const override;
+    QMetaObject::Connection onRunFlagsChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onThreadRowsChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onOpenThreadChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onDraftChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onStepChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onLocalAskChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onUnreadChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onChatStateChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onOutboxChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onOpenChatChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onWindowSelectionChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onCanceledDraftChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onComposerNoticeChanged(QObject* context, std::function<void()> slot) const override;
+
+    // --- Card answers -------------------------------------------------------
+
+    QCoro::Task<> respondToWidget(QString agentId, QString entryId, QString answer) override;
+    QCoro::Task<> dismissQuestion(QString agentId, QString entryId) override;
+    QCoro::Task<> sendDraft(QString agentId, QString entryId, JSON draft) override;
+    QCoro::Task<> discardDraft(QString agentId, QString entryId) override;
     QCoro::Task<> resolveAutoReviewApproval(QString agentId, QString entryId, QString requestId, QString resolution,
-                                            std::optional<QString> proposedRule);
-    // Adds the cleaned rule to the auto-review allow list: "always" when it
-    // was written, else "approved".
-    QCoro::Task<QString> alwaysAllowRule(std::optional<QString> proposedRule);
-    QCoro::Task<std::optional<QString>> submitUserForm(QString agentId, QString entryId, JSON values);
-    QCoro::Task<> dismissUserForm(QString agentId, QString entryId);
-    QCoro::Task<std::optional<QString>> answerCredentialRequest(QString agentId, QString entryId, bool allow);
-    // The ids go out only when both are given. The token is forwarded, never
-    // kept, and never shown, even in a failure's banner.
+                                            std::optional<QString> proposedRule) override;
+    QCoro::Task<QString> alwaysAllowRule(std::optional<QString> proposedRule) override;
+    QCoro::Task<std::optional<QString>> submitUserForm(QString agentId, QString entryId, JSON values) override;
+    QCoro::Task<> dismissUserForm(QString agentId, QString entryId) override;
+    QCoro::Task<std::optional<QString>> answerCredentialRequest(QString agentId, QString entryId, bool allow) override;
     QCoro::Task<std::optional<QString>> connectOnePassword(QString token, QString vaultId, QString vaultName,
                                                            std::optional<QString> accountEmail,
                                                            std::optional<QString> entryId,
-                                                           std::optional<QString> agentId);
-    QCoro::Task<> dismissOnePasswordConnect(QString agentId, QString entryId);
-    // The value is forwarded, never kept, and never shown, even in a
-    // failure's banner.
-    QCoro::Task<> submitSecret(QString agentId, QString entryId, QString value);
-    // The agent's computer screen; throws the backend's error, or "Not signed
-    // in." without a backend.
-    QCoro::Task<ScreenState> ensureScreen(QString agentId);
-    std::optional<QString> answeredApproval(const QString& entryId) const;
-
-    // Purchases and products (AppStorePurchases.cpp). Purchase states are
-    // the card's state names ("sending", "denied", "approving"…).
-
-    // Marks the product pressed and tells the agent to buy it; a failure
-    // takes the mark back. Pressing the marked product again does nothing.
-    QCoro::Task<> buyProduct(QString agentId, QString entryId, qint64 index);
-    // The payment card the user picked; it travels with the approval.
-    void pickPurchaseCard(const QString& entryId, const QString& cardId);
-    std::optional<QString> pickedPurchaseCard(const QString& entryId) const;
-    // The approval record of the owner's confirmation for the signed-in
-    // account; none without an account that has an id or an e-mail.
+                                                           std::optional<QString> agentId) override;
+    QCoro::Task<> dismissOnePasswordConnect(QString agentId, QString entryId) override;
+    QCoro::Task<> submitSecret(QString agentId, QString entryId, QString value) override;
+    std::optional<QString> answeredApproval(const QString& entryId) const override;
+    std::optional<QString> pendingAnswer(const QString& entryId) const override;
+    std::optional<qint64> pressedProduct(const QString& entryId) const override;
+    std::optional<QString> answeredPurchase(const QString& entryId) const override;
+    QCoro::Task<> buyProduct(QString agentId, QString entryId, qint64 index) override;
+    void pickPurchaseCard(const QString& entryId, const QString& cardId) override;
+    std::optional<QString> pickedPurchaseCard(const QString& entryId) const override;
     std::optional<PurchaseApproval> purchaseApproval(const PurchaseApproval::Confirmed& confirmed,
-                                                     const QDateTime& time) const;
-    // Allowing needs the owner's confirmation: without one nothing is sent.
-    // While an answer is recorded, further answers send nothing.
+                                                     const QDateTime& time) const override;
     QCoro::Task<> answerPurchase(QString agentId, QString entryId, bool allow,
-                                 std::optional<PurchaseApproval::Confirmed> confirmed);
-    // Asks the agent once per card and shown state to go on with a waiting
-    // purchase.
-    QCoro::Task<> resumePurchase(QString agentId, QString entryId, QString state);
-
-    // Flight bookings (AppStorePurchases.cpp): the agent's verdict, never a
-    // banner.
-    QCoro::Task<FlightBookingAnswer> startFlightBooking(QString agentId, QString entryId, qint64 offerIndex);
+                                 std::optional<PurchaseApproval::Confirmed> confirmed) override;
+    QCoro::Task<> resumePurchase(QString agentId, QString entryId, QString state) override;
+    QCoro::Task<FlightBookingAnswer> startFlightBooking(QString agentId, QString entryId, qint64 offerIndex) override;
     QCoro::Task<FlightBookingAnswer> submitFlightPassengers(QString agentId, QString entryId,
-                                                            QList<Traveller> travellers);
-    QCoro::Task<> cancelFlightBooking(QString agentId, QString entryId);
+                                                            QList<Traveller> travellers) override;
+    QCoro::Task<> cancelFlightBooking(QString agentId, QString entryId) override;
+    QCoro::Task<std::optional<CloudAgentInfo>> cloudAgentInfo(QString codingAgentId) override;
+    QCoro::Task<CloudAgentInfo::Read> cloudAgentRead(QString codingAgentId) override;
+    QCoro::Task<JSON> agentWorkflows(QString agentId, bool wake) override;
+    QMetaObject::Connection onCardStateChanged(QObject* context, std::function<void(const QString&)> slot) const override;
 
-    // Reads of files on an agent's computer (AppStoreFiles.cpp). Files the
-    // user sent since the last reset are answered from memory without a
-    // call; failures never reach the banner. `plainCall` false wakes a
-    // resting computer first.
+    // --- File reads ---------------------------------------------------------
 
-    // How a file shows in a chat: its size line ("Couldn't read file" for
-    // an answer without a size, empty when nothing could be read) and
-    // whether it reads as text (none when unknown).
-    struct FileFacts {
-        QString line;
-        std::optional<bool> readsAsText;
-        bool operator==(const FileFacts&) const = default;
-    };
-    // A preview's bytes, or the size of a file too large to preview, or
-    // nothing at all; in a header of its own, which the viewers include.
-    using PreviewRead = pelmar::PreviewRead;
-    // Pieces of the chunked read, and the largest file a preview reads.
-    static constexpr qint64 fileChunkBytes = 4194304;
-    static constexpr qint64 previewCapBytes = 26214400;
-
-    // A file's bytes: in 4 MiB pieces until `maxBytes` (the cap is checked
-    // between pieces) when it is positive, else in one read. A failed piece
-    // ends the read with what came before it; none when nothing came. A
-    // file the user sent is read from the store's copy, at most `maxBytes`
-    // of it when that is positive.
     QCoro::Task<std::optional<QByteArray>> readAttachmentImage(QString address, QString agentId, qint64 maxBytes,
-                                                               bool plainCall);
-    // Read from the computer once per address and kept until the reset; a
-    // failed read is asked again next time.
-    QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall);
-    // A file above 25 MiB is reported by its size, unread.
-    QCoro::Task<PreviewRead> readPreview(QString address, QString agentId);
+                                                               bool plainCall) override;
+    QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall) override;
+    QCoro::Task<PreviewRead> readPreview(QString address, QString agentId) override;
 
-    // Connected apps and the catalogue (AppStoreApps.cpp). A key is a
-    // connector's name or id as a view holds it. Failures show in the
-    // banner, never as thrown errors.
+    // --- Computers ----------------------------------------------------------
 
-    // The server rows of the last list read.
-    const QList<ConnectedApp>& apps() const;
-    const QList<CatalogApp>& catalog() const;
-    // The same catalogue as plugin entries.
-    const QList<PluginEntry>& catalogEntries() const;
-    // Apps listed but not yet connectable: the built-in ids until the
-    // service sends its own list.
-    const QSet<QString>& appsComingSoon() const;
-    // Concurrent callers share one read; a forced caller whose shared read
-    // gave nothing reads once more.
-    QCoro::Task<std::optional<QList<PluginEntry>>> loadCatalog(bool force);
-    // The catalogue answer into `catalog` and `catalogEntries`; a non-empty
-    // one is saved in the chat cache when `save` is set.
-    void applyCatalog(const JSON& answer, bool save);
-    QCoro::Task<> loadComingSoon();
-    // The first catalogue app whose title, name or id is the key, any case.
-    std::optional<CatalogApp> catalogApp(const QString& key) const;
-    bool isAppConnected(const QString& key) const;
-    bool isAppComingSoon(const QString& key) const;
-    // Installs an offered app that has no row yet, then asks for its
-    // sign-in page (https only). A refused attempt removes what it
-    // installed unless the app shows connected by then.
-    QCoro::Task<ConnectOutcome> connectApp(QString key);
-    QCoro::Task<std::optional<ConnectStart>> connectStart(QString key);
-    QCoro::Task<std::optional<QUrl>> connectURL(QString key);
-    // The browser sign-in of a started attempt ended without the app.
-    QCoro::Task<> abandonConnect(ConnectStart start, QString key);
-    QCoro::Task<std::optional<QUrl>> signInURL(ConnectedApp row);
-    QCoro::Task<> removeServer(ConnectedApp row);
-    QCoro::Task<QList<AppTool>> listServerTools(QString serverId);
-    // The server's tools after the switch; none after a failure.
-    QCoro::Task<std::optional<QList<AppTool>>> toggleTool(QString serverId, QString toolName);
+    const ComputerBook& computer() const override;
+    RebuildDriver& rebuild() const override;
+    std::optional<QString> currentBoxId() const override;
+    void readComputerStatus(const QString& agentId) override;
+    void ensureZezidudBox(const QString& agentId) override;
+    void retryComputer(const QString& agentId) override;
+    QCoro::Task<> handBackZezidudBox(QString agentId, bool dismissed) override;
+    QCoro::Task<std::optional<QUrl>> screenURL(QString screenAddress) override;
+    void watchComputer(const QString& agentId) override;
+    void unwatchComputer(const QString& agentId) override;
+    QCoro::Task<> loadSubagents(QString agentId) override;
+    std::optional<BoxStatus> latestComputerStatus() const override;
+    QList<ComputerHelper> runningSubagents(const QString& agentId) const override;
+    std::optional<AgentPointer> pointer(const QString& agentId) const override;
+    std::optional<QList<JSON>> subagents(const QString& agentId) const override;
+    QCoro::Task<std::optional<TypingField>> typingFocus(QString agentId) override;
+    QCoro::Task<> prepareTyping(QString agentId) override;
+    QCoro::Task<bool> takeComputerControl(QString agentId) override;
+    QCoro::Task<bool> stopAgentTask(QString agentId) override;
+    QCoro::Task<ScreenState> ensureScreen(QString agentId) override;
+    std::optional<QString> boxId(const QString& chatId) const override;
+    RebuildInputs rebuildInputs() const override;
+    bool computerLocked() const override;
+    QStringList runningAgents() const override;
+    std::optional<RebuildWords::Availability> computerUpdateAvailability() const override;
+    bool imageUpdateAvailable() const override;
+    RebuildSteps rebuildSteps(RebuildLock::Kind kind) const override;
+    std::optional<QString> diskPressureLevel() const override;
+    std::optional<Agent> diskSaverAgent() const override;
+    QCoro::Task<std::optional<QString>> ensureDiskSaver() override;
+    QCoro::Task<std::optional<QString>> createDiskSaver() override;
+    QCoro::Task<> requestDiskSaverAudit(Agent agent) override;
+    QMetaObject::Connection onComputersChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onComputerChanged(QObject* context, std::function<void(const QString&)> slot) const override;
 
-    // Listener integrations and app accounts (AppStoreApps.cpp).
+    // --- The call -----------------------------------------------------------
 
-    // Whether the platform is connected; none when it can't be told.
-    QCoro::Task<std::optional<bool>> listenerConnected(QString platform);
-    // The platform's connect page (https only).
-    QCoro::Task<std::optional<QUrl>> listenerConnectURL(QString platform);
-    // The first row of each server.
-    QList<ConnectedApp> uniqueApps() const;
-    // The rows (accounts) of one server.
-    QList<ConnectedApp> appRows(const QString& serverId) const;
-    // Nothing for a blank or unchanged key; the apps are read again after.
-    QCoro::Task<> renameAccount(ConnectedApp row, QString newKey);
-    QCoro::Task<> removeAccount(ConnectedApp row);
+    const std::optional<CallState>& call() const override;
+    const QList<double>& callLevels() const override;
+    void applyCallState(const std::optional<CallState>& state, std::optional<quint64> sequence = std::nullopt) override;
+    bool canCall() const override;
+    void startCall(const Agent& agent) override;
+    void setCallMuted(bool muted) override;
+    void hangUp() override;
+    void dismissCall() override;
+    QCoro::Task<QString> transcribe(QByteArray audio, QString mimeType) override;
+    QMetaObject::Connection onCallChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onCallLevelsChanged(QObject* context, std::function<void()> slot) const override;
 
-    // Agent profiles and voices (AppStoreVoices.cpp). Roster edits show at
-    // once (`agentChanged(id)`) and stay when the service refuses them, until
-    // the next roster read.
+    // --- The sidebar --------------------------------------------------------
 
-    // The voice the avatar editor turns to for an agent without a usable
-    // voice of its own.
-    static inline const QString defaultVoiceId = QStringLiteral("ljX1ZrXuDIIRVcmiVSyR");
-    // The voice provider's voices, read at most once per 600 seconds while
-    // the list is not empty; an empty list on any failure. A sample is
-    // kept only at an https address.
-    QCoro::Task<QList<VoiceChoice>> loadVoiceChoices();
-    // The voice an agent speaks with: its own when usable, else the one the
-    // shared assignment gives it.
-    QCoro::Task<std::optional<QString>> agentVoice(QString agentId);
+    const QStringList& pinnedIds() const override;
+    const std::optional<QList<SidebarSection>>& sidebarSections() const override;
+    const TrayList& trayList() const override;
+    QCoro::Task<> loadPins() override;
+    QCoro::Task<> loadTrays() override;
+    QCoro::Task<> dismissTray(QString trayId, bool removeNow) override;
+    QCoro::Task<> clearTrays() override;
+    QCoro::Task<> setPinned(QString agentId, bool pinned) override;
+    QCoro::Task<> movePin(QString agentId, qsizetype position) override;
+    QCoro::Task<> writePins(QStringList pins, QString failureText) override;
+    QCoro::Task<> refreshPinsIfKept() override;
+    bool editSidebarSections(SectionEdit edit) override;
+    std::optional<QString> addSidebarSection(QStringList agentIds) override;
+    QCoro::Task<> setAgentUnread(QString agentId, bool isUnread) override;
+    QCoro::Task<> setAgentHiddenFromSidebar(QString agentId, bool hidden) override;
+    QMetaObject::Connection onPinnedIdsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onSidebarSectionsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onTrayListChanged(QObject* context, std::function<void()> slot) const override;
+
+    // --- Apps ---------------------------------------------------------------
+
+    const QList<ConnectedApp>& apps() const override;
+    const QList<CatalogApp>& catalog() const override;
+    const QList<PluginEntry>& catalogEntries() const override;
+    const QSet<QString>& appsComingSoon() const override;
+    QCoro::Task<> loadApps(bool force) override;
+    QCoro::Task<std::optional<QList<PluginEntry>>> loadCatalog(bool force) override;
+    QCoro::Task<> loadComingSoon() override;
+    std::optional<CatalogApp> catalogApp(const QString& key) const override;
+    bool isAppConnected(const QString& key) const override;
+    bool isAppComingSoon(const QString& key) const override;
+    QCoro::Task<ConnectOutcome> connectApp(QString key) override;
+    QCoro::Task<std::optional<ConnectStart>> connectStart(QString key) override;
+    QCoro::Task<std::optional<QUrl>> connectURL(QString key) override;
+    QCoro::Task<> abandonConnect(ConnectStart start, QString key) override;
+    QCoro::Task<std::optional<QUrl>> signInURL(ConnectedApp row) override;
+    QCoro::Task<> removeServer(ConnectedApp row) override;
+    QCoro::Task<QList<AppTool>> listServerTools(QString serverId) override;
+    QCoro::Task<std::optional<QList<AppTool>>> toggleTool(QString serverId, QString toolName) override;
+    QCoro::Task<std::optional<bool>> listenerConnected(QString platform) override;
+    QCoro::Task<std::optional<QUrl>> listenerConnectURL(QString platform) override;
+    QList<ConnectedApp> uniqueApps() const override;
+    QList<ConnectedApp> appRows(const QString& serverId) const override;
+    QCoro::Task<> renameAccount(ConnectedApp row, QString newKey) override;
+    QCoro::Task<> removeAccount(ConnectedApp row) override;
+    std::shared_ptr<ConnectorStore> connectors() override;
+    std::optional<AppAccounts> appAccounts(const QString& slug) const override;
+    QMetaObject::Connection onAppsChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onCatalogChanged(QObject* context, std::function<void()> slot) const override;
+    QMetaObject::Connection onAppsComingSoonChanged(QObject* context, std::function<void()> slot) const override;
+
+    // --- Agent edits --------------------------------------------------------
+
     QCoro::Task<> updateAgent(QString agentId, QString name, QString title, QString description,
                               std::optional<QString> colour = std::nullopt,
-                              std::optional<QString> voiceId = std::nullopt);
-    // Through the backend's own profile call; the roster is read again after.
-    QCoro::Task<> updateAgentDetails(QString agentId, QString name, QString title, QString description);
-    QCoro::Task<> setAgentNotifyOnUpdates(QString agentId, bool enabled);
-    // Creates the agent with the draft's face, voice and own picture; its id,
-    // or none after a failure shown in the banner.
-    QCoro::Task<std::optional<QString>> createAgentFromDraft(QString name, AgentDraft draft);
-
-    // Groups, settings, dictation, quota and the voice call
-    // (AppStoreGroups.cpp).
-
-    // A group of two or more agents, named after its members (60 characters
-    // at most); its id, or none.
-    QCoro::Task<std::optional<QString>> startGroup(QStringList memberIds);
-    // The host settings as answered; none on failure, silently.
-    QCoro::Task<std::optional<JSON>> readHostSettings();
-    // The recorded speech as text, trimmed. Throws the backend's error, or
-    // "Voice transcription source is unavailable." without a backend.
-    QCoro::Task<QString> transcribe(QByteArray audio, QString mimeType);
-    // The account's quota as answered; none on failure.
-    QCoro::Task<std::optional<JSON>> fetchQuota();
-    // The backend has a call engine.
-    bool canCall() const;
-    void startCall(const Agent& agent);
-    void setCallMuted(bool muted);
-    void hangUp();
-    void dismissCall();
-
-Q_SIGNALS:
-    void appsChanged();
-    // `catalog` and `catalogEntries`.
-    void catalogChanged();
-    void appsComingSoonChanged();
-
-public:
-
-    // --- Subsystem 15: computers, chat cache, sections, creation, faces,
-    //     rebuilds, routines, usage, billing (added here) ---------------------
-
-    // Computers. Status reads and starts are bounded by 15 s each; a late
-    // answer still counts unless a newer read, a pushed status or a new
-    // connection came first. Nothing here sets the banner.
-    void readComputerStatus(const QString& agentId);
-    void ensureZezidudBox(const QString& agentId);
-    // A status read, then a start when the computer was asked for.
-    void retryComputer(const QString& agentId);
-    QCoro::Task<> handBackZezidudBox(QString agentId, bool dismissed);
-    // The live-screen socket for a computer's screen address (its "vncUrl").
-    QCoro::Task<std::optional<QUrl>> screenURL(QString screenAddress);
-    // Views watch the computers they show; only watched ones are refreshed.
-    void watchComputer(const QString& agentId);
-    void unwatchComputer(const QString& agentId);
-    QCoro::Task<> loadSubagents(QString agentId);
-    // The application became active: watched, asked-for computers start
-    // again; at most once a minute (and never during a hard lock) the
-    // watched computers, the roster, the open chat, pins and sections are
-    // read again.
-    void refreshComputersOnActivation(bool hardLocked);
-    std::optional<BoxStatus> latestComputerStatus() const;
-    QList<ComputerHelper> runningSubagents(const QString& agentId) const;
-    std::optional<AgentPointer> pointer(const QString& agentId) const;
-    std::optional<QList<JSON>> subagents(const QString& agentId) const;
-    QCoro::Task<std::optional<TypingField>> typingFocus(QString agentId);
-    QCoro::Task<> prepareTyping(QString agentId);
-    QCoro::Task<bool> takeComputerControl(QString agentId);
-    QCoro::Task<bool> stopAgentTask(QString agentId);
-
-    // Chat cache and the service's copy of chats.
-    // Sign-out: stops saving and clears the cache.
-    void forgetSavedChats();
-    // A chat whose lines are provisional, missing or empty.
-    bool needsServerLines(const QString& chatId) const;
-
-    // Sidebar sections. An edit shows at once and is written in the
-    // background, one write at a time; false (none) while the sections are
-    // not known yet.
-    using SectionEdit = std::function<QList<SidebarSection>(const QList<SidebarSection>&)>;
-    void applyHostSettings(const JSON& answer);
-    bool editSidebarSections(SectionEdit edit);
-    std::optional<QString> addSidebarSection(QStringList agentIds);
-
-    // Creation of agents and groups: the new id once the roster holds it.
-    // The views' forms throw only `CreateFailure`; the plain forms throw the
-    // service's error as it comes.
-    class CreateFailure : public Error {
-    public:
-        enum class Kind {
-            // `text` is what the user is shown.
-            other,
-            // The account holds the service's maximum number of agents.
-            limit,
-        };
-        static CreateFailure other(const QString& text) { return CreateFailure(Kind::other, text); }
-        static CreateFailure limit() { return CreateFailure(Kind::limit, {}); }
-        Kind kind() const { return m_kind; }
-        QString text() const { return m_message; }
-        bool operator==(const CreateFailure& other) const
-        {
-            return m_kind == other.m_kind && m_message == other.m_message;
-        }
-
-    private:
-        CreateFailure(Kind kind, const QString& text) : Error(text), m_kind(kind) {}
-        Kind m_kind;
-    };
-    QCoro::Task<QString> createAgent(QString name, bool isKickstartRequested, bool isIntroductionSuppressed);
-    QCoro::Task<QString> createGroup(QString name, QStringList memberIds);
-    static CreateFailure createFailure(const std::exception_ptr& error);
+                              std::optional<QString> voiceId = std::nullopt) override;
+    QCoro::Task<> updateAgentDetails(QString agentId, QString name, QString title, QString description) override;
+    QCoro::Task<> setAgentNotifyOnUpdates(QString agentId, bool enabled) override;
+    QCoro::Task<std::optional<QString>> createAgentFromDraft(QString name, AgentDraft draft) override;
+    QCoro::Task<std::optional<QString>> startGroup(QStringList memberIds) override;
+    QCoro::Task<QList<VoiceChoice>> loadVoiceChoices() override;
+    QCoro::Task<std::optional<QString>> agentVoice(QString agentId) override;
+    QCoro::Task<QString> createAgent(QString name, bool isKickstartRequested, bool isIntroductionSuppressed) override;
+    QCoro::Task<QString> createGroup(QString name, QStringList memberIds) override;
     QCoro::Task<QString> createAgentDirect(QString name, QString description,
                                            std::optional<bool> isKickstartRequested = std::nullopt,
-                                           bool isIntroductionSuppressed = false);
-    QCoro::Task<QString> createGroupDirect(QString name, QStringList memberIds);
-    QCoro::Task<> kickstartAgent(QString agentId);
-    QCoro::Task<> deleteAgentsDirect(QStringList ids);
-    QCoro::Task<bool> trySaveUserName(QString name);
-
-    // Faces: stock faces for agents without a picture, and the avatar
-    // editor's face changes. The changes throw the send's error.
-    QCoro::Task<> sendFace(AgentFace face, Agent agent, std::optional<QString> voiceId,
-                           std::shared_ptr<AgentBackend> backend);
-    QCoro::Task<> setAgentFace(QString agentId, AgentFace face);
-    QCoro::Task<std::optional<AgentFace>> nextAgentFace(QString agentId, QString gender);
-    QCoro::Task<std::optional<AgentFace>> restoreDefaultFace(QString agentId);
-    const QHash<QString, AgentFace>& pendingFaces() const;
-    // The catalogue faces are taken from: the shipped one unless another is
-    // set (a test's own, say).
-    void setFacesCatalogue(std::shared_ptr<const FacesCatalogue> faces);
-
-    // Profiles, pictures, voices and members.
+                                           bool isIntroductionSuppressed = false) override;
+    QCoro::Task<QString> createGroupDirect(QString name, QStringList memberIds) override;
+    QCoro::Task<> kickstartAgent(QString agentId) override;
+    QCoro::Task<bool> deleteAgents(QStringList ids) override;
+    QCoro::Task<> deleteAgentsDirect(QStringList ids) override;
+    QCoro::Task<std::optional<QString>> duplicateAgent(QString agentId) override;
+    QCoro::Task<> setAgentFace(QString agentId, AgentFace face) override;
+    QCoro::Task<std::optional<AgentFace>> nextAgentFace(QString agentId, QString gender) override;
+    QCoro::Task<std::optional<AgentFace>> restoreDefaultFace(QString agentId) override;
+    const QHash<QString, AgentFace>& pendingFaces() const override;
     QCoro::Task<> updateAgentProfile(QString agentId, QString name, QString description,
-                                     std::optional<QString> title = std::nullopt);
-    QCoro::Task<> renameAgent(QString agentId, QString name);
-    QCoro::Task<> setAgentVoice(QString agentId, QString voiceId);
-    QCoro::Task<> setAgentAvatarBytes(QString agentId, std::optional<QByteArray> png);
-    QCoro::Task<QByteArray> generateAvatarPicture(QString description);
-    QCoro::Task<> setGroupMembers(QString groupId, QStringList memberIds);
+                                     std::optional<QString> title = std::nullopt) override;
+    QCoro::Task<> renameAgent(QString agentId, QString name) override;
+    QCoro::Task<> setAgentVoice(QString agentId, QString voiceId) override;
+    QCoro::Task<> setAgentAvatarBytes(QString agentId, std::optional<QByteArray> png) override;
+    QCoro::Task<QByteArray> generateAvatarPicture(QString description) override;
+    QCoro::Task<> setGroupMembers(QString groupId, QStringList memberIds) override;
+    QCoro::Task<bool> getAgentAutomations(QString agentId) override;
 
-    // The rebuild driver's inputs and what the views ask of it.
-    std::optional<QString> boxId(const QString& chatId) const;
-    RebuildInputs rebuildInputs() const;
-    bool computerLocked() const;
-    QStringList runningAgents() const;
-    std::optional<RebuildWords::Availability> computerUpdateAvailability() const;
-    bool imageUpdateAvailable() const;
-    RebuildSteps rebuildSteps(RebuildLock::Kind kind) const;
+    // --- The account --------------------------------------------------------
 
-    // The Disk Saver agent, created or asked for an audit once per episode
-    // of disk pressure.
-    std::optional<QString> diskPressureLevel() const;
-    std::optional<Agent> diskSaverAgent() const;
-    QCoro::Task<std::optional<QString>> ensureDiskSaver();
-    QCoro::Task<std::optional<QString>> createDiskSaver();
-    QCoro::Task<> requestDiskSaverAudit(Agent agent);
-
-    // Routines: every answer replaces the agent's whole list.
-    QCoro::Task<bool> getAgentAutomations(QString agentId);
-    void applyAutomations(const QString& agentId, const JSON& answer);
-
-    // Usage figures: only the newest read applies; figures read less than
-    // 30 s ago are not read again on display.
-    const UsageLoad& usage() const;
-    std::optional<QDateTime> usageReadAt() const;
-    QCoro::Task<> refreshUsageIfStale(QDateTime now);
-    QCoro::Task<> refreshUsage();
-
-    // The account. None means done; else the message to show.
-    QCoro::Task<std::optional<QString>> changeUserName(QString name);
-    QCoro::Task<std::optional<bool>> passwordIsSet();
-    QCoro::Task<std::optional<QString>> setPassword(QString password);
-    QCoro::Task<std::optional<QString>> cancelTrial();
-
-    // Billing.
-    struct ApplePurchaseAnswer {
-        std::optional<QString> message;
-        bool finish = false;
-        bool operator==(const ApplePurchaseAnswer&) const = default;
-    };
-    // Exactly one of the two is set.
-    struct BillingPortal {
-        std::optional<QUrl> url;
-        std::optional<QString> message;
-        bool operator==(const BillingPortal&) const = default;
-    };
-    QCoro::Task<std::optional<ApplePlans>> loadApplePlans();
+    const UsageLoad& usage() const override;
+    std::optional<QDateTime> usageReadAt() const override;
+    QCoro::Task<> refreshUsageIfStale(QDateTime now) override;
+    QCoro::Task<> refreshUsage() override;
+    QCoro::Task<std::optional<QString>> changeUserName(QString name) override;
+    QCoro::Task<std::optional<bool>> passwordIsSet() override;
+    QCoro::Task<std::optional<QString>> setPassword(QString password) override;
+    QCoro::Task<std::optional<QString>> cancelTrial() override;
+    QCoro::Task<bool> trySaveUserName(QString name) override;
+    QCoro::Task<std::optional<ApplePlans>> loadApplePlans() override;
     QCoro::Task<ApplePurchaseAnswer> confirmApplePurchase(QStringList signedTransactions,
-                                                          QStringList signedRenewalInfos);
+                                                          QStringList signedRenewalInfos) override;
     QCoro::Task<BillingPortal> requestBillingPortal(std::optional<QString> flow, std::optional<QString> tier,
-                                                    std::optional<QString> back);
-    QCoro::Task<> settleBilling(bool settle);
-
-    // Host settings and the team's settings; none or false on any failure.
-    QCoro::Task<bool> writeHostSettings(JSON settings);
-    // Writes one key and reads it back, up to three times.
-    QCoro::Task<bool> setHostSetting(QString key, JSON value) override;
+                                                    std::optional<QString> back) override;
+    QCoro::Task<> settleBilling(bool settle) override;
+    QCoro::Task<bool> writeHostSettings(JSON settings) override;
     QCoro::Task<bool> setTimeZone(std::optional<QString> override, QString zone);
-    QCoro::Task<bool> setAutoReviewInstructions(bool isEnabled, QStringList allow, QStringList ask);
-    QCoro::Task<std::optional<JSON>> getTeamAdminSettings() override;
+    QCoro::Task<bool> setAutoReviewInstructions(bool isEnabled, QStringList allow, QStringList ask) override;
+    QCoro::Task<std::optional<JSON>> readHostSettings() override;
+    QCoro::Task<std::optional<JSON>> fetchQuota() override;
+    QCoro::Task<> sendUserLanguage(QString code) override;
+    QMetaObject::Connection onUsageChanged(QObject* context, std::function<void()> slot) const override;
+    QCoro::Task<> getHostSettings() override;
 
 Q_SIGNALS:
     // What the store holds of one agent's computer changed (its book entry,
     // pointer or subagents).
     void computerChanged(const QString& agentId);
     void usageChanged();
-
-public:
-
-Q_SIGNALS:
+    void appsChanged();
+    // `catalog` and `catalogEntries`.
+    void catalogChanged();
+    void appsComingSoonChanged();
     // One per applied batch of service events, and per event-loop turn of
     // other changes: the areas that changed.
     void changed(pelmar::StoreChanges changes);

@@ -58,7 +58,7 @@ QString errorText(const std::exception_ptr& error)
 
 // --- The views' creation ----------------------------------------------------------------
 
-AppStore::CreateFailure AppStore::createFailure(const std::exception_ptr& error)
+AgentEditing::CreateFailure AgentEditing::createFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

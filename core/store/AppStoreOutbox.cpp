@@ -39,19 +39,19 @@ bool isOnItsWay(const Outgoing& message)
 
 QList<Outgoing> AppStore::outbox(const QString& chatId) const { return d->outbox.value(chatId); }
 
-QString AppStore::newClientNonce() { return LiveBackend::newNonce(); }
+QString ChatBook::newClientNonce() { return LiveBackend::newNonce(); }
 
-QString AppStore::outboxFileKey(const QString& messageId, qsizetype index)
+QString ChatBook::outboxFileKey(const QString& messageId, qsizetype index)
 {
     return QStringLiteral("outbox:") + messageId + QStringLiteral("-file") + QString::number(index);
 }
 
-QString AppStore::composerScope(const QString& agentId, const std::optional<QString>& threadRootId)
+QString ChatBook::composerScope(const QString& agentId, const std::optional<QString>& threadRootId)
 {
     return threadRootId ? agentId + QStringLiteral("#thread-") + *threadRootId : agentId;
 }
 
-QList<Entry> AppStore::pendingEntries(const Outgoing& message)
+QList<Entry> ChatBook::pendingEntries(const Outgoing& message)
 {
     QList<JSON::Object> objects;
     for (qsizetype n = 0; n < message.files.size(); ++n) {

@@ -333,7 +333,7 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
     d->endRefresh(chatId);
 }
 
-QList<Entry> AppStore::mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept)
+QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept)
 {
     if (fetched.isEmpty())
         return kept;
@@ -359,7 +359,7 @@ QList<Entry> AppStore::mergeEntries(const QList<Entry>& fetched, const QList<Ent
     return result;
 }
 
-std::optional<double> AppStore::unreadBoundary(const QList<Entry>& entries, qint64 count)
+std::optional<double> ChatBook::unreadBoundary(const QList<Entry>& entries, qint64 count)
 {
     if (count <= 0)
         return std::nullopt;

@@ -16,6 +16,22 @@
 #include <memory>
 #include <optional>
 
+namespace pelmar {
+class AccountStore;
+class AgentEditing;
+class AgentRoster;
+class AppCatalog;
+class CallStore;
+class CardAnswers;
+class ChatBook;
+class ComputerStore;
+class FileReads;
+class FirstRunStore;
+class RoutineStore;
+class ServiceLink;
+class SidebarStore;
+} // namespace pelmar
+
 namespace pelmar::test {
 
 // One window's models over the scripted demo world on virtual time, with
@@ -71,6 +87,21 @@ public:
     }
 
     AppStore& store() { return context->store(); }
+    // The store through its narrow interfaces, for tests that read or drive
+    // only part of it (and so need not see the whole store's header).
+    AgentRoster& roster();
+    ServiceLink& service();
+    ChatBook& chats();
+    CardAnswers& cards();
+    FileReads& files();
+    ComputerStore& computers();
+    CallStore& calls();
+    SidebarStore& sidebar();
+    AppCatalog& apps();
+    AgentEditing& edits();
+    AccountStore& accountStore();
+    FirstRunStore& firstRunStore();
+    RoutineStore& routineStore();
 
     TempDir dir;
     QSettings settings;

@@ -9,7 +9,8 @@
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/SelectionBar.h"
 #include "app/state/SettingsState.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/transcript/ChatRow.h"
 
 #include "support/Needs.h"
@@ -159,7 +160,7 @@ TEST_F(AccessibilityJourney, TheSidebarTheChatAndTheComposerReadOutAndAChatOpens
     ASSERT_EQ(lists.size(), 1) << "one agent list";
     QStringList expected;
     bool anyUnread = false;
-    for (const Agent& agent : store().agents()) {
+    for (const Agent& agent : roster().agents()) {
         if (agent.isHidden)
             continue;
         anyUnread = anyUnread || agent.hasUnread;
@@ -177,7 +178,7 @@ TEST_F(AccessibilityJourney, TheSidebarTheChatAndTheComposerReadOutAndAChatOpens
     // A chat opened through the row's own action, as a screen reader's
     // user does it.
     const Agent* pelmar = nullptr;
-    for (const Agent& agent : store().agents())
+    for (const Agent& agent : roster().agents())
         if (agent.name == u"Pelmar")
             pelmar = &agent;
     ASSERT_TRUE(pelmar);
@@ -185,7 +186,7 @@ TEST_F(AccessibilityJourney, TheSidebarTheChatAndTheComposerReadOutAndAChatOpens
     const QString pelmarItem = pelmar->hasUnread ? pelmar->name + QStringLiteral(", Unread activity") : pelmar->name;
     if (shownChat() == pelmarId) {
         // Open another one first, so the action is seen to do it.
-        for (const Agent& agent : store().agents())
+        for (const Agent& agent : roster().agents())
             if (agent.id != pelmarId && !agent.isHidden) {
                 openChat(agent.id);
                 break;
@@ -286,7 +287,7 @@ TEST_F(AccessibilityJourney, AChipInTheMessageFieldReadsAsItsTitle)
     MessageField* field = composerField();
     ASSERT_TRUE(field);
     QString other;
-    for (const Agent& agent : store().agents())
+    for (const Agent& agent : roster().agents())
         if (!agent.isHidden && agent.id != shownChat() && agent.name.size() >= 3 && !agent.isGroup)
             other = agent.name;
     ASSERT_FALSE(other.isEmpty());
@@ -373,7 +374,7 @@ TEST_F(AccessibilityJourney, TheReactionAndSelectionBarsReadTheirButtons)
     QString sent;
     ASSERT_TRUE(advanceUntil(
         [&] {
-            for (const Entry& entry : store().transcript(chat))
+            for (const Entry& entry : chatBook().transcript(chat))
                 if (entry.is(EntryKind::Message) && entry.isFromUser())
                     sent = entry.id;
             return !sent.isEmpty();
@@ -442,7 +443,7 @@ TEST_F(AccessibilityJourney, TheReactionAndSelectionBarsReadTheirButtons)
     input.click(*TapbackBar::openBar()->cells().first());
     ASSERT_TRUE(advanceUntil(
         [&] {
-            for (const Entry& entry : store().transcript(chat))
+            for (const Entry& entry : chatBook().transcript(chat))
                 if (entry.id == sent)
                     return entry.ownReactions().contains(first);
             return false;
@@ -465,7 +466,7 @@ TEST_F(AccessibilityJourney, TheReactionAndSelectionBarsReadTheirButtons)
     // Two agents picked with Ctrl held: the selection bar's buttons.
     AgentList& list = sidebarList();
     QStringList picked;
-    for (const Agent& agent : store().agents()) {
+    for (const Agent& agent : roster().agents()) {
         if (agent.isHidden || agent.id == shownChat() || picked.size() == 2)
             continue;
         const std::optional<QRect> row = list.agentRect(agent.id);

@@ -9,7 +9,7 @@
 #include "app/composer/Composer.h"
 #include "app/composer/MessageField.h"
 #include "app/state/ChatControl.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 #include <QApplication>
@@ -77,7 +77,7 @@ TEST_P(ChooseFile, StagesThePickedFileAndSendsItWithTheMessage)
     input.click(*composer->field());
     input.type(QStringLiteral("Here are the numbers\n"));
     auto sent = [&] {
-        for (const Entry& entry : store().transcript(chat)) {
+        for (const Entry& entry : chatBook().transcript(chat)) {
             if (entry.kind == u"user-attachment" && entry.raw.value(u"file_name")
                 && entry.raw.value(u"file_name")->stringValue() == name)
                 return true;

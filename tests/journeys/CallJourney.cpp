@@ -6,7 +6,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/ChatHeader.h"
-#include "core/store/AppStore.h"
+#include "core/store/CallStore.h"
 #include "desktop/AllWorkspaces.h"
 #include "desktop/X11Connection.h"
 
@@ -155,14 +155,14 @@ TEST_F(CallJourney, AFinishedCallLeavesItsCallLineInTheChat)
     };
     const qsizetype before = voiceCalls();
     // The demo's script: connected, a greeting, the person's ask, the answer.
-    ASSERT_TRUE(advanceUntil([&] { return store().call() && store().call()->lines.size() >= 3; }, "the call talked in",
+    ASSERT_TRUE(advanceUntil([&] { return calls().call() && calls().call()->lines.size() >= 3; }, "the call talked in",
                              30s, 100ms));
     BannerButton* end = context().callBanner().card()->button(QStringLiteral("End"));
     ASSERT_TRUE(end);
     // The banner is a window of its own beside the main one, which the
     // test's pointer can't be sure to reach: its button is pressed here.
     end->click();
-    ASSERT_TRUE(advanceUntil([&] { return !store().call(); }, "the call over", 10s, 100ms));
+    ASSERT_TRUE(advanceUntil([&] { return !calls().call(); }, "the call over", 10s, 100ms));
     ASSERT_TRUE(waitFor([&] { return voiceCalls() == before + 1; }, "the call's line in the chat"));
     TranscriptView* rows = transcript();
     const ChatRow::VoiceCall* filed = nullptr;

@@ -11,7 +11,8 @@
 #include "app/state/ChatControl.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +42,7 @@ TEST_F(Journey, EachChatOfTheSidebarOpensOnAClick)
         SCOPED_TRACE(id.toStdString());
         openChat(id);
         EXPECT_EQ(context().window().selected(), id);
-        const Agent* agent = store().agent(id);
+        const Agent* agent = roster().agent(id);
         ASSERT_TRUE(agent);
         ASSERT_TRUE(chatPane()->chatHeader());
         EXPECT_EQ(chatPane()->chatHeader()->shownName(), agent->name);
@@ -64,7 +65,7 @@ TEST_F(Journey, AMessageSentIsAnsweredAndTheAnswerStreamsIn)
     input.chord({"Return"});
 
     auto last = [&](bool fromUser) -> std::optional<Entry> {
-        const QList<Entry> entries = store().transcript(chat);
+        const QList<Entry> entries = chatBook().transcript(chat);
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
             if (entry->is(EntryKind::Message) && entry->isFromUser() == fromUser)
                 return *entry;
@@ -146,12 +147,12 @@ TEST_F(Journey, AFirstReplyGivesTheRootItsChinAtOnce)
     input.moveTo(*rows->viewport(), bubble.center().toPoint());
     ASSERT_TRUE(waitFor([&] { return chatPane()->control().hovered().has_value(); }, "the message hovered"));
     ASSERT_TRUE(pickFromContextMenu(input, QStringLiteral("Start a thread")));
-    ASSERT_TRUE(waitFor([&] { return store().openThread(chat) == root; }, "the thread open"));
+    ASSERT_TRUE(waitFor([&] { return chatBook().openThread(chat) == root; }, "the thread open"));
     ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the thread's composer"));
     input.type(QStringLiteral("First reply\n"));
     ASSERT_TRUE(advanceUntil(
         [&] {
-            for (const Entry& entry : store().transcript(chat)) {
+            for (const Entry& entry : chatBook().transcript(chat)) {
                 if (entry.isFromUser() && entry.content() == u"First reply")
                     return true;
             }
@@ -163,7 +164,7 @@ TEST_F(Journey, AFirstReplyGivesTheRootItsChinAtOnce)
     ASSERT_TRUE(waitFor([&] { return (header = chatPane()->findChild<ThreadHeader*>()) && header->isVisible(); },
                         "the thread's header"));
     input.click(*header->backCrumb());
-    ASSERT_TRUE(waitFor([&] { return !store().openThread(chat).has_value(); }, "back in the conversation"));
+    ASSERT_TRUE(waitFor([&] { return !chatBook().openThread(chat).has_value(); }, "back in the conversation"));
     const BubbleLayout* layout = nullptr;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -188,7 +189,7 @@ TEST_F(Journey, CopyingASelectionKeepsTheUsersOwnMessages)
     QString mine;
     ASSERT_TRUE(advanceUntil(
         [&] {
-            for (const Entry& entry : store().transcript(chat)) {
+            for (const Entry& entry : chatBook().transcript(chat)) {
                 if (entry.isFromUser() && entry.content() == u"Replying to this")
                     mine = entry.id;
             }

@@ -10,7 +10,7 @@
 #include "app/render/TranscriptRow.h"
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -71,11 +71,11 @@ struct DrawingJourney : Journey {
     {
         test::ChatLines lines;
         lines.agentId = chat;
-        lines.entries = store().transcript(chat);
+        lines.entries = chatBook().transcript(chat);
         lines.baseMs = 1'765'000'000'000.0;
         for (qsizetype i = 0; i < texts.size(); ++i)
             lines.entries.append(lines.agent(QStringLiteral("drawing-%1").arg(i), texts[i]));
-        lines.store(store());
+        lines.store(chatBook());
     }
 
     // A row's holes where they stand on the screen.

@@ -8,6 +8,7 @@
 #include "app/credentials/SettingsCredentialsPage.h"
 #include "app/computer/ComputerPreview.h"
 #include "app/composer/MessageField.h"
+#include "app/composer/private/ComposerButtons.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/shell/MainScreen.h"
@@ -20,13 +21,14 @@
 #include "app/state/SettingsState.h"
 #include "app/state/Viewers.h"
 #include "app/ui/FocusReturn.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -79,7 +81,7 @@ protected:
         const QString text = QStringLiteral("after %1").arg(QString::fromLatin1(after));
         input.type(text + u'\n');
         auto sent = [&] {
-            for (const Entry& entry : store().transcript(chat)) {
+            for (const Entry& entry : chatBook().transcript(chat)) {
                 if (Entry::isFromUser(entry.kind, entry.raw) && entry.content().value_or(QString()).contains(text))
                     return true;
             }

@@ -7,7 +7,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/kit/CardButton.h"
 #include "app/kit/ChatHeader.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
 
 #include "TranscriptWheel.h"
 
@@ -118,11 +118,11 @@ TEST_F(ChatHeaderBand, AClickReachesACardButtonUnderTheBand)
     const QWidget* own = header().childAt(*spot);
     ASSERT_TRUE(own != header().avatarButton() && own != header().nameButton() && own != header().callButton())
         << "the spot is one of the band's own controls";
-    ASSERT_FALSE(store().answeredApproval(entry));
+    ASSERT_FALSE(cards().answeredApproval(entry));
     input.click(header(), *spot);
-    EXPECT_TRUE(advanceUntil([&] { return store().answeredApproval(entry).has_value(); }, "the approval answered",
+    EXPECT_TRUE(advanceUntil([&] { return cards().answeredApproval(entry).has_value(); }, "the approval answered",
                              5s));
-    EXPECT_EQ(store().answeredApproval(entry).value_or(QString()), u"approved");
+    EXPECT_EQ(cards().answeredApproval(entry).value_or(QString()), u"approved");
 }
 
 } // namespace HeaderJourneys

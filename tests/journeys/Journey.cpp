@@ -46,7 +46,7 @@ void Journey::SetUp()
     input.setWindow(&window());
     ASSERT_TRUE(waitFor(
         [this] {
-            return context().session().phase() == DesktopSession::Phase::signedIn && !store().agents().isEmpty()
+            return context().session().phase() == DesktopSession::Phase::signedIn && !roster().agents().isEmpty()
                 && qobject_cast<MainScreen*>(static_cast<MainWindow&>(window()).root()->screen());
         },
         "the demo signed in with its roster", 20000));
@@ -58,6 +58,13 @@ AppStore& Journey::store() const
 {
     return context().store();
 }
+
+AgentRoster& Journey::roster() const { return store(); }
+ChatBook& Journey::chatBook() const { return store(); }
+CallStore& Journey::calls() const { return store(); }
+CardAnswers& Journey::cards() const { return store(); }
+ComputerStore& Journey::computers() const { return store(); }
+SidebarStore& Journey::pins() const { return store(); }
 
 MainScreen& Journey::screen() const
 {

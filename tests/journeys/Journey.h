@@ -18,7 +18,13 @@
 
 namespace pelmar {
 class AgentList;
+class AgentRoster;
 class AppStore;
+class CallStore;
+class CardAnswers;
+class ChatBook;
+class ComputerStore;
+class SidebarStore;
 class ChatPane;
 class MainScreen;
 class MessageField;
@@ -53,6 +59,14 @@ protected:
     QMainWindow& window() const { return *world().window; }
     AppContext& context() const { return *world().context; }
     AppStore& store() const;
+    // The store through the interfaces the journeys read, so that a journey
+    // need not see the whole store.
+    AgentRoster& roster() const;
+    ChatBook& chatBook() const;
+    CallStore& calls() const;
+    CardAnswers& cards() const;
+    ComputerStore& computers() const;
+    SidebarStore& pins() const;
     MainScreen& screen() const;
     XInput input;
 

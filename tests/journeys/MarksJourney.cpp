@@ -7,7 +7,7 @@
 #include "app/kit/ChatHeader.h"
 #include "app/render/MessageBlocks.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -86,7 +86,7 @@ TEST_F(Journey, TheChatHeaderShowsTheAgentsMark)
     const Look& look = context().theme().look();
     QAbstractButton* mark = chatPane()->chatHeader()->avatarButton();
     EXPECT_EQ(mark->size(), QSize(look.px(52), look.px(52)));
-    EXPECT_LT(differing(headerMarkShown(*mark), agentMarkDrawn(*store().agent(id), store().agents(), look, mark->size())),
+    EXPECT_LT(differing(headerMarkShown(*mark), agentMarkDrawn(*roster().agent(id), roster().agents(), look, mark->size())),
               0.02);
 }
 
@@ -95,14 +95,14 @@ TEST_F(Journey, AGroupsHeaderShowsItsMembersInARow)
 {
     const QString id = QStringLiteral("launch-squad");
     openChat(id);
-    const Agent& group = *store().agent(id);
-    const qsizetype members = store().members(group).size();
+    const Agent& group = *roster().agent(id);
+    const qsizetype members = roster().members(group).size();
     ASSERT_GE(members, 2);
     const Look& look = context().theme().look();
     QAbstractButton* mark = chatPane()->chatHeader()->avatarButton();
     const qsizetype shown = members > 4 ? 4 : members;
     EXPECT_EQ(mark->size(), QSize(look.px(52 * (1 + 0.625 * double(shown - 1))), look.px(52)));
-    EXPECT_LT(differing(headerMarkShown(*mark), agentMarkDrawn(group, store().agents(), look, mark->size())), 0.02);
+    EXPECT_LT(differing(headerMarkShown(*mark), agentMarkDrawn(group, roster().agents(), look, mark->size())), 0.02);
 }
 
 // A mention of an agent in a message is a pill with the agent's face.

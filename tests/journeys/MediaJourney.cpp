@@ -11,7 +11,7 @@
 #include "app/viewers/private/MediaViewer.h"
 #include "app/modules/PlayerModule.h"
 #include "app/viewers/ViewerLayer.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 #include "support/Needs.h"
@@ -78,7 +78,7 @@ protected:
             return {};
         const QString name = QFileInfo(path).fileName();
         const auto find = [&]() -> QString {
-            for (const Entry& entry : store().transcript(chat)) {
+            for (const Entry& entry : chatBook().transcript(chat)) {
                 if (entry.kind == u"user-attachment" && entry.raw.value(u"file_name")
                     && entry.raw.value(u"file_name")->stringValue() == name)
                     return entry.id;

@@ -4,7 +4,8 @@
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/ui/ProminentButton.h"
 #include "app/state/WindowState.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,12 +46,12 @@ TEST_F(Journey, ANewAgentGreetsAsPelmarAndItsQuestionHiresOnce)
             return shownChat() == id;
         },
         "the new agent's chat open", 10s, 50ms));
-    ASSERT_EQ(store().agent(id)->name, u"Recruiter");
+    ASSERT_EQ(roster().agent(id)->name, u"Recruiter");
 
     // Its first words and its question, once it has finished them.
-    ASSERT_TRUE(advanceUntil([&] { return !store().agent(id)->isComposing && store().transcript(id).size() >= 5; },
+    ASSERT_TRUE(advanceUntil([&] { return !roster().agent(id)->isComposing && chatBook().transcript(id).size() >= 5; },
                              "the new agent's introduction", 30s));
-    const JSON greeting = store().transcript(id).first().raw.value(u"message").value_or(JSON());
+    const JSON greeting = chatBook().transcript(id).first().raw.value(u"message").value_or(JSON());
     const QString said = greeting.value(u"content").value_or(JSON()).stringValue().value_or(QString());
     EXPECT_TRUE(said.contains(u"I'm Pelmar")) << said.toStdString();
 
@@ -64,14 +65,14 @@ TEST_F(Journey, ANewAgentGreetsAsPelmarAndItsQuestionHiresOnce)
             return answer != nullptr;
         },
         "the question's answers shown"));
-    const qsizetype roster = store().agents().size();
+    const qsizetype agentsBefore = roster().agents().size();
     input.click(*answer);
-    ASSERT_TRUE(advanceUntil([&] { return store().agent(QStringLiteral("agent-inbox-aide")) != nullptr; },
+    ASSERT_TRUE(advanceUntil([&] { return roster().agent(QStringLiteral("agent-inbox-aide")) != nullptr; },
                              "the inbox agent hired", 20s));
-    EXPECT_EQ(store().agents().size(), roster + 1);
+    EXPECT_EQ(roster().agents().size(), agentsBefore + 1);
     ASSERT_TRUE(advanceUntil(
         [&] {
-            for (const Entry& entry : store().transcript(id)) {
+            for (const Entry& entry : chatBook().transcript(id)) {
                 if (entry.id == u"o1l-" + id)
                     return true;
             }
@@ -90,7 +91,7 @@ TEST_F(Journey, ANewAgentGreetsAsPelmarAndItsQuestionHiresOnce)
         },
         "the answered card closed"));
     advance(5s);
-    EXPECT_EQ(store().agents().size(), roster + 1);
+    EXPECT_EQ(roster().agents().size(), agentsBefore + 1);
 }
 
 } // namespace NewAgentJourneys

@@ -11,7 +11,7 @@
 #include "app/viewers/FileViewer.h"
 #include "app/viewers/ViewerLayer.h"
 #include "app/viewers/private/WorkbookBody.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "desktop/DocumentConverter.h"
 #include "fuzz/OfficeInputs.h"
 
@@ -109,7 +109,7 @@ protected:
         QString entry;
         advanceUntil(
             [&] {
-                for (const Entry& e : store().transcript(chat))
+                for (const Entry& e : chatBook().transcript(chat))
                     if (e.kind == u"user-attachment" && e.raw.value(u"file_name")
                         && e.raw.value(u"file_name")->stringValue() == name)
                         entry = e.id;

@@ -12,7 +12,8 @@
 #include "app/composer/MessageField.h"
 #include "app/kit/CardButton.h"
 #include "app/sidebar/AgentList.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CallStore.h"
 #include "core/transcript/ChatRow.h"
 
 #include "support/EventLoop.h"
@@ -51,7 +52,7 @@ protected:
     // with Return.
     void openByKeys(const QString& agentId)
     {
-        const Agent* agent = store().agent(agentId);
+        const Agent* agent = roster().agent(agentId);
         ASSERT_TRUE(agent) << agentId.toStdString();
         ASSERT_TRUE(f6Until([&] { return sidebarList().hasFocus(); }, "the sidebar's list focused"));
         waitForQuiet();
@@ -142,7 +143,7 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
     input.type(QStringLiteral("How long is our runway?\n"));
     ASSERT_TRUE(waitToHear(QStringLiteral("Message sent"), mark, "the message sent"));
 
-    const QString agentName = store().agent(chat)->name;
+    const QString agentName = roster().agent(chat)->name;
     const int answered = heardCount();
     ASSERT_TRUE(advanceUntil(
         [&] {
@@ -168,7 +169,7 @@ TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
     const QString chat = QStringLiteral("bookkeeper");
     openByKeys(chat);
     ASSERT_FALSE(HasFatalFailure());
-    const QString agentName = store().agent(chat)->name;
+    const QString agentName = roster().agent(chat)->name;
     QWidget* call = chatPane() && chatPane()->chatHeader() ? chatPane()->chatHeader()->callButton() : nullptr;
     ASSERT_TRUE(call);
     for (int i = 0; i < 40 && QApplication::focusWidget() != call; ++i) {
@@ -182,9 +183,9 @@ TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
     int mark = heardCount();
     input.chord({"space"});
     CallBannerWindow& banner = context().callBanner();
-    ASSERT_TRUE(waitFor([&] { return banner.card() && store().call(); }, "the call banner"));
+    ASSERT_TRUE(waitFor([&] { return banner.card() && calls().call(); }, "the call banner"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Call: ") + agentName + u", Calling", mark, "the call heard starting"));
-    ASSERT_TRUE(advanceUntil([&] { return store().call() && store().call()->phase == CallState::Phase::live; },
+    ASSERT_TRUE(advanceUntil([&] { return calls().call() && calls().call()->phase == CallState::Phase::live; },
                              "the call connected", 30s, 100ms));
     waitForQuiet();
 
@@ -207,7 +208,7 @@ TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
 
     mark = heardCount();
     input.chord({"Return"});
-    ASSERT_TRUE(advanceUntil([&] { return !store().call() || store().call()->phase == CallState::Phase::ended; },
+    ASSERT_TRUE(advanceUntil([&] { return !calls().call() || calls().call()->phase == CallState::Phase::ended; },
                              "the call over", 10s, 100ms));
     EXPECT_TRUE(waitToHear(QStringLiteral("Call ended"), mark, "the call heard ending"));
     EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }, "the keyboard back in the window"));

@@ -9,7 +9,7 @@
 #include "app/state/Viewers.h"
 #include "app/chat/TranscriptView.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 #include "core/transcript/ChatRow.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ TEST_F(OrcaKeys, FindAnAgentAndOpenItsChat)
         EXPECT_EQ(stops.indexOf(*list.focusSpot()), at) << "Down moved more than one row";
         if (stops[at].kind == SidebarItem::Kind::row && !stops[at].id.isEmpty() && at > start + 1) {
             agent = stops[at].id;
-            const Agent* known = store().agent(agent);
+            const Agent* known = roster().agent(agent);
             ASSERT_TRUE(known);
             waitToHear(known->name, mark, "the agent's row by name");
         }
@@ -252,7 +252,7 @@ TEST_F(OrcaKeys, ReadAChipFirstDraftAndReturnToTheComposerWithF6)
     MessageField* field = composerField();
     ASSERT_TRUE(field);
     QString other;
-    for (const Agent& agent : store().agents())
+    for (const Agent& agent : roster().agents())
         if (!agent.isHidden && agent.id != shownChat() && agent.name.size() >= 3 && !agent.isGroup)
             other = agent.name;
     ASSERT_FALSE(other.isEmpty());

@@ -10,7 +10,8 @@
 #include "app/state/SearchState.h"
 #include "app/ui/AccessibleList.h"
 #include "core/search/Search.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -109,7 +110,7 @@ TEST_F(OrcaLists, ThePaletteTellsItsLitRowAndAFoundMessageTakesTheKeyboard)
     ASSERT_TRUE(waitFor([&] { return !context().search().isOpen() && shownChat() == hit.agentId && transcript(); },
                         "the message's chat open"));
     TranscriptView* view = transcript();
-    const std::optional<QString> row = Search::rowId(hit.entryId, store().rows(hit.agentId));
+    const std::optional<QString> row = Search::rowId(hit.entryId, chatBook().rows(hit.agentId));
     ASSERT_TRUE(row);
     advanceUntil([&] { return view->hasFocus(); }, "the keyboard in the transcript", 5s, 50ms);
     // Where it stays once the palette's closing and the chat's opening are
@@ -139,7 +140,7 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
     NewChatState& state = context().newChat();
     RecipientMenu* menu = pane->menu();
 
-    const Agent* bookkeeper = store().agent(QStringLiteral("bookkeeper"));
+    const Agent* bookkeeper = roster().agent(QStringLiteral("bookkeeper"));
     ASSERT_TRUE(bookkeeper);
     int mark = heardCount();
     input.type(QStringLiteral("Book"));

@@ -7,7 +7,7 @@
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"
 #include "core/computer/RebuildDriver.h"
-#include "core/store/AppStore.h"
+#include "core/store/ComputerStore.h"
 
 #include <QLineEdit>
 
@@ -63,7 +63,7 @@ TEST_F(PaletteJourney, CtrlKFindsAChatByNameAndEnterOpensIt)
 TEST_F(PaletteJourney, EnterOnTheComputerUpdateCommandAsksBeforeAnythingStarts)
 {
     SearchState& search = context().search();
-    RebuildDriver& driver = store().rebuild();
+    RebuildDriver& driver = computers().rebuild();
     ASSERT_TRUE(this->search(QStringLiteral("update pelmar")));
 
     input.chord({"Return"});

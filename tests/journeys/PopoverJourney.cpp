@@ -8,7 +8,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
 #include "app/state/ChatControl.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -37,7 +37,7 @@ TEST_F(Journey, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
     QString sent;
     ASSERT_TRUE(advanceUntil(
         [&] {
-            const QList<Entry> entries = store().transcript(chat);
+            const QList<Entry> entries = chatBook().transcript(chat);
             for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
                 if (entry->is(EntryKind::Message) && entry->isFromUser()) {
                     sent = entry->id;

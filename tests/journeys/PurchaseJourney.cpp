@@ -2,7 +2,7 @@
 
 #include "app/cards/PurchaseCardView.h"
 #include "app/requests/OwnerPasswordDialog.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
 
 #include "support/Needs.h"
@@ -63,7 +63,7 @@ protected:
     }
     QString purchaseState()
     {
-        for (const Entry& entry : store().transcript(QStringLiteral("cards"))) {
+        for (const Entry& entry : chatBook().transcript(QStringLiteral("cards"))) {
             if (entry.id == u"x12p")
                 return entry.raw.value(u"purchaseState").value_or(JSON()).stringValue().value_or(QString());
         }

@@ -2,7 +2,7 @@
 
 #include "app/sidebar/AgentList.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/SidebarStore.h"
 #include "support/EventLoop.h"
 
 #include <QDrag>
@@ -36,9 +36,9 @@ double differing(const QImage& a, const QImage& b)
 // the list; the drag's picture is still the row that was picked up.
 TEST_F(Journey, ADraggedRowIsItsOwnDragPicture)
 {
-    for (const QString& id : store().pinnedIds())
-        runDetached(store().setPinned(id, false));
-    ASSERT_TRUE(advanceUntil([&] { return store().pinnedIds().isEmpty(); }, "nothing pinned", 5s, 50ms));
+    for (const QString& id : pins().pinnedIds())
+        runDetached(pins().setPinned(id, false));
+    ASSERT_TRUE(advanceUntil([&] { return pins().pinnedIds().isEmpty(); }, "nothing pinned", 5s, 50ms));
     AgentList& list = sidebarList();
     const QStringList ids = chats();
     ASSERT_GE(ids.size(), 4);

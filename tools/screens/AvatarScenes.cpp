@@ -12,7 +12,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/AgentFaces.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,8 +43,9 @@ AvatarEditorPopover* avatarScenesEditor(Stage& s)
     runDetached(s.context().session().start());
     s.advance(500ms);
     AppStore& store = s.context().store();
+    AgentRoster& roster = s.context().roster();
     const Agent* chosen = nullptr;
-    for (const Agent& agent : store.agents()) {
+    for (const Agent& agent : roster.agents()) {
         if (!agent.isGroup) {
             chosen = &agent;
             break;

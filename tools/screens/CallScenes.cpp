@@ -12,7 +12,9 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CallStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -31,7 +33,7 @@ void callScenesSignIn(Stage& stage)
 void callScenesCall(Stage& stage, std::chrono::milliseconds into)
 {
     callScenesSignIn(stage);
-    const Agent* agent = stage.context().store().agent(DemoData::personas().at(0).id);
+    const Agent* agent = stage.context().roster().agent(DemoData::personas().at(0).id);
     if (agent)
         stage.context().callBanner().callAgent(*agent);
     stage.advance(into);
@@ -78,20 +80,21 @@ void callScenesChatWithCall(Stage& stage)
 {
     callScenesSignIn(stage);
     AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     const QString id = DemoData::personas().at(0).id;
     stage.context().window().select(id, store);
     stage.advance(std::chrono::milliseconds(600));
     JSON::Array said;
     for (const CallLine& line : callScenesLines())
         said.append(JSON::object({{"speaker", line.fromPerson ? "user" : "agent"}, {"text", line.text}}));
-    QList<Entry> entries = store.transcript(id);
+    QList<Entry> entries = chats.transcript(id);
     const double now = stage.context().clock().nowMs();
     entries.append(*Entry::fromJSON(JSON::object(
         {{"kind", "event"},
          {"id", "scene-call"},
          {"timestampMs", now - 60'000},
          {"event", JSON::object({{"type", "voice-call"}, {"seconds", 59}, {"lines", JSON(said)}})}})));
-    store.setTranscript(id, entries, false);
+    chats.setTranscript(id, entries, false);
     stage.advance(std::chrono::milliseconds(600));
 }
 
@@ -118,7 +121,7 @@ QList<Scene> callScenes()
              failed.agentId = DemoData::personas().at(0).id;
              failed.agentName = DemoData::personas().at(0).name;
              failed.endedAt = s.context().clock().now();
-             s.context().store().applyCallState(failed);
+             s.context().calls().applyCallState(failed);
              s.advance(std::chrono::milliseconds(400));
          }, callScenesPanel},
         {"call-capsule", [](Stage& s) { callScenesChatWithCall(s); }, callScenesWindow},

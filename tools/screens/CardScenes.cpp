@@ -12,7 +12,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 namespace pelmar::screens {
@@ -49,16 +49,16 @@ void cardScenesArrive(Stage& stage, const QList<std::pair<JSON, JSON>>& posts)
     auto* pane = stage.window().findChild<ChatPane*>();
     if (!pane)
         return;
-    AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     const QString agentId = pane->agentId();
-    QList<Entry> entries = store.transcript(agentId);
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     for (const auto& [message, extra] : posts) {
         const QString id = QStringLiteral("card-scene-%1").arg(entries.size());
         if (std::optional<Entry> entry = Entry::fromJSON(cardScenesPost(id, agentId, now, message, extra)))
             entries.append(*entry);
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
     stage.advance(std::chrono::milliseconds(900));
 }
 

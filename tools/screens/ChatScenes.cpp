@@ -14,7 +14,7 @@
 #include "core/base/Detach.h"
 #include "core/demo/DemoBackend.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QWheelEvent>
 
@@ -60,19 +60,19 @@ QStringList chatScenesNews()
 
 void chatScenesArrive(Stage& stage, const QStringList& texts, double minutesAgo = 0)
 {
-    AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     ChatPane* pane = chatScenesPane(stage);
     if (!pane)
         return;
     const QString agentId = pane->agentId();
-    QList<Entry> entries = store.transcript(agentId);
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     for (const QString& text : texts) {
         const QString id = QStringLiteral("scene-%1").arg(entries.size());
         entries.append(
             *Entry::fromJSON(DemoData::withAuthor(DemoData::textEntry(id, text, minutesAgo, now), agentId)));
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ QList<Scene> chatScenes()
          }, {}},
         {"chat-activity", [](Stage& s) {
              chatScenesOpen(s, 1);
-             s.context().store().sendMessage(QStringLiteral("Can you reconcile last week's receipts?"),
+             s.context().chats().sendMessage(QStringLiteral("Can you reconcile last week's receipts?"),
                                              DemoData::personas().at(1).id);
              s.advance(std::chrono::milliseconds(700));
          }, {}},
@@ -128,7 +128,7 @@ QList<Scene> chatScenes()
              DemoSession* demo = s.context().session().demo();
              if (auto backend = demo ? std::dynamic_pointer_cast<DemoBackend>(demo->backend()) : nullptr) {
                  backend->setRefusingSends(true);
-                 s.context().store().sendMessage(QStringLiteral("Send the deck to the board tonight."),
+                 s.context().chats().sendMessage(QStringLiteral("Send the deck to the board tonight."),
                                                  DemoData::personas().at(0).id);
              }
              s.advance(std::chrono::milliseconds(700));

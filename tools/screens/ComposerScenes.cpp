@@ -18,7 +18,9 @@
 #include "core/base/Detach.h"
 #include "core/demo/DemoBackend.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "desktop/AudioRecorder.h"
 
 #include <QBuffer>
@@ -40,7 +42,7 @@ void composerScenesSignIn(Stage& stage)
 
 QString composerScenesChat(Stage& stage, bool group)
 {
-    for (const Agent& agent : stage.context().store().agents()) {
+    for (const Agent& agent : stage.context().roster().agents()) {
         if (agent.isGroup == group)
             return agent.id;
     }
@@ -53,7 +55,7 @@ void composerScenesShow(Stage& stage, PickRequest::Kind kind, const QList<PickRo
                         std::optional<QString> empty, int selected)
 {
     MainWindow& window = stage.window();
-    auto* list = new PickList(stage.context().theme().look(), &stage.context().store(), &window);
+    auto* list = new PickList(stage.context().theme().look(), &stage.context().roster(), &window);
     list->setContent(kind, rows, std::move(empty), selected);
     list->move(window.width() * 0.36, window.height() - list->height() - 96);
     list->show();
@@ -155,7 +157,7 @@ QList<Scene> composerScenes()
                                      ComposerChip{pull, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}},
                                      ComposerChip{pull + 3 + file.size(),
                                                   {ComposerChip::Workflow{"mcp:linear", "Linear", {}, {}}}}});
-                 s.context().store().saveDraft(text, agentId);
+                 s.context().chats().saveDraft(text, agentId);
                  composer->restoreDraft();
                  composer->field()->setFocus();
              }
@@ -211,7 +213,7 @@ QList<Scene> composerScenes()
              DemoSession* demo = s.context().session().demo();
              if (auto backend = demo ? std::dynamic_pointer_cast<DemoBackend>(demo->backend()) : nullptr) {
                  backend->setCreditsUsed(1740);
-                 runDetached(s.context().store().refreshUsage());
+                 runDetached(s.context().accountStore().refreshUsage());
              }
              s.advance(std::chrono::milliseconds(300));
          }, {}},

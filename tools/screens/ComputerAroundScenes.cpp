@@ -9,7 +9,10 @@
 #include "core/backend/BackendEvent.h"
 #include "core/base/Detach.h"
 #include "core/computer/RebuildDriver.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,7 +29,8 @@ QString computerAroundStart(Stage& s)
     runDetached(s.context().session().start());
     s.advance(500ms);
     AppStore& store = s.context().store();
-    const QString id = store.agents().isEmpty() ? QStringLiteral("nobody") : store.agents().first().id;
+    AgentRoster& roster = s.context().roster();
+    const QString id = roster.agents().isEmpty() ? QStringLiteral("nobody") : roster.agents().first().id;
     s.context().window().select(id, store);
     s.advance(300ms);
     return id;
@@ -34,7 +38,7 @@ QString computerAroundStart(Stage& s)
 
 void computerAroundMigration(Stage& s, MigrationPhase phase)
 {
-    s.context().store().apply(BackendEvent::Migration{MigrationEvent{QStringLiteral("op-1"), phase, {}}});
+    s.context().link().apply(BackendEvent::Migration{MigrationEvent{QStringLiteral("op-1"), phase, {}}});
     s.advance(50ms);
 }
 
@@ -64,20 +68,21 @@ QList<Scene> computerAroundScenes()
              computerAroundStart(s);
              computerAroundMigration(s, MigrationPhase::backingUp);
              computerAroundMigration(s, MigrationPhase::creating);
-             s.context().store().rebuild().showProgress();
+             s.context().computers().rebuild().showProgress();
              s.advance(100ms);
              s.settle();
          }, {}},
         {"computer-reconnect-disk", [](Stage& s) {
              const QString id = computerAroundStart(s);
-             AppStore& store = s.context().store();
-             store.apply(BackendEvent::Computer{JSON::object(
+             ServiceLink& service = s.context().link();
+             ChatBook& chats = s.context().chats();
+             service.apply(BackendEvent::Computer{JSON::object(
                  {{"agentId", id}, {"state", "running"}, {"diskPressure", JSON::object({{"level", "soft"}})}})});
-             store.apply(BackendEvent::Connection{true});
+             service.apply(BackendEvent::Connection{true});
              s.advance(100ms);
-             store.apply(BackendEvent::Connection{false});
+             service.apply(BackendEvent::Connection{false});
              s.advance(3s);
-             store.sendMessage(QStringLiteral("Are you still there?"), id);
+             chats.sendMessage(QStringLiteral("Are you still there?"), id);
              s.advance(100ms);
              s.settle();
          }, {}},

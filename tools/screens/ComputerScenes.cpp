@@ -5,7 +5,8 @@
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 namespace pelmar::screens {
 
@@ -19,7 +20,8 @@ QString computerScenesOpen(Stage& s)
     runDetached(s.context().session().start());
     s.advance(500ms);
     AppStore& store = s.context().store();
-    const QString id = store.agents().isEmpty() ? QStringLiteral("nobody") : store.agents().first().id;
+    AgentRoster& roster = s.context().roster();
+    const QString id = roster.agents().isEmpty() ? QStringLiteral("nobody") : roster.agents().first().id;
     s.context().window().select(id, store);
     s.advance(300ms);
     s.context().window().setComputer(WindowState::ComputerOpen{id, std::nullopt});
@@ -38,8 +40,8 @@ QList<Scene> computerScenes()
          }, {}},
         {"computer-helpers", [](Stage& s) {
              const QString id = computerScenesOpen(s);
-             AppStore& store = s.context().store();
-             store.apply(BackendEvent::Computer{JSON::object(
+             ServiceLink& service = s.context().link();
+             service.apply(BackendEvent::Computer{JSON::object(
                  {{"agentId", id}, {"state", "running"}, {"vncUrl", "https://box.example/vnc/?path=websockify"},
                   {"handoff", JSON::object({{"requestId", "r1"},
                                             {"instruction", "Please sign in to the supplier portal with your "
@@ -52,7 +54,7 @@ QList<Scene> computerScenes()
                                           {"status", "running"},
                                           {"subagentType", "computerUse"},
                                           {"title", QString::fromUtf8(titles[i])}});
-             store.apply(BackendEvent::Subagents{id, helpers});
+             service.apply(BackendEvent::Subagents{id, helpers});
              s.context().window().setComputer(WindowState::ComputerOpen{id, QStringLiteral("h3")});
              s.advance(300ms);
              s.settle();

@@ -11,7 +11,7 @@
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginEntry.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 #include "core/wire/JSON.h"
 
 #include <functional>
@@ -38,7 +38,8 @@ void connectorScenesPage(Stage& stage, PluginsState::Target::Kind kind, const QS
     runDetached(stage.context().session().start());
     stage.advance(std::chrono::milliseconds(500));
     AppStore& store = stage.context().store();
-    for (const Agent& agent : store.agents()) {
+    AgentRoster& roster = stage.context().roster();
+    for (const Agent& agent : roster.agents()) {
         if (!agent.isGroup) {
             stage.context().window().select(agent.id, store);
             break;

@@ -16,7 +16,8 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 namespace pelmar::screens {
@@ -38,9 +39,9 @@ void contentScenesArrive(Stage& stage, const QList<JSON>& messages, const QSet<i
     auto* pane = stage.window().findChild<ChatPane*>();
     if (!pane)
         return;
-    AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     const QString agentId = pane->agentId();
-    QList<Entry> entries = store.transcript(agentId);
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     for (const JSON& message : messages) {
         const QString id = QStringLiteral("content-scene-%1").arg(entries.size());
@@ -55,7 +56,7 @@ void contentScenesArrive(Stage& stage, const QList<JSON>& messages, const QSet<i
         if (std::optional<Entry> entry = Entry::fromJSON(post))
             entries.append(*entry);
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
     stage.advance(std::chrono::milliseconds(900));
 }
 
@@ -109,7 +110,7 @@ QList<Scene> contentCardScenes()
          }, {}},
         {"cards-joined", [](Stage& s) {
              contentScenesOpen(s);
-             const QList<Agent>& roster = s.context().store().agents();
+             const QList<Agent>& roster = s.context().roster().agents();
              const QString agentId = roster.isEmpty() ? QStringLiteral("nobody") : roster.first().id;
              contentScenesArrive(s, {JSON::object({{"type", "agent-joined"},
                                                    {"agentId", agentId},

@@ -15,7 +15,7 @@
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
 #include "core/requests/CredentialsStoreModel.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 namespace pelmar::screens {
@@ -45,9 +45,9 @@ void credentialScenesCards(Stage& stage)
     auto* pane = stage.window().findChild<ChatPane*>();
     if (!pane)
         return;
-    AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     const QString agentId = pane->agentId();
-    QList<Entry> entries = store.transcript(agentId);
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     const QList<std::pair<JSON, JSON>> posts{
         {JSON::object({{"type", "onepassword-connect"},
@@ -74,7 +74,7 @@ void credentialScenesCards(Stage& stage)
         if (std::optional<Entry> entry = Entry::fromJSON(raw))
             entries.append(*entry);
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
     stage.advance(std::chrono::milliseconds(900));
 }
 

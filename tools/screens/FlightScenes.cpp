@@ -18,7 +18,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "core/wire/JSON.h"
 
 #include <QDir>
@@ -48,9 +48,9 @@ void flightScenesArrive(Stage& stage, const QList<std::pair<JSON, JSON>>& posts)
     auto* pane = stage.window().findChild<ChatPane*>();
     if (!pane)
         return;
-    AppStore& store = stage.context().store();
+    ChatBook& chats = stage.context().chats();
     const QString agentId = pane->agentId();
-    QList<Entry> entries = store.transcript(agentId);
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     for (const auto& [message, extras] : posts) {
         JSON raw = JSON::object({{"id", QStringLiteral("flight-scene-%1").arg(entries.size())},
@@ -65,7 +65,7 @@ void flightScenesArrive(Stage& stage, const QList<std::pair<JSON, JSON>>& posts)
         if (std::optional<Entry> entry = Entry::fromJSON(raw))
             entries.append(*entry);
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
     stage.advance(std::chrono::milliseconds(900));
 }
 

@@ -9,7 +9,7 @@
 #include "app/viewers/private/MediaViewer.h"
 #include "core/base/Detach.h"
 #include "core/requests/LinkMetadataReader.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ QList<Scene> mediaScenes()
              const char* captions[] = {"Harbour at dawn", "Lighthouse", "Dunes"};
              for (int i = 0; i < 3; ++i) {
                  const QString url = QStringLiteral("file:///home/agent/photos/%1.png").arg(i + 1);
-                 s.context().store().keepSentFile({url}, mediaScenesPicture(i, sizes[i]));
+                 s.context().chats().keepSentFile({url}, mediaScenesPicture(i, sizes[i]));
                  items.append(MediaItem{url, QStringLiteral("demo"), QString::fromLatin1(captions[i]), std::nullopt});
              }
              s.context().viewers().setShown(Viewers::Shown::mediaFrom(items, 0));

@@ -19,7 +19,8 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QFontMetricsF>
 #include <QMainWindow>
@@ -192,7 +193,7 @@ QList<Scene> messageActionScenes()
              if (!pane)
                  return;
              if (const auto found = actionScenesBubble(pane, false, s.context().theme().look()))
-                 pane->control().startReply(found->first, s.context().store().transcript(pane->agentId()));
+                 pane->control().startReply(found->first, s.context().chats().transcript(pane->agentId()));
              if (!pane->control().reply())
                  return;
              auto* pill = new ReplyPill(s.context().theme(), *pane->control().reply(), [] {}, pane);
@@ -225,15 +226,15 @@ QList<Scene> messageActionScenes()
              if (!pane)
                  return;
              if (const auto found = actionScenesBubble(pane, false, s.context().theme().look()))
-                 s.context().store().openThread(found->first.id, pane->agentId());
+                 s.context().chats().openThread(found->first.id, pane->agentId());
              s.advance(std::chrono::milliseconds(400));
          }, {}},
         {"actions-find-2of5", [](Stage& s) {
              ChatPane* pane = actionScenesOpen(s);
              if (!pane)
                  return;
-             AppStore& store = s.context().store();
-             QList<Entry> entries = store.transcript(pane->agentId());
+             ChatBook& chats = s.context().chats();
+             QList<Entry> entries = chats.transcript(pane->agentId());
              const double now = s.context().clock().nowMs();
              for (int i = 0; i < 5; ++i) {
                  const QString id = QStringLiteral("scene-find-%1").arg(i);
@@ -241,7 +242,7 @@ QList<Scene> messageActionScenes()
                      DemoData::textEntry(id, QStringLiteral("Quarterly review, item %1").arg(i + 1), 5 - i, now),
                      pane->agentId())));
              }
-             store.setTranscript(pane->agentId(), entries, false);
+             chats.setTranscript(pane->agentId(), entries, false);
              pane->control().openFind();
              pane->control().setFindQuery(QStringLiteral("quarterly review"));
              s.settle();
@@ -261,11 +262,12 @@ QList<Scene> messageActionScenes()
              ChatPane* pane = actionScenesOpen(s);
              if (!pane)
                  return;
-             AppStore& store = s.context().store();
-             const Agent peerAgent = store.agents().size() > 1 ? store.agents().at(1) : Agent{};
+             AgentRoster& roster = s.context().roster();
+             ChatBook& chats = s.context().chats();
+             const Agent peerAgent = roster.agents().size() > 1 ? roster.agents().at(1) : Agent{};
              const Party peer{peerAgent.id.isEmpty() ? QStringLiteral("peer") : peerAgent.id,
                               peerAgent.name.isEmpty() ? QStringLiteral("Milo") : peerAgent.name};
-             QList<Entry> entries = store.transcript(pane->agentId());
+             QList<Entry> entries = chats.transcript(pane->agentId());
              const double now = s.context().clock().nowMs();
              const QStringList lines{
                  QStringLiteral("Can you send me the **final** venue list for the offsite?"),
@@ -276,7 +278,7 @@ QList<Scene> messageActionScenes()
              for (qsizetype i = 0; i < lines.size(); ++i)
                  entries.append(actionScenesExchange(QStringLiteral("scene-x%1").arg(i), lines[i],
                                                      now - (lines.size() - i) * 120'000.0, peer, i % 3 == 0));
-             store.setTranscript(pane->agentId(), entries, false);
+             chats.setTranscript(pane->agentId(), entries, false);
              pane->control().setExchangePeer(peer);
              s.advance(std::chrono::milliseconds(400));
          }, {}},

@@ -9,7 +9,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/Markdown.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -26,10 +26,11 @@ namespace {
 // of them and find marks in the last.
 class MessageGallery final : public QWidget {
 public:
-    MessageGallery(QWidget* parent, AppContext& context) : QWidget(parent), m_look(context.theme().look())
+    MessageGallery(QWidget* parent, AppContext& context, const AgentRoster& roster)
+        : QWidget(parent), m_look(context.theme().look())
     {
         setGeometry(parent->rect());
-        const QList<Mentions::AgentName>& names = context.store().mentionNames();
+        const QList<Mentions::AgentName>& names = roster.mentionNames();
         const QString agent = names.isEmpty() ? QStringLiteral("Ana") : names.first().name;
         const QString first = QStringLiteral(
             "## Launch plan\n"
@@ -194,7 +195,7 @@ QList<Scene> messageScenes()
         {"message-blocks", [](Stage& s) {
              runDetached(s.context().session().start());
              s.advance(std::chrono::milliseconds(500));
-             auto* gallery = new MessageGallery(&s.window(), s.context());
+             auto* gallery = new MessageGallery(&s.window(), s.context(), s.context().roster());
              gallery->show();
              gallery->raise();
              s.settle();

@@ -8,7 +8,7 @@
 #include "app/state/NewChatState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -51,9 +51,10 @@ QList<Scene> newChatScenes()
              newChatSignIn(s);
              NewChatState& state = s.context().newChat();
              AppStore& store = s.context().store();
+             ChatBook& chats = s.context().chats();
              state.setOpen(true);
              s.advance(100ms);
-             store.saveDraft(QStringLiteral("Can you pull the numbers for Thursday?"), NewChatState::draftKey);
+             chats.saveDraft(QStringLiteral("Can you pull the numbers for Thursday?"), NewChatState::draftKey);
              state.updateQuery(QStringLiteral("book"), store);
              state.handleCommand(NewChatState::Command::of(NewChatState::Command::Kind::tab), store,
                                  s.context().window(), s.context().sidebar());

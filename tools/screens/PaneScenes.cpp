@@ -7,7 +7,7 @@
 #include "app/state/SidebarLayout.h"
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,7 +28,8 @@ void paneOn(Stage& s, PaneState::Section section, bool group)
     runDetached(s.context().session().start());
     s.advance(500ms);
     AppStore& store = s.context().store();
-    for (const Agent& agent : store.agents()) {
+    AgentRoster& roster = s.context().roster();
+    for (const Agent& agent : roster.agents()) {
         if (agent.isGroup == group) {
             s.context().window().select(agent.id, store);
             break;

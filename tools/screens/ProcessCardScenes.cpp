@@ -12,7 +12,9 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSON.h"
 
 #include <QBuffer>
@@ -45,8 +47,8 @@ void processScenesArrive(Stage& stage, const QList<std::pair<JSON, JSON>>& posts
     const QString agentId = processScenesAgent(stage);
     if (agentId.isEmpty())
         return;
-    AppStore& store = stage.context().store();
-    QList<Entry> entries = store.transcript(agentId);
+    ChatBook& chats = stage.context().chats();
+    QList<Entry> entries = chats.transcript(agentId);
     const double now = stage.context().clock().nowMs();
     for (const auto& [message, extra] : posts) {
         JSON raw = JSON::object({{"id", QStringLiteral("process-scene-%1").arg(entries.size())},
@@ -60,7 +62,7 @@ void processScenesArrive(Stage& stage, const QList<std::pair<JSON, JSON>>& posts
         if (std::optional<Entry> entry = Entry::fromJSON(raw))
             entries.append(*entry);
     }
-    store.setTranscript(agentId, entries, false);
+    chats.setTranscript(agentId, entries, false);
     stage.advance(std::chrono::milliseconds(900));
 }
 
@@ -159,7 +161,7 @@ QList<Scene> processCardScenes()
         {"cards-handoff-waiting", [](Stage& s) {
              processScenesOpen(s);
              const QString agentId = processScenesAgent(s);
-             s.context().store().apply(BackendEvent::Computer{JSON::object(
+             s.context().link().apply(BackendEvent::Computer{JSON::object(
                  {{"agentId", agentId},
                   {"state", "running"},
                   {"handoff", JSON::object({{"requestId", "r1"},
@@ -199,7 +201,7 @@ QList<Scene> processCardScenes()
                                                                                       "Work card")})}}),
                       JSON::object({})}});
              if (auto* card = s.window().findChild<PurchaseCardView*>()) {
-                 s.context().store().pickPurchaseCard(card->entryId(), QStringLiteral("pm_2"));
+                 s.context().cards().pickPurchaseCard(card->entryId(), QStringLiteral("pm_2"));
                  card->openChooser();
              }
              s.settle();

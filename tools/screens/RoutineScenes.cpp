@@ -12,7 +12,9 @@
 #include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
+#include "core/store/AgentRoster.h"
 #include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,8 +57,10 @@ QString routineScenesOpen(Stage& s, bool empty = false)
     runDetached(s.context().session().start());
     s.advance(500ms);
     AppStore& store = s.context().store();
+    AgentRoster& roster = s.context().roster();
+    ServiceLink& service = s.context().link();
     QString agentId;
-    for (const Agent& agent : store.agents()) {
+    for (const Agent& agent : roster.agents()) {
         if (!agent.isGroup) {
             agentId = agent.id;
             break;
@@ -72,7 +76,7 @@ QString routineScenesOpen(Stage& s, bool empty = false)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     if (empty) {
-        store.apply(BackendEvent::Automations{agentId, {}});
+        service.apply(BackendEvent::Automations{agentId, {}});
         s.settle();
         return agentId;
     }
@@ -84,7 +88,7 @@ QString routineScenesOpen(Stage& s, bool empty = false)
                        JSON::object({{"type", "slack"}, {"channel", "#releases"}, {"match", JSON::object({{"kind", "mention"}})}}),
                        JSON::object({{"type", "github"}, {"repo", "pelmar/desktop"},
                                      {"events", JSON::array({"pr-opened", "ci-failed"})}, {"ciBranch", "main"}})})}});
-    store.apply(BackendEvent::Automations{
+    service.apply(BackendEvent::Automations{
         agentId,
         {routineScenesRoutine("scene-1", "Inbox sweep", true, routineScenesCron("0 9 * * 1-5"),
                               "Weekdays at 9:00 AM", {routineScenesRun("s1", "running", "schedule", now - 20'000)}),

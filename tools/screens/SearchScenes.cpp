@@ -9,7 +9,8 @@
 #include "app/state/WindowState.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include <QLineEdit>
 
@@ -47,16 +48,15 @@ void searchWithResults(Stage& s)
 {
     searchSignIn(s);
     AppContext& c = s.context();
-    AppStore& store = c.store();
-    const QList<Agent>& agents = store.agents();
+    const QList<Agent>& agents = s.context().roster().agents();
     if (agents.isEmpty())
         return;
     const Agent first = agents.first();
-    c.window().select(first.id, store);
+    c.window().select(first.id, c.store());
     s.advance(500ms);
     // Only a link written as a Markdown link (or alone) counts as the chat's.
-    store.sendMessage(QStringLiteral("The setup notes are [in the handbook](https://docs.pelmar.example/handbook/setup)."),
-                      first.id);
+    s.context().chats().sendMessage(
+        QStringLiteral("The setup notes are [in the handbook](https://docs.pelmar.example/handbook/setup)."), first.id);
     s.advance(3s);
     searchOpen(s);
     const QString query = first.name.toLower();

@@ -15,7 +15,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QCoreApplication>
@@ -83,9 +83,9 @@ void settingsScenesOpenWithRules(Stage& stage)
 {
     settingsScenesOpen(stage, SettingsState::Page::permissions, [](Stage& s) {
         const AutoReviewInstructions rules = AutoReviewInstructions::decode(DemoData::seededAutoReview());
-        runDetached([](AppStore& store, AutoReviewInstructions rules) -> QCoro::Task<> {
-            co_await store.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
-        }(s.context().store(), rules));
+        runDetached([](AccountStore& account, AutoReviewInstructions rules) -> QCoro::Task<> {
+            co_await account.setAutoReviewInstructions(rules.isEnabled, rules.allow, rules.ask);
+        }(s.context().accountStore(), rules));
     });
     stage.advance(std::chrono::milliseconds(1500));
 }

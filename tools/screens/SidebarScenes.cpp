@@ -11,7 +11,9 @@
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/SidebarStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,16 +38,18 @@ void sidebarSignIn(Stage& stage)
 // Pins, a draft, an unread agent and a hidden one over the demo roster.
 QStringList sidebarDress(Stage& s)
 {
-    AppStore& store = s.context().store();
+    AgentRoster& roster = s.context().roster();
+    SidebarStore& sidebarStore = s.context().sidebarStore();
+    ChatBook& chats = s.context().chats();
     QStringList ids;
-    for (const Agent& agent : store.agents())
+    for (const Agent& agent : roster.agents())
         ids.append(agent.id);
     if (ids.size() >= 6) {
-        runDetached(store.setPinned(ids[0], true));
-        runDetached(store.setPinned(ids[1], true));
-        store.saveDraft(QStringLiteral("Let's move the   launch\nto Friday"), ids[3]);
-        runDetached(store.setAgentUnread(ids[4], true));
-        runDetached(store.setAgentHiddenFromSidebar(ids.constLast(), true));
+        runDetached(sidebarStore.setPinned(ids[0], true));
+        runDetached(sidebarStore.setPinned(ids[1], true));
+        chats.saveDraft(QStringLiteral("Let's move the   launch\nto Friday"), ids[3]);
+        runDetached(sidebarStore.setAgentUnread(ids[4], true));
+        runDetached(sidebarStore.setAgentHiddenFromSidebar(ids.constLast(), true));
     }
     s.advance(300ms);
     return ids;
@@ -56,12 +60,13 @@ QStringList sidebarSections(Stage& s)
 {
     const QStringList ids = sidebarDress(s);
     AppStore& store = s.context().store();
+    SidebarStore& sidebarStore = s.context().sidebarStore();
     // The sections come with the host settings.
     s.advance(3s);
     if (ids.size() >= 6) {
-        if (const std::optional<QString> team = store.addSidebarSection({ids[2], ids[3]}))
+        if (const std::optional<QString> team = sidebarStore.addSidebarSection({ids[2], ids[3]}))
             s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), store);
-        if (const std::optional<QString> research = store.addSidebarSection({ids[4], ids[5]}))
+        if (const std::optional<QString> research = sidebarStore.addSidebarSection({ids[4], ids[5]}))
             s.context().sidebar().renameSection(*research, QStringLiteral("Research"), store);
     }
     s.context().sidebar().setRenamingSection(std::nullopt);
@@ -182,8 +187,8 @@ QList<Scene> sidebarScenes()
              sidebarSignIn(s);
              const QStringList ids = sidebarDress(s);
              if (ids.size() >= 6) {
-                 runDetached(s.context().store().setAgentHiddenFromSidebar(ids[4], true));
-                 runDetached(s.context().store().setAgentHiddenFromSidebar(ids[5], true));
+                 runDetached(s.context().sidebarStore().setAgentHiddenFromSidebar(ids[4], true));
+                 runDetached(s.context().sidebarStore().setAgentHiddenFromSidebar(ids[5], true));
              }
              s.advance(300ms);
              s.context().sidebar().setShowsHidden(true);
@@ -203,16 +208,17 @@ QList<Scene> sidebarScenes()
              sidebarSignIn(s);
              const QStringList ids = sidebarDress(s);
              AppStore& store = s.context().store();
+             SidebarStore& sidebarStore = s.context().sidebarStore();
              // The sections come with the host settings.
              s.advance(3s);
              if (ids.size() >= 6) {
-                 if (const std::optional<QString> team = store.addSidebarSection({ids[2], ids[3]}))
+                 if (const std::optional<QString> team = sidebarStore.addSidebarSection({ids[2], ids[3]}))
                      s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), store);
-                 if (const std::optional<QString> folded = store.addSidebarSection({ids[4], ids[5]})) {
+                 if (const std::optional<QString> folded = sidebarStore.addSidebarSection({ids[4], ids[5]})) {
                      s.context().sidebar().renameSection(*folded, QStringLiteral("Research"), store);
                      s.context().sidebar().toggleFolded(*folded);
                  }
-                 if (const std::optional<QString> empty = store.addSidebarSection({}))
+                 if (const std::optional<QString> empty = sidebarStore.addSidebarSection({}))
                      s.context().sidebar().renameSection(*empty, QStringLiteral("Later"), store);
              }
              s.advance(300ms);

@@ -14,7 +14,9 @@
 #include "app/ui/Theme.h"
 #include "core/backend/BackendEvent.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -41,7 +43,7 @@ public:
     {
         resize(1040, 760);
         auto* column = new QVBoxLayout(this);
-        m_line = new HandOffLine(context.theme(), context.clock(), context.store(), this);
+        m_line = new HandOffLine(context.theme(), context.clock(), context.computers(), this);
         column->addWidget(m_line);
         if (failed)
             m_line->setError(QStringLiteral("Can't reach your computer right now. Check your connection and try again."));
@@ -62,10 +64,11 @@ private:
 
 QWidget* signInScenesStatus(Stage& stage, bool failed)
 {
-    AppStore& store = stage.context().store();
+    AgentRoster& roster = stage.context().roster();
+    ServiceLink& service = stage.context().link();
     // Every computer reports the same download, so the latest one does too.
-    for (const Agent& agent : store.agents()) {
-        store.apply(BackendEvent::Computer{JSON::object({{QStringLiteral("agentId"), agent.id},
+    for (const Agent& agent : roster.agents()) {
+        service.apply(BackendEvent::Computer{JSON::object({{QStringLiteral("agentId"), agent.id},
                                                          {QStringLiteral("state"), QStringLiteral("pulling")},
                                                          {QStringLiteral("pull"),
                                                           JSON::object({{QStringLiteral("percent"), 42.5}})}})});
@@ -130,7 +133,7 @@ QList<Scene> signInScenes()
          }, {}},
         {"account-menu", [](Stage&) {}, [](Stage& s) -> QWidget* {
              signInScenesStart(s);
-             runDetached(s.context().store().refreshUsage());
+             runDetached(s.context().accountStore().refreshUsage());
              s.advance(std::chrono::milliseconds(500));
              QWidget* window = &s.window();
              QMenu* menu = AccountMenu::openMenu(QRect(16, window->height() - 60, 32, 32), window,

@@ -10,7 +10,7 @@
 #include "app/viewers/private/JSONBody.h"
 #include "app/viewers/private/TableBody.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "desktop/DocumentConverter.h"
 
 #include <QBuffer>
@@ -46,7 +46,7 @@ FileViewer* viewerScenesOpen(Stage& s, const QString& name, const QByteArray& by
     runDetached(s.context().session().start());
     s.advance(500ms);
     const QString url = QStringLiteral("file:///home/agent/work/") + name;
-    s.context().store().keepSentFile({url}, bytes);
+    s.context().chats().keepSentFile({url}, bytes);
     s.context().viewers().setShown(Viewers::Shown::file(FileItem{name, url, QStringLiteral("demo")}));
     s.settle();
     FileViewer* viewer = s.window().findChild<FileViewer*>();

@@ -14,7 +14,8 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
+class AgentRoster;
 class AvatarEditorModel;
 class EditorButton;
 class EditorTabButton;
@@ -54,8 +55,8 @@ class FacesTab final : public QWidget {
 public:
     static constexpr int perRow = 5;
 
-    FacesTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model, Agent agent,
-             QWidget* parent = nullptr);
+    FacesTab(Theme& theme, AgentEditing& edits, const AgentRoster& roster, std::shared_ptr<AvatarEditorModel> model,
+             Agent agent, QWidget* parent = nullptr);
     ~FacesTab() override;
 
     // The agent shown changed (a new face, or the draft's preview).
@@ -83,7 +84,8 @@ private:
     void refreshEnabled();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AgentEditing& m_edits;
+    const AgentRoster& m_roster;
     std::shared_ptr<AvatarEditorModel> m_model;
     Agent m_agent;
     EditorTabButton* m_woman = nullptr;

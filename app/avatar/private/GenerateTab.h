@@ -11,7 +11,7 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
 class AvatarEditorModel;
 class CropView;
 class EditorButton;
@@ -46,8 +46,8 @@ class GenerateTab final : public QWidget {
     Q_OBJECT
 
 public:
-    GenerateTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model, std::function<void()> close,
-                QWidget* parent = nullptr);
+    GenerateTab(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model,
+                std::function<void()> close, QWidget* parent = nullptr);
 
     // The description's words joined by single spaces.
     static QString oneLine(const QString& prompt);
@@ -69,7 +69,7 @@ private:
     void refresh();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AgentEditing& m_edits;
     std::shared_ptr<AvatarEditorModel> m_model;
     std::function<void()> m_close;
     QWidget* m_form = nullptr;

@@ -13,7 +13,7 @@ class QSlider;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
 class AvatarEditorModel;
 class EditorButton;
 class Theme;
@@ -53,7 +53,7 @@ class CropView final : public QWidget {
     Q_OBJECT
 
 public:
-    CropView(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model, std::function<void()> close,
+    CropView(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model, std::function<void()> close,
              QWidget* parent = nullptr);
 
     // The zoom after a step from `zoom`: not finite gives 1, else 1 to 5.
@@ -76,7 +76,7 @@ private:
     void refresh();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AgentEditing& m_edits;
     std::shared_ptr<AvatarEditorModel> m_model;
     std::function<void()> m_close;
     CropCircle* m_circle = nullptr;
@@ -96,7 +96,7 @@ class UploadTab final : public QWidget {
     Q_OBJECT
 
 public:
-    UploadTab(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> model, std::function<void()> close,
+    UploadTab(Theme& theme, AgentEditing& edits, std::shared_ptr<AvatarEditorModel> model, std::function<void()> close,
               QWidget* parent = nullptr);
 
     // The chooser's filter: the six picture extensions.
@@ -117,7 +117,7 @@ private:
     void refresh();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AgentEditing& m_edits;
     std::shared_ptr<AvatarEditorModel> m_model;
     std::function<void()> m_close;
     QWidget* m_zone = nullptr;

@@ -16,7 +16,8 @@ class QMenu;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
+class AgentRoster;
 class AvatarEditorModel;
 class SamplePlayer;
 class Spinner;
@@ -81,8 +82,8 @@ class VoicePicker final : public QWidget {
     Q_OBJECT
 
 public:
-    VoicePicker(Theme& theme, AppStore& store, std::shared_ptr<AvatarEditorModel> editor, Agent agent,
-                QWidget* parent = nullptr);
+    VoicePicker(Theme& theme, AgentEditing& edits, const AgentRoster& roster, std::shared_ptr<AvatarEditorModel> editor,
+                Agent agent, QWidget* parent = nullptr);
     ~VoicePicker() override;
 
     void setAgent(const Agent& agent);
@@ -116,7 +117,8 @@ private:
     std::optional<QUrl> sampleURL() const;
 
     Theme& m_theme;
-    AppStore& m_store;
+    AgentEditing& m_edits;
+    const AgentRoster& m_roster;
     std::shared_ptr<AvatarEditorModel> m_editor;
     Agent m_agent;
     QList<VoiceChoice> m_voices;

@@ -12,7 +12,7 @@ class QTimer;
 
 namespace pelmar {
 
-class AppStore;
+class CallStore;
 class Clock;
 
 // The call's audio as a row of 46 rounded bars that rise at once with the
@@ -39,7 +39,7 @@ public:
         std::array<double, barCount> step(const QList<double>& levels, bool speaking, const QDateTime& now);
     };
 
-    BannerWave(AppStore& store, const Clock& clock, QWidget* parent = nullptr);
+    BannerWave(const CallStore& calls, const Clock& clock, QWidget* parent = nullptr);
 
     void setSpeaking(bool speaking) { m_speaking = speaking; }
     void setInk(const QColor& ink) { m_ink = ink; }
@@ -60,7 +60,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AppStore& m_store;
+    const CallStore& m_calls;
     const Clock& m_clock;
     QTimer* m_frames = nullptr;
     Memory m_memory;

@@ -15,11 +15,12 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class BannerButton;
 class BannerPointer;
 class BannerTranscript;
 class BannerWave;
+class CallStore;
 class Clock;
 class Sleeper;
 class Theme;
@@ -39,8 +40,8 @@ public:
     static constexpr double radius = 24;
     static constexpr int failedStaysSeconds = 20;
 
-    CallBannerCard(AppStore& store, Theme& theme, const Clock& clock, Sleeper& sleeper, BannerPointer& pointer,
-                   std::function<void(double)> resize, QWidget* parent = nullptr);
+    CallBannerCard(CallStore& calls, const AgentRoster& roster, Theme& theme, const Clock& clock, Sleeper& sleeper,
+                   BannerPointer& pointer, std::function<void(double)> resize, QWidget* parent = nullptr);
     ~CallBannerCard() override;
 
     // The panel is going: nothing more ticks or waits.
@@ -81,7 +82,7 @@ private:
     void scheduleDismiss();
     void startTicking();
 
-    AppStore& m_store;
+    CallStore& m_calls;
     Theme& m_theme;
     const Clock& m_clock;
     Sleeper& m_sleeper;

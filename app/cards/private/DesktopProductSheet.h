@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
+class CardAnswers;
 class CardText;
 class DesktopProductPicture;
 class GlassDiscButton;
@@ -135,7 +135,7 @@ class DesktopProductSheet : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopProductSheet(AppStore& store, Theme& theme, Pictures& pictures, QString entryId, QString agentId,
+    DesktopProductSheet(CardAnswers& cards, Theme& theme, Pictures& pictures, QString entryId, QString agentId,
                         QString agentName, ProductsCard card, ProductsCard::Product current, QWidget* parent = nullptr);
     ~DesktopProductSheet() override;
 
@@ -184,7 +184,7 @@ private:
     void apply();
     void openPage();
 
-    AppStore& m_store;
+    CardAnswers& m_cards;
     Theme& m_theme;
     Pictures& m_pictures;
     QString m_entryId;
@@ -233,7 +233,7 @@ public:
                                    const QString& agentId, const QString& agentName, const ProductsCard& card,
                                    const ProductsCard::Product& product);
 
-    ProductSheetLayer(AppStore& store, Theme& theme, Pictures& pictures, OverlayFlags& flags, QWidget* window,
+    ProductSheetLayer(CardAnswers& cards, Theme& theme, Pictures& pictures, OverlayFlags& flags, QWidget* window,
                       const QString& entryId, const QString& agentId, const QString& agentName,
                       const ProductsCard& card, const ProductsCard::Product& product);
     ~ProductSheetLayer() override;

@@ -19,7 +19,7 @@ class QPainter;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class BarButton;
 class ChatControl;
 class Clock;
@@ -155,7 +155,7 @@ private:
 };
 
 // An agent's mark, or a plain disc for one the roster lacks.
-void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, const AppStore& store,
+void exchangePaintMark(QPainter& painter, const QRectF& box, const QString& id, const AgentRoster& roster,
                        const Look& look);
 
 } // namespace pelmar

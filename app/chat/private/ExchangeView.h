@@ -17,7 +17,7 @@ class QKeyEvent;
 
 namespace pelmar {
 
-class AppStore;
+class AgentRoster;
 class BarButton;
 class ChatControl;
 class ExchangeList;
@@ -35,7 +35,7 @@ class ExchangeHeader final : public QWidget {
 public:
     static constexpr double bandHeight = 44;
 
-    ExchangeHeader(Theme& theme, AppStore& store, QString agentId, QString agentName, Party peer, QWidget* parent);
+    ExchangeHeader(Theme& theme, const AgentRoster& roster, QString agentId, QString agentName, Party peer, QWidget* parent);
     void setAgentName(const QString& name);
     QStringList names() const;
 
@@ -130,7 +130,7 @@ private:
 // The peer menu of an exchange with several other agents: their names by
 // name (case ignored), each with its mark; a pick opens the exchange.
 namespace ExchangeMenu {
-void show(const QList<Party>& parties, AppStore& store, ChatControl& control, bool dark, QWidget* window);
+void show(const QList<Party>& parties, const AgentRoster& roster, ChatControl& control, bool dark, QWidget* window);
 }
 
 } // namespace pelmar

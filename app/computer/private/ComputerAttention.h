@@ -11,7 +11,7 @@ class QLabel;
 
 namespace pelmar {
 
-class AppStore;
+class ComputerStore;
 class Theme;
 
 // One answer of the attention card: a 24 pt rounded button in its fill.
@@ -43,7 +43,7 @@ class ComputerAttention final : public QWidget {
     Q_OBJECT
 
 public:
-    ComputerAttention(AppStore& store, Theme& theme, QString agentId, QString name, QString instruction,
+    ComputerAttention(ComputerStore& computers, Theme& theme, QString agentId, QString name, QString instruction,
                       QWidget* parent = nullptr);
 
     // The instruction as received, or "<name> needs you" when it is blank.
@@ -64,7 +64,7 @@ private:
     void answer(bool dismissed);
     void restyle();
 
-    AppStore& m_store;
+    ComputerStore& m_computers;
     Theme& m_theme;
     QString m_agentId;
     QLabel* m_headline;

@@ -14,11 +14,12 @@
 
 namespace pelmar {
 
-class AppStore;
 class Clock;
+class ComputerStore;
 class LiveScreen;
 class ScreenEvents;
 class ScreenModule;
+class ServiceLink;
 class Sleeper;
 
 // Where a computer's screen goes: asks the store for the screen's socket
@@ -35,9 +36,9 @@ public:
 
     // `screens` gives what makes the live screens' web views; unset, the
     // web module.
-    ComputerScreenView(AppStore& store, Sleeper& sleeper, Clock& clock, QString vncUrl, bool interactive,
-                       std::shared_ptr<ScreenEvents> events, std::function<ScreenModule*()> screens,
-                       QWidget* parent = nullptr);
+    ComputerScreenView(ComputerStore& computers, const ServiceLink& service, Sleeper& sleeper, Clock& clock,
+                       QString vncUrl, bool interactive, std::shared_ptr<ScreenEvents> events,
+                       std::function<ScreenModule*()> screens, QWidget* parent = nullptr);
     ~ComputerScreenView() override;
 
     const QString& vncUrl() const { return m_vncUrl; }
@@ -65,7 +66,8 @@ private:
     void useSocket(const QUrl& socket);
     static QCoro::Task<> search(QPointer<ComputerScreenView> self, CancelToken token, QString vncUrl);
 
-    AppStore& m_store;
+    ComputerStore& m_computers;
+    const ServiceLink& m_service;
     Sleeper& m_sleeper;
     Clock& m_clock;
     std::function<ScreenModule*()> m_screens;

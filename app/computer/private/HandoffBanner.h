@@ -8,7 +8,7 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppStore;
+class ComputerStore;
 class Theme;
 class WindowState;
 
@@ -48,7 +48,7 @@ class HandoffBanner final : public QWidget {
     Q_OBJECT
 
 public:
-    HandoffBanner(AppStore& store, Theme& theme, WindowState& window, QString agentId, QString name,
+    HandoffBanner(ComputerStore& computers, Theme& theme, WindowState& window, QString agentId, QString name,
                   QString instruction, QWidget* parent = nullptr);
 
     // The instruction when it has words, else "<name> needs you".
@@ -75,7 +75,7 @@ private:
     QStringList lines(int textWidth) const;
     int textWidth(int width) const;
 
-    AppStore& m_store;
+    ComputerStore& m_computers;
     Theme& m_theme;
     WindowState& m_window;
     QString m_agentId;

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace pelmar {
 
-class AppStore;
+class ComputerStore;
 class DialogButton;
 class ScreenSpinner;
 class Theme;
@@ -80,7 +80,7 @@ class RebuildDialog final : public QWidget {
     Q_OBJECT
 
 public:
-    RebuildDialog(AppStore& store, Theme& theme, RebuildLock::Kind kind, QWidget* parent = nullptr);
+    RebuildDialog(ComputerStore& computers, Theme& theme, RebuildLock::Kind kind, QWidget* parent = nullptr);
 
     RebuildLock::Kind kind() const { return m_kind; }
     // "update:" and the lock's operation id (empty while it has none).
@@ -102,7 +102,7 @@ protected:
 private:
     void restyle();
 
-    AppStore& m_store;
+    ComputerStore& m_computers;
     Theme& m_theme;
     RebuildLock::Kind m_kind;
     RebuildProgressMemory m_memory;

@@ -15,9 +15,11 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AppCatalog;
 class AppStore;
 class DesktopConnector;
 class PluginsModel;
+class ServiceLink;
 class Theme;
 
 // The accounts of one MCP server: one row per account with its status, and
@@ -83,8 +85,9 @@ public:
                            const std::optional<AppAccounts>& accounts, const std::optional<QString>& connecting,
                            const QString& name);
 
-    AppAccountsCard(Theme& theme, PluginsModel& model, AppStore& store, DesktopConnector& connector,
-                    QString serverId, QString name, std::optional<QString> pluginId, QWidget* parent = nullptr);
+    AppAccountsCard(Theme& theme, PluginsModel& model, AppStore& store, const ServiceLink& service, AppCatalog& apps,
+                    DesktopConnector& connector, QString serverId, QString name, std::optional<QString> pluginId,
+                    QWidget* parent = nullptr);
 
     const Content& shown() const { return m_content; }
     const std::optional<QString>& slug() const { return m_slug; }
@@ -101,6 +104,7 @@ private:
     Theme& m_theme;
     PluginsModel& m_model;
     AppStore& m_store;
+    AppCatalog& m_apps;
     DesktopConnector& m_connector;
     QString m_serverId;
     QString m_name;

@@ -19,6 +19,7 @@ class AppStore;
 class GitHubBanner;
 class LineText;
 class PluginsState;
+class ServiceLink;
 class Theme;
 class WindowState;
 
@@ -83,8 +84,8 @@ class PluginsList : public QAbstractScrollArea {
 public:
     enum class Source : quint8 { tabs, category };
 
-    PluginsList(Theme& theme, AppStore& store, PluginsState& plugins, WindowState& window, Source source,
-                QString categoryKey = {}, QWidget* parent = nullptr);
+    PluginsList(Theme& theme, AppStore& store, const ServiceLink& service, PluginsState& plugins, WindowState& window,
+                Source source, QString categoryKey = {}, QWidget* parent = nullptr);
     ~PluginsList() override;
 
     const QList<ListLine>& lines() const { return m_lines; }

@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AirlineMark;
-class AppStore;
+class CardAnswers;
 class Clock;
 class DesktopTravellerGroup;
 class GlassDiscButton;
@@ -83,7 +83,7 @@ class DesktopTravellersSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopTravellersSheet(AppStore& store, Theme& theme, Clock& clock, RemoteLogos& logos, QString entryId,
+    DesktopTravellersSheet(CardAnswers& cards, Theme& theme, Clock& clock, RemoteLogos& logos, QString entryId,
                            QString agentId, FlightPassengersCard card, std::function<void()> dismiss,
                            QWidget* parent = nullptr);
     ~DesktopTravellersSheet() override;
@@ -113,7 +113,7 @@ private:
     void restyle();
     void showState();
 
-    AppStore& m_store;
+    CardAnswers& m_cards;
     Theme& m_theme;
     Clock& m_clock;
     QString m_entryId;

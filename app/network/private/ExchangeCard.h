@@ -18,8 +18,9 @@ class QVBoxLayout;
 namespace pelmar {
 
 class AgentBackend;
-class AppStore;
+class AgentRoster;
 class Clock;
+class ServiceLink;
 class Theme;
 
 // A message line's card: the two agents, how lively their exchange is,
@@ -33,7 +34,8 @@ class ExchangeCard final : public ChartCardContent {
     Q_OBJECT
 
 public:
-    ExchangeCard(AppStore& store, Theme& theme, Clock& clock, AgentNetwork::Edge edge, QWidget* parent);
+    ExchangeCard(const AgentRoster& roster, const ServiceLink& service, Theme& theme, Clock& clock,
+                 AgentNetwork::Edge edge, QWidget* parent);
     ~ExchangeCard() override;
 
     bool refresh(double clockMs) override;
@@ -59,7 +61,8 @@ private:
     void rebuildRows();
     void scrollToEnd();
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
+    const ServiceLink& m_service;
     Theme& m_theme;
     Clock& m_clock;
     AgentNetwork::Edge m_edge;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/computer/ComputerModels.h"
+#include "app/pane/PanePage.h"
 #include "app/state/PaneState.h"
 #include "core/agents/Agent.h"
 
@@ -10,6 +11,9 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AgentEditing;
+class AgentRoster;
+class AppCatalog;
 class PaneHead;
 class PaneTabs;
 
@@ -20,7 +24,7 @@ class AgentPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AgentPage(ComputerModels models, PaneState& pane, const QString& agentId, QWidget* parent = nullptr);
+    AgentPage(const PaneModels& models, const QString& agentId, QWidget* parent = nullptr);
 
     const QString& agentId() const { return m_agentId; }
     PaneHead* head() const { return m_head; }
@@ -34,6 +38,9 @@ private:
 
     ComputerModels m_models;
     PaneState& m_pane;
+    const AgentRoster& m_roster;
+    AgentEditing& m_edits;
+    AppCatalog& m_apps;
     QString m_agentId;
     PaneHead* m_head = nullptr;
     PaneTabs* m_tabs = nullptr;

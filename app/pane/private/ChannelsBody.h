@@ -20,8 +20,8 @@ class QMenu;
 
 namespace pelmar {
 
+class AppCatalog;
 class AppLogoTile;
-class AppStore;
 class ChannelsModel;
 class ConnectorStore;
 class PaneIconButton;
@@ -41,7 +41,7 @@ class ChannelRow final : public QWidget {
 public:
     enum class Control { soon, spinner, plus, added, reconnect };
 
-    ChannelRow(AppStore& store, Theme& theme, ChannelsModel& model, QString agentId, ChannelsView::Manifest manifest,
+    ChannelRow(AppCatalog& apps, Theme& theme, ChannelsModel& model, QString agentId, ChannelsView::Manifest manifest,
                bool divided, QWidget* parent = nullptr);
 
     void setView(const ChannelsView& view, const ChannelsView::Manifest& manifest, bool divided);
@@ -75,7 +75,7 @@ private:
     void restyle();
     void startAction(bool disconnect);
 
-    AppStore& m_store;
+    AppCatalog& m_apps;
     Theme& m_theme;
     ChannelsModel& m_model;
     QString m_agentId;
@@ -114,7 +114,7 @@ class ChannelsBody final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds pollEvery{4000};
 
-    ChannelsBody(AppStore& store, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent = nullptr);
+    ChannelsBody(AppCatalog& apps, Theme& theme, Sleeper& sleeper, const QString& agentId, QWidget* parent = nullptr);
     ~ChannelsBody() override;
 
     ChannelsModel& model() const { return *m_model; }
@@ -130,7 +130,7 @@ private:
     static QCoro::Task<> poll(QPointer<ChannelsBody> body, std::shared_ptr<ConnectorStore> store, QString agentId,
                               Sleeper& sleeper, CancelToken token);
 
-    AppStore& m_store;
+    AppCatalog& m_apps;
     Theme& m_theme;
     Sleeper& m_sleeper;
     QString m_agentId;

@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace pelmar {
 
+class AgentEditing;
+class AgentRoster;
 class AppStore;
 class Theme;
 class WindowState;
@@ -28,8 +30,8 @@ class MemberRow final : public QWidget {
     Q_OBJECT
 
 public:
-    MemberRow(AppStore& store, Theme& theme, const Agent& member, bool canRemove, std::function<void()> open,
-              std::function<void()> remove, QWidget* parent = nullptr);
+    MemberRow(const AgentRoster& roster, Theme& theme, const Agent& member, bool canRemove,
+              std::function<void()> open, std::function<void()> remove, QWidget* parent = nullptr);
 
     const Agent& member() const { return m_member; }
     QAbstractButton* openButton() const { return m_open; }
@@ -44,7 +46,7 @@ protected:
 private:
     void follow();
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     Agent m_member;
     bool m_canRemove;
@@ -78,8 +80,8 @@ private:
 // (both buttons disabled) until the store answers; a failure says so and
 // enables them again; "Cancel" closes it.
 namespace MemberRemoval {
-QMessageBox* present(QWidget* over, const Agent& member, const QString& groupId, AppStore& store,
-                     std::function<void(bool)> pending);
+QMessageBox* present(QWidget* over, const Agent& member, const QString& groupId, const AgentRoster& roster,
+                     AgentEditing& edits, std::function<void(bool)> pending);
 } // namespace MemberRemoval
 
 // A group's members on its computer section: a row per member, then the
@@ -89,8 +91,8 @@ class GroupMembersBody final : public QWidget {
     Q_OBJECT
 
 public:
-    GroupMembersBody(AppStore& store, Theme& theme, WindowState& window, const QString& groupId,
-                     QWidget* parent = nullptr);
+    GroupMembersBody(AppStore& store, const AgentRoster& roster, AgentEditing& edits, Theme& theme,
+                     WindowState& window, const QString& groupId, QWidget* parent = nullptr);
 
     QList<MemberRow*> rows() const { return m_rows; }
     AddMemberRow* addRow() const { return m_add; }
@@ -105,10 +107,12 @@ private:
     void rebuild();
     void setPending(bool pending);
     void showAddMenu(QRect anchor);
-    static QCoro::Task<> change(QPointer<GroupMembersBody> body, AppStore& store, QString groupId,
+    static QCoro::Task<> change(QPointer<GroupMembersBody> body, AgentEditing& store, QString groupId,
                                 QStringList memberIds);
 
     AppStore& m_store;
+    const AgentRoster& m_roster;
+    AgentEditing& m_edits;
     Theme& m_theme;
     WindowState& m_window;
     QString m_groupId;

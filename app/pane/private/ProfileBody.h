@@ -10,7 +10,8 @@ class QLineEdit;
 
 namespace pelmar {
 
-class AppStore;
+class AgentEditing;
+class AgentRoster;
 class NotificationsCard;
 class PaneTextArea;
 class Theme;
@@ -122,7 +123,8 @@ class ProfileBody final : public QWidget {
     Q_OBJECT
 
 public:
-    ProfileBody(AppStore& store, Theme& theme, const QString& agentId, QWidget* parent = nullptr);
+    ProfileBody(const AgentRoster& roster, AgentEditing& edits, Theme& theme, const QString& agentId,
+                QWidget* parent = nullptr);
 
     PaneLineField* nameField() const { return m_name; }
     // None for a group.
@@ -137,7 +139,8 @@ private:
     void follow();
     bool isChief() const;
 
-    AppStore& m_store;
+    const AgentRoster& m_roster;
+    AgentEditing& m_edits;
     Theme& m_theme;
     QString m_agentId;
     PaneLineField* m_name = nullptr;

@@ -14,8 +14,9 @@ class QLineEdit;
 
 namespace pelmar {
 
-class AppStore;
+class AccountStore;
 class Pictures;
+class ServiceLink;
 class SettingsAccountFace;
 class SettingsGroup;
 class SettingsLinkRow;
@@ -51,8 +52,8 @@ class NameLine : public QWidget {
     Q_OBJECT
 
 public:
-    NameLine(Theme& theme, AppStore& store, std::function<void(std::optional<QString>)> problem,
-             QWidget* parent = nullptr);
+    NameLine(Theme& theme, ServiceLink& store, AccountStore& account,
+             std::function<void(std::optional<QString>)> problem, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     bool isSaving() const { return m_saving; }
@@ -60,12 +61,13 @@ public:
     void commit();
 
 private:
-    static QCoro::Task<> save(QPointer<NameLine> self, AppStore* store, QString cleaned, QString current);
+    static QCoro::Task<> save(QPointer<NameLine> self, AccountStore* store, QString cleaned, QString current);
     QString currentName() const;
     void followAccount();
     void setSaving(bool saving);
 
-    AppStore& m_store;
+    ServiceLink& m_store;
+    AccountStore& m_account;
     std::function<void(std::optional<QString>)> m_problem;
     QLineEdit* m_field = nullptr;
     Spinner* m_spinner = nullptr;
@@ -79,7 +81,8 @@ class PasswordForm : public QWidget {
     Q_OBJECT
 
 public:
-    PasswordForm(Theme& theme, AppStore& store, std::function<void()> done, QWidget* parent = nullptr);
+    PasswordForm(Theme& theme, ServiceLink& store, AccountStore& account, std::function<void()> done,
+                 QWidget* parent = nullptr);
     ~PasswordForm() override;
 
     QLineEdit* passwordField() const { return m_password; }
@@ -98,12 +101,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<> askHasPassword(QPointer<PasswordForm> self, AppStore* store);
-    static QCoro::Task<> save(QPointer<PasswordForm> self, AppStore* store, QString password);
+    static QCoro::Task<> askHasPassword(QPointer<PasswordForm> self, AccountStore* store);
+    static QCoro::Task<> save(QPointer<PasswordForm> self, AccountStore* store, QString password);
     void follow();
 
     Theme& m_theme;
-    AppStore& m_store;
+    ServiceLink& m_store;
+    AccountStore& m_account;
     std::function<void()> m_done;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_again = nullptr;
@@ -143,7 +147,8 @@ class SettingsAccountPage : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsAccountPage(Theme& theme, AppStore& store, Pictures& pictures, Sleeper& sleeper, QWidget* parent = nullptr);
+    SettingsAccountPage(Theme& theme, ServiceLink& service, AccountStore& account, Pictures& pictures, Sleeper& sleeper,
+                        QWidget* parent = nullptr);
 
     SettingsAccountFace* face() const { return m_face; }
     QLabel* nameTitle() const { return m_nameTitle; }
@@ -164,7 +169,8 @@ private:
     void setCopied(bool copied);
 
     Theme& m_theme;
-    AppStore& m_store;
+    ServiceLink& m_store;
+    AccountStore& m_account;
     Sleeper& m_sleeper;
     SettingsAccountFace* m_face = nullptr;
     QLabel* m_nameTitle = nullptr;

@@ -19,6 +19,7 @@ class Clock;
 class DesktopLocalPermission;
 class DesktopServices;
 class GeneralSettingsModel;
+class ServiceLink;
 class SettingsActionRow;
 class SettingsGroup;
 class SettingsLine;
@@ -151,6 +152,7 @@ public:
     // services, when the application made them, hold its local permission.
     struct Parts {
         AppStore& store;
+        ServiceLink& service;
         Theme& theme;
         Clock& clock;
         QSettings& settings;
@@ -169,6 +171,7 @@ public:
 
 private:
     AppStore& m_store;
+    ServiceLink& m_service;
     SettingsState& m_settingsState;
     GeneralSettingsModel* m_model = nullptr;
     AccountRow* m_accountRow = nullptr;

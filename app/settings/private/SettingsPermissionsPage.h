@@ -19,6 +19,7 @@ class DesktopLocalPermission;
 class DesktopServices;
 class GeneralSettingsModel;
 class NewRuleLine;
+class ServiceLink;
 class SettingsGroup;
 class SettingsLine;
 class SettingsPill;
@@ -263,8 +264,9 @@ public:
 
     // The desktop's services, when the application made them, hold its
     // local permission.
-    SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, QWidget* parent = nullptr);
-    SettingsPermissionsPage(Theme& theme, AppStore& store, DesktopServices* services, Setup setup,
+    SettingsPermissionsPage(Theme& theme, AppStore& store, ServiceLink& service, DesktopServices* services,
+                            QWidget* parent = nullptr);
+    SettingsPermissionsPage(Theme& theme, AppStore& store, ServiceLink& service, DesktopServices* services, Setup setup,
                             QWidget* parent = nullptr);
 
     GeneralSettingsModel& model() const { return *m_model; }
@@ -283,6 +285,7 @@ private:
 
     Theme& m_theme;
     AppStore& m_store;
+    ServiceLink& m_service;
     GeneralSettingsModel* m_model = nullptr;
     SettingsGroup* m_switchGroup = nullptr;
     SettingsSwitch* m_switch = nullptr;

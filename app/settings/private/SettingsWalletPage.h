@@ -11,8 +11,8 @@ class QLabel;
 
 namespace pelmar {
 
+class AppCatalog;
 class AppLogoTile;
-class AppStore;
 class PluginsState;
 class SettingsGroup;
 class SettingsState;
@@ -35,7 +35,7 @@ public:
     static constexpr std::array<Wallet, 2> wallets{{{u"link", u"Link by Stripe", false}, {u"shop", u"Shop Pay", true}}};
 
     // The wallet at `index` of `wallets` (0 or 1).
-    WalletLine(Theme& theme, AppStore& store, int index, QWidget* parent = nullptr);
+    WalletLine(Theme& theme, AppCatalog& store, int index, QWidget* parent = nullptr);
 
     const QString& id() const { return m_id; }
     const QString& name() const { return m_name; }
@@ -62,7 +62,7 @@ private:
     void restyle();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AppCatalog& m_store;
     QString m_id;
     QString m_name;
     bool m_divided = false;
@@ -85,7 +85,7 @@ class SettingsWalletPage final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsWalletPage(Theme& theme, AppStore& store, SettingsState& settings, PluginsState& plugins,
+    SettingsWalletPage(Theme& theme, AppCatalog& store, SettingsState& settings, PluginsState& plugins,
                        QWidget* parent = nullptr);
 
     QLabel* description() const { return m_description; }
@@ -101,7 +101,7 @@ private:
     void restyle();
 
     Theme& m_theme;
-    AppStore& m_store;
+    AppCatalog& m_store;
     SettingsState& m_settings;
     PluginsState& m_plugins;
     QLabel* m_description = nullptr;

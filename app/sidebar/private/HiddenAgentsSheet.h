@@ -10,6 +10,7 @@
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
 class HandButton;
 class OutsideClickCatcher;
@@ -24,7 +25,7 @@ class HiddenAgentsList final : public PaintedList, public AccessibleRows {
     Q_OBJECT
 
 public:
-    HiddenAgentsList(AppStore& store, Theme& theme, std::function<void(const QString&)> open,
+    HiddenAgentsList(AppStore& store, const AgentRoster& roster, Theme& theme, std::function<void(const QString&)> open,
                      QWidget* parent = nullptr);
 
     AppStore& store() const { return m_store; }
@@ -88,6 +89,7 @@ private:
     std::optional<Key> focusKey() const override;
 
     AppStore& m_store;
+    const AgentRoster& m_roster;
     Theme& m_theme;
     std::function<void(const QString&)> m_open;
     QStringList m_ids;
@@ -104,8 +106,8 @@ class HiddenAgentsSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    HiddenAgentsSheet(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
-                      QWidget* parent = nullptr);
+    HiddenAgentsSheet(AppStore& store, const AgentRoster& roster, Theme& theme, WindowState& window,
+                      std::function<void()> dismiss, QWidget* parent = nullptr);
 
     HiddenAgentsList* list() const { return m_list; }
     HandButton* closeButton() const { return m_close; }
@@ -140,8 +142,8 @@ class HiddenAgentsLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    HiddenAgentsLayer(AppStore& store, Theme& theme, WindowState& window, std::function<void()> dismiss,
-                      QWidget* parent);
+    HiddenAgentsLayer(AppStore& store, const AgentRoster& roster, Theme& theme, WindowState& window,
+                      std::function<void()> dismiss, QWidget* parent);
 
     HiddenAgentsSheet* sheet() const { return m_sheet; }
 

@@ -115,7 +115,7 @@ TEST_F(AvatarEditorModelTest, ALateGenerationChangesNothing)
         model->select(Tab::generate);
         model->setPrompt(QStringLiteral("  a red fox \n"));
         auto held = backend->hold("api:proxy/v1/images/generations");
-        model->generate(store());
+        model->generate(h.edits());
         EXPECT_TRUE(model->generating());
         settle([&] { return held->reached(); });
         if (bySwitch)
@@ -139,8 +139,8 @@ TEST_F(AvatarEditorModelTest, AGenerationBecomesTheCandidateOrItsFailureTheError
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
     model->setPrompt(QStringLiteral("fox"));
     auto held = backend->hold("api:proxy/v1/images/generations");
-    model->generate(store());
-    model->generate(store());
+    model->generate(h.edits());
+    model->generate(h.edits());
     held->answer(generatedAnswer(pngBytes(QSize(300, 200))));
     settle([&] { return model->candidate().has_value(); });
     EXPECT_EQ(backend->count("api:proxy/v1/images/generations"), 1) << "one generation at a time";
@@ -149,12 +149,12 @@ TEST_F(AvatarEditorModelTest, AGenerationBecomesTheCandidateOrItsFailureTheError
 
     model->restart();
     backend->fail("api:proxy/v1/images/generations", GatewayError(QStringLiteral("The picture was refused."), true));
-    model->generate(store());
+    model->generate(h.edits());
     settle([&] { return !model->generating(); });
     EXPECT_EQ(model->error(), QStringLiteral("The picture was refused."));
 
     backend->answer("api:proxy/v1/images/generations", generatedAnswer("not a picture"));
-    model->generate(store());
+    model->generate(h.edits());
     settle([&] { return !model->generating() && !model->loading(); });
     settleModel(*model);
     EXPECT_EQ(model->error(), QStringLiteral("Image generation returned no picture."));
@@ -167,7 +167,7 @@ TEST_F(AvatarEditorModelTest, AGenerationAfterClosingIsSavedAsItIs)
     for (const auto& model : {agentModel, draftModel}) {
         model->setPrompt(QStringLiteral("fox"));
         auto held = backend->hold("api:proxy/v1/images/generations");
-        model->generate(store());
+        model->generate(h.edits());
         settle([&] { return held->reached(); });
         model->setClosed();
         held->answer(generatedAnswer(pngBytes(QSize(400, 200))));
@@ -190,7 +190,7 @@ TEST_F(AvatarEditorModelTest, SavingSetsThePictureOrTheDraftsAndCloses)
     draftModel->loadFile(path, true);
     settleModel(*draftModel);
     int closes = 0;
-    draftModel->save(store(), [&] { ++closes; });
+    draftModel->save(h.edits(), [&] { ++closes; });
     settle([&] { return closes == 1; });
     EXPECT_EQ(QImage::fromData(*draftModel->draft()->picture).size(), QSize(256, 256));
     EXPECT_FALSE(draftModel->candidate());
@@ -200,13 +200,13 @@ TEST_F(AvatarEditorModelTest, SavingSetsThePictureOrTheDraftsAndCloses)
     model->loadFile(path, true);
     settleModel(*model);
     backend->fail("rpc:setAgentAvatarBytes", GatewayError(QStringLiteral("Not now."), false));
-    model->save(store(), [&] { ++closes; });
+    model->save(h.edits(), [&] { ++closes; });
     settle([&] { return backend->count("rpc:setAgentAvatarBytes") == 1 && !model->saving(); });
     EXPECT_EQ(model->error(), QStringLiteral("Not now."));
     EXPECT_TRUE(model->candidate()) << "kept for another try";
     EXPECT_EQ(closes, 1);
 
-    model->save(store(), [&] { ++closes; });
+    model->save(h.edits(), [&] { ++closes; });
     settle([&] { return closes == 2; });
     EXPECT_FALSE(model->saving());
     EXPECT_FALSE(model->error());
@@ -268,12 +268,12 @@ TEST_F(AvatarEditorModelTest, FaceChangesRunOneAtATime)
             face = candidate;
     }
     auto held = backend->hold("rpc:setAgentAvatarBytes");
-    model->pickFace(face, store());
+    model->pickFace(face, h.edits(), h.roster());
     EXPECT_TRUE(model->saving());
     settle([&] { return held->reached(); });
-    model->pickFace(firstFace(QStringLiteral("female")), store());
+    model->pickFace(firstFace(QStringLiteral("female")), h.edits(), h.roster());
     model->setGender(QStringLiteral("male"));
-    model->resetFace(store());
+    model->resetFace(h.edits(), h.roster());
     EXPECT_FALSE(model->gender()) << "reset clears the filter even when it does nothing else";
     held->fail(GatewayError(QStringLiteral("The face was refused."), false));
     settle([&] { return !model->saving(); });
@@ -282,7 +282,7 @@ TEST_F(AvatarEditorModelTest, FaceChangesRunOneAtATime)
 
     // A draft's face changes only the draft.
     auto draft = AvatarEditorModel::create(AgentDraft(QStringLiteral("Zoe")));
-    draft->pickFace(face, store());
+    draft->pickFace(face, h.edits(), h.roster());
     settle([&] { return draft->draft()->face.has_value(); });
     EXPECT_EQ(draft->draft()->face, face);
     EXPECT_FALSE(draft->saving());

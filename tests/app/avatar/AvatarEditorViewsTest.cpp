@@ -56,7 +56,7 @@ struct AvatarViewsFakeOutput final : SampleOutput {
 struct AvatarEditorViewsTest : AvatarFixture {
     Theme& theme() { return h.context->theme(); }
 
-    Agent agent(const QString& id) { return *store().agent(id); }
+    Agent agent(const QString& id) { return *h.roster().agent(id); }
 
     // The editor as the new-agent sheet shows it: inside a popup window.
     AvatarEditorPopover* sheetPopover(std::shared_ptr<AvatarEditorModel> model, const Agent& shown)
@@ -93,7 +93,7 @@ TEST_F(AvatarEditorViewsTest, TheCropFollowsDragsWithinTheImageAndZoomsByButtons
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
     model->takePicture(QImage(QSize(400, 400), QImage::Format_RGB32), std::nullopt);
     settleModel(*model);
-    CropView view(theme(), store(), model, [] {});
+    CropView view(theme(), h.edits(), model, [] {});
     view.resize(270, 300);
     view.show();
     CropCircle* circle = view.circle();
@@ -124,7 +124,7 @@ TEST_F(AvatarEditorViewsTest, TheCropFollowsDragsWithinTheImageAndZoomsByButtons
 TEST_F(AvatarEditorViewsTest, DropsLoadTheFirstFileAndOnlyFiles)
 {
     auto model = AvatarEditorModel::create(QStringLiteral("team"), true);
-    UploadTab tab(theme(), store(), model, [] {});
+    UploadTab tab(theme(), h.edits(), model, [] {});
     tab.resize(270, 240);
     tab.show();
 
@@ -162,7 +162,7 @@ TEST_F(AvatarEditorViewsTest, TheGenerateFormKeysAndStates)
 {
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
     model->select(Tab::generate);
-    GenerateTab tab(theme(), store(), model, [] {});
+    GenerateTab tab(theme(), h.edits(), model, [] {});
     tab.resize(270, 300);
     tab.show();
     QPlainTextEdit* field = tab.field();
@@ -255,7 +255,8 @@ TEST_F(AvatarEditorViewsTest, TheHeaderFollowsTheSubject)
 TEST_F(AvatarEditorViewsTest, PasteKeysInTheSheetsPopup)
 {
     auto model = AvatarEditorModel::create(AgentDraft(QStringLiteral("New")));
-    AvatarEditorPopover* card = sheetPopover(model, AgentDraft(QStringLiteral("New")).previewAgent(store().agents()));
+    AvatarEditorPopover* card =
+        sheetPopover(model, AgentDraft(QStringLiteral("New")).previewAgent(h.roster().agents()));
     QImage copied(QSize(24, 16), QImage::Format_RGB32);
     copied.fill(Qt::magenta);
     QGuiApplication::clipboard()->setImage(copied);
@@ -294,7 +295,7 @@ TEST_F(AvatarEditorViewsTest, FacesListOneGenderInRowsOfFive)
     EXPECT_TRUE(FacesTab::rows({}).isEmpty());
 
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
-    FacesTab tab(theme(), store(), model, agent(QStringLiteral("a1")));
+    FacesTab tab(theme(), h.edits(), h.roster(), model, agent(QStringLiteral("a1")));
     EXPECT_TRUE(tab.womanButton()->chosen());
     ASSERT_FALSE(tab.cells().isEmpty());
     for (FaceCell* cell : tab.cells())
@@ -309,7 +310,7 @@ TEST_F(AvatarEditorViewsTest, FacesListOneGenderInRowsOfFive)
     // The built-in face is only ever offered to the chief of staff.
     Agent chief = agent(QStringLiteral("a2"));
     chief.title = QStringLiteral("Chief of Staff");
-    const QList<AgentFace> plain = FacesTab::faces(chief, QStringLiteral("female"), store().agents());
+    const QList<AgentFace> plain = FacesTab::faces(chief, QStringLiteral("female"), h.roster().agents());
     EXPECT_TRUE(std::none_of(plain.cbegin(), plain.cend(),
                              [](const AgentFace& f) { return f.id == AgentFaces::builtInFaceId; }));
 }
@@ -319,7 +320,7 @@ TEST_F(AvatarEditorViewsTest, FacesListOneGenderInRowsOfFive)
 TEST_F(AvatarEditorViewsTest, TheChosenFaceAndTabReadAsSelected)
 {
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
-    FacesTab tab(theme(), store(), model, agent(QStringLiteral("a1")));
+    FacesTab tab(theme(), h.edits(), h.roster(), model, agent(QStringLiteral("a1")));
     auto selected = [](QWidget* widget) {
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
         EXPECT_TRUE(element && element->state().selectable);
@@ -347,7 +348,7 @@ TEST_F(AvatarEditorViewsTest, TheChosenFaceAndTabReadAsSelected)
 TEST_F(AvatarEditorViewsTest, VoicesChooseSaveAndPlayOneSampleAtATime)
 {
     auto model = AvatarEditorModel::create(QStringLiteral("a1"), false);
-    VoicePicker picker(theme(), store(), model, agent(QStringLiteral("a1")));
+    VoicePicker picker(theme(), h.edits(), h.roster(), model, agent(QStringLiteral("a1")));
     QList<QUrl> played;
     std::function<void()> ended;
     picker.setPlayer(std::make_unique<SamplePlayer>(
@@ -395,7 +396,7 @@ TEST_F(AvatarNoVoicesTest, NoVoicesRemoveThePicker)
     auto model = AvatarEditorModel::create(QStringLiteral("a2"), false);
     auto listing = backend->hold("api:proxy/v1/voice/voices");
     QWidget holder;
-    auto* picker = new VoicePicker(theme(), store(), model, agent(QStringLiteral("a2")), &holder);
+    auto* picker = new VoicePicker(theme(), h.edits(), h.roster(), model, agent(QStringLiteral("a2")), &holder);
     holder.show();
     settle([&] { return listing->reached(); });
     EXPECT_TRUE(picker->isVisible()) << "the title and the spinner show while loading";
@@ -408,7 +409,7 @@ TEST_F(AvatarNoVoicesTest, NoVoicesRemoveThePicker)
 TEST_F(AvatarEditorViewsTest, ADraftsVoiceChangesOnlyTheDraft)
 {
     auto model = AvatarEditorModel::create(AgentDraft(QStringLiteral("Zed")));
-    VoicePicker picker(theme(), store(), model, model->draft()->previewAgent(store().agents()));
+    VoicePicker picker(theme(), h.edits(), h.roster(), model, model->draft()->previewAgent(h.roster().agents()));
     settle([&] { return picker.loaded(); });
     const int before = backend->count("rpc:updateAgent");
     picker.pick(QStringLiteral("v2"));
@@ -461,7 +462,7 @@ TEST_F(AvatarEditorViewsTest, TheSheetsEditorEditsTheSheetsDraft)
     EXPECT_TRUE(card->facesTab());
 
     const AgentFace face = firstFace(QStringLiteral("male"));
-    card->model()->pickFace(face, store());
+    card->model()->pickFace(face, h.edits(), h.roster());
     settle([&] { return sheet.draft().face == face; });
     EXPECT_EQ(backend->count("rpc:setAgentAvatarBytes"), 0);
     sheet.popover()->hide();

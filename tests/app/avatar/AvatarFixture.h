@@ -4,7 +4,8 @@
 #include "app/avatar/AvatarEditorModel.h"
 #include "core/agents/AgentFaces.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
@@ -63,7 +64,7 @@ struct AvatarFixture : ::testing::Test {
     {
         backend->setFallback("listAgents", FakeBackend::Reply{roster(), nullptr, {}, nullptr});
         backend->setFallback("api:proxy/v1/voice/voices", FakeBackend::Reply{voiceList, nullptr, {}, nullptr});
-        run(store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(std::chrono::milliseconds(0));
         ASSERT_EQ(backend->count("rpc:setAgentAvatarBytes"), 0) << "every agent has its face";
     }

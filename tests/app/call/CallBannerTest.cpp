@@ -5,7 +5,8 @@
 #include "app/call/private/CallBannerCard.h"
 #include "app/call/CallBannerWindow.h"
 #include "core/agents/Agent.h"
-#include "core/store/AppStore.h"
+#include "core/store/CallStore.h"
+#include "core/store/ServiceLink.h"
 #include "core/voice/DemoCall.h"
 #include "app/ui/Announcer.h"
 #include "app/AppHarness.h"
@@ -68,7 +69,7 @@ protected:
     {
         engine = std::make_shared<CallBannerSpyEngine>(DemoCall::create(1, &app.time, &app.time));
         backend->engine = engine;
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         ava.id = QStringLiteral("ava");
         ava.name = QStringLiteral("Ava");
@@ -76,7 +77,7 @@ protected:
 
     void TearDown() override
     {
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 
@@ -87,7 +88,7 @@ protected:
     // A call state put straight into the store.
     void show(CallState state)
     {
-        store().applyCallState(state);
+        app.calls().applyCallState(state);
         drainEvents();
     }
     static CallState failedCall()
@@ -143,7 +144,7 @@ TEST_F(CallBannerTest, AScreenWithoutCompositingGetsAPanelWithoutMargin)
             EXPECT_EQ(panel->height(), CallBannerWindow::panelHeight(banner().height(), {}));
             EXPECT_FALSE(panel->mask().isEmpty());
         }
-        store().hangUp();
+        app.calls().hangUp();
         app.advance(2s);
         ASSERT_FALSE(banner().panel());
     }
@@ -173,9 +174,9 @@ TEST_F(CallBannerTest, ThePanelShowsExactlyWhileTheStoreHasACall)
     EXPECT_EQ(banner().panel(), panel);
 
     // Hung up, the demo call clears itself and the panel goes.
-    store().hangUp();
+    app.calls().hangUp();
     app.advance(2s);
-    EXPECT_FALSE(store().call());
+    EXPECT_FALSE(app.calls().call());
     EXPECT_FALSE(banner().panel());
 }
 
@@ -204,8 +205,8 @@ TEST_F(CallBannerTest, CtrlWHangsUpWhileRingingAndDismissesAfterTheEnd)
     drainEvents();
     EXPECT_EQ(engine->hangUps, 1);
     EXPECT_EQ(engine->dismissals, 0);
-    ASSERT_TRUE(store().call());
-    EXPECT_EQ(store().call()->phase, CallState::Phase::ended);
+    ASSERT_TRUE(app.calls().call());
+    EXPECT_EQ(app.calls().call()->phase, CallState::Phase::ended);
     ASSERT_TRUE(banner().panel());
 
     banner().panel()->closeByCommand();
@@ -217,11 +218,11 @@ TEST_F(CallBannerTest, QuittingHangsUpOnlyACallNotEnded)
 {
     banner().callAgent(ava);
     app.advance(3s);
-    ASSERT_EQ(store().call()->phase, CallState::Phase::live);
+    ASSERT_EQ(app.calls().call()->phase, CallState::Phase::live);
     banner().quitting();
     drainEvents();
     EXPECT_EQ(engine->hangUps, 1);
-    ASSERT_EQ(store().call()->phase, CallState::Phase::ended);
+    ASSERT_EQ(app.calls().call()->phase, CallState::Phase::ended);
     banner().quitting();
     EXPECT_EQ(engine->hangUps, 1);
     app.advance(2s);
@@ -248,7 +249,7 @@ TEST_F(CallBannerTest, ALiveCallCountsItsSecondsAndMutes)
 {
     banner().callAgent(ava);
     app.advance(2400ms);
-    ASSERT_EQ(store().call()->phase, CallState::Phase::live);
+    ASSERT_EQ(app.calls().call()->phase, CallState::Phase::live);
     ASSERT_TRUE(card());
     EXPECT_FALSE(card()->showsHangUpDisc());
     EXPECT_TRUE(card()->showsWave());
@@ -268,7 +269,7 @@ TEST_F(CallBannerTest, ALiveCallCountsItsSecondsAndMutes)
 
     QTest::mouseClick(card()->button("Mute"), Qt::LeftButton);
     drainEvents();
-    EXPECT_TRUE(store().call()->isMuted);
+    EXPECT_TRUE(app.calls().call()->isMuted);
     BannerButton* unmute = card()->button("Unmute");
     ASSERT_TRUE(unmute);
     EXPECT_EQ(unmute->colour(), BannerLook::mutedOrange());
@@ -300,7 +301,7 @@ TEST_F(CallBannerTest, TheCallIsHeardAndWorkedByKeys)
     EXPECT_TRUE(card()->hangUpDisc()->focusPolicy() & Qt::TabFocus);
 
     app.advance(2500ms);
-    ASSERT_EQ(store().call()->phase, CallState::Phase::live);
+    ASSERT_EQ(app.calls().call()->phase, CallState::Phase::live);
     EXPECT_EQ(Announcer::lastSaid(&home), "Call: Ava, Calling…") << "the connection said again";
     ASSERT_TRUE(banner().takeKeyboard());
     CallBannerPanel* panel = banner().panel();
@@ -308,7 +309,7 @@ TEST_F(CallBannerTest, TheCallIsHeardAndWorkedByKeys)
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == card()->button("Mute"); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     drainEvents();
-    EXPECT_TRUE(store().call()->isMuted);
+    EXPECT_TRUE(app.calls().call()->isMuted);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(card()->button("Unmute"))->state().selected);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -330,7 +331,7 @@ TEST_F(CallBannerTest, TheCallIsHeardAndWorkedByKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     drainEvents();
     EXPECT_EQ(engine->hangUps, 1);
-    ASSERT_EQ(store().call()->phase, CallState::Phase::ended);
+    ASSERT_EQ(app.calls().call()->phase, CallState::Phase::ended);
     // Its controls gone, the keyboard goes home, where the end is said.
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &home; }));
     EXPECT_TRUE(Announcer::lastSaid(&home).startsWith(u"Call ended · 0:0")) << Announcer::lastSaid(&home).toStdString();
@@ -426,7 +427,7 @@ TEST_F(CallBannerTest, TheWavesFramesRunOnlyWhileItShows)
     EXPECT_FALSE(card()->wave()->framesRunning()); // ringing: no wave
     app.advance(2500ms);
     EXPECT_TRUE(card()->wave()->framesRunning());
-    store().hangUp();
+    app.calls().hangUp();
     drainEvents();
     EXPECT_FALSE(card()->wave()->framesRunning());
 }

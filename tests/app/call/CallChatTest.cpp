@@ -8,7 +8,7 @@
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "app/AppHarness.h"
 
 #include <QAbstractButton>
@@ -39,12 +39,12 @@ struct CallChatTest : ::testing::Test {
     // The chat holds the call's entry, with a time or without.
     void fileCall(const QString& id, std::optional<double> ms)
     {
-        QList<Entry> entries = app.store().transcript(agentId);
+        QList<Entry> entries = app.chats().transcript(agentId);
         JSON raw = JSON::object({{"id", id}, {"kind", "notice"}, {"text", "Voice call · 0:59"}});
         if (ms)
             raw = raw.setting("timestampMs", *ms);
         entries.append(Entry{id, QStringLiteral("notice"), raw});
-        app.store().setTranscript(agentId, entries, false);
+        app.chats().setTranscript(agentId, entries, false);
         test::drainEvents();
     }
 

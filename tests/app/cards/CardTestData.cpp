@@ -1,12 +1,12 @@
 #include "app/cards/CardTestData.h"
 
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 namespace pelmar::test {
 
 void CardFixture::SetUp()
 {
-    launch(app.store().connect(backend));
+    launch(app.service().connect(backend));
     drainEvents();
     control = std::make_unique<ChatControl>(app.time, &app.context->flags());
     host = std::make_unique<RowHost>(RowHost{rowServices(*app.context), *control, {}});
@@ -14,7 +14,7 @@ void CardFixture::SetUp()
 
 void CardFixture::TearDown()
 {
-    app.store().resetAll();
+    app.service().resetAll();
     drainEvents();
 }
 

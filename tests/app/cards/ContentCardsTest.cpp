@@ -11,7 +11,7 @@
 #include "app/state/Pictures.h"
 #include "app/state/WindowState.h"
 #include "core/search/FlightPane.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include "app/cards/CardTestData.h"
 
@@ -296,7 +296,7 @@ struct JoinedFixture : test::CardFixture {
 
 TEST_F(JoinedFixture, ColoursFollowTheFaceAndButtonsTheRoster)
 {
-    ASSERT_TRUE(app.store().agent("a1"));
+    ASSERT_TRUE(app.roster().agent("a1"));
     auto view = make<JoinedCardView>("j1", ChatRow::Joined{"j1", JoinedCard{"a1", "Nora B", "Writes your briefs."}}, 460);
     EXPECT_EQ(view->headline(), "Nora just joined your team");
     ASSERT_TRUE(view->colours());

@@ -4,7 +4,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/cards/CardTestData.h"
 
@@ -69,7 +69,7 @@ struct HandoffCardFixture : test::CardFixture {
         JSON::Object fields{{"agentId", lines.agentId}, {"state", "running"}};
         if (!handoff.isNull())
             fields.insert("handoff", handoff);
-        app.store().apply(BackendEvent::Computer{JSON(fields)});
+        app.service().apply(BackendEvent::Computer{JSON(fields)});
         test::drainEvents();
     }
     // Waits for the snapshot's decode off the GUI thread.

@@ -201,7 +201,7 @@ TEST_F(ProductsCardFixture, SheetWordsAndItsScrollResetOnlyOnAnotherProduct)
 {
     ProductsCard card;
     card.products = {productsItem(0, 4.2), productsItem(1, 4.3)};
-    DesktopProductSheet sheet(app.store(), app.context->theme(), app.context->pictures(), "c1", lines.agentId,
+    DesktopProductSheet sheet(app.cards(), app.context->theme(), app.context->pictures(), "c1", lines.agentId,
                               "  Ana \n", card, card.products[0], &screen);
     sheet.resize(sheet.sizeHint());
     sheet.show();
@@ -242,7 +242,7 @@ TEST_F(ProductsCardFixture, SheetWordsAndItsScrollResetOnlyOnAnotherProduct)
     // One product: no "More like this"; no rating: no reviews.
     ProductsCard lone;
     lone.products = {productsItem(5)};
-    DesktopProductSheet single(app.store(), app.context->theme(), app.context->pictures(), "c2", lines.agentId, " ",
+    DesktopProductSheet single(app.cards(), app.context->theme(), app.context->pictures(), "c2", lines.agentId, " ",
                                lone, lone.products[0], &screen);
     EXPECT_FALSE(single.moreLikeThis()->isVisibleTo(&single));
     EXPECT_FALSE(single.reviews()->isVisibleTo(&single));

@@ -6,7 +6,8 @@
 #include "app/kit/StatusPill.h"
 #include "app/state/WindowState.h"
 #include "core/requests/OwnerAuthenticator.h"
-#include "core/store/AppStore.h"
+#include "core/store/CardAnswers.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSONRead.h"
 
 #include "app/cards/CardTestData.h"
@@ -149,7 +150,7 @@ TEST_F(PurchaseCardFixture, ThreeCardsWithoutBrandHoldAllowUntilOneIsPicked)
     QTest::mouseClick(chooser->rows()[1], Qt::LeftButton);
     test::drainEvents();
     EXPECT_FALSE(view->chooserPopup()->isVisible());
-    EXPECT_EQ(app.store().pickedPurchaseCard("p1"), "pm_2");
+    EXPECT_EQ(app.cards().pickedPurchaseCard("p1"), "pm_2");
     EXPECT_EQ(payment->cardLine()->text(), QString::fromUtf8("mastercard \u2022\u2022\u2022\u2022 5555"));
     EXPECT_EQ(payment->mark()->shownContent(), DesktopPaymentMark::Content::Mastercard);
     EXPECT_TRUE(view->allowButton()->isEnabled());
@@ -230,7 +231,7 @@ TEST_F(PurchaseCardFixture, AnOwnerCheckThatDoesNotPassSendsNothing)
         EXPECT_EQ(backend->count("rpc:answerPurchase"), 0) << c.name;
         EXPECT_TRUE(view->answerBlock()->isVisibleTo(view.get())) << c.name;
         EXPECT_TRUE(view->allowButton()->isEnabled()) << c.name;
-        EXPECT_FALSE(app.store().answeredPurchase("p1")) << c.name;
+        EXPECT_FALSE(app.cards().answeredPurchase("p1")) << c.name;
     }
 }
 
@@ -245,8 +246,9 @@ TEST_F(PurchaseCardFixture, AFailedAnswerBringsTheButtonsBackWithTheBanner)
     held->fail(std::runtime_error("card declined"));
     test::drainEvents();
     EXPECT_TRUE(view->answerBlock()->isVisibleTo(view.get()));
-    ASSERT_TRUE(app.store().problem());
-    EXPECT_TRUE(app.store().problem()->startsWith("The purchase didn't go to Link: ")) << app.store().problem()->toStdString();
+    ASSERT_TRUE(app.service().problem());
+    EXPECT_TRUE(app.service().problem()->startsWith("The purchase didn't go to Link: "))
+        << app.service().problem()->toStdString();
     // Deny records its answer at once too, and its failure has its own words.
     auto denied = backend->hold("rpc:answerPurchase");
     QTest::mouseClick(view->denyButton(), Qt::LeftButton);
@@ -255,7 +257,7 @@ TEST_F(PurchaseCardFixture, AFailedAnswerBringsTheButtonsBackWithTheBanner)
     EXPECT_EQ(view->statusKind(), PurchaseCard::StatusKind::Neutral);
     denied->fail(std::runtime_error("offline"));
     test::drainEvents();
-    EXPECT_TRUE(app.store().problem()->startsWith("Couldn't deny the purchase: "));
+    EXPECT_TRUE(app.service().problem()->startsWith("Couldn't deny the purchase: "));
     EXPECT_TRUE(view->answerBlock()->isVisibleTo(view.get()));
 }
 

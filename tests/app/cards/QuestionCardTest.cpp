@@ -2,7 +2,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/ui/Announcer.h"
@@ -139,7 +139,7 @@ TEST_F(QuestionCardFixture, FailedAnswerReopensWithTicksKeptAndBanner)
     test::drainEvents();
     EXPECT_EQ(view->form(), Form::open);
     EXPECT_TRUE(view->optionRows()[0]->isPicked());
-    EXPECT_TRUE(app.store().problem().has_value());
+    EXPECT_TRUE(app.service().problem().has_value());
 }
 
 TEST_F(QuestionCardFixture, DismissShowsThePillAndARecycledCardKeepsItsTicks)

@@ -2,7 +2,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/cards/CardTestData.h"
 
@@ -63,9 +63,9 @@ TEST_F(SecretCardFixture, FailedSaveEmptiesTheFieldAndLeaksTheSecretNowhere)
     EXPECT_EQ(backend->count("rpc:submitSecret"), 1);
     EXPECT_TRUE(view->field()->text().isEmpty());
     EXPECT_TRUE(view->saveButton()->isVisibleTo(view.get()));
-    ASSERT_TRUE(app.store().problem().has_value());
-    EXPECT_TRUE(app.store().problem()->startsWith("The secret wasn't saved"));
-    EXPECT_FALSE(app.store().problem()->contains(secret));
+    ASSERT_TRUE(app.service().problem().has_value());
+    EXPECT_TRUE(app.service().problem()->startsWith("The secret wasn't saved"));
+    EXPECT_FALSE(app.service().problem()->contains(secret));
     for (const QString& line : std::as_const(secretCardLogLines))
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }

@@ -3,7 +3,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "core/account/PelmarAPIError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/ChatParts.h"
@@ -132,7 +132,7 @@ TEST_F(FormFixture, RefusedOrFailedFillsSayWhy)
     h.advance(10ms);
     EXPECT_EQ(view->refusal(), "The form wasn't sent");
     // The secret is in no problem text.
-    EXPECT_FALSE(h.store().problem().value_or(QString()).contains("000000"));
+    EXPECT_FALSE(h.service().problem().value_or(QString()).contains("000000"));
 
     backend->answer("rpc:submitUserForm", JSON::object({{"ok", true}}));
     line("code")->setText("111111");

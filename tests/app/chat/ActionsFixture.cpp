@@ -1,6 +1,7 @@
 #include "app/chat/ActionsFixture.h"
 
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 namespace pelmar::test {
 
@@ -10,9 +11,9 @@ void ActionsFixture::SetUp()
     for (const auto& [id, name] : {std::pair{"ada", "Ada"}, {"bob", "Bob"}, {"alice", "alice"}})
         agents.append(JSON::object({{"id", QString(id)}, {"name", QString(name)}}));
     backend->setFallback("listAgents", {JSON::object({{"agents", agents}}), nullptr, {}, nullptr});
-    run(h.store().connect(backend));
+    run(h.service().connect(backend));
     h.advance(std::chrono::milliseconds(10));
-    ASSERT_EQ(h.store().agents().size(), 3);
+    ASSERT_EQ(h.roster().agents().size(), 3);
     lines.agentId = QStringLiteral("ada");
     control = std::make_unique<ChatControl>(h.time, &h.context->flags());
 }

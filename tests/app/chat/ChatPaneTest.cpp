@@ -13,7 +13,8 @@
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/demo/DemoData.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/transcript/ChatRow.h"
 
 #include "app/AppHarness.h"
@@ -46,7 +47,7 @@ struct PaneFixture : ::testing::Test {
     }
     void open(const QString& id, bool underToLine = false)
     {
-        if (app.store().agent(id)) {
+        if (app.roster().agent(id)) {
             app.context->window().select(id, app.store());
             test::drainEvents();
         }
@@ -79,7 +80,7 @@ TEST_F(PaneFixture, AgentOutsideTheRosterHasNoHeader)
 
 TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
 {
-    Agent agent = *app.store().agent(agentId);
+    Agent agent = *app.roster().agent(agentId);
     ChatControl control(app.time, nullptr);
     for (const double step : {0.0, 0.1, 0.3, -0.2}) {
         app.context->theme().applyZoom(step);
@@ -104,7 +105,7 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
 
 TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidOut)
 {
-    const Agent agent = *app.store().agent(agentId);
+    const Agent agent = *app.roster().agent(agentId);
     AgentPictureCache::clearAll();
     const int before = AgentPictureCache::decodeCount();
     ChatControl control(app.time, nullptr);
@@ -165,7 +166,7 @@ TEST_F(PaneFixture, BannerAndFindBarSitUnderTheHeaderOrTheThreadHeader)
     EXPECT_EQ(pt(pane->findBar()->y()), 124);
     EXPECT_EQ(pt(pane->banner()->y()), 124);
 
-    const QList<ChatRow> rows = app.store().rows(agentId);
+    const QList<ChatRow> rows = app.chats().rows(agentId);
     QString root;
     for (const ChatRow& row : rows) {
         if (row.is<Bubble>())
@@ -173,7 +174,7 @@ TEST_F(PaneFixture, BannerAndFindBarSitUnderTheHeaderOrTheThreadHeader)
     }
     ASSERT_FALSE(root.isEmpty());
     pane->control().setFindQuery("launch");
-    app.store().openThread(root, agentId);
+    app.chats().openThread(root, agentId);
     test::drainEvents();
     EXPECT_NE(pane->threadHeader(), nullptr);
     EXPECT_EQ(pane->chatHeader(), nullptr);
@@ -201,7 +202,7 @@ TEST_F(PaneFixture, HandOffFilesAreTakenWhenThePaneShows)
 TEST_F(PaneFixture, RevealJumpsToTheRowAndIsServedOnce)
 {
     open(agentId);
-    const QList<ChatRow> rows = app.store().rows(agentId);
+    const QList<ChatRow> rows = app.chats().rows(agentId);
     QString target;
     for (const ChatRow& row : rows) {
         if (row.is<Bubble>()) {
@@ -229,19 +230,19 @@ TEST_F(PaneFixture, ClosingAThreadCentresThePendingRowUnderTheHeaderAndComposer)
     lines.addAgent(60);
     open(agentId);
     app.advance(700ms);
-    lines.store(app.store());
+    lines.store(app.chats());
     auto* transcript = pane->findChild<TranscriptView*>();
     ASSERT_TRUE(transcript);
     app.advance(700ms);
     ASSERT_TRUE(transcript->rowRect("m10"));
-    app.store().openThread("m59", agentId);
+    app.chats().openThread("m59", agentId);
     app.advance(100ms);
     ASSERT_EQ(transcript->threadRoot(), "m59");
 
     // The main line's scroll bar comes back with its rows: that is no
     // resize, and the row asked for still wins over the end.
     pane->control().setJumpAfterThread(QStringLiteral("m10"));
-    app.store().closeThread(agentId);
+    app.chats().closeThread(agentId);
     app.advance(500ms);
     transcript->settle();
     EXPECT_FALSE(transcript->pinned());

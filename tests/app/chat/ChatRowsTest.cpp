@@ -6,7 +6,9 @@
 #include "app/shell/AppContext.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 #include "core/store/StoreValues.h"
 
 #include "app/AppHarness.h"
@@ -59,18 +61,18 @@ TEST(SendStateRows, QueuedFollowsTheConnectionAndCancelOfASendingMessageSaysSo)
 {
     test::AppHarness app;
     Theme& theme = app.context->theme();
-    QueuedSendRow queued(app.store(), theme);
+    QueuedSendRow queued(app.chats(), app.service(), theme);
     queued.bind("nonce-1", "agent-1");
     EXPECT_EQ(queued.words(), "Will send when reconnected");
     app.start();
-    ASSERT_TRUE(app.store().isLive());
+    ASSERT_TRUE(app.service().isLive());
     EXPECT_EQ(queued.words(), "Waiting to send…") << "the same row, without a rebuild";
 
     QTest::mouseClick(queued.cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(app.store().composerNotice());
-    EXPECT_EQ(app.store().composerNotice()->text, "This message is already sending and can't be canceled.");
+    ASSERT_TRUE(app.chats().composerNotice());
+    EXPECT_EQ(app.chats().composerNotice()->text, "This message is already sending and can't be canceled.");
 
-    FailedSendRow failed(app.store(), theme);
+    FailedSendRow failed(app.chats(), theme);
     failed.bind("nonce-2", "agent-1");
     EXPECT_EQ(failed.words(), "Failed to send");
     EXPECT_EQ(failed.resendButton()->text(), "Resend");
@@ -145,7 +147,7 @@ TEST_F(ActivityFixture, TheLineDrawsTheAgentsFaceOrItsWorkingMembers)
 {
     app.start();
     QList<Agent> singles;
-    for (const Agent& each : app.store().agents()) {
+    for (const Agent& each : app.roster().agents()) {
         if (!each.isGroup)
             singles.append(each);
     }
@@ -178,7 +180,7 @@ TEST_F(ActivityFixture, TheLineDrawsTheAgentsFaceOrItsWorkingMembers)
             face.fill(Qt::transparent);
             {
                 QPainter painter(&face);
-                AgentMark::paint(painter, mark, c.face, app.store().agents(), look);
+                AgentMark::paint(painter, mark, c.face, app.roster().agents(), look);
             }
             const QImage seen = slot->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             int solid = 0;

@@ -8,7 +8,8 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "core/common/ChatCalendar.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"
@@ -80,7 +81,7 @@ struct ExchangeFixture : test::ActionsFixture {
         lines.entries.append(exchangeEntry("x3", "Page two.", start + 120'000, false));
         lines.entries.append(exchangeEntry("x4", "And the end.", start + 180'000, false));
         lines.entries.append(exchangeEntry("y1", "Not Bob's", start + 200'000, true, "alice"));
-        lines.store(h.store());
+        lines.store(h.chats());
         pane = std::make_unique<ChatPane>(chatPaneParts(context()), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
@@ -128,7 +129,7 @@ TEST_F(ExchangeFixture, OpensOverThePaneWithTheRowsOfThePeer)
     // A new entry shows with no fetch.
     const int fetches = backend->count("openAgentTail") + backend->count("transcriptPage");
     lines.entries.append(exchangeEntry("x5", "One more.", localMs(9, 4, 0), false));
-    lines.store(h.store());
+    lines.store(h.chats());
     test::drainEvents();
     EXPECT_EQ(view()->rows().size(), 6);
     EXPECT_EQ(backend->count("openAgentTail") + backend->count("transcriptPage"), fetches);
@@ -144,7 +145,7 @@ TEST_F(ExchangeFixture, OpensOverThePaneWithTheRowsOfThePeer)
 TEST_F(ExchangeFixture, TheMessagesOnScreenReadWithTheirSenders)
 {
     lines.entries.append(exchangeEntry("x5", "Left:\n\n- [x] Report\n- [ ] Slides", localMs(9, 4, 0), false));
-    lines.store(h.store());
+    lines.store(h.chats());
     pane->control().setExchangePeer(Party{"bob", "Bob"});
     test::drainEvents();
     ASSERT_NE(view(), nullptr);
@@ -170,7 +171,7 @@ TEST_F(ExchangeFixture, TheMessagesOnScreenReadWithTheirSenders)
     for (int i = 0; i < 40; ++i)
         lines.entries.append(exchangeEntry(QString("z%1").arg(i), QString("Line %1").arg(i),
                                            localMs(11, 0, 0) + i * 1000, i % 2));
-    lines.store(h.store());
+    lines.store(h.chats());
     test::drainEvents();
     view()->area()->verticalScrollBar()->setValue(view()->area()->verticalScrollBar()->maximum());
     test::drainEvents();
@@ -186,7 +187,7 @@ TEST_F(ExchangeFixture, OpensAtTheBottomWithTheTopFade)
     for (int i = 0; i < 40; ++i)
         lines.entries.append(exchangeEntry(QString("z%1").arg(i), QString("Line %1 of a long exchange").arg(i),
                                            localMs(11, 0, 0) + i * 1000, i % 2));
-    lines.store(h.store());
+    lines.store(h.chats());
     pane->control().setExchangePeer(Party{"bob", "Bob"});
     test::drainEvents();
     QScrollBar* bar = view()->area()->verticalScrollBar();
@@ -208,7 +209,7 @@ TEST_F(ExchangeFixture, TheMessageAtTheTopHoldsStillAsRowsAboveChangeAndMessages
     for (int i = 0; i < 30; ++i)
         lines.entries.append(exchangeEntry(QString("z%1").arg(i), QString("%1 %2").arg(i).arg(words.repeated(3)),
                                            localMs(11, 0, 0) + i * 1000, i % 2));
-    lines.store(h.store());
+    lines.store(h.chats());
     pane->control().setExchangePeer(Party{"bob", "Bob"});
     test::drainEvents();
     QScrollBar* bar = view()->area()->verticalScrollBar();
@@ -233,7 +234,7 @@ TEST_F(ExchangeFixture, TheMessageAtTheTopHoldsStillAsRowsAboveChangeAndMessages
     EXPECT_GT(narrow->height(), held->height());
 
     lines.entries.append(exchangeEntry("late", "Arrived while reading.", localMs(12, 0, 0), false));
-    lines.store(h.store());
+    lines.store(h.chats());
     test::drainEvents();
     ASSERT_EQ(view()->rows().constLast().id(), "late");
     const std::optional<QRect> after = view()->bubbleRect("z20");
@@ -272,7 +273,7 @@ TEST_F(ExchangeFixture, HoverShowsTheCopyButtonAndRightClickCopiesTheLine)
 TEST_F(ExchangeFixture, DraggingChoosesTextAndAMentionOpensItsAgent)
 {
     lines.entries.append(exchangeEntry("x5", "Ask alice about it", localMs(9, 4, 0), true));
-    lines.store(h.store());
+    lines.store(h.chats());
     pane->control().setExchangePeer(Party{"bob", "Bob"});
     test::drainEvents();
     const std::optional<QRect> from = view()->bubbleRect("x2");
@@ -330,7 +331,7 @@ TEST_F(ExchangeFixture, EscapeStaysWithAViewerOrTheFindField)
 TEST_F(ExchangeFixture, PeerMenuSortsByNameIgnoringCase)
 {
     pick = "alice";
-    ExchangeMenu::show({{"bob", "Bob"}, {"alice", "alice"}, {"zed", "Zed"}}, context().store(), pane->control(),
+    ExchangeMenu::show({{"bob", "Bob"}, {"alice", "alice"}, {"zed", "Zed"}}, h.roster(), pane->control(),
                        false, pane.get());
     EXPECT_EQ(menus.last(), QStringList({"alice", "Bob", "Zed"}));
     ASSERT_TRUE(pane->control().exchangePeer());

@@ -7,7 +7,7 @@
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/ui/MenuBlocks.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 
@@ -107,7 +107,7 @@ struct HoverBarFixture : ActionsFixture {
         ActionsFixture::SetUp();
         lines.entries.append(lines.agent("m1", "Hello **there**"));
         lines.entries.append(lines.mine("m2", "My own words"));
-        lines.store(h.store());
+        lines.store(h.chats());
         window.resize(900, 700);
         window.show();
         recordMenusOn(&window);
@@ -170,7 +170,7 @@ TEST_F(HoverBarFixture, ButtonsReplyAndMore)
 
     pick = "Start a thread";
     QTest::mouseClick(bar.buttons()[2], Qt::LeftButton);
-    EXPECT_EQ(h.store().openThread("ada"), "m1");
+    EXPECT_EQ(h.chats().openThread("ada"), "m1");
     EXPECT_EQ(control->focusCount(), focus + 2);
 
     bar.setInThread(true);
@@ -206,7 +206,7 @@ TEST_F(HoverBarFixture, RightClickPassesOnOrOffersTheMessageMenu)
 
     EXPECT_FALSE(catcher.openMenu(at));
     control->setHovered(bubble("m1", "Hello **there**"));
-    h.store().openThread("m1", "ada");
+    h.chats().openThread("m1", "ada");
     EXPECT_TRUE(catcher.openMenu(at));
     EXPECT_EQ(menus.last(), QStringList({"Add reaction", "-", "Reply", "Copy"}));
     EXPECT_FALSE(control->menuFor());

@@ -5,7 +5,7 @@
 #include "app/chat/RowActions.h"
 #include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/ChatParts.h"
@@ -40,7 +40,7 @@ struct RowActionsFixture : test::ActionsFixture {
     }
     void open()
     {
-        lines.store(h.store());
+        lines.store(h.chats());
         view = std::make_unique<TranscriptView>(transcriptParts(context()), standardRows(), *control, "ada");
         view->resize(800, 600);
         view->show();

@@ -1,7 +1,7 @@
 #include "app/chat/private/Tapback.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/ViewHooks.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 
@@ -24,7 +24,7 @@ struct TapbackFixture : test::ActionsFixture {
         h.context->theme().setReduceMotion(true);
         lines.entries.append(lines.agent("m1", "First"));
         lines.entries.append(lines.agent("m2", "Second"));
-        lines.store(h.store());
+        lines.store(h.chats());
         window.resize(1000, 700);
         composer = new QLineEdit(&window);
         composer->setGeometry(10, 650, 300, 30);

@@ -7,7 +7,8 @@
 #include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Announcer.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"
@@ -90,11 +91,11 @@ TEST_F(ThreadsFixture, ChinHoverSwapsWordsInPlaceAndOpens)
 TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
 {
     lines.entries.append(lines.agent("r1", "Root"));
-    lines.store(h.store());
-    h.store().openThread("r1", "ada");
-    h.store().openThread("x9", "bob");
-    ThreadHeader header(threadHeaderParts(context()), *h.store().agent("ada"),
-                        QString("A very long title ").repeated(20), [this] { h.store().closeThread("ada"); }, &window);
+    lines.store(h.chats());
+    h.chats().openThread("r1", "ada");
+    h.chats().openThread("x9", "bob");
+    ThreadHeader header(threadHeaderParts(context()), *h.roster().agent("ada"),
+                        QString("A very long title ").repeated(20), [this] { h.chats().closeThread("ada"); }, &window);
     header.resize(600, header.sizeHint().height());
     header.show();
     EXPECT_EQ(header.height(), look().px(44));
@@ -112,11 +113,11 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
     EXPECT_EQ(pane.section(), PaneState::Section::routines);
     QTest::mouseClick(header.detailsCrumb(), Qt::LeftButton);
     EXPECT_FALSE(pane.isOpen());
-    EXPECT_EQ(h.store().openThread("ada"), "r1");
+    EXPECT_EQ(h.chats().openThread("ada"), "r1");
 
     QTest::mouseClick(header.backCrumb(), Qt::LeftButton);
-    EXPECT_FALSE(h.store().openThread("ada"));
-    EXPECT_EQ(h.store().openThread("bob"), "x9");
+    EXPECT_FALSE(h.chats().openThread("ada"));
+    EXPECT_EQ(h.chats().openThread("bob"), "x9");
 }
 
 // The chin under a root message is the same chin: "View thread" under the
@@ -124,7 +125,7 @@ TEST_F(ThreadsFixture, HeaderBackClosesOnlyThatThreadAndDetailsTogglesThePane)
 TEST_F(ThreadsFixture, ARootMessagesChinSwapsItsWordsAndOpensTheThread)
 {
     lines.entries.append(lines.agent("r1", "Root"));
-    lines.store(h.store());
+    lines.store(h.chats());
     Bubble root;
     root.id = "r1";
     root.text = "A root message";
@@ -145,7 +146,7 @@ TEST_F(ThreadsFixture, ARootMessagesChinSwapsItsWordsAndOpensTheThread)
     EXPECT_TRUE(bubble->chinHovered());
     EXPECT_FALSE(bubble->hover(bubble->bubbleRect().center(), at) && bubble->chinHovered());
     EXPECT_EQ(bubble->click(onChin, at), RowClick::handled);
-    EXPECT_EQ(h.store().openThread("ada"), "r1");
+    EXPECT_EQ(h.chats().openThread("ada"), "r1");
 }
 
 TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
@@ -175,7 +176,7 @@ TEST_F(ThreadsFixture, AThreadRowIsADetachedChinThatOpensItsThread)
     EXPECT_TRUE(laid->hover(std::nullopt, at));
     EXPECT_EQ(laid->cursor(middle), Qt::PointingHandCursor);
     EXPECT_EQ(laid->click(middle, at), RowClick::handled);
-    EXPECT_EQ(h.store().openThread("ada"), "r1");
+    EXPECT_EQ(h.chats().openThread("ada"), "r1");
 }
 
 TEST(FindCounter, Words)
@@ -195,7 +196,7 @@ struct FindFixture : test::ActionsFixture {
         lines.entries.append(lines.agent("m0", "An apple a day"));
         lines.entries.append(lines.agent("m1", "Pineapple and apple"));
         lines.entries.append(lines.agent("m2", "```mermaid\ngraph TD; zebra-->x\n```"));
-        lines.store(h.store());
+        lines.store(h.chats());
         pane = std::make_unique<ChatPane>(chatPaneParts(context()), standardRows(), "ada", false);
         pane->resize(900, 700);
         pane->show();
@@ -304,14 +305,14 @@ TEST_F(FindFixture, ReopeningSelectsTheQueryAndNewLinesCount)
     EXPECT_EQ(bar().field()->selectedText(), "apple");
     // A new entry counts at once.
     lines.entries.append(lines.agent("m3", "apple pie"));
-    lines.store(h.store());
+    lines.store(h.chats());
     test::drainEvents();
     EXPECT_EQ(bar().counter()->text(), "4/4");
     // A message still queued to send is found too.
     auto held = backend->hold("sendPrompt");
     type("kiwi");
     EXPECT_EQ(bar().counter()->text(), "0/0");
-    ASSERT_TRUE(h.store().sendMessage("A kiwi in the queue", "ada"));
+    ASSERT_TRUE(h.chats().sendMessage("A kiwi in the queue", "ada"));
     test::drainEvents();
     EXPECT_EQ(bar().counter()->text(), "1/1");
     held->answer();

@@ -10,7 +10,8 @@
 #include "app/state/Viewers.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Preview.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
@@ -307,9 +308,9 @@ struct RowsInView : ::testing::Test {
 
     void SetUp() override
     {
-        run(app.store().connect(backend));
+        run(app.service().connect(backend));
         app.advance(0ms);
-        app.store().setLayoutWorkerThreshold(1'000'000);
+        app.chats().setLayoutWorkerThreshold(1'000'000);
     }
     void TearDown() override
     {
@@ -328,7 +329,7 @@ struct RowsInView : ::testing::Test {
     }
     void open()
     {
-        lines.store(app.store());
+        lines.store(app.chats());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
         view = std::make_unique<TranscriptView>(transcriptParts(*app.context), standardRows(), *control, lines.agentId);
         view->resize(700, 600);
@@ -374,13 +375,13 @@ TEST_F(RowsInView, APillTogglesTheReactionAndAFailureRedrawsFromTheRestoredBubbl
     app.advance(0ms);
     view->settle();
     EXPECT_TRUE(bubble("m1")->spotNamed("Remove your ❤️ reaction"));
-    EXPECT_TRUE(app.store().problem().has_value());
+    EXPECT_TRUE(app.service().problem().has_value());
 }
 
 TEST_F(RowsInView, AFileCardTakesFactsKnownAtOnceWithoutLayingItsRowOutAgain)
 {
     const QString url = QStringLiteral("file:///home/agent/notes.txt");
-    app.store().keepSentFile({url}, QByteArray("hello\n"));
+    app.chats().keepSentFile({url}, QByteArray("hello\n"));
     control = std::make_unique<ChatControl>(app.time, &app.context->flags());
     QStringList relaid;
     QObject owner;

@@ -7,7 +7,8 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
@@ -43,9 +44,9 @@ struct TranscriptFixture : ::testing::Test {
     void open(int agentMessages, QSize size = QSize(700, 600),
               const TranscriptRows& kinds = standardRows())
     {
-        app.store().setLayoutWorkerThreshold(1'000'000);
+        app.chats().setLayoutWorkerThreshold(1'000'000);
         lines.addAgent(agentMessages);
-        lines.store(app.store());
+        lines.store(app.chats());
         control = std::make_unique<ChatControl>(app.time, &app.context->flags());
         view = std::make_unique<TranscriptView>(transcriptParts(*app.context), kinds, *control, lines.agentId);
         view->resize(size);
@@ -56,7 +57,7 @@ struct TranscriptFixture : ::testing::Test {
     void add(const Entry& entry)
     {
         lines.entries.append(entry);
-        lines.store(app.store());
+        lines.store(app.chats());
         test::drainEvents();
     }
     void advance(std::chrono::milliseconds step)
@@ -376,7 +377,7 @@ TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd
 {
     open(60);
     advance(700ms);
-    app.store().openThread("m59", lines.agentId);
+    app.chats().openThread("m59", lines.agentId);
     test::drainEvents();
     ASSERT_EQ(view->threadRoot(), "m59");
     ASSERT_FALSE(view->rows().isEmpty());
@@ -386,7 +387,7 @@ TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd
 
     // A main-line row asked for from inside the thread is jumped to.
     control->setJumpAfterThread(QStringLiteral("m10"));
-    app.store().closeThread(lines.agentId);
+    app.chats().closeThread(lines.agentId);
     test::drainEvents();
     EXPECT_FALSE(view->threadRoot());
     EXPECT_FALSE(control->jumpAfterThread());
@@ -398,9 +399,9 @@ TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd
     EXPECT_NEAR(target.center().y(), view->viewport()->height() / 2.0, 2);
 
     // Otherwise the main line opens pinned at its end.
-    app.store().openThread("m59", lines.agentId);
+    app.chats().openThread("m59", lines.agentId);
     test::drainEvents();
-    app.store().closeThread(lines.agentId);
+    app.chats().closeThread(lines.agentId);
     test::drainEvents();
     EXPECT_TRUE(view->pinned());
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
@@ -415,7 +416,7 @@ TEST_F(TranscriptFixture, ReplacedOrPrependedRowsKeepWhatTheUserReads)
 
     // A row above grows (a message streamed longer).
     lines.entries[100] = lines.agent("m100", QString("A much longer line. ").repeated(40));
-    lines.store(app.store());
+    lines.store(app.chats());
     test::drainEvents();
     view->settle();
     EXPECT_NEAR(view->rowRect("m120")->top(), before, 1);
@@ -425,7 +426,7 @@ TEST_F(TranscriptFixture, ReplacedOrPrependedRowsKeepWhatTheUserReads)
     for (int i = 0; i < 30; ++i)
         older.append(lines.agent(QStringLiteral("old%1").arg(i), "Older"));
     lines.entries = older + lines.entries;
-    lines.store(app.store());
+    lines.store(app.chats());
     test::drainEvents();
     view->settle();
     EXPECT_NEAR(view->rowRect("m120")->top(), before, 1);
@@ -495,13 +496,13 @@ TEST_F(TranscriptFixture, SelectionEndsOnAThreadChangeAndWithItsChat)
     };
     chooseAcross();
     ASSERT_TRUE(copy());
-    app.store().openThread("m9", lines.agentId);
+    app.chats().openThread("m9", lines.agentId);
     test::drainEvents();
     ASSERT_EQ(view->threadRoot(), "m9");
     EXPECT_FALSE(view->selection()->active());
     EXPECT_FALSE(copy());
 
-    app.store().closeThread(lines.agentId);
+    app.chats().closeThread(lines.agentId);
     test::drainEvents();
     chooseAcross();
     ASSERT_TRUE(view->selection()->active());
@@ -518,10 +519,10 @@ TEST_F(TranscriptFixture, OneScrollFrameLaysOutAsManyRowsForFiftyAsForFiveThousa
 {
     auto frame = [&](int count) {
         test::AppHarness other;
-        other.store().setLayoutWorkerThreshold(1'000'000);
+        other.chats().setLayoutWorkerThreshold(1'000'000);
         test::ChatLines chat;
         chat.addAgent(count);
-        chat.store(other.store());
+        chat.store(other.chats());
         ChatControl control(other.time, &other.context->flags());
         TranscriptView view(transcriptParts(*other.context), standardRows(), control, chat.agentId);
         view.resize(700, 600);
@@ -603,8 +604,8 @@ TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
     const qsizetype laidOut = view->layoutCount();
     PaintRegions regions(view->viewport());
     auto patch = [&](const QString& text) {
-        app.store().apply(BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(text)}});
-        app.store().rebuildRows(lines.agentId);
+        app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(text)}});
+        app.chats().rebuildRows(lines.agentId);
         test::drainEvents();
     };
 
@@ -643,9 +644,9 @@ TEST_F(TranscriptFixture, AStreamedWordRepaintsTheReplyFromItsLastLine)
     test::drainEvents();
     ASSERT_EQ(view->rows().constLast().id(), u"live");
     PaintRegions regions(view->viewport());
-    app.store().apply(
+    app.service().apply(
         BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(reply + "More words")}});
-    app.store().rebuildRows(lines.agentId);
+    app.chats().rebuildRows(lines.agentId);
     test::drainEvents();
 
     const QRect row = view->rowRect("live")->toAlignedRect();
@@ -685,9 +686,9 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
     const double before = view->scrollTop();
 
     PaintRegions regions(view->viewport());
-    app.store().apply(BackendEvent::Transcript{
+    app.service().apply(BackendEvent::Transcript{
         TranscriptChange::Upsert{lines.agentId, streaming(start + QString("And more of it, line by line. ").repeated(8))}});
-    app.store().rebuildRows(lines.agentId);
+    app.chats().rebuildRows(lines.agentId);
     test::drainEvents();
     const auto areaOf = [](const QRegion& region) {
         qint64 area = 0;

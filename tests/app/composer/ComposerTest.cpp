@@ -13,7 +13,10 @@
 #include "core/agents/Agent.h"
 #include "core/agents/Entry.h"
 #include "core/backend/BackendEvent.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSON.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
@@ -46,7 +49,7 @@ struct ComposerFixture : ::testing::Test {
     {
         app.context->chipDrafts().clear();
         app.start();
-        agentId = app.store().agents().isEmpty() ? QStringLiteral("agent-x") : app.store().agents().first().id;
+        agentId = app.roster().agents().isEmpty() ? QStringLiteral("agent-x") : app.roster().agents().first().id;
         open();
     }
     void TearDown() override
@@ -67,7 +70,7 @@ struct ComposerFixture : ::testing::Test {
     }
     void type(const QString& text) { QTest::keyClicks(composer->field(), text); }
     double pt(int px) { return px / app.context->theme().look().scale; }
-    QList<Outgoing> sent() { return app.store().outbox(agentId); }
+    QList<Outgoing> sent() { return app.chats().outbox(agentId); }
 };
 
 struct NoBackendFixture : ComposerFixture {
@@ -86,7 +89,7 @@ TEST_F(ComposerFixture, PaddingKeepsTheContentAtMost960Wide)
 
 TEST_F(ComposerFixture, SixStagedFilesFillTheAttachButtonAndShowInTheStrip)
 {
-    EXPECT_EQ(composer->placeholder(), "Message " + app.store().agent(agentId)->name);
+    EXPECT_EQ(composer->placeholder(), "Message " + app.roster().agent(agentId)->name);
     QList<StagedFile> files;
     for (int i = 0; i < 5; ++i)
         files.append(StagedFile{QString::number(i), QStringLiteral("f%1.txt").arg(i), "x"});
@@ -163,14 +166,14 @@ TEST_F(ComposerFixture, SubmitSendsTheTrimmedTextAndResets)
     composer->field()->selectAll();
     type("  word");
     QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(app.store().draft(agentId), "  word\n");
+    EXPECT_EQ(app.chats().draft(agentId), "  word\n");
     QTest::keyClick(composer->field(), Qt::Key_Return);
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(sent().first().text, "word");
     EXPECT_FALSE(sent().first().richText);
     EXPECT_EQ(composer->text(), "");
     EXPECT_EQ(composer->field()->toPlainText(), "");
-    EXPECT_EQ(app.store().draft(agentId), "");
+    EXPECT_EQ(app.chats().draft(agentId), "");
     EXPECT_FALSE(composer->field()->document()->isUndoAvailable());
 
     control->setStaged({StagedFile{"f", "a.txt", "data"}});
@@ -191,7 +194,7 @@ TEST_F(ComposerFixture, ChipsTravelAsRichTextAndThreadsReplyToTheirRoot)
     ASSERT_TRUE(sent().first().richText);
     EXPECT_TRUE(sent().first().richText->contains("mention"));
 
-    app.store().openThread(QStringLiteral("root-1"), agentId);
+    app.chats().openThread(QStringLiteral("root-1"), agentId);
     test::drainEvents();
     EXPECT_EQ(composer->threadRoot(), "root-1");
     type("in thread");
@@ -217,7 +220,7 @@ TEST_F(ComposerFixture, ACancelledMessageTakenBackAndResentKeepsItsChipsAndTheir
         R"({"attrs":{"id":"a1","label":"Ada","mentionSuggestionChar":"@"},"type":"mention"},{"text":"\u0301 and ","type":"text"},)"
         R"({"attrs":{"prNumber":7,"title":null,"url":null},"type":"prReference"},{"text":"\u20e3","type":"text"}],)"
         R"("type":"paragraph"}],"type":"doc"})");
-    app.store().setCanceledDraft(AppStore::composerScope(agentId, std::nullopt), "x\u0600@Ada\u0301 and #7\u20e3", {}, rich);
+    app.chats().setCanceledDraft(ChatBook::composerScope(agentId, std::nullopt), "x\u0600@Ada\u0301 and #7\u20e3", {}, rich);
     test::drainEvents();
     EXPECT_EQ(composer->chips().size(), 2);
     EXPECT_EQ(composer->field()->toPlainText(),
@@ -243,15 +246,15 @@ TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
     EXPECT_TRUE(composer->chips().isEmpty());
 
     // Moving from a key without a draft changes nothing.
-    app.store().saveDraft("kept", "target");
+    app.chats().saveDraft("kept", "target");
     app.context->chipDrafts().keep("target", "kept", {});
-    app.context->chipDrafts().moveDraft("empty-key", "target", app.store());
-    EXPECT_EQ(app.store().draft("target"), "kept");
+    app.context->chipDrafts().moveDraft("empty-key", "target", app.chats());
+    EXPECT_EQ(app.chats().draft("target"), "kept");
     EXPECT_TRUE(app.context->chipDrafts().contains("target"));
-    app.context->chipDrafts().moveDraft(agentId, "target", app.store());
-    EXPECT_EQ(app.store().draft("target"), "hi @Ana ");
+    app.context->chipDrafts().moveDraft(agentId, "target", app.chats());
+    EXPECT_EQ(app.chats().draft("target"), "hi @Ana ");
     EXPECT_FALSE(app.context->chipDrafts().contains("target"));
-    EXPECT_EQ(app.store().draft(agentId), "");
+    EXPECT_EQ(app.chats().draft(agentId), "");
 }
 
 TEST_F(ComposerFixture, EscapeRunsItsChainInOrder)
@@ -277,9 +280,9 @@ TEST_F(ComposerFixture, APendingLocalAskDocksAboveAndRaisesTheHeight)
          {"message", JSON::object({{"type", "local-tool-permission"},
                                    {"ask", JSON::object({{"requestId", "r-1"}, {"action", "run-command"},
                                                          {"target", "ls"}, {"status", "pending"}})}})}});
-    QList<Entry> lines = app.store().transcript(agentId);
+    QList<Entry> lines = app.chats().transcript(agentId);
     lines.append(*Entry::fromJSON(raw));
-    app.store().setTranscript(agentId, lines, false);
+    app.chats().setTranscript(agentId, lines, false);
     test::drainEvents();
     ASSERT_NE(composer->askDock(), nullptr);
     EXPECT_TRUE(composer->hasDock());
@@ -307,7 +310,7 @@ TEST_F(NoBackendFixture, ACreditsTrayShowsTheCreditsNoticeWithoutAClose)
                                     {"agentId", agentId},
                                     {"title", "Refused"},
                                     {"detail", "No credits (code 40200)"}});
-    app.store().apply(
+    app.service().apply(
         BackendEvent(BackendEvent::Tray{JSON::object({{"type", "snapshot"}, {"trays", JSON::array({tray})}})}));
     test::drainEvents();
     ASSERT_TRUE(composer->planNotice());
@@ -325,7 +328,7 @@ TEST(ComposerSends, TheOutcomeOfASendIsAnnounced)
 {
     test::AppHarness app(false);
     auto backend = std::make_shared<test::FakeBackend>(&app.time);
-    test::launch(app.store().connect(backend));
+    test::launch(app.service().connect(backend));
     test::drainEvents();
     ChatControl control(app.context->sleeper(), &app.context->flags());
     const QString agentId = QStringLiteral("agent-x");
@@ -351,7 +354,7 @@ TEST(ComposerSends, TheOutcomeOfASendIsAnnounced)
     held->answer();
     test::drainEvents();
     EXPECT_EQ(Announcer::lastSaid(&composer), "Message sent");
-    app.store().resetAll();
+    app.service().resetAll();
     test::drainEvents();
 }
 
@@ -382,10 +385,10 @@ TEST(ComposerPickPlacement, FollowsTheTriggerWithinTheComposer)
 TEST_F(NoBackendFixture, AClosedNearLimitNoticeStaysClosedUntilTheNextStep)
 {
     auto backend = std::make_shared<test::FakeBackend>(&app.time);
-    test::launch(app.store().connect(backend));
+    test::launch(app.service().connect(backend));
     test::drainEvents();
     backend->setFallback("api:user/quota", {JSON::object({{"creditsLimit", 100.0}, {"creditsUsed", 85.0}})});
-    test::run(app.store().refreshUsage());
+    test::run(app.accountStore().refreshUsage());
     test::drainEvents();
     ASSERT_TRUE(composer->planNotice());
     ASSERT_TRUE(composer->planNotice()->key);
@@ -399,7 +402,7 @@ TEST_F(NoBackendFixture, AClosedNearLimitNoticeStaysClosedUntilTheNextStep)
     EXPECT_FALSE(composer->planNotice());
 
     backend->setFallback("api:user/quota", {JSON::object({{"creditsLimit", 100.0}, {"creditsUsed", 96.0}})});
-    test::run(app.store().refreshUsage());
+    test::run(app.accountStore().refreshUsage());
     test::drainEvents();
     ASSERT_TRUE(composer->planNotice());
     EXPECT_TRUE(composer->hasDock());

@@ -2,7 +2,7 @@
 #include "app/composer/private/MentionIcon.h"
 #include "app/kit/AgentMark.h"
 #include "app/kit/AppLogoTile.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include "app/AppHarness.h"
 #include "app/ui/Theme.h"
@@ -133,7 +133,7 @@ TEST(FieldChips, ChipsPaintAsPills)
     test::AppHarness h;
     QTextDocument document;
     const Look look = h.context->theme().look();
-    FieldChips::ChipPainter::install(document, look, &h.store());
+    FieldChips::ChipPainter::install(document, look, &h.roster());
     FieldChips::renderText(document, "see #42", {Chip{4, {Chip::PullRequest{42, {}, {}}}}}, QTextCharFormat());
     EXPECT_EQ(FieldChips::ChipPainter::title({Chip::PullRequest{42, {}, {}}}), "#42");
     EXPECT_EQ(FieldChips::ChipPainter::title({Chip::Workflow{"mcp:x", "GitHub (create issue)", {}, {}}}),
@@ -158,7 +158,7 @@ TEST(FieldChips, MentionsShowFacesAndConnectorsTheirLogos)
     using Row = ComposerLists::MentionRow;
     test::AppHarness h;
     h.start();
-    const QList<Agent> roster = h.store().agents();
+    const QList<Agent> roster = h.roster().agents();
     const auto single = std::find_if(roster.begin(), roster.end(), [](const Agent& a) { return !a.isGroup; });
     ASSERT_NE(single, roster.end());
     const Agent agent = *single;
@@ -195,7 +195,7 @@ TEST(FieldChips, MentionsShowFacesAndConnectorsTheirLogos)
 
     // A chip drawn as the field draws it, from the document's own format.
     QTextDocument document;
-    FieldChips::ChipPainter* chips = FieldChips::ChipPainter::install(document, look, &h.store());
+    FieldChips::ChipPainter* chips = FieldChips::ChipPainter::install(document, look, &h.roster());
     const QString text = u'@' + agent.name + QStringLiteral(" @GitHub (create issue)");
     FieldChips::renderText(document, text,
                            {Chip{0, {Chip::Mention{agent.id, agent.name}}},
@@ -223,10 +223,10 @@ TEST(FieldChips, MentionsShowFacesAndConnectorsTheirLogos)
         std::function<void(QPainter&)> shown;
         std::function<void(QPainter&)> expected;
     } cases[] = {
-        {"an agent in the list", [&](QPainter& p) { MentionIcon::paint(p, box, Row::AgentIcon{agent.id}, look, &h.store()); },
+        {"an agent in the list", [&](QPainter& p) { MentionIcon::paint(p, box, Row::AgentIcon{agent.id}, look, &h.roster()); },
          face},
         {"a connector in the list",
-         [&](QPainter& p) { MentionIcon::paint(p, box, Row::ConnectorIcon{{}, {}, QStringLiteral("GitHub")}, look, &h.store()); },
+         [&](QPainter& p) { MentionIcon::paint(p, box, Row::ConnectorIcon{{}, {}, QStringLiteral("GitHub")}, look, &h.roster()); },
          logo},
         {"an agent's chip", chip(0), face},
         {"a connector workflow's chip", chip(1), logo},

@@ -2,7 +2,8 @@
 
 #include "app/state/WindowState.h"
 #include "core/backend/BackendEvent.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
@@ -28,9 +29,9 @@ protected:
                 {{"agents", JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}}),
                                          JSON::object({{"id", "a2"}, {"name", ""}}),
                                          JSON::object({{"id", "g1"}, {"name", "Team"}, {"isGroup", true}})})}})});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(std::chrono::milliseconds(0));
-        ASSERT_TRUE(h.store().agent("a1"));
+        ASSERT_TRUE(h.roster().agent("a1"));
     }
     void TearDown() override { backend.reset(); }
 
@@ -46,7 +47,7 @@ protected:
         JSON::Object status{{"agentId", id}, {"state", "running"}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             status.insert(it->key, it->value);
-        h.store().apply(BackendEvent::Computer{JSON(status)});
+        h.service().apply(BackendEvent::Computer{JSON(status)});
         h.advance(std::chrono::milliseconds(0));
     }
 };

@@ -5,7 +5,9 @@
 #include "app/shell/ViewParts.h"
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
+#include "core/computer/RebuildDriver.h"
 #include "core/computer/RebuildWords.h"
+#include "core/store/ComputerStore.h"
 
 #include "app/computer/ComputerAroundFixture.h"
 
@@ -210,13 +212,13 @@ TEST_F(ComputerDialogsView, AnUpdateWithNoAgentOpenIsRefusedAndStays)
 TEST_F(ComputerDialogsView, UnreachableLeadsToItsOwnRecoveryQuestion)
 {
     select("a1");
-    store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     h.advance(0ms);
-    store().apply(BackendEvent::Connection{false});
-    for (int i = 0; i < 400 && store().rebuild().escalation() != Esc::unreachable; ++i)
+    h.service().apply(BackendEvent::Connection{false});
+    for (int i = 0; i < 400 && h.computers().rebuild().escalation() != Esc::unreachable; ++i)
         h.advance(1s);
-    ASSERT_EQ(store().rebuild().lock().kind, Kind::reconnecting);
-    ASSERT_EQ(store().rebuild().escalation(), Esc::unreachable);
+    ASSERT_EQ(h.computers().rebuild().lock().kind, Kind::reconnecting);
+    ASSERT_EQ(h.computers().rebuild().escalation(), Esc::unreachable);
     window().setComputerAsk(askFromSidebar);
     ASSERT_EQ(layer->shown(), ComputerDialog::unreachable());
     EXPECT_EQ(simple()->title(), "Couldn't Reach Pelmar's Computer");
@@ -242,16 +244,16 @@ TEST_F(ComputerDialogsView, AGroupChatRefusesRecoveries)
 {
     select("a1");
     backend->fail("forceRecreateTarnBox", std::runtime_error("refused"));
-    store().rebuild().requestReset();
+    h.computers().rebuild().requestReset();
     for (int i = 0; i < 5; ++i)
         h.advance(1s);
-    ASSERT_TRUE(store().rebuild().failure());
+    ASSERT_TRUE(h.computers().rebuild().failure());
     ASSERT_EQ(layer->shown()->type, ComputerDialog::Type::failed);
     EXPECT_TRUE(simple()->button("Retry Reset")->isEnabled());
     EXPECT_EQ(simple()->button("Retry Reset")->style(), DialogButton::Style::destructive);
 
     select("g1");
-    ASSERT_FALSE(store().rebuild().isAgentOpen());
+    ASSERT_FALSE(h.computers().rebuild().isAgentOpen());
     EXPECT_FALSE(simple()->button("Retry Reset")->isEnabled());
     QTest::mouseClick(simple()->button("Dismiss"), Qt::LeftButton);
     EXPECT_FALSE(layer->shown());
@@ -277,7 +279,7 @@ TEST_F(ComputerDialogsView, TheProgressListsItsStepsAndGoesToTheBackground)
     QTest::mouseClick(simple()->button("Recover Pelmar's Computer"), Qt::LeftButton);
     h.advance(0ms);
     EXPECT_FALSE(window().computerAsk());
-    ASSERT_EQ(store().rebuild().lock().kind, Kind::reset);
+    ASSERT_EQ(h.computers().rebuild().lock().kind, Kind::reset);
     ASSERT_TRUE(layer->shown() && layer->shown()->type == ComputerDialog::Type::rebuild);
     RebuildDialog* progress = layer->card()->progress();
     ASSERT_TRUE(progress);
@@ -313,7 +315,7 @@ TEST_F(ComputerDialogsView, ARecoveryListsFourStepsAndAnUpdateSix)
 {
     select("a1");
     auto reset = backend->hold("forceRecreateTarnBox");
-    store().rebuild().requestRecover();
+    h.computers().rebuild().requestRecover();
     h.advance(0ms);
     ASSERT_EQ(layer->shown(), ComputerDialog::rebuild(Kind::recover, false));
     EXPECT_EQ(layer->card()->progress()->stepRows().size(), 4);
@@ -324,14 +326,14 @@ TEST_F(ComputerDialogsView, ARecoveryListsFourStepsAndAnUpdateSix)
     ASSERT_EQ(layer->shown()->type, ComputerDialog::Type::failed);
     EXPECT_EQ(simple()->title(), "Recover failed");
     key(Qt::Key_Return);
-    EXPECT_FALSE(store().rebuild().failure());
+    EXPECT_FALSE(h.computers().rebuild().failure());
 
     auto update = backend->hold("recreateTarnBox");
-    store().rebuild().requestUpdate(false);
+    h.computers().rebuild().requestUpdate(false);
     h.advance(0ms);
     // An update shows in the background until it is brought forward.
     EXPECT_FALSE(layer->shown());
-    store().rebuild().showProgress();
+    h.computers().rebuild().showProgress();
     ASSERT_EQ(layer->shown(), ComputerDialog::rebuild(Kind::update, false));
     EXPECT_EQ(layer->card()->progress()->stepRows().size(), 6);
     update->fail(std::runtime_error("refused"));
@@ -352,10 +354,10 @@ TEST_F(ComputerDialogsView, OnlyTheDimOutsideTheCardAnswersAClick)
 {
     select("a1");
     backend->fail("forceRecreateTarnBox", std::runtime_error("refused"));
-    store().rebuild().requestReset();
+    h.computers().rebuild().requestReset();
     for (int i = 0; i < 5; ++i)
         h.advance(1s);
-    ASSERT_TRUE(store().rebuild().failure());
+    ASSERT_TRUE(h.computers().rebuild().failure());
     select("g1"); // recoveries and their retries are disabled in a group
 
     struct Case {
@@ -365,7 +367,7 @@ TEST_F(ComputerDialogsView, OnlyTheDimOutsideTheCardAnswersAClick)
         bool disabledButton;
     };
     const std::vector<Case> cases{
-        {"failure", [] {}, [this] { return store().rebuild().failure().has_value(); }, true},
+        {"failure", [] {}, [this] { return h.computers().rebuild().failure().has_value(); }, true},
         {"update", [this] { window().setComputerAsk(askUpdate); },
          [this] { return window().computerAsk() == askUpdate; }, false},
         {"recover", [this] { window().setComputerAsk(askFromSidebar); },

@@ -5,6 +5,8 @@
 
 #include "app/computer/ComputerAroundFixture.h"
 #include "core/computer/RebuildDriver.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ComputerStore.h"
 
 #include <QTest>
 
@@ -129,18 +131,18 @@ TEST_F(ComputerPillsView, TheReconnectPillShowsOnlyWhileAMessageWaits)
     pills.setGeometry(host.rect());
     host.show();
     select("a1");
-    store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     h.advance(0ms);
-    store().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{false});
     h.advance(3s);
-    ASSERT_EQ(store().rebuild().lock().kind, Kind::reconnecting);
+    ASSERT_EQ(h.computers().rebuild().lock().kind, Kind::reconnecting);
     EXPECT_FALSE(pills.shown());
     EXPECT_TRUE(pills.isHidden());
 
     // The stream is down: the message waits in the outbox.
-    ASSERT_TRUE(store().sendMessage("hello", "a1"));
+    ASSERT_TRUE(h.chats().sendMessage("hello", "a1"));
     h.advance(0ms);
-    ASSERT_TRUE(store().waitingToSend());
+    ASSERT_TRUE(h.service().waitingToSend());
     ASSERT_TRUE(pills.shown());
     EXPECT_EQ(pills.shown()->title, "Reconnecting");
     EXPECT_FALSE(pills.shown()->subtitle);
@@ -213,12 +215,12 @@ TEST_F(ComputerPillsView, UpdatePillAsksOrCancels)
     pill.click();
     EXPECT_EQ(window().computerAsk(), (ComputerAsk{ComputerAsk::Kind::update, false}));
 
-    store().rebuild().queueUpdate();
+    h.computers().rebuild().queueUpdate();
     h.advance(0ms);
     ASSERT_EQ(pill.state(), ComputerUpdatePill::State::queued);
     EXPECT_EQ(pill.toolTip(), "Update queued — click to cancel");
     pill.click();
-    EXPECT_FALSE(store().rebuild().isUpdateQueued());
+    EXPECT_FALSE(h.computers().rebuild().isUpdateQueued());
 }
 
 TEST_F(ComputerPillsView, RosterCardFollowsTheDriverAndAsksForTheRecovery)
@@ -233,7 +235,7 @@ TEST_F(ComputerPillsView, RosterCardFollowsTheDriverAndAsksForTheRecovery)
     window().setComputerAsk(std::nullopt);
 
     auto held = backend->hold("forceRecreateTarnBox");
-    store().rebuild().requestReset();
+    h.computers().rebuild().requestReset();
     h.advance(0ms);
     EXPECT_EQ(card.recoverButton()->text(), "Recovering…");
     EXPECT_FALSE(card.recoverButton()->isEnabled());

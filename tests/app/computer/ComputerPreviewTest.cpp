@@ -92,7 +92,7 @@ TEST_F(ComputerPreviewView, NamesHelpersAndOpening)
     nameless.reset();
 
     running("a1");
-    h.store().apply(BackendEvent::Subagents{"a1", {JSON::object({{"subagentId", "h1"},
+    h.service().apply(BackendEvent::Subagents{"a1", {JSON::object({{"subagentId", "h1"},
                                                                   {"status", "running"},
                                                                   {"subagentType", "computerUse"},
                                                                   {"title", "Booking flights"}})}});

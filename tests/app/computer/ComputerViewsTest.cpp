@@ -15,7 +15,8 @@
 
 #include "app/AppHarness.h"
 #include "app/computer/FakeScreenWeb.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -47,9 +48,9 @@ protected:
         backend->setFallback("listAgents",
                              FakeBackend::Reply{JSON::object({{"agents", JSON::array({JSON::object(
                                                                              {{"id", "a1"}, {"name", "Ada"}})})}})});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
-        ASSERT_TRUE(h.store().agent("a1"));
+        ASSERT_TRUE(h.roster().agent("a1"));
     }
     void TearDown() override { backend.reset(); }
 
@@ -60,7 +61,7 @@ protected:
             for (auto it = more->begin(); it != more->end(); ++it)
                 status.insert(it->key, it->value);
         }
-        h.store().apply(BackendEvent::Computer{JSON(status)});
+        h.service().apply(BackendEvent::Computer{JSON(status)});
         h.advance(0ms);
     }
     void helpers(int n)
@@ -71,7 +72,7 @@ protected:
                                   {"status", "running"},
                                   {"subagentType", "computerUse"},
                                   {"title", QString("Helper %1").arg(i)}});
-        h.store().apply(BackendEvent::Subagents{"a1", list});
+        h.service().apply(BackendEvent::Subagents{"a1", list});
         h.advance(0ms);
     }
     int reachabilityLines() const
@@ -90,8 +91,8 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=t"));
     const int before = reachabilityLines();
     auto events = std::make_shared<ScreenEvents>();
-    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, true, events,
-                            h.context->viewHooks().liveScreens);
+    ComputerScreenView view(h.computers(), h.service(), h.context->sleeper(), h.context->clock(), screenAddress, true,
+                            events, h.context->viewHooks().liveScreens);
     QStringList phases;
     QObject::connect(&view, &ComputerScreenView::phaseWritten, [&](const QString& p) { phases << p; });
     h.advance(0ms);
@@ -114,13 +115,13 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     // The event stream coming back searches again: the same address keeps
     // the screen, a new one replaces it.
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=t"));
-    h.store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     h.advance(0ms);
     EXPECT_EQ(backend->count("screenURL"), 4);
     EXPECT_EQ(view.liveScreen(), first);
     EXPECT_EQ(phases.size(), 1);
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=u"));
-    h.store().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{false});
     h.advance(0ms);
     EXPECT_NE(view.liveScreen(), first);
     EXPECT_EQ(phases, (QStringList{"starting", "starting"}));
@@ -129,8 +130,8 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
 TEST_F(ComputerViews, ScreenViewGivesUpAfterTwentyTries)
 {
     backend->setFallback("screenURL", FakeBackend::Reply{JSON()});
-    ComputerScreenView view(h.store(), h.context->sleeper(), h.context->clock(), screenAddress, false, nullptr,
-                            h.context->viewHooks().liveScreens);
+    ComputerScreenView view(h.computers(), h.service(), h.context->sleeper(), h.context->clock(), screenAddress, false,
+                            nullptr, h.context->viewHooks().liveScreens);
     h.advance(0ms);
     for (int i = 0; i < 30; ++i)
         h.advance(3000ms);
@@ -368,7 +369,7 @@ TEST_F(ComputerViews, HandoffAnswersHandBackAndCloseAtOnce)
         EXPECT_EQ(args, JSON::object({{"id", "a1"}, {"trigger", c.trigger}}));
         held->answer();
         h.advance(0ms);
-        h.store().apply(BackendEvent::Computer{JSON::object({{"agentId", "a1"}, {"state", "running"}})});
+        h.service().apply(BackendEvent::Computer{JSON::object({{"agentId", "a1"}, {"state", "running"}})});
     }
 }
 

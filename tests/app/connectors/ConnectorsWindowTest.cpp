@@ -21,7 +21,8 @@
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/plugins/PluginCalls.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSON.h"
 #include "support/FakeBackend.h"
 
@@ -76,7 +77,7 @@ protected:
 
     void signIn()
     {
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
     }
 
@@ -418,8 +419,8 @@ TEST_F(ConnectorsWindowTest, TheRenameDialogSendsOnlyARealChange)
                                                             JSON::object({{"id", "b"}})})},
                                   {"max", 5}}));
     load(0, JSON::array({windowServer("gmail", "connected", url)}));
-    AppAccountsCard card(h.context->theme(), model, h.store(), h.context->connector(), QStringLiteral("gmail"),
-                         QStringLiteral("Gmail"), std::nullopt);
+    AppAccountsCard card(h.context->theme(), model, h.store(), h.service(), h.apps(), h.context->connector(),
+                         QStringLiteral("gmail"), QStringLiteral("Gmail"), std::nullopt);
     h.advance(1s);
     ASSERT_TRUE(card.shown().list);
     EXPECT_EQ(card.shown().accounts[1].title, QStringLiteral("Account 2"));

@@ -4,7 +4,7 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/StatusPill.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/credentials/OnePasswordFakeTool.h"
@@ -158,7 +158,7 @@ TEST_F(CredentialCardsFixture, ProblemsShowInRedWithTheGuideOnlyForSetupProblems
     ASSERT_TRUE(test::waitUntil([&] { return !view->state().busy; }));
     EXPECT_EQ(view->problemText(), "Vault is empty");
     // The token never reaches the banner.
-    EXPECT_FALSE(app.store().problem().value_or(QString()).contains(token));
+    EXPECT_FALSE(app.service().problem().value_or(QString()).contains(token));
 
     // Once answered, the problem belongs to no one.
     bind(*view, "c1", connectCard(ConnectState::Connected));

@@ -4,7 +4,7 @@
 #include "app/shell/AppContext.h"
 #include "app/ui/Theme.h"
 #include "core/requests/CredentialsStoreModel.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSON.h"
 
 #include "app/AppHarness.h"
@@ -30,7 +30,7 @@ struct CredentialsFixture : ::testing::Test {
 
     void SetUp() override
     {
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         app.context->setOwnerAuthenticator(owner);
         host = std::make_unique<QWidget>();
@@ -41,7 +41,7 @@ struct CredentialsFixture : ::testing::Test {
     void TearDown() override
     {
         host.reset();
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 
@@ -65,8 +65,8 @@ struct CredentialsFixture : ::testing::Test {
 
     std::shared_ptr<CredentialsStoreModel> model()
     {
-        AppContext* context = app.context.get();
-        return CredentialsStoreModel::forStore([context] { return context->store().backend(); });
+        AppHarness* harness = &app;
+        return CredentialsStoreModel::forStore([harness] { return harness->service().backend(); });
     }
     // A sheet over the host window, shown.
     std::unique_ptr<DesktopCredentialSheet> sheet(DesktopCredentialEdit edit,

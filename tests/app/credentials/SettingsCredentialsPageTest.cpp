@@ -25,7 +25,7 @@ struct CredentialsPageFixture : test::CredentialsFixture {
     // has one, every other site none.
     SettingsCredentialsPage& open()
     {
-        page = new SettingsCredentialsPage(app.context->theme(), app.store(), app.context->settingsState(),
+        page = new SettingsCredentialsPage(app.context->theme(), app.service(), app.context->settingsState(),
                                            app.context->ownerAuthenticator(), host.get());
         page->setIconLookup([this](QString site) -> QCoro::Task<std::optional<QByteArray>> {
             asked.append(site);
@@ -170,7 +170,7 @@ TEST_F(CredentialsPageFixture, AFailedFirstLoadOffersTryAgainAndRepeatedClicksSe
 
 TEST_F(CredentialsPageFixture, SignedOutShowsSignInFirst)
 {
-    app.store().resetAll();
+    app.service().resetAll();
     test::drainEvents();
     SettingsCredentialsPage& page = open();
     ASSERT_EQ(page.phase(), Phase::failed);
@@ -179,7 +179,7 @@ TEST_F(CredentialsPageFixture, SignedOutShowsSignInFirst)
 
 TEST_F(CredentialsPageFixture, BeforeShowingOnlyTheHeaderStands)
 {
-    SettingsCredentialsPage page(app.context->theme(), app.store(), app.context->settingsState(),
+    SettingsCredentialsPage page(app.context->theme(), app.service(), app.context->settingsState(),
                                  app.context->ownerAuthenticator());
     EXPECT_EQ(page.phase(), Phase::starting);
     EXPECT_FALSE(page.model());

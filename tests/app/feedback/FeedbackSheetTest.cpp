@@ -6,7 +6,7 @@
 #include "app/ui/Theme.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
@@ -78,7 +78,7 @@ protected:
     void signIn(JSON agents)
     {
         backend->setFallback("listAgents", {JSON::object({{"agents", std::move(agents)}}), nullptr, 0ms, nullptr});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
     }
 

@@ -18,7 +18,7 @@ using BookFlightFixture = test::CardFixture;
 TEST_F(BookFlightFixture, RefusalShowsAboveAnEnabledButtonAndSuccessBooksOnce)
 {
     int booked = 0;
-    BookFlightButton button(app.store(), app.context->theme(), lines.agentId, QStringLiteral("r7:x"), 3,
+    BookFlightButton button(app.cards(), app.context->theme(), lines.agentId, QStringLiteral("r7:x"), 3,
                             [&] { ++booked; });
     button.resize(320, button.sizeHint().height());
     button.show();

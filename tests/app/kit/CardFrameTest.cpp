@@ -3,7 +3,7 @@
 #include "app/kit/CardButton.h"
 #include "app/kit/CardShell.h"
 #include "app/kit/StatusPill.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/shell/ChatParts.h"
@@ -163,7 +163,7 @@ TEST_F(CardFrameFixture, TranscriptMakesCardsForVisibleRowsOnly)
         lines.add(lines.text(QStringLiteral("t%1").arg(i), "A line"));
         lines.add(lines.secret(QStringLiteral("s%1").arg(i), QStringLiteral("KEY_%1").arg(i)));
     }
-    lines.store(app.store());
+    lines.store(app.chats());
     TranscriptView view(transcriptParts(*app.context), standardRows(), *control, lines.agentId);
     view.resize(700, 600);
     view.show();

@@ -4,7 +4,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -149,9 +149,9 @@ TEST_F(SettingsBlocksTest, TheSymbolPickerReportsOtherCells)
 
 TEST_F(SettingsBlocksTest, TheAccountFaceShowsInitialsOrAQuestionMark)
 {
-    SettingsAccountFace face(theme(), h.store(), h.context->pictures(), 44);
+    SettingsAccountFace face(theme(), h.service(), h.context->pictures(), 44);
     EXPECT_EQ(face.initialsText(), "?");
-    h.store().setAccount(Account{QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt});
+    h.service().setAccount(Account{QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt});
     EXPECT_EQ(face.initialsText(), Account({QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt}).initials());
     EXPECT_FALSE(face.initialsText().isEmpty());
     EXPECT_EQ(face.size(), QSize(theme().look().px(44), theme().look().px(44)));

@@ -14,7 +14,8 @@
 #include "core/sidebar/SidebarShown.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QAccessible>
@@ -77,8 +78,8 @@ public:
     {
         backend->setFallback("listAgents",
                              FakeBackend::Reply{JSON::object({{"agents", JSON(JSON::Array(agents))}})});
-        if (h.store().hasBackend())
-            run(h.store().refreshRoster());
+        if (h.service().hasBackend())
+            run(h.service().refreshRoster());
         h.advance(0ms);
     }
 
@@ -95,7 +96,7 @@ public:
     {
         h.context->theme().setReduceMotion(true);
         roster(team());
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
     }
 
@@ -746,10 +747,10 @@ TEST(ExchangeWithoutBackend, FailsAtOnceAndRetryTriesAgain)
     Agent bo;
     bo.id = "bo";
     bo.name = "Bo";
-    h.store().apply(BackendEvent(BackendEvent::Agents{{ada, bo}}));
+    h.service().apply(BackendEvent(BackendEvent::Agents{{ada, bo}}));
     h.advance(0ms);
-    ASSERT_FALSE(h.store().hasBackend());
-    ASSERT_EQ(h.store().agents().size(), 2);
+    ASSERT_FALSE(h.service().hasBackend());
+    ASSERT_EQ(h.roster().agents().size(), 2);
     OrgChartView chart(networkModels(*h.context), viewerLocks(*h.context));
     chart.resize(1000, 700);
     h.advance(0ms);

@@ -8,7 +8,8 @@
 #include "app/state/SidebarState.h"
 #include "core/demo/DemoData.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include "support/FakeBackend.h"
 
@@ -43,7 +44,7 @@ struct NewChatFixture : ::testing::Test {
     {
         h.context->chipDrafts().clear();
         backend->setFallback("listAgents", FakeBackend::Reply{roster(), nullptr, {}, nullptr});
-        run(store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(std::chrono::milliseconds(0));
     }
     void TearDown() override

@@ -146,8 +146,8 @@ TEST_F(NewChatPaneFixture, SendingFromTheChosenAgentsChatClosesThePane)
     composer->submit();
     drainEvents();
     EXPECT_FALSE(state().isOpen());
-    ASSERT_EQ(store().outbox("researcher").size(), 1);
-    EXPECT_EQ(store().outbox("researcher").front().text, "Any news?");
+    ASSERT_EQ(h.chats().outbox("researcher").size(), 1);
+    EXPECT_EQ(h.chats().outbox("researcher").front().text, "Any news?");
 }
 
 TEST_F(NewChatPaneFixture, TheDraftComposerSendsOnlyToAChosenAgent)
@@ -158,7 +158,7 @@ TEST_F(NewChatPaneFixture, TheDraftComposerSendsOnlyToAChosenAgent)
     composer->submit();
     EXPECT_TRUE(state().isOpen());
     EXPECT_EQ(composer->text(), "hello") << "nobody to send to: the text stays";
-    EXPECT_EQ(store().draft(NewChatState::draftKey), "hello");
+    EXPECT_EQ(h.chats().draft(NewChatState::draftKey), "hello");
 }
 
 TEST_F(NewChatPaneFixture, ComposerFocusAsksTheFieldOnlyWhileShown)

@@ -1,5 +1,7 @@
 #include "NewChatFixture.h"
 
+#include "core/store/AgentEditing.h"
+
 #include <QSignalSpy>
 
 namespace NewChatStateTests {
@@ -55,7 +57,7 @@ TEST_F(NewChatState_, EnterWithNothingChosenCreatesNewAgentAndSelectsItOnceDone)
     h.advance(0ms);
     EXPECT_FALSE(state().creating());
     EXPECT_EQ(window().selected(), "n1");
-    EXPECT_TRUE(store().outbox("n1").isEmpty());
+    EXPECT_TRUE(h.chats().outbox("n1").isEmpty());
 }
 
 TEST_F(NewChatState_, ASentenceMatchingNobodyNamesTheAgentAndIsItsFirstMessage)
@@ -74,14 +76,14 @@ TEST_F(NewChatState_, ASentenceMatchingNobodyNamesTheAgentAndIsItsFirstMessage)
     EXPECT_EQ(args.value(u"name"), JSON("Plan the launch party for Thursday."));
     EXPECT_EQ(args.value(u"isKickstartRequested"), JSON(false));
     EXPECT_EQ(window().selected(), "n2");
-    const QList<Outgoing> sent = store().outbox("n2");
+    const QList<Outgoing> sent = h.chats().outbox("n2");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.front().text, sentence);
 }
 
 TEST_F(NewChatState_, AWhitespaceDraftCountsAsNone)
 {
-    store().saveDraft(QStringLiteral("  \n "), NewChatState::draftKey);
+    h.chats().saveDraft(QStringLiteral("  \n "), NewChatState::draftKey);
     EXPECT_FALSE(state().hasDraft(store()));
     state().setOpen(true);
     type(QStringLiteral("Zed"));
@@ -96,7 +98,7 @@ TEST_F(NewChatState_, AWhitespaceDraftCountsAsNone)
 
 TEST_F(NewChatState_, ChoosingAnAgentTakesTheDraftAndItsFilesAlong)
 {
-    store().saveDraft(QStringLiteral("Numbers for Q3?"), NewChatState::draftKey);
+    h.chats().saveDraft(QStringLiteral("Numbers for Q3?"), NewChatState::draftKey);
     const QList<StagedFile> files{{"f1", "q3.csv", "1,2"}};
     state().draftControl().setStaged(files);
     window().setHandoffFiles({{"bookkeeper", {{"old", "old.txt", "x"}}}});
@@ -106,15 +108,15 @@ TEST_F(NewChatState_, ChoosingAnAgentTakesTheDraftAndItsFilesAlong)
     EXPECT_FALSE(state().isOpen());
     EXPECT_EQ(window().selected(), "bookkeeper");
     EXPECT_EQ(sidebar().selection().anchor, "bookkeeper");
-    EXPECT_EQ(store().draft("bookkeeper"), "Numbers for Q3?");
-    EXPECT_EQ(store().draft(NewChatState::draftKey), "");
+    EXPECT_EQ(h.chats().draft("bookkeeper"), "Numbers for Q3?");
+    EXPECT_EQ(h.chats().draft(NewChatState::draftKey), "");
     EXPECT_EQ(window().handoffFiles().value("bookkeeper"), files) << "the earlier list is replaced";
     EXPECT_TRUE(state().draftControl().staged().isEmpty());
 }
 
 TEST_F(NewChatState_, ANewNameWithADraftCreatesQuietlyThenTakesTheDraft)
 {
-    store().saveDraft(QStringLiteral("Welcome aboard"), NewChatState::draftKey);
+    h.chats().saveDraft(QStringLiteral("Welcome aboard"), NewChatState::draftKey);
     state().setOpen(true);
     type(QStringLiteral("Zed"));
     auto held = backend->hold("rpc:createAgent");
@@ -123,18 +125,18 @@ TEST_F(NewChatState_, ANewNameWithADraftCreatesQuietlyThenTakesTheDraft)
     const JSON args = backend->lastArgs("rpc:createAgent");
     EXPECT_EQ(args.value(u"isKickstartRequested"), JSON(false));
     EXPECT_EQ(args.value(u"isIntroductionSuppressed"), JSON(true));
-    EXPECT_EQ(store().draft(NewChatState::draftKey), "Welcome aboard") << "moved only once the agent exists";
+    EXPECT_EQ(h.chats().draft(NewChatState::draftKey), "Welcome aboard") << "moved only once the agent exists";
     held->answer(created("z2"));
     h.advance(0ms);
-    EXPECT_EQ(store().draft("z2"), "Welcome aboard");
-    EXPECT_EQ(store().draft(NewChatState::draftKey), "");
+    EXPECT_EQ(h.chats().draft("z2"), "Welcome aboard");
+    EXPECT_EQ(h.chats().draft(NewChatState::draftKey), "");
     EXPECT_EQ(window().selected(), "z2");
-    EXPECT_TRUE(store().outbox("z2").isEmpty());
+    EXPECT_TRUE(h.chats().outbox("z2").isEmpty());
 }
 
 TEST_F(NewChatState_, AFailedCreationForTheDraftReopensThePaneEmptyWithTheDraftKept)
 {
-    store().saveDraft(QStringLiteral("Welcome aboard"), NewChatState::draftKey);
+    h.chats().saveDraft(QStringLiteral("Welcome aboard"), NewChatState::draftKey);
     state().draftControl().setStaged({{"f1", "a.txt", "a"}});
     state().setOpen(true);
     type(QStringLiteral("Zed"));
@@ -149,7 +151,7 @@ TEST_F(NewChatState_, AFailedCreationForTheDraftReopensThePaneEmptyWithTheDraftK
     EXPECT_TRUE(state().recipients().isEmpty());
     EXPECT_EQ(state().query(), "");
     EXPECT_EQ(state().focus(), focus + 1);
-    EXPECT_EQ(store().draft(NewChatState::draftKey), "Welcome aboard");
+    EXPECT_EQ(h.chats().draft(NewChatState::draftKey), "Welcome aboard");
     EXPECT_EQ(state().draftControl().staged().size(), 1);
     EXPECT_TRUE(alerts().isEmpty()) << "only the limit has an alert";
 }
@@ -171,7 +173,8 @@ TEST_F(NewChatState_, TheAgentLimitHasItsAlertAndOtherFailuresNone)
     ASSERT_EQ(shown.front()->buttons().size(), 1);
     EXPECT_EQ(shown.front()->buttons().front()->text(), "OK");
 
-    EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(AppStore::CreateFailure::other("nope"))), nullptr);
+    EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(AgentEditing::CreateFailure::other("nope"))),
+              nullptr);
     EXPECT_EQ(NewChatState::showLimitAlert(std::make_exception_ptr(std::runtime_error("x"))), nullptr);
 }
 
@@ -251,13 +254,13 @@ TEST_F(NewChatState_, SendingNeedsAChosenAgentAndSomethingToSend)
     EXPECT_TRUE(state().send("  hello  ", {{"f", "a.txt", "a"}}, store(), window()));
     EXPECT_FALSE(state().isOpen());
     EXPECT_EQ(window().selected(), "bookkeeper");
-    const QList<Outgoing> sent = store().outbox("bookkeeper");
+    const QList<Outgoing> sent = h.chats().outbox("bookkeeper");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.front().text, "hello");
     EXPECT_EQ(sent.front().files.size(), 1);
 
     // With nothing queued (no connection) the composer keeps its text.
-    store().resetAll();
+    h.service().resetAll();
     state().setOpen(true);
     EXPECT_FALSE(state().send("again", {}, store(), window()));
     EXPECT_TRUE(state().isOpen());

@@ -19,7 +19,9 @@
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/AppCatalog.h"
+#include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
@@ -63,9 +65,9 @@ protected:
                             paneAgent("a2", "Bob", {{"lastActivityAt", 200}}),
                             paneAgent("cos", "Cleo", {{"title", "Chief of Staff"}, {"createdAt", 1}}),
                             paneAgent("g1", "Team", {{"isGroup", true}, {"memberIds", JSON::array({"a1", "a2"})}})}));
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
-        ASSERT_TRUE(h.store().agent("a1"));
+        ASSERT_TRUE(h.roster().agent("a1"));
         // Stock faces given at the first read are not the tests' calls.
         backend->calls.clear();
     }
@@ -231,7 +233,7 @@ TEST_F(PaneViews, TabDividersAndGlyphColoursFadeToTheNewSelection)
 
 TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 {
-    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     QLineEdit* name = body->nameField()->editor();
     ASSERT_TRUE(name);
 
@@ -244,7 +246,7 @@ TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
     EXPECT_EQ(backend->lastArgs("rpc:updateAgent"),
               JSON::object({{"id", "a1"}, {"profile", JSON::object({{"name", "Bob"}, {"description", "Helps"}})}}));
     EXPECT_EQ(name->text(), "Bob");
-    EXPECT_EQ(h.store().agent("a1")->name, "Bob");
+    EXPECT_EQ(h.roster().agent("a1")->name, "Bob");
 
     // The same value again is not sent again.
     name->setFocus();
@@ -274,12 +276,12 @@ TEST_F(PaneViews, ProfileFieldsCommitTrimmedChangedValuesOnce)
 
 TEST_F(PaneViews, GroupsAndTheChiefOfStaffShowTheirOwnFields)
 {
-    auto* group = show(new ProfileBody(h.store(), h.context->theme(), "g1"));
+    auto* group = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "g1"));
     EXPECT_FALSE(group->titleField());
     EXPECT_FALSE(group->notifications());
     EXPECT_FALSE(group->descriptionField()->area()->isReadOnly());
 
-    auto* chief = show(new ProfileBody(h.store(), h.context->theme(), "cos"));
+    auto* chief = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "cos"));
     ASSERT_TRUE(chief->titleField());
     EXPECT_FALSE(chief->titleField()->editor()) << "read-only: shown as selectable text";
     EXPECT_EQ(chief->titleField()->text()->text(), "Chief of Staff");
@@ -300,7 +302,7 @@ TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
     drainEvents();
     EXPECT_EQ(area.reportedHeight(), 60);
 
-    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     PaneDescriptionField* description = body->descriptionField();
     drainEvents();
     EXPECT_EQ(description->boxHeight(), 27);
@@ -343,7 +345,7 @@ TEST_F(PaneViews, TheTextIsMeasuredAtTheWidthTheLayoutGives)
 
 TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
 {
-    auto* body = show(new ProfileBody(h.store(), h.context->theme(), "a1"));
+    auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "a1"));
     NotificationsCard* card = body->notifications();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->toggle()->isOn()) << "no flag reads as on";
@@ -357,7 +359,7 @@ TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
     drainEvents();
     EXPECT_TRUE(card->toggle()->isEnabled());
     EXPECT_TRUE(card->toggle()->isOn());
-    EXPECT_EQ(h.store().problem(), QStringLiteral("Couldn't change notifications: offline"));
+    EXPECT_EQ(h.service().problem(), QStringLiteral("Couldn't change notifications: offline"));
 }
 
 JSON paneChannels(const JSON::Array& manifests, const JSON::Array& connections)
@@ -369,7 +371,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
 {
     // No answer: nothing at all.
     backend->fail("rpc:getAgentChannels", GatewayError("down", true));
-    auto* body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
+    auto* body = show(new ChannelsBody(h.apps(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     EXPECT_FALSE(body->model().view());
     EXPECT_TRUE(body->rows().isEmpty());
@@ -378,7 +380,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
     // Empty manifests: only the empty text, whatever the connections.
     backend->answer("rpc:getAgentChannels",
                     paneChannels({}, {JSON::object({{"platform", "slack"}, {"status", "connected"}})}));
-    body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
+    body = show(new ChannelsBody(h.apps(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     EXPECT_TRUE(body->emptyText()->isVisibleTo(body));
     EXPECT_EQ(body->emptyText()->text(), "No connectors available.");
@@ -395,7 +397,7 @@ TEST_F(PaneViews, ChannelRowsShowTheServiceState)
                      {JSON::object({{"platform", "discord"}, {"status", "error"}}),
                       JSON::object({{"platform", "teams"}, {"status", "connected"}}),
                       JSON::object({{"platform", "irc"}, {"status", ""}})}));
-    body = show(new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1"));
+    body = show(new ChannelsBody(h.apps(), h.context->theme(), h.context->sleeper(), "a1"));
     drainEvents();
     ASSERT_EQ(body->rows().size(), 5);
     const struct {
@@ -475,8 +477,8 @@ TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
     ChannelsModel model;
     backend->answer("rpc:getAgentChannels", older, 300ms);
     backend->answer("rpc:getAgentChannels", newer, 100ms);
-    launch(ChannelsModel::load(&model, h.store().connectors(), "a1", true));
-    launch(ChannelsModel::load(&model, h.store().connectors(), "a1", true));
+    launch(ChannelsModel::load(&model, h.apps().connectors(), "a1", true));
+    launch(ChannelsModel::load(&model, h.apps().connectors(), "a1", true));
     h.advance(1s);
     ASSERT_TRUE(model.view());
     EXPECT_EQ(model.view()->manifests.first().platform, "new");
@@ -485,7 +487,7 @@ TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
     // brings one read.
     backend->setFallback("rpc:getAgentChannels", FakeBackend::Reply{newer});
     bool active = false;
-    auto* body = new ChannelsBody(h.store(), h.context->theme(), h.context->sleeper(), "a1");
+    auto* body = new ChannelsBody(h.apps(), h.context->theme(), h.context->sleeper(), "a1");
     body->setActiveCheck([&active] { return active; });
     show(body);
     h.advance(20s);
@@ -497,7 +499,8 @@ TEST_F(PaneViews, TheNewestChannelsAnswerWinsAndTheBackgroundIsNotPolled)
 
 TEST_F(PaneViews, MembersListTheRulesAndAFailedRemovalKeepsTheAlert)
 {
-    auto* body = show(new GroupMembersBody(h.store(), h.context->theme(), h.context->window(), "g1"));
+    auto* body = show(
+        new GroupMembersBody(h.store(), h.roster(), h.edits(), h.context->theme(), h.context->window(), "g1"));
     ASSERT_EQ(body->rows().size(), 2);
     ASSERT_TRUE(body->addRow());
     EXPECT_FALSE(body->note()->isVisibleTo(body));
@@ -508,7 +511,7 @@ TEST_F(PaneViews, MembersListTheRulesAndAFailedRemovalKeepsTheAlert)
 
     // A failed removal keeps the alert open, says so, and enables both buttons.
     backend->fail("rpc:setGroupMembers", GatewayError("offline", true));
-    QMessageBox* alert = body->confirmRemoval(*h.store().agent("a2"));
+    QMessageBox* alert = body->confirmRemoval(*h.roster().agent("a2"));
     EXPECT_EQ(alert->text(), "Remove Bob from this conversation?");
     QPointer<QMessageBox> alive(alert);
     QAbstractButton* remove = nullptr;
@@ -524,11 +527,11 @@ TEST_F(PaneViews, MembersListTheRulesAndAFailedRemovalKeepsTheAlert)
     EXPECT_EQ(alert->informativeText(), "Removing failed. Check your connection and try again.");
     for (QAbstractButton* button : alert->buttons())
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
-    EXPECT_EQ(h.store().agent("g1")->memberIds, QStringList({"a1", "a2"}));
+    EXPECT_EQ(h.roster().agent("g1")->memberIds, QStringList({"a1", "a2"}));
     QTest::keyClick(alert, Qt::Key_Return);
     drainEvents();
     EXPECT_FALSE(alive) << "a removal that goes through closes the alert";
-    EXPECT_EQ(h.store().agent("g1")->memberIds, QStringList({"a1"}));
+    EXPECT_EQ(h.roster().agent("g1")->memberIds, QStringList({"a1"}));
 }
 
 TEST_F(PaneViews, SixMembersLeaveNoAddRow)
@@ -536,9 +539,10 @@ TEST_F(PaneViews, SixMembersLeaveNoAddRow)
     roster(JSON::array({paneAgent("a1", "Ann"), paneAgent("a2", "Bob"),
                         paneAgent("g1", "Team", {{"isGroup", true},
                                                  {"memberIds", JSON::array({"a1", "x2", "x3", "x4", "x5", "x6"})}})}));
-    run(h.store().refreshRoster());
+    run(h.service().refreshRoster());
     h.advance(0ms);
-    auto* body = show(new GroupMembersBody(h.store(), h.context->theme(), h.context->window(), "g1"));
+    auto* body = show(
+        new GroupMembersBody(h.store(), h.roster(), h.edits(), h.context->theme(), h.context->window(), "g1"));
     EXPECT_EQ(body->rows().size(), 1) << "unknown ids count but get no row";
     EXPECT_FALSE(body->addRow());
     EXPECT_EQ(body->note()->text(), "Groups can have up to 6 members.");

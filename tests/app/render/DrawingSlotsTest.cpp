@@ -12,7 +12,7 @@
 #include "app/shell/ChatParts.h"
 #include "app/state/Viewers.h"
 #include "core/agents/Markdown.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/chat/ActionsFixture.h"
 #include "app/shell/RowKinds.h"
@@ -170,7 +170,7 @@ struct DrawingTranscript : test::ActionsFixture {
     std::unique_ptr<TranscriptView> view;
     void open()
     {
-        lines.store(h.store());
+        lines.store(h.chats());
         view = std::make_unique<TranscriptView>(transcriptParts(context()), standardRows(), *control, lines.agentId);
         view->resize(900, 700);
         view->show();

@@ -9,7 +9,7 @@
 #include "core/agents/AgentPictureSource.h"
 #include "core/agents/Brands.h"
 #include "core/agents/Markdown.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
 
 #include "../AppHarness.h"
 
@@ -153,7 +153,7 @@ TEST(MessageBlocks, MentionPillsAndClicks)
 {
     test::AppHarness h;
     h.start();
-    const QList<Mentions::AgentName>& names = h.store().mentionNames();
+    const QList<Mentions::AgentName>& names = h.roster().mentionNames();
     ASSERT_FALSE(names.isEmpty());
     const Mentions::AgentName agent = names.first();
     MessageLine line = lineOf();
@@ -214,9 +214,9 @@ TEST(MessageBlocks, MentionPillsAndClicks)
 
     WindowState& window = h.context->window();
     const qint64 opened = window.opened();
-    EXPECT_FALSE(openMention("gone-id", window, h.store()));
+    EXPECT_FALSE(openMention("gone-id", window, h.roster(), h.store()));
     EXPECT_EQ(window.opened(), opened);
-    EXPECT_TRUE(openMention(agent.id, window, h.store()));
+    EXPECT_TRUE(openMention(agent.id, window, h.roster(), h.store()));
     EXPECT_EQ(window.opened(), opened + 1);
     EXPECT_EQ(window.selected(), agent.id);
 }

@@ -4,7 +4,9 @@
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/routines/Routine.h"
-#include "core/store/AppStore.h"
+#include "core/routines/RoutineStore.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/ServiceLink.h"
 
 #include "../AppHarness.h"
 #include "support/EventLoop.h"
@@ -41,7 +43,7 @@ public:
         backend->setFallback("listAgents", FakeBackend::Reply{JSON::object(
                                                {{"agents", JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}})})}})});
         setRoutines({});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(std::chrono::milliseconds(0));
         host->resize(480, 700);
         host->show();
@@ -64,7 +66,7 @@ public:
         backend.reset();
     }
 
-    AppStore& store() { return h.store(); }
+    RoutineStore& store() { return h.routineStore(); }
     Theme& theme() { return h.context->theme(); }
 
     static JSON routineJSON(const QString& id, const QString& name, bool enabled, const QString& cron,
@@ -93,7 +95,7 @@ public:
     void loadRoutines(JSON::Array routines)
     {
         setRoutines(std::move(routines));
-        run(store().getAgentAutomations("a1"));
+        run(h.edits().getAgentAutomations("a1"));
         drainEvents();
     }
 

@@ -57,7 +57,7 @@ public:
     std::unique_ptr<RoutineEditorPage> page(PaneRoutineEditor* editor, QSize size = QSize(480, 700))
     {
         auto view = std::make_unique<RoutineEditorPage>(
-            RoutineParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->pane(),
+            RoutineParts{h.routineStore(), h.context->theme(), h.context->clock(), h.context->pane(),
                          h.context->layout()},
             *editor, host.get());
         view->resize(size);
@@ -179,11 +179,11 @@ TEST_F(RoutinesPage, ComingBackOnlineReadsTheListAgain)
 {
     auto body = list();
     ASSERT_EQ(body->state(), RoutinesBody::State::empty);
-    store().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{false});
     drainEvents();
     const int reads = backend->count("rpc:getAgentAutomations");
     setRoutines({routineJSON("r1", "One", true, "0 9 * * *")});
-    store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     drainEvents();
     EXPECT_GT(backend->count("rpc:getAgentAutomations"), reads);
     EXPECT_EQ(names(*body), QStringList{"One"});
@@ -391,7 +391,7 @@ TEST_F(RoutinesPage, TheInstructionBoxTakesTheHeightOfTheWidthItIsGiven)
     // Its instruction is "Do Check the launch list, say what slipped".
     loadRoutines({routineJSON("r1", "Check the launch list, say what slipped", true, "0 9 * * *")});
     auto* editor = openOnServer();
-    const RoutineParts parts{h.context->store(), h.context->theme(), h.context->clock(), h.context->pane(),
+    const RoutineParts parts{h.routineStore(), h.context->theme(), h.context->clock(), h.context->pane(),
                              h.context->layout()};
     auto view = std::make_unique<RoutineEditorPage>(parts, *editor, host.get());
     PaneTextArea* instruction = view->body()->instruction();

@@ -13,7 +13,8 @@
 #include "support/FakeBackend.h"
 #include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,7 +59,7 @@ public:
                              FakeBackend::Reply{JSON::object(
                                  {{"agents", JSON::array({searchPanelAgent("a1", "Ada"), searchPanelAgent("a2", "Bo"),
                                                           searchPanelAgent("a3", "Cy")})}})});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
         screen = std::make_unique<MainScreen>(*h.context);
         screen->resize(1040, 760);
@@ -253,10 +254,10 @@ TEST_F(SearchPanelStage, ARowRedrawsWhenItsAgentChangesUnderTheSameId)
     EXPECT_EQ(first().title(), "Cy");
     EXPECT_FALSE(first().hiddenBadge());
 
-    QList<Agent> roster = h.store().agents();
+    QList<Agent> roster = h.roster().agents();
     roster[2].name = "Cyrus";
     roster[2].isHidden = true;
-    h.store().apply(BackendEvent(BackendEvent::Agents{roster}));
+    h.service().apply(BackendEvent(BackendEvent::Agents{roster}));
     h.advance(0ms);
     panel()->refresh();
     EXPECT_EQ(first().title(), "Cyrus");

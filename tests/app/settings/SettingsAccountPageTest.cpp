@@ -6,7 +6,7 @@
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/account/PelmarAPIError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -28,16 +28,16 @@ protected:
 
     void signIn(const QString& name = QStringLiteral("Ann Lee"), const QString& email = QStringLiteral("ann@example.com"))
     {
-        run(h.store().connect(backend));
-        h.store().setAccount(Account{name, email, std::nullopt, QStringLiteral("u1")});
+        run(h.service().connect(backend));
+        h.service().setAccount(Account{name, email, std::nullopt, QStringLiteral("u1")});
         h.advance(0ms);
     }
     void TearDown() override { backend.reset(); }
 
     std::unique_ptr<SettingsAccountPage> page()
     {
-        auto made = std::make_unique<SettingsAccountPage>(h.context->theme(), h.context->store(), h.context->pictures(),
-                                                          h.context->sleeper());
+        auto made = std::make_unique<SettingsAccountPage>(h.context->theme(), h.service(), h.accountStore(),
+                                                          h.context->pictures(), h.context->sleeper());
         made->resize(700, 800);
         made->show();
         h.advance(0ms);
@@ -192,7 +192,7 @@ TEST_F(SettingsAccountPageTest, TheEmailRowFollowsTheAccount)
     signIn(QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com"));
     auto account = page();
     ASSERT_TRUE(account->emailRow());
-    h.store().setAccount(Account{"Ann Lee", "ann.lee@example.org", std::nullopt, QStringLiteral("u1")});
+    h.service().setAccount(Account{"Ann Lee", "ann.lee@example.org", std::nullopt, QStringLiteral("u1")});
     h.advance(0ms);
     ASSERT_TRUE(account->emailRow());
     EXPECT_EQ(account->emailRow()->email(), "ann.lee@example.org");
@@ -200,10 +200,10 @@ TEST_F(SettingsAccountPageTest, TheEmailRowFollowsTheAccount)
     QTest::mouseClick(account->emailRow(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "ann.lee@example.org");
 
-    h.store().setAccount(Account{"Ann Lee", "", std::nullopt, QStringLiteral("u1")});
+    h.service().setAccount(Account{"Ann Lee", "", std::nullopt, QStringLiteral("u1")});
     h.advance(0ms);
     EXPECT_FALSE(account->emailRow());
-    h.store().setAccount(Account{"Ann Lee", "ann@example.net", std::nullopt, QStringLiteral("u1")});
+    h.service().setAccount(Account{"Ann Lee", "ann@example.net", std::nullopt, QStringLiteral("u1")});
     h.advance(0ms);
     ASSERT_TRUE(account->emailRow());
     QTest::mouseClick(account->emailRow(), Qt::LeftButton);

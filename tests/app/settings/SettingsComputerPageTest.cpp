@@ -7,6 +7,8 @@
 #include "core/base/Detach.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 
 #include <QLabel>
@@ -137,7 +139,7 @@ protected:
     void SetUp() override
     {
         ComputerAround::SetUp();
-        store().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
+        h.service().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
         backend->setFallback("rpc:getHostSettings", {JSON::object({{"webauthnProxyEnabled", false}})});
         team(JSON::object({}));
         h.advance(0ms);
@@ -189,14 +191,14 @@ TEST_F(SettingsComputerPageTest, TheVersionRowOffersQueuesAndCancelsAnUpdate)
     EXPECT_EQ(window().computerAsk(), (ComputerAsk{ComputerAsk::Kind::update, false}));
 
     // Queued: "Cancel" stands there although a new version is out.
-    store().rebuild().queueUpdate();
+    h.computers().rebuild().queueUpdate();
     h.advance(0ms);
     EXPECT_EQ(agents->versionLine()->label(), "Update queued");
     ASSERT_TRUE(agents->cancelPill()->isVisible());
     EXPECT_FALSE(agents->updatePill()->isVisible());
     QTest::mouseClick(agents->cancelPill(), Qt::LeftButton);
     h.advance(0ms);
-    EXPECT_FALSE(store().rebuild().isUpdateQueued());
+    EXPECT_FALSE(h.computers().rebuild().isUpdateQueued());
     EXPECT_EQ(agents->versionLine()->label(), "A new version is available");
     EXPECT_TRUE(agents->updatePill()->isVisible());
 }
@@ -204,7 +206,7 @@ TEST_F(SettingsComputerPageTest, TheVersionRowOffersQueuesAndCancelsAnUpdate)
 TEST_F(SettingsComputerPageTest, RecoveryAsksAndStandsDownWhenItCannotRun)
 {
     select("a1");
-    store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     h.advance(0ms);
     auto computer = page();
     AgentsComputerGroup* agents = computer->agentsGroup();
@@ -217,19 +219,19 @@ TEST_F(SettingsComputerPageTest, RecoveryAsksAndStandsDownWhenItCannotRun)
     window().setComputerAsk(std::nullopt);
 
     // The connection drops: the driver recovers by itself.
-    store().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{false});
     h.advance(3s);
-    ASSERT_EQ(store().rebuild().lock().kind, Kind::reconnecting);
+    ASSERT_EQ(h.computers().rebuild().lock().kind, Kind::reconnecting);
     EXPECT_EQ(agents->statusLabel()->text(), "Recovering Pelmar's Computer");
     EXPECT_TRUE(agents->statusSpinner()->isVisible());
     EXPECT_TRUE(agents->recoverRow()->isDisabled());
     QTest::mouseClick(agents->recoverRow(), Qt::LeftButton);
     EXPECT_FALSE(window().computerAsk());
 
-    store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     for (int i = 0; i < 5; ++i)
         h.advance(1s);
-    ASSERT_FALSE(store().rebuild().lock().kind);
+    ASSERT_FALSE(h.computers().rebuild().lock().kind);
     EXPECT_FALSE(agents->recoverRow()->isDisabled());
 
     // A group chat has no computer of its own to recover.

@@ -10,7 +10,7 @@
 #include "core/common/AppLanguage.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
 
@@ -37,8 +37,8 @@ protected:
 
     void SetUp() override
     {
-        run(h.store().connect(backend));
-        h.store().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
+        run(h.service().connect(backend));
+        h.service().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
         backend->setFallback("rpc:getHostSettings", {JSON::object({{"userTimeZoneOverride", ""}})});
         h.advance(0ms);
     }
@@ -55,7 +55,7 @@ protected:
         };
         setup.quit = [this] { ++quits; };
         auto made = std::make_unique<SettingsGeneralPage>(
-            SettingsGeneralPage::Parts{h.context->store(), h.context->theme(), h.context->clock(),
+            SettingsGeneralPage::Parts{h.context->store(), h.service(), h.context->theme(), h.context->clock(),
                                        h.context->settings(), h.context->settingsState(), h.context->services()},
             setup);
         made->resize(700, 900);

@@ -7,7 +7,7 @@
 #include "app/ui/Theme.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
 
@@ -62,8 +62,8 @@ protected:
 
     void SetUp() override
     {
-        run(h.store().connect(backend));
-        h.store().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
+        run(h.service().connect(backend));
+        h.service().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
         h.advance(0ms);
     }
     void TearDown() override { backend.reset(); }
@@ -81,7 +81,7 @@ protected:
     {
         SettingsPermissionsPage::Setup setup;
         setup.local = &local;
-        auto made = std::make_unique<SettingsPermissionsPage>(h.context->theme(), h.context->store(),
+        auto made = std::make_unique<SettingsPermissionsPage>(h.context->theme(), h.context->store(), h.service(),
                                                               h.context->services(), setup);
         made->resize(640, 1400);
         made->show();
@@ -372,7 +372,7 @@ TEST_F(SettingsPermissionsPageTest, AFailedReadIsTriedAgainWhenTheConnectionCome
 {
     backend->setFallback("rpc:getHostSettings",
                          FakeBackend::Reply{JSON(), std::make_exception_ptr(std::runtime_error("down"))});
-    h.store().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{false});
     auto permissions = page();
     EXPECT_TRUE(permissions->model().hostRead().failed);
     EXPECT_TRUE(permissions->switchGroup()->footerShown());
@@ -383,7 +383,7 @@ TEST_F(SettingsPermissionsPageTest, AFailedReadIsTriedAgainWhenTheConnectionCome
     EXPECT_FALSE(permissions->allowList() && permissions->allowList()->isVisible());
 
     serve({"read my calendar"}, {});
-    h.store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{true});
     settle();
     EXPECT_FALSE(permissions->switchGroup()->footerShown());
     EXPECT_FALSE(permissions->autoReview()->isDisabled());
@@ -392,8 +392,8 @@ TEST_F(SettingsPermissionsPageTest, AFailedReadIsTriedAgainWhenTheConnectionCome
 
     // Once read, a new connection reads nothing into the page.
     serve({"read my calendar", "open links"}, {});
-    h.store().apply(BackendEvent::Connection{false});
-    h.store().apply(BackendEvent::Connection{true});
+    h.service().apply(BackendEvent::Connection{false});
+    h.service().apply(BackendEvent::Connection{true});
     settle();
     EXPECT_EQ(permissions->allowList()->lines().size(), 1);
 }

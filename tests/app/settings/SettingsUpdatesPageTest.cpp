@@ -86,7 +86,8 @@ protected:
     std::unique_ptr<SettingsUpdatesPage> page(DesktopUpdates& updates)
     {
         auto made = std::make_unique<SettingsUpdatesPage>(
-            SettingsPageParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+            SettingsPageParts{h.context->store(), h.service(), h.chats(), h.computers(), h.context->theme(),
+                              h.context->clock(), h.context->sleeper()},
             h.context->settingsState(), &updates);
         made->resize(700, 600);
         made->show();

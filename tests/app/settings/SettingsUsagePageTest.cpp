@@ -11,7 +11,8 @@
 #include "core/account/PelmarAPIError.h"
 #include "core/account/PhoneUpgrade.h"
 #include "core/account/UsageLoad.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QDesktopServices>
@@ -81,7 +82,7 @@ protected:
 
     void SetUp() override
     {
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
         h.context->billing().setBrowserMaker([this] { return portals.make(); });
     }
@@ -102,7 +103,8 @@ protected:
     std::unique_ptr<SettingsUsagePage> page()
     {
         auto made = std::make_unique<SettingsUsagePage>(
-            SettingsPageParts{h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+            SettingsPageParts{h.context->store(), h.service(), h.chats(), h.computers(), h.context->theme(),
+                              h.context->clock(), h.context->sleeper()},
             h.context->billing());
         made->resize(700, 900);
         made->show();
@@ -114,7 +116,7 @@ protected:
     void figures(const JSON& answer)
     {
         backend->answer("api:user/quota", answer);
-        run(h.store().refreshUsage());
+        run(h.accountStore().refreshUsage());
         h.advance(0ms);
     }
 };
@@ -179,7 +181,7 @@ TEST_F(SettingsUsagePageTest, LoadingFailureAndAFailedReload)
     // A reload that fails keeps the values and adds the red line and its
     // own Retry.
     backend->fail("api:user/quota", PelmarAPIError("Down again.", 503));
-    run(h.store().refreshUsage());
+    run(h.accountStore().refreshUsage());
     h.advance(0ms);
     EXPECT_EQ(shown->shows(), SettingsUsagePage::Shows::usage);
     EXPECT_EQ(usage->includedLine()->meter().valueLabel, "42%");
@@ -199,11 +201,12 @@ TEST_F(SettingsUsagePageTest, LoadingFailureAndAFailedReload)
 TEST(UsagePageStates, WithoutABackendThePageWaits)
 {
     AppHarness h(false);
-    SettingsUsagePage page({h.context->store(), h.context->theme(), h.context->clock(), h.context->sleeper()},
+    SettingsUsagePage page({h.context->store(), h.service(), h.chats(), h.computers(), h.context->theme(),
+                            h.context->clock(), h.context->sleeper()},
                            h.context->billing());
     page.show();
     h.advance(0ms);
-    EXPECT_EQ(h.store().usage().kind(), UsageLoad::Kind::Empty);
+    EXPECT_EQ(h.accountStore().usage().kind(), UsageLoad::Kind::Empty);
     EXPECT_EQ(page.shows(), SettingsUsagePage::Shows::loading);
     EXPECT_TRUE(page.loadingLine()->isVisible());
 }

@@ -9,7 +9,8 @@
 #include "app/state/SettingsState.h"
 #include "core/connectors/CatalogApp.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AppCatalog.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QLabel>
@@ -43,7 +44,7 @@ protected:
         // The apps load that connecting starts finds the computer resting.
         backend->fail("rpcIfAwake:desktopMcp", GatewayError("Pelmar's computer is asleep.", true));
         backend->fail("rpcIfAwake:desktopMcp", GatewayError("Pelmar's computer is asleep.", true));
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
     }
     void TearDown() override { backend.reset(); }
@@ -53,7 +54,7 @@ protected:
     {
         backend->answer("rpc:desktopMcp", JSON::object({{"servers", servers}}));
         backend->answer("rpc:desktopMcp", catalogue);
-        auto made = std::make_unique<SettingsWalletPage>(h.context->theme(), h.context->store(),
+        auto made = std::make_unique<SettingsWalletPage>(h.context->theme(), h.apps(),
                                                          h.context->settingsState(), h.context->plugins());
         made->resize(700, 500);
         made->show();
@@ -64,7 +65,7 @@ protected:
     void rows(const JSON& servers)
     {
         backend->answer("rpc:desktopMcp", JSON::object({{"servers", servers}}));
-        run(h.store().loadApps(true));
+        run(h.apps().loadApps(true));
         h.advance(0ms);
     }
 };
@@ -114,7 +115,7 @@ TEST_F(SettingsWalletPageTest, TheCatalogueTitleDecidesTheTileAndTheMatch)
     const JSON catalogue = JSON::array({JSON::object({{"id", "shopify"}, {"displayName", "Shop Pay"}}),
                                         JSON::object({{"id", "link"}, {"displayName", "Link"}})});
     auto shown = page(JSON::array({walletPageServer("Link", "connected")}), catalogue);
-    ASSERT_EQ(h.store().catalog().size(), 2);
+    ASSERT_EQ(h.apps().catalog().size(), 2);
     WalletLine* link = shown->lines()[0];
     EXPECT_EQ(link->displayName(), "Link");
     EXPECT_EQ(link->tile()->name(), "Link");

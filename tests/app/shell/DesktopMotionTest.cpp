@@ -5,9 +5,11 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Theme.h"
+#include "core/store/ChatBook.h"
 
 #include "app/AppHarness.h"
 #include "app/chat/ChatTestData.h"
+#include "core/store/ChatBook.h"
 #include "support/AnimationTime.h"
 #include "support/EventLoop.h"
 #include "support/SettingsPortalStandIn.h"
@@ -60,9 +62,9 @@ struct MotionWorld {
         cardMotion = new CardMotion(app->context->theme(), CardMotionStyle::dialog(), card);
         window.show();
 
-        app->store().setLayoutWorkerThreshold(1'000'000);
+        app->chats().setLayoutWorkerThreshold(1'000'000);
         lines.addAgent(200);
-        lines.store(app->store());
+        lines.store(app->chats());
         control = std::make_unique<ChatControl>(app->time, &app->context->flags());
         transcript = std::make_unique<TranscriptView>(transcriptParts(*app->context), standardRows(), *control,
                                                       lines.agentId);

@@ -14,7 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalHands.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
@@ -117,7 +117,7 @@ protected:
         setup.focused = [] { return true; };
         services = std::make_unique<DesktopServices>(desktopServicesModels(*h.context), setup);
         services->configure();
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.context->session().setPhase(DesktopSession::Phase::signedIn);
         h.advance(0ms);
     }
@@ -169,8 +169,8 @@ TEST_F(StarterPackFlow, CloseWhileAddingIsIgnoredAndAFailedAddSaysWhy)
     ASSERT_TRUE(services->packAsk());
     EXPECT_FALSE(services->packAsk()->adding);
     EXPECT_EQ(services->packAsk()->pack, std::nullopt);
-    ASSERT_TRUE(h.store().problemWords());
-    EXPECT_EQ(services->packAsk()->failure, h.store().problemWords());
+    ASSERT_TRUE(h.service().problemWords());
+    EXPECT_EQ(services->packAsk()->failure, h.service().problemWords());
     // Failed: it closes.
     services->closePack(*services->packAsk());
     EXPECT_EQ(services->packAsk(), std::nullopt);
@@ -182,9 +182,9 @@ TEST_F(StarterPackFlow, AnAddThatMakesNothingWithoutAProblemHasItsOwnWords)
     services->askForPack("sales");
     h.advance(0ms);
     // Signed out meanwhile: nothing can be made, and the store has no banner.
-    h.store().resetAll();
+    h.service().resetAll();
     h.advance(0ms);
-    ASSERT_EQ(h.store().problemWords(), std::nullopt);
+    ASSERT_EQ(h.service().problemWords(), std::nullopt);
     services->addPack();
     h.advance(0ms);
     ASSERT_TRUE(services->packAsk());

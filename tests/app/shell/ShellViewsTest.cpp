@@ -18,7 +18,9 @@
 #include "core/computer/ComputerBook.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ComputerStore.h"
+#include "core/store/ServiceLink.h"
 #include "app/ui/Links.h"
 
 #include <QLabel>
@@ -180,7 +182,7 @@ TEST_F(ShellOverDemo, TheCoverStandsWhileTheFirstRosterIsOnItsWay)
     MainScreen screen(*app.context);
     screen.resize(1040, 760);
     screen.show();
-    const bool loading = app.store().isLoading() && app.store().agents().isEmpty();
+    const bool loading = app.service().isLoading() && app.roster().agents().isEmpty();
     EXPECT_EQ(screen.coverShown(), loading);
     app.start();
     EXPECT_FALSE(screen.coverShown());
@@ -194,7 +196,7 @@ TEST_F(ShellOverDemo, TheWindowWatchesTheSelectedAgentsComputerOnly)
     AppStore& store = app.store();
     std::optional<QString> single;
     std::optional<QString> group;
-    for (const Agent& agent : store.agents()) {
+    for (const Agent& agent : app.roster().agents()) {
         if (agent.isGroup && !group)
             group = agent.id;
         if (!agent.isGroup && !single)
@@ -203,11 +205,11 @@ TEST_F(ShellOverDemo, TheWindowWatchesTheSelectedAgentsComputerOnly)
     ASSERT_TRUE(single);
     app.context->window().select(*single, store);
     EXPECT_EQ(screen.watching(), single);
-    EXPECT_TRUE(store.computer().isWatched(*single));
+    EXPECT_TRUE(app.computers().computer().isWatched(*single));
     if (group) {
         app.context->window().select(*group, store);
         EXPECT_EQ(screen.watching(), std::nullopt);
-        EXPECT_FALSE(store.computer().isWatched(*single));
+        EXPECT_FALSE(app.computers().computer().isWatched(*single));
     }
 }
 
@@ -366,7 +368,7 @@ TEST_F(ShellOverDemo, TheAgentMenuCallsTheSelectedAgent)
     MainWindow window(*app.context);
     ASSERT_TRUE(window.callAction());
     AppStore& store = app.store();
-    const QList<Agent> roster = store.agents();
+    const QList<Agent> roster = app.roster().agents();
     for (const Agent& agent : roster) {
         app.context->window().select(agent.id, store);
         if (agent.isGroup) {
@@ -385,7 +387,7 @@ TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
     auto window = std::make_unique<MainWindow>(*app.context);
     window->show();
     WindowState& state = app.context->window();
-    state.select(app.store().agents().first().id, app.store());
+    state.select(app.roster().agents().first().id, app.store());
     state.setOrgChart(true);
     app.advance(std::chrono::milliseconds(0));
     ASSERT_NE(window->findChild<OrgChartView*>(), nullptr);
@@ -485,7 +487,7 @@ TEST_F(ShellOverDemo, ThePaneSlidesOpenAndShutWithItsPageFading)
     screen.resize(1400, 800);
     screen.show();
     AppStore& store = app.store();
-    for (const Agent& agent : store.agents()) {
+    for (const Agent& agent : app.roster().agents()) {
         if (!agent.isGroup) {
             app.context->window().select(agent.id, store);
             break;

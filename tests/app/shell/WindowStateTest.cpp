@@ -3,7 +3,9 @@
 #include "core/backend/BackendEvent.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include <QSignalSpy>
 
@@ -68,16 +70,16 @@ protected:
 TEST_F(WindowStateOverDemo, SelectingKeepsTheChoiceAndOpensTheChatEvenWhenUnchanged)
 {
     app.start();
-    const QString first = app.store().agents().at(0).id;
-    const QString second = app.store().agents().at(1).id;
+    const QString first = app.roster().agents().at(0).id;
+    const QString second = app.roster().agents().at(1).id;
     window().select(first, app.store());
     test::drainEvents();
     EXPECT_EQ(app.settings.value(WindowState::selectedKey).toString(), first);
-    EXPECT_EQ(app.store().openChat(), first);
+    EXPECT_EQ(app.chats().openChat(), first);
 
     window().setOrgChart(true);
     window().setComputer(WindowState::ComputerOpen{first, std::nullopt});
-    app.store().setOpenChat(second);
+    app.chats().setOpenChat(second);
     app.settings.remove(WindowState::selectedKey);
     QSignalSpy selected(&window(), &WindowState::selectedChanged);
     window().select(first, app.store());
@@ -87,8 +89,8 @@ TEST_F(WindowStateOverDemo, SelectingKeepsTheChoiceAndOpensTheChatEvenWhenUnchan
     EXPECT_FALSE(window().orgChart());
     EXPECT_FALSE(window().computer());
     EXPECT_FALSE(app.context->flags().computerIsOpen);
-    EXPECT_EQ(app.store().windowSelection(), first);
-    EXPECT_EQ(app.store().openChat(), first) << "the chat is opened again";
+    EXPECT_EQ(app.chats().windowSelection(), first);
+    EXPECT_EQ(app.chats().openChat(), first) << "the chat is opened again";
 
     // A new state reads the stored choice.
     WindowState again(app.settings, app.context->flags());
@@ -98,7 +100,7 @@ TEST_F(WindowStateOverDemo, SelectingKeepsTheChoiceAndOpensTheChatEvenWhenUnchan
 TEST_F(WindowStateOverDemo, RevealsCountUpAndSelectFirst)
 {
     app.start();
-    const QString agent = app.store().agents().at(1).id;
+    const QString agent = app.roster().agents().at(1).id;
     QSignalSpy reveals(&window(), &WindowState::pendingRevealChanged);
     window().reveal("e1", agent, app.store());
     window().reveal("e1", agent, app.store());
@@ -123,13 +125,13 @@ TEST_F(WindowStateOverDemo, ClosingTheComputerHandsTheKeyboardBackOnce)
 TEST_F(WindowStateOverDemo, HelpersCycleWithWrapAround)
 {
     app.start();
-    const QString agent = app.store().agents().at(0).id;
+    const QString agent = app.roster().agents().at(0).id;
     auto helper = [](const char* id) {
         return JSON::object({{"subagentId", id}, {"status", "running"}, {"subagentType", "computerUse"}});
     };
-    app.store().apply(BackendEvent::Computer{JSON::object(
+    app.service().apply(BackendEvent::Computer{JSON::object(
         {{"agentId", agent}, {"state", "running"}, {"vncUrl", "wss://screen.example/a"}})});
-    app.store().apply(BackendEvent::Subagents{agent, {helper("A"), helper("B"), helper("C")}});
+    app.service().apply(BackendEvent::Subagents{agent, {helper("A"), helper("B"), helper("C")}});
     window().setComputer(WindowState::ComputerOpen{agent, QStringLiteral("C")});
     QSignalSpy changed(&window(), &WindowState::computerChanged);
     window().cycleHelper(+1, app.store());
@@ -141,7 +143,7 @@ TEST_F(WindowStateOverDemo, HelpersCycleWithWrapAround)
     EXPECT_EQ(window().computer()->helper, QStringLiteral("B")) << "from the first";
 
     // One helper: nothing moves.
-    app.store().apply(BackendEvent::Subagents{agent, {helper("A")}});
+    app.service().apply(BackendEvent::Subagents{agent, {helper("A")}});
     window().cycleHelper(+1, app.store());
     EXPECT_EQ(window().computer()->helper, QStringLiteral("B"));
 }
@@ -150,18 +152,18 @@ TEST_F(WindowStateOverDemo, SyncKeepsTheSelectionInsideTheRoster)
 {
     app.start();
     AppStore& store = app.store();
-    const QString x = store.agents().at(1).id;
-    const QString first = store.agents().at(0).id;
+    const QString x = app.roster().agents().at(1).id;
+    const QString first = app.roster().agents().at(0).id;
     window().select(x, store);
     test::drainEvents();
     QSignalSpy selected(&window(), &WindowState::selectedChanged);
     window().syncSelection({first}, store);
     EXPECT_EQ(window().selected(), x) << "in the roster and open: nothing";
 
-    store.setOpenChat(first);
+    app.chats().setOpenChat(first);
     window().syncSelection({first}, store);
     test::drainEvents();
-    EXPECT_EQ(store.openChat(), x) << "in the roster, another chat open: selected again";
+    EXPECT_EQ(app.chats().openChat(), x) << "in the roster, another chat open: selected again";
 
     window().setSelected(QStringLiteral("gone"));
     window().syncSelection({first}, store);

@@ -20,7 +20,9 @@
 #include "core/sidebar/SidebarSections.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/SidebarStore.h"
 #include "support/FakeBackend.h"
 
 #include <QAccessible>
@@ -82,7 +84,7 @@ struct EditsWorld {
         if (sections)
             settings.insert("sidebarSections", SidebarSections::encode(*sections));
         backend->setFallback("rpc:getHostSettings", {JSON(settings), {}, {}, {}});
-        test::run(h.store().connect(backend));
+        test::run(h.service().connect(backend));
         h.advance(10ms);
         sidebar = new Sidebar(sidebarModels(*h.context), &window);
         sidebar->setForm(false, 320);
@@ -108,7 +110,7 @@ struct EditsWorld {
     }
     QStringList agentsOf(const QString& sectionId)
     {
-        for (const SidebarSection& s : store().sidebarSections().value_or(QList<SidebarSection>{}))
+        for (const SidebarSection& s : h.sidebar().sidebarSections().value_or(QList<SidebarSection>{}))
             if (s.id == sectionId)
                 return s.agentIds;
         return {};
@@ -235,7 +237,7 @@ TEST(SidebarDrops, PinsTakeTheHoveredTilesPlace)
         EditsWorld w({"a", "x", "b", "c", "d"}, std::nullopt);
         const DropOutcome outcome = dropAt(w, SidebarState::Dragged{Kind::pin, c.moved}, w.tile(c.onto));
         EXPECT_TRUE(outcome.moved && outcome.dropped) << c.moved;
-        EXPECT_EQ(w.store().pinnedIds(), c.want) << c.moved << " on " << c.onto;
+        EXPECT_EQ(w.h.sidebar().pinnedIds(), c.want) << c.moved << " on " << c.onto;
         EXPECT_FALSE(w.state().dragging());
     }
     // Own tile and the gap between tiles: no target, nothing taken.
@@ -243,13 +245,13 @@ TEST(SidebarDrops, PinsTakeTheHoveredTilesPlace)
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::pin, "a"}, w.tile("a")).dropped);
     const QRectF a = w.list().listLayout().tiles.value("a");
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::pin, "a"}, w.at({a.right() + 3, a.center().y()})).dropped);
-    EXPECT_EQ(w.store().pinnedIds(), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(w.h.sidebar().pinnedIds(), (QStringList{"a", "b", "c", "d"}));
     // An agent on the grid outside the tiles is pinned last; on a tile it
     // takes that tile's place; an already pinned one has no target.
     EXPECT_TRUE(dropAt(w, SidebarState::Dragged{Kind::agent, "e"}, w.at({a.right() + 3, a.center().y()})).dropped);
-    EXPECT_EQ(w.store().pinnedIds(), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(w.h.sidebar().pinnedIds(), (QStringList{"a", "b", "c", "d", "e"}));
     EXPECT_TRUE(dropAt(w, SidebarState::Dragged{Kind::agent, "g1"}, w.tile("b")).dropped);
-    EXPECT_EQ(w.store().pinnedIds(), (QStringList{"a", "g1", "b", "c", "d", "e"}));
+    EXPECT_EQ(w.h.sidebar().pinnedIds(), (QStringList{"a", "g1", "b", "c", "d", "e"}));
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::agent, "c"}, w.tile("d")).moved);
 }
 
@@ -263,15 +265,15 @@ TEST(SidebarDrops, AgentsPinsAndSectionsInTheList)
     const QStringList moved = w.agentsOf("s3");
     EXPECT_EQ(QSet<QString>(moved.begin(), moved.end()), (QSet<QString>{"a", "b"}));
     EXPECT_TRUE(w.state().selection().ids.isEmpty());
-    EXPECT_EQ(w.store().pinnedIds(), QStringList{"d"});
+    EXPECT_EQ(w.h.sidebar().pinnedIds(), QStringList{"d"});
 
     // An agent on Unassigned leaves every stored section.
     EXPECT_TRUE(dropAt(w, SidebarState::Dragged{Kind::agent, "c"}, w.section("__agents__")).dropped);
-    EXPECT_EQ(SidebarSections::sectionOf("c", *w.store().sidebarSections()), "__agents__");
+    EXPECT_EQ(SidebarSections::sectionOf("c", *w.h.sidebar().sidebarSections()), "__agents__");
 
     // A pin over the list outside every section lights the list, and is
     // unpinned there keeping its section.
-    w.store().editSidebarSections(SidebarState::moveAgents({"d"}, "s2"));
+    w.h.sidebar().editSidebarSections(SidebarState::moveAgents({"d"}, "s2"));
     const QRectF block = w.list().listLayout().listBlock;
     const QRectF s1 = w.list().listLayout().sections.value("s1");
     const QPoint gap = w.at({block.center().x(), s1.bottom() + 2});
@@ -284,7 +286,7 @@ TEST(SidebarDrops, AgentsPinsAndSectionsInTheList)
     QApplication::sendEvent(w.list().viewport(), &move);
     EXPECT_EQ(w.list().listTarget(), (ListTarget{ListTarget::Kind::list, {}}));
     EXPECT_TRUE(dropAt(w, SidebarState::Dragged{Kind::pin, "d"}, gap).dropped);
-    EXPECT_TRUE(w.store().pinnedIds().isEmpty());
+    EXPECT_TRUE(w.h.sidebar().pinnedIds().isEmpty());
     EXPECT_EQ(w.agentsOf("s2"), QStringList{"d"});
     EXPECT_FALSE(w.list().listTarget());
 
@@ -296,8 +298,8 @@ TEST(SidebarDrops, AgentsPinsAndSectionsInTheList)
     EXPECT_EQ(w.userSections(), (QStringList{"s3", "s2", "s1"}));
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::section, "s1"}, w.section("s1")).dropped);
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::section, "s1"}, w.section("__agents__")).moved);
-    w.store().editSidebarSections(SidebarState::moveAgents({}, "s1"));
-    runDetached(w.store().setPinned("e", true));
+    w.h.sidebar().editSidebarSections(SidebarState::moveAgents({}, "s1"));
+    runDetached(w.h.sidebar().setPinned("e", true));
     w.h.advance(50ms);
     EXPECT_FALSE(dropAt(w, SidebarState::Dragged{Kind::section, "s1"}, w.tile("e")).moved);
 }
@@ -311,7 +313,7 @@ TEST(SidebarDrops, ForeignDragsAreRefused)
         const DropOutcome outcome = dropAt(w, std::nullopt, point, "c");
         EXPECT_FALSE(outcome.moved || outcome.dropped);
     }
-    EXPECT_EQ(w.store().pinnedIds(), (QStringList{"a", "b"}));
+    EXPECT_EQ(w.h.sidebar().pinnedIds(), (QStringList{"a", "b"}));
     EXPECT_EQ(w.agentsOf("s2"), QStringList{"c"});
     // The payload of a drag is the id's bytes.
     std::unique_ptr<QMimeData> data(SidebarState::itemData("ab"));
@@ -428,13 +430,13 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
 
     // Hiding a picked agent hides it alone and empties the selection.
     w.pick({"a", "b", "c"});
-    RowMenu::run(*editsFind(RowMenu::items(*w.store().agent("b"), {}, w.store().sidebarSections(),
+    RowMenu::run(*editsFind(RowMenu::items(*w.h.roster().agent("b"), {}, w.h.sidebar().sidebarSections(),
                                            w.state().selection()),
                             Action::hide),
                  "b", sidebarMenuModels(*w.h.context), &w.window);
     w.h.advance(50ms);
-    EXPECT_TRUE(w.store().agent("b")->isHidden);
-    EXPECT_FALSE(w.store().agent("a")->isHidden);
+    EXPECT_TRUE(w.h.roster().agent("b")->isHidden);
+    EXPECT_FALSE(w.h.roster().agent("a")->isHidden);
     EXPECT_TRUE(w.state().selection().ids.isEmpty());
 
     // Edit Profile on another agent: the pane's request, the selection and
@@ -468,9 +470,9 @@ TEST(SidebarStateActions, SectionEdits)
     EditsWorld w({}, editsSections());
     SidebarState& state = w.state();
     state.renameSection("s1", "   ", w.store());
-    EXPECT_EQ(w.store().sidebarSections()->constFirst().name, "One");
+    EXPECT_EQ(w.h.sidebar().sidebarSections()->constFirst().name, "One");
     state.renameSection("s1", "  New name \n", w.store());
-    EXPECT_EQ(w.store().sidebarSections()->constFirst().name, "New name");
+    EXPECT_EQ(w.h.sidebar().sidebarSections()->constFirst().name, "New name");
     SidebarState::moveSection("s1", true, w.store());
     SidebarState::moveSection("s3", false, w.store());
     EXPECT_EQ(w.userSections(), (QStringList{"s1", "s2", "s3"}));
@@ -549,7 +551,7 @@ TEST(SidebarDelete, ConfirmationsAndFailure)
     EXPECT_EQ(one->windowModality(), Qt::WindowModal);
     editsButton(one, "cancelButton")->click();
     w.h.advance(10ms);
-    EXPECT_TRUE(w.store().agent("a"));
+    EXPECT_TRUE(w.h.roster().agent("a"));
 
     QMessageBox* groups = state.confirmDelete({"g1", "g2", "g3"}, w.store(), &w.window);
     ASSERT_TRUE(groups);
@@ -577,7 +579,7 @@ TEST(SidebarDelete, ConfirmationsAndFailure)
     ask = state.confirmDelete({"a", "b"}, w.store(), &w.window);
     editsButton(ask, "deleteButton")->click();
     w.h.advance(50ms);
-    EXPECT_FALSE(w.store().agent("a"));
+    EXPECT_FALSE(w.h.roster().agent("a"));
     EXPECT_EQ(state.selection().ids, QSet<QString>{"c"});
     EXPECT_EQ(w.backend->lastArgs("rpc:deleteAgents").value(u"ids"), JSON::fromStrings({"a", "b"}));
 
@@ -587,7 +589,7 @@ TEST(SidebarDelete, ConfirmationsAndFailure)
     EXPECT_EQ(section->informativeText(), "Its agents move to Unassigned. No agents are deleted.");
     editsButton(section, "deleteButton")->click();
     EXPECT_EQ(w.userSections(), (QStringList{"s1", "s3"}));
-    EXPECT_TRUE(w.store().agent("c"));
+    EXPECT_TRUE(w.h.roster().agent("c"));
 }
 
 // ---- The hidden agents sheet ------------------------------------------------------
@@ -609,12 +611,12 @@ TEST(HiddenAgentsSheetView, UnhideOpenAndEscape)
     // "Unhide" on the last: the empty state, the sheet stays.
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->unhideRect(0).center());
     w.h.advance(10ms);
-    EXPECT_FALSE(w.store().agent("x")->isHidden);
+    EXPECT_FALSE(w.h.roster().agent("x")->isHidden);
     EXPECT_TRUE(sheet->showsEmpty());
     EXPECT_TRUE(state.showsHidden());
 
     // "Open" closes the sheet, selects the agent and counts the opening.
-    runDetached(w.store().setAgentHiddenFromSidebar("b", true));
+    runDetached(w.h.sidebar().setAgentHiddenFromSidebar("b", true));
     w.h.advance(10ms);
     ASSERT_EQ(sheet->list()->ids(), QStringList{"b"});
     const qint64 opened = window.opened();
@@ -623,7 +625,7 @@ TEST(HiddenAgentsSheetView, UnhideOpenAndEscape)
     EXPECT_FALSE(state.showsHidden());
     EXPECT_EQ(window.selected(), "b");
     EXPECT_EQ(window.opened(), opened + 1);
-    EXPECT_TRUE(w.store().agent("b")->isHidden);
+    EXPECT_TRUE(w.h.roster().agent("b")->isHidden);
     EXPECT_FALSE(w.sidebar->hiddenSheet());
     EXPECT_FALSE(w.h.context->flags().hiddenAgentsShown);
 
@@ -646,7 +648,7 @@ TEST(HiddenAgentsSheetView, RowsAreElementsByNameAndTheKeyboardOpensAndUnhides)
     EditsWorld w({}, std::nullopt);
     SidebarState& state = w.state();
     for (const char* id : {"b", "c"})
-        runDetached(w.store().setAgentHiddenFromSidebar(id, true));
+        runDetached(w.h.sidebar().setAgentHiddenFromSidebar(id, true));
     w.h.advance(10ms);
     state.setShowsHidden(true);
     w.h.advance(10ms);
@@ -688,21 +690,21 @@ TEST(HiddenAgentsSheetView, RowsAreElementsByNameAndTheKeyboardOpensAndUnhides)
     QTest::keyClick(list, Qt::Key_Tab);
     QTest::keyClick(list, Qt::Key_Return);
     w.h.advance(10ms);
-    EXPECT_FALSE(w.store().agent("c")->isHidden);
+    EXPECT_FALSE(w.h.roster().agent("c")->isHidden);
     EXPECT_EQ(list->ids(), (QStringList{"b", "x"}));
     EXPECT_TRUE(state.showsHidden()) << "unhiding closed the sheet";
 
     QTest::keyClick(list, Qt::Key_Home);
     QTest::keyClick(list, Qt::Key_U, Qt::AltModifier);
     w.h.advance(10ms);
-    EXPECT_FALSE(w.store().agent("b")->isHidden);
+    EXPECT_FALSE(w.h.roster().agent("b")->isHidden);
     ASSERT_EQ(list->ids(), QStringList{"x"});
 
     QTest::keyClick(list, Qt::Key_Return);
     w.h.advance(10ms);
     EXPECT_FALSE(state.showsHidden());
     EXPECT_EQ(w.h.context->window().selected(), "x");
-    EXPECT_TRUE(w.store().agent("x")->isHidden);
+    EXPECT_TRUE(w.h.roster().agent("x")->isHidden);
 }
 
 // The last row unhidden by keyboard leaves the keyboard in the sheet, on

@@ -4,7 +4,8 @@
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/Sidebar.h"
 #include "app/state/WindowState.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/store/DraftSaver.h"
 
 #include "app/AppHarness.h"
@@ -30,14 +31,14 @@ struct SidebarFacesSplit {
     QSet<QString> outOfView;
 };
 
-SidebarFacesSplit sidebarFacesSplit(AgentList& list, AppStore& store)
+SidebarFacesSplit sidebarFacesSplit(AgentList& list, const AgentRoster& roster)
 {
     SidebarFacesSplit split;
     const QRect view = list.viewport()->rect();
     for (const SidebarItem& item : list.listLayout().items) {
         if (item.kind != SidebarItem::Kind::row)
             continue;
-        const Agent* agent = store.agent(item.id);
+        const Agent* agent = roster.agent(item.id);
         const std::optional<QRect> rect = list.agentRect(item.id);
         if (!agent || !rect)
             continue;
@@ -46,7 +47,7 @@ SidebarFacesSplit sidebarFacesSplit(AgentList& list, AppStore& store)
         if (agent->isGroup && !AgentMark::hasOwnPicture(*agent)) {
             shown.clear();
             for (const QString& member : agent->memberIds)
-                shown.append(store.agent(member));
+                shown.append(roster.agent(member));
         }
         for (const Agent* one : shown) {
             if (const std::optional<QString> key = one ? AgentPictureCache::avatarKey(*one) : std::nullopt)
@@ -102,7 +103,7 @@ TEST(SidebarFaces, ADraftPreviewRepaintsOnlyItsLineOnceTheKeysPause)
     const QRect view = list.viewport()->rect();
     for (const SidebarItem& item : list.listLayout().items) {
         const std::optional<QRect> rect = list.agentRect(item.id);
-        const Agent* agent = h.store().agent(item.id);
+        const Agent* agent = h.roster().agent(item.id);
         if (item.kind == SidebarItem::Kind::row && rect && view.contains(*rect) && agent && !agent->awaitingUserResponse)
             rows.append(item.id);
     }
@@ -119,8 +120,8 @@ TEST(SidebarFaces, ADraftPreviewRepaintsOnlyItsLineOnceTheKeysPause)
     QString text;
     for (int key = 0; key < 20; ++key) {
         text += u'w';
-        h.store().saveDraft(text, typedIn);
-        h.store().saveDraft(text, other);
+        h.chats().saveDraft(text, typedIn);
+        h.chats().saveDraft(text, other);
         QCoreApplication::processEvents();
     }
     ASSERT_LT(typing.elapsed(), DraftSaver::writeSpacingMs / 2) << "the burst took too long to be one";
@@ -154,7 +155,7 @@ TEST(SidebarFaces, RowsInViewGetTheirFacesAfterTheFirstFrameAndTheRestWhenScroll
     window.show();
     ASSERT_TRUE(test::waitUntil([] { return !AgentPictureCache::decodesDeferred(); }));
     AgentList& list = *sidebar->list();
-    const SidebarFacesSplit split = sidebarFacesSplit(list, h.store());
+    const SidebarFacesSplit split = sidebarFacesSplit(list, h.roster());
     ASSERT_FALSE(split.inView.isEmpty());
     ASSERT_FALSE(split.outOfView.isEmpty()) << "the demo's roster fits the view; the test needs a shorter window";
     for (const QString& key : split.inView)
@@ -165,7 +166,7 @@ TEST(SidebarFaces, RowsInViewGetTheirFacesAfterTheFirstFrameAndTheRestWhenScroll
     // Scrolled into view, the rest come at once: the start is over.
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     test::drainEvents();
-    const SidebarFacesSplit scrolled = sidebarFacesSplit(list, h.store());
+    const SidebarFacesSplit scrolled = sidebarFacesSplit(list, h.roster());
     ASSERT_FALSE(scrolled.inView.isEmpty());
     for (const QString& key : scrolled.inView)
         EXPECT_TRUE(AgentPictureCache::holds(key)) << key.toStdString();

@@ -8,7 +8,7 @@
 #include "core/sidebar/SidebarSections.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/SidebarStore.h"
 #include "support/TempDir.h"
 
 #include <QRandomGenerator>
@@ -482,7 +482,7 @@ TEST(SidebarStateModel, ClicksSelectOpenAndShownOrderSkipsHiddenAndFolded)
 
     // Hidden agents leave the order; pins come first even when every
     // section is folded.
-    runDetached(store.setAgentHiddenFromSidebar(b, true));
+    runDetached(h.sidebar().setAgentHiddenFromSidebar(b, true));
     h.advance(std::chrono::milliseconds(10));
     EXPECT_FALSE(state.shownSections(store).contains(b));
 }
@@ -492,11 +492,11 @@ TEST(SidebarStateModel, RenameSectionTrimsAndIgnoresBlank)
     test::AppHarness h;
     h.start();
     AppStore& store = h.store();
-    const std::optional<QString> id = store.addSidebarSection({});
+    const std::optional<QString> id = h.sidebar().addSidebarSection({});
     ASSERT_TRUE(id);
     SidebarState& state = h.context->sidebar();
     auto nameOf = [&] {
-        for (const SidebarSection& section : store.sidebarSections().value_or(QList<SidebarSection>{}))
+        for (const SidebarSection& section : h.sidebar().sidebarSections().value_or(QList<SidebarSection>{}))
             if (section.id == *id)
                 return section.name;
         return QString();

@@ -15,7 +15,8 @@
 #include "app/shell/AppContext.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/SettingsState.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "../AppHarness.h"
 #include "support/FakeBackend.h"
@@ -52,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         window.resize(1040, 760);
         anchor->setGeometry(20, 700, 32, 32);
@@ -66,7 +67,7 @@ protected:
                 widget->close();
         }
         drainEvents();
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 
@@ -83,7 +84,7 @@ protected:
 TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 {
     backend->setFallback("api:user/quota", {accountViewsQuota(42)});
-    run(app.store().refreshUsage());
+    run(app.accountStore().refreshUsage());
     QMenu* menu = AccountMenu::openMenu(anchor, accountMenuModels(*app.context));
     ASSERT_TRUE(menu);
     QAction* entry = menu->actions().first();
@@ -104,10 +105,10 @@ TEST_F(AccountViewsTest, TheMenuLeadsWithTheWeeksUsageAndUpdatesItInPlace)
 
     // The same reading again changes nothing; another replaces the figures
     // without moving the entry.
-    run(app.store().refreshUsage());
+    run(app.accountStore().refreshUsage());
     EXPECT_EQ(entry->menu(), submenu);
     backend->setFallback("api:user/quota", {accountViewsQuota(50)});
-    run(app.store().refreshUsage());
+    run(app.accountStore().refreshUsage());
     drainEvents();
     EXPECT_EQ(menu->actions().first(), entry);
     EXPECT_EQ(entry->text(), "Weekly usage\t50%");
@@ -170,7 +171,7 @@ TEST_F(AccountViewsTest, SignOutAsksFirstAndClosesTheSettings)
     drainEvents();
     EXPECT_FALSE(settings.isOpen());
     EXPECT_EQ(session.phase(), DesktopSession::Phase::signedOut);
-    EXPECT_FALSE(app.store().backend());
+    EXPECT_FALSE(app.service().backend());
 }
 
 TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)

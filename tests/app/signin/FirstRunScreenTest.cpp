@@ -10,7 +10,8 @@
 #include "core/backend/BackendEvent.h"
 #include "core/gateway/GatewayError.h"
 #include "core/onboarding/FirstRunState.h"
-#include "core/store/AppStore.h"
+#include "core/onboarding/FirstRunStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "../AppHarness.h"
 #include "support/FakeBackend.h"
@@ -38,7 +39,7 @@ protected:
     {
         backend->setFallback("rpc:countAgents", {JSON(0.0)});
         backend->setFallback("rpc:getHostSettings", {JSON::object({})});
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         app.context->session().setPhase(Phase::firstRun);
     }
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 
@@ -115,10 +116,10 @@ TEST_F(FirstRunScreenTest, TheStatusLineFollowsTheComputerUntilItAnswers)
     ASSERT_TRUE(line->isVisible());
     EXPECT_EQ(line->statusText(), "Setting up your Pelmar…");
 
-    app.store().apply(BackendEvent::Computer{
+    app.service().apply(BackendEvent::Computer{
         JSON::object({{"agentId", "a1"}, {"state", "hibernated"}, {"pull", JSON::object({{"percent", 42.5}})}})});
     EXPECT_EQ(line->statusText(), "Setting up your Pelmar… 43%");
-    app.store().apply(BackendEvent::Computer{JSON::object({{"agentId", "a1"}, {"state", "hibernated"}})});
+    app.service().apply(BackendEvent::Computer{JSON::object({{"agentId", "a1"}, {"state", "hibernated"}})});
     EXPECT_EQ(line->statusText(), "Waking your computer…");
 
     const auto settings = backend->hold("rpc:getHostSettings"); // the set-up waits there once ready
@@ -158,7 +159,7 @@ TEST_F(FirstRunScreenTest, AFailureShowsOnlyAfterTheNameAndReturnTriesAgain)
 
 TEST_F(FirstRunScreenTest, ASetUpThatReturnedFirstFinishesAtSubmitWithoutTheStatusLine)
 {
-    app.store().firstRun().agentId = QStringLiteral("a7"); // made by an earlier run: only started now
+    app.firstRunStore().firstRun().agentId = QStringLiteral("a7"); // made by an earlier run: only started now
     show();
     app.advance(std::chrono::milliseconds(2000));
     EXPECT_EQ(app.context->session().phase(), Phase::firstRun);

@@ -4,7 +4,8 @@
 #include "app/state/Viewers.h"
 
 #include "app/AppHarness.h"
-#include "core/store/AppStore.h"
+#include "core/store/FileReads.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSONRead.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
@@ -208,10 +209,10 @@ protected:
         });
         server->start();
 
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         const LinkPreviewPolicy::Vetting vetting = test::loopbackVetting(server->port());
-        pictures = std::make_unique<Pictures>(&app.store(), Pictures::Options{vetting});
+        pictures = std::make_unique<Pictures>(&app.files(), Pictures::Options{vetting});
     }
 
     void TearDown() override
@@ -220,7 +221,7 @@ protected:
         if (server)
             QSslConfiguration::setDefaultConfiguration(m_savedTLS);
         server.reset();
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 

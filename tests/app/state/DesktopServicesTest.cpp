@@ -8,7 +8,9 @@
 #include "core/backend/BackendEvent.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 #include "core/store/StoreValues.h"
 #include "desktop/DesktopLocalHands.h"
 #include "desktop/DesktopLocalPermission.h"
@@ -87,8 +89,8 @@ protected:
 
     void signIn(const QString& email = QStringLiteral("Ann@Example.com"))
     {
-        run(h.store().connect(backend));
-        h.store().setAccount(Account{QStringLiteral("Ann"), email, std::nullopt, std::nullopt});
+        run(h.service().connect(backend));
+        h.service().setAccount(Account{QStringLiteral("Ann"), email, std::nullopt, std::nullopt});
         h.context->session().setPhase(DesktopSession::Phase::signedIn);
         h.advance(0ms);
     }
@@ -197,7 +199,7 @@ TEST_F(DesktopServicesTest, SignOutStartsNotificationsAndBadgeAfresh)
     EXPECT_EQ(badge.counts.last(), 3);
     permission.applyCeiling(LocalToolPermission::Ask);
 
-    h.store().resetAll();
+    h.service().resetAll();
     h.advance(0ms);
     EXPECT_EQ(notifier.closed, QStringList{notifier.notes.front().id});
     EXPECT_TRUE(services->posted().isEmpty());
@@ -212,11 +214,11 @@ TEST_F(DesktopServicesTest, SignOutStartsNotificationsAndBadgeAfresh)
 TEST_F(DesktopServicesTest, SigningOutWithoutAnAccountStillClearsTheBadge)
 {
     // The demo signs in with a backend and no account.
-    run(h.store().connect(backend));
+    run(h.service().connect(backend));
     h.advance(0ms);
     services->handleRosterNews(RosterNews{RosterNews::Kind::roster, {rosterAgent("b", false, 2)}});
     EXPECT_EQ(services->badgeCount(), 2);
-    h.store().resetAll();
+    h.service().resetAll();
     h.advance(0ms);
     EXPECT_EQ(services->badgeCount(), 0);
 }
@@ -232,25 +234,25 @@ TEST_F(DesktopServicesTest, ComingToTheFrontMarksTheOpenChatRead)
                                                                {"unreadCount", 2}})})}}),
                                             nullptr, {}, nullptr});
     signIn();
-    ASSERT_TRUE(h.store().agent("a1") && h.store().agent("a1")->hasUnread);
-    h.store().setOpenChat(QString("a1"));
+    ASSERT_TRUE(h.roster().agent("a1") && h.roster().agent("a1")->hasUnread);
+    h.chats().setOpenChat(QString("a1"));
     const int marks = backend->count("setAgentUnread");
     focused = true;
     services->focusChanged();
     h.advance(0ms);
     // The service hears the chat was read.
     EXPECT_EQ(backend->count("setAgentUnread"), marks + 1);
-    EXPECT_TRUE(h.store().isForeground());
+    EXPECT_TRUE(h.service().isForeground());
 }
 
 TEST_F(DesktopServicesTest, AnAccountMissingForAMomentIsNoChange)
 {
     signIn();
     services->handleRosterNews(RosterNews{RosterNews::Kind::roster, {rosterAgent("b", false, 2)}});
-    h.store().setAccount(std::nullopt);
+    h.service().setAccount(std::nullopt);
     h.advance(0ms);
     EXPECT_EQ(services->badgeCount(), 2);
-    h.store().setAccount(Account{QStringLiteral("Bo"), QStringLiteral("bo@example.com"), std::nullopt, std::nullopt});
+    h.service().setAccount(Account{QStringLiteral("Bo"), QStringLiteral("bo@example.com"), std::nullopt, std::nullopt});
     h.advance(0ms);
     EXPECT_EQ(services->badgeCount(), 0);
 }
@@ -267,7 +269,7 @@ TEST_F(DesktopServicesTest, FocusReportsGoOutOneAtATimeInOrder)
     }
     h.advance(0ms);
     EXPECT_EQ(backend->count("rpcIfAwake:setWindowFocused"), 1);
-    EXPECT_TRUE(h.store().isForeground());
+    EXPECT_TRUE(h.service().isForeground());
     first->answer();
     h.advance(0ms);
     EXPECT_EQ(backend->count("rpcIfAwake:setWindowFocused"), 2);

@@ -4,7 +4,7 @@
 #include "core/base/Detach.h"
 #include "core/localexec/LocalToolApprovals.h"
 #include "core/localexec/LocalToolSettings.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
 
@@ -33,8 +33,8 @@ protected:
 
     void SetUp() override
     {
-        run(h.store().connect(backend));
-        h.store().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
+        run(h.service().connect(backend));
+        h.service().setAccount(Account{"Ann", "ann@example.com", std::nullopt, QStringLiteral("u1")});
         h.advance(0ms);
         backend->setFallback("rpc:getHostSettings", {JSON::object({{"userTimeZoneOverride", "Europe/Paris"}})});
     }
@@ -108,13 +108,13 @@ TEST_F(GeneralSettingsModelTest, AnotherAccountStartsOverAndLetterCaseIsTheSameA
     backend->fail("dashboard:GetTeamAdminSettingsOrEmptyIfNotInTeam", std::runtime_error("down"));
     backend->fail("dashboard:GetTeamAdminSettingsOrEmptyIfNotInTeam", std::runtime_error("down"));
 
-    h.store().setAccount(Account{"Ann", "ANN@Example.com", std::nullopt, QStringLiteral("u1")});
+    h.service().setAccount(Account{"Ann", "ANN@Example.com", std::nullopt, QStringLiteral("u1")});
     GeneralSettingsModel same(local, QStringLiteral("UTC"));
     load(same);
     EXPECT_EQ(stored.choice(), LocalToolPermission::Never);
     EXPECT_EQ(stored.ceiling(), LocalToolPermission::Never);
 
-    h.store().setAccount(Account{"Bo", "bo@example.com", std::nullopt, QStringLiteral("u2")});
+    h.service().setAccount(Account{"Bo", "bo@example.com", std::nullopt, QStringLiteral("u2")});
     GeneralSettingsModel other(local, QStringLiteral("UTC"));
     load(other);
     EXPECT_EQ(stored.choice(), LocalToolPermission::Ask);

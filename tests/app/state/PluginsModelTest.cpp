@@ -8,7 +8,7 @@
 #include "app/state/WindowState.h"
 #include "core/base/Detach.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
 
 #include <QBuffer>
@@ -107,7 +107,7 @@ protected:
 
     void signIn()
     {
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
     }
 
@@ -192,8 +192,8 @@ TEST_F(PluginsModelTest, ALoadBegunBeforeASignOutAppliesNothingAfterIt)
     answer("listEffectivePlugins", JSON::array({JSON::object({{"pluginId", "p"}})}));
     backend->answer(QStringLiteral("rpc:getAgentWorkflows"), JSON::array({JSON::object({{"id", "k"}, {"name", "K"}})}));
     start(model.refresh(QStringLiteral("agent")));
-    h.store().resetAll();
-    EXPECT_FALSE(h.store().backend());
+    h.service().resetAll();
+    EXPECT_FALSE(h.service().backend());
     held->answer(JSON::array({server("s", "connected")}));
     h.advance(1s);
     EXPECT_TRUE(model.servers().isEmpty());
@@ -523,7 +523,7 @@ TEST_F(PluginsModelTest, BusyBodiesAfterASignOutShowNothing)
     run(model.reloadServers());
     start(model.removeServer("s", std::nullopt));
     EXPECT_EQ(model.busy(), 1);
-    h.store().resetAll();
+    h.service().resetAll();
     held->fail(GatewayError("Gone", true));
     h.advance(1s);
     EXPECT_EQ(model.busy(), 0);

@@ -7,7 +7,8 @@
 
 #include "app/shell/AppContext.h"
 #include "core/account/LoopbackSignIn.h"
-#include "core/store/AppStore.h"
+#include "core/store/AccountStore.h"
+#include "core/store/ServiceLink.h"
 
 #include "../AppHarness.h"
 #include "support/FakeBackend.h"
@@ -82,7 +83,7 @@ protected:
 
     void SetUp() override
     {
-        launch(app.store().connect(backend));
+        launch(app.service().connect(backend));
         drainEvents();
         connector.setBrowserMaker([this] { return browsers.make(); });
         billing.setBrowserMaker([this] { return browsers.make(); });
@@ -90,7 +91,7 @@ protected:
 
     void TearDown() override
     {
-        app.store().resetAll();
+        app.service().resetAll();
         drainEvents();
     }
 
@@ -231,7 +232,7 @@ TEST_F(PresentersTest, ABusyLoopbackPortIsToldAndEndsTheAttempt)
     runOut(attempt, 10);
     ASSERT_TRUE(attempt->done);
     EXPECT_EQ(attempt->value, SignInEnd::cancelled);
-    EXPECT_EQ(app.store().problem(), LoopbackSignIn::portBusyMessage("Notion"));
+    EXPECT_EQ(app.service().problem(), LoopbackSignIn::portBusyMessage("Notion"));
     EXPECT_TRUE(browsers.opened.empty());
     EXPECT_FALSE(connector.connecting());
 }
@@ -239,7 +240,7 @@ TEST_F(PresentersTest, ABusyLoopbackPortIsToldAndEndsTheAttempt)
 TEST_F(PresentersTest, BillingOpensOnePortalAndSettlesAFailedPaymentOnReturn)
 {
     backend->answer("api:user/quota", JSON::object({{"paymentFailed", true}}));
-    run(app.store().refreshUsage());
+    run(app.accountStore().refreshUsage());
     backend->setFallback("api:billing/portal", {JSON::object({{"portalUrl", "https://billing.test/p"}})});
 
     auto first = launch(billing.open(QStringLiteral("credits"), std::nullopt, app.store()));
@@ -280,7 +281,7 @@ TEST_F(PresentersTest, APelmarLinkEndsTheSignInItAnswersNotTheOldest)
     connector.setBrowserMaker([&real] { return real.make(); });
     billing.setBrowserMaker([&real] { return real.make(); });
     backend->answer("api:user/quota", JSON::object({{"paymentFailed", true}}));
-    run(app.store().refreshUsage());
+    run(app.accountStore().refreshUsage());
     backend->setFallback("api:billing/portal", {JSON::object({{"portalUrl", "https://billing.test/p"}})});
 
     auto portal = launch(billing.open(std::nullopt, std::nullopt, app.store()));

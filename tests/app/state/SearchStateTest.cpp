@@ -8,7 +8,9 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 #include "core/gateway/GatewayError.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/ServiceLink.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -65,9 +67,9 @@ public:
                                  {{"agents", JSON::array({searchStateAgent("a1", "Ada"), searchStateAgent("a2", "Bo"),
                                                           searchStateAgent("a3", "Cy"),
                                                           searchStateAgent("g1", "Crew", true)})}})});
-        run(h.store().connect(backend));
+        run(h.service().connect(backend));
         h.advance(0ms);
-        ASSERT_EQ(h.store().agents().size(), 4);
+        ASSERT_EQ(h.roster().agents().size(), 4);
     }
     void TearDown() override { backend.reset(); }
 
@@ -463,7 +465,7 @@ TEST(SearchOverDemo, ALinkWrittenWhileOpenJoinsTheLinks)
     h.start();
     SearchState& search = h.context->search();
     WindowState& window = h.context->window();
-    const QString chat = h.store().agents().first().id;
+    const QString chat = h.roster().agents().first().id;
     window.select(chat, h.store());
     search.open(h.store(), window);
     h.advance(300ms);
@@ -478,7 +480,7 @@ TEST(SearchOverDemo, ALinkWrittenWhileOpenJoinsTheLinks)
     };
     const QString link = "https://docs.pelmar.example/handbook";
     ASSERT_FALSE(links().contains(link));
-    h.store().sendMessage("See [the handbook](" + link + ")", chat);
+    h.chats().sendMessage("See [the handbook](" + link + ")", chat);
     h.advance(3s);
     EXPECT_TRUE(links().contains(link));
     search.close();

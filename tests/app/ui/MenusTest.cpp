@@ -14,7 +14,8 @@
 #include "app/viewers/private/JSONBody.h"
 #include "core/agents/VoiceChoice.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/SidebarStore.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
@@ -85,11 +86,11 @@ TEST_F(MenusFixture, MenusAcrossTheApplicationOpenReadAndChooseTheSameWay)
         = SidebarSections::normalize({{"s1", "One", {"a", "b"}}, {"s2", "Two", {}}});
     backend->setFallback("rpc:getHostSettings",
                          {JSON(JSON::Object{{"sidebarSections", SidebarSections::encode(sections)}}), {}, {}, {}});
-    run(h.store().connect(backend));
+    run(h.service().connect(backend));
     h.advance(std::chrono::milliseconds(10));
-    ASSERT_TRUE(h.store().sidebarSections());
+    ASSERT_TRUE(h.sidebar().sidebarSections());
     const auto agentsOf = [&](const QString& sectionId) {
-        for (const SidebarSection& section : h.store().sidebarSections().value_or(QList<SidebarSection>{}))
+        for (const SidebarSection& section : h.sidebar().sidebarSections().value_or(QList<SidebarSection>{}))
             if (section.id == sectionId)
                 return section.agentIds;
         return QStringList();

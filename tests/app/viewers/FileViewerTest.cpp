@@ -9,7 +9,7 @@
 #include "app/viewers/private/TableBody.h"
 #include "app/viewers/private/ViewerState.h"
 #include "app/viewers/private/WorkbookBody.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "desktop/DocumentConverter.h"
 #include "desktop/ProcessEnd.h"
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<FileViewer> open(const QString& name, const QByteArray& bytes)
     {
         const QString url = QStringLiteral("file:///sent/") + QString::number(++files) + QLatin1Char('/') + name;
-        app.store().keepSentFile({url}, bytes);
+        app.chats().keepSentFile({url}, bytes);
         auto viewer =
             std::make_unique<FileViewer>(viewerModels(*app.context), FileItem{name, url, QStringLiteral("agent")});
         viewer->resize(1000, 700);
@@ -116,13 +116,13 @@ TEST_F(FileViewerOverDemo, LimitsOfWhatLoadsAndHowMuchTextShows)
     for (qsizetype i = 99; i < lines.size(); i += 100)
         lines[i] = '\n';
     auto fits = open(QStringLiteral("big.log"), lines);
-    EXPECT_EQ(fits->read()->kind, AppStore::PreviewRead::Kind::ready);
+    EXPECT_EQ(fits->read()->kind, PreviewRead::Kind::ready);
     EXPECT_EQ(fits->previewText().size(), 1500000);
     EXPECT_EQ(fits->subtitle(), QStringLiteral("Showing the start of this file"));
     fits.reset();
 
     auto over = open(QStringLiteral("big.log"), lines + 'a');
-    EXPECT_EQ(over->read()->kind, AppStore::PreviewRead::Kind::tooLarge);
+    EXPECT_EQ(over->read()->kind, PreviewRead::Kind::tooLarge);
     EXPECT_EQ(over->statusTitle(), QStringLiteral("File too large to preview"));
     over.reset();
 
@@ -335,7 +335,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     };
     for (const auto& [name, bytes] : files) {
         const QString url = QStringLiteral("file:///sent/office/") + name;
-        app.store().keepSentFile({url}, bytes);
+        app.chats().keepSentFile({url}, bytes);
         FileViewer viewer(viewerModels(*app.context), FileItem{name, url, QStringLiteral("agent")});
         viewer.resize(1000, 700);
         viewer.show();
@@ -357,7 +357,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
 
     // Again: from the cache, with nothing run.
     const QString again = QStringLiteral("file:///sent/office/again.docx");
-    app.store().keepSentFile({again}, docx);
+    app.chats().keepSentFile({again}, docx);
     FileViewer cached(viewerModels(*app.context), FileItem{"again.docx", again, QStringLiteral("agent")});
     ASSERT_TRUE(until([&] { return cached.conversion() != nullptr || cached.read().has_value(); }));
     EXPECT_TRUE(!cached.conversion() || !cached.conversion()->running());
@@ -375,7 +375,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
     sleepy.office = slow.fileName();
     app.context->converter().setSettings(sleepy);
     const QString other = QStringLiteral("file:///sent/office/other.docx");
-    app.store().keepSentFile({other}, QByteArray(docx + "changed"));
+    app.chats().keepSentFile({other}, QByteArray(docx + "changed"));
     auto closing = std::make_unique<FileViewer>(viewerModels(*app.context),
                                                 FileItem{"other.docx", other, QStringLiteral("agent")});
     ASSERT_TRUE(until([&] { return closing->conversion() && closing->conversion()->processId() > 0; }));
@@ -505,7 +505,7 @@ TEST_F(FileViewerOverDemo, APDFClosedAtOnceAfterOpeningTellsNothing)
 
     for (int i = 0; i < 3; ++i) {
         const QString url = QStringLiteral("file:///sent/at-once/%1/r.pdf").arg(i);
-        app.store().keepSentFile({url}, bytes);
+        app.chats().keepSentFile({url}, bytes);
         const FileItem item{"r.pdf", url, QStringLiteral("agent")};
         auto viewer = std::make_unique<FileViewer>(viewerModels(*app.context), item);
         viewer->show();
@@ -559,9 +559,9 @@ TEST_F(FileViewerOverDemo, DownloadsSaveWholeOrNotAtAll)
 
     // Longer than the download cap: nothing is written.
     const QString url = QStringLiteral("file:///sent/huge.bin");
-    app.store().keepSentFile({url}, QByteArray(FileViewer::downloadCap + 1, 'z'));
+    app.chats().keepSentFile({url}, QByteArray(FileViewer::downloadCap + 1, 'z'));
     target = dir.filePath(QStringLiteral("huge.bin"));
-    FileViewer::download(app.store(), app.context->viewHooks(), FileItem{"huge.bin", url, "agent"}, nullptr);
+    FileViewer::download(app.files(), app.context->viewHooks(), FileItem{"huge.bin", url, "agent"}, nullptr);
     ASSERT_TRUE(until([&] { return failures == 2; }));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(suggestions.size(), 2) << "no dialog for a file too long to save whole";

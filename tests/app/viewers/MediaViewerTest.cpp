@@ -10,7 +10,7 @@
 
 #include "app/AppHarness.h"
 #include "app/viewers/private/FilmStream.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackVetting.h"
 #include "support/Needs.h"
@@ -68,7 +68,7 @@ protected:
     MediaItem sent(const QString& name, const QByteArray& bytes, std::optional<QString> caption = std::nullopt)
     {
         const QString url = QStringLiteral("file:///sent/%1/%2").arg(++files).arg(name);
-        app.store().keepSentFile({url}, bytes);
+        app.chats().keepSentFile({url}, bytes);
         return MediaItem{url, QStringLiteral("agent"), std::move(caption), name};
     }
 

@@ -8,7 +8,7 @@
 #include "app/viewers/ViewerLayer.h"
 #include "app/viewers/private/ViewerState.h"
 #include "app/ui/Theme.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include "app/AppHarness.h"
 
@@ -61,7 +61,7 @@ protected:
 
     void openFile(const QString& name, const QString& url, const QByteArray& bytes)
     {
-        app.store().keepSentFile({url}, bytes);
+        app.chats().keepSentFile({url}, bytes);
         app.context->viewers().setShown(Viewers::Shown::file(FileItem{name, url, QStringLiteral("agent")}));
     }
 
@@ -160,7 +160,7 @@ TEST_F(ViewerOverDemo, ThePaletteOverAViewerTakesEscape)
     screen.resize(1040, 760);
     screen.show();
     Viewers& viewers = app.context->viewers();
-    app.store().keepSentFile({QStringLiteral("file:///p/a.txt")}, "x");
+    app.chats().keepSentFile({QStringLiteral("file:///p/a.txt")}, "x");
     viewers.setShown(Viewers::Shown::file(FileItem{"a.txt", "file:///p/a.txt", "agent"}));
     auto* layer = static_cast<ViewerLayer*>(screen.layer(MainScreen::Layer::viewer));
     ASSERT_TRUE(layer && layer->fileViewer());

@@ -188,7 +188,7 @@ TEST_F(FeedbackSending, SignedOutFailsAtOnceAndErrorsPassUnchanged)
     EXPECT_EQ(backend->count("api:feedback"), 0);
 
     connect();
-    const QStringList lines = Diagnostics::storeLines(*store);
+    const QStringList lines = Diagnostics::storeLines(*store, *store, *store, *store);
     EXPECT_EQ(lines.value(0), "Signed in: no");
     EXPECT_EQ(lines.value(2), "Computer: unknown, stream not connected");
     EXPECT_EQ(lines.value(3), "Open chat: none");
