@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/HeardRows.h"
 #include "app/chat/RowFacts.h"
 #include "app/chat/TranscriptParts.h"
 #include "app/render/TranscriptRow.h"
@@ -398,7 +399,7 @@ private:
     QString m_focusRow;
     // The rows a screen reader was told of (or that were there before it
     // could be), and agent messages still being written, told when done.
-    QSet<QString> m_heard;
+    HeardRows m_heard;
     QSet<QString> m_heardWhenDone;
     // What assistive technology was last told the view holds.
     mutable QList<Entry> m_readEntries;
