@@ -96,6 +96,8 @@ void TranscriptView::tellArrivals(bool freshChat)
     if (freshChat) {
         m_heardWhenDone.clear();
         m_heard.takeIn(rows);
+        // Even an empty chat has been taken in: its first reply is news.
+        m_heard.insert(QString());
         return;
     }
     // Only the chat in view speaks.

@@ -5,36 +5,35 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace pelmar {
 
-// The ids of the rows a screen reader was told of, or that were there
-// before it could be. A chat's whole history is taken in at once, as the
-// list it was (shared, not copied); the set of its ids is made only when an
-// id is asked for that the list doesn't hold at the same place, so opening
-// a chat reads none of its rows and a row patched in place is found at
-// once. Ids heard later are kept beside it.
-class HeardRows {
+// The ids of a list's rows that have been seen, ever. A chat's whole
+// history is taken in at once as the list of its ids (a copy of shared
+// strings, not of the rows, which stay the view's own to change in place);
+// the set of them is made only when an id is asked for that the list
+// doesn't hold at the same place, so taking a chat in hashes none of its
+// rows and a row still where it was is found at once. The set, once made,
+// is kept with the ids seen later, so no change reads every row again.
+class SeenRows {
 public:
-    // Nothing heard yet: the next rows are a chat's first.
-    bool isEmpty() const { return !m_started; }
+    bool isEmpty() const { return m_more.isEmpty() && (m_takenIds ? m_takenIds->isEmpty() : m_taken.isEmpty()); }
     void clear()
     {
-        m_started = false;
         m_taken.clear();
         m_takenIds.reset();
         m_more.clear();
     }
-    // All of `rows` heard, and nothing else (but the empty id: even an
-    // empty chat has been taken in).
+    // All of `rows` seen, and nothing else.
     void takeIn(const QList<ChatRow>& rows)
     {
         clear();
-        m_started = true;
-        m_taken = rows;
-        m_more.insert(QString());
+        m_taken.reserve(rows.size());
+        for (const ChatRow& row : rows)
+            m_taken.append(row.id());
     }
     void insert(const QString& id) { m_more.insert(id); }
     // `at`: where the id stands now, the likeliest place it stood then.
@@ -42,15 +41,15 @@ public:
     {
         if (m_more.contains(id))
             return true;
-        if (at >= 0 && at < m_taken.size() && m_taken[at].id() == id)
+        if (at >= 0 && at < m_taken.size() && m_taken[at] == id)
             return true;
         if (!m_takenIds) {
             if (m_taken.isEmpty())
                 return false;
             QSet<QString> ids;
             ids.reserve(m_taken.size());
-            for (const ChatRow& row : m_taken)
-                ids.insert(row.id());
+            for (const QString& taken : std::as_const(m_taken))
+                ids.insert(taken);
             m_takenIds = std::move(ids);
             // The set answers from now on.
             m_taken.clear();
@@ -59,8 +58,7 @@ public:
     }
 
 private:
-    bool m_started = false;
-    mutable QList<ChatRow> m_taken;
+    mutable QStringList m_taken;
     mutable std::optional<QSet<QString>> m_takenIds;
     QSet<QString> m_more;
 };
