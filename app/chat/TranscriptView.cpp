@@ -348,6 +348,8 @@ void TranscriptView::reloadRows()
     m_seriesIdsChanged = false;
     m_patch.reset();
     const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
+    if (sameChat)
+        m_heard.settle();
     m_rows = readRows();
     m_facts.reset(m_rows);
     // Read again whole: any of them may be new to the arrivals.
@@ -372,6 +374,8 @@ void TranscriptView::reloadRows()
 // series ends once the two lists line up again.
 void TranscriptView::onRowsChanged(const RowsChange& change)
 {
+    // The rows are changed in place below.
+    m_heard.settle();
     const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
     const QList<ChatRow> fresh = readRows();
     const qsizetype held = m_rows.size();

@@ -34,6 +34,8 @@ QSet<QString> Arrivals::note(const QList<ChatRow>& rows, const QStringList& brou
         m_started = true;
         m_key = key;
         m_seen.takeIn(rows);
+        // Noted before a change: the rows are about to be changed.
+        m_seen.settle();
         m_since.clear();
         return {};
     }
