@@ -3,6 +3,7 @@
 #include "app/chat/RowFacts.h"
 #include "app/chat/TranscriptParts.h"
 #include "app/render/TranscriptRow.h"
+#include "app/render/SeenRows.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/AccessibleRows.h"
 #include "app/ui/list/HeightCache.h"
@@ -354,6 +355,8 @@ private:
     // when its list of ids first changes.
     Transcript::Arrivals m_arrivals;
     bool m_arrivalsNoted = false;
+    // The ids of the rows come since the arrivals were last noted.
+    QStringList m_arrivalsBrought;
     QString m_rowsKey;
     // A change announced in several parts: the last row before it began.
     std::optional<QString> m_seriesLast;
@@ -398,7 +401,7 @@ private:
     QString m_focusRow;
     // The rows a screen reader was told of (or that were there before it
     // could be), and agent messages still being written, told when done.
-    QSet<QString> m_heard;
+    SeenRows m_heard;
     QSet<QString> m_heardWhenDone;
     // What assistive technology was last told the view holds.
     mutable QList<Entry> m_readEntries;
