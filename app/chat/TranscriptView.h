@@ -160,8 +160,17 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab from a card's row goes into that card's controls, Shift+Tab from
+    // its first control back to the row; a control taken from under the
+    // keyboard (an answered card's) leaves it on the row.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The row whose card holds `widget`, if any.
+    QString rowHolding(const QWidget* widget) const;
+    // A card's controls that Tab stops at, in the order it goes.
+    static QList<QWidget*> cardStops(QWidget* card);
+
     struct CachedLayout {
         std::shared_ptr<RowLayout> layout;
         qreal width = 0;
