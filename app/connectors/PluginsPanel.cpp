@@ -580,11 +580,12 @@ PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget
     connect(&parts.plugins.model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
     followLook(parts.theme, this, [this](const Look&) { update(); });
     m_list->rebuild();
-    // Tab goes in reading order: the search, the category, the tab switch,
-    // the list, then the close button (the back button, shown on a page,
-    // stays before them).
-    const QList<QWidget*> order{m_bar->search()->field(), m_bar->category(), m_bar->segments(), m_list,
-                                m_head->closeButton()};
+    // Tab goes round in reading order: the close button (where the window
+    // opens, so that Escape closes it at once), the search, the category,
+    // the tab switch, the list (the back button, shown on a page, stays
+    // before them).
+    const QList<QWidget*> order{m_head->closeButton(), m_bar->search()->field(), m_bar->category(),
+                                m_bar->segments(), m_list};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // Return in the search does what a click on the first result does.

@@ -116,15 +116,16 @@ TEST_F(ConnectorsKeysTest, TabGoesThroughSearchCategorySwitchListAndCloseInReadi
 {
     open();
     QLineEdit* field = layer->panel()->bar()->search()->field();
-    EXPECT_EQ(QApplication::focusWidget(), field) << "the window opens on its search";
-    const QList<QWidget*> order{layer->panel()->bar()->category(), layer->panel()->bar()->segments(), list(),
-                                layer->panel()->head()->closeButton(), field};
+    QWidget* close = layer->panel()->head()->closeButton();
+    EXPECT_EQ(QApplication::focusWidget(), close) << "the window opens where Escape closes it";
+    const QList<QWidget*> order{field, layer->panel()->bar()->category(), layer->panel()->bar()->segments(), list(),
+                                close};
     for (QWidget* next : order) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
     press(Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), layer->panel()->head()->closeButton());
+    EXPECT_EQ(QApplication::focusWidget(), list());
 
     // The category button opens its menu by key; the switch changes tab
     // by arrows and reads as a tab list.
@@ -234,6 +235,7 @@ TEST_F(ConnectorsKeysTest, ReturnInTheSearchOpensTheFirstResult)
 {
     open();
     QLineEdit* field = layer->panel()->bar()->search()->field();
+    press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), field);
     QTest::keyClicks(field, QStringLiteral("stripe"));
     press(Qt::Key_Return);
