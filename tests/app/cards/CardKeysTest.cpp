@@ -1,6 +1,8 @@
 #include "app/cards/ApprovalCardView.h"
 #include "app/cards/QuestionCardView.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/CardButton.h"
+#include "core/store/ChatBook.h"
 
 #include "app/cards/CardTestData.h"
 #include "app/shell/ChatParts.h"
