@@ -270,6 +270,9 @@ Card::Spoken ApprovalCardView::spoken() const
     QString subject = m_shown.title;
     if (m_shown.showsSummary && !m_card.summary.isEmpty())
         subject += u", " + m_card.summary;
+    // What is approved is read with the card, folded or not.
+    if (m_shown.folded && !m_shown.folded->isEmpty())
+        subject += u": " + AutoReviewCard::shownCommand(*m_shown.folded).text;
     Spoken spoken{approvalWords("Auto-review approval") + u": " + subject, {}};
     if (m_shown.status == u"pending") {
         spoken.state = approvalWords("Approval needed");

@@ -404,6 +404,13 @@ void QuestionCardView::apply()
             connect(row, &QAbstractButton::clicked, this, [this, index] { choose(index); });
             m_listColumn->addWidget(row);
             m_rows.append(row);
+            // Rows are made after the controls below them: Tab still goes
+            // down the card as it reads.
+            QWidget* before = m_rows.size() > 1 ? static_cast<QWidget*>(m_rows[m_rows.size() - 2]) : m_dismiss;
+            QWidget::setTabOrder(before, row);
+            QWidget::setTabOrder(row, m_pickedSubmit);
+            QWidget::setTabOrder(m_pickedSubmit, m_own);
+            QWidget::setTabOrder(m_own, m_ownSubmit);
         }
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             OptionRow* row = m_rows[i];

@@ -133,6 +133,11 @@ void TranscriptView::showRowMenu(const QString& rowId)
 void TranscriptView::followKeyboardIntoRows()
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // The keyboard in a card: that card's row is the one to come back to.
+        if (now && viewport()->isAncestorOf(now)) {
+            if (const QString row = rowHolding(now); !row.isEmpty())
+                m_focusRow = row;
+        }
         if (!now || !viewport()->isAncestorOf(now) || !FocusRing::instance() || !FocusRing::instance()->keyboardMode())
             return;
         const QRect rect(now->mapTo(viewport(), QPoint(0, 0)), now->size());
@@ -229,6 +234,60 @@ void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QAbstractScrollArea::contextMenuEvent(event);
+}
+
+QString TranscriptView::rowHolding(const QWidget* widget) const
+{
+    for (const QWidget* at = widget; at && at != viewport(); at = at->parentWidget()) {
+        for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
+            if (it.value() == at)
+                return it.key();
+        }
+    }
+    return {};
+}
+
+QList<QWidget*> TranscriptView::cardStops(QWidget* card)
+{
+    QList<QWidget*> stops;
+    int guard = 0;
+    for (QWidget* at = card->nextInFocusChain(); at && at != card && guard < 100000; at = at->nextInFocusChain(), ++guard) {
+        if (card->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && !at->focusProxy() && at->isEnabled()
+            && at->isVisibleTo(card))
+            stops.append(at);
+    }
+    return stops;
+}
+
+bool TranscriptView::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == this && next) {
+        if (QWidget* card = m_rowWidgets.value(m_focusRow)) {
+            if (const QList<QWidget*> stops = cardStops(card); !stops.isEmpty()) {
+                stops.first()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    } else if (focus && viewport()->isAncestorOf(focus)) {
+        const QString row = rowHolding(focus);
+        QWidget* card = m_rowWidgets.value(row);
+        if (card && !focus->isVisibleTo(card)) {
+            // Its control went away under the keyboard: the row keeps it,
+            // not the next field in some other card.
+            setFocusRow(row);
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (card && !next) {
+            if (const QList<QWidget*> stops = cardStops(card); !stops.isEmpty() && stops.first() == focus) {
+                setFocusRow(row);
+                setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 } // namespace pelmar

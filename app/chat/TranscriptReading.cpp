@@ -89,17 +89,15 @@ void TranscriptView::tellArrivals(bool freshChat)
     // A chat's first rows, or many at once, are its history loading, not
     // news.
     qsizetype unheard = 0;
-    for (qsizetype i = rows.size() - 1; i >= 0 && !m_heard.contains(rows[i].id()); --i)
+    for (qsizetype i = rows.size() - 1; i >= 0 && !m_heard.contains(rows[i].id(), i); --i)
         ++unheard;
     if (m_heard.isEmpty() || unheard > transcriptReadingAtOnce)
         freshChat = true;
     if (freshChat) {
-        m_heard.clear();
         m_heardWhenDone.clear();
+        m_heard.takeIn(rows);
         // Even an empty chat has been taken in: its first reply is news.
         m_heard.insert(QString());
-        for (const ChatRow& row : rows)
-            m_heard.insert(row.id());
         return;
     }
     // Only the chat in view speaks.
@@ -118,7 +116,7 @@ void TranscriptView::tellArrivals(bool freshChat)
             said.prepend(spokenRow(row.id()));
     };
     // New rows come at the end: back from there to the first one heard.
-    for (qsizetype i = rows.size() - 1; i >= 0 && !m_heard.contains(rows[i].id()); --i) {
+    for (qsizetype i = rows.size() - 1; i >= 0 && !m_heard.contains(rows[i].id(), i); --i) {
         m_heard.insert(rows[i].id());
         tell(rows[i]);
     }

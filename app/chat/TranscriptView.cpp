@@ -326,11 +326,8 @@ void TranscriptView::noteArrivalsBaseline()
     if (m_arrivalsNoted)
         return;
     m_arrivalsNoted = true;
-    QStringList ids;
-    ids.reserve(m_rows.size());
-    for (const ChatRow& row : std::as_const(m_rows))
-        ids.append(row.id());
-    m_arrivals.note(ids, arrivalsKey(), m_pinned, secondsSince(0));
+    m_arrivalsBrought.clear();
+    m_arrivals.note(m_rows, {}, arrivalsKey(), m_pinned, secondsSince(0));
 }
 
 void TranscriptView::reloadRows()
@@ -351,8 +348,17 @@ void TranscriptView::reloadRows()
     m_seriesIdsChanged = false;
     m_patch.reset();
     const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
+    if (sameChat)
+        m_heard.settle();
     m_rows = readRows();
     m_facts.reset(m_rows);
+    // Read again whole: any of them may be new to the arrivals.
+    m_arrivalsBrought.clear();
+    if (sameChat && m_arrivalsNoted) {
+        m_arrivalsBrought.reserve(m_rows.size());
+        for (const ChatRow& row : std::as_const(m_rows))
+            m_arrivalsBrought.append(row.id());
+    }
     dropRecounted(countsBefore);
     refreshDerived();
     // A view not laid out at its width yet guesses every row when it is.
@@ -368,6 +374,8 @@ void TranscriptView::reloadRows()
 // series ends once the two lists line up again.
 void TranscriptView::onRowsChanged(const RowsChange& change)
 {
+    // The rows are changed in place below.
+    m_heard.settle();
     const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
     const QList<ChatRow> fresh = readRows();
     const qsizetype held = m_rows.size();
@@ -384,6 +392,8 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             for (qsizetype i = 1; i < change.count; ++i)
                 m_rows[change.first + i] = fresh[change.first + i];
             m_facts.inserted(m_rows, change.first, change.count);
+            for (qsizetype i = change.first; i < change.first + change.count; ++i)
+                m_arrivalsBrought.append(std::as_const(m_rows)[i].id());
             m_heights.insert(change.first, heightsFor(change.first, change.count));
             m_seriesIdsChanged = true;
         }
@@ -408,6 +418,7 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             if (before.id() != fresh[at].id()) {
                 noteArrivalsBaseline();
                 m_seriesIdsChanged = true;
+                m_arrivalsBrought.append(fresh[at].id());
             }
             if (!m_seriesLast)
                 m_seriesLast = last;
@@ -475,11 +486,8 @@ void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
 {
     const double now = secondsSince(0);
     if (idsChanged) {
-        QStringList ids;
-        ids.reserve(m_rows.size());
-        for (const ChatRow& row : std::as_const(m_rows))
-            ids.append(row.id());
-        const QSet<QString> entering = m_arrivals.note(ids, arrivalsKey(), m_pinned, now);
+        const QSet<QString> entering =
+            m_arrivals.note(m_rows, std::exchange(m_arrivalsBrought, {}), arrivalsKey(), m_pinned, now);
         for (const QString& id : entering) {
             if (!m_enteredAt.contains(id)) {
                 m_enteredAt.insert(id, now);

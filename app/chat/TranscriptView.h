@@ -3,6 +3,7 @@
 #include "app/chat/RowFacts.h"
 #include "app/chat/TranscriptParts.h"
 #include "app/render/TranscriptRow.h"
+#include "app/render/SeenRows.h"
 #include "app/render/TranscriptRules.h"
 #include "app/ui/AccessibleRows.h"
 #include "app/ui/list/HeightCache.h"
@@ -159,8 +160,17 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab from a card's row goes into that card's controls, Shift+Tab from
+    // its first control back to the row; a control taken from under the
+    // keyboard (an answered card's) leaves it on the row.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The row whose card holds `widget`, if any.
+    QString rowHolding(const QWidget* widget) const;
+    // A card's controls that Tab stops at, in the order it goes.
+    static QList<QWidget*> cardStops(QWidget* card);
+
     struct CachedLayout {
         std::shared_ptr<RowLayout> layout;
         qreal width = 0;
@@ -354,6 +364,8 @@ private:
     // when its list of ids first changes.
     Transcript::Arrivals m_arrivals;
     bool m_arrivalsNoted = false;
+    // The ids of the rows come since the arrivals were last noted.
+    QStringList m_arrivalsBrought;
     QString m_rowsKey;
     // A change announced in several parts: the last row before it began.
     std::optional<QString> m_seriesLast;
@@ -398,7 +410,7 @@ private:
     QString m_focusRow;
     // The rows a screen reader was told of (or that were there before it
     // could be), and agent messages still being written, told when done.
-    QSet<QString> m_heard;
+    SeenRows m_heard;
     QSet<QString> m_heardWhenDone;
     // What assistive technology was last told the view holds.
     mutable QList<Entry> m_readEntries;

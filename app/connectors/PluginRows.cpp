@@ -399,9 +399,19 @@ bool PluginRow::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
+void PluginRow::setLit(bool lit, bool onControl, bool ring)
+{
+    if (lit == m_lit && onControl == m_litControl && ring == m_ring)
+        return;
+    m_lit = lit;
+    m_litControl = onControl;
+    m_ring = ring;
+    update();
+}
+
 void PluginRow::paintEvent(QPaintEvent*)
 {
-    if (!underMouse())
+    if (!underMouse() && !m_lit)
         return;
     const Look& look = m_theme.look();
     QPainter painter(this);
@@ -409,6 +419,13 @@ void PluginRow::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
     painter.fillPath(shape, look.plateFill());
+    if (!m_ring)
+        return;
+    const qreal grow = look.pt(Look::focusRingWidth);
+    QWidget* control = m_litControl ? trailingWidget() : nullptr;
+    const QRectF ring = control ? QRectF(control->geometry().translated(m_trailing->pos())).adjusted(-grow, -grow, grow, grow)
+                                : QRectF(rect()).adjusted(grow, grow, -grow, -grow);
+    look.paintFocusRing(painter, ring, look.pt(control ? 6 : 10));
 }
 
 } // namespace pelmar

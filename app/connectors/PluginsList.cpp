@@ -4,7 +4,9 @@
 #include "app/connectors/private/NoticeBars.h"
 #include "app/state/PluginsState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
@@ -212,6 +214,15 @@ void SectionHeading::set(const QString& title, bool opens)
     update();
 }
 
+void SectionHeading::setLit(bool lit, bool ring)
+{
+    if (lit == m_lit && ring == m_ring)
+        return;
+    m_lit = lit;
+    m_ring = ring;
+    update();
+}
+
 QSize SectionHeading::sizeHint() const
 {
     const Look& look = m_theme.look();
@@ -243,10 +254,15 @@ void SectionHeading::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = look.font(13, QFont::Medium);
     painter.setFont(font);
-    painter.setPen(m_opens && underMouse() ? look.ink() : look.ink(0.6));
+    painter.setPen(m_opens && (underMouse() || m_lit) ? look.ink() : look.ink(0.6));
     const QRectF words(look.pt(12), look.pt(20), width() - look.pt(24), height() - look.pt(26));
     const QString shown = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(words.width() - look.pt(20)));
     painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (m_ring) {
+        const QRectF around(words.left() - look.pt(6), words.top() - look.pt(2),
+                            QFontMetricsF(font).horizontalAdvance(shown) + look.pt(32), words.height() + look.pt(4));
+        look.paintFocusRing(painter, around, look.pt(6));
+    }
     if (!m_opens)
         return;
     const qreal chevron = look.pt(9);
@@ -262,6 +278,10 @@ PluginsList::PluginsList(Theme& theme, AppStore& store, const ServiceLink& servi
     : QAbstractScrollArea(parent), m_theme(theme), m_store(store), m_plugins(plugins), m_window(window),
       m_source(source), m_categoryKey(std::move(categoryKey))
 {
+    AccessibleList::install();
+    // A stop for Tab, not for the pointer: a click on a row opens it.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawOwnRing(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -313,6 +333,7 @@ void PluginsList::rebuild()
     else
         m_lines = PluginLists::marketplace(model, agent);
     measure();
+    findStops();
     place();
 }
 
@@ -494,6 +515,7 @@ void PluginsList::place()
     m_texts = texts;
     if (m_banner && !bannerShown)
         m_banner->hide();
+    showLit();
 }
 
 QList<PluginRow*> PluginsList::rowWidgets() const

@@ -5,6 +5,7 @@
 #include "app/connectors/private/NoticeBars.h"
 #include "app/connectors/private/PluginsList.h"
 #include "app/state/PluginsState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -16,8 +17,10 @@
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
 
+#include <QAccessibleActionInterface>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -188,7 +191,8 @@ CategoryButton::CategoryButton(Theme& theme, PluginsState& plugins, QWidget* par
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QStringLiteral("Category"));
     setHandCursor(this);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop for Tab (Space or Return opens the menu), not for the pointer.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PluginsModel& model = plugins.model();
     for (auto signal : {&PluginsModel::categoryChanged, &PluginsModel::catalogChanged, &PluginsModel::tabChanged})
@@ -218,6 +222,15 @@ bool CategoryButton::event(QEvent* event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down)) {
+            key->accept();
+            openMenu();
+            return true;
+        }
+    }
     return QAbstractButton::event(event);
 }
 
@@ -272,8 +285,10 @@ void CategoryButton::openMenu()
 GlassSegments::GlassSegments(Theme& theme, PluginsState& plugins, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_plugins(plugins), m_glide(new QVariantAnimation(this))
 {
+    AccessibleList::install();
     setAccessibleName(QStringLiteral("Show"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_glide->setDuration(220);
     m_glide->setEasingCurve(QEasingCurve::OutBack);
@@ -285,6 +300,8 @@ GlassSegments::GlassSegments(Theme& theme, PluginsState& plugins, QWidget* paren
     m_thumb = model.tab() == PluginsModel::Tab::yours ? 1 : 0;
     connect(&model, &PluginsModel::tabChanged, this, [this] {
         const qreal target = m_plugins.model().tab() == PluginsModel::Tab::yours ? 1 : 0;
+        if (hasFocus())
+            tellFocus();
         m_glide->stop();
         if (m_theme.reduceMotion() || !isVisible()) {
             m_thumb = target;
@@ -318,6 +335,97 @@ void GlassSegments::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_plugins.model().setTab(segmentAt(event->position().toPoint()) == 0 ? PluginsModel::Tab::marketplace
                                                                          : PluginsModel::Tab::yours);
+}
+
+void GlassSegments::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    std::optional<PluginsModel::Tab> tab;
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Home))
+        tab = PluginsModel::Tab::marketplace;
+    else if (plain && (event->key() == Qt::Key_Right || event->key() == Qt::Key_End))
+        tab = PluginsModel::Tab::yours;
+    if (!tab) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_plugins.model().tab() != *tab)
+        m_plugins.model().setTab(*tab);
+}
+
+void GlassSegments::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Told once the switch's own focus has been told: a reader then rests
+    // on the chosen tab.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            tellFocus();
+    });
+}
+
+void GlassSegments::tellFocus()
+{
+    const Key key = *focusKey();
+    AccessibleList::tellSelection(this, key);
+    AccessibleList::tellFocus(this, key);
+}
+
+QRect GlassSegments::segmentRect(int segment) const
+{
+    const int half = width() / 2;
+    return segment == 0 ? QRect(0, 0, half, height()) : QRect(half, 0, width() - half, height());
+}
+
+AccessibleRows::Entry GlassSegments::accessibleEntry(qsizetype index) const
+{
+    return {index == 0 ? QStringLiteral("marketplace") : QStringLiteral("yours")};
+}
+
+bool GlassSegments::holds(const Key& key) const
+{
+    return key.part.isEmpty() && (key.row == u"marketplace" || key.row == u"yours");
+}
+
+QAccessible::Role GlassSegments::elementRole(const Key&) const
+{
+    return QAccessible::PageTab;
+}
+
+QString GlassSegments::elementText(const Key& key, QAccessible::Text kind) const
+{
+    if (kind != QAccessible::Name)
+        return {};
+    return key.row == u"yours" ? QStringLiteral("Yours") : QStringLiteral("Available");
+}
+
+QRect GlassSegments::elementRect(const Key& key) const
+{
+    return segmentRect(key.row == u"yours" ? 1 : 0);
+}
+
+QAccessible::State GlassSegments::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const bool chosen = *focusKey() == key;
+    state.focusable = true;
+    state.selectable = true;
+    state.selected = chosen;
+    state.focused = chosen && hasFocus();
+    return state;
+}
+
+void GlassSegments::doElementAction(const Key& key, const QString&)
+{
+    m_plugins.model().setTab(key.row == u"yours" ? PluginsModel::Tab::yours : PluginsModel::Tab::marketplace);
+}
+
+std::optional<AccessibleRows::Key> GlassSegments::focusKey() const
+{
+    return Key{m_plugins.model().tab() == PluginsModel::Tab::yours ? QStringLiteral("yours")
+                                                                    : QStringLiteral("marketplace"),
+               {}};
 }
 
 void GlassSegments::paintEvent(QPaintEvent*)
@@ -472,6 +580,16 @@ PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget
     connect(&parts.plugins.model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
     followLook(parts.theme, this, [this](const Look&) { update(); });
     m_list->rebuild();
+    // Tab goes round in reading order: the close button (where the window
+    // opens, so that Escape closes it at once), the search, the category,
+    // the tab switch, the list (the back button, shown on a page, stays
+    // before them).
+    const QList<QWidget*> order{m_head->closeButton(), m_bar->search()->field(), m_bar->category(),
+                                m_bar->segments(), m_list};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Return in the search does what a click on the first result does.
+    connect(m_bar->search()->field(), &QLineEdit::returnPressed, m_list, [this] { m_list->activateFirst(); });
     followPath();
 }
 

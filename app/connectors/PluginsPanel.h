@@ -2,6 +2,7 @@
 
 #include "app/connectors/PluginsParts.h"
 #include "app/state/PluginsModel.h"
+#include "app/ui/AccessibleRows.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -87,8 +88,9 @@ private:
 };
 
 // The switch between "Available" and "Yours"; the thumb glides to the
-// chosen tab.
-class GlassSegments : public QWidget {
+// chosen tab. One Tab stop: Left and Right (Home, End) choose the tab. To
+// assistive technology a tab list of the two.
+class GlassSegments : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -100,8 +102,24 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void tellFocus();
+    QRect segmentRect(int segment) const;
+    QAccessible::Role listRole() const override { return QAccessible::PageTabList; }
+    QWidget* accessibleSurface() const override { return const_cast<GlassSegments*>(this); }
+    qsizetype accessibleCount() const override { return 2; }
+    Entry accessibleEntry(qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    std::optional<Key> focusKey() const override;
+
     Theme& m_theme;
     PluginsState& m_plugins;
     QVariantAnimation* m_glide;

@@ -27,29 +27,33 @@ QString arrivalKey(const QString& agentId, const std::optional<QString>& threadR
     return agentId + u'|' + threadRoot.value_or(QString());
 }
 
-QSet<QString> Arrivals::note(const QStringList& ids, const QString& key, bool pinned, double now)
+QSet<QString> Arrivals::note(const QList<ChatRow>& rows, const QStringList& brought, const QString& key, bool pinned,
+                             double now)
 {
     if (!m_started || key != m_key) {
         m_started = true;
         m_key = key;
-        m_seen = QSet<QString>(ids.begin(), ids.end());
+        m_seen.takeIn(rows);
+        // Noted before a change: the rows are about to be changed.
+        m_seen.settle();
         m_since.clear();
         return {};
     }
-    if (pinned && !m_seen.isEmpty()) {
-        qsizetype after = 0;
-        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-            if (m_seen.contains(ids[i])) {
-                after = i + 1;
-                break;
-            }
-        }
-        for (qsizetype i = after; i < ids.size(); ++i) {
-            if (!m_seen.contains(ids[i]))
-                m_since.insert(ids[i], now);
+    // Back from the end to the newest row seen: what follows it is new.
+    qsizetype after = 0;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (m_seen.contains(rows[i].id(), i)) {
+            after = i + 1;
+            break;
         }
     }
-    for (const QString& id : ids)
+    if (pinned && !m_seen.isEmpty()) {
+        for (qsizetype i = after; i < rows.size(); ++i)
+            m_since.insert(rows[i].id(), now);
+    }
+    for (qsizetype i = after; i < rows.size(); ++i)
+        m_seen.insert(rows[i].id());
+    for (const QString& id : brought)
         m_seen.insert(id);
     for (auto it = m_since.begin(); it != m_since.end();) {
         if (now - it.value() < enteringSeconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/render/SeenRows.h"
 #include "core/transcript/ChatRow.h"
 
 #include <QHash>
@@ -44,8 +45,12 @@ QString arrivalKey(const QString& agentId, const std::optional<QString>& threadR
 // new chat or thread) takes everything as seen.
 class Arrivals {
 public:
-    // `now` in seconds on any steady clock.
-    QSet<QString> note(const QStringList& ids, const QString& key, bool pinned, double now);
+    // The rows as they stand now, and the ids of those new since the last
+    // note (in any order; more is harmless, a reload brings them all): the
+    // rest were noted before, so no note reads every row. `now` in seconds
+    // on any steady clock.
+    QSet<QString> note(const QList<ChatRow>& rows, const QStringList& brought, const QString& key, bool pinned,
+                       double now);
     const QString& key() const { return m_key; }
     // The next note starts afresh, whatever its key.
     void restart() { m_started = false; }
@@ -53,7 +58,7 @@ public:
 private:
     QString m_key;
     bool m_started = false;
-    QSet<QString> m_seen;
+    SeenRows m_seen;
     QHash<QString, double> m_since;
 };
 

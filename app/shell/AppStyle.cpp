@@ -84,6 +84,10 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
 {
     if (hint == SH_Menu_Scrollable)
         return 1;
+    // The menus' letters work with Alt without being underlined, as the
+    // desktops draw them by default.
+    if (hint == SH_UnderlineShortcut)
+        return 0;
     return QProxyStyle::styleHint(hint, option, widget, returned);
 }
 

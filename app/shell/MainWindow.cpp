@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace pelmar {
 
@@ -37,7 +38,14 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    QMenu* app = bar->addMenu(tr("Pelmar"));
+    // Each menu opens by Alt and its underlined letter, and F10 opens the
+    // first, as in the desktop's other applications.
+    auto* openBar = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openBar, &QShortcut::activated, bar, [bar] {
+        if (!bar->actions().isEmpty())
+            bar->setActiveAction(bar->actions().constFirst());
+    });
+    QMenu* app = bar->addMenu(tr("&Pelmar"));
     app->addAction(tr("About Pelmar"), this, &MainWindow::showAbout);
     app->addSeparator();
     QAction* settings = app->addAction(tr("Settings…"), this, [this] {
@@ -54,7 +62,7 @@ void MainWindow::buildMenus()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::NoRole);
 
-    QMenu* file = bar->addMenu(tr("File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     m_newChat = file->addAction(tr("New Chat"), this, &MainWindow::openNewChat);
     m_newChat->setObjectName(QStringLiteral("newChatAction"));
     m_newChat->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -66,13 +74,13 @@ void MainWindow::buildMenus()
     });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 
-    QMenu* view = bar->addMenu(tr("View"));
+    QMenu* view = bar->addMenu(tr("&View"));
     QAction* reload = view->addAction(tr("Reload"), this, [this] { m_context.session().reload(); });
     reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     view->addSeparator();
 
     if (voiceCallsEnabled()) {
-        m_agentMenu = bar->addMenu(tr("Agent"));
+        m_agentMenu = bar->addMenu(tr("&Agent"));
         m_call = m_agentMenu->addAction(tr("Call Agent"));
         connect(m_call, &QAction::triggered, this, [this] {
             AppStore& store = m_context.store();

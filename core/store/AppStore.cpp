@@ -367,7 +367,7 @@ AppStore::AppStore(Setup setup, QObject* parent) : RoutineStore(parent), d(std::
     d->clock = setup.clock ? setup.clock : &Clock::system();
     d->sleeper = setup.sleeper ? setup.sleeper : &Sleeper::system();
     d->drafts = InitialValues::drafts(*d->settings);
-    d->draftSaver = std::make_unique<DraftSaver>(*d->settings, QString::fromLatin1(InitialValues::draftsKey));
+    d->draftSaver = std::make_unique<DraftSaver>(*d->settings, QString::fromLatin1(InitialValues::draftsKey), *d->sleeper);
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild = new RebuildDriver(std::make_shared<RebuildClock>(*d->clock, *d->sleeper), this);
     QObject::connect(d->rebuild, &RebuildDriver::lockChanged, this, [this] { d->refreshSendingPaused(); });

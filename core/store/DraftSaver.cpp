@@ -1,7 +1,10 @@
 #include "core/store/DraftSaver.h"
 
+#include "core/base/Detach.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace pelmar {
 
@@ -19,13 +22,10 @@ QString fileOf(const QSettings& settings)
 
 } // namespace
 
-DraftSaver::DraftSaver(QSettings& settings, QString key, QObject* parent)
+DraftSaver::DraftSaver(QSettings& settings, QString key, Sleeper& sleeper, QObject* parent)
     : QObject(parent), m_settings(settings), m_key(std::move(key)), m_fileName(fileOf(settings)),
-      m_format(settings.format())
+      m_format(settings.format()), m_sleeper(sleeper)
 {
-    m_wait.setSingleShot(true);
-    m_wait.setInterval(writeSpacingMs);
-    QObject::connect(&m_wait, &QTimer::timeout, this, &DraftSaver::writeHeld);
     m_pool.setMaxThreadCount(1);
     // A quit that ends the event loop without destroying the store still
     // writes the last draft.
@@ -42,20 +42,35 @@ void DraftSaver::save(QVariantMap record)
 {
     // The wait starts at the first change since the last write and is never
     // pushed back by the keys after it.
-    if (!m_held)
-        m_wait.start();
+    if (!m_held) {
+        m_wait = CancelToken();
+        runDetached(writeAfterWait(m_wait));
+    }
     m_held = std::move(record);
+}
+
+QCoro::Task<> DraftSaver::writeAfterWait(CancelToken wait)
+{
+    const QPointer<DraftSaver> self(this);
+    // Throws when the wait is cancelled: the record went another way.
+    co_await m_sleeper.sleep(std::chrono::milliseconds(writeSpacingMs), wait);
+    if (self && !wait.isCancelled())
+        self->writeHeld();
 }
 
 void DraftSaver::writeNow()
 {
-    m_wait.stop();
     writeHeld();
 }
 
 void DraftSaver::flush()
 {
     writeNow();
+    m_pool.waitForDone();
+}
+
+void DraftSaver::waitForWrites()
+{
     m_pool.waitForDone();
 }
 
@@ -66,6 +81,7 @@ bool DraftSaver::pending() const
 
 void DraftSaver::writeHeld()
 {
+    m_wait.cancel();
     if (!m_held)
         return;
     QVariantMap record = std::move(*m_held);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/base/CancelToken.h"
+#include "core/base/Clock.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <atomic>
@@ -25,13 +27,16 @@ namespace pelmar {
 //
 // A settings object without a file a second instance could open is written
 // through directly, on its own thread, after the same wait.
+//
+// The wait runs on the given `Sleeper`, so a test can pace it in virtual
+// time; the writes themselves take whatever the disk takes.
 class DraftSaver : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int writeSpacingMs = 2000;
 
-    DraftSaver(QSettings& settings, QString key, QObject* parent = nullptr);
+    DraftSaver(QSettings& settings, QString key, Sleeper& sleeper = Sleeper::system(), QObject* parent = nullptr);
     ~DraftSaver() override;
 
     // Holds `record` as the newest; written at the latest `writeSpacingMs`
@@ -41,6 +46,9 @@ public:
     void writeNow();
     // Writes the held record now and returns when every write is on disk.
     void flush();
+    // Returns when every write begun so far is on disk; what is held stays
+    // held.
+    void waitForWrites();
     // Whether a record waits to be written or is being written.
     bool pending() const;
     // Writes finished so far (each one `sync` of the file).
@@ -48,12 +56,15 @@ public:
 
 private:
     void writeHeld();
+    QCoro::Task<> writeAfterWait(CancelToken wait);
 
     QSettings& m_settings;
     const QString m_key;
     const QString m_fileName;
     const QSettings::Format m_format;
-    QTimer m_wait;
+    Sleeper& m_sleeper;
+    // Cancelled when the held record is written before its wait ends.
+    CancelToken m_wait;
     std::optional<QVariantMap> m_held;
     // One thread, so writes reach the file in the order they were made.
     QThreadPool m_pool;

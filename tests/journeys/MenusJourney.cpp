@@ -36,7 +36,7 @@ protected:
         QMenuBar* bar = window().menuBar();
         QMenu* menu = nullptr;
         for (QAction* top : bar->actions()) {
-            if (top->menu() && top->text() == menuTitle)
+            if (top->menu() && QString(top->text()).remove(u'&') == menuTitle)
                 menu = top->menu();
         }
         ASSERT_TRUE(menu) << "no menu " << menuTitle.toStdString();
@@ -118,6 +118,49 @@ TEST_F(MenusJourney, NewChatFromTheFileMenuAndCtrlShiftN)
 
     input.chord({"Control_L", "Shift_L", "n"});
     ASSERT_TRUE(waitFor([&] { return newChatPane() && context().newChat().isOpen(); }, "the pane again from the keys"));
+}
+
+// From the composer, F10 opens the first menu and Alt with a menu's letter
+// opens that menu; nothing of either reaches the field.
+TEST_F(MenusJourney, F10AndAltWithALetterOpenTheMenus)
+{
+    clickChat(chats().first());
+    ASSERT_TRUE(waitFor([&] { return composerField() && QApplication::focusWidget() == composerField(); },
+                        "the composer holding the keyboard"));
+    QMenuBar* bar = window().menuBar();
+    auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    auto title = [](const QMenu* menu) { return QString(menu->title()).remove(u'&'); };
+
+    // Escape closes the menu, leaving the bar lit as the desktops do; a
+    // second Escape gives the keyboard back to the field.
+    auto leave = [&] {
+        input.chord({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return !openMenu(); }, "the menu closed"));
+        if (bar->activeAction())
+            input.chord({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return !bar->activeAction() && QApplication::focusWidget() == composerField(); },
+                            "the keyboard back in the field"));
+    };
+
+    input.chord({"F10"});
+    ASSERT_TRUE(waitFor([&] { return openMenu() && openMenu()->isVisible(); }, "a menu open by F10"));
+    EXPECT_EQ(title(openMenu()), u"Pelmar");
+    ASSERT_NO_FATAL_FAILURE(leave());
+
+    const struct {
+        const char* letter;
+        const char16_t* menu;
+    } letters[] = {{"p", u"Pelmar"}, {"f", u"File"}, {"v", u"View"}, {"a", u"Agent"}};
+    for (const auto& [letter, menu] : letters) {
+        SCOPED_TRACE(letter);
+        input.chord({"Alt_L", letter});
+        ASSERT_TRUE(waitFor([&] { return openMenu() && openMenu()->isVisible(); }, "a menu open by Alt and its letter"));
+        EXPECT_EQ(title(openMenu()), QString::fromUtf16(menu));
+        ASSERT_NO_FATAL_FAILURE(leave());
+    }
+    MessageField* composer = composerField();
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(composer->toPlainText().isEmpty()) << "a key reached the field: " << composer->toPlainText().toStdString();
 }
 
 // After a recipient is picked, by Tab or by a click on its row, the To

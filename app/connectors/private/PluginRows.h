@@ -111,6 +111,10 @@ public:
     QWidget* trailingWidget() const;
     PluginIcon* icon() const { return m_icon; }
     QSize sizeHint() const override;
+    // Lit by the list's keyboard: grey as under the pointer, with the ring
+    // round the row or its control while `ring`.
+    void setLit(bool lit, bool onControl, bool ring);
+    bool lit() const { return m_lit; }
 
 Q_SIGNALS:
     void opened(const PluginsModel::Page& page);
@@ -138,6 +142,9 @@ private:
     PlusMark* m_plus = nullptr;
     PluginPill* m_pill = nullptr;
     PluginSwitch* m_switch = nullptr;
+    bool m_lit = false;
+    bool m_litControl = false;
+    bool m_ring = false;
 };
 
 } // namespace pelmar

@@ -45,22 +45,35 @@ TEST(TranscriptRules, CardWidthsAndTheColumn)
     EXPECT_DOUBLE_EQ(contentWidth(10), 0);
 }
 
+QList<ChatRow> arrivalRows(std::initializer_list<const char*> ids)
+{
+    QList<ChatRow> rows;
+    for (const char* id : ids)
+        rows.append(ChatRow(ChatRow::Notice{id, "x"}));
+    return rows;
+}
+
 TEST(TranscriptRules, ArrivalsEnterOnlyAppendedRowsWhilePinned)
 {
     Arrivals arrivals;
     const QString key = arrivalKey("a", std::nullopt);
     EXPECT_EQ(key, "a|");
-    EXPECT_TRUE(arrivals.note({"1", "2"}, key, true, 0).isEmpty()) << "a freshly opened chat enters nothing";
-    EXPECT_EQ(arrivals.note({"1", "2", "3"}, key, true, 1), QSet<QString>{"3"});
-    EXPECT_EQ(arrivals.note({"1", "2", "3"}, key, true, 1.2), QSet<QString>{"3"}) << "within 0.32 s";
-    EXPECT_TRUE(arrivals.note({"1", "2", "3"}, key, true, 1.4).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"1", "2"}), {}, key, true, 0).isEmpty())
+        << "a freshly opened chat enters nothing";
+    EXPECT_EQ(arrivals.note(arrivalRows({"1", "2", "3"}), {"3"}, key, true, 1), QSet<QString>{"3"});
+    EXPECT_EQ(arrivals.note(arrivalRows({"1", "2", "3"}), {}, key, true, 1.2), QSet<QString>{"3"}) << "within 0.32 s";
+    EXPECT_TRUE(arrivals.note(arrivalRows({"1", "2", "3"}), {}, key, true, 1.4).isEmpty());
     // Older rows loaded at the top are seen without entering.
-    EXPECT_TRUE(arrivals.note({"0", "1", "2", "3"}, key, true, 2).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"0", "1", "2", "3"}), {"0"}, key, true, 2).isEmpty());
     // Unpinned arrivals never enter, and stay seen.
-    EXPECT_TRUE(arrivals.note({"0", "1", "2", "3", "4"}, key, false, 3).isEmpty());
-    EXPECT_TRUE(arrivals.note({"0", "1", "2", "3", "4"}, key, true, 3.1).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"0", "1", "2", "3", "4"}), {"4"}, key, false, 3).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"0", "1", "2", "3", "4"}), {}, key, true, 3.1).isEmpty());
+    // A row of the opened chat gone and back at the end was seen: only the
+    // new one after it enters.
+    EXPECT_EQ(arrivals.note(arrivalRows({"0", "2", "3", "4", "1", "5"}), {"1", "5"}, key, true, 3.2),
+              QSet<QString>{"5"});
     // A thread is a new key: its rows are all seen at once.
-    EXPECT_TRUE(arrivals.note({"t1", "t2"}, arrivalKey("a", QString("r")), true, 4).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"t1", "t2"}), {}, arrivalKey("a", QString("r")), true, 4).isEmpty());
 }
 
 TEST(TranscriptRules, PinningFollowsTheUserNotTheContent)

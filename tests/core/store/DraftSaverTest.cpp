@@ -1,6 +1,7 @@
 // Drafts reach the settings file at most once every two seconds whatever
 // the pace of typing, on a thread of their own, and never wait past the
 // last two seconds of it: what the field holds is the store's at once.
+#include "core/base/Clock.h"
 #include "core/store/AppStore.h"
 #include "core/store/DraftSaver.h"
 #include "core/wire/InitialValues.h"
@@ -51,63 +52,105 @@ void spin(int ms)
     test::waitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
-// The most of the typing a crash may lose: the wait, and time for the write.
-constexpr int lossBoundMs = DraftSaver::writeSpacingMs + 200;
-// Five seconds of typing at a key every 50 ms: longer than the bound.
+// Moves the saver's time on by `ms` and lets every write that began in it
+// reach the disk, however long the disk takes.
+void pass(VirtualTime& time, DraftSaver& saver, int ms)
+{
+    time.advance(std::chrono::milliseconds(ms));
+    saver.waitForWrites();
+}
+
+// Five seconds of typing at a key every 50 ms: longer than the wait.
 constexpr int typedKeys = 100;
+constexpr int keySpacingMs = 50;
 
 } // namespace
 
-// Thirty keys typed in a burst are the store's at once and leave the file
-// alone; after the wait one write puts the last text there, as today's
-// reader of the settings reads it, and nothing more is written after it.
+// Thirty keys typed in a burst leave the file alone until the wait ends;
+// then one write puts the last text there, as today's reader of the
+// settings reads it, and nothing more is written after it.
 TEST(Drafts, ABurstOfKeysIsWrittenOnceAfterTheWait)
 {
     test::TempDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
     QSettings settings(file, QSettings::IniFormat);
-    AppStore store(AppStore::Setup{&settings});
+    VirtualTime time;
+    DraftSaver saver(settings, QString::fromLatin1(InitialValues::draftsKey), time);
 
-    QElapsedTimer typing;
-    typing.start();
     QString text;
     for (int key = 0; key < 30; ++key) {
         text += QChar(u'a' + key % 26);
-        store.saveDraft(text, QStringLiteral("a1"));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(store.draft(QStringLiteral("a1")), text);
+        saver.save(QVariantMap{{QStringLiteral("a1"), text}});
+        pass(time, saver, 10);
     }
-    ASSERT_LT(typing.elapsed(), DraftSaver::writeSpacingMs / 2) << "the burst took too long to be one";
-    spin(DraftSaver::writeSpacingMs / 4);
+    pass(time, saver, DraftSaver::writeSpacingMs - 30 * 10 - 1);
+    EXPECT_EQ(saver.writes(), 0) << "written before the wait";
     EXPECT_FALSE(QFile::exists(file)) << "written before the wait";
 
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(file); }));
+    pass(time, saver, 1);
+    EXPECT_EQ(saver.writes(), 1);
+    ASSERT_TRUE(QFile::exists(file));
     const ino_t written = inodeOf(file);
-    spin(DraftSaver::writeSpacingMs * 3 / 2);
-    EXPECT_EQ(inodeOf(file), written) << "written again with nothing new";
+    pass(time, saver, DraftSaver::writeSpacingMs * 3 / 2);
+    EXPECT_EQ(saver.writes(), 1) << "written again with nothing new";
+    EXPECT_FALSE(saver.pending());
+    EXPECT_EQ(inodeOf(file), written);
     EXPECT_EQ(draftsOnDisk(file, dir.filePath(QStringLiteral("copy.ini"))),
               (QHash<QString, QString>{{QStringLiteral("a1"), text}}));
 }
 
+// The store holds each key's text at once and hands the saver its pacing:
+// a burst typed into the store is on disk only once the store's own time
+// has passed the wait.
+TEST(Drafts, TheStoreHoldsEachKeyAtOnceAndWritesOnItsOwnTime)
+{
+    test::TempDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    QSettings settings(file, QSettings::IniFormat);
+    VirtualTime time;
+    AppStore store(AppStore::Setup{&settings, &time, &time});
+    QString text;
+    for (int key = 0; key < 30; ++key) {
+        text += QChar(u'a' + key % 26);
+        store.saveDraft(text, QStringLiteral("a1"));
+        EXPECT_EQ(store.draft(QStringLiteral("a1")), text);
+    }
+    // Real time passes the wait; the store's doesn't.
+    spin(DraftSaver::writeSpacingMs + 500);
+    EXPECT_FALSE(QFile::exists(file)) << "paced on another clock than the store's";
+    time.advance(std::chrono::milliseconds(DraftSaver::writeSpacingMs));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(file); }));
+    EXPECT_EQ(draftsOnDisk(file, dir.filePath(QStringLiteral("copy.ini"))).value(QStringLiteral("a1")), text);
+}
+
 // Keys that come slower than any pause (one every half second) still share
-// their writes: thirty of them make at most eight, and the last text is the
-// one on disk.
+// their writes: no two writes while typing lie closer than the wait, there
+// are writes while typing, and the last text is the one on disk.
 TEST(Drafts, SlowTypingIsWrittenAtMostOnceEveryTwoSeconds)
 {
     test::TempDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
     QSettings settings(file, QSettings::IniFormat);
-    DraftSaver saver(settings, QStringLiteral("drafts"));
+    VirtualTime time;
+    DraftSaver saver(settings, QStringLiteral("drafts"), time);
     QString text;
+    QList<qint64> writtenAt;
+    qint64 now = 0;
     for (int key = 0; key < 30; ++key) {
         text += u'k';
         saver.save(QVariantMap{{QStringLiteral("a1"), text}});
-        spin(500);
+        for (int step = 0; step < 50; ++step) {
+            const int before = saver.writes();
+            pass(time, saver, 10);
+            now += 10;
+            if (saver.writes() != before)
+                writtenAt.append(now);
+        }
     }
-    EXPECT_LE(saver.writes(), 8);
-    EXPECT_GE(saver.writes(), 1) << "nothing written while typing";
+    ASSERT_FALSE(writtenAt.isEmpty()) << "nothing written while typing";
+    for (qsizetype i = 1; i < writtenAt.size(); ++i)
+        EXPECT_GE(writtenAt[i] - writtenAt[i - 1], DraftSaver::writeSpacingMs) << "write " << i;
     saver.flush();
-    EXPECT_LE(saver.writes(), 9);
     QSettings copy(file, QSettings::IniFormat);
     EXPECT_EQ(copy.value(QStringLiteral("drafts")).toMap().value(QStringLiteral("a1")).toString(), text);
 }
@@ -163,30 +206,36 @@ TEST(Drafts, ASettingsObjectWithoutAFileIsWrittenThroughItself)
     EXPECT_EQ(stored.value(QStringLiteral("drafts")).toMap().value(QStringLiteral("a")), QStringLiteral("x"));
 }
 
-// Types a key every 50 ms into the file PELMAR_DRAFT_FILE, waits
-// PELMAR_DRAFT_KILL_MS after the last, notes how many keys were typed
-// `lossBoundMs` or more before that moment, and kills itself.
+// Types a key every 50 ms of the saver's time into the file
+// PELMAR_DRAFT_FILE, lets PELMAR_DRAFT_KILL_MS of that time pass after the
+// last, lets every write begun by then reach the disk, notes how many keys
+// were typed a whole wait or more before that moment, and kills itself.
 PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
 {
     const QString file = qEnvironmentVariable("PELMAR_DRAFT_FILE");
     ASSERT_FALSE(file.isEmpty());
     QSettings settings(file, QSettings::IniFormat);
-    auto* store = new AppStore(AppStore::Setup{&settings}); // never destroyed: the process dies
-    QElapsedTimer clock;
-    clock.start();
+    VirtualTime time;
+    // Never destroyed: the process dies.
+    auto* saver = new DraftSaver(settings, QString::fromLatin1(InitialValues::draftsKey), time);
+    qint64 now = 0;
     QList<qint64> typedAt;
     QString text;
     for (int key = 0; key < typedKeys; ++key) {
+        if (key > 0) {
+            pass(time, *saver, keySpacingMs);
+            now += keySpacingMs;
+        }
         text += u'k';
-        store->saveDraft(text, QStringLiteral("a1"));
-        typedAt.append(clock.elapsed());
-        spin(50);
+        saver->save(QVariantMap{{QStringLiteral("a1"), text}});
+        typedAt.append(now);
     }
-    spin(qEnvironmentVariableIntValue("PELMAR_DRAFT_KILL_MS"));
-    const qint64 now = clock.elapsed();
+    const int killAfterMs = qEnvironmentVariableIntValue("PELMAR_DRAFT_KILL_MS");
+    pass(time, *saver, killAfterMs);
+    now += killAfterMs;
     qsizetype old = 0;
     for (const qint64 at : typedAt)
-        old += now - at >= lossBoundMs ? 1 : 0;
+        old += now - at >= DraftSaver::writeSpacingMs ? 1 : 0;
     QFile note(file + QStringLiteral(".typed"));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write(QByteArray::number(old));
@@ -195,11 +244,12 @@ PELMAR_CHILD_TEST(DraftsTypist, TypesThenDies)
 }
 
 // A crash while typing loses at most the last two seconds of it (the wait
-// between writes, and a fifth of a second for the write itself), and a
-// crash after that long past the last key loses nothing.
+// between writes), however slow the disk, and a crash a whole wait past the
+// last key loses nothing. The crash comes every quarter second from the
+// last key to a whole wait after it.
 TEST(Drafts, ACrashLosesAtMostTheLastTwoSecondsOfTyping)
 {
-    for (const int killAfterMs : {0, lossBoundMs + 100}) {
+    for (int killAfterMs = 0; killAfterMs <= DraftSaver::writeSpacingMs; killAfterMs += 250) {
         SCOPED_TRACE(killAfterMs);
         test::TempDir dir;
         const QString file = dir.filePath(QStringLiteral("settings.ini"));
@@ -210,12 +260,12 @@ TEST(Drafts, ACrashLosesAtMostTheLastTwoSecondsOfTyping)
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), test::childTestArguments(typist));
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
         QFile note(file + QStringLiteral(".typed"));
         ASSERT_TRUE(note.open(QIODevice::ReadOnly));
         const qsizetype old = note.readAll().toLongLong();
-        if (killAfterMs > lossBoundMs) {
+        if (killAfterMs >= DraftSaver::writeSpacingMs) {
             EXPECT_EQ(old, typedKeys);
         }
         const QString saved = draftsOnDisk(file, dir.filePath(QStringLiteral("copy.ini"))).value(QStringLiteral("a1"));
