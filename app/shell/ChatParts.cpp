@@ -51,12 +51,12 @@ PeekParts peekParts(AppContext& context)
 
 ActivitySlotParts activitySlotParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.sleeper(), context.store()};
+    return {context.theme(), context.clock(), context.sleeper(), context.roster()};
 }
 
 TapbackParts tapbackParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.store(), context.store(), context.viewHooks()};
+    return {context.theme(), context.clock(), context.store(), context.chats(), context.viewHooks()};
 }
 
 TranscriptParts transcriptParts(AppContext& context)
@@ -67,7 +67,7 @@ TranscriptParts transcriptParts(AppContext& context)
 
 ThreadHeaderParts threadHeaderParts(AppContext& context)
 {
-    return {context.theme(), context.store(), context.pane(), context.layout()};
+    return {context.theme(), context.roster(), context.pane(), context.layout()};
 }
 
 RightClickParts rightClickParts(AppContext& context)
@@ -77,8 +77,8 @@ RightClickParts rightClickParts(AppContext& context)
 
 ExchangeListParts exchangeListParts(AppContext& context)
 {
-    return {context.theme(),   context.store(),     context.store(),     context.store(),
-            context.store(),   context.clock(),     context.window(),    context.viewers(),
+    return {context.theme(),   context.store(),     context.roster(),     context.link(),
+            context.chats(),   context.clock(),     context.window(),    context.viewers(),
             context.viewHooks(), &Links::openAllowed};
 }
 
@@ -91,11 +91,11 @@ ComposerParts composerParts(AppContext& context)
 {
     return {viewBasics(context),
             context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
+            context.chats(),
+            context.roster(),
+            context.link(),
+            context.accountStore(),
+            context.sidebarStore(),
             context.store(),
             context.settings(),
             context.chipDrafts(),
@@ -112,7 +112,7 @@ ComposerParts composerParts(AppContext& context)
 
 CallChatParts callChatParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.store(), context.viewers(), context.pane(),
+    return {context.theme(), context.clock(), context.roster(), context.viewers(), context.pane(),
             chatHeaderModels(context), viewerLocks(context)};
 }
 
@@ -133,7 +133,7 @@ ChatPaneParts chatPaneParts(AppContext& context)
 
 NewChatModels newChatModels(AppContext& context)
 {
-    return {context.store(),   context.store(),   context.theme(),   context.newChat(),
+    return {context.store(),   context.roster(),   context.theme(),   context.newChat(),
             context.window(),  context.sidebar(), context.keyHooks()};
 }
 

@@ -38,19 +38,19 @@ DesktopServices::Models desktopServicesModels(AppContext& context)
 
 FirstRunScreen::Parts firstRunParts(AppContext& context)
 {
-    return {context.store(),   context.store(),   context.store(),   context.theme(),
-            context.clock(),   context.sleeper(), context.session(), context.window()};
+    return {context.store(), context.computers(), context.store(),   context.theme(),
+            context.clock(), context.sleeper(),   context.session(), context.window()};
 }
 
 PluginsParts pluginsParts(AppContext& context)
 {
     return {context.store(),     context.theme(), context.plugins(), context.window(), context.connector(),
-            context.viewHooks(), context.store(), context.store()};
+            context.viewHooks(), context.link(), context.apps()};
 }
 
 SearchParts searchParts(AppContext& context)
 {
-    return {context.store(),  context.store(),  context.theme(),  context.clock(),
+    return {context.store(),  context.link(),  context.theme(),  context.clock(),
             context.sleeper(), context.search(), context.window(), context.sidebar()};
 }
 
@@ -78,13 +78,13 @@ AgentListModels agentListModels(AppContext& context)
 
 SidebarMenuModels sidebarMenuModels(AppContext& context)
 {
-    return {context.store(),  context.store(),   context.store(), context.theme(),
+    return {context.store(),  context.roster(),   context.sidebarStore(), context.theme(),
             context.window(), context.sidebar(), context.pane(),  context.layout()};
 }
 
 SidebarDiscModels sidebarDiscModels(AppContext& context)
 {
-    return {context.theme(), context.store(), context.store(), context.window(), context.search(), context.newChat()};
+    return {context.theme(), context.store(), context.link(), context.window(), context.search(), context.newChat()};
 }
 
 SidebarFootModels sidebarFootModels(AppContext& context)
@@ -94,37 +94,38 @@ SidebarFootModels sidebarFootModels(AppContext& context)
 
 ComputerModels computerModels(AppContext& context)
 {
-    return {context.store(), context.store(), context.store(), context.store(), context.window(),
+    return {context.store(), context.computers(), context.roster(), context.link(), context.window(),
             context.theme(), context.sleeper(), context.clock(), context.viewHooks()};
 }
 
 ComputerDialogModels computerDialogModels(AppContext& context)
 {
-    return {context.store(), context.store(), context.window(), context.theme(), context.flags(), viewerLocks(context)};
+    return {context.computers(), context.link(),  context.window(),
+            context.theme(),     context.flags(), viewerLocks(context)};
 }
 
 PaneModels paneModels(AppContext& context)
 {
     return {computerModels(context), context.pane(),  context.layout(), context.logos(),
-            context.store(),          context.store(), context.store(),  context.store(), context.store()};
+            context.roster(),          context.edits(), context.apps(),  context.cards(), context.store()};
 }
 
 NetworkModels networkModels(AppContext& context)
 {
-    return {context.store(),  context.store(),   context.store(), context.theme(), context.clock(),
+    return {context.store(),  context.roster(),   context.link(), context.theme(), context.clock(),
             context.sleeper(), context.window(), context.sidebar(), context.flags(), context.viewers()};
 }
 
 ViewerModels viewerModels(AppContext& context)
 {
-    return {context.store(),   context.theme(),     context.viewers(),        context.pictures(),
-            context.flags(),   context.viewHooks(), viewerLocks(context), context.converter(),
+    return {context.files(), context.theme(),     context.viewers(),    context.pictures(),
+            context.flags(), context.viewHooks(), viewerLocks(context), context.converter(),
             &Links::openAllowed};
 }
 
 ChatHeaderModels chatHeaderModels(AppContext& context)
 {
-    return {context.store(), context.store(), context.store(), context.theme(),
+    return {context.roster(), context.link(), context.calls(), context.theme(),
             context.pane(),  context.layout(), context.viewHooks()};
 }
 
@@ -134,11 +135,11 @@ SettingsParts settingsParts(AppContext& context)
     // each page asks for them as it opens.
     return {viewBasics(context),
             context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
-            context.store(),
+            context.link(),
+            context.chats(),
+            context.computers(),
+            context.apps(),
+            context.accountStore(),
             context.settings(),
             context.settingsState(),
             context.session(),
