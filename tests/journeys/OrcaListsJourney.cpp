@@ -1,12 +1,14 @@
 #include "OrcaJourney.h"
 
 #include "app/chat/TranscriptView.h"
+#include "app/connectors/private/PluginsList.h"
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/NewChatState.h"
+#include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
 #include "app/ui/AccessibleList.h"
 #include "core/search/Search.h"
@@ -179,6 +181,53 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
         "the row that creates an agent lit"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Create"), mark, "the create row"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Bookzq"), mark, "the name it creates"));
+}
+
+// The connectors window by keys: Tab reaches its list, and each entry the
+// arrows light is heard by its name.
+TEST_F(OrcaLists, TheConnectorsListTellsItsLitEntry)
+{
+    MessageField* field = composerField();
+    ASSERT_TRUE(field);
+    input.click(*field);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, "the composer focused"));
+    waitForQuiet();
+    input.chord({"Control_L", "Shift_L", "m"});
+    ASSERT_TRUE(waitFor([&] { return context().plugins().isOpen(); }, "the connectors open"));
+    PluginsList* list = nullptr;
+    for (int i = 0; i < 10 && !list; ++i) {
+        input.chord({"Tab"});
+        test::waitUntil([] { return false; }, 100);
+        list = qobject_cast<PluginsList*>(QApplication::focusWidget());
+    }
+    ASSERT_TRUE(list) << "Tab never reached the list";
+    waitForQuiet();
+    auto litName = [list] {
+        QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; entries && i < entries->childCount(); ++i) {
+            QAccessibleInterface* entry = entries->child(i);
+            if (entry && entry->state().focused)
+                return entry->text(QAccessible::Name);
+        }
+        return QString();
+    };
+    QString name = litName();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const QString before = name;
+        const int mark = heardCount();
+        input.chord({"Down"});
+        ASSERT_TRUE(waitFor(
+            [&] {
+                name = litName();
+                return !name.isEmpty() && name != before;
+            },
+            "the next entry lit"));
+        EXPECT_TRUE(waitToHear(name.section(u',', 0, 0), mark, "the lit entry"));
+        waitForQuiet();
+    }
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().plugins().isOpen(); }, "the connectors closed"));
 }
 
 } // namespace OrcaListsJourneys
