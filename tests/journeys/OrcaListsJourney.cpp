@@ -1,6 +1,7 @@
 #include "OrcaJourney.h"
 
 #include "app/chat/TranscriptView.h"
+#include "app/composer/MessageField.h"
 #include "app/connectors/private/PluginsList.h"
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/private/RecipientMenu.h"
