@@ -73,7 +73,8 @@ SidebarModels sidebarModels(AppContext& context)
 AgentListModels agentListModels(AppContext& context)
 {
     return {context.store(), context.theme(),  context.window(), context.sidebar(),
-            context.pane(),  context.layout(), context.clock(),  context.newChat(), context.keyHooks()};
+            context.pane(),  context.layout(), context.clock(),  context.newChat(), context.keyHooks(),
+            context.sleeper()};
 }
 
 SidebarMenuModels sidebarMenuModels(AppContext& context)

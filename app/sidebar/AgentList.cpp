@@ -9,6 +9,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
+#include "core/base/Detach.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
 #include "core/store/AppStore.h"
@@ -86,14 +87,11 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
     // A draft changes with every key; its preview follows at the pace the
     // draft is written, not the keys'.
-    m_draftBeat = new QTimer(this);
-    m_draftBeat->setSingleShot(true);
-    m_draftBeat->setInterval(DraftSaver::writeSpacingMs);
-    connect(m_draftBeat, &QTimer::timeout, this, &AgentList::showDrafts);
     connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
+        const bool beating = !m_draftsChanged.isEmpty();
         m_draftsChanged.insert(chatId);
-        if (!m_draftBeat->isActive())
-            m_draftBeat->start();
+        if (!beating)
+            runDetached(showDraftsAfterBeat(QPointer<AgentList>(this), m_models.sleeper, m_draftBeat));
     });
     // What only changes how rows look repaints them.
     connect(&sidebar, &SidebarState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
@@ -138,7 +136,18 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     rederive();
 }
 
-AgentList::~AgentList() = default;
+AgentList::~AgentList()
+{
+    m_draftBeat.cancel();
+}
+
+QCoro::Task<> AgentList::showDraftsAfterBeat(QPointer<AgentList> list, Sleeper& sleeper, CancelToken beat)
+{
+    // Throws when the list goes first.
+    co_await sleeper.sleep(std::chrono::milliseconds(DraftSaver::writeSpacingMs), beat);
+    if (list)
+        list->showDrafts();
+}
 
 void AgentList::setRail(bool rail)
 {

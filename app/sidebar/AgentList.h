@@ -6,12 +6,15 @@
 #include "app/sidebar/SidebarMenus.h"
 #include "app/ui/AccessibleRows.h"
 #include "app/ui/list/PaintedList.h"
+#include "core/base/CancelToken.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 
 #include <QLineEdit>
+
+#include <qcorotask.h>
 
 #include <optional>
 #include <utility>
@@ -28,6 +31,7 @@ class AgentRoster;
 class Clock;
 class NewChatState;
 class SidebarStore;
+class Sleeper;
 struct KeyHooks;
 
 // What the list reads: the store, the theme, the window's selection, the
@@ -45,6 +49,8 @@ struct AgentListModels {
     NewChatState& newChat;
     // The window's composer, for Return on the open chat's row.
     KeyHooks& keys;
+    // What the draft previews' beat waits on, so tests pace it.
+    Sleeper& sleeper;
 
     // The store's roster, all the rows draw and read.
     const AgentRoster& roster() const;
@@ -180,6 +186,7 @@ private:
     // The drafts changed since the last beat, shown on the draft write's
     // rhythm: a row whose second line changed repaints that line alone.
     void showDrafts();
+    static QCoro::Task<> showDraftsAfterBeat(QPointer<AgentList> list, Sleeper& sleeper, CancelToken beat);
     void repaintAgent(const QString& id);
     void forgetFace(const std::optional<QString>& id);
     Hit hitAt(const QPoint& point) const;
@@ -249,7 +256,8 @@ private:
     SidebarListLayout m_layout;
     mutable QHash<QString, AgentRow::Face> m_faces;
     QSet<QString> m_draftsChanged;
-    QTimer* m_draftBeat = nullptr;
+    // Cancelled when the list goes, ending a beat still waiting.
+    CancelToken m_draftBeat;
     // The rows' times by last activity, worded once a minute: an agent's
     // change words its row again, mostly at the same time.
     mutable QHash<double, std::optional<QString>> m_stamps;

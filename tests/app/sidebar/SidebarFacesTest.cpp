@@ -11,7 +11,6 @@
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
 
-#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QScrollBar>
 
@@ -115,20 +114,20 @@ TEST(SidebarFaces, ADraftPreviewRepaintsOnlyItsLineOnceTheKeysPause)
     const QRect typedRow = *list.agentRect(typedIn), otherRow = *list.agentRect(other);
 
     SidebarPaints paints(*list.viewport());
-    QElapsedTimer typing;
-    typing.start();
     QString text;
     for (int key = 0; key < 20; ++key) {
         text += u'w';
         h.chats().saveDraft(text, typedIn);
         h.chats().saveDraft(text, other);
-        QCoreApplication::processEvents();
+        // Twenty keys over half the beat, in virtual time, however slowly
+        // this machine runs them.
+        h.advance(std::chrono::milliseconds(DraftSaver::writeSpacingMs / 40));
     }
-    ASSERT_LT(typing.elapsed(), DraftSaver::writeSpacingMs / 2) << "the burst took too long to be one";
     EXPECT_TRUE(paints.over(typedRow).isEmpty()) << "repainted on the keys";
     EXPECT_TRUE(paints.over(otherRow).isEmpty()) << "repainted on the keys";
 
-    ASSERT_TRUE(test::waitUntil([&] { return !paints.over(otherRow).isEmpty(); }));
+    // The beat runs from the first key, not the last.
+    h.advance(std::chrono::milliseconds(DraftSaver::writeSpacingMs / 2));
     test::drainEvents();
     const QList<QRect> repainted = paints.over(otherRow);
     ASSERT_EQ(repainted.size(), 1);

@@ -16,6 +16,7 @@
 #include "core/base/Detach.h"
 #include "core/common/ChatCalendar.h"
 #include "core/store/AppStore.h"
+#include "core/store/DraftSaver.h"
 #include "core/transcript/RowWording.h"
 
 #include "app/AppHarness.h"
@@ -318,7 +319,8 @@ TEST(AgentListView, ARenamedRowHidesItsTimeAndThePreviewTellsItsWholeText)
     const QString words = "Draft: " + QString("a long unsent thought that runs well past the row ").repeated(3).trimmed();
     s.store().saveDraft(words.mid(7), a);
     // The preview follows on the draft write's beat.
-    ASSERT_TRUE(test::waitUntil([&] { return list.face(a).line == words; }));
+    s.h.advance(std::chrono::milliseconds(DraftSaver::writeSpacingMs));
+    ASSERT_EQ(list.face(a).line, words);
     const QRectF line = AgentRow::lineRect(*list.agentRect(a), *s.store().agent(a), look);
     EXPECT_EQ(list.toolTipAt(line.center().toPoint()), words);
     EXPECT_EQ(list.toolTipAt(QPointF(line.left() + 2, line.center().y()).toPoint()), words);
