@@ -14,6 +14,7 @@
 #include "journeys/XSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
@@ -153,6 +154,18 @@ QString start(Client& client, const QString& program, const QStringList& argumen
     return {};
 }
 
+// Pelmar as a person has it after the first launch's "Add": in the
+// applications, so its offer to join them doesn't take the first keys.
+QString joinApplications(const QString& home, const QString& probe)
+{
+    const QDir applications(home + QStringLiteral("/.local/share/applications"));
+    QFile entry(applications.filePath(QStringLiteral("pelmar.desktop")));
+    if (!applications.mkpath(QStringLiteral(".")) || !entry.open(QIODevice::WriteOnly))
+        return QStringLiteral("can't write the applications entry in %1").arg(applications.path());
+    entry.write("[Desktop Entry]\nType=Application\nName=Pelmar\nExec=" + probe.toUtf8() + " %u\n");
+    return {};
+}
+
 // Follows the client's window when it reports a new one.
 void followWindow(Client& client)
 {
@@ -270,6 +283,10 @@ void KeystrokeToFirstDamage(benchmark::State& state)
     state.counters["ratio"] = bareMedian > 0 ? pelmarMedian / bareMedian : 0;
     state.counters["keys"] = double(pelmar.size());
     state.counters["missed"] = missed;
+    // A key that never reached the screen is the worst latency, not one to
+    // leave out of the median.
+    if (missed > 0)
+        state.SkipWithError(QStringLiteral("%1 keys reached no damage within 1 s").arg(missed).toUtf8().constData());
 }
 BENCHMARK(KeystrokeToFirstDamage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -348,6 +365,8 @@ int main(int argc, char** argv)
     }
     const QStringList cores = qEnvironmentVariable("PELMAR_WINDOW_CORES").split(u',', Qt::SkipEmptyParts);
     const QString dir = QCoreApplication::applicationDirPath();
+    if (s.failure.isEmpty())
+        s.failure = joinApplications(s.x.home(), dir + QStringLiteral("/pelmar_window_probe"));
     if (s.failure.isEmpty())
         s.failure = start(s.pelmar, dir + QStringLiteral("/pelmar_window_probe"), {QStringLiteral("--demo")},
                           cores.value(0));
