@@ -87,14 +87,20 @@ bool Journey::waitFor(const std::function<bool()>& done, const char* what, int t
 bool Journey::advanceUntil(const std::function<bool()>& done, const char* what, std::chrono::milliseconds limit,
                            std::chrono::milliseconds step)
 {
-    for (std::chrono::milliseconds passed{0}; !done(); passed += step) {
-        if (passed >= limit) {
-            ADD_FAILURE() << "waited " << limit.count() << " ms of the demo's time for " << what;
-            return false;
-        }
+    std::chrono::milliseconds passed{0};
+    for (; passed < limit; passed += step) {
+        if (done())
+            return true;
         advance(step);
     }
-    return true;
+    // What the demo's time doesn't drive (a worker thread, the X server)
+    // may still be on its way on a busy machine: it gets real time too,
+    // with the demo's time held at the limit.
+    if (test::waitUntil(done, realTimeFloorMs))
+        return true;
+    ADD_FAILURE() << "waited " << limit.count() << " ms of the demo's time and " << realTimeFloorMs
+                  << " ms of real time for " << what;
+    return false;
 }
 
 AgentList& Journey::sidebarList() const

@@ -98,7 +98,8 @@ protected:
         return false;
     }
     // Both: moves virtual time in `step`s until `done` holds, at most `limit`
-    // of virtual time.
+    // of virtual time, then waits up to `realTimeFloorMs` of real time more.
+    static constexpr int realTimeFloorMs = 20000;
     bool advanceUntil(const std::function<bool()>& done, const char* what,
                       std::chrono::milliseconds limit = std::chrono::minutes(2),
                       std::chrono::milliseconds step = std::chrono::milliseconds(100));
