@@ -311,10 +311,18 @@ void DeepLinksLayer::follow()
         });
         if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
             m_focusBefore = focus;
+        setVisible(true);
         m_dialog->show();
         m_dialog->setFocus(Qt::OtherFocusReason);
     }
+    setVisible(true);
     place();
+}
+
+void DeepLinksLayer::setVisible(bool visible)
+{
+    // Parentless, it would show as a window of its own.
+    CardLayer::setVisible(visible && m_dialog && parentWidget());
 }
 
 QWidget* DeepLinksLayer::card() const

@@ -66,6 +66,10 @@ public:
     ~DeepLinksLayer() override;
 
     DeepLinksDialog* dialog() const { return m_dialog; }
+    // Shown only while the card is up: a window-wide layer left shown
+    // over the window would be painted with everything under it and keep
+    // the transcript from scrolling by moving its pixels.
+    void setVisible(bool visible) override;
 
 protected:
     QWidget* card() const override;

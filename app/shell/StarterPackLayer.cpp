@@ -531,6 +531,7 @@ void StarterPackLayer::follow()
             old->deleteLater();
             if (m_leaving == old)
                 m_leaving = nullptr;
+            showWhileCarded();
             update();
         });
     }
@@ -563,6 +564,7 @@ void StarterPackLayer::follow()
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
             m_dialog->setAsk(*ask, added);
             connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
+            showWhileCarded();
             m_dialog->show();
             place();
             m_dialog->motion()->enter(true);
@@ -573,6 +575,18 @@ void StarterPackLayer::follow()
         }
     }
     place();
+}
+
+void StarterPackLayer::setVisible(bool visible)
+{
+    m_allowed = visible;
+    showWhileCarded();
+}
+
+void StarterPackLayer::showWhileCarded()
+{
+    // Parentless, it would show as a window of its own.
+    CardLayer::setVisible(m_allowed && (m_dialog || m_leaving) && parentWidget());
 }
 
 qreal StarterPackLayer::dim() const
