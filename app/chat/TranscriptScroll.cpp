@@ -8,6 +8,7 @@
 #include "core/store/ComputerStore.h"
 
 #include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,6 +29,43 @@ constexpr double transcriptSpringResponse = 0.3;
 constexpr double transcriptSpringSeconds = 0.45;
 constexpr double transcriptJumpSeconds = 0.3;
 constexpr double transcriptUserWindow = 0.2;
+
+// The largest part of `widget` no visible widget stacked over it covers
+// (a later sibling of it or of an ancestor, in the same window): only
+// there can the toolkit move its pixels on a scroll. Over the rest (a
+// header or composer of glass over the rows) what lies under it must be
+// painted again for it to be blended anew anyway.
+QRect uncoveredPart(const QWidget& widget)
+{
+    QRect part = widget.rect();
+    for (const QWidget* level = &widget; level && !level->isWindow() && level->parentWidget();
+         level = level->parentWidget()) {
+        const QWidget* parent = level->parentWidget();
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
+            const auto* over = qobject_cast<const QWidget*>(siblings[i]);
+            if (!over || !over->isVisible() || over->isWindow())
+                continue;
+            QRect covered = over->geometry();
+            if (const QGraphicsEffect* effect = over->graphicsEffect())
+                covered = effect->boundingRect().toAlignedRect().translated(over->pos()) | covered;
+            covered = QRect(widget.mapFrom(parent, covered.topLeft()), covered.size()) & part;
+            if (covered.isEmpty())
+                continue;
+            // Of the four parts left beside it, keep the largest.
+            const QRect above(part.left(), part.top(), part.width(), covered.top() - part.top());
+            const QRect below(part.left(), covered.bottom() + 1, part.width(), part.bottom() - covered.bottom());
+            const QRect before(part.left(), part.top(), covered.left() - part.left(), part.height());
+            const QRect after(covered.right() + 1, part.top(), part.right() - covered.right(), part.height());
+            const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
+            part = std::max({above, below, before, after},
+                            [&](const QRect& a, const QRect& b) { return area(a) < area(b); });
+            if (part.isEmpty())
+                return part;
+        }
+    }
+    return part;
+}
 
 double transcriptSpring(double seconds)
 {
@@ -294,8 +332,14 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     const int dy = int(std::lround(by));
     if (dy == 0 || std::abs(by - dy) > 1e-9 || std::abs(dy) >= viewport()->height())
         return ShownStep::repaint;
-    // The pixels move; what comes into view is painted by the move itself.
-    viewport()->scroll(0, -dy, viewport()->rect());
+    // The pixels move where nothing covers them; what comes into view is
+    // painted by the move itself, and what lies under a cover (the header's
+    // and the composer's glass) is painted again to be blended anew.
+    const QRect uncovered = uncoveredPart(*viewport());
+    if (uncovered.height() <= std::abs(dy))
+        return ShownStep::repaint;
+    viewport()->scroll(0, -dy, uncovered);
+    viewport()->update(QRegion(viewport()->rect()).subtracted(uncovered));
     // What stands still over the rows (the activity line, the jump button)
     // is painted again where it stands.
     for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
