@@ -270,9 +270,16 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     const Look& look = m_theme.look();
     const QScopedValueRollback painting(m_painting, true);
     QPainter painter(viewport());
-    // Only the rows the asked-for area touches are painted.
-    const QRect dirty = event->rect();
-    painter.fillRect(dirty, look.ground());
+    // Only the rows the asked-for area touches are painted: after a scroll
+    // that moved pixels, that is a band under the header's glass and one
+    // under the composer's, and nothing between them.
+    const QRegion& asked = event->region();
+    const QRect dirty = asked.boundingRect();
+    for (const QRect& part : asked)
+        painter.fillRect(part, look.ground());
+    // What a row draws reaches a little past its frame (a shadow, an
+    // entering row's rise).
+    const int reach = int(std::ceil(look.pt(22)));
     if (m_rows.isEmpty())
         return;
     const double view = std::min<double>(viewport()->height(), dirty.bottom() + 1);
@@ -300,6 +307,8 @@ void TranscriptView::paintEvent(QPaintEvent* event)
             continue;
         const ChatRow& row = std::as_const(m_rows)[i];
         const QRectF frame(gutter, top, width, height);
+        if (!asked.intersects(QRect(0, int(top) - reach, viewport()->width(), int(height) + 2 * reach + 1)))
+            continue;
         const QString& id = row.id();
         if (lit && *lit == id)
             painter.fillRect(frame, Look::withAlpha(look.warn, TranscriptRow::litOpacity));

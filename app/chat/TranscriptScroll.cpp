@@ -283,6 +283,7 @@ void TranscriptView::repaintChanged()
 {
     const std::optional<Patch> patch = std::exchange(m_patch, std::nullopt);
     const ShownStep step = scrollShown(patch);
+    m_entered.clear();
     const Look& shownLook = m_theme.look();
     m_shown = Shown{m_top, topInset(), viewport()->size(), m_heights.changes(), m_layoutWidth, shownLook.generation};
     m_relaid.clear();
@@ -312,7 +313,7 @@ void TranscriptView::repaintChanged()
 
 TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>& patch)
 {
-    if (!m_shown || m_relaidMany || !m_entranceStart.isEmpty() || m_litFading || m_peek->shown() > 0)
+    if (!m_shown || m_relaidMany || m_litFading || m_peek->shown() > 0)
         return ShownStep::repaint;
     const Shown& shown = *m_shown;
     const Look& look = m_theme.look();
@@ -327,25 +328,57 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     if (!patched && (patch || m_heights.changes() != shown.changes || !m_relaid.isEmpty()))
         return ShownStep::repaint;
     const double by = m_top - shown.top;
-    if (by == 0 && !patched)
-        return ShownStep::same;
     const int dy = int(std::lround(by));
+    // A row entering is painted again each frame, and once more when it has
+    // settled, where it stood and where it stands, with the rise it enters
+    // by and its shadow.
+    QList<std::pair<int, int>> still;
+    const QStringList entering = m_entranceStart.keys() + m_entered;
+    for (const QString& id : std::as_const(entering)) {
+        const qsizetype index = indexOf(id);
+        if (index < 0)
+            continue;
+        const double top = topInset() + rowTop(index) - m_top;
+        const double bottom = top + m_heights.height(index);
+        const double reach = look.pt(12) + look.pt(TranscriptRow::outerSpace) + look.pt(8);
+        still.append({int(std::floor(std::min(top, top + dy) - reach)),
+                      int(std::ceil(std::max(bottom, bottom + dy) + reach))});
+    }
+    if (by == 0 && !patched) {
+        if (still.isEmpty())
+            return ShownStep::same;
+        for (const auto& [top, bottom] : std::as_const(still))
+            viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
+        return ShownStep::moved;
+    }
     if (dy == 0 || std::abs(by - dy) > 1e-9 || std::abs(dy) >= viewport()->height())
         return ShownStep::repaint;
     // The pixels move where nothing covers them; what comes into view is
     // painted by the move itself, and what lies under a cover (the header's
     // and the composer's glass) is painted again to be blended anew.
-    const QRect uncovered = uncoveredPart(*viewport());
-    if (uncovered.height() <= std::abs(dy))
-        return ShownStep::repaint;
-    viewport()->scroll(0, -dy, uncovered);
-    viewport()->update(QRegion(viewport()->rect()).subtracted(uncovered));
     // What stands still over the rows (the activity line, the jump button)
-    // is painted again where it stands.
+    // is painted again where it stands; the toolkit moves no pixels of a
+    // part already waiting to be painted, so the moves go round them.
+    const QRect uncovered = uncoveredPart(*viewport());
     for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isVisible())
-            viewport()->update(child->geometry());
+            still.append({child->geometry().top(), child->geometry().bottom()});
     }
+    std::sort(still.begin(), still.end());
+    QRegion moved;
+    int from = uncovered.top();
+    still.append({uncovered.bottom() + 1, uncovered.bottom() + 1});
+    for (const auto& [top, bottom] : std::as_const(still)) {
+        const QRect band(uncovered.left(), from, uncovered.width(), std::min(top, uncovered.bottom() + 1) - from);
+        if (band.height() > std::abs(dy)) {
+            viewport()->scroll(0, -dy, band);
+            moved += band;
+        }
+        from = std::max(from, bottom + 1);
+    }
+    if (moved.isEmpty())
+        return ShownStep::repaint;
+    viewport()->update(QRegion(viewport()->rect()).subtracted(moved));
     if (patched) {
         // The row from a little above the first part that changed (glyphs
         // reach a few pixels past their line) to the end of the view.
@@ -499,8 +532,11 @@ void TranscriptView::tick()
     for (auto it = m_entranceStart.begin(); it != m_entranceStart.end();) {
         // A row that did not come on screen while it was new never enters.
         const bool lapsed = it.value() < 0 && !isEntering(it.key());
-        if (lapsed || (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce)))
+        if (lapsed || (it.value() >= 0 && RowEntrance::done(secondsSince(it.value()), reduce))) {
+            if (!lapsed)
+                m_entered.append(it.key());
             it = m_entranceStart.erase(it);
+        }
         else
             ++it;
     }

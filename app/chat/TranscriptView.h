@@ -385,6 +385,8 @@ private:
     QHash<QString, double> m_enteredAt;
     QList<qsizetype> m_replaced;
     QHash<QString, qint64> m_entranceStart;
+    // Rows whose entrance ended this frame: painted once more, settled.
+    QStringList m_entered;
     std::optional<QString> m_litFading;
     qint64 m_litFadeStart = 0;
 

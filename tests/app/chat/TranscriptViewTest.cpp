@@ -725,6 +725,77 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
         << "the window shows other pixels than a whole paint";
 }
 
+// In the window the header's and the composer's glass lie over the rows,
+// and the activity line stands still inside them: a new reply entering
+// while the view glides to it still moves the pixels nothing covers,
+// paints again what lies under the glass and what stands still, and at
+// every frame the window shows what a whole paint shows.
+TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShowsWhatAWholePaintShows)
+{
+    lines.addAgent(50);
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_TRUE(view->pinned());
+    // Glass over the top and the bottom: stacked over the rows, drawing
+    // nothing of its own, so the rows show through.
+    for (const QRect& where : {QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70)}) {
+        auto* glass = new QWidget(view.get());
+        glass->setGeometry(where);
+        glass->show();
+        glass->raise();
+    }
+    auto* still = new QWidget(view->viewport());
+    still->setAutoFillBackground(true);
+    still->setGeometry(40, view->viewport()->height() - 110, 60, 20);
+    still->show();
+    test::drainEvents();
+    const double before = view->scrollTop();
+
+    PaintRegions regions(view->viewport());
+    app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{
+        lines.agentId, lines.agent("new", QString("A fresh answer, several lines long. ").repeated(6))}});
+    app.chats().rebuildRows(lines.agentId);
+    test::drainEvents();
+    const auto areaOf = [](const QRegion& region) {
+        qint64 area = 0;
+        for (const QRect& rect : region)
+            area += qint64(rect.width()) * rect.height();
+        return area;
+    };
+    const auto showsAWholePaint = [&] {
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
+        const QPoint at = view->viewport()->mapTo(view.get(), QPoint(0, 0));
+        const QImage whole = view->viewport()->grab().toImage().convertToFormat(shown.format());
+        return !shown.isNull() && shown.copy(QRect(at * shown.devicePixelRatio(), whole.size())) == whole;
+    };
+    const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
+    int frames = 0;
+    int wholeFrames = 0;
+    int entering = 0;
+    int wrong = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        regions.painted = QRegion();
+        const double from = view->scrollTop();
+        entering += view->isEntering("new") ? 1 : 0;
+        advance(16ms);
+        test::drainEvents();
+        const qint64 area = areaOf(regions.painted);
+        // The whole paint to compare with comes after what the frame painted.
+        wrong += showsAWholePaint() ? 0 : 1;
+        if (view->scrollTop() == from)
+            continue;
+        ++frames;
+        wholeFrames += area > whole / 2 ? 1 : 0;
+    }
+    EXPECT_GT(view->scrollTop(), before + 20) << "the view did not glide";
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    EXPECT_GE(frames, 4) << "the glide took no frames";
+    EXPECT_GE(entering, 2) << "the reply did not enter while the view moved";
+    EXPECT_LE(wholeFrames, 1) << wholeFrames << " of " << frames << " moves painted more than half the column";
+    EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
+}
+
 TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)
 {
     open(60);
