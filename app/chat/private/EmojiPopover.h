@@ -80,11 +80,12 @@ private:
 };
 
 // The sections painted as one tall widget: titles and 32 pt cells, only
-// the visible part drawn; hover and the user's own reactions fill a cell.
-// To assistive technology one group per section, labelled with its title
-// (a category, or "Results"), holding a button per emoji in view ("React
-// with grinning face", checked when it is one of the user's reactions),
-// which picks it as a click does.
+// the visible part drawn; hover and the user's own reactions fill a cell
+// grey, the keyboard's lit cell in the accent. To assistive technology one
+// group per section, labelled with its title (a category, or "Results"),
+// holding a button per emoji in view ("React with grinning face", checked
+// when it is one of the user's reactions, selected while lit), which picks
+// it as a click does.
 class EmojiGrid final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
