@@ -1,10 +1,8 @@
 #include "app/chat/private/EmojiPopover.h"
 
-#include "app/ui/PopoverPlace.h"
-
-#include "app/state/ChatControl.h"
 #include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -12,7 +10,6 @@
 #include "core/agents/EmojiCatalog.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QTimer>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -49,9 +46,23 @@ class EmojiSearchField final : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
     std::function<void()> submitted;
+    // The keyboard coming into the field (true) or leaving it.
+    std::function<void(bool)> focusMoved;
     QWidget* below = nullptr;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (focusMoved)
+            focusMoved(true);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (focusMoved)
+            focusMoved(false);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && submitted) {
@@ -67,46 +78,6 @@ protected:
         }
         QLineEdit::keyPressEvent(event);
     }
-};
-
-// The popup window: closes on an outside click (Qt::Popup) and tells the
-// chat when it shows and when it goes.
-class EmojiPopup final : public QWidget {
-public:
-    EmojiPopup(ChatControl& control, QString id, QWidget* parent)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_control(&control), m_id(std::move(id))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setObjectName(QStringLiteral("emojiPopover"));
-        AccessibleRoles::markPopupWindow(this);
-    }
-    ~EmojiPopup() override { release(); }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        if (m_control)
-            m_control->setMenuFor(m_id);
-        activateWindow();
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        release();
-    }
-
-private:
-    // Only the message that is still its own: another message may have
-    // taken the menu meanwhile.
-    void release()
-    {
-        if (m_control && m_control->menuFor() == m_id)
-            m_control->setMenuFor(std::nullopt);
-    }
-
-    QPointer<ChatControl> m_control;
-    QString m_id;
 };
 
 } // namespace
@@ -132,6 +103,8 @@ EmojiPicker::EmojiPicker(Theme& theme, QSet<QString> mine, std::function<void(co
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The grid is the stop after the field, not the area around it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_grid = new EmojiGrid(theme, std::move(mine));
     m_grid->picked = [this](const QString& character) {
         if (m_pick)
@@ -143,7 +116,14 @@ EmojiPicker::EmojiPicker(Theme& theme, QSet<QString> mine, std::function<void(co
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& query) {
         m_grid->setSections(sectionsFor(query));
         m_scroll->verticalScrollBar()->setValue(0);
+        lightFirst();
     });
+    field->focusMoved = [this](bool in) {
+        if (in)
+            lightFirst();
+        else
+            m_grid->setFieldLeads(false);
+    };
     m_grid->setSections(sectionsFor(QString()));
     followLook(theme, this, [this](const Look&) { restyle(); });
     setFocusProxy(m_field);
@@ -173,6 +153,19 @@ const QList<EmojiPicker::Section>& EmojiPicker::sections() const
 bool EmojiPicker::showsNoResults() const
 {
     return m_grid->showsNoResults();
+}
+
+void EmojiPicker::lightFirst()
+{
+    const bool results = !m_field->text().trimmed().isEmpty() && !m_grid->showsNoResults();
+    m_grid->setFieldLeads(results && m_field->hasFocus());
+    if (!results) {
+        m_grid->forgetTold();
+        return;
+    }
+    m_grid->setCurrent(std::pair<qsizetype, qsizetype>{0, 0});
+    if (m_field->hasFocus())
+        m_grid->tellLit();
 }
 
 void EmojiPicker::submit()
@@ -365,6 +358,10 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
     // ones win, and sequences joined by zero-width joiners fall apart.
     emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
     const QColor fill = look.rowHighlight();
+    // The lit cell in the accent, apart from the grey of hover and of the
+    // user's own reactions.
+    const QColor litFill = Look::withAlpha(look.accent(), look.dark ? 0.35 : 0.22);
+    const std::optional<std::pair<qsizetype, qsizetype>> lit = showsLit() ? m_current : std::nullopt;
     const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
     const qreal radius = look.pt(6);
     for (qsizetype s = 0; s < m_sections.size(); ++s) {
@@ -390,10 +387,11 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
                 if (index >= emojis.size())
                     break;
                 const QRectF cell = cellRect(s, index);
-                if (isFilled(s, index)) {
+                const bool isLit = lit && lit->first == s && lit->second == index;
+                if (isLit || isFilled(s, index)) {
                     QPainterPath shape;
                     shape.addRoundedRect(cell, radius, radius);
-                    painter.fillPath(shape, fill);
+                    painter.fillPath(shape, isLit ? litFill : fill);
                 }
                 painter.drawText(cell, Qt::AlignCenter, emojis[index].character);
             }
@@ -426,6 +424,43 @@ void EmojiGrid::setCurrent(std::optional<std::pair<qsizetype, qsizetype>> cell)
     }
     if (hasFocus())
         tellFocus();
+}
+
+void EmojiGrid::setFieldLeads(bool leads)
+{
+    if (m_fieldLeads == leads)
+        return;
+    m_fieldLeads = leads;
+    if (m_current)
+        update(cellRect(m_current->first, m_current->second).toAlignedRect().adjusted(-4, -4, 4, 4));
+}
+
+void EmojiGrid::tellLit()
+{
+    // Once the typing of this turn is in: the light a quick typist passes
+    // over on the way is not said.
+    if (m_tellPending)
+        return;
+    m_tellPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tellPending = false;
+        if (m_fieldLeads)
+            tellLitNow();
+    });
+}
+
+void EmojiGrid::tellLitNow()
+{
+    if (!m_current || !isVisible())
+        return;
+    const EmojiPicker::Section& section = m_sections[m_current->first];
+    const Emoji& emoji = section.emojis[m_current->second];
+    const Key key{section.id, emoji.id};
+    AccessibleList::tellSelection(this, key);
+    if (m_told == key)
+        return;
+    m_told = key;
+    Announcer::say(this, cellLabel(emoji));
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> EmojiGrid::stepped(int step, int rows) const
@@ -590,9 +625,13 @@ std::optional<std::pair<qsizetype, qsizetype>> EmojiGrid::cellOf(const Key& key)
 
 void EmojiGrid::tellFocus()
 {
-    if (m_current)
-        AccessibleList::tellFocus(this, {m_sections[m_current->first].id,
-                                         m_sections[m_current->first].emojis[m_current->second].id});
+    if (!m_current)
+        return;
+    const Key key{m_sections[m_current->first].id, m_sections[m_current->first].emojis[m_current->second].id};
+    AccessibleList::tellSelection(this, key);
+    AccessibleList::tellFocus(this, key);
+    // The field, when it takes the keyboard back, says its lit cell anew.
+    m_told.reset();
 }
 
 qsizetype EmojiGrid::partCount(const QString& row) const
@@ -645,6 +684,8 @@ QAccessible::State EmojiGrid::elementState(const Key& key) const
         state.checked = isFilled(at->first, at->second);
         state.focusable = true;
         state.focused = hasFocus() && m_current == at;
+        state.selectable = true;
+        state.selected = showsLit() && m_current == at;
     }
     return state;
 }
@@ -674,51 +715,6 @@ bool EmojiGrid::event(QEvent* event)
     }
     return QWidget::event(event);
 }
-
-// --- EmojiPopover -----------------------------------------------------------
-
-namespace EmojiPopover {
-
-QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(const QString&)> pick,
-                 ChatControl& control, const QString& id, QRect anchor, QWidget* window)
-{
-    if (!window)
-        window = QApplication::activeWindow();
-    if (!window)
-        return nullptr;
-    window = window->window();
-    auto* popup = new EmojiPopup(control, id, window);
-    QPointer<QWidget> guard(popup);
-    // The pick reacts first; the popup closes only if it is still there.
-    auto* picker = new EmojiPicker(theme, mine, [pick = std::move(pick), guard](const QString& character) {
-        if (pick)
-            pick(character);
-        if (guard)
-            guard->close();
-    }, popup);
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(picker);
-    popup->setFocusProxy(picker);
-    const QSize size = picker->sizeHint();
-    popup->resize(size);
-
-    QRect target;
-    if (anchor.isNull())
-        target = QRect(QCursor::pos(), QSize(1, 1));
-    else
-        target = QRect(window->mapToGlobal(anchor.topLeft()), anchor.size());
-    // Below the anchor, centred on it; above it, or moved in, where the
-    // window has no room.
-    const QPoint at = PopoverPlace::place({size, target, PopoverPlace::Side::below}, *window);
-    popup->move(at);
-    control.setMenuFor(id);
-    popup->show();
-    picker->field()->setFocus(Qt::PopupFocusReason);
-    return popup;
-}
-
-} // namespace EmojiPopover
 
 } // namespace pelmar
 

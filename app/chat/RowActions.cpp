@@ -5,6 +5,7 @@
 #include "app/chat/EventRows.h"
 #include "app/chat/private/ExchangeView.h"
 #include "app/chat/private/HoverBar.h"
+#include "app/chat/private/ReactionWords.h"
 #include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/AgentPictureCache.h"
@@ -143,11 +144,14 @@ void RowActions::install(ViewHooks& hooks)
     hooks.moreEmoji = [](Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
                          const QString& agentId, QWidget* window, const QRect& anchor) {
         const QSet<QString> mine(bubble.myReactions.begin(), bubble.myReactions.end());
-        const QString entryId = bubble.id;
+        // Told on the chat's window: the popup is gone by the time the
+        // words are read.
+        QPointer<QWidget> host = window ? window->window() : nullptr;
         EmojiPopover::present(
             theme, mine,
-            [&store, agentId, entryId](const QString& emoji) {
-                runDetached(store.reactToMessage(agentId, entryId, emoji));
+            [&store, agentId, bubble, host](const QString& emoji) {
+                runDetached(store.reactToMessage(agentId, bubble.id, emoji));
+                ReactionWords::announce(host, bubble, emoji);
             },
             control, bubble.id, anchor, window);
     };

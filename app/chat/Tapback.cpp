@@ -1,5 +1,7 @@
 #include "app/chat/private/Tapback.h"
 
+#include "app/chat/private/ReactionWords.h"
+
 #include "app/render/MessageActions.h"
 #include "app/state/ChatControl.h"
 #include "app/state/ViewHooks.h"
@@ -406,6 +408,7 @@ void TapbackBar::pick(const std::optional<QString>& emoji)
     close();
     if (emoji) {
         runDetached(parts.chats.reactToMessage(agentId, bubble.id, *emoji));
+        ReactionWords::announce(window, bubble, *emoji);
         return;
     }
     const auto& more = parts.hooks.moreEmoji;

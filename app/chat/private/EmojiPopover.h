@@ -68,6 +68,9 @@ protected:
 
 private:
     void restyle();
+    // While a query shows results and the field has the keyboard, their
+    // first is the lit cell (the one Return picks), told as it changes.
+    void lightFirst();
 
     Theme& m_theme;
     std::function<void(const QString&)> m_pick;
@@ -77,11 +80,12 @@ private:
 };
 
 // The sections painted as one tall widget: titles and 32 pt cells, only
-// the visible part drawn; hover and the user's own reactions fill a cell.
-// To assistive technology one group per section, labelled with its title
-// (a category, or "Results"), holding a button per emoji in view ("React
-// with grinning face", checked when it is one of the user's reactions),
-// which picks it as a click does.
+// the visible part drawn; hover and the user's own reactions fill a cell
+// grey, the keyboard's lit cell in the accent. To assistive technology one
+// group per section, labelled with its title (a category, or "Results"),
+// holding a button per emoji in view ("React with grinning face", checked
+// when it is one of the user's reactions, selected while lit), which picks
+// it as a click does.
 class EmojiGrid final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
@@ -104,6 +108,16 @@ public:
     // cells, Home and End go to the first and last, Return or Space picks.
     const std::optional<std::pair<qsizetype, qsizetype>>& current() const { return m_current; }
     void setCurrent(std::optional<std::pair<qsizetype, qsizetype>> cell);
+    // The search field has the keyboard and its Return picks the current
+    // cell: it is lit as it is while the grid has the keyboard.
+    void setFieldLeads(bool leads);
+    // The current cell is drawn lit and is the selected one.
+    bool showsLit() const { return m_current && (hasFocus() || m_fieldLeads); }
+    // Tells a screen reader of the lit cell while the field leads: it is
+    // the selected element, and its name is said unless it was the last
+    // said.
+    void tellLit();
+    void forgetTold() { m_told.reset(); }
 
     std::function<void(const QString&)> picked;
 
@@ -129,6 +143,7 @@ private:
     // The section and cell an element stands for (cell -1: the section).
     std::optional<std::pair<qsizetype, qsizetype>> cellOf(const Key& key) const;
     void tellFocus();
+    void tellLitNow();
 
     // What the grid tells assistive technology.
     QAccessible::Role listRole() const override { return QAccessible::Grouping; }
@@ -154,6 +169,9 @@ private:
     int m_height = 0;
     std::optional<std::pair<qsizetype, qsizetype>> m_hover;
     std::optional<std::pair<qsizetype, qsizetype>> m_current;
+    bool m_fieldLeads = false;
+    std::optional<Key> m_told;
+    bool m_tellPending = false;
 };
 
 // The picker in a popup over one message: the tapback bar's "More emoji".

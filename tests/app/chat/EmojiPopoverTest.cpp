@@ -1,7 +1,9 @@
 #include "app/chat/private/EmojiPopover.h"
 #include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"
 #include "core/agents/EmojiCatalog.h"
 
@@ -174,6 +176,66 @@ TEST_F(EmojiFixture, TheKeyboardWalksTheGridAndPicksAndThePopupIsInTheApplicatio
     for (int i = 0; i < application->childCount(); ++i)
         listed = listed || application->child(i)->object() == again->window();
     EXPECT_TRUE(listed) << "the picker's window is not one of the application's";
+}
+
+// Typing lights the first result: drawn, the selected element, its name
+// said, so what Return in the field will pick is known. Tab goes on to the
+// grid itself (no silent stop between) on that cell; the arrows carry the
+// light and Space picks the lit cell. Back in the field the light is on
+// the first result again, which Return picks. A blank query lights none.
+TEST_F(EmojiFixture, TypingLightsTheFirstResultAndTabCarriesTheLightIntoTheGrid)
+{
+    using Cell = std::pair<qsizetype, qsizetype>;
+    EmojiPicker* picker = present();
+    ASSERT_TRUE(picker);
+    EmojiGrid* grid = picker->grid();
+    ASSERT_TRUE(picker->field()->hasFocus());
+    EXPECT_FALSE(grid->showsLit()) << "a blank query lit a cell";
+
+    QTest::keyClicks(picker->field(), QStringLiteral("heart"));
+    test::drainEvents();
+    const EmojiPicker::Section results = grid->sections().first();
+    ASSERT_GE(results.emojis.size(), 2);
+    auto element = [&](qsizetype index) {
+        return AccessibleList::elementOf(grid, {results.id, results.emojis[index].id});
+    };
+    EXPECT_EQ(grid->current(), Cell(0, 0));
+    ASSERT_TRUE(grid->showsLit());
+    ASSERT_TRUE(element(0));
+    EXPECT_TRUE(element(0)->state().selected);
+    EXPECT_EQ(element(0)->text(QAccessible::Name), "React with " + results.emojis[0].name);
+    // Only where typing left the light, not each result it passed.
+    EXPECT_EQ(Announcer::lastSaid(grid), "React with " + results.emojis[0].name);
+    // The lit cell is filled; its unlit neighbour shows the ground.
+    const QImage drawn = grid->grab().toImage();
+    auto pixelIn = [&](qsizetype index) {
+        const QRectF cell = grid->cellRect(0, index);
+        return drawn.pixelColor(QPoint(int(cell.left()) + 3, int(cell.center().y())) * drawn.devicePixelRatio());
+    };
+    EXPECT_NE(pixelIn(0), pixelIn(1)) << "the lit cell is not drawn";
+
+    QTest::keyClick(picker->field(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid)
+        << "Tab went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(grid->current(), Cell(0, 0));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_TRUE(element(1)->state().focused);
+    EXPECT_TRUE(element(1)->state().selected);
+    EXPECT_FALSE(element(0)->state().selected) << "only the lit cell is the chosen one";
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(picked, QStringList{results.emojis[1].character});
+
+    picked.clear();
+    picker = present();
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->field(), QStringLiteral("heart"));
+    QTest::keyClick(picker->field(), Qt::Key_Tab);
+    QTest::keyClick(picker->grid(), Qt::Key_Right);
+    QTest::keyClick(picker->grid(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(picker->field()->hasFocus());
+    EXPECT_EQ(picker->grid()->current(), Cell(0, 0));
+    QTest::keyClick(picker->field(), Qt::Key_Return);
+    EXPECT_EQ(picked, QStringList{results.emojis[0].character});
 }
 
 } // namespace EmojiPopoverTests

@@ -1,4 +1,8 @@
 #include "app/chat/private/Tapback.h"
+#include "app/chat/RowActions.h"
+#include "app/chat/private/EmojiPopover.h"
+#include "app/chat/private/ReactionWords.h"
+#include "app/ui/Announcer.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/ViewHooks.h"
 #include "core/store/ChatBook.h"
@@ -142,6 +146,73 @@ TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->size(), QSize(1, 1));
     EXPECT_EQ(backend->count("rpc:reactToMessage"), 0);
+}
+
+// A reaction is told on the chat's window, naming the emoji and the
+// message; the one the user already gave is taken back and said so. The
+// picker's reaction is told on the chat's window too, not on its popup,
+// which is gone by then.
+TEST_F(TapbackFixture, AReactionIsToldNamingTheEmojiAndTheMessage)
+{
+    const QString up = QStringLiteral("\U0001F44D");
+    const QString down = QStringLiteral("\U0001F44E");
+    open("m1");
+    QTest::mouseClick(TapbackBar::openBar()->cells()[1], Qt::LeftButton);
+    h.advance(10ms);
+    EXPECT_EQ(Announcer::lastSaid(&window), QStringLiteral("Reacted %1 Thumbs down to \u201Ctext\u201D").arg(down));
+    open("m1");
+    QTest::mouseClick(TapbackBar::openBar()->cells()[0], Qt::LeftButton);
+    h.advance(10ms);
+    EXPECT_EQ(Announcer::lastSaid(&window),
+              QStringLiteral("Removed your %1 Thumbs up reaction from \u201Ctext\u201D").arg(up));
+
+    RowActions::install(context().viewHooks());
+    open("m1");
+    QTest::mouseClick(TapbackBar::openBar()->moreButton(), Qt::LeftButton);
+    h.advance(0ms);
+    EmojiPicker* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !picker)
+            picker = top->findChild<EmojiPicker*>();
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->field(), QStringLiteral("popper"));
+    QTest::keyClick(picker->field(), Qt::Key_Return);
+    h.advance(10ms);
+    EXPECT_EQ(Announcer::lastSaid(&window), QStringLiteral("Reacted \U0001F389 Party popper to \u201Ctext\u201D"));
+    EXPECT_EQ(backend->count("rpc:reactToMessage"), 3);
+}
+
+TEST(ReactionWords, TheMessageIsKnownByTheStartOfItsWords)
+{
+    Bubble b;
+    b.id = QStringLiteral("m");
+    const QString heart = QStringLiteral("\u2764\uFE0F");
+    const struct {
+        QString text;
+        QString emoji;
+        QString said;
+    } cases[] = {
+        // Cut at a word after about forty characters.
+        {QStringLiteral("Both reminders are sent for Thursday and the venue is booked"), QStringLiteral("\U0001F389"),
+         QStringLiteral("Reacted \U0001F389 Party popper to \u201CBoth reminders are sent for Thursday and\u2026\u201D")},
+        // Only the first line, its spaces run together.
+        {QStringLiteral("  Done:\tall   three\nsecond line"), QStringLiteral("\U0001F44D"),
+         QStringLiteral("Reacted \U0001F44D Thumbs up to \u201CDone: all three\u201D")},
+        // Its words, not its marks.
+        {QStringLiteral("**Done** and _dusted_"), QStringLiteral("\U0001F44D"),
+         QStringLiteral("Reacted \U0001F44D Thumbs up to \u201CDone and dusted\u201D")},
+        // A picture without words: the reaction alone.
+        {QString(), QStringLiteral("\U0001F44D"), QStringLiteral("Reacted \U0001F44D Thumbs up")},
+        // A heart without the variation selector is still the catalogue's.
+        {QStringLiteral("ok"), QStringLiteral("\u2764"), QStringLiteral("Reacted \u2764 Red heart to \u201Cok\u201D")},
+        // Not in the catalogue: the character alone.
+        {QStringLiteral("ok"), QStringLiteral("\u2605"), QStringLiteral("Reacted \u2605 to \u201Cok\u201D")},
+    };
+    for (const auto& c : cases) {
+        b.text = c.text;
+        EXPECT_EQ(ReactionWords::words(b, c.emoji), c.said) << c.text.toStdString();
+    }
+    EXPECT_EQ(ReactionWords::nameOf(heart), "Red heart");
 }
 
 } // namespace TapbackTests

@@ -1,0 +1,104 @@
+#include "app/chat/private/EmojiPopover.h"
+
+#include "app/state/ChatControl.h"
+#include "app/ui/AccessibleRoles.h"
+#include "app/ui/PopoverPlace.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace pelmar {
+
+namespace {
+
+// The popup window: closes on an outside click (Qt::Popup) and tells the
+// chat when it shows and when it goes.
+class EmojiPopup final : public QWidget {
+public:
+    EmojiPopup(ChatControl& control, QString id, QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_control(&control), m_id(std::move(id))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setObjectName(QStringLiteral("emojiPopover"));
+        AccessibleRoles::markPopupWindow(this);
+    }
+    ~EmojiPopup() override { release(); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (m_control)
+            m_control->setMenuFor(m_id);
+        activateWindow();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        release();
+    }
+
+private:
+    // Only the message that is still its own: another message may have
+    // taken the menu meanwhile.
+    void release()
+    {
+        if (m_control && m_control->menuFor() == m_id)
+            m_control->setMenuFor(std::nullopt);
+    }
+
+    QPointer<ChatControl> m_control;
+    QString m_id;
+};
+
+} // namespace
+
+// --- EmojiPopover -----------------------------------------------------------
+
+namespace EmojiPopover {
+
+QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(const QString&)> pick,
+                 ChatControl& control, const QString& id, QRect anchor, QWidget* window)
+{
+    if (!window)
+        window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    window = window->window();
+    auto* popup = new EmojiPopup(control, id, window);
+    QPointer<QWidget> guard(popup);
+    // The pick reacts first; the popup closes only if it is still there.
+    auto* picker = new EmojiPicker(theme, mine, [pick = std::move(pick), guard](const QString& character) {
+        if (pick)
+            pick(character);
+        if (guard)
+            guard->close();
+    }, popup);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(picker);
+    popup->setFocusProxy(picker);
+    const QSize size = picker->sizeHint();
+    popup->resize(size);
+
+    QRect target;
+    if (anchor.isNull())
+        target = QRect(QCursor::pos(), QSize(1, 1));
+    else
+        target = QRect(window->mapToGlobal(anchor.topLeft()), anchor.size());
+    // Below the anchor, centred on it; above it, or moved in, where the
+    // window has no room.
+    const QPoint at = PopoverPlace::place({size, target, PopoverPlace::Side::below}, *window);
+    popup->move(at);
+    control.setMenuFor(id);
+    popup->show();
+    picker->field()->setFocus(Qt::PopupFocusReason);
+    return popup;
+}
+
+} // namespace EmojiPopover
+
+} // namespace pelmar
