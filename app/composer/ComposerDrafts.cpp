@@ -38,7 +38,7 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     // What typing can change: the placeholder, send or microphone, and the
     // place of what they move. The field repaints its changed lines itself;
     // a repaint of the whole composer would paint the field again in full.
-    m_field->setPlaceholder(placeholder());
+    m_field->setPlaceholder(placeholder(), spokenName());
     refreshTrailing();
     relayout();
 }
@@ -195,6 +195,12 @@ bool Composer::handleEscape()
     }
     if (m_parts.pane.isVisible()) {
         m_parts.pane.close(m_parts.layout);
+        return true;
+    }
+    // Last, with nothing else to close: leave the thread (the field stays
+    // focused, now the chat's).
+    if (m_threadRoot) {
+        m_parts.chats.closeThread(m_agentId);
         return true;
     }
     return false;
