@@ -197,10 +197,12 @@ bool Composer::handleEscape()
         m_parts.pane.close(m_parts.layout);
         return true;
     }
-    // Last, with nothing else to close: leave the thread (the field stays
-    // focused, now the chat's).
+    // Last, with nothing else to close: leave the thread. The field keeps
+    // the keyboard, now the chat's; a screen reader follows moves of the
+    // keyboard, not a renamed field, so the way back is told.
     if (m_threadRoot) {
         m_parts.chats.closeThread(m_agentId);
+        Announcer::say(this, tr("Back to %1").arg(m_name));
         return true;
     }
     return false;

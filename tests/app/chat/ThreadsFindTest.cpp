@@ -354,6 +354,7 @@ TEST_F(FindFixture, EscapeLeavesTheThreadForTheChatsComposer)
     EXPECT_FALSE(h.chats().openThread("ada"));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->accessibleName(), chatName);
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Back to Ada");
 
     h.chats().openThread("m1", "ada");
     test::drainEvents();
