@@ -214,6 +214,16 @@ void TranscriptView::keyPressEvent(QKeyEvent* event)
                 return;
             }
             break;
+        case Qt::Key_Escape:
+            // Nothing nearer took Escape: it leaves the thread, and the
+            // keyboard goes to the chat's composer.
+            if (m_threadRoot) {
+                m_parts.rows.chats.closeThread(m_agentId);
+                m_control.requestFocus();
+                event->accept();
+                return;
+            }
+            break;
         default:
             break;
         }

@@ -209,8 +209,16 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
             onRowsChanged(change);
     });
     connect(feed, &ChatFeed::threadRowsChanged, this, [this] {
-        if (m_threadRoot)
+        if (!m_threadRoot)
+            return;
+        if (!std::exchange(m_threadRowsAwaited, false)) {
             onRowsChanged(RowsChange::reset());
+            return;
+        }
+        // The thread's first rows: read as a thread just opened.
+        m_rowsKey.clear();
+        reloadRows();
+        landInThread();
     });
     connect(feed, &ChatFeed::runFlagsChanged, this, [this] {
         if (!m_threadRoot)
@@ -562,7 +570,19 @@ void TranscriptView::onOpenThreadChanged()
     m_animation.reset();
     m_enteredAt.clear();
     m_entranceStart.clear();
+    // The store tells of the open thread before it lays out its rows.
+    m_threadRowsAwaited = root.has_value();
     reloadRows();
+    if (m_threadRowsAwaited) {
+        setPinned(true);
+        relayout();
+        return;
+    }
+    landInThread();
+}
+
+void TranscriptView::landInThread()
+{
     const std::optional<QString> pending = m_control.jumpAfterThread();
     m_control.setJumpAfterThread(std::nullopt);
     if (pending && indexOf(*pending) >= 0) {

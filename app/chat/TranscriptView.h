@@ -226,6 +226,9 @@ private:
     QString arrivalsKey() const;
     void onRunFlagsChanged();
     void onOpenThreadChanged();
+    // Once the open thread's rows are shown: to the message asked for, or
+    // to the newest.
+    void landInThread();
     void refreshActivity();
     RowInput inputFor(qsizetype index) const;
     qreal heightFor(qsizetype index);
@@ -367,6 +370,10 @@ private:
     // The ids of the rows come since the arrivals were last noted.
     QStringList m_arrivalsBrought;
     QString m_rowsKey;
+    // A thread just opened whose rows the store has not laid out yet: what
+    // the view shows meanwhile is not the thread, and the thread's rows,
+    // when they come, are its history rather than arrivals.
+    bool m_threadRowsAwaited = false;
     // A change announced in several parts: the last row before it began.
     std::optional<QString> m_seriesLast;
     bool m_seriesIdsChanged = false;

@@ -189,6 +189,7 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
         if (m_agentId == newChatKey)
             return;
         m_threadRoot = m_parts.chats.openThread(m_agentId);
+        m_field->setPlaceholder(placeholder(), spokenName());
         m_field->takeFocusSoon();
         takeCanceledDraft();
     });
@@ -281,6 +282,14 @@ QString Composer::placeholder() const
     return tr("Message %1").arg(m_name);
 }
 
+QString Composer::spokenName() const
+{
+    const QString shown = placeholder();
+    if (m_threadRoot && shown == tr("Message %1").arg(m_name))
+        return tr("Reply in thread");
+    return shown;
+}
+
 std::optional<Composer::PlanNotice> Composer::planNotice() const
 {
     bool payment = false;
@@ -347,7 +356,7 @@ void Composer::startTasks()
 void Composer::refresh()
 {
     const Look& look = m_parts.basics.theme.look();
-    m_field->setPlaceholder(placeholder());
+    m_field->setPlaceholder(placeholder(), spokenName());
     m_strip->setFiles(m_control.staged());
     m_strip->setVisible(!m_control.staged().isEmpty());
     m_attach->setFull(m_control.staged().size() > 5);

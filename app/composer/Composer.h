@@ -94,6 +94,10 @@ public:
 
     QList<NoticeLine> noticeLines() const;
     QString placeholder() const;
+    // What a screen reader calls the field: its placeholder, except that a
+    // thread's field says it answers in the thread (its placeholder is the
+    // chat's).
+    QString spokenName() const;
     std::optional<PlanNotice> planNotice() const;
     bool hasDock() const;
     // Side padding in points: max((room − 960) / 2, 16).

@@ -38,7 +38,7 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     // What typing can change: the placeholder, send or microphone, and the
     // place of what they move. The field repaints its changed lines itself;
     // a repaint of the whole composer would paint the field again in full.
-    m_field->setPlaceholder(placeholder());
+    m_field->setPlaceholder(placeholder(), spokenName());
     refreshTrailing();
     relayout();
 }
@@ -195,6 +195,14 @@ bool Composer::handleEscape()
     }
     if (m_parts.pane.isVisible()) {
         m_parts.pane.close(m_parts.layout);
+        return true;
+    }
+    // Last, with nothing else to close: leave the thread. The field keeps
+    // the keyboard, now the chat's; a screen reader follows moves of the
+    // keyboard, not a renamed field, so the way back is told.
+    if (m_threadRoot) {
+        m_parts.chats.closeThread(m_agentId);
+        Announcer::say(this, tr("Back to %1").arg(m_name));
         return true;
     }
     return false;

@@ -133,13 +133,14 @@ void MessageField::setLook(const Look& look)
     viewport()->update();
 }
 
-void MessageField::setPlaceholder(const QString& text)
+void MessageField::setPlaceholder(const QString& text, const QString& spoken)
 {
-    if (placeholderText() == text)
-        return;
-    setPlaceholderText(text);
     // A screen reader names the field by what it asks for.
-    setAccessibleName(text);
+    const QString name = spoken.isEmpty() ? text : spoken;
+    if (placeholderText() != text)
+        setPlaceholderText(text);
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 void MessageField::setContent(const QString& text, const QList<ComposerChip>& chips)

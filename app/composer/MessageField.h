@@ -47,7 +47,9 @@ public:
     // Redraws the chips and the text in the look's colours; keeps the undo
     // stack.
     void setLook(const Look& look);
-    void setPlaceholder(const QString& text);
+    // `spoken`, when given, names the field for a screen reader in place of
+    // the placeholder.
+    void setPlaceholder(const QString& text, const QString& spoken = {});
 
     // The height of all lines in points, at least one line.
     qreal fieldHeight() const { return m_height; }

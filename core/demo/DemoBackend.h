@@ -186,7 +186,9 @@ private:
 
     // The scripted answer to a message: the chat's agent answers, in a
     // group its chief of staff.
-    void streamReply(const QString& chatId, const QString& prompt);
+    // `inThread`: the user's message when it was written in a reply thread;
+    // the answer then replies to it in the same thread.
+    void streamReply(const QString& chatId, const QString& prompt, const std::optional<QString>& inThread);
     void upsertReply(const QString& chatId, const JSON& entry, bool last);
 
     void dropStream(quint64 id);

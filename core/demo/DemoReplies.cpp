@@ -85,28 +85,32 @@ void DemoBackend::prompt(const QString& agentId, const QString& text, const QLis
     }
     if (text.isEmpty())
         return;
+    const QString id = QStringLiteral("u-") + DemoArgs::uuidPrefix(8, true);
     JSON::Object message{
         {"kind", "message"},
-        {"id", QString(QStringLiteral("u-") + DemoArgs::uuidPrefix(8, true))},
+        {"id", id},
         {"role", "user"},
         {"content", text},
         {"isStreaming", false},
         {"timestampMs", now},
     };
+    std::optional<QString> inThread;
     if (options.replyTo) {
         message.insert("replyTo", *options.replyTo);
-        if (options.isFork)
+        if (options.isFork) {
             message.insert("branched", true);
+            inThread = id;
+        }
     }
     if (options.composedAtMs)
         message.insert("sentWhileOfflineAtMs", *options.composedAtMs);
     if (clientNonce)
         message.insert("clientNonce", *clientNonce);
     appendEntry(agentId, JSON(std::move(message)));
-    streamReply(agentId, text);
+    streamReply(agentId, text, inThread);
 }
 
-void DemoBackend::streamReply(const QString& chatId, const QString& prompt)
+void DemoBackend::streamReply(const QString& chatId, const QString& prompt, const std::optional<QString>& inThread)
 {
     // Who answers: the chat's agent, or in a group its chief of staff (else
     // its first member).
@@ -143,6 +147,12 @@ void DemoBackend::streamReply(const QString& chatId, const QString& prompt)
     };
     if (speaker->inGroup)
         base.insert("author", JSON::object({{"id", speaker->id}, {"name", speaker->name}}));
+    // Asked in a thread, answered in it: not on the main line, where the
+    // person in the thread would not see it.
+    if (inThread) {
+        base.insert("replyTo", *inThread);
+        base.insert("branched", true);
+    }
 
     changeAgent(chatId, [](Agent& agent) { agent.isComposing = true; });
     const qsizetype beats = (words.size() + wordsPerBeat - 1) / wordsPerBeat;

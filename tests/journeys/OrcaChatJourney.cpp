@@ -13,12 +13,15 @@
 #include "app/kit/CardButton.h"
 #include "app/sidebar/AgentList.h"
 #include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/store/CallStore.h"
 #include "core/transcript/ChatRow.h"
 
+#include "ModalMenu.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 
 // A chat used with Orca, by keys alone: its messages heard with their
@@ -156,6 +159,88 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
         "the answer written out", 60s, 100ms));
     EXPECT_TRUE(waitToHear(agentName + u": ", answered, "the answer arriving"));
     EXPECT_TRUE(field->hasFocus()) << "an announcement took the keyboard";
+}
+
+// A thread by keys: Shift+F10 on an agent's message and "Start a thread"
+// put the keyboard in the thread's own field, heard as such, without the
+// message being said again as news; a reply there is answered there and
+// the answer heard; Escape leaves the thread for the chat's composer.
+TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    openByKeys(chat);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString agentName = roster().agent(chat)->name;
+    ASSERT_TRUE(focusTranscript());
+    TranscriptView* rows = transcript();
+    QString root, rootStart;
+    for (auto it = rows->rows().crbegin(); it != rows->rows().crend() && root.isEmpty(); ++it) {
+        if (const Bubble* bubble = it->get<Bubble>(); bubble && !bubble->fromPerson) {
+            root = it->id();
+            rootStart = spokenStart(*bubble, agentName);
+        }
+    }
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_TRUE(ringTo(root));
+    waitForQuiet();
+
+    int mark = heardCount();
+    bool picked = false;
+    bool menuUp = false;
+    // The key reaches the window through X and the screen reader: the menu
+    // comes a moment after the chord is sent.
+    auto press = [&] {
+        input.chord({"Shift_L", "F10"});
+        waitFor([&] { return menuUp; }, "the row's menu by Shift+F10", 10000);
+    };
+    const bool shown = driveModalMenu(press, [&](QMenu& menu) {
+        menuUp = true;
+        for (int i = 0; i < 12 && !picked; ++i) {
+            if (QAction* lit = menu.activeAction(); lit && lit->text() == u"Start a thread") {
+                picked = true;
+                break;
+            }
+            QAction* before = menu.activeAction();
+            input.chord({"Down"});
+            waitFor([&] { return menu.activeAction() != before; }, "the menu's light moving", 2000);
+        }
+        if (picked) {
+            QPointer<QMenu> up(&menu);
+            input.chord({"Return"});
+            waitFor([&] { return !up || !up->isVisible(); }, "the menu closed by Return", 5000);
+        }
+    });
+    ASSERT_TRUE(shown) << "Shift+F10 opened no menu";
+    ASSERT_TRUE(picked) << "no \"Start a thread\" reached by the arrows";
+    ASSERT_TRUE(waitFor([&] { return chatBook().openThread(chat) == root; }, "the thread open"));
+    MessageField* field = composerField();
+    ASSERT_TRUE(waitFor([&] { return field && field->hasFocus(); }, "the thread's field focused"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Reply in thread"), mark, "the thread's field"));
+    waitForQuiet();
+    EXPECT_FALSE(heardSince(mark).contains(rootStart)) << "the root was said as news: " << heardSince(mark).toStdString();
+
+    mark = heardCount();
+    input.type(QStringLiteral("Are both reminders sent?\n"));
+    ASSERT_TRUE(waitToHear(QStringLiteral("Message sent"), mark, "the reply sent"));
+    const int answered = heardCount();
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const QList<ChatRow>& shownRows = transcript()->rows();
+            if (shownRows.size() < 3 || chatBook().openThread(chat) != root)
+                return false;
+            const Bubble* last = shownRows.constLast().get<Bubble>();
+            return last && !last->fromPerson && !last->isStreaming;
+        },
+        "the answer written out in the thread", 60s, 100ms));
+    EXPECT_TRUE(waitToHear(agentName + u": ", answered, "the answer arriving in the thread"));
+    EXPECT_TRUE(field->hasFocus()) << "an announcement took the keyboard";
+    waitForQuiet();
+
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !chatBook().openThread(chat); }, "the thread left by Escape"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Back to ") + agentName, mark, "the way back to the chat told"));
+    EXPECT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the chat's composer focused"));
 }
 
 // A call by keys: the header's call button starts it and the start is

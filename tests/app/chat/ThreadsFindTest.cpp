@@ -4,6 +4,8 @@
 #include "app/chat/private/FindBar.h"
 #include "app/chat/private/Threads.h"
 #include "app/chat/TranscriptView.h"
+#include "app/composer/Composer.h"
+#include "app/composer/MessageField.h"
 #include "app/shell/ChatParts.h"
 #include "app/state/PaneState.h"
 #include "app/ui/Announcer.h"
@@ -316,6 +318,52 @@ TEST_F(FindFixture, ReopeningSelectsTheQueryAndNewLinesCount)
     test::drainEvents();
     EXPECT_EQ(bar().counter()->text(), "1/1");
     held->answer();
+}
+
+// The thread's field is named for the thread (its placeholder is the
+// chat's). Escape leaves the thread once nothing nearer is open to close,
+// from the field or from the thread's rows, and the keyboard is then in
+// the chat's composer.
+TEST_F(FindFixture, EscapeLeavesTheThreadForTheChatsComposer)
+{
+    auto* composer = qobject_cast<Composer*>(pane->composer());
+    ASSERT_TRUE(composer);
+    MessageField* field = composer->field();
+    const QString chatName = field->accessibleName();
+    ASSERT_EQ(chatName, "Message Ada");
+
+    h.chats().openThread("m1", "ada");
+    ctl().requestFocus();
+    test::drainEvents();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->accessibleName(), "Reply in thread");
+    EXPECT_EQ(field->placeholderText(), chatName);
+
+    // The side pane is nearer: it closes first.
+    // (Shown as the window's pane view would show it.)
+    context().pane().open(PaneState::Section::routines, h.context->layout());
+    context().pane().setVisible(true);
+    test::drainEvents();
+    QTest::keyClick(field, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(context().pane().isOpen());
+    context().pane().setVisible(false);
+    EXPECT_EQ(h.chats().openThread("ada"), "m1");
+    QTest::keyClick(field, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(h.chats().openThread("ada"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->accessibleName(), chatName);
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Back to Ada");
+
+    h.chats().openThread("m1", "ada");
+    test::drainEvents();
+    pane->transcript()->setFocus();
+    test::drainEvents();
+    QTest::keyClick(pane->transcript(), Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(h.chats().openThread("ada"));
+    EXPECT_TRUE(field->hasFocus());
 }
 
 } // namespace ThreadsFindTests

@@ -193,6 +193,43 @@ TEST_F(TranscriptFixture, MessagesAreReadWithTheirAuthorsAndAnArrivalIsAnnounced
     EXPECT_EQ(Announcer::lastSaid(view.get()), "Ana: Fresh news");
 }
 
+// A thread's rows are its history when it opens, not news: the root the
+// reader heard in the chat is not said again, nor the replies it already
+// holds; an answer that comes in the thread is said as any arrival. A row
+// asked for before the thread opened is jumped to once the thread shows.
+TEST_F(TranscriptFixture, OpeningAThreadIsNotNewsButAnAnswerInItIs)
+{
+    auto inThread = [&](const QString& id, const QString& to, bool mine, const QString& text) {
+        Entry entry = mine ? lines.mine(id, text) : lines.agent(id, text);
+        JSON::Object raw = *entry.raw.objectValue();
+        raw.insert("replyTo", to);
+        raw.insert("branched", true);
+        entry.raw = JSON(std::move(raw));
+        return entry;
+    };
+    open(3);
+    add(inThread("t1", "m2", true, "Are both reminders out?"));
+    add(inThread("t2", "t1", false, "Both reminders are sent."));
+    advance(10ms);
+    ASSERT_TRUE(Announcer::lastSaid(view.get()).isEmpty()) << Announcer::lastSaid(view.get()).toStdString();
+
+    control->setJumpAfterThread(QStringLiteral("t1"));
+    app.chats().openThread("m2", lines.agentId);
+    test::drainEvents();
+    advance(10ms);
+    ASSERT_EQ(view->threadRoot(), "m2");
+    EXPECT_TRUE(view->rowRect("t2")) << "the thread's rows are not shown";
+    EXPECT_TRUE(Announcer::lastSaid(view.get()).isEmpty())
+        << "opening the thread said " << Announcer::lastSaid(view.get()).toStdString();
+    EXPECT_FALSE(control->jumpAfterThread());
+    ASSERT_TRUE(control->jump());
+    EXPECT_EQ(control->jump()->id, "t1");
+
+    add(inThread("t3", "t1", false, "The second one went out at noon."));
+    advance(10ms);
+    EXPECT_EQ(Announcer::lastSaid(view.get()), "Ana: The second one went out at noon.");
+}
+
 // Notices drawn as a solid red widget, as a row with controls would be.
 class TranscriptTestWidgetKind final : public RowKind {
 public:

@@ -1,4 +1,5 @@
 #include "core/agents/Preview.h"
+#include "core/transcript/Threads.h"
 
 #include "DemoFixture.h"
 
@@ -108,6 +109,35 @@ TEST_F(DemoConversation, PromptWritesTheUsersEntries)
     fork.isFork = true;
     test::run(demo->sendPrompt("pelmar", "x", {}, fork, std::nullopt));
     EXPECT_FALSE(demo->transcript("pelmar").last().raw.value(u"branched"));
+}
+
+// A message written in a thread is answered in that thread, off the main
+// line; a plain reply (not a fork) is answered on the main line.
+TEST_F(DemoConversation, AThreadMessageIsAnsweredInItsThread)
+{
+    const QString root = demo->transcript("bookkeeper").last().id;
+    SendOptions inThread;
+    inThread.replyTo = root;
+    inThread.isFork = true;
+    test::run(demo->sendPrompt("bookkeeper", "And the invoices?", {}, inThread, std::nullopt));
+    settle();
+    QList<Entry> chat = demo->transcript("bookkeeper");
+    const QList<Entry> thread = Chat::threadEntries(root, chat);
+    ASSERT_EQ(thread.size(), 3);
+    EXPECT_EQ(thread[1].raw.value(u"role"), JSON("user"));
+    EXPECT_EQ(thread[2].raw.value(u"role"), JSON("assistant"));
+    EXPECT_EQ(thread[2].raw.value(u"isStreaming"), JSON(false));
+    const Chat::MainLine main = Chat::mainLine(chat, false);
+    EXPECT_EQ(main.entries.last().id, root);
+    EXPECT_EQ(main.replyCounts.value(root), 2);
+
+    SendOptions quoting;
+    quoting.replyTo = root;
+    test::run(demo->sendPrompt("bookkeeper", "Thanks", {}, quoting, std::nullopt));
+    settle();
+    chat = demo->transcript("bookkeeper");
+    EXPECT_EQ(Chat::threadEntries(root, chat).size(), 3);
+    EXPECT_EQ(Chat::mainLine(chat, false).entries.last().raw.value(u"role"), JSON("assistant"));
 }
 
 TEST_F(DemoConversation, CreatedAgentsTrimTheirTitleAndIntroduceThemselves)
