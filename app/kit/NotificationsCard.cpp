@@ -20,6 +20,7 @@ namespace pelmar {
 PaneSwitch::PaneSwitch(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
 {
     setHandCursor(this);
+    setCheckable(true);
     setAccessibleName(tr("Notifications"));
     connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flip(!m_on); });
     followLook(theme, this, [this](const Look& look) {
@@ -33,6 +34,7 @@ void PaneSwitch::setOn(bool on)
     if (m_on == on)
         return;
     m_on = on;
+    setChecked(on);
     update();
 }
 

@@ -14,8 +14,9 @@ class AgentRoster;
 class Theme;
 
 // A small switch tinted with the look's toggle tint. It keeps no state of
-// its own: a click asks for the other position through `flip`, and the
-// owner shows what the model holds with `setOn`.
+// its own: a click (or Space) asks for the other position through `flip`,
+// and the owner shows what the model holds with `setOn`. It is checkable,
+// so assistive technology reads it as a toggle and hears it on or off.
 class PaneSwitch final : public QAbstractButton {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The position is the owner's to set, never the press's.
+    void nextCheckState() override {}
 
 private:
     Theme& m_theme;
