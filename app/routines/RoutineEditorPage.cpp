@@ -23,6 +23,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -467,6 +468,11 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
     m_prompt->setInk(look.ink());
     m_prompt->setPlaceholderText(tr("What should this routine do each time it runs?"));
     m_prompt->setText(model.prompt());
+    // Reached by Tab, the instruction is read (and edited) from its start,
+    // as a text box of a form is; the caret is there before the focus
+    // comes, so that a screen reader reads the first line.
+    m_prompt->moveCursor(QTextCursor::Start);
+    m_prompt->installEventFilter(this);
     promptRow->addWidget(m_prompt);
     m_promptBox->setFixedHeight(look.px(instructionHeight(20)));
     m_column->addWidget(new RoutineSection(theme, tr("Instruction"), m_promptBox, this));
@@ -593,6 +599,19 @@ void RoutineEditorBody::commitOpenFields()
         m_promptFocused = false;
         m_model->commitPrompt(m_parts.store);
     }
+}
+
+bool RoutineEditorBody::eventFilter(QObject* watched, QEvent* event)
+{
+    // Given the keyboard any other way the first time, the instruction is
+    // added to at its end.
+    if (watched == m_prompt && event->type() == QEvent::FocusIn && !m_promptVisited) {
+        m_promptVisited = true;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            m_prompt->moveCursor(QTextCursor::End);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RoutineEditorBody::event(QEvent* event)

@@ -213,6 +213,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -231,6 +232,8 @@ private:
     QWidget* m_historySection = nullptr;
     bool m_nameEditing = false;
     bool m_promptFocused = false;
+    // The instruction has had the keyboard once.
+    bool m_promptVisited = false;
     int m_room = 0;
 };
 

@@ -136,8 +136,8 @@ TEST_F(PaneKeys, ARoutineOpensByReturnOrSpaceOntoItsName)
     EXPECT_EQ(QApplication::focusWidget(), composer) << focusName().toStdString();
 }
 
-// Tab goes from the name through the instruction (typing no tab), the
-// schedule's row and its remove button, the add button, to the run
+// Tab goes from the name through the instruction (typing no tab, its
+// caret at the start), the schedule's row and its remove button, the add button, to the run
 // history, which reads "No runs yet"; Shift+Tab goes back.
 TEST_F(PaneKeys, TabFollowsReadingOrderFromTheNameToTheRunHistory)
 {
@@ -154,6 +154,7 @@ TEST_F(PaneKeys, TabFollowsReadingOrderFromTheNameToTheRunHistory)
         EXPECT_EQ(QApplication::focusWidget(), next) << focusName().toStdString();
     }
     EXPECT_EQ(body->instruction()->text(), "Check the launch.");
+    EXPECT_EQ(body->instruction()->textCursor().position(), 0) << "read from its start";
     press(Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), card->addButton()) << focusName().toStdString();
 
