@@ -22,7 +22,10 @@ PaneSwitch::PaneSwitch(Theme& theme, QWidget* parent) : QAbstractButton(parent),
     setHandCursor(this);
     setCheckable(true);
     setAccessibleName(tr("Notifications"));
-    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flip(!m_on); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_held)
+            Q_EMIT flip(!m_on);
+    });
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(32), look.px(18));
         update();
@@ -38,6 +41,14 @@ void PaneSwitch::setOn(bool on)
     update();
 }
 
+void PaneSwitch::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    update();
+}
+
 QSize PaneSwitch::sizeHint() const
 {
     return {m_theme.look().px(32), m_theme.look().px(18)};
@@ -48,7 +59,7 @@ void PaneSwitch::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
+    if (!isEnabled() || m_held)
         painter.setOpacity(0.5);
     const QRectF track(rect());
     const qreal r = track.height() / 2;

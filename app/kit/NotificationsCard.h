@@ -25,6 +25,10 @@ public:
 
     bool isOn() const { return m_on; }
     void setOn(bool on);
+    // Held: drawn faded and asking nothing, like a disabled switch, but
+    // keeping the keyboard, so a flip by Space never throws it onward.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -38,6 +42,7 @@ protected:
 private:
     Theme& m_theme;
     bool m_on = false;
+    bool m_held = false;
 };
 
 // The bell tile, "Notifications" with its explanation, and the switch of

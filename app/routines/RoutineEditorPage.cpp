@@ -125,7 +125,9 @@ void RoutineControlBar::follow()
     if (!m_model)
         return;
     m_switch->setOn(m_model->isEnabled(m_store));
-    m_switch->setEnabled(!m_model->toggling());
+    // Held rather than disabled while the change is under way: the
+    // keyboard stays on the switch instead of moving on to "Delete".
+    m_switch->setHeld(m_model->toggling());
     const bool busy = m_model->isRunning(m_store, m_pane.runBlocks());
     m_run->setTitle(busy ? tr("Running…") : tr("Test run"));
     m_run->setEnabled(m_model->routineId().has_value() && !busy);

@@ -3,6 +3,7 @@
 #include "app/chat/ChatPane.h"
 #include "app/composer/MessageField.h"
 #include "app/kit/ChatHeader.h"
+#include "app/kit/NotificationsCard.h"
 #include "app/kit/PaneTextArea.h"
 #include "app/pane/private/PaneTabs.h"
 #include "app/routines/RoutineEditorPage.h"
@@ -16,7 +17,8 @@
 // A routine read by keys alone with Orca listening: the side pane opened
 // from the chat's header, the Routines tab chosen in the section bar, the
 // routine opened from its row, and Tab through its name, instruction and
-// schedule to its run history, each heard as the keyboard reaches it.
+// schedule to its run history, each heard as the keyboard reaches it; its
+// Active toggle heard on, and off once Space has turned it.
 namespace OrcaRoutinesJourneys {
 
 using namespace pelmar;
@@ -53,7 +55,7 @@ protected:
 };
 
 // (D) Open a routine by keys, hear its name, instruction and schedule, and
-// reach its run history.
+// reach its run history; pause it by its Active toggle.
 TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory)
 {
     openChat(QStringLiteral("pelmar"));
@@ -156,6 +158,25 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
                            "run history"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Run history"), mark, "the run history"));
     EXPECT_TRUE(waitToHear(QStringLiteral("No runs yet"), mark, "what the run history holds"));
+    waitForQuiet();
+
+    // Back up to "Active", heard as a toggle that is on; Space turns it off.
+    PaneSwitch* active = page->controlBar()->activeSwitch();
+    ASSERT_TRUE(active->isOn());
+    mark = heardCount();
+    ASSERT_TRUE(pressUntil("ISO_Left_Tab", [&] { return QApplication::focusWidget() == active; }, 10, "Active"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Active"), mark, "the Active toggle"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("checked"), mark, "the toggle on"));
+    waitForQuiet();
+    mark = heardCount();
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            advance(20ms);
+            return !active->isOn();
+        },
+        "the routine paused"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("not checked"), mark, "the toggle off"));
 }
 
 } // namespace OrcaRoutinesJourneys

@@ -70,14 +70,14 @@ protected:
         backend.reset();
     }
 
-    void routines(bool enabled)
+    void routines(bool enabled, JSON::Array runs = {})
     {
         const JSON routine = JSON::object({{"id", "r1"},
                                            {"name", "Monday check"},
                                            {"prompt", "Check the launch."},
                                            {"isEnabled", enabled},
                                            {"trigger", JSON::object({{"type", "cron"}, {"schedule", "0 9 * * 1"}})},
-                                           {"runs", JSON::array({})}});
+                                           {"runs", JSON(std::move(runs))}});
         backend->setFallback("rpc:getAgentAutomations",
                              FakeBackend::Reply{JSON::object({{"automations", JSON::array({routine})}})});
     }
@@ -168,8 +168,48 @@ TEST_F(PaneKeys, TabFollowsReadingOrderFromTheNameToTheRunHistory)
     EXPECT_EQ(schedule->text(QAccessible::Name), card->rowViews().first()->summaryText());
 }
 
+// With runs, the history's lines are its entries: each read as its time
+// and outcome, one lit at a time by Up and Down, a run without a time by
+// its outcome alone.
+TEST_F(PaneKeys, TheRunHistoryReadsEachRunAsTheArrowsLightIt)
+{
+    const double now = h.context->clock().nowMs();
+    routines(true, {JSON::object({{"id", "n"}, {"status", "ok"}, {"at", now - 3 * 3600e3}}),
+                    JSON::object({{"id", "m"}, {"status", "error"}, {"at", now - 26 * 3600e3}}),
+                    JSON::object({{"id", "k"}, {"status", "running"}})});
+    run(h.edits().getAgentAutomations("a1"));
+    h.advance(0ms);
+    drainEvents();
+    row()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(editor());
+    RunHistory* history = editor()->body()->runHistory();
+    ASSERT_EQ(history->runs().size(), 3);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(history);
+    ASSERT_EQ(list->childCount(), 3);
+    const QStringList times = history->timeTexts();
+    ASSERT_EQ(times.size(), 3);
+    EXPECT_FALSE(times[0].isEmpty());
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), times[0] + ", Succeeded");
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), times[1] + ", Failed");
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), "Running");
+
+    history->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    EXPECT_TRUE(list->child(0)->state().focused);
+    press(Qt::Key_Down);
+    EXPECT_EQ(history->lit(), 1);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    press(Qt::Key_End);
+    press(Qt::Key_Down);
+    EXPECT_EQ(history->lit(), 2) << "Down stops at the last run";
+    press(Qt::Key_Home);
+    EXPECT_EQ(history->lit(), 0);
+}
+
 // "Active" is a toggle: checked while the routine is enabled, and Space
-// asks for the other position, shown once the store has it.
+// asks for the other position, once, shown once the store has it.
 TEST_F(PaneKeys, ActiveIsAToggleThatSpaceTurns)
 {
     row()->setFocus(Qt::TabFocusReason);
@@ -183,9 +223,14 @@ TEST_F(PaneKeys, ActiveIsAToggleThatSpaceTurns)
     EXPECT_TRUE(toggle->state().checkable);
     EXPECT_TRUE(toggle->state().checked);
 
-    backend->answer("rpc:setAgentAutomationEnabled", JSON::object({}));
+    backend->answer("rpc:setAgentAutomationEnabled", JSON::object({}), 500ms);
     routines(false);
     active->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    // While the change is under way the switch asks nothing more, and the
+    // keyboard stays on it rather than moving on to "Delete".
+    EXPECT_TRUE(active->isHeld());
+    EXPECT_EQ(QApplication::focusWidget(), active) << focusName().toStdString();
     press(Qt::Key_Space);
     h.advance(1s);
     drainEvents();
