@@ -20,8 +20,12 @@ namespace pelmar {
 PaneSwitch::PaneSwitch(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
 {
     setHandCursor(this);
+    setCheckable(true);
     setAccessibleName(tr("Notifications"));
-    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT flip(!m_on); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_held)
+            Q_EMIT flip(!m_on);
+    });
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(32), look.px(18));
         update();
@@ -33,6 +37,15 @@ void PaneSwitch::setOn(bool on)
     if (m_on == on)
         return;
     m_on = on;
+    setChecked(on);
+    update();
+}
+
+void PaneSwitch::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
     update();
 }
 
@@ -46,7 +59,7 @@ void PaneSwitch::paintEvent(QPaintEvent*)
     const Look& look = m_theme.look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
+    if (!isEnabled() || m_held)
         painter.setOpacity(0.5);
     const QRectF track(rect());
     const qreal r = track.height() / 2;

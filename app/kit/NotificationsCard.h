@@ -14,8 +14,9 @@ class AgentRoster;
 class Theme;
 
 // A small switch tinted with the look's toggle tint. It keeps no state of
-// its own: a click asks for the other position through `flip`, and the
-// owner shows what the model holds with `setOn`.
+// its own: a click (or Space) asks for the other position through `flip`,
+// and the owner shows what the model holds with `setOn`. It is checkable,
+// so assistive technology reads it as a toggle and hears it on or off.
 class PaneSwitch final : public QAbstractButton {
     Q_OBJECT
 
@@ -24,6 +25,10 @@ public:
 
     bool isOn() const { return m_on; }
     void setOn(bool on);
+    // Held: drawn faded and asking nothing, like a disabled switch, but
+    // keeping the keyboard, so a flip by Space never throws it onward.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -31,10 +36,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The position is the owner's to set, never the press's.
+    void nextCheckState() override {}
 
 private:
     Theme& m_theme;
     bool m_on = false;
+    bool m_held = false;
 };
 
 // The bell tile, "Notifications" with its explanation, and the switch of

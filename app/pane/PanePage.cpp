@@ -6,10 +6,12 @@
 #include "app/pane/private/FlightPage.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
+#include "app/routines/RoutinesBody.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 #include "core/store/AgentRoster.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,6 +97,19 @@ void PanePage::refresh()
     }
     if (key == m_shownKey && m_content)
         return;
+    // The keyboard on the page that goes follows the person to the next
+    // one (see placeKeyboard); let go of it first, so the page's going
+    // never hands it to some other part of the window on the way.
+    QWidget* focused = QApplication::focusWidget();
+    const bool keyboardHere = focused && isAncestorOf(focused);
+    const Kind was = m_kind;
+    QString leftRoutine;
+    if (was == Kind::routine) {
+        if (auto* page = qobject_cast<RoutineEditorPage*>(m_content); page && page->routineId())
+            leftRoutine = *page->routineId();
+    }
+    if (keyboardHere)
+        focused->clearFocus();
     m_shownKey = key;
     m_kind = kind;
     if (m_scroll)
@@ -148,6 +163,31 @@ void PanePage::refresh()
     }
     m_content->show();
     layoutContent();
+    if (keyboardHere)
+        placeKeyboard(was, leftRoutine);
+}
+
+void PanePage::placeKeyboard(Kind was, const QString& leftRoutine)
+{
+    QWidget* target = nullptr;
+    if (auto* page = qobject_cast<RoutineEditorPage*>(m_content)) {
+        // A routine opened by keys is edited from its first field.
+        target = page->firstField();
+    } else if (auto* agent = qobject_cast<AgentPage*>(m_content)) {
+        // Back from a routine: on its row of the list, else on the tabs.
+        if (was == Kind::routine) {
+            if (auto* routines = qobject_cast<RoutinesBody*>(agent->body())) {
+                for (RoutineRow* row : routines->rows()) {
+                    if (row->routine().id == leftRoutine)
+                        target = row;
+                }
+            }
+        }
+        if (!target)
+            target = agent->tabs();
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void PanePage::layoutContent()

@@ -70,6 +70,9 @@ protected:
 private:
     void refresh();
     void layoutContent();
+    // Puts the keyboard where the person acts next on the page just made,
+    // after it was on the page that came before.
+    void placeKeyboard(Kind was, const QString& leftRoutine);
 
     PaneModels m_models;
     PaneTopBar* m_bar;

@@ -3,12 +3,15 @@
 #include "app/kit/PaneColours.h"
 #include "app/state/PaneState.h"
 #include "app/state/SidebarLayout.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Theme.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -26,6 +29,8 @@ public:
         setToolTip(tab.name);
         setAccessibleName(tab.name);
         setCheckable(true);
+        // The bar is the one Tab stop and tells the tabs itself.
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -78,6 +83,8 @@ PaneTabs::PaneTabs(Theme& theme, PaneState& pane, QWidget* parent)
     });
     setObjectName(QStringLiteral("paneTabs"));
     setAccessibleName(tr("Agent"));
+    AccessibleList::install();
+    setFocusPolicy(Qt::TabFocus);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.32, 0.72), QPointF(0, 1), QPointF(1, 1));
     m_slide->setEasingCurve(curve);
@@ -89,11 +96,7 @@ PaneTabs::PaneTabs(Theme& theme, PaneState& pane, QWidget* parent)
     const QList<Tab> all = tabs();
     for (int i = 0; i < all.size(); ++i) {
         auto* button = new PaneTabButton(theme, all[i], i, this);
-        const PaneState::Section section = all[i].section;
-        connect(button, &QAbstractButton::clicked, this, [this, section] {
-            m_pane.setSection(section);
-            follow();
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
         m_buttons.append(button);
     }
     m_pill = selected().value_or(0);
@@ -164,6 +167,8 @@ void PaneTabs::follow()
     const std::optional<int> index = selected();
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(index == i);
+    if (changed && hasFocus())
+        tellFocus();
     const qreal target = index.value_or(0);
     const Shades shades = shadesFor(index);
     if (!changed || m_theme.reduceMotion() || !isVisible()) {
@@ -192,6 +197,125 @@ void PaneTabs::follow()
     m_to = shades;
     m_faded = 0;
     m_fade->start();
+}
+
+void PaneTabs::choose(int index)
+{
+    const QList<Tab> all = tabs();
+    if (index < 0 || index >= all.size())
+        return;
+    m_pane.setSection(all[index].section);
+    follow();
+}
+
+void PaneTabs::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain =
+        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const int last = int(m_buttons.size()) - 1;
+    // With no tab chosen (the channels show), either arrow goes to the first.
+    const int now = selected().value_or(-1);
+    std::optional<int> next;
+    if (plain && event->key() == Qt::Key_Left)
+        next = std::max(now - 1, 0);
+    else if (plain && event->key() == Qt::Key_Right)
+        next = std::min(now + 1, last);
+    else if (plain && event->key() == Qt::Key_Home)
+        next = 0;
+    else if (plain && event->key() == Qt::Key_End)
+        next = last;
+    if (!next) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (*next != now)
+        choose(*next);
+}
+
+void PaneTabs::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    // Told once the bar's own focus has been told: a reader then rests on
+    // the chosen tab.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            tellFocus();
+    });
+}
+
+void PaneTabs::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PaneTabs::tellFocus()
+{
+    const Key key = *focusKey();
+    AccessibleList::tellSelection(this, key);
+    AccessibleList::tellFocus(this, key);
+}
+
+int PaneTabs::indexOf(const Key& key) const
+{
+    if (!key.part.isEmpty())
+        return -1;
+    const QList<Tab> all = tabs();
+    for (int i = 0; i < all.size(); ++i) {
+        if (key.row == all[i].name)
+            return i;
+    }
+    return -1;
+}
+
+AccessibleRows::Entry PaneTabs::accessibleEntry(qsizetype index) const
+{
+    return {tabs().value(index).name};
+}
+
+bool PaneTabs::holds(const Key& key) const
+{
+    return indexOf(key) >= 0;
+}
+
+QAccessible::Role PaneTabs::elementRole(const Key&) const
+{
+    return QAccessible::PageTab;
+}
+
+QString PaneTabs::elementText(const Key& key, QAccessible::Text kind) const
+{
+    const int index = indexOf(key);
+    return kind == QAccessible::Name && index >= 0 ? tabs().value(index).name : QString();
+}
+
+QRect PaneTabs::elementRect(const Key& key) const
+{
+    const int index = indexOf(key);
+    return index >= 0 ? m_buttons.value(index)->geometry() : QRect();
+}
+
+QAccessible::State PaneTabs::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const bool chosen = indexOf(key) >= 0 && indexOf(key) == selected();
+    state.focusable = true;
+    state.selectable = true;
+    state.selected = chosen;
+    state.focused = chosen && hasFocus();
+    return state;
+}
+
+void PaneTabs::doElementAction(const Key& key, const QString&)
+{
+    choose(indexOf(key));
+}
+
+std::optional<AccessibleRows::Key> PaneTabs::focusKey() const
+{
+    return Key{tabs().value(selected().value_or(0)).name, {}};
 }
 
 void PaneTabs::resizeEvent(QResizeEvent*)
@@ -224,6 +348,13 @@ void PaneTabs::paintEvent(QPaintEvent*)
         painter.fillPath(shadow, Look::grey(0, 0.06));
     }
     painter.fillPath(pillPath, look.tabKnob());
+    if (hasFocus()) {
+        // The keyboard is on the bar: a ring round the chosen tab.
+        painter.setPen(QPen(look.ink(0.45), look.pt(1.5)));
+        painter.setBrush(Qt::NoBrush);
+        Capsule::draw(painter, pill.adjusted(-look.pt(1), -look.pt(1), look.pt(1), look.pt(1)));
+        painter.setPen(Qt::NoPen);
+    }
 
     for (int position : {1, 2}) {
         const qreal shown = dividerOpacity(position);

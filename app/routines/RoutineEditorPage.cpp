@@ -7,6 +7,7 @@
 #include "app/routines/private/RoutineMarks.h"
 #include "app/routines/private/TriggerCard.h"
 #include "app/state/PaneState.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
 #include "core/base/Clock.h"
@@ -22,9 +23,11 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -122,7 +125,9 @@ void RoutineControlBar::follow()
     if (!m_model)
         return;
     m_switch->setOn(m_model->isEnabled(m_store));
-    m_switch->setEnabled(!m_model->toggling());
+    // Held rather than disabled while the change is under way: the
+    // keyboard stays on the switch instead of moving on to "Delete".
+    m_switch->setHeld(m_model->toggling());
     const bool busy = m_model->isRunning(m_store, m_pane.runBlocks());
     m_run->setTitle(busy ? tr("Running…") : tr("Test run"));
     m_run->setEnabled(m_model->routineId().has_value() && !busy);
@@ -166,6 +171,9 @@ void RoutineFieldBox::paintEvent(QPaintEvent*)
 RunHistory::RunHistory(Theme& theme, Clock& clock, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_clock(clock), m_column(new QVBoxLayout(this)), m_timer(new QTimer(this))
 {
+    AccessibleList::install();
+    setAccessibleName(tr("Run history"));
+    setFocusPolicy(Qt::TabFocus);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(theme.look().px(2));
     m_timer->setInterval(30'000);
@@ -178,6 +186,7 @@ void RunHistory::setRuns(const QList<RoutineRun>& runs)
     if (runs == m_runs && m_column->count() > 0)
         return;
     m_runs = runs;
+    m_lit = std::clamp(m_lit, 0, std::max(int(m_runs.size()) - 1, 0));
     rebuild();
 }
 
@@ -237,6 +246,151 @@ void RunHistory::rebuild()
         line->addWidget(new RunStatusIcon(theme, run.status, row));
         m_column->addWidget(row);
     }
+}
+
+QString RunHistory::spokenRun(int index) const
+{
+    if (m_runs.isEmpty())
+        return tr("No runs yet");
+    const RoutineRun& run = m_runs.value(index);
+    const QString status = RoutineWords::runStatus(run.status);
+    if (!run.at)
+        return status;
+    const QString when = RoutineWords::relativeTimeCapitalized(ChatCalendar::current(), *run.at, m_clock.nowMs());
+    return tr("%1, %2").arg(when, status);
+}
+
+void RunHistory::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain =
+        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const int last = std::max(int(m_runs.size()) - 1, 0);
+    std::optional<int> next;
+    if (plain && event->key() == Qt::Key_Up)
+        next = std::max(m_lit - 1, 0);
+    else if (plain && event->key() == Qt::Key_Down)
+        next = std::min(m_lit + 1, last);
+    else if (plain && event->key() == Qt::Key_Home)
+        next = 0;
+    else if (plain && event->key() == Qt::Key_End)
+        next = last;
+    if (!next) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (*next == m_lit)
+        return;
+    m_lit = *next;
+    update();
+    tellLit();
+}
+
+void RunHistory::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    // Told once the list's own focus has been told: a reader then rests on
+    // the lit run.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            tellLit();
+    });
+}
+
+void RunHistory::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void RunHistory::tellLit()
+{
+    const Key key = *focusKey();
+    AccessibleList::tellSelection(this, key);
+    AccessibleList::tellFocus(this, key);
+}
+
+void RunHistory::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    const QRect row = elementRect(*focusKey());
+    if (row.isEmpty())
+        return;
+    // The lit run, marked while the keyboard is here.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Look& look = m_theme.look();
+    p.setPen(QPen(look.ink(0.35), look.pt(1)));
+    p.setBrush(look.ink(0.06));
+    p.drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(8), look.pt(8));
+}
+
+qsizetype RunHistory::accessibleCount() const
+{
+    return std::max<qsizetype>(m_runs.size(), 1);
+}
+
+AccessibleRows::Entry RunHistory::accessibleEntry(qsizetype index) const
+{
+    return {m_runs.isEmpty() ? QStringLiteral("none") : QString::number(index)};
+}
+
+int RunHistory::indexOf(const Key& key) const
+{
+    if (!key.part.isEmpty())
+        return -1;
+    if (m_runs.isEmpty())
+        return key.row == u"none" ? 0 : -1;
+    bool ok = false;
+    const int index = key.row.toInt(&ok);
+    return ok && index >= 0 && index < m_runs.size() ? index : -1;
+}
+
+bool RunHistory::holds(const Key& key) const
+{
+    return indexOf(key) >= 0;
+}
+
+QAccessible::Role RunHistory::elementRole(const Key&) const
+{
+    return QAccessible::ListItem;
+}
+
+QString RunHistory::elementText(const Key& key, QAccessible::Text kind) const
+{
+    const int index = indexOf(key);
+    if (index < 0)
+        return {};
+    if (kind == QAccessible::Name)
+        return spokenRun(index);
+    if (kind == QAccessible::Description && !m_runs.isEmpty())
+        return m_runs.value(index).detailText();
+    return {};
+}
+
+QRect RunHistory::elementRect(const Key& key) const
+{
+    const int index = indexOf(key);
+    QLayoutItem* item = index >= 0 ? m_column->itemAt(index) : nullptr;
+    return item && item->widget() ? item->widget()->geometry() : QRect();
+}
+
+QAccessible::State RunHistory::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const bool lit = indexOf(key) == m_lit;
+    state.focusable = true;
+    state.selectable = !m_runs.isEmpty();
+    state.selected = lit && !m_runs.isEmpty();
+    state.focused = lit && hasFocus();
+    return state;
+}
+
+std::optional<AccessibleRows::Key> RunHistory::focusKey() const
+{
+    return Key{m_runs.isEmpty() ? QStringLiteral("none") : QString::number(m_lit), {}};
 }
 
 // --- RoutineNameField ----------------------------------------------------------------------------
@@ -310,10 +464,17 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
     promptRow->setContentsMargins(0, 0, 0, 0);
     m_prompt = new PaneTextArea(m_promptBox);
     m_prompt->setAccessibleName(tr("Instruction"));
+    // Plain text: Tab moves on through the page rather than typing a tab.
+    m_prompt->setTabChangesFocus(true);
     m_prompt->setMetrics(look.font(14), look.pt(20), QSizeF(look.pt(10), look.pt(8)));
     m_prompt->setInk(look.ink());
     m_prompt->setPlaceholderText(tr("What should this routine do each time it runs?"));
     m_prompt->setText(model.prompt());
+    // Reached by Tab, the instruction is read (and edited) from its start,
+    // as a text box of a form is; the caret is there before the focus
+    // comes, so that a screen reader reads the first line.
+    m_prompt->moveCursor(QTextCursor::Start);
+    m_prompt->installEventFilter(this);
     promptRow->addWidget(m_prompt);
     m_promptBox->setFixedHeight(look.px(instructionHeight(20)));
     m_column->addWidget(new RoutineSection(theme, tr("Instruction"), m_promptBox, this));
@@ -389,6 +550,10 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
             m_failed->setVisible(m_model->saveFailed());
     });
     connect(m_card, &TriggerCard::overhangChanged, this, &RoutineEditorBody::followRoom);
+    // The card makes its rows after the fields and the history: Tab would
+    // otherwise reach them last, and its add button before them.
+    connect(m_card, &TriggerCard::stopsChanged, this, &RoutineEditorBody::orderTabs);
+    orderTabs();
     connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& agentId) {
         if (m_model && (agentId.isEmpty() || agentId == m_model->agentId()))
             followRoutine();
@@ -402,6 +567,21 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
                 name->setFocus(Qt::OtherFocusReason);
         });
     }
+}
+
+QList<QWidget*> RoutineEditorBody::tabStops() const
+{
+    QList<QWidget*> stops{m_name, m_prompt};
+    stops.append(m_card->tabStops());
+    stops.append(m_history);
+    return stops;
+}
+
+void RoutineEditorBody::orderTabs()
+{
+    const QList<QWidget*> stops = tabStops();
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 RoutineEditorBody::~RoutineEditorBody()
@@ -421,6 +601,19 @@ void RoutineEditorBody::commitOpenFields()
         m_promptFocused = false;
         m_model->commitPrompt(m_parts.store);
     }
+}
+
+bool RoutineEditorBody::eventFilter(QObject* watched, QEvent* event)
+{
+    // Given the keyboard any other way the first time, the instruction is
+    // added to at its end.
+    if (watched == m_prompt && event->type() == QEvent::FocusIn && !m_promptVisited) {
+        m_promptVisited = true;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            m_prompt->moveCursor(QTextCursor::End);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RoutineEditorBody::event(QEvent* event)
@@ -516,6 +709,16 @@ RoutineEditorPage::RoutineEditorPage(const RoutineParts& parts, PaneRoutineEdito
             [this] { m_controls->setHairline(hairline()); });
     connect(&parts.store, &RoutineStore::routinesChanged, this, &RoutineEditorPage::followStore);
     model.absorb(model.routine(parts.store));
+}
+
+QWidget* RoutineEditorPage::firstField() const
+{
+    return m_body->nameField();
+}
+
+std::optional<QString> RoutineEditorPage::routineId() const
+{
+    return m_model ? m_model->routineId() : std::nullopt;
 }
 
 qreal RoutineEditorPage::hairline() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/AccessibleRows.h"
 #include "core/routines/Routine.h"
 
 #include <QLineEdit>
@@ -122,8 +123,10 @@ private:
 };
 
 // The routine's runs, newest first: when, and how it went; nothing yet
-// reads "No runs yet". Times are worded again every 30 s.
-class RunHistory final : public QWidget {
+// reads "No runs yet". Times are worded again every 30 s. One Tab stop:
+// to assistive technology a list of the runs (or of "No runs yet"), whose
+// lit run Up and Down (Home, End) move.
+class RunHistory final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -134,13 +137,36 @@ public:
     // The time texts as shown, in order.
     QStringList timeTexts() const;
     void rebuild();
+    // The run the keyboard lights (0 with none).
+    int lit() const { return m_lit; }
+    // What a run's line is read as: its time and how it went.
+    QString spokenRun(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void tellLit();
+    QWidget* accessibleSurface() const override { return const_cast<RunHistory*>(this); }
+    qsizetype accessibleCount() const override;
+    Entry accessibleEntry(qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    std::optional<Key> focusKey() const override;
+    int indexOf(const Key& key) const;
+
     Theme& m_theme;
     Clock& m_clock;
     QList<RoutineRun> m_runs;
     QVBoxLayout* m_column;
     QTimer* m_timer;
+    int m_lit = 0;
 };
 
 // The name field: Escape commits and closes the side pane.
@@ -170,6 +196,8 @@ public:
     ~RoutineEditorBody() override;
 
     RoutineNameField* nameField() const { return m_name; }
+    // The Tab stops from the name to the run history, in reading order.
+    QList<QWidget*> tabStops() const;
     PaneTextArea* instruction() const { return m_prompt; }
     TriggerCard* triggerCard() const { return m_card; }
     RunHistory* runHistory() const { return m_history; }
@@ -185,10 +213,12 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void followRoom();
+    void orderTabs();
 
     RoutineParts m_parts;
     QPointer<RoutineEditing> m_model;
@@ -202,6 +232,8 @@ private:
     QWidget* m_historySection = nullptr;
     bool m_nameEditing = false;
     bool m_promptFocused = false;
+    // The instruction has had the keyboard once.
+    bool m_promptVisited = false;
     int m_room = 0;
 };
 
@@ -218,6 +250,9 @@ public:
     RoutineControlBar* controlBar() const { return m_controls; }
     RoutineEditorBody* body() const { return m_body; }
     QScrollArea* scroller() const { return m_scroll; }
+    // Where the keyboard starts on a routine opened by keys: its name.
+    QWidget* firstField() const;
+    std::optional<QString> routineId() const;
     // The hairline's strength under the control bar, 0 to 1.
     qreal hairline() const;
 

@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
@@ -218,6 +219,17 @@ void RoutineRow::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(look.washHover());
     p.drawRoundedRect(QRectF(rect()), look.pt(10), look.pt(10));
+}
+
+void RoutineRow::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    HandButton::keyPressEvent(event);
 }
 
 void RoutineRow::enterEvent(QEnterEvent* event)

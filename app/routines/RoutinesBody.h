@@ -37,7 +37,7 @@ private:
 };
 
 // One routine of the list: its mark, its name and its state, 48 points
-// high; pressing it opens the routine.
+// high; pressing it (a click, Space or Return) opens the routine.
 class RoutineRow final : public HandButton {
     Q_OBJECT
 
@@ -53,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -29,6 +29,7 @@ TriggerRowView::TriggerRowView(Theme& theme, const TriggerRow& row, QWidget* par
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_remove->setText(QString());
+    m_remove->installEventFilter(this);
     connect(m_remove, &QAbstractButton::clicked, this, &TriggerRowView::removeRequested);
     followLook(theme, this, [this](const Look& look) {
         setFixedHeight(look.px(30));
@@ -65,11 +66,19 @@ void TriggerRowView::resizeEvent(QResizeEvent*)
     m_remove->move(width() - look.px(6) - m_remove->width(), (height() - m_remove->height()) / 2);
 }
 
+bool TriggerRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_remove && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return HandButton::eventFilter(watched, event);
+}
+
 void TriggerRowView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Look& look = m_theme.look();
+    const bool showRemove = m_hovering || m_remove->hasFocus();
     if (m_hovering) {
         p.setPen(Qt::NoPen);
         p.setBrush(PillColours::wash(look));
@@ -84,7 +93,7 @@ void TriggerRowView::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     p.setFont(font);
     qreal x = left + glyph + look.pt(4);
-    const qreal right = width() - look.pt(6) - (m_hovering ? m_remove->width() + look.pt(4) : 0);
+    const qreal right = width() - look.pt(6) - (showRemove ? m_remove->width() + look.pt(4) : 0);
     const QString lead = metrics.elidedText(words.lead, Qt::ElideRight, std::max(0.0, right - x));
     p.setPen(look.ink());
     p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft, lead);
@@ -94,9 +103,9 @@ void TriggerRowView::paintEvent(QPaintEvent*)
         p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    metrics.elidedText(words.rest, Qt::ElideRight, right - x));
     }
-    if (m_hovering) {
+    if (showRemove) {
         const QRectF mark = QRectF(m_remove->geometry());
-        if (m_remove->underMouse()) {
+        if (m_remove->underMouse() || m_remove->hasFocus()) {
             p.setPen(Qt::NoPen);
             p.setBrush(PillColours::wash(look));
             p.drawRoundedRect(mark, look.pt(6), look.pt(6));
@@ -341,12 +350,24 @@ void TriggerCard::followRows()
             m_column->insertWidget(int(i), view);
             m_rows.append(view);
         }
+        Q_EMIT stopsChanged();
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i)
             m_rows[i]->setRow(rows[i]);
     }
     m_add->setLabel(RoutineWords::addTriggerLabel(rows.size()));
     m_add->setVisible(rows.size() <= 7);
+}
+
+QList<QWidget*> TriggerCard::tabStops() const
+{
+    QList<QWidget*> stops;
+    for (TriggerRowView* row : m_rows) {
+        stops.append(row);
+        stops.append(row->removeButton());
+    }
+    stops.append(m_add);
+    return stops;
 }
 
 void TriggerCard::followPopover()

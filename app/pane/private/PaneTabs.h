@@ -2,6 +2,7 @@
 
 #include "app/kit/PaneGlyphs.h"
 #include "app/state/PaneState.h"
+#include "app/ui/AccessibleRows.h"
 #include "app/ui/Controls.h"
 
 #include <QList>
@@ -19,8 +20,10 @@ class Theme;
 
 // The pane's section bar: Profile, Routines and Computer as glyph tabs on a
 // capsule track, with a pill that slides under the selected one. The
-// channels section has no tab; while it shows, no tab is selected.
-class PaneTabs final : public QWidget {
+// channels section has no tab; while it shows, no tab is selected. One Tab
+// stop: Left and Right (Home, End) choose the tab. To assistive technology
+// a tab list of the three.
+class PaneTabs final : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -52,9 +55,26 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void follow();
+    void choose(int index);
+    void tellFocus();
+    QAccessible::Role listRole() const override { return QAccessible::PageTabList; }
+    QWidget* accessibleSurface() const override { return const_cast<PaneTabs*>(this); }
+    qsizetype accessibleCount() const override { return m_buttons.size(); }
+    Entry accessibleEntry(qsizetype index) const override;
+    bool holds(const Key& key) const override;
+    QAccessible::Role elementRole(const Key& key) const override;
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    std::optional<Key> focusKey() const override;
+    int indexOf(const Key& key) const;
 
     // What the dividers and glyphs fade from and to.
     struct Shades {

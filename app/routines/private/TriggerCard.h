@@ -16,7 +16,8 @@ class RoutineStore;
 class Theme;
 
 // One trigger as a line: the source's glyph, the lead and the rest of its
-// wording, and a remove button that shows while the row is hovered.
+// wording, and a remove button that shows while the row is hovered or the
+// keyboard is on the button.
 class TriggerRowView final : public HandButton {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Theme& m_theme;
@@ -114,6 +116,9 @@ public:
     QList<TriggerRowView*> rowViews() const { return m_rows; }
     AddTriggerButton* addButton() const { return m_add; }
     TriggerPopover* popover() const { return m_popover; }
+    // Its Tab stops in reading order: each row and its remove button, then
+    // the add button.
+    QList<QWidget*> tabStops() const;
     // The popover's top below the card's top, in points: under row i.
     static qreal popoverTop(int index) { return 6 + 32.0 * (index + 1); }
     // How far the open popover reaches below the card, in pixels.
@@ -127,6 +132,8 @@ public:
 
 Q_SIGNALS:
     void overhangChanged(int overhang);
+    // The rows were made again: the Tab stops are others now.
+    void stopsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
