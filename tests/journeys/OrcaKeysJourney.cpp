@@ -8,6 +8,7 @@
 #include "app/state/SettingsState.h"
 #include "app/state/Viewers.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/store/AgentRoster.h"
 #include "core/transcript/ChatRow.h"
@@ -138,36 +139,48 @@ TEST_F(OrcaKeys, OpenSettingsAndChangeMode)
     waitForQuiet();
     waitToHear(QStringLiteral("Pelmar settings"), mark, "the dialog by name");
 
-    // Tab stays in Settings and comes to Mode.
-    QWidget* mode = nullptr;
+    // Tab stays in Settings and comes to Mode, heard with its choice.
+    SettingsSymbolPicker* mode = nullptr;
     QStringList visited;
     for (int i = 0; i < 40 && !mode; ++i) {
         QWidget* was = QApplication::focusWidget();
+        mark = heardCount();
         input.chord({"Tab"});
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != was; }, "Tab moving on"));
         ASSERT_TRUE(layer->isAncestorOf(QApplication::focusWidget())) << "Tab left Settings";
         QWidget* now = QApplication::focusWidget();
         visited << (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className()) : now->accessibleName());
-        if (now->accessibleName().startsWith(u"Mode, "))
-            mode = now;
+        if (now->accessibleName() == u"Mode")
+            mode = qobject_cast<SettingsSymbolPicker*>(now);
     }
     ASSERT_TRUE(mode) << "Tab never reached Mode: " << visited.join(u", ").toStdString();
-    waitForQuiet();
-    const QString wasChosen = mode->accessibleDescription();
+    auto chosenLabel = [&] {
+        for (const SettingsSymbolPicker::Option& option : mode->options())
+            if (option.value == mode->value())
+                return option.label;
+        return QString();
+    };
+    const QString wasChosen = chosenLabel();
     ASSERT_FALSE(wasChosen.isEmpty());
-
-    mark = heardCount();
-    // Towards the middle: the arrows stop at the ends.
-    input.chord({wasChosen == u"System" ? "Left" : "Right"});
-    ASSERT_TRUE(waitFor([&] { return mode->accessibleDescription() != wasChosen; }, "Mode changed"));
-    const QString chosen = mode->accessibleDescription();
+    waitToHear(QStringLiteral("Mode"), mark, "Mode by name");
+    waitToHear(wasChosen, mark, "Mode's choice");
     waitForQuiet();
+
+    // Towards the middle (the arrows stop at the ends): the new choice is
+    // heard as the arrow makes it.
+    mark = heardCount();
+    input.chord({wasChosen == u"System" ? "Left" : "Right"});
+    ASSERT_TRUE(waitFor([&] { return chosenLabel() != wasChosen; }, "Mode changed"));
+    const QString chosen = chosenLabel();
+    waitToHear(chosen, mark, "the new choice as the arrow makes it");
+    waitForQuiet();
+    EXPECT_EQ(QApplication::focusWidget(), mode) << "the arrow moved the keyboard off Mode";
     // Away and back: Mode is heard with its new choice.
     mark = heardCount();
     press({"Shift_L", "Tab"});
     press({"Tab"});
     ASSERT_EQ(QApplication::focusWidget(), mode);
-    waitToHear(QStringLiteral("Mode, ") + chosen, mark, "Mode with its new choice");
+    waitToHear(chosen, mark, "Mode with its new choice");
 
     mark = heardCount();
     input.chord({"Escape"});
