@@ -40,6 +40,9 @@ public:
     {
         setHandCursor(this);
         setAccessibleName(tr("View agent settings"));
+        // The name beside it does the same and is the keyboard's stop: two
+        // stops of one name and one action would be heard twice over.
+        setFocusPolicy(Qt::NoFocus);
     }
     void setAgent(const Agent& agent)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/AccessibleRows.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -377,9 +379,11 @@ private:
 };
 
 // A segmented row of symbols on a capsule; the selected one on a raised
-// capsule. A click on another cell, or an arrow key, reports its value; the
-// chosen option's label is its accessible description.
-class SettingsSymbolPicker : public QWidget {
+// capsule. A click on another cell, or an arrow key, reports its value.
+// Assistive technology reads it as a group of radio buttons under its
+// title, as a desktop reads one: the keyboard is on the chosen one, and an
+// arrow moves it with the choice, so the new choice is heard as it is made.
+class SettingsSymbolPicker : public QWidget, public AccessibleRows {
     Q_OBJECT
 
 public:
@@ -394,8 +398,7 @@ public:
     void setValue(const QVariant& value);
     const QVariant& value() const { return m_value; }
     const QList<Option>& options() const { return m_options; }
-    // What the picker chooses ("Mode"): its accessible name is the title
-    // and the chosen label ("Mode, Dark").
+    // What the picker chooses ("Mode"): the group's accessible name.
     void setTitle(const QString& title);
     // The cell under a point, or −1.
     int cellAt(const QPoint& point) const;
@@ -410,10 +413,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    QString chosenLabel() const;
+    qsizetype chosenIndex() const;
+    qsizetype indexOfKey(const Key& key) const;
+    void tellChosen();
+
+    // What the picker tells assistive technology: one radio button a cell.
+    QAccessible::Role listRole() const override { return QAccessible::Grouping; }
+    QString listName() const override { return m_title; }
+    QWidget* accessibleSurface() const override { return const_cast<SettingsSymbolPicker*>(this); }
+    qsizetype accessibleCount() const override { return m_options.size(); }
+    Entry accessibleEntry(qsizetype index) const override { return {QString::number(index)}; }
+    bool holds(const Key& key) const override { return indexOfKey(key) >= 0; }
+    QAccessible::Role elementRole(const Key&) const override { return QAccessible::RadioButton; }
+    QString elementText(const Key& key, QAccessible::Text kind) const override;
+    QRect elementRect(const Key& key) const override;
+    QAccessible::State elementState(const Key& key) const override;
+    QStringList elementActions(const Key& key) const override;
+    void doElementAction(const Key& key, const QString& action) override;
+    std::optional<Key> focusKey() const override;
 
     Theme& m_theme;
     QList<Option> m_options;

@@ -4,6 +4,7 @@
 #include "app/kit/SettingsBlocks.h"
 
 #include "app/state/Pictures.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusReturn.h"
@@ -14,6 +15,7 @@
 #include "app/ui/Theme.h"
 #include "core/store/ServiceLink.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -361,45 +364,123 @@ QMenu* SettingsMenu::popUp()
 SettingsSymbolPicker::SettingsSymbolPicker(Theme& theme, QList<Option> options, QVariant value, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_options(std::move(options)), m_value(std::move(value))
 {
+    AccessibleList::install();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Reached by Tab and turned with the arrows, as a row of radio buttons.
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleDescription(chosenLabel());
-    // Named by its owner; the name then carries the choice too, as a
-    // screen reader speaks a focused control again when its name changes.
     connect(&theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         update();
     });
 }
 
-QString SettingsSymbolPicker::chosenLabel() const
+qsizetype SettingsSymbolPicker::chosenIndex() const
 {
-    for (const Option& option : m_options) {
-        if (option.value == m_value)
-            return option.label;
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        if (m_options.at(i).value == m_value)
+            return i;
     }
-    return {};
+    return -1;
+}
+
+qsizetype SettingsSymbolPicker::indexOfKey(const Key& key) const
+{
+    if (!key.part.isEmpty())
+        return -1;
+    bool number = false;
+    const qsizetype at = key.row.toLongLong(&number);
+    return number && at >= 0 && at < m_options.size() ? at : -1;
 }
 
 void SettingsSymbolPicker::setValue(const QVariant& value)
 {
+    const bool changed = value != m_value;
     m_value = value;
-    // What is chosen is told with the picker, and told again as it changes.
-    if (const QString label = chosenLabel(); label != accessibleDescription()) {
-        setAccessibleDescription(label);
-        setTitle(m_title);
-    }
     update();
+    if (!changed)
+        return;
+    if (hasFocus()) {
+        // The keyboard goes with the choice, as it does along radio
+        // buttons: the new one is heard checked.
+        tellChosen();
+    } else if (const qsizetype at = chosenIndex(); at >= 0 && QAccessible::isActive()) {
+        if (QAccessibleInterface* element = AccessibleList::elementOf(this, {QString::number(at), {}})) {
+            QAccessible::State checked;
+            checked.checked = true;
+            QAccessibleStateChangeEvent event(element, checked);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 void SettingsSymbolPicker::setTitle(const QString& title)
 {
     m_title = title;
-    const QString chosen = chosenLabel();
-    setAccessibleName(chosen.isEmpty() || title.isEmpty() ? title : title + QStringLiteral(", ") + chosen);
+    setAccessibleName(title);
+}
+
+void SettingsSymbolPicker::tellChosen()
+{
+    if (const qsizetype at = chosenIndex(); at >= 0)
+        AccessibleList::tellFocus(this, {QString::number(at), {}});
+}
+
+void SettingsSymbolPicker::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    // Told once the picker's own focus has been told.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            tellChosen();
+    });
+}
+
+QString SettingsSymbolPicker::elementText(const Key& key, QAccessible::Text kind) const
+{
+    const qsizetype at = indexOfKey(key);
+    return at >= 0 && kind == QAccessible::Name ? m_options.at(at).label : QString();
+}
+
+QRect SettingsSymbolPicker::elementRect(const Key& key) const
+{
+    const qsizetype at = indexOfKey(key);
+    return at >= 0 ? cellRect(int(at)) : QRect();
+}
+
+QAccessible::State SettingsSymbolPicker::elementState(const Key& key) const
+{
+    QAccessible::State state;
+    const qsizetype at = indexOfKey(key);
+    state.checkable = true;
+    state.checked = at >= 0 && at == chosenIndex();
+    state.focusable = true;
+    state.focused = state.checked && hasFocus();
+    if (!isEnabled())
+        state.disabled = true;
+    return state;
+}
+
+QStringList SettingsSymbolPicker::elementActions(const Key&) const
+{
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void SettingsSymbolPicker::doElementAction(const Key& key, const QString&)
+{
+    const qsizetype at = indexOfKey(key);
+    if (at >= 0 && isEnabled() && at != chosenIndex())
+        Q_EMIT picked(m_options.at(at).value);
+}
+
+std::optional<AccessibleRows::Key> SettingsSymbolPicker::focusKey() const
+{
+    const qsizetype at = chosenIndex();
+    if (!hasFocus() || at < 0)
+        return std::nullopt;
+    return Key{QString::number(at), {}};
 }
 
 void SettingsSymbolPicker::keyPressEvent(QKeyEvent* event)
@@ -412,11 +493,7 @@ void SettingsSymbolPicker::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < m_options.size(); ++i) {
-        if (m_options.at(i).value == m_value)
-            at = i;
-    }
+    const qsizetype at = std::max<qsizetype>(0, chosenIndex());
     const qsizetype next = std::clamp<qsizetype>(at + (back ? -1 : 1), 0, m_options.size() - 1);
     if (next != at)
         Q_EMIT picked(m_options.at(next).value);

@@ -75,7 +75,15 @@ PaneLineField::PaneLineField(Theme& theme, Setup setup, QWidget* parent)
         rowLayout->addWidget(m_editor);
         connect(m_editor, &QLineEdit::returnPressed, m_editor, [this] { m_editor->clearFocus(); });
     }
-    m_row->setAccessibleName(tr("Agent %1").arg(m_setup.label.toLower()));
+    // The name goes on what the keyboard lands on: a name on the row
+    // alone would leave the field itself read by its placeholder.
+    QWidget* shown = m_editor ? static_cast<QWidget*>(m_editor) : m_text;
+    shown->setAccessibleName(tr("Agent %1").arg(m_setup.label.toLower()));
+    if (m_text) {
+        // Read-only, yet a stop of its own, as a read-only entry is: Tab
+        // reaches it and the arrows read it.
+        m_text->setFocusPolicy(Qt::StrongFocus);
+    }
     column->addWidget(m_row);
     followLook(theme, this, [this](const Look&) { restyle(); });
 }

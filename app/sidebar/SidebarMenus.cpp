@@ -3,6 +3,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
@@ -214,9 +215,15 @@ void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuM
         QGuiApplication::clipboard()->setMimeData(data);
         break;
     }
-    case Action::hide:
+    case Action::hide: {
+        // The row goes from under the keyboard: say which went, or a
+        // screen reader hears only the row that takes its place.
+        const QString said = sidebarMenusText("%1 hidden from the sidebar").arg(agent->name);
         sidebar.hide(agentId, store);
+        if (anchor)
+            Announcer::say(anchor, said);
         break;
+    }
     case Action::deleteAgents:
         sidebar.confirmDelete(s.targets, store, anchor);
         break;

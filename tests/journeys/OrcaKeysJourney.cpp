@@ -5,15 +5,21 @@
 #include "app/shell/MainScreen.h"
 #include "app/sidebar/AgentList.h"
 #include "app/state/SearchState.h"
+#include "app/state/PaneState.h"
 #include "app/state/SettingsState.h"
 #include "app/state/Viewers.h"
 #include "app/chat/TranscriptView.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/ui/Theme.h"
+#include "core/agents/Agent.h"
 #include "core/store/AgentRoster.h"
 #include "core/transcript/ChatRow.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
 
 // Everyday tasks done by keys alone with Orca listening, asserted on the
 // words it speaks; each key acts once, and the window keeps answering.
@@ -138,36 +144,48 @@ TEST_F(OrcaKeys, OpenSettingsAndChangeMode)
     waitForQuiet();
     waitToHear(QStringLiteral("Pelmar settings"), mark, "the dialog by name");
 
-    // Tab stays in Settings and comes to Mode.
-    QWidget* mode = nullptr;
+    // Tab stays in Settings and comes to Mode, heard with its choice.
+    SettingsSymbolPicker* mode = nullptr;
     QStringList visited;
     for (int i = 0; i < 40 && !mode; ++i) {
         QWidget* was = QApplication::focusWidget();
+        mark = heardCount();
         input.chord({"Tab"});
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != was; }, "Tab moving on"));
         ASSERT_TRUE(layer->isAncestorOf(QApplication::focusWidget())) << "Tab left Settings";
         QWidget* now = QApplication::focusWidget();
         visited << (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className()) : now->accessibleName());
-        if (now->accessibleName().startsWith(u"Mode, "))
-            mode = now;
+        if (now->accessibleName() == u"Mode")
+            mode = qobject_cast<SettingsSymbolPicker*>(now);
     }
     ASSERT_TRUE(mode) << "Tab never reached Mode: " << visited.join(u", ").toStdString();
-    waitForQuiet();
-    const QString wasChosen = mode->accessibleDescription();
+    auto chosenLabel = [&] {
+        for (const SettingsSymbolPicker::Option& option : mode->options())
+            if (option.value == mode->value())
+                return option.label;
+        return QString();
+    };
+    const QString wasChosen = chosenLabel();
     ASSERT_FALSE(wasChosen.isEmpty());
-
-    mark = heardCount();
-    // Towards the middle: the arrows stop at the ends.
-    input.chord({wasChosen == u"System" ? "Left" : "Right"});
-    ASSERT_TRUE(waitFor([&] { return mode->accessibleDescription() != wasChosen; }, "Mode changed"));
-    const QString chosen = mode->accessibleDescription();
+    waitToHear(QStringLiteral("Mode"), mark, "Mode by name");
+    waitToHear(wasChosen, mark, "Mode's choice");
     waitForQuiet();
+
+    // Towards the middle (the arrows stop at the ends): the new choice is
+    // heard as the arrow makes it.
+    mark = heardCount();
+    input.chord({wasChosen == u"System" ? "Left" : "Right"});
+    ASSERT_TRUE(waitFor([&] { return chosenLabel() != wasChosen; }, "Mode changed"));
+    const QString chosen = chosenLabel();
+    waitToHear(chosen, mark, "the new choice as the arrow makes it");
+    waitForQuiet();
+    EXPECT_EQ(QApplication::focusWidget(), mode) << "the arrow moved the keyboard off Mode";
     // Away and back: Mode is heard with its new choice.
     mark = heardCount();
     press({"Shift_L", "Tab"});
     press({"Tab"});
     ASSERT_EQ(QApplication::focusWidget(), mode);
-    waitToHear(QStringLiteral("Mode, ") + chosen, mark, "Mode with its new choice");
+    waitToHear(chosen, mark, "Mode with its new choice");
 
     mark = heardCount();
     input.chord({"Escape"});
@@ -309,6 +327,155 @@ TEST_F(OrcaKeys, ReadAChipFirstDraftAndReturnToTheComposerWithF6)
     ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, "the composer by F6"));
     waitToHear(field->accessibleName(), mark, "the composer's name");
     EXPECT_EQ(FieldChips::readField(*field->document()).chips.size(), 1) << "the draft was changed";
+}
+
+} // namespace OrcaKeysJourneys
+
+namespace OrcaKeysJourneys {
+
+using namespace pelmar;
+using namespace pelmar::journey;
+
+namespace {
+
+// Whether Orca said `words` whole (not a letter short) since `mark`.
+bool saidWhole(const QStringList& heard, int mark, const QString& words)
+{
+    const QRegularExpression whole(QStringLiteral("(^|\\W)") + QRegularExpression::escape(words)
+                                   + QStringLiteral("(\\W|$)"));
+    for (qsizetype i = mark; i < heard.size(); ++i)
+        if (whole.match(heard[i]).hasMatch())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// (G) An agent renamed from its profile and hidden from its row's menu by
+// keys alone: the old name heard whole as the field takes the keyboard,
+// the new one on its row, and the hidden agent named as it goes.
+TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
+{
+    // The profile folds the sidebar into its rail, and the row the keyboard
+    // left there is no longer listed; Orca keeps asking after it as the
+    // focus it had, and Qt's bridge says it is gone.
+    const test::ExpectedQtMessage leftRow(QStringLiteral("^WARNING Qt AtSpiAdaptor: Accessible invalid: "));
+    AgentList& list = sidebarList();
+    // F6 round to the sidebar, then Tab on to its list past the buttons
+    // over it.
+    const auto toSidebar = [&] {
+        QWidget* sidebar = screen().sidebarColumn();
+        for (int i = 0; i < 8 && !sidebar->isAncestorOf(QApplication::focusWidget()); ++i)
+            press({"F6"});
+        for (int i = 0; i < 4 && sidebar->isAncestorOf(QApplication::focusWidget()) && !list.hasFocus(); ++i)
+            press({"Tab"});
+        ASSERT_TRUE(waitFor([&] { return list.hasFocus() && list.focusSpot(); }, "the sidebar's list by F6"));
+    };
+    const auto pickFromRowMenu = [&](const QString& item) {
+        int mark = heardCount();
+        input.chord({"Shift_L", "F10"});
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                            "the row's menu by Shift+F10"));
+        waitForQuiet();
+        for (int i = 0; i < 20 && !(menu->activeAction() && menu->activeAction()->text() == item); ++i) {
+            mark = heardCount();
+            press({"Down"});
+        }
+        ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == item) << item.toStdString();
+        waitToHear(item, mark, "the menu's item as the arrow lights it");
+        QPointer<QMenu> shown(menu);
+        input.chord({"Return"});
+        ASSERT_TRUE(waitFor([&] { return !shown || !shown->isVisible(); }, "the menu closed by Return"));
+    };
+
+    toSidebar();
+    if (HasFatalFailure())
+        return;
+    // Down to an agent's row that is neither the chief nor a group.
+    const std::optional<Agent> chief = Agent::chiefOfStaff(roster().agents());
+    QString agent;
+    for (int i = 0; i < 30 && agent.isEmpty(); ++i) {
+        if (list.focusSpot()->kind == SidebarItem::Kind::row) {
+            const Agent* shown = roster().agent(list.focusSpot()->id);
+            if (shown && !shown->isGroup && !(chief && chief->id == shown->id))
+                agent = shown->id;
+        }
+        if (agent.isEmpty())
+            press({"Down"});
+    }
+    ASSERT_FALSE(agent.isEmpty()) << "no plain agent's row in the sidebar";
+    const QString oldName = roster().agent(agent)->name;
+
+    pickFromRowMenu(QStringLiteral("Edit Profile"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return context().pane().isVisible(); }, "the profile shown"));
+    waitForQuiet();
+    // F6 goes round the regions to the profile, then Tab to its Name field:
+    // heard by name, and the name it holds whole, all of it selected.
+    QWidget* pane = screen().paneColumn();
+    const int first = heardCount();
+    int mark = first;
+    for (int i = 0; i < 6 && !pane->isAncestorOf(QApplication::focusWidget()); ++i) {
+        mark = heardCount();
+        press({"F6"});
+    }
+    ASSERT_TRUE(pane->isAncestorOf(QApplication::focusWidget())) << "F6 never reached the profile";
+    const auto nameField = [&]() -> QLineEdit* {
+        auto* now = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return now && now->accessibleName() == u"Agent name" && now->text() == oldName ? now : nullptr;
+    };
+    QLineEdit* field = nameField();
+    QStringList visited;
+    for (int i = 0; i < 40 && !field; ++i) {
+        mark = heardCount();
+        press({"Tab"});
+        if (QWidget* now = QApplication::focusWidget())
+            visited << (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                                        : now->accessibleName());
+        field = nameField();
+    }
+    ASSERT_TRUE(field) << "Tab never reached the agent's Name field: " << visited.join(u", ").toStdString()
+                       << "; heard " << heardSince(first).toStdString();
+    waitToHear(QStringLiteral("Agent name"), mark, "the Name field by its name");
+    waitForQuiet();
+    EXPECT_TRUE(saidWhole(heard(), mark, oldName)) << "the name not heard whole: " << heardSince(mark).toStdString();
+    EXPECT_TRUE(heardSince(mark).contains(u"selected")) << heardSince(mark).toStdString();
+
+    const QString newName = QStringLiteral("Ledgerkeeper");
+    ASSERT_EQ(field->selectedText(), oldName);
+    input.type(newName);
+    ASSERT_TRUE(waitFor([&] { return field->text() == newName; }, "the new name typed"));
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return roster().agent(agent) && roster().agent(agent)->name == newName; },
+                        "the agent renamed"));
+    waitForQuiet();
+
+    // The profile closed, back on its row, found by its new name's first
+    // letters and heard by it.
+    press({"Escape"});
+    if (context().pane().isOpen())
+        press({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().pane().isOpen(); }, "the profile closed by Escape"));
+    mark = heardCount();
+    toSidebar();
+    if (HasFatalFailure())
+        return;
+    if (list.focusSpot()->id != agent)
+        input.type(QStringLiteral("Ledg"));
+    ASSERT_TRUE(waitFor([&] { return list.focusSpot() && list.focusSpot()->id == agent; }, "its row by typing"));
+    waitToHear(newName, mark, "the row by its new name");
+    waitForQuiet();
+
+    mark = heardCount();
+    pickFromRowMenu(QStringLiteral("Hide from sidebar"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return roster().agent(agent) && roster().agent(agent)->isHidden; }, "the agent hidden"));
+    waitToHear(newName + QStringLiteral(" hidden from the sidebar"), mark, "which agent was hidden");
+    waitForQuiet();
+    EXPECT_TRUE(QApplication::focusWidget()) << "the keyboard went nowhere after hiding";
 }
 
 } // namespace OrcaKeysJourneys

@@ -22,6 +22,7 @@
 #include "support/TempDir.h"
 #include "app/shell/RowKinds.h"
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QFile>
 #include <QMimeData>
@@ -101,6 +102,29 @@ TEST_F(PaneFixture, HeaderNamePillShowsAShortNameWholeAtEveryZoom)
     narrow.show();
     test::drainEvents();
     EXPECT_TRUE(narrow.shownName().endsWith(QChar(0x2026))) << narrow.shownName().toStdString();
+}
+
+// Tab meets "View agent settings" once in the header: the avatar and the
+// name do the same, and the keyboard stops on the name alone.
+TEST_F(PaneFixture, TheHeaderHasOneKeyboardStopForTheAgentsSettings)
+{
+    ChatControl control(app.time, nullptr);
+    ChatHeader header(chatHeaderModels(*app.context), control, *app.roster().agent(agentId));
+    header.resize(800, header.height());
+    header.show();
+    QApplication::setActiveWindow(&header);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&header));
+    header.nameButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(header.nameButton()->hasFocus());
+    QStringList stops;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        stops << now->accessibleName();
+        QTest::keyClick(now, Qt::Key_Tab);
+        if (QApplication::focusWidget() == header.nameButton())
+            break;
+    }
+    EXPECT_EQ(stops.count(QStringLiteral("View agent settings")), 1) << stops.join(u", ").toStdString();
 }
 
 TEST_F(PaneFixture, TheHeaderDecodesTheAgentsPictureWhenItPaintsNotWhenItIsLaidOut)

@@ -6,6 +6,8 @@
 #include "app/ui/Theme.h"
 #include "core/store/ServiceLink.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -145,6 +147,60 @@ TEST_F(SettingsBlocksTest, TheSymbolPickerReportsOtherCells)
     QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.cellRect(1).center());
     ASSERT_EQ(picks.size(), 1);
     EXPECT_EQ(picks[0][0].toString(), "dark");
+}
+
+// Read as radio buttons under the title: an arrow moves the keyboard with
+// the choice, so a screen reader hears the new choice as it is made (what
+// Orca says of it is the settings journey's).
+TEST_F(SettingsBlocksTest, TheSymbolPickerIsReadAsRadioButtonsFollowingTheArrows)
+{
+    SettingsSymbolPicker picker(theme(),
+                                {{QStringLiteral("light"), QStringLiteral("sun.max"), QStringLiteral("Light")},
+                                 {QStringLiteral("dark"), QStringLiteral("moon"), QStringLiteral("Dark")},
+                                 {QStringLiteral("system"), QStringLiteral("display"), QStringLiteral("System")}},
+                                QStringLiteral("light"));
+    picker.setTitle(QStringLiteral("Mode"));
+    // As the settings page does: the choice is taken when it is reported.
+    QObject::connect(&picker, &SettingsSymbolPicker::picked, &picker,
+                     [&picker](const QVariant& value) { picker.setValue(value); });
+    picker.resize(picker.sizeHint());
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Mode");
+    ASSERT_EQ(group->childCount(), 3);
+    // The checked radio buttons, and the one the keyboard is on.
+    auto checked = [&](bool focused) {
+        QStringList names;
+        for (int i = 0; i < group->childCount(); ++i) {
+            QAccessibleInterface* radio = group->child(i);
+            EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+            if (focused ? radio->state().focused : radio->state().checked)
+                names << radio->text(QAccessible::Name);
+        }
+        return names.join(u',');
+    };
+    picker.clearFocus();
+    EXPECT_EQ(checked(false), "Light");
+    EXPECT_EQ(checked(true), "");
+
+    picker.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(picker.hasFocus());
+    EXPECT_EQ(checked(true), "Light") << "Tab lands on the chosen one";
+    QTest::keyClick(&picker, Qt::Key_Right);
+    EXPECT_EQ(checked(false), "Dark");
+    EXPECT_EQ(checked(true), "Dark") << "the keyboard goes with the choice";
+    QTest::keyClick(&picker, Qt::Key_Right);
+    QTest::keyClick(&picker, Qt::Key_Right);
+    EXPECT_EQ(checked(false), "System") << "the arrows stop at the end";
+
+    // A press on a radio button picks it, as a click on its cell does.
+    group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker.value().toString(), "light");
 }
 
 TEST_F(SettingsBlocksTest, TheAccountFaceShowsInitialsOrAQuestionMark)

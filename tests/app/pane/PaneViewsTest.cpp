@@ -26,6 +26,7 @@
 #include "app/AppHarness.h"
 #include "support/FakeBackend.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,31 @@ TEST_F(PaneViews, GroupsAndTheChiefOfStaffShowTheirOwnFields)
     EXPECT_EQ(chief->titleField()->text()->text(), "Chief of Staff");
     EXPECT_TRUE(chief->descriptionField()->area()->isReadOnly());
     EXPECT_TRUE(chief->nameField()->editor());
+}
+
+// Each field is read by its own name, not its placeholder, and Tab goes
+// Name, Title, Description, the chief's read-only title among them.
+TEST_F(PaneViews, ProfileFieldsAreNamedAndReachedByTabInOrder)
+{
+    for (const char* id : {"a1", "cos"}) {
+        SCOPED_TRACE(id);
+        auto* body = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), id));
+        QWidget* name = body->nameField()->editor();
+        QWidget* title = body->titleField()->editor() ? static_cast<QWidget*>(body->titleField()->editor())
+                                                      : body->titleField()->text();
+        ASSERT_TRUE(name && title);
+        for (auto [field, words] : {std::pair{name, "Agent name"}, std::pair{title, "Agent title"}}) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(field);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->text(QAccessible::Name), words);
+        }
+        name->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(name->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(body->descriptionField()->isAncestorOf(QApplication::focusWidget()));
+    }
 }
 
 TEST_F(PaneViews, TheDescriptionGrowsWithItsText)

@@ -1,6 +1,7 @@
 // The sidebar's edits: drops on the pin grid and the list, the row and
 // section menus, the selection bar, the delete confirmations, the hidden
 // agents sheet and the closing of sheets by outside clicks.
+#include "app/ui/Announcer.h"
 #include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/HiddenAgentsSheet.h"
@@ -438,6 +439,8 @@ TEST(SidebarMenusView, ActionsActOnTheRightAgents)
     EXPECT_TRUE(w.h.roster().agent("b")->isHidden);
     EXPECT_FALSE(w.h.roster().agent("a")->isHidden);
     EXPECT_TRUE(w.state().selection().ids.isEmpty());
+    // Which went is said: the keyboard's row is gone from under it.
+    EXPECT_EQ(Announcer::lastSaid(&w.window), w.h.roster().agent("b")->name + " hidden from the sidebar");
 
     // Edit Profile on another agent: the pane's request, the selection and
     // one opening.
