@@ -6,11 +6,13 @@
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/MessageMenu.h"
 #include "app/render/RowSpots.h"
+#include "app/state/ChatControl.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "app/ui/list/ListKeys.h"
 #include "app/ui/list/ListScroll.h"
+#include "core/store/ChatBook.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
