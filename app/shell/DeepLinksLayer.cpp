@@ -311,18 +311,23 @@ void DeepLinksLayer::follow()
         });
         if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
             m_focusBefore = focus;
-        setVisible(true);
+        showWhileCarded();
         m_dialog->show();
         m_dialog->setFocus(Qt::OtherFocusReason);
     }
-    setVisible(true);
+    showWhileCarded();
     place();
 }
 
 void DeepLinksLayer::setVisible(bool visible)
 {
-    // Parentless, it would show as a window of its own.
-    CardLayer::setVisible(visible && m_dialog && parentWidget());
+    m_allowed = visible;
+    showWhileCarded();
+}
+
+void DeepLinksLayer::showWhileCarded()
+{
+    CardLayer::setVisible(m_allowed && m_dialog);
 }
 
 QWidget* DeepLinksLayer::card() const

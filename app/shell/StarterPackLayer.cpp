@@ -585,8 +585,7 @@ void StarterPackLayer::setVisible(bool visible)
 
 void StarterPackLayer::showWhileCarded()
 {
-    // Parentless, it would show as a window of its own.
-    CardLayer::setVisible(m_allowed && (m_dialog || m_leaving) && parentWidget());
+    CardLayer::setVisible(m_allowed && (m_dialog || m_leaving));
 }
 
 qreal StarterPackLayer::dim() const

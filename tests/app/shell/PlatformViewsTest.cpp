@@ -199,10 +199,13 @@ TEST_F(StarterPackFlow, TheDialogFollowsTheRequest)
     EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(layer.dialog(), nullptr);
     EXPECT_FALSE(h.context->keyHooks().packAskShown());
+    // With no card, nothing of the window-wide layer is shown to paint.
+    EXPECT_FALSE(layer.isVisible());
 
     auto loading = backend->hold("api:packs/sales");
     services->askForPack("sales");
     ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_TRUE(layer.isVisible());
     EXPECT_TRUE(h.context->keyHooks().packAskShown());
     EXPECT_EQ(layer.dialog()->addButton(), nullptr);
     // Return while loading is taken and does nothing.
@@ -220,6 +223,9 @@ TEST_F(StarterPackFlow, TheDialogFollowsTheRequest)
     EXPECT_EQ(services->packAsk(), std::nullopt);
     h.advance(0ms);
     EXPECT_EQ(layer.dialog(), nullptr);
+    // Hidden again once the card has left.
+    EXPECT_TRUE(test::waitUntil([&] { return !layer.leavingDialog(); }));
+    EXPECT_FALSE(layer.isVisible());
 
     // A click on the backdrop closes too.
     backend->answer("api:packs/sales", packJSON("sales"));
@@ -362,8 +368,10 @@ TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
     layer.resize(1040, 760);
     layer.show();
     EXPECT_EQ(layer.dialog(), nullptr);
+    EXPECT_FALSE(layer.isVisible()) << "shown with no card";
     services.handleURL("pelmar://app/v1/info?topic=deep-links");
     ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_TRUE(layer.isVisible());
     EXPECT_EQ(layer.dialog()->sourceShown(), "Custom protocol (pelmar://)");
     h.advance(3000ms);
     services.handleURL("https://" + DeepLink::webHost() + "/tarn/link/v1/info?topic=deep-links");
@@ -377,6 +385,7 @@ TEST(DeepLinksLayer, ShowsTheSourceAndClosesOnPlainKeys)
     EXPECT_TRUE(services.deepLinkInfo());
     QTest::keyClick(layer.dialog(), Qt::Key_Return);
     EXPECT_FALSE(services.deepLinkInfo());
+    EXPECT_FALSE(layer.isVisible()) << "shown after its card went";
 }
 
 // The About card lies under the root's other overlays whichever opens last:
