@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -16,6 +17,15 @@ namespace pelmar {
 namespace {
 
 constexpr double shimmerCycle = 2.2;
+constexpr int shimmerFrameMs = 16;
+
+// The bright part of the band (a quarter to three quarters of its width,
+// twice the words') touches the letters only while the eased place is
+// between 1/6 and 5/6 of the cycle: the rest of each cycle draws the same
+// faint words, frame after frame. These are the cycle's fractions where it
+// comes in and goes out, the ease undone.
+const double shimmerEnters = std::cbrt(1.0 / 24);
+const double shimmerLeaves = 1 - std::cbrt(1.0 / 3) / 2;
 
 } // namespace
 
@@ -24,8 +34,12 @@ ShimmerText::ShimmerText(Theme& theme, const Clock& clock, QString words, QWidge
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_frames = new QTimer(this);
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_frames->setSingleShot(true);
+    m_frames->setTimerType(Qt::PreciseTimer);
+    connect(m_frames, &QTimer::timeout, this, [this] {
+        update();
+        m_frames->start(msUntilNextFrame(referenceSeconds(m_clock)));
+    });
     connect(&m_theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         update();
@@ -63,6 +77,18 @@ double ShimmerText::phase(double secondsSinceReference)
         return 4 * q * q * q;
     const double r = 2 - 2 * q;
     return 1 - r * r * r / 2;
+}
+
+int ShimmerText::msUntilNextFrame(double secondsSinceReference)
+{
+    double q = std::fmod(secondsSinceReference, shimmerCycle) / shimmerCycle;
+    if (q < 0)
+        q += 1;
+    // The frame just past the band's going out paints the words clear.
+    if (q >= shimmerEnters && q <= shimmerLeaves)
+        return shimmerFrameMs;
+    const double wait = (q < shimmerEnters ? shimmerEnters - q : 1 - q + shimmerEnters) * shimmerCycle;
+    return std::max(shimmerFrameMs, int(std::floor(wait * 1000)));
 }
 
 QSize ShimmerText::sizeHint() const
@@ -111,7 +137,7 @@ void ShimmerText::paintEvent(QPaintEvent*)
 void ShimmerText::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_frames->start();
+    m_frames->start(msUntilNextFrame(referenceSeconds(m_clock)));
 }
 
 void ShimmerText::hideEvent(QHideEvent* event)

@@ -11,7 +11,8 @@ class Clock;
 class Theme;
 
 // A line of words drawn faint with a bright band sweeping across its
-// letters every 2.2 seconds, for as long as it is shown. Every shimmering
+// letters every 2.2 seconds, for as long as it is shown; between sweeps
+// nothing is drawn again. Every shimmering
 // line moves in step, whenever it appeared: the band's place comes from the
 // wall clock.
 class ShimmerText : public QWidget {
@@ -29,6 +30,9 @@ public:
     static double phase(double secondsSinceReference);
     // Seconds since 1 January 2001 UTC, the band's clock.
     static double referenceSeconds(const Clock& clock);
+    // When the next frame is due: a frame's time while the band crosses
+    // the letters, and otherwise the wait until it comes to them again.
+    static int msUntilNextFrame(double secondsSinceReference);
 
     QSize sizeHint() const override;
 

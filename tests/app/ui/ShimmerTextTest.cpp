@@ -1,0 +1,50 @@
+#include "app/ui/ShimmerText.h"
+
+#include "app/ui/Theme.h"
+#include "core/base/Clock.h"
+
+#include "app/AppHarness.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace ShimmerTextTests {
+
+using namespace pelmar;
+
+// Between sweeps the band is beyond the letters, so the words are drawn
+// as they were and no frame is asked for until it comes back; while it
+// crosses them every frame moves it.
+TEST(ShimmerText, FramesComeOnlyWhileTheBandCrossesTheLetters)
+{
+    test::AppHarness h;
+    VirtualTime time;
+    ShimmerText words(h.context->theme(), time, QStringLiteral("Thinking"));
+    words.resize(words.sizeHint());
+    const QDateTime cycleStart = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(2200 * 1000);
+    const auto at = [&](double fraction) {
+        time.setNow(cycleStart.addMSecs(qint64(fraction * 2200)));
+        return words.grab().toImage();
+    };
+    const QImage plain = at(0);
+    struct Case {
+        double fraction;
+        bool banded;
+    };
+    for (const Case& c : {Case{0.1, false}, Case{0.33, false}, Case{0.42, true}, Case{0.5, true},
+                          Case{0.6, true}, Case{0.67, false}, Case{0.95, false}}) {
+        EXPECT_EQ(at(c.fraction) != plain, c.banded) << c.fraction;
+        const double seconds = ShimmerText::referenceSeconds(time);
+        const int wait = ShimmerText::msUntilNextFrame(seconds);
+        if (c.banded) {
+            EXPECT_EQ(wait, 16) << c.fraction;
+        } else {
+            EXPECT_GT(wait, 16) << c.fraction;
+            // However long it sleeps, the band hasn't touched the letters yet.
+            EXPECT_EQ(at(c.fraction + (wait - 1) / 2200.0), plain) << c.fraction << " woke late";
+        }
+    }
+}
+
+} // namespace ShimmerTextTests
