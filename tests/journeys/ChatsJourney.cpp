@@ -13,11 +13,13 @@
 #include "app/ui/Theme.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -94,6 +96,66 @@ TEST_F(Journey, AMessageSentIsAnsweredAndTheAnswerStreamsIn)
     const std::optional<QRectF> row = view->rowRect(reply()->id);
     ASSERT_TRUE(row) << "the answer has a row";
     EXPECT_TRUE(QRectF(view->viewport()->rect()).intersects(*row)) << "the answer is in view";
+}
+
+// A reply streams in and the view glides after it, moving the pixels it
+// already shows: at every frame, what the X server shows of the rows
+// between the header and the composer is what a whole paint of them shows.
+TEST_F(Journey, AReplyGlidingIntoViewShowsWhatAWholePaintShows)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    openChat(chat);
+    MessageField* field = composerField();
+    ASSERT_TRUE(field);
+    input.click(*field);
+    input.type(QStringLiteral("How long is our runway?"));
+    input.chord({"Return"});
+    int frames = 0;
+    int moved = 0;
+    QStringList wrong;
+    for (int frame = 0; frame < 240; ++frame) {
+        TranscriptView* view = transcript();
+        ASSERT_TRUE(view);
+        const double from = view->scrollTop();
+        advance(16ms);
+        // The window's repaint is asked for and flushed in turns of its own.
+        test::waitUntil([] { return false; }, 20);
+        view = transcript();
+        ChatPane* pane = chatPane();
+        ASSERT_TRUE(view && pane);
+        QWidget* header = pane->findChild<ChatHeader*>();
+        QWidget* composer = pane->composer();
+        ASSERT_TRUE(header && composer);
+        QWidget* viewport = view->viewport();
+        const int top = viewport->mapFromGlobal(header->mapToGlobal(QPoint(0, header->height()))).y();
+        const int bottom = viewport->mapFromGlobal(composer->mapToGlobal(QPoint(0, 0))).y();
+        const QRect between = QRect(16, top, viewport->width() - 32, bottom - top) & viewport->rect();
+        if (between.height() <= 0)
+            continue;
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window().winId()).toImage();
+        const QImage whole = viewport->grab().toImage().convertToFormat(shown.format());
+        const qreal ratio = shown.devicePixelRatio();
+        QImage there = shown.copy(QRect(viewport->mapTo(&window(), between.topLeft()) * ratio, between.size() * ratio));
+        QImage painted = whole.copy(QRect(between.topLeft() * ratio, between.size() * ratio));
+        // What stands over the rows (the thinking line, whose shimmer runs
+        // on its own frames) is left out: only the rows are compared.
+        for (QWidget* child : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible())
+                continue;
+            const QRect over = QRect((child->geometry().topLeft() - between.topLeft()) * ratio, child->size() * ratio);
+            for (QImage* image : {&there, &painted}) {
+                QPainter blank(image);
+                blank.fillRect(over, Qt::black);
+            }
+        }
+        ++frames;
+        moved += view->scrollTop() != from;
+        if (there != painted)
+            wrong << QString::number(frame);
+    }
+    EXPECT_GT(moved, 4) << "the view did not glide after the reply";
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << frames
+                                 << " frames showed other pixels than a whole paint: " << wrong.join(u' ').toStdString();
 }
 
 // The wheel scrolls a chat back from its end, and a button offers the
