@@ -2,9 +2,9 @@
 
 #include "app/call/CallBannerWindow.h"
 #include "app/shell/AppRoot.h"
-#include "private/MenuBarKeys.h"
 #include "app/state/AccountState.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/private/MenuBarKeys.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"

@@ -1,4 +1,4 @@
-#include "private/MenuBarKeys.h"
+#include "app/shell/private/MenuBarKeys.h"
 
 #include <QAction>
 #include <QApplication>

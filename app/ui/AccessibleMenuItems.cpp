@@ -1,4 +1,4 @@
-#include "private/AccessibleMenuItems.h"
+#include "app/ui/private/AccessibleMenuItems.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

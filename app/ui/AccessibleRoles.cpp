@@ -1,6 +1,6 @@
 #include "app/ui/AccessibleRoles.h"
 
-#include "private/AccessibleMenuItems.h"
+#include "app/ui/private/AccessibleMenuItems.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
