@@ -98,6 +98,8 @@ public:
 
     QRect rect() const override
     {
+        if (!isValid())
+            return {};
         QRect area;
         if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
             area = bar->actionGeometry(m_action);
@@ -109,6 +111,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
+        if (!isValid())
+            return state;
         if (!m_owner->isVisible() || !m_action->isVisible())
             state.invisible = true;
         QAction* active = nullptr;

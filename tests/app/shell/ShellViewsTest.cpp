@@ -19,13 +19,16 @@
 #include "core/computer/ComputerBook.h"
 
 #include "app/AppHarness.h"
+#include "support/EventLoop.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ComputerStore.h"
 #include "core/store/ServiceLink.h"
 #include "app/ui/Links.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -448,6 +451,44 @@ TEST_F(ShellOverDemo, MenuItemsGiveTheirKeysInTheThreePartsScreenReadersRead)
     ASSERT_TRUE(settings);
     settings->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(app.context->settingsState().isOpen());
+}
+
+// F10 and Alt with a letter open a menu with its first item lit. With a
+// screen reader listening, the chord's own Alt press reaches the open menu
+// only after its letter opened it: that one is not taken for the Alt that
+// closes a menu; a later one still is.
+TEST_F(ShellOverDemo, MenusOpenByKeysWithTheirFirstItemLitAndALateAltKeepsThemOpen)
+{
+    app.start();
+    MainWindow window(*app.context);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+    QTest::keyClick(focus, Qt::Key_F10);
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() != nullptr; }, 5000));
+    EXPECT_EQ(openMenu()->title(), "&Pelmar");
+    EXPECT_EQ(openMenu()->activeAction(), openMenu()->actions().constFirst());
+    openMenu()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() == nullptr; }, 5000));
+    QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+
+    // The letter's press alone, as the window sees it first when the Alt
+    // press is held back.
+    QTest::simulateEvent(focus, true, Qt::Key_V, Qt::AltModifier, QStringLiteral("v"), false);
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() != nullptr; }, 5000));
+    QMenu* view = openMenu();
+    EXPECT_EQ(view->title(), "&View");
+    EXPECT_EQ(view->activeAction(), view->actions().constFirst());
+    QKeyEvent late(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view, &late);
+    EXPECT_TRUE(view->isVisible()) << "the chord's own Alt closed the menu";
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view, &again);
+    EXPECT_FALSE(view->isVisible()) << "a second Alt left the menu open";
 }
 
 TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
