@@ -4,6 +4,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/state/AccountState.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/private/MenuBarKeys.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QShortcut>
 
 namespace pelmar {
 
@@ -38,13 +38,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    // Each menu opens by Alt and its underlined letter, and F10 opens the
-    // first, as in the desktop's other applications.
-    auto* openBar = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(openBar, &QShortcut::activated, bar, [bar] {
-        if (!bar->actions().isEmpty())
-            bar->setActiveAction(bar->actions().constFirst());
-    });
+    new MenuBarKeys(*bar, *this);
     QMenu* app = bar->addMenu(tr("&Pelmar"));
     app->addAction(tr("About Pelmar"), this, &MainWindow::showAbout);
     app->addSeparator();

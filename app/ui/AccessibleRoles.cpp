@@ -1,5 +1,7 @@
 #include "app/ui/AccessibleRoles.h"
 
+#include "app/ui/private/AccessibleMenuItems.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -202,6 +204,7 @@ void AccessibleRoles::install()
     static const bool installed = [] {
         QAccessible::installFactory(applicationFactory);
         QAccessible::installFactory(markedFactory);
+        QAccessible::installFactory(AccessibleMenuItems::factory);
         qApp->installEventFilter(new ToolTipNames(qApp));
         return true;
     }();

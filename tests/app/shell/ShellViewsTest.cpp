@@ -9,6 +9,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/SearchState.h"
+#include "app/state/SettingsState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Controls.h"
@@ -18,12 +19,18 @@
 #include "core/computer/ComputerBook.h"
 
 #include "app/AppHarness.h"
+#include "support/EventLoop.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ComputerStore.h"
 #include "core/store/ServiceLink.h"
 #include "app/ui/Links.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -379,6 +386,109 @@ TEST_F(ShellOverDemo, TheAgentMenuCallsTheSelectedAgent)
             EXPECT_TRUE(window.callAction()->isEnabled());
         }
     }
+}
+
+// What a screen reader is given for an item's keys, as the bridge joins
+// them: "<mnemonic>;<path>;<accelerator>", the shortcut in the third part
+// (where it is spoken), the bar's menus with Alt and their letter.
+TEST_F(ShellOverDemo, MenuItemsGiveTheirKeysInTheThreePartsScreenReadersRead)
+{
+    app.start();
+    MainWindow window(*app.context);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window.menuBar());
+    ASSERT_TRUE(bar);
+    auto keys = [](QAccessibleInterface* item) {
+        QAccessibleActionInterface* actions = item->actionInterface();
+        EXPECT_TRUE(actions) << item->text(QAccessible::Name).toStdString();
+        if (!actions || actions->actionNames().isEmpty())
+            return QString();
+        return actions->keyBindingsForAction(actions->actionNames().constFirst()).join(u';');
+    };
+    auto childNamed = [](QAccessibleInterface* parent, const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (QAccessibleInterface* child = parent->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+
+    QAccessibleInterface* view = childNamed(bar, QStringLiteral("View"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->role(), QAccessible::MenuItem);
+    EXPECT_EQ(keys(view), "Alt+V;;");
+    ASSERT_EQ(view->childCount(), 1);
+    QAccessibleInterface* viewMenu = view->child(0);
+    ASSERT_TRUE(viewMenu);
+    EXPECT_EQ(viewMenu->parent()->object(), view->object());
+
+    const struct {
+        const char* menu;
+        const char* item;
+        const char* keys;
+    } items[] = {{"View", "Reload", ";;Ctrl+R"},
+                 {"File", "New Chat", ";;Ctrl+Shift+N"},
+                 {"Pelmar", "Settings…", ";;Ctrl+,"},
+                 // Without keys of its own, nothing: the bridge then gives
+                 // nothing either.
+                 {"Pelmar", "About Pelmar", ""}};
+    for (const auto& [menuName, itemName, expected] : items) {
+        SCOPED_TRACE(itemName);
+        QAccessibleInterface* top = childNamed(bar, QString::fromUtf8(menuName));
+        ASSERT_TRUE(top && top->childCount() == 1);
+        QAccessibleInterface* item = childNamed(top->child(0), QString::fromUtf8(itemName));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_EQ(item->parent()->object(), top->child(0)->object());
+        auto* menu = qobject_cast<QMenu*>(top->child(0)->object());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(top->child(0)->indexOfChild(item), menu->actions().indexOf(qobject_cast<QAction*>(item->object())));
+        EXPECT_EQ(keys(item), QString::fromUtf8(expected));
+        EXPECT_EQ(item->text(QAccessible::Accelerator), QString::fromUtf8(expected).section(u';', 2));
+    }
+
+    // The item's press is the action's.
+    QAccessibleInterface* settings = childNamed(childNamed(bar, QStringLiteral("Pelmar"))->child(0),
+                                                QStringLiteral("Settings…"));
+    ASSERT_TRUE(settings);
+    settings->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(app.context->settingsState().isOpen());
+}
+
+// F10 and Alt with a letter open a menu with its first item lit. With a
+// screen reader listening, the chord's own Alt press reaches the open menu
+// only after its letter opened it: that one is not taken for the Alt that
+// closes a menu; a later one still is.
+TEST_F(ShellOverDemo, MenusOpenByKeysWithTheirFirstItemLitAndALateAltKeepsThemOpen)
+{
+    app.start();
+    MainWindow window(*app.context);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+    QTest::keyClick(focus, Qt::Key_F10);
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() != nullptr; }, 5000));
+    EXPECT_EQ(openMenu()->title(), "&Pelmar");
+    EXPECT_EQ(openMenu()->activeAction(), openMenu()->actions().constFirst());
+    openMenu()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() == nullptr; }, 5000));
+    QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+
+    // The letter's press alone, as the window sees it first when the Alt
+    // press is held back.
+    QTest::simulateEvent(focus, true, Qt::Key_V, Qt::AltModifier, QStringLiteral("v"), false);
+    ASSERT_TRUE(test::waitUntil([&] { return openMenu() != nullptr; }, 5000));
+    QMenu* view = openMenu();
+    EXPECT_EQ(view->title(), "&View");
+    EXPECT_EQ(view->activeAction(), view->actions().constFirst());
+    QKeyEvent late(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view, &late);
+    EXPECT_TRUE(view->isVisible()) << "the chord's own Alt closed the menu";
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view, &again);
+    EXPECT_FALSE(view->isVisible()) << "a second Alt left the menu open";
 }
 
 TEST_F(ShellOverDemo, AWindowClosedOverTheOrgChartBuildsNoChatOnItsWayOut)
