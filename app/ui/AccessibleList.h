@@ -36,6 +36,9 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
 
     QAccessibleInterface* element(const Key& key) const;
+    // Reads the list again if it may have changed, letting go of what is
+    // gone (see AccessibleRows::accessibleEntriesChanged).
+    void forgetGone() const;
 
 private:
     struct Listed {
