@@ -692,10 +692,16 @@ TEST(HiddenAgentsSheetView, RowsAreElementsByNameAndTheKeyboardOpensAndUnhides)
     QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_FALSE(list->onUnhide());
     QTest::keyClick(list, Qt::Key_Tab);
+    const QAccessible::Id cRow = QAccessible::uniqueId(rows->child(1));
+    const QAccessible::Id cUnhide = QAccessible::uniqueId(rows->child(1)->child(1));
     QTest::keyClick(list, Qt::Key_Return);
     w.h.advance(10ms);
     EXPECT_FALSE(w.h.roster().agent("c")->isHidden);
     EXPECT_EQ(list->ids(), (QStringList{"b", "x"}));
+    // The unhidden row's elements, the keyboard's among them, are let go
+    // before a reader reads the list again.
+    EXPECT_FALSE(QAccessible::accessibleInterface(cRow));
+    EXPECT_FALSE(QAccessible::accessibleInterface(cUnhide));
     EXPECT_TRUE(state.showsHidden()) << "unhiding closed the sheet";
 
     QTest::keyClick(list, Qt::Key_Home);
