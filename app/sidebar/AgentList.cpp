@@ -286,6 +286,8 @@ void AgentList::relayout()
     relayoutRows();
     if (m_field)
         followRenaming();
+    followFocusSpot();
+    accessibleEntriesChanged();
 }
 
 void AgentList::agentChanged(const QString& id)

@@ -217,6 +217,11 @@ private:
     void startDrag(const Hit& hit);
     // The keyboard's part (AgentListKeys.cpp).
     void setFocusSpot(const std::optional<Spot>& spot);
+    // After a layout pass: the keyboard's part, when it is no longer laid
+    // out, moves to what stands for it now (the same agent's row, tile or
+    // rail picture; the header of the folded section holding it), else
+    // to the list itself.
+    void followFocusSpot();
     // Moves to the next agent whose name starts with what was typed;
     // whether the key was used.
     bool typeAhead(const QList<Spot>& stops, const QString& typed);

@@ -110,6 +110,56 @@ void AgentList::setFocusSpot(const std::optional<Spot>& spot)
         tellFocus();
 }
 
+void AgentList::followFocusSpot()
+{
+    if (!m_focusSpot)
+        return;
+    const QList<Spot> stops = focusStops();
+    if (stops.contains(*m_focusSpot))
+        return;
+    const Spot was = *m_focusSpot;
+    const auto agentStop = [](const Spot& spot) {
+        return !spot.id.isEmpty() && (spot.kind == Kind::row || spot.kind == Kind::railRow || spot.kind == Kind::grid);
+    };
+    std::optional<Spot> now;
+    if (agentStop(was)) {
+        for (const Spot& stop : stops) {
+            if (stop.id == was.id && agentStop(stop)) {
+                now = stop;
+                break;
+            }
+        }
+        for (qsizetype i = 0; !now && i < m_blocks.sections.size(); ++i) {
+            const SidebarSections::Shown& section = m_blocks.sections[i];
+            const Spot header{Kind::header, section.id};
+            if (!stops.contains(header))
+                continue;
+            for (const Agent& agent : section.agents) {
+                if (agent.id == was.id) {
+                    now = header;
+                    break;
+                }
+            }
+        }
+    }
+    m_focusSpot = now;
+    if (now) {
+        if (const std::optional<QRect> rect = spotRect(*now))
+            viewport()->update(rect->adjusted(-2, -2, 2, 2));
+    }
+    if (!hasFocus())
+        return;
+    if (now) {
+        if (const std::optional<QRect> rect = spotRect(*now))
+            revealInView(rect->top(), rect->bottom());
+        tellFocus();
+    } else if (QAccessible::isActive()) {
+        // Nothing stands for it: the reader rests on the list.
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void AgentList::paintFocusSpot(QPainter& painter)
 {
     if (!m_focusSpot || !FocusRing::showsFor(this))

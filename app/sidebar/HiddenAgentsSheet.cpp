@@ -141,6 +141,7 @@ void HiddenAgentsList::refresh()
     if (at < 0)
         m_onUnhide = false;
     setFocusRow(at, false);
+    accessibleEntriesChanged();
     if (hasFocus())
         tellFocus();
 }

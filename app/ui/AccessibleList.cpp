@@ -27,7 +27,17 @@ public:
     const Key& key() const { return m_key; }
     QWidget* list() const { return m_list; }
 
-    bool isValid() const override { return live() && rows()->holds(m_key); }
+    // Valid also while it is told gone: the bridge names only a valid
+    // element in what it sends.
+    bool isValid() const override { return live() && (m_leaving || rows()->holds(m_key)); }
+    // Tells assistive technology the element is gone, before it is let go.
+    void tellGone()
+    {
+        m_leaving = true;
+        QAccessibleEvent event(this, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&event);
+        m_leaving = false;
+    }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override
     {
@@ -43,7 +53,7 @@ public:
     }
     int childCount() const override
     {
-        if (!m_key.part.isEmpty() || !isValid())
+        if (!m_key.part.isEmpty() || !held())
             return 0;
         return int(rows()->partCount(m_key.row));
     }
@@ -74,11 +84,11 @@ public:
         }
         return nullptr;
     }
-    QString text(QAccessible::Text kind) const override { return isValid() ? rows()->elementText(m_key, kind) : QString(); }
+    QString text(QAccessible::Text kind) const override { return held() ? rows()->elementText(m_key, kind) : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        if (!isValid())
+        if (!held())
             return {};
         const QRect local = rows()->elementRect(m_key);
         QWidget* surface = rows()->accessibleSurface();
@@ -86,10 +96,10 @@ public:
             return {};
         return QRect(surface->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return isValid() ? rows()->elementRole(m_key) : QAccessible::NoRole; }
+    QAccessible::Role role() const override { return held() ? rows()->elementRole(m_key) : QAccessible::NoRole; }
     QAccessible::State state() const override
     {
-        if (!isValid()) {
+        if (!held()) {
             QAccessible::State gone;
             gone.invalid = true;
             return gone;
@@ -101,7 +111,7 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (!isValid())
+        if (!held())
             return nullptr;
         if (type == QAccessible::ActionInterface && !rows()->elementActions(m_key).isEmpty())
             return static_cast<QAccessibleActionInterface*>(this);
@@ -110,7 +120,7 @@ public:
         return nullptr;
     }
 
-    QStringList actionNames() const override { return isValid() ? rows()->elementActions(m_key) : QStringList(); }
+    QStringList actionNames() const override { return held() ? rows()->elementActions(m_key) : QStringList(); }
     QString localizedActionName(const QString& name) const override
     {
         return plain() ? name : QAccessibleActionInterface::localizedActionName(name);
@@ -121,12 +131,12 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (isValid() && actionNames().contains(name))
+        if (held() && actionNames().contains(name))
             rows()->doElementAction(m_key, name);
     }
     QStringList keyBindingsForAction(const QString& name) const override
     {
-        return isValid() ? rows()->elementKeys(m_key, name) : QStringList();
+        return held() ? rows()->elementKeys(m_key, name) : QStringList();
     }
 
     // The name as read-only text.
@@ -158,8 +168,11 @@ public:
 
 private:
     bool live() const { return m_list && *m_life; }
+    // Whether it stands for something: all it says is asked of the list
+    // only then.
+    bool held() const { return live() && rows()->holds(m_key); }
     AccessibleRows* rows() const { return *m_life; }
-    bool plain() const { return isValid() && rows()->plainActionNames(m_key); }
+    bool plain() const { return held() && rows()->plainActionNames(m_key); }
     AccessibleList* owner() const
     {
         if (!live())
@@ -170,6 +183,7 @@ private:
     QPointer<QWidget> m_list;
     std::shared_ptr<AccessibleRows*> m_life;
     Key m_key;
+    bool m_leaving = false;
 };
 
 QAccessibleInterface* accessibleListFactory(const QString&, QObject* object)
@@ -190,6 +204,12 @@ AccessibleRows::AccessibleRows() : m_life(std::make_shared<AccessibleRows*>(this
 AccessibleRows::~AccessibleRows()
 {
     *m_life = nullptr;
+}
+
+void AccessibleRows::accessibleEntriesChanged()
+{
+    if (m_adaptor)
+        m_adaptor->forgetGone();
 }
 
 qsizetype AccessibleRows::entryAt(const QPoint& point) const
@@ -253,10 +273,13 @@ size_t qHash(const AccessibleRows::Key& key, size_t seed)
 AccessibleList::AccessibleList(QWidget* list, AccessibleRows* rows)
     : QAccessibleWidget(list, rows->listRole()), m_life(rows->life())
 {
+    rows->m_adaptor = this;
 }
 
 AccessibleList::~AccessibleList()
 {
+    if (AccessibleRows* list = rows(); list && list->m_adaptor == this)
+        list->m_adaptor = nullptr;
     // The elements have no object of their own to end them.
     if (!QCoreApplication::instance())
         return;
@@ -283,7 +306,8 @@ void AccessibleList::tellFocus(QWidget* list, const Key& key)
 {
     if (!QAccessible::isActive())
         return;
-    if (QAccessibleInterface* element = elementOf(list, key)) {
+    // An element that stands for nothing is not offered to a reader.
+    if (QAccessibleInterface* element = elementOf(list, key); element && element->isValid()) {
         QAccessibleEvent event(element, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
@@ -293,7 +317,7 @@ void AccessibleList::tellSelection(QWidget* list, const Key& key)
 {
     if (!QAccessible::isActive())
         return;
-    if (QAccessibleInterface* element = elementOf(list, key)) {
+    if (QAccessibleInterface* element = elementOf(list, key); element && element->isValid()) {
         QAccessibleEvent event(element, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
     }
@@ -326,11 +350,18 @@ const AccessibleList::Listed& AccessibleList::listed() const
     entries.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
         entries.append(list->accessibleEntry(i));
-    dropUnlisted(entries);
+    // Known before the gone are told: a reader told may read the list.
     m_listed.entries = std::move(entries);
     m_listedFor = key;
     m_listedKnown = true;
+    dropUnlisted(m_listed.entries);
     return m_listed;
+}
+
+void AccessibleList::forgetGone() const
+{
+    if (!m_ids.isEmpty())
+        listed();
 }
 
 void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) const
@@ -347,6 +378,7 @@ void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) c
     if (focus)
         kept.insert(focus->row);
     QHash<QString, QSet<QString>> parts;
+    QList<std::pair<Key, QAccessible::Id>> gone;
     for (auto it = m_ids.begin(); it != m_ids.end();) {
         const Key& key = it.key();
         bool keep = kept.contains(key.row) && list->holds(key);
@@ -364,8 +396,17 @@ void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) c
             ++it;
             continue;
         }
-        QAccessible::deleteAccessibleInterface(it.value());
+        gone.append({key, it.value()});
         it = m_ids.erase(it);
+    }
+    // Out of the table before any is told, as a reader told may ask the
+    // list again. A part is told gone only under a row that stays; a row
+    // going takes its parts with it.
+    for (const auto& [key, id] : std::as_const(gone)) {
+        auto* element = dynamic_cast<AccessibleListElement*>(QAccessible::accessibleInterface(id));
+        if (element && (key.part.isEmpty() || (rows() && rows()->holds({key.row, {}}))))
+            element->tellGone();
+        QAccessible::deleteAccessibleInterface(id);
     }
 }
 

@@ -36,6 +36,9 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
 
     QAccessibleInterface* element(const Key& key) const;
+    // Reads the list again if it may have changed, letting go of what is
+    // gone (see AccessibleRows::accessibleEntriesChanged).
+    void forgetGone() const;
 
 private:
     struct Listed {
@@ -45,7 +48,9 @@ private:
     AccessibleRows* rows() const { return *m_life; }
     const Listed& listed() const;
     // Lets go of the elements of rows no longer listed (but the
-    // keyboard's) and of parts their rows no longer hold.
+    // keyboard's) and of parts their rows no longer hold, telling
+    // assistive technology each is gone first, so a reader never asks
+    // after one.
     void dropUnlisted(const QList<AccessibleRows::Entry>& entries) const;
 
     std::shared_ptr<AccessibleRows*> m_life;

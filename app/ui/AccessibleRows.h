@@ -10,6 +10,8 @@ class QWidget;
 
 namespace pelmar {
 
+class AccessibleList;
+
 // What a list of painted rows (or painted marks: tiles, cells, the lines
 // and nodes of a drawing) tells assistive technology, asked by its one
 // adaptor, AccessibleList. An element is a row, known by the row's id, or
@@ -86,8 +88,19 @@ public:
     // element asked about after that never calls into it.
     const std::shared_ptr<AccessibleRows*>& life() const { return m_life; }
 
+protected:
+    // To be called whenever what the list holds may have changed (a row
+    // hidden, a section folded, the list laid out anew): the elements that
+    // no longer stand for anything are told gone to assistive technology
+    // and let go at once, not only when it next reads the list, so a
+    // reader holding one (the keyboard's, say) never asks after it.
+    // Nothing while no adaptor was asked for.
+    void accessibleEntriesChanged();
+
 private:
+    friend class AccessibleList;
     std::shared_ptr<AccessibleRows*> m_life;
+    AccessibleList* m_adaptor = nullptr;
 };
 
 size_t qHash(const AccessibleRows::Key& key, size_t seed = 0);

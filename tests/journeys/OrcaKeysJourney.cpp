@@ -356,10 +356,6 @@ bool saidWhole(const QStringList& heard, int mark, const QString& words)
 // the new one on its row, and the hidden agent named as it goes.
 TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
 {
-    // The profile folds the sidebar into its rail, and the row the keyboard
-    // left there is no longer listed; Orca keeps asking after it as the
-    // focus it had, and Qt's bridge says it is gone.
-    const test::ExpectedQtMessage leftRow(QStringLiteral("^WARNING Qt AtSpiAdaptor: Accessible invalid: "));
     AgentList& list = sidebarList();
     // F6 round to the sidebar, then Tab on to its list past the buttons
     // over it.

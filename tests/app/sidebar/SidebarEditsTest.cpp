@@ -2,6 +2,7 @@
 // section menus, the selection bar, the delete confirmations, the hidden
 // agents sheet and the closing of sheets by outside clicks.
 #include "app/ui/Announcer.h"
+#include "app/ui/AccessibleList.h"
 #include "app/shell/ViewParts.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/HiddenAgentsSheet.h"
@@ -691,10 +692,16 @@ TEST(HiddenAgentsSheetView, RowsAreElementsByNameAndTheKeyboardOpensAndUnhides)
     QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_FALSE(list->onUnhide());
     QTest::keyClick(list, Qt::Key_Tab);
+    const QAccessible::Id cRow = QAccessible::uniqueId(rows->child(1));
+    const QAccessible::Id cUnhide = QAccessible::uniqueId(rows->child(1)->child(1));
     QTest::keyClick(list, Qt::Key_Return);
     w.h.advance(10ms);
     EXPECT_FALSE(w.h.roster().agent("c")->isHidden);
     EXPECT_EQ(list->ids(), (QStringList{"b", "x"}));
+    // The unhidden row's elements, the keyboard's among them, are let go
+    // before a reader reads the list again.
+    EXPECT_FALSE(QAccessible::accessibleInterface(cRow));
+    EXPECT_FALSE(QAccessible::accessibleInterface(cUnhide));
     EXPECT_TRUE(state.showsHidden()) << "unhiding closed the sheet";
 
     QTest::keyClick(list, Qt::Key_Home);
@@ -768,6 +775,78 @@ TEST(SidebarKeys, TypingFindsAnAgentReturnGoesToTheComposerAndEveryRowIsCounted)
     QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), &field);
     w.h.context->keyHooks().soleComposerField = nullptr;
+}
+
+// The list folded into the rail, back, and a row hidden: each element that
+// stands for nothing any more is let go at once, with no reading of the
+// list in between (a reader resting on the keyboard's element asks only
+// after it, and Qt's bridge warns of every ask about an element gone
+// invalid), and the keyboard moves to what stands for its agent now: the
+// rail's picture, the row again, the list itself once the agent is hidden.
+TEST(SidebarKeys, ElementsGoneAreLetGoAndTheKeyboardFollowsItsAgent)
+{
+    EditsWorld w({"a"}, std::nullopt);
+    AgentList& list = w.list();
+    list.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&list, Qt::Key_C);
+    ASSERT_EQ(list.focusSpot(), (AgentList::Spot{SidebarItem::Kind::row, "c"}));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(rows);
+    // A reader has met the keyboard's row, a pin's tile and another row.
+    const auto idOf = [&](const QString& name) -> QAccessible::Id {
+        for (int i = 0; i < rows->childCount(); ++i) {
+            QAccessibleInterface* child = rows->child(i);
+            if (child->text(QAccessible::Name) == name)
+                return QAccessible::uniqueId(child);
+            for (int j = 0; j < child->childCount(); ++j)
+                if (child->child(j)->text(QAccessible::Name) == name)
+                    return QAccessible::uniqueId(child->child(j));
+        }
+        return 0;
+    };
+    const QAccessible::Id c = idOf("C"), a = idOf("A"), d = idOf("D"), pins = idOf("Pinned agents");
+    ASSERT_TRUE(c && a && d && pins);
+
+    const auto letGo = [](QAccessible::Id id) { return !QAccessible::accessibleInterface(id); };
+    const auto focusedElement = [&]() -> QAccessibleInterface* {
+        if (!list.focusSpot())
+            return nullptr;
+        const QString kind = list.focusSpot()->kind == SidebarItem::Kind::railRow ? "rail:" : "row:";
+        return AccessibleList::elementOf(&list, {kind + list.focusSpot()->id, {}});
+    };
+
+    w.sidebar->setForm(true, 88);
+    w.h.advance(10ms);
+    EXPECT_TRUE(letGo(c)) << "the keyboard's row outlived the full form";
+    EXPECT_TRUE(letGo(pins));
+    EXPECT_TRUE(letGo(a)) << "a pin's tile outlived the grid";
+    EXPECT_TRUE(letGo(d));
+    ASSERT_EQ(list.focusSpot(), (AgentList::Spot{SidebarItem::Kind::railRow, "c"}));
+    QAccessibleInterface* picture = focusedElement();
+    ASSERT_TRUE(picture && picture->isValid());
+    EXPECT_TRUE(picture->state().focused);
+    EXPECT_EQ(picture->text(QAccessible::Name), "C");
+    EXPECT_GE(rows->indexOfChild(picture), 0) << "the keyboard's picture is not listed";
+    for (int i = 0; i < rows->childCount(); ++i)
+        EXPECT_TRUE(rows->child(i)->isValid()) << i;
+
+    const QAccessible::Id railC = QAccessible::uniqueId(picture);
+    w.sidebar->setForm(false, 320);
+    w.h.advance(10ms);
+    EXPECT_TRUE(letGo(railC));
+    EXPECT_EQ(list.focusSpot(), (AgentList::Spot{SidebarItem::Kind::row, "c"}));
+
+    QAccessibleInterface* row = focusedElement();
+    ASSERT_TRUE(row && row->isValid());
+    const QAccessible::Id rowC = QAccessible::uniqueId(row);
+    RowMenu::run(*editsFind(RowMenu::items(*w.h.roster().agent("c"), {}, w.h.sidebar().sidebarSections(),
+                                           w.state().selection()),
+                            Action::hide),
+                 "c", sidebarMenuModels(*w.h.context), &w.window);
+    w.h.advance(50ms);
+    ASSERT_TRUE(w.h.roster().agent("c")->isHidden);
+    EXPECT_TRUE(letGo(rowC)) << "the hidden agent's row outlived it";
+    EXPECT_FALSE(list.focusSpot()) << "the keyboard stayed on a hidden agent";
 }
 
 // ---- Outside clicks ---------------------------------------------------------------
