@@ -3,6 +3,7 @@
 #include "app/computer/ComputerModels.h"
 #include "app/state/PaneState.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -66,6 +67,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -81,6 +83,8 @@ private:
     PaneTopBar* m_bar;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    // The first field a key asked for, while it waits to be shown.
+    QPointer<QWidget> m_awaitedField;
     Kind m_kind = Kind::none;
     QString m_shownKey;
 };
