@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
 namespace pelmar::Attachments {
@@ -138,7 +140,39 @@ QList<IncomingFile> readPhotos(const QList<QUrl>& urls)
     return files;
 }
 
-void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void()> files)
+namespace {
+
+// Notices Escape on the menu and, once the menu is gone, runs the handler:
+// after the popup's grab has ended, so the focus it moves is announced.
+class AttachMenuEscape final : public QObject {
+public:
+    AttachMenuEscape(QMenu* menu, std::function<void()> escaped) : QObject(menu), m_escaped(std::move(escaped))
+    {
+        menu->installEventFilter(this);
+        QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+            if (!m_pressed || !m_escaped)
+                return;
+            QTimer::singleShot(0, QCoreApplication::instance(), m_escaped);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_pressed = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_escaped;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void()> files,
+              std::function<void()> escaped)
 {
     if (!anchor || !anchor->window() || !anchor->isVisible()) {
         if (files)
@@ -160,6 +194,8 @@ void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void(
         if (files)
             files();
     });
+    if (escaped)
+        new AttachMenuEscape(menu, std::move(escaped));
     // Opens above the anchor, its left edge on the anchor's, 4 points clear.
     Menus::popup(menu, Menus::over(anchor, menu, 4));
 }

@@ -91,6 +91,10 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
     setTabOrder(m_attach, m_field);
     setTabOrder(m_field, m_send);
     setTabOrder(m_send, m_mic);
+    for (ComposerRoundButton* button : {static_cast<ComposerRoundButton*>(m_attach),
+                                        static_cast<ComposerRoundButton*>(m_send),
+                                        static_cast<ComposerRoundButton*>(m_mic)})
+        button->setTypingTarget(m_field);
     m_recording = new RecordingChip(*m_dictation, look, this);
     m_spinner = new Spinner(this);
     m_spinner->setAccessibleName(tr("Transcribing voice input…"));
@@ -150,6 +154,11 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
             [self] {
                 if (self)
                     self->m_control.openFilePanel(self);
+            },
+            [self] {
+                // Nothing picked: back to writing, where the menu was opened from.
+                if (self && self->m_field->isVisible())
+                    self->m_field->setFocus(Qt::OtherFocusReason);
             });
     });
     connect(m_send, &QAbstractButton::clicked, this, &Composer::submit);

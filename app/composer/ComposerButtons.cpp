@@ -5,7 +5,9 @@
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,6 +44,19 @@ bool ComposerRoundButton::hitButton(const QPoint& pos) const
     const qreal radius = width() / 2.0;
     const QPointF d = QPointF(pos) - centre;
     return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+void ComposerRoundButton::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
+                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && m_typingTarget && m_typingTarget->isVisible() && m_typingTarget->isEnabled()) {
+        m_typingTarget->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(m_typingTarget, event);
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QColor ComposerRoundButton::symbolColour() const

@@ -9,6 +9,7 @@
 #include "core/base/Graphemes.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -352,6 +353,15 @@ void MessageField::keyPressEvent(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::ShiftModifier && event->key() == Qt::Key_F10) {
+        // The desktop's key for the context menu, as the Menu key gives it:
+        // the field's own menu, at the caret.
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     const auto list = [&](ListKey key) { return onListKey && onListKey(key); };
     switch (event->key()) {
     case Qt::Key_Up:

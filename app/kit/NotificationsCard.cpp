@@ -140,7 +140,9 @@ void NotificationsCard::follow()
 void NotificationsCard::setSaving(bool saving)
 {
     m_saving = saving;
-    m_switch->setEnabled(!saving);
+    // Held, not disabled: a disabled switch would throw the keyboard on to
+    // the next control mid-flip.
+    m_switch->setHeld(saving);
 }
 
 void NotificationsCard::paintEvent(QPaintEvent*)

@@ -141,7 +141,8 @@ ToolButton::ToolButton(const Look& look, QString symbol, QString label, Size siz
 {
     setToolTip(label);
     setAccessibleName(label);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (the hand button's policy); a click leaves the
+    // keyboard where it was.
     setFixedSize(sizeHint());
 }
 

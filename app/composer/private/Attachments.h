@@ -49,8 +49,11 @@ QList<IncomingFile> readPhotos(const QList<QUrl>& urls);
 inline constexpr int photoPickLimit = 6;
 
 // Pops up the attach menu above `anchor` ("Photo or Video", "Choose File");
-// without an anchor in a window, `files` runs at once.
-void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void()> files);
+// without an anchor in a window, `files` runs at once. `escaped` runs once
+// the menu has closed by Escape, to give the keyboard back somewhere a
+// person can act.
+void showMenu(QWidget* anchor, std::function<void()> photos, std::function<void()> files,
+              std::function<void()> escaped = {});
 
 } // namespace Attachments
 

@@ -3,6 +3,7 @@
 #include "app/ui/Look.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 namespace pelmar {
 
@@ -20,6 +21,10 @@ public:
     ComposerRoundButton(QString symbol, qreal symbolPoints, qreal side, qreal disc, Ground ground,
                         const QString& help, const Look& look, QWidget* parent = nullptr);
     void setLook(const Look& look);
+    // Where letters typed while the button has the keyboard go: that widget
+    // takes the keyboard and the key, so typing after a stray Shift+Tab
+    // isn't lost. Space and Return still press the button.
+    void setTypingTarget(QWidget* target) { m_typingTarget = target; }
     const QString& symbol() const { return m_symbol; }
     // The square the symbol is drawn in, in the widget's pixels.
     QRectF symbolRect() const;
@@ -28,11 +33,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
     virtual QColor symbolColour() const;
 
     Look m_look;
 
 private:
+    QPointer<QWidget> m_typingTarget;
     QString m_symbol;
     qreal m_symbolPoints;
     qreal m_side;

@@ -23,7 +23,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -151,6 +153,36 @@ TEST(ComposerButtons, SymbolsAreDrawnAtTheirFontSizes)
         EXPECT_EQ(c.button->symbolRect().size(), QSizeF(look.pt(c.points), look.pt(c.points)));
         EXPECT_EQ(c.button->symbolRect().center(), QRectF(c.button->rect()).center());
     }
+}
+
+// Shift+Tab from the field lands on "Attach file", as the row reads; letters
+// typed there go on into the field, Space still opens the menu, and Escape
+// from the menu gives the keyboard back to the field.
+TEST_F(ComposerFixture, TheKeyboardComesBackToTheFieldFromTheAttachButton)
+{
+    QApplication::setActiveWindow(composer.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(composer.get()));
+    composer->field()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(composer->field(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), composer->attachButton());
+
+    QTest::keyClicks(QApplication::focusWidget(), "hi");
+    EXPECT_EQ(QApplication::focusWidget(), composer->field());
+    EXPECT_EQ(composer->text(), "hi");
+    EXPECT_TRUE(control->staged().isEmpty());
+
+    QTest::keyClick(composer->field(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), composer->attachButton());
+    QTest::keyClick(composer->attachButton(), Qt::Key_Space);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The offscreen platform doesn't give the window back its activation
+    // after a popup; the window's own focus is the one that returns.
+    EXPECT_EQ(composer->focusWidget(), composer->field());
+    EXPECT_EQ(composer->text(), "hi");
 }
 
 TEST_F(ComposerFixture, SubmitSendsTheTrimmedTextAndResets)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -151,6 +153,27 @@ TEST_F(MessageFieldFixture, ReturnTabArrowsAndEscapeGoToTheListFirst)
     // Without a list, Tab is a tab.
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_EQ(text, "x\n\t");
+}
+
+// Shift+F10 opens the field's own context menu, a popup menu a screen
+// reader reads with its items.
+TEST_F(MessageFieldFixture, ShiftF10OpensTheContextMenu)
+{
+    type("hello");
+    QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::PopupMenu);
+    QStringList items;
+    for (int i = 0; i < read->childCount(); ++i)
+        items << read->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const QString& name) { return name.startsWith(u"Select All"); }))
+        << items.join(u", ").toStdString();
+    menu->close();
+    test::drainEvents();
+    EXPECT_EQ(field->toPlainText(), "hello");
 }
 
 TEST_F(MessageFieldFixture, HeightGrowsTwentyPointsALineAndUndoStopsAtAChangeFromOutside)

@@ -376,14 +376,24 @@ TEST_F(PaneViews, TheNotificationSwitchWaitsForTheStoreAndARefusalMovesItBack)
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->toggle()->isOn()) << "no flag reads as on";
 
+    // Flipped by Space: while the store answers the switch asks nothing
+    // more and keeps the keyboard.
+    QApplication::setActiveWindow(body->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(body->window()));
+    card->toggle()->setFocus(Qt::TabFocusReason);
     auto pending = backend->hold("rpc:setAgentNotifyOnUpdates");
-    QTest::mouseClick(card->toggle(), Qt::LeftButton);
+    QTest::keyClick(card->toggle(), Qt::Key_Space);
     drainEvents();
     EXPECT_FALSE(card->toggle()->isOn());
-    EXPECT_FALSE(card->toggle()->isEnabled());
+    EXPECT_TRUE(card->toggle()->isHeld());
+    EXPECT_EQ(QApplication::focusWidget(), card->toggle());
+    QTest::keyClick(card->toggle(), Qt::Key_Space);
+    drainEvents();
+    EXPECT_EQ(backend->count("rpc:setAgentNotifyOnUpdates"), 1);
     pending->fail(GatewayError("offline", true));
     drainEvents();
-    EXPECT_TRUE(card->toggle()->isEnabled());
+    EXPECT_FALSE(card->toggle()->isHeld());
+    EXPECT_EQ(QApplication::focusWidget(), card->toggle());
     EXPECT_TRUE(card->toggle()->isOn());
     EXPECT_EQ(h.service().problem(), QStringLiteral("Couldn't change notifications: offline"));
 }

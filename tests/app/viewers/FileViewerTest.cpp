@@ -19,6 +19,7 @@
 #include "support/SoundServer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -462,6 +463,31 @@ TEST_F(FileViewerOverDemo, APDFShowsItsPagesAndZoomsWithinBounds)
 
     auto text = open(QStringLiteral("t.txt"), "x");
     EXPECT_FALSE(text->handleKey(plus)) << "+ goes on for other kinds";
+}
+
+// The head's buttons are Tab stops in the order they read, and Space
+// presses them: zoom out, zoom in, "Download file", "Close preview".
+TEST_F(FileViewerOverDemo, TheHeadsButtonsAreTabStopsInReadingOrder)
+{
+    if (!PDFModule::shared())
+        PELMAR_NEEDS("the PDF module (qt6-pdf-dev)");
+    auto pdf = open(QStringLiteral("Report.pdf"), twoPagePDF());
+    ASSERT_TRUE(until([&] { return pdf->pdf().pages() == 2 && pdf->pdfToolbar()->isVisible(); }));
+    QApplication::setActiveWindow(pdf.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pdf.get()));
+    pdf->pdfToolbar()->zoomOut()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pdf->pdfToolbar()->zoomOut());
+    QStringList stops{QApplication::focusWidget()->accessibleName()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString());
+    }
+    EXPECT_EQ(stops, (QStringList{"Zoom out", "Zoom in", "Download file", "Close preview"}));
+
+    pdf->pdfToolbar()->zoomIn()->setFocus(Qt::TabFocusReason);
+    const double zoom = pdf->pdf().zoom();
+    QTest::keyClick(pdf->pdfToolbar()->zoomIn(), Qt::Key_Space);
+    EXPECT_EQ(pdf->pdf().zoom(), zoom + 0.25);
 }
 
 // QPdfView draws pages off the GUI thread; a drawing for the size before
