@@ -338,8 +338,14 @@ public:
         else
             showFrom(index < m_first ? index : index - shownRows() + 1);
     }
-    // The first zone of the run shown.
-    int firstShown() const { return m_first; }
+    // Scrolls so that `action` is the `slot`th zone shown (as far as the
+    // ends allow).
+    void showAt(QAction* action, int slot)
+    {
+        const int index = int(actions().indexOf(action));
+        if (index >= 0)
+            showFrom(index - slot);
+    }
 
     // The zone's time now, drawn after its name.
     static constexpr const char* timeKey = "pelmar.zoneTime";
@@ -637,16 +643,20 @@ QMenu* TimeZoneGroup::openZoneMenu()
     const int inset = look.px(8);
     const QRect room =
         QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).adjusted(inset, inset, -inset, -inset);
+    const QRect button(m_zoneButton->mapToGlobal(QPoint(0, 0)), m_zoneButton->size());
     const QList<QAction*> all = menu->actions();
     if (!all.isEmpty()) {
         const int row = std::max(1, menu->actionGeometry(all.first()).height());
+        const int above = menu->actionGeometry(all.first()).top();
         const int chrome = menu->sizeHint().height() - row * int(all.size());
-        zones->setRows(std::max(3, (room.height() - chrome) / row));
+        const int rows = std::max(3, (room.height() - chrome) / row);
+        zones->setRows(rows);
+        // A menu that fills the room stands at its top: the marked zone
+        // goes to the row beside the button.
+        if (marked && rows < all.size())
+            zones->showAt(marked, std::clamp((button.center().y() - room.top() - above) / row, 0, rows - 1));
     }
-    if (marked)
-        zones->reveal(marked, true);
     const QSize size = menu->sizeHint();
-    const QRect button(m_zoneButton->mapToGlobal(QPoint(0, 0)), m_zoneButton->size());
     // The marked zone lies over the button, as a pop-up button's marked
     // item does, as far as the room allows.
     const QRect markedRow = marked ? menu->actionGeometry(marked) : QRect();
