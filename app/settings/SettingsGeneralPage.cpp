@@ -441,9 +441,13 @@ protected:
 
     void wheelEvent(QWheelEvent* event) override
     {
-        const int notches = event->angleDelta().y() / 40;
-        if (notches != 0)
-            showFrom(m_first - notches);
+        // A row for every third of a wheel's notch; a touchpad's small
+        // steps add up.
+        m_wheel += event->angleDelta().y();
+        const int rows = m_wheel / 40;
+        m_wheel -= rows * 40;
+        if (rows != 0)
+            showFrom(m_first - rows);
         event->accept();
     }
 
@@ -569,6 +573,7 @@ private:
     int m_lineHeight = 0;
     int m_rows = 0;
     int m_first = 0;
+    int m_wheel = 0;
     QString m_typed;
     QDateTime m_last;
     QList<Name> m_names;

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStyleFactory>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,24 @@ TEST_F(SettingsGeneralPageTest, TheZoneMenuOpensWithinTheWindowAndShowsItsSearch
         EXPECT_EQ(menu->activeAction()->data().toString(), "America/Coyhaique");
         EXPECT_TRUE(rows.contains(menu->actionGeometry(menu->activeAction())))
             << describe(menu->actionGeometry(menu->activeAction())) << " in " << describe(rows);
+        // A wheel's notch down scrolls three zones on; a touchpad's small
+        // steps add up to the same.
+        auto firstShown = [&] {
+            return std::find_if(zones.begin(), zones.end(), [](QAction* a) { return a->isVisible(); }) - zones.begin();
+        };
+        const auto before = firstShown();
+        auto wheel = [&](int delta) {
+            const QPointF at(menu->width() / 2.0, menu->height() / 2.0);
+            QWheelEvent event(at, menu->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(menu, &event);
+        };
+        wheel(-120);
+        EXPECT_EQ(firstShown(), before + 3);
+        for (int i = 0; i < 6; ++i)
+            wheel(-20);
+        EXPECT_EQ(firstShown(), before + 6);
+
         // The keys go on past the zones shown, to the last of them.
         QTest::keyClick(menu, Qt::Key_End);
         EXPECT_EQ(menu->activeAction(), zones.last());
