@@ -158,6 +158,8 @@ DesktopStoreLine::DesktopStoreLine(Theme& theme, QWidget* parent) : QAbstractBut
 {
     setAttribute(Qt::WA_Hover);
     setHandCursor(this);
+    // Narrower than its words when it must be (see minimumSizeHint).
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     m_row = new QHBoxLayout(this);
     m_leading = new QHBoxLayout;
     m_leading->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +191,11 @@ QSize DesktopStoreLine::sizeHint() const
 {
     const QSize laid = m_row->sizeHint();
     return {laid.width(), std::max(laid.height(), m_theme.look().px(56))};
+}
+
+QSize DesktopStoreLine::minimumSizeHint() const
+{
+    return {m_row->minimumSize().width(), sizeHint().height()};
 }
 
 void DesktopStoreLine::enterEvent(QEnterEvent* event)

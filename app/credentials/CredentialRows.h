@@ -82,7 +82,9 @@ public:
     bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As narrow as the row's fixed parts: the words give way (they end in
+    // an ellipsis), so the row fits a small window's settings.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,6 +30,7 @@
 #include <QStyleOptionMenuItem>
 #include <QSvgRenderer>
 #include <QTimeZone>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -297,10 +298,54 @@ namespace {
 // The zone menu: some four hundred zones, which scroll, and which typing
 // finds, as a pop-up button's long menu does: the letters typed in quick
 // succession jump to the first zone whose name, or any of its parts
-// ("Juarez", "Ciudad"), begins with them.
+// ("Juarez", "Ciudad"), begins with them. A search line stands above the
+// rows so that the finding can be seen: a hint until something is typed,
+// then the letters typed.
+//
+// The menu scrolls itself, by showing a run of its zones as tall as its
+// room allows: a menu's own scrolling measures itself against the screen
+// and grows to it, out of the window, whenever it scrolls.
 class ZoneMenu final : public QMenu {
 public:
-    ZoneMenu(Clock& clock, QWidget* parent) : QMenu(parent), m_clock(clock) {}
+    ZoneMenu(Clock& clock, QString hint, int lineHeight, QWidget* parent)
+        : QMenu(parent), m_clock(clock), m_hint(std::move(hint)), m_lineHeight(lineHeight)
+    {
+        // The rows start under the line; the menu's own layout keeps the
+        // margin clear.
+        setContentsMargins(0, m_lineHeight, 0, 0);
+        setAccessibleDescription(m_hint);
+    }
+
+    // What the search line reads now.
+    QString searchLine() const { return m_typed.isEmpty() ? m_hint : m_typed; }
+
+    // Shows `rows` zones at a time (all of them for 0 or more than there
+    // are), from the run shown now.
+    void setRows(int rows)
+    {
+        m_rows = rows;
+        showFrom(m_first);
+    }
+    // Scrolls the least that shows `action`, or, with `centred`, puts it
+    // in the middle of the run (as far as the ends allow).
+    void reveal(QAction* action, bool centred)
+    {
+        const int index = int(actions().indexOf(action));
+        if (index < 0 || (!centred && index >= m_first && index < m_first + shownRows()))
+            return;
+        if (centred)
+            showFrom(index - shownRows() / 2);
+        else
+            showFrom(index < m_first ? index : index - shownRows() + 1);
+    }
+    // Scrolls so that `action` is the `slot`th zone shown (as far as the
+    // ends allow).
+    void showAt(QAction* action, int slot)
+    {
+        const int index = int(actions().indexOf(action));
+        if (index >= 0)
+            showFrom(index - slot);
+    }
 
     // The zone's time now, drawn after its name.
     static constexpr const char* timeKey = "pelmar.zoneTime";
@@ -320,12 +365,7 @@ protected:
         QPainter painter(this);
         painter.setClipRegion(event->region());
         const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
-        QRect inner = rect().adjusted(frame, frame, -frame, -frame);
-        // The scroll arrows of a menu taller than its place stay clear.
-        if (sizeHint().height() > height()) {
-            const int arrows = style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, this);
-            inner.adjust(0, arrows, 0, -arrows);
-        }
+        const QRect inner = rect().adjusted(frame, frame + m_lineHeight, -frame, -frame);
         painter.setClipRect(inner, Qt::IntersectClip);
         const qreal dpi = logicalDpiX() / 96.0;
         for (QAction* action : actions()) {
@@ -348,6 +388,67 @@ protected:
             painter.drawText(QRect(x, row.y(), std::max(0, row.right() - x), row.height()),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
         }
+        paintSearchLine(painter, frame, dpi);
+    }
+
+    // The line over the rows, drawn last: rows scrolled up pass under it.
+    void paintSearchLine(QPainter& painter, int frame, qreal dpi)
+    {
+        const QRect line(frame, frame, width() - 2 * frame, m_lineHeight);
+        painter.setClipRect(line);
+        QStyleOption panel;
+        panel.initFrom(this);
+        panel.rect = rect();
+        style()->drawPrimitive(QStyle::PE_PanelMenu, &panel, &painter, this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = palette().color(QPalette::Text);
+        QColor faint = ink;
+        faint.setAlphaF(ink.alphaF() * 0.5f);
+        // A magnifier, then the hint or what was typed.
+        const qreal side = 12 * dpi;
+        const QRectF glass(line.x() + 10 * dpi, line.center().y() - side / 2, side * 0.72, side * 0.72);
+        painter.setPen(QPen(faint, 1.4 * dpi, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(glass);
+        const QPointF from = glass.center() + QPointF(glass.width() * 0.36, glass.height() * 0.36);
+        painter.drawLine(from, from + QPointF(side * 0.3, side * 0.3));
+        const int textX = int(line.x() + 10 * dpi + side + 6 * dpi);
+        painter.setPen(m_typed.isEmpty() ? faint : ink);
+        painter.setFont(font());
+        const QRect text(textX, line.y(), std::max(0, line.right() - textX - int(8 * dpi)), line.height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(searchLine(), Qt::ElideLeft, text.width()));
+        // A hairline under it; chevrons tell of zones above and below.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QColor hair = ink;
+        hair.setAlphaF(ink.alphaF() * 0.12f);
+        painter.fillRect(QRect(line.left(), line.bottom(), line.width(), 1), hair);
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(faint, 1.4 * dpi, Qt::SolidLine, Qt::RoundCap));
+        const qreal arm = 4 * dpi;
+        if (m_first > 0) {
+            const QPointF tip(line.right() - 14 * dpi, line.center().y() - arm / 2);
+            painter.drawLine(tip + QPointF(-arm, arm), tip);
+            painter.drawLine(tip, tip + QPointF(arm, arm));
+        }
+        if (m_first + shownRows() < actions().size()) {
+            const QPointF tip(line.right() - 14 * dpi - 3 * arm, line.center().y() + arm / 2);
+            painter.drawLine(tip + QPointF(-arm, -arm), tip);
+            painter.drawLine(tip, tip + QPointF(arm, -arm));
+        }
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        // A row for every third of a wheel's notch; a touchpad's small
+        // steps add up.
+        m_wheel += event->angleDelta().y();
+        const int rows = m_wheel / 40;
+        m_wheel -= rows * 40;
+        if (rows != 0)
+            showFrom(m_first - rows);
+        event->accept();
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -357,6 +458,7 @@ protected:
         if (plain && event->key() == Qt::Key_Backspace && !m_typed.isEmpty()) {
             m_typed.chop(1);
             find();
+            update();
             return;
         }
         // A space goes to the menu (it picks) unless a name is being typed.
@@ -367,13 +469,66 @@ protected:
             m_last = now;
             m_typed += text;
             find();
+            update();
             return;
         }
-        QMenu::keyPressEvent(event);
+        // The arrows and paging keys go past the run shown, as far as the
+        // zones go.
+        const QList<QAction*> zones = actions();
+        const int at = int(zones.indexOf(activeAction()));
+        int to = -1;
+        switch (plain ? event->key() : 0) {
+        case Qt::Key_Down:
+            to = at < 0 ? m_first : at + 1;
+            break;
+        case Qt::Key_Up:
+            to = at < 0 ? m_first : at - 1;
+            break;
+        case Qt::Key_PageDown:
+            to = (at < 0 ? m_first : at) + shownRows() - 1;
+            break;
+        case Qt::Key_PageUp:
+            to = (at < 0 ? m_first : at) - shownRows() + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = int(zones.size()) - 1;
+            break;
+        default:
+            QMenu::keyPressEvent(event);
+            return;
+        }
+        if (!zones.isEmpty()) {
+            QAction* next = zones.at(std::clamp(to, 0, int(zones.size()) - 1));
+            reveal(next, false);
+            setActiveAction(next);
+        }
+        event->accept();
     }
 
 private:
     static constexpr qint64 pause = 1500;
+
+    int shownRows() const
+    {
+        const int count = int(actions().size());
+        return m_rows <= 0 ? count : std::min(m_rows, count);
+    }
+    // Shows the run of zones starting at `first` (kept within the ends).
+    void showFrom(int first)
+    {
+        const QList<QAction*> zones = actions();
+        const int rows = shownRows();
+        m_first = std::clamp(first, 0, std::max(0, int(zones.size()) - rows));
+        for (int i = 0; i < zones.size(); ++i) {
+            const bool shown = i >= m_first && i < m_first + rows;
+            if (zones.at(i)->isVisible() != shown)
+                zones.at(i)->setVisible(shown);
+        }
+        update();
+    }
 
     void find()
     {
@@ -393,6 +548,7 @@ private:
         QAction* partly = nullptr;
         for (const Name& name : std::as_const(m_names)) {
             if (name.text.startsWith(m_typed, Qt::CaseInsensitive)) {
+                reveal(name.action, true);
                 setActiveAction(name.action);
                 return;
             }
@@ -401,8 +557,10 @@ private:
                     partly = name.action;
             }
         }
-        if (partly)
+        if (partly) {
+            reveal(partly, true);
             setActiveAction(partly);
+        }
     }
 
     struct Name {
@@ -411,6 +569,11 @@ private:
         QList<qsizetype> starts;
     };
     Clock& m_clock;
+    QString m_hint;
+    int m_lineHeight = 0;
+    int m_rows = 0;
+    int m_first = 0;
+    int m_wheel = 0;
     QString m_typed;
     QDateTime m_last;
     QList<Name> m_names;
@@ -430,7 +593,7 @@ QMenu* TimeZoneGroup::buildZoneMenu(QWidget* parent) const
     const QList<std::optional<QString>> times =
         TimeZoneChoices::clockTimes(choices, m_clock.now(), formattingLocale());
 
-    auto* menu = new ZoneMenu(m_clock, parent);
+    auto* menu = new ZoneMenu(m_clock, tr("Type to search"), m_theme.look().px(30), parent);
     menu->setObjectName(QStringLiteral("timeZoneMenu"));
     menu->setTitle(tr("Time Zone"));
     const QFontMetrics metrics(menu->font());
@@ -460,6 +623,12 @@ QString TimeZoneGroup::zoneRowText(const QAction* item)
     return ZoneMenu::rowText(item);
 }
 
+QString TimeZoneGroup::zoneSearchLine(const QMenu* menu)
+{
+    const auto* zones = dynamic_cast<const ZoneMenu*>(menu);
+    return zones ? zones->searchLine() : QString();
+}
+
 QMenu* TimeZoneGroup::openZoneMenu()
 {
     if (!m_zoneButton->isVisible() || !m_zoneButton->isEnabled())
@@ -471,8 +640,37 @@ QMenu* TimeZoneGroup::openZoneMenu()
         if (action->isChecked())
             marked = action;
     }
-    // The marked zone opens over the button, as a pop-up button's menu does.
-    Menus::popup(menu, m_zoneButton->mapToGlobal(QPoint(0, 0)), marked);
+    // The menu stays within the window, whatever the screen would allow:
+    // as many zones as the window's height holds, scrolling inside.
+    auto* zones = static_cast<ZoneMenu*>(menu);
+    const Look& look = m_theme.look();
+    const QWidget* window = m_zoneButton->window();
+    const int inset = look.px(8);
+    const QRect room =
+        QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).adjusted(inset, inset, -inset, -inset);
+    const QRect button(m_zoneButton->mapToGlobal(QPoint(0, 0)), m_zoneButton->size());
+    const QList<QAction*> all = menu->actions();
+    if (!all.isEmpty()) {
+        const int row = std::max(1, menu->actionGeometry(all.first()).height());
+        const int above = menu->actionGeometry(all.first()).top();
+        const int chrome = menu->sizeHint().height() - row * int(all.size());
+        const int rows = std::max(3, (room.height() - chrome) / row);
+        zones->setRows(rows);
+        // A menu that fills the room stands at its top: the marked zone
+        // goes to the row beside the button.
+        if (marked && rows < all.size())
+            zones->showAt(marked, std::clamp((button.center().y() - room.top() - above) / row, 0, rows - 1));
+    }
+    const QSize size = menu->sizeHint();
+    // The marked zone lies over the button, as a pop-up button's marked
+    // item does, as far as the room allows.
+    const QRect markedRow = marked ? menu->actionGeometry(marked) : QRect();
+    const int top = marked ? button.center().y() - markedRow.center().y() : button.bottom() + look.px(4);
+    const QPoint at(std::clamp(button.left() - look.px(8), room.left(), std::max(room.left(), room.right() + 1 - size.width())),
+                    std::clamp(top, room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    Menus::popup(menu, at, nullptr);
+    if (marked && menu->isVisible())
+        menu->setActiveAction(marked);
     return menu;
 }
 

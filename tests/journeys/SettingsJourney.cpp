@@ -113,8 +113,9 @@ TEST_F(SettingsJourney, DarkChosenInTheSettingsDarkensTheWholeWindow)
 }
 
 // The time zone menu, once the zone is set by hand: one column that fits
-// the screen and scrolls, every zone with its time (the newest zones too),
-// and typing a few letters finds a zone far down, which Return picks.
+// the window and scrolls, every zone with its time (the newest zones too),
+// a search line that tells that typing finds, and typing a few letters
+// finds a zone far down, which Return picks.
 TEST_F(SettingsJourney, TheTimeZoneMenuScrollsFindsByTypingAndShowsEveryTime)
 {
     input.chord({"Control_L", "comma"});
@@ -136,13 +137,17 @@ TEST_F(SettingsJourney, TheTimeZoneMenuScrollsFindsByTypingAndShowsEveryTime)
         },
         "the zone menu"));
 
-    const QRect screen = menu->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(menu->geometry())) << "the menu runs off the screen";
+    const QWidget* window = group->window();
+    const QRect inWindow(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inWindow.contains(menu->geometry())) << "the menu runs out of the window";
+    EXPECT_EQ(TimeZoneGroup::zoneSearchLine(menu), "Type to search");
     const QList<QAction*> zones = menu->actions();
     ASSERT_GT(zones.size(), 300);
     QSet<int> columns;
-    for (QAction* zone : zones)
-        columns.insert(menu->actionGeometry(zone).left());
+    for (QAction* zone : zones) {
+        if (zone->isVisible())
+            columns.insert(menu->actionGeometry(zone).left());
+    }
     EXPECT_EQ(columns.size(), 1) << "the zones stand in " << columns.size() << " columns";
     for (QAction* zone : zones) {
         const QString name = zone->data().toString();
@@ -154,6 +159,8 @@ TEST_F(SettingsJourney, TheTimeZoneMenuScrollsFindsByTypingAndShowsEveryTime)
                         "the typed zone found"));
     EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(menu->activeAction())))
         << "the zone found is scrolled out of sight";
+    EXPECT_EQ(TimeZoneGroup::zoneSearchLine(menu), "coyh");
+    EXPECT_TRUE(inWindow.contains(menu->geometry())) << "the menu runs out of the window";
     input.chord({"Return"});
     auto* page = layer()->findChild<SettingsGeneralPage*>();
     ASSERT_TRUE(page);

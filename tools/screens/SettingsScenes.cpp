@@ -90,6 +90,40 @@ void settingsScenesOpenWithRules(Stage& stage)
     stage.advance(std::chrono::milliseconds(1500));
 }
 
+// The zone menu open over the general page, drawn into the window's
+// picture where it stands; `size`, when valid, is the window's.
+Scene settingsScenesZoneMenu(const char* name, QSize size)
+{
+    return {name,
+            [size](Stage& s) {
+                if (size.isValid())
+                    s.window().resize(size);
+                settingsScenesOpen(s, SettingsState::Page::general);
+                auto* group = s.window().findChild<TimeZoneGroup*>();
+                if (!group)
+                    return;
+                group->pickZone(QStringLiteral("America/Ciudad_Juarez"));
+                s.advance(std::chrono::milliseconds(800));
+            },
+            [](Stage& s) -> QWidget* {
+                auto* group = s.window().findChild<TimeZoneGroup*>();
+                QMenu* menu = group ? group->openZoneMenu() : nullptr;
+                s.settle();
+                QPixmap picture = s.window().grab();
+                if (menu) {
+                    QPainter painter(&picture);
+                    painter.drawPixmap(s.window().mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+                    painter.end();
+                    menu->close();
+                }
+                auto* shot = new QLabel(&s.window());
+                shot->setPixmap(picture);
+                shot->resize(picture.size());
+                shot->hide();
+                return shot;
+            }};
+}
+
 } // namespace
 
 QList<Scene> settingsScenes()
@@ -123,33 +157,11 @@ QList<Scene> settingsScenes()
                  page->addLoginRow()->click();
              s.advance(std::chrono::milliseconds(500));
          }, {}},
-        // The time zone menu, the zone set by hand: one scrolling column,
-        // every zone with its time, the chosen one marked.
-        {"settings-time-zone-menu", [](Stage& s) {
-             settingsScenesOpen(s, SettingsState::Page::general);
-             auto* group = s.window().findChild<TimeZoneGroup*>();
-             if (!group)
-                 return;
-             group->pickZone(QStringLiteral("America/Ciudad_Juarez"));
-             s.advance(std::chrono::milliseconds(800));
-         },
-         [](Stage& s) -> QWidget* {
-             auto* group = s.window().findChild<TimeZoneGroup*>();
-             QMenu* menu = group ? group->openZoneMenu() : nullptr;
-             s.settle();
-             QPixmap picture = s.window().grab();
-             if (menu) {
-                 QPainter painter(&picture);
-                 painter.drawPixmap(s.window().mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
-                 painter.end();
-                 menu->close();
-             }
-             auto* shot = new QLabel(&s.window());
-             shot->setPixmap(picture);
-             shot->resize(picture.size());
-             shot->hide();
-             return shot;
-         }},
+        // The time zone menu, the zone set by hand: one scrolling column
+        // within the window, its search line over it, every zone with its
+        // time, the chosen one marked, at full size and in a small window.
+        settingsScenesZoneMenu("settings-time-zone-menu", QSize()),
+        settingsScenesZoneMenu("settings-time-zone-menu-520", QSize(520, 600)),
         {"settings-account-password", [](Stage& s) {
              settingsScenesOpen(s, SettingsState::Page::general);
              s.context().settingsState().setPage(SettingsState::Page::account);

@@ -116,6 +116,9 @@ public:
     // What a row of that menu reads: the zone's name, three spaces and its
     // time now (drawn faint), or the name alone for a zone without a time.
     static QString zoneRowText(const QAction* item);
+    // What the search line over the zone menu's rows reads: a hint, or
+    // the letters typed to find a zone.
+    static QString zoneSearchLine(const QMenu* menu);
     QMenu* openZoneMenu();
     void pickZone(const QString& zone);
 

@@ -2,6 +2,7 @@
 
 #include "../AppHarness.h"
 #include "app/kit/SettingsBlocks.h"
+#include "app/shell/AppStyle.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
@@ -14,16 +15,27 @@
 #include "desktop/DesktopLocalPermission.h"
 #include "support/FakeBackend.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QStyleFactory>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace pelmar::test {
+
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 class SettingsGeneralPageTest : public ::testing::Test {
 protected:
@@ -129,6 +141,92 @@ TEST_F(SettingsGeneralPageTest, TheTimeZoneGroupFollowsTheModel)
     h.advance(0ms);
     EXPECT_EQ(backend->count("rpc:setHostSettings"), writes + 1);
     EXPECT_EQ(general->model().zoneOverride(), QStringLiteral("Asia/Tokyo"));
+}
+
+// The zone menu opens inside the window that holds the page, however much
+// more room the screen has, scrolls within that height to the marked zone,
+// and its search line shows the hint, then what is typed.
+TEST_F(SettingsGeneralPageTest, TheZoneMenuOpensWithinTheWindowAndShowsItsSearch)
+{
+    struct Case {
+        QRect window;
+    };
+    const Case cases[] = {{QRect(100, 40, 600, 420)}, {QRect(220, 260, 520, 300)}};
+    // The application's own style, whose menus scroll (others lay long
+    // menus out in columns).
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new AppStyle);
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(before)); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        QWidget window;
+        window.setGeometry(c.window);
+        auto* scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setGeometry(window.rect());
+        auto general = page();
+        scroll->setWidget(general.get());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TimeZoneGroup* zone = general->timeZoneGroup();
+        QTest::mouseClick(zone->automatic()->toggle(), Qt::LeftButton);
+        h.advance(1s);
+        ASSERT_TRUE(zone->zoneButton()->isVisible());
+        scroll->ensureWidgetVisible(zone->zoneButton());
+
+        QPointer<QMenu> menu = zone->openZoneMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->isVisible());
+        const QRect room(window.mapToGlobal(QPoint(0, 0)), window.size());
+        EXPECT_TRUE(room.contains(menu->geometry())) << describe(menu->geometry()) << " in " << describe(room);
+        const QList<QAction*> zones = menu->actions();
+        const auto shown = std::count_if(zones.begin(), zones.end(), [](QAction* a) { return a->isVisible(); });
+        EXPECT_GT(shown, 3);
+        EXPECT_LT(shown, zones.size()) << "the zones do not scroll";
+
+        // The marked zone is scrolled into sight below the search line.
+        QAction* marked = menu->activeAction();
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(marked->data().toString(), "America/Argentina/Buenos_Aires");
+        const QRect rows = menu->rect().adjusted(0, h.context->theme().look().px(30), 0, 0);
+        EXPECT_TRUE(rows.contains(menu->actionGeometry(marked)))
+            << "the marked zone at " << describe(menu->actionGeometry(marked)) << " is out of sight";
+
+        EXPECT_EQ(TimeZoneGroup::zoneSearchLine(menu), "Type to search");
+        QTest::keyClicks(menu, QStringLiteral("coy"));
+        EXPECT_EQ(TimeZoneGroup::zoneSearchLine(menu), "coy");
+        ASSERT_TRUE(menu->activeAction());
+        EXPECT_EQ(menu->activeAction()->data().toString(), "America/Coyhaique");
+        EXPECT_TRUE(rows.contains(menu->actionGeometry(menu->activeAction())))
+            << describe(menu->actionGeometry(menu->activeAction())) << " in " << describe(rows);
+        // A wheel's notch down scrolls three zones on; a touchpad's small
+        // steps add up to the same.
+        auto firstShown = [&] {
+            return std::find_if(zones.begin(), zones.end(), [](QAction* a) { return a->isVisible(); }) - zones.begin();
+        };
+        const auto before = firstShown();
+        auto wheel = [&](int delta) {
+            const QPointF at(menu->width() / 2.0, menu->height() / 2.0);
+            QWheelEvent event(at, menu->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(menu, &event);
+        };
+        wheel(-120);
+        EXPECT_EQ(firstShown(), before + 3);
+        for (int i = 0; i < 6; ++i)
+            wheel(-20);
+        EXPECT_EQ(firstShown(), before + 6);
+
+        // The keys go on past the zones shown, to the last of them.
+        QTest::keyClick(menu, Qt::Key_End);
+        EXPECT_EQ(menu->activeAction(), zones.last());
+        EXPECT_TRUE(rows.contains(menu->actionGeometry(zones.last())));
+        QTest::keyClick(menu, Qt::Key_Up);
+        EXPECT_EQ(menu->activeAction(), zones.at(zones.size() - 2));
+        EXPECT_TRUE(room.contains(menu->geometry()));
+        menu->close();
+        scroll->takeWidget();
+    }
 }
 
 TEST_F(SettingsGeneralPageTest, AFailedReadSaysSoAndKeepsTheControlsShut)

@@ -122,6 +122,34 @@ TEST_F(SettingsOverlayTest, ThePanelFitsTheWindow)
     EXPECT_EQ(layer->panel()->geometry(), QRect(40, 32, 960, 696));
 }
 
+// At the window's smallest width every page stands whole within the panel:
+// nothing it shows runs past the scroll area's right edge.
+TEST_F(SettingsOverlayTest, PagesFitThePanelAtTheSmallestWindow)
+{
+    window.resize(520, 760);
+    layer->setGeometry(window.rect());
+    for (Page page : {Page::general, Page::credentials}) {
+        SCOPED_TRACE(SettingsState::title(page).toStdString());
+        settings().open(page);
+        for (int i = 0; i < 3; ++i)
+            h.advance(std::chrono::milliseconds(500));
+        QScrollArea* scroll = layer->panel()->scrollArea();
+        QWidget* shown = scroll->widget();
+        ASSERT_TRUE(shown);
+        const int room = scroll->viewport()->width();
+        EXPECT_LE(shown->width(), room);
+        for (QWidget* part : shown->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(shown) || part->width() == 0)
+                continue;
+            const QRect box(part->mapTo(shown, QPoint(0, 0)), part->size());
+            EXPECT_LE(box.right(), room - 1) << part->metaObject()->className() << " "
+                                             << part->objectName().toStdString() << " "
+                                             << box.width() << " wide at " << box.x();
+        }
+        settings().close();
+    }
+}
+
 TEST_F(SettingsOverlayTest, TheColumnListsThePagesAndMarksTheCurrentOne)
 {
     UsageSummary enterprise;
