@@ -183,19 +183,8 @@ void PanePage::placeWantedKeyboard()
     auto* agent = qobject_cast<AgentPage*>(m_content);
     auto* profile = agent ? qobject_cast<ProfileBody*>(agent->body()) : nullptr;
     QWidget* first = profile && profile->nameField() ? profile->nameField()->editor() : nullptr;
-    if (!first)
+    if (!first || !first->isVisible())
         return;
-    if (!first->isVisible()) {
-        // The pane is still coming onto the screen: placed once it shows.
-        if (m_awaitedField != first) {
-            m_awaitedField = first;
-            first->installEventFilter(this);
-        }
-        return;
-    }
-    if (m_awaitedField)
-        m_awaitedField->removeEventFilter(this);
-    m_awaitedField = nullptr;
     pane.keyboardPlaced();
     // As a key would bring it: the field's text selected, so typing
     // replaces it.
@@ -223,13 +212,6 @@ void PanePage::placeKeyboard(Kind was, const QString& leftRoutine)
     }
     if (target)
         target->setFocus(Qt::OtherFocusReason);
-}
-
-bool PanePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_awaitedField && event->type() == QEvent::Show)
-        QMetaObject::invokeMethod(this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void PanePage::layoutContent()

@@ -3,7 +3,6 @@
 #include "app/computer/ComputerModels.h"
 #include "app/state/PaneState.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -67,7 +66,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -83,8 +81,6 @@ private:
     PaneTopBar* m_bar;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
-    // The first field a key asked for, while it waits to be shown.
-    QPointer<QWidget> m_awaitedField;
     Kind m_kind = Kind::none;
     QString m_shownKey;
 };
