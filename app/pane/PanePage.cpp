@@ -4,7 +4,6 @@
 #include "app/kit/PaneTopBar.h"
 #include "app/pane/private/AgentPage.h"
 #include "app/pane/private/FlightPage.h"
-#include "app/pane/private/ProfileBody.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutinesBody.h"
@@ -14,7 +13,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -49,10 +47,6 @@ PanePage::PanePage(const PaneModels& models, QWidget* parent)
     // Queued: the routine editor comes and goes from inside its own buttons.
     connect(&models.pane, &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
     connect(&models.pane, &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
-    // Queued: the section's body is made, and shown, after the request.
-    connect(&models.pane, &PaneState::keyboardWantedChanged, this, &PanePage::placeWantedKeyboard,
-            Qt::QueuedConnection);
-    connect(&models.pane, &PaneState::isVisibleChanged, this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
     connect(&models.computer.theme, &Theme::lookChanged, this, [this] {
         m_shownKey.clear();
         refresh();
@@ -171,24 +165,6 @@ void PanePage::refresh()
     layoutContent();
     if (keyboardHere)
         placeKeyboard(was, leftRoutine);
-    if (m_models.pane.keyboardWanted())
-        QMetaObject::invokeMethod(this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
-}
-
-void PanePage::placeWantedKeyboard()
-{
-    PaneState& pane = m_models.pane;
-    if (!pane.keyboardWanted())
-        return;
-    auto* agent = qobject_cast<AgentPage*>(m_content);
-    auto* profile = agent ? qobject_cast<ProfileBody*>(agent->body()) : nullptr;
-    QWidget* first = profile && profile->nameField() ? profile->nameField()->editor() : nullptr;
-    if (!first || !first->isVisible())
-        return;
-    pane.keyboardPlaced();
-    // As a key would bring it: the field's text selected, so typing
-    // replaces it.
-    first->setFocus(Qt::ShortcutFocusReason);
 }
 
 void PanePage::placeKeyboard(Kind was, const QString& leftRoutine)

@@ -73,9 +73,6 @@ private:
     // Puts the keyboard where the person acts next on the page just made,
     // after it was on the page that came before.
     void placeKeyboard(Kind was, const QString& leftRoutine);
-    // A section asked for by a key: the keyboard to its first field once
-    // the field is on screen.
-    void placeWantedKeyboard();
 
     PaneModels m_models;
     PaneTopBar* m_bar;

@@ -208,15 +208,8 @@ void PaneState::open(Section section, SidebarLayout& layout)
         openingStep(layout);
 }
 
-void PaneState::wantKeyboard()
-{
-    m_keyboardWanted = true;
-    Q_EMIT keyboardWantedChanged();
-}
-
 void PaneState::close(SidebarLayout& layout)
 {
-    m_keyboardWanted = false;
     closeAvatarEditor();
     if (!m_open)
         return;

@@ -145,12 +145,6 @@ public:
     bool dragCloses() const { return m_dragCloses; }
     const std::optional<Request>& request() const { return m_request; }
     void setRequest(const std::optional<Request>& request);
-    // The section about to show was asked for by a key: its page takes the
-    // keyboard to its first field, where the person acts next. Kept until
-    // the page has placed it, or the pane closes.
-    void wantKeyboard();
-    bool keyboardWanted() const { return m_keyboardWanted; }
-    void keyboardPlaced() { m_keyboardWanted = false; }
     const std::optional<QString>& routineRequest() const { return m_routineRequest; }
     void setRoutineRequest(const std::optional<QString>& routineId);
     const std::optional<OpenFlight>& flight() const { return m_flight; }
@@ -211,7 +205,6 @@ Q_SIGNALS:
     void dragClosesChanged();
     void requestChanged();
     void routineRequestChanged();
-    void keyboardWantedChanged();
     void flightChanged();
     void grewChanged();
     void editorsChanged();
@@ -242,7 +235,6 @@ private:
     bool m_dragCloses = false;
     std::optional<double> m_dragStart;
     std::optional<Request> m_request;
-    bool m_keyboardWanted = false;
     std::optional<QString> m_routineRequest;
     std::optional<OpenFlight> m_flight;
     std::optional<Growth> m_grew;
