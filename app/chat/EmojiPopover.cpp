@@ -547,11 +547,7 @@ void EmojiGrid::focusInEvent(QFocusEvent* event)
     if (!m_current)
         setCurrent(stepped(0, 0));
     update();
-    // Told once the grid's own focus has been told.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void EmojiGrid::focusOutEvent(QFocusEvent* event)
@@ -628,8 +624,7 @@ void EmojiGrid::tellFocus()
     if (!m_current)
         return;
     const Key key{m_sections[m_current->first].id, m_sections[m_current->first].emojis[m_current->second].id};
-    AccessibleList::tellSelection(this, key);
-    AccessibleList::tellFocus(this, key);
+    AccessibleList::tellLit(this, key);
     // The field, when it takes the keyboard back, says its lit cell anew.
     m_told.reset();
 }

@@ -273,12 +273,7 @@ void PluginsList::focusInEvent(QFocusEvent* event)
         scrollToLit();
     }
     showLit();
-    // Told once the list's own focus has been told: a reader then rests on
-    // the row.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void PluginsList::focusOutEvent(QFocusEvent* event)

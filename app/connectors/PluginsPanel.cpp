@@ -357,19 +357,12 @@ void GlassSegments::keyPressEvent(QKeyEvent* event)
 void GlassSegments::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // Told once the switch's own focus has been told: a reader then rests
-    // on the chosen tab.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void GlassSegments::tellFocus()
 {
-    const Key key = *focusKey();
-    AccessibleList::tellSelection(this, key);
-    AccessibleList::tellFocus(this, key);
+    AccessibleList::tellLit(this, *focusKey());
 }
 
 QRect GlassSegments::segmentRect(int segment) const

@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -431,11 +430,7 @@ void SettingsSymbolPicker::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     update();
-    // Told once the picker's own focus has been told.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellChosen();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellChosen(); });
 }
 
 QString SettingsSymbolPicker::elementText(const Key& key, QAccessible::Text kind) const

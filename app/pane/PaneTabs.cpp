@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -237,12 +236,7 @@ void PaneTabs::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     update();
-    // Told once the bar's own focus has been told: a reader then rests on
-    // the chosen tab.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void PaneTabs::focusOutEvent(QFocusEvent* event)
@@ -253,9 +247,7 @@ void PaneTabs::focusOutEvent(QFocusEvent* event)
 
 void PaneTabs::tellFocus()
 {
-    const Key key = *focusKey();
-    AccessibleList::tellSelection(this, key);
-    AccessibleList::tellFocus(this, key);
+    AccessibleList::tellLit(this, *focusKey());
 }
 
 int PaneTabs::indexOf(const Key& key) const

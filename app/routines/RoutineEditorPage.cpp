@@ -290,12 +290,7 @@ void RunHistory::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     update();
-    // Told once the list's own focus has been told: a reader then rests on
-    // the lit run.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellLit();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellLit(); });
 }
 
 void RunHistory::focusOutEvent(QFocusEvent* event)
@@ -306,9 +301,7 @@ void RunHistory::focusOutEvent(QFocusEvent* event)
 
 void RunHistory::tellLit()
 {
-    const Key key = *focusKey();
-    AccessibleList::tellSelection(this, key);
-    AccessibleList::tellFocus(this, key);
+    AccessibleList::tellLit(this, *focusKey());
 }
 
 void RunHistory::paintEvent(QPaintEvent*)

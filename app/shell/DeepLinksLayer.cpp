@@ -311,24 +311,14 @@ void DeepLinksLayer::follow()
         });
         if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
             m_focusBefore = focus;
-        showWhileCarded();
+        followCard();
         m_dialog->show();
         m_dialog->setFocus(Qt::OtherFocusReason);
     }
-    showWhileCarded();
+    followCard();
     place();
 }
 
-void DeepLinksLayer::setVisible(bool visible)
-{
-    m_allowed = visible;
-    showWhileCarded();
-}
-
-void DeepLinksLayer::showWhileCarded()
-{
-    CardLayer::setVisible(m_allowed && m_dialog);
-}
 
 QWidget* DeepLinksLayer::card() const
 {

@@ -66,10 +66,6 @@ public:
     ~DeepLinksLayer() override;
 
     DeepLinksDialog* dialog() const { return m_dialog; }
-    // Once shown, shown only while the card is up: a window-wide layer
-    // left shown over the window would be painted with everything under it
-    // and keep the transcript from scrolling by moving its pixels.
-    void setVisible(bool visible) override;
 
 protected:
     QWidget* card() const override;
@@ -77,11 +73,9 @@ protected:
 
 private:
     void follow();
-    void showWhileCarded();
 
     AppContext& m_context;
     DesktopServices& m_services;
-    bool m_allowed = false;
     DeepLinksDialog* m_dialog = nullptr;
     // What held the keyboard when the card came.
     QPointer<QWidget> m_focusBefore;

@@ -531,7 +531,7 @@ void StarterPackLayer::follow()
             old->deleteLater();
             if (m_leaving == old)
                 m_leaving = nullptr;
-            showWhileCarded();
+            followCard();
             update();
         });
     }
@@ -564,7 +564,7 @@ void StarterPackLayer::follow()
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
             m_dialog->setAsk(*ask, added);
             connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
-            showWhileCarded();
+            followCard();
             m_dialog->show();
             place();
             m_dialog->motion()->enter(true);
@@ -575,17 +575,6 @@ void StarterPackLayer::follow()
         }
     }
     place();
-}
-
-void StarterPackLayer::setVisible(bool visible)
-{
-    m_allowed = visible;
-    showWhileCarded();
-}
-
-void StarterPackLayer::showWhileCarded()
-{
-    CardLayer::setVisible(m_allowed && (m_dialog || m_leaving));
 }
 
 qreal StarterPackLayer::dim() const

@@ -93,25 +93,19 @@ public:
     StarterPackDialog* dialog() const { return m_dialog; }
     // The card on its way out, until it is gone.
     StarterPackDialog* leavingDialog() const { return m_leaving; }
-    // Allowed on the signed-in screen, and shown there only while a card
-    // is up or leaving: a window-wide layer left shown over the window
-    // would be painted with everything under it and keep the transcript
-    // from scrolling by moving its pixels.
-    void setVisible(bool visible) override;
 
 protected:
     QWidget* card() const override;
     qreal dim() const override;
     void backdropPressed() override;
     void fitCard(QWidget* card, int availableHeight) override;
+    bool carded() const override { return m_dialog || m_leaving; }
 
 private:
     void follow();
-    void showWhileCarded();
 
     AppContext& m_context;
     DesktopServices& m_services;
-    bool m_allowed = false;
     StarterPackDialog* m_dialog = nullptr;
     // What held the keyboard when the first card came.
     QPointer<QWidget> m_focusBefore;

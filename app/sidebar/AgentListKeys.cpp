@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 
 namespace pelmar {
 
@@ -192,12 +191,7 @@ void AgentList::focusInEvent(QFocusEvent* event)
     }
     setFocusSpot(m_focusSpot);
     viewport()->update();
-    // Told again once the list's own focus has been told: a reader then
-    // rests on the part, not on the list around it.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void AgentList::focusOutEvent(QFocusEvent* event)

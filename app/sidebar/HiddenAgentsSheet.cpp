@@ -195,12 +195,7 @@ void HiddenAgentsList::focusInEvent(QFocusEvent* event)
     if (!m_ids.isEmpty())
         setCurrent(focusRow() < 0 ? 0 : focusRow(), back);
     viewport()->update();
-    // Told once the list's own focus has been told: a reader then rests on
-    // the row.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            tellFocus();
-    });
+    AccessibleList::tellOnceFocused(this, [this] { tellFocus(); });
 }
 
 void HiddenAgentsList::focusOutEvent(QFocusEvent* event)

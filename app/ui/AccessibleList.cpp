@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -321,6 +322,20 @@ void AccessibleList::tellSelection(QWidget* list, const Key& key)
         QAccessibleEvent event(element, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void AccessibleList::tellLit(QWidget* list, const Key& key)
+{
+    tellSelection(list, key);
+    tellFocus(list, key);
+}
+
+void AccessibleList::tellOnceFocused(QWidget* list, std::function<void()> tell)
+{
+    QTimer::singleShot(0, list, [list, tell = std::move(tell)] {
+        if (list->hasFocus())
+            tell();
+    });
 }
 
 QString AccessibleList::text(QAccessible::Text kind) const

@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
+#include <functional>
+
 namespace pelmar {
 
 // The one adaptor of the lists that tell assistive technology of their rows
@@ -25,6 +27,12 @@ public:
     // that an element is the chosen one now; nothing while none listens.
     static void tellFocus(QWidget* list, const Key& key);
     static void tellSelection(QWidget* list, const Key& key);
+    // Both: the lit element, chosen and with the keyboard.
+    static void tellLit(QWidget* list, const Key& key);
+    // Runs `tell` once the list's own taking of the keyboard has been told
+    // (a turn later), if it still has it: a reader then rests on the
+    // element `tell` tells, not on the list.
+    static void tellOnceFocused(QWidget* list, std::function<void()> tell);
     // The element of a row or part of a list, made on first ask (null
     // while no adaptor can be made).
     static QAccessibleInterface* elementOf(QWidget* list, const Key& key);

@@ -54,6 +54,17 @@ void CardLayer::resizeEvent(QResizeEvent*)
     place();
 }
 
+void CardLayer::setVisible(bool visible)
+{
+    m_allowed = visible;
+    followCard();
+}
+
+void CardLayer::followCard()
+{
+    QWidget::setVisible(m_allowed && carded());
+}
+
 qreal CardLayer::dim() const
 {
     return card() ? 1 : 0;

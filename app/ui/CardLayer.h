@@ -21,6 +21,12 @@ public:
     // The dimming over the window behind a card.
     static QColor backdrop(const Look& look);
 
+    // Once shown, shown only while it has a card to show: a window-wide
+    // layer left shown, even drawing nothing, is painted with everything
+    // under it and keeps what lies under it from scrolling by moving its
+    // pixels.
+    void setVisible(bool visible) override;
+
 protected:
     CardLayer(Theme& theme, QWidget* parent);
 
@@ -33,6 +39,11 @@ protected:
     // How much of the dim shows, 0 to 1: all of it while a card is up by
     // default; a layer whose cards come and go fades it with them.
     virtual qreal dim() const;
+    // Whether there is a card to show: the one up by default; a layer whose
+    // cards leave with a motion shows while one leaves, too.
+    virtual bool carded() const { return card() != nullptr; }
+    // Shown or hidden again after what `carded` says changed.
+    void followCard();
 
     // Takes clicks or not, centres the card and repaints: after the card
     // came, went or changed.
@@ -45,6 +56,7 @@ protected:
 
 private:
     Theme& m_theme;
+    bool m_allowed = false;
     // Hears the presses on the backdrop around the card up now.
     QPointer<OutsideClickCatcher> m_outside;
 };

@@ -35,15 +35,6 @@ using namespace std::chrono_literals;
 
 class OrcaChat : public OrcaJourney {
 protected:
-    // Presses `key` until `done` holds, at most `times`.
-    bool pressUntil(std::initializer_list<const char*> keys, const std::function<bool()>& done, int times)
-    {
-        for (int i = 0; i < times && !done(); ++i) {
-            input.chord(keys);
-            test::waitUntil(done, 1500);
-        }
-        return done();
-    }
     // F6 until `done` holds (the regions cycle; a few presses reach any).
     bool f6Until(const std::function<bool()>& done, const char* what)
     {

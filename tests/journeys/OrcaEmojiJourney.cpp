@@ -28,15 +28,6 @@ using namespace std::chrono_literals;
 
 class OrcaEmoji : public OrcaJourney {
 protected:
-    bool pressUntil(std::initializer_list<const char*> keys, const std::function<bool()>& done, int times)
-    {
-        for (int i = 0; i < times && !done(); ++i) {
-            input.chord(keys);
-            test::waitUntil(done, 1500);
-        }
-        return done();
-    }
-
     // The transcript by F6, or back from the composer with Shift+Tab.
     bool focusTranscript()
     {

@@ -86,6 +86,15 @@ void OrcaJourney::SetUp()
     waitForQuiet();
 }
 
+bool OrcaJourney::pressUntil(std::initializer_list<const char*> keys, const std::function<bool()>& done, int times)
+{
+    for (int i = 0; i < times && !done(); ++i) {
+        input.chord(keys);
+        test::waitUntil(done, 1500);
+    }
+    return done();
+}
+
 void OrcaJourney::TearDown()
 {
     if (m_watchdog) {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 
@@ -38,6 +40,9 @@ protected:
     // Handles events until Orca has said nothing new for `quietMs` (at
     // most `timeoutMs`): what it says about a key is done.
     void waitForQuiet(int quietMs = 700, int timeoutMs = 15000);
+    // Presses `keys` until `done` holds, at most `times`, each press given
+    // a moment (a reader re-posts the keys it hears).
+    bool pressUntil(std::initializer_list<const char*> keys, const std::function<bool()>& done, int times);
 
     // The longest the window went without handling an event so far.
     std::chrono::milliseconds longestPause() const;

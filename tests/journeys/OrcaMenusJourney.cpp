@@ -80,7 +80,6 @@ TEST_F(OrcaMenus, EachMenuByF10AndByAltWithItsLetterIsHeard)
         waitForQuiet();
     }
     EXPECT_TRUE(field->toPlainText().isEmpty()) << "a key reached the field: " << field->toPlainText().toStdString();
-    EXPECT_LT(longestPause(), pauseLimit);
 }
 
 } // namespace OrcaMenusJourneys

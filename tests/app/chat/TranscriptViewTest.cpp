@@ -623,6 +623,24 @@ struct PaintRegions : QObject {
     }
 };
 
+qint64 areaOf(const QRegion& region)
+{
+    qint64 area = 0;
+    for (const QRect& rect : region)
+        area += qint64(rect.width()) * rect.height();
+    return area;
+}
+
+// The window's pixels of the view's rows, painted in parts over frames,
+// against one whole paint of them now.
+bool showsAWholePaint(TranscriptView& view)
+{
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage();
+    const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
+    const QImage whole = view.viewport()->grab().toImage().convertToFormat(shown.format());
+    return !shown.isNull() && shown.copy(QRect(at * shown.devicePixelRatio(), whole.size())) == whole;
+}
+
 } // namespace
 
 TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
@@ -727,12 +745,6 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
         TranscriptChange::Upsert{lines.agentId, streaming(start + QString("And more of it, line by line. ").repeated(8))}});
     app.chats().rebuildRows(lines.agentId);
     test::drainEvents();
-    const auto areaOf = [](const QRegion& region) {
-        qint64 area = 0;
-        for (const QRect& rect : region)
-            area += qint64(rect.width()) * rect.height();
-        return area;
-    };
     const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
     int frames = 0;
     int wholeFrames = 0;
@@ -794,18 +806,6 @@ TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShows
         lines.agentId, lines.agent("new", QString("A fresh answer, several lines long. ").repeated(6))}});
     app.chats().rebuildRows(lines.agentId);
     test::drainEvents();
-    const auto areaOf = [](const QRegion& region) {
-        qint64 area = 0;
-        for (const QRect& rect : region)
-            area += qint64(rect.width()) * rect.height();
-        return area;
-    };
-    const auto showsAWholePaint = [&] {
-        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
-        const QPoint at = view->viewport()->mapTo(view.get(), QPoint(0, 0));
-        const QImage whole = view->viewport()->grab().toImage().convertToFormat(shown.format());
-        return !shown.isNull() && shown.copy(QRect(at * shown.devicePixelRatio(), whole.size())) == whole;
-    };
     const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
     int frames = 0;
     int wholeFrames = 0;
@@ -819,7 +819,7 @@ TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShows
         test::drainEvents();
         const qint64 area = areaOf(regions.painted);
         // The whole paint to compare with comes after what the frame painted.
-        wrong += showsAWholePaint() ? 0 : 1;
+        wrong += showsAWholePaint(*view) ? 0 : 1;
         if (view->scrollTop() == from)
             continue;
         ++frames;
