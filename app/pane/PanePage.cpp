@@ -4,6 +4,7 @@
 #include "app/kit/PaneTopBar.h"
 #include "app/pane/private/AgentPage.h"
 #include "app/pane/private/FlightPage.h"
+#include "app/pane/private/PaneTabs.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutinesBody.h"

@@ -3,6 +3,7 @@
 #include "app/chat/TranscriptView.h"
 #include "app/chat/private/EmojiPopover.h"
 #include "app/chat/private/Tapback.h"
+#include "app/composer/MessageField.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
 #include "core/transcript/ChatRow.h"

@@ -13,6 +13,8 @@
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
+#include "core/store/AgentEditing.h"
+#include "core/store/ServiceLink.h"
 #include "core/wire/JSON.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
