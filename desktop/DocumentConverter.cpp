@@ -1,5 +1,6 @@
 #include "desktop/DocumentConverter.h"
 
+#include "desktop/HelperSandbox.h"
 #include "desktop/SyscallFilter.h"
 #include "desktop/SystemPrograms.h"
 
@@ -16,11 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,30 +58,6 @@ QString converterProgram(const QString& given, const QString& name)
 
 // Where LibreOffice looks for its profile with HOME at /tmp/home.
 constexpr char settingsPath[] = "/tmp/home/.config/libreoffice/4/user/registrymodifications.xcu";
-
-// An in-memory file holding `bytes`, read from its start by whoever it is
-// handed to; -1 when it could not be made.
-int dataDescriptor(const char* name, const QByteArray& bytes)
-{
-    const int fd = ::memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        written += count;
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The PDF the office left at `path`, when it is a regular file of at most
 // `maxPDFBytes`: empty for anything else. The office may have put a link
@@ -285,26 +259,16 @@ DocumentConversion::DocumentConversion(DocumentConverter& converter, QByteArray 
 DocumentConversion::~DocumentConversion()
 {
     m_finished = true;
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            // Bubblewrap is the sandbox's parent: it going takes the office
-            // and everything the office started with it.
-            m_process->kill();
-            m_process->waitForFinished(2000);
-        }
-        delete m_process;
-    }
 }
 
 bool DocumentConversion::running() const
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    return m_sandbox && m_sandbox->running();
 }
 
 qint64 DocumentConversion::processId() const
 {
-    return running() ? m_process->processId() : 0;
+    return m_sandbox ? m_sandbox->processId() : 0;
 }
 
 void DocumentConversion::start(const QByteArray& bytes, const QString& extension)
@@ -331,84 +295,34 @@ void DocumentConversion::start(const QByteArray& bytes, const QString& extension
     passwd.close();
 
     // The filter and the office's settings, each on a descriptor of its
-    // own that only this start hands on; closed here once bubblewrap has
-    // its copies.
+    // own that only this start hands on.
     const QByteArray filter = SyscallFilter::program();
-    struct Handed {
-        std::array<int, 2> fds{-1, -1};
-        ~Handed()
-        {
-            for (const int fd : fds)
-                if (fd >= 0)
-                    ::close(fd);
-        }
-    } handed;
-    if (!filter.isEmpty()) {
-        handed.fds = {dataDescriptor("pelmar-convert-filter", filter),
-                      dataDescriptor("pelmar-convert-settings", DocumentConverter::officeSettings())};
-    }
-    if (handed.fds[0] < 0 || handed.fds[1] < 0) {
+    HandedFiles handed;
+    const int filterFile = handed.add("pelmar-convert-filter", filter);
+    const int settingsFile = handed.add("pelmar-convert-settings", DocumentConverter::officeSettings());
+    if (filter.isEmpty() || !handed.complete()) {
         qCWarning(converterLog) << "a conversion's system call filter or settings could not be made";
         return fail();
     }
     const std::optional<QStringList> arguments = DocumentConverter::arguments(
-        {m_converter->m_bubblewrap, m_converter->m_office, folder, extension, handed.fds[0], handed.fds[1]});
+        {m_converter->m_bubblewrap, m_converter->m_office, folder, extension, filterFile, settingsFile});
     if (!arguments) {
         qCWarning(converterLog) << "a conversion's arguments were refused";
         return fail();
     }
     const DocumentConverter::Settings& settings = m_converter->m_settings;
-    m_process = new QProcess;
-    m_process->setProgram(m_converter->m_bubblewrap);
-    m_process->setArguments(*arguments);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    const rlim_t memory = rlim_t(settings.memoryLimit);
-    const rlim_t seconds = rlim_t(std::chrono::ceil<std::chrono::seconds>(settings.timeLimit).count() + 1);
-    // In the child, before bubblewrap starts: the limits it and all it
-    // starts keep, and no descriptor of ours past the standard three (the
-    // window's sockets to the display and the session bus among them) but
-    // the two handed to bubblewrap.
-    m_process->setChildProcessModifier([memory, seconds, kept = handed.fds] {
-        const rlimit space{memory, memory};
-        setrlimit(RLIMIT_AS, &space);
-        const rlimit cpu{seconds, seconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        bool marked = false;
-#ifdef CLOSE_RANGE_CLOEXEC
-        marked = close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
-#endif
-        if (!marked) {
-            rlimit files{};
-            const long last = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                ? long(std::min<rlim_t>(files.rlim_cur, 65536))
-                : 65536;
-            for (long fd = 3; fd < last; ++fd)
-                fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-        }
-        for (const int fd : kept)
-            fcntl(fd, F_SETFD, 0);
-    });
-    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
+    m_sandbox = std::make_unique<HelperSandbox>();
+    QProcess& process = m_sandbox->process();
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    connect(m_sandbox.get(), &HelperSandbox::ended, this, [this](bool succeeded) {
+        if (!succeeded)
             return finish({DocumentConverter::Outcome::failed, {}});
         take();
     });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish({DocumentConverter::Outcome::failed, {}});
-    });
-    m_limit = new QTimer(this);
-    m_limit->setSingleShot(true);
-    connect(m_limit, &QTimer::timeout, this, [this] {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-        finish({DocumentConverter::Outcome::timedOut, {}});
-    });
-    m_limit->start(settings.timeLimit);
-    m_process->start();
+    connect(m_sandbox.get(), &HelperSandbox::timedOut, this, [this] { finish({DocumentConverter::Outcome::timedOut, {}}); });
+    m_sandbox->start(m_converter->m_bubblewrap, *arguments, handed, {settings.timeLimit, settings.memoryLimit});
 }
 
 // The PDF is read off the window's thread: whatever the office left, the
@@ -437,8 +351,6 @@ void DocumentConversion::finish(DocumentConverter::Result result)
     if (m_finished)
         return;
     m_finished = true;
-    if (m_limit)
-        m_limit->stop();
     m_folder.reset();
     if (result.outcome == DocumentConverter::Outcome::converted && m_converter)
         m_converter->keep(m_key, result.pdf);

@@ -12,13 +12,12 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
 class QTemporaryDir;
-class QTimer;
 
 namespace pelmar {
 
 class DocumentConversion;
+class HelperSandbox;
 
 // Shows word-processor documents and workbooks (docx, xlsx, xls) as they
 // were made, the way the desktop's own previewer does: LibreOffice turns
@@ -140,8 +139,7 @@ private:
     QByteArray m_key;
     std::function<void(const DocumentConverter::Result&)> m_done;
     std::unique_ptr<QTemporaryDir> m_folder;
-    QProcess* m_process = nullptr;
-    QTimer* m_limit = nullptr;
+    std::unique_ptr<HelperSandbox> m_sandbox;
     bool m_finished = false;
 };
 

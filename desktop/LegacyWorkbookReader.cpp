@@ -1,5 +1,6 @@
 #include "desktop/LegacyWorkbookReader.h"
 
+#include "desktop/HelperSandbox.h"
 #include "desktop/SyscallFilter.h"
 #include "desktop/SystemPrograms.h"
 
@@ -10,13 +11,6 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 // The reader program's bytes, built apart and compiled in: they reach the
 // sandbox on a descriptor, so nothing installed (or in a build folder
@@ -30,30 +24,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(legacyReadLog, "pelmar.xls")
 
-// An in-memory file holding these bytes, read from its start; -1 when it
-// could not be made.
-int legacyReadDescriptor(const char* name, const char* bytes, std::size_t size)
-{
-    const int fd = ::memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    for (std::size_t written = 0; written < size;) {
-        const ssize_t count = ::write(fd, bytes + written, size - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        written += std::size_t(count);
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 LegacyWorkbookRead::LegacyWorkbookRead(Done done) : m_done(std::move(done)) { }
@@ -61,25 +31,16 @@ LegacyWorkbookRead::LegacyWorkbookRead(Done done) : m_done(std::move(done)) { }
 LegacyWorkbookRead::~LegacyWorkbookRead()
 {
     m_finished = true;
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            // Bubblewrap is the sandbox's parent: the reader goes with it.
-            m_process->kill();
-            m_process->waitForFinished(2000);
-        }
-        delete m_process;
-    }
 }
 
 bool LegacyWorkbookRead::running() const
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    return m_sandbox && m_sandbox->running();
 }
 
 qint64 LegacyWorkbookRead::processId() const
 {
-    return running() ? m_process->processId() : 0;
+    return m_sandbox ? m_sandbox->processId() : 0;
 }
 
 std::unique_ptr<LegacyWorkbookRead> LegacyWorkbookRead::start(const QByteArray& bytes, Done done, Limits limits)
@@ -102,29 +63,16 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
     if (bytes.isEmpty())
         return fail();
     // The filter, the reader and the file, each on a descriptor of its own
-    // that only this start hands on; closed here once bubblewrap has its
-    // copies.
+    // that only this start hands on.
     const QByteArray filter = SyscallFilter::program();
-    struct Handed {
-        std::array<int, 3> fds{-1, -1, -1};
-        ~Handed()
-        {
-            for (const int fd : fds)
-                if (fd >= 0)
-                    ::close(fd);
-        }
-    } handed;
-    if (!filter.isEmpty()) {
-        handed.fds = {legacyReadDescriptor("pelmar-xls-filter", filter.constData(), std::size_t(filter.size())),
-                      legacyReadDescriptor("pelmar-xls-read", reinterpret_cast<const char*>(pelmar_xls_read_program),
-                                           pelmar_xls_read_program_size),
-                      legacyReadDescriptor("pelmar-xls-file", bytes.constData(), std::size_t(bytes.size()))};
-    }
-    for (const int fd : handed.fds) {
-        if (fd < 0) {
-            qCWarning(legacyReadLog) << "an old workbook's sandbox could not be set up";
-            return fail();
-        }
+    HandedFiles handed;
+    const int filterFile = handed.add("pelmar-xls-filter", filter);
+    const int readerFile = handed.add("pelmar-xls-read", QByteArrayView(reinterpret_cast<const char*>(pelmar_xls_read_program),
+                                                                         qsizetype(pelmar_xls_read_program_size)));
+    const int workbookFile = handed.add("pelmar-xls-file", bytes);
+    if (filter.isEmpty() || !handed.complete()) {
+        qCWarning(legacyReadLog) << "an old workbook's sandbox could not be set up";
+        return fail();
     }
     const QString number = QStringLiteral("%1");
     const QStringList arguments{
@@ -149,11 +97,11 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
         // A private /tmp with the reader and the file in it.
         QStringLiteral("--tmpfs"), QStringLiteral("/tmp"),
         QStringLiteral("--perms"), QStringLiteral("0500"),
-        QStringLiteral("--file"), number.arg(handed.fds[1]), QStringLiteral("/tmp/xls-read"),
+        QStringLiteral("--file"), number.arg(readerFile), QStringLiteral("/tmp/xls-read"),
         QStringLiteral("--perms"), QStringLiteral("0400"),
-        QStringLiteral("--file"), number.arg(handed.fds[2]), QStringLiteral("/tmp/in.xls"),
+        QStringLiteral("--file"), number.arg(workbookFile), QStringLiteral("/tmp/in.xls"),
         QStringLiteral("--remount-ro"), QStringLiteral("/tmp"),
-        QStringLiteral("--seccomp"), number.arg(handed.fds[0]),
+        QStringLiteral("--seccomp"), number.arg(filterFile),
         QStringLiteral("--chdir"), QStringLiteral("/tmp"),
         QStringLiteral("--clearenv"),
         QStringLiteral("--setenv"), QStringLiteral("LANG"), QStringLiteral("C.UTF-8"),
@@ -162,70 +110,29 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
         QString::number(FilePreview::maxColumns), QString::number(Workbook::maxLegacyCells),
         QString::number(Workbook::maxSheetRows),
     };
-    m_process = new QProcess;
-    m_process->setProgram(bubblewrap);
-    m_process->setArguments(arguments);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    const rlim_t memory = rlim_t(limits.memory);
-    const rlim_t seconds = rlim_t(std::chrono::ceil<std::chrono::seconds>(limits.time).count() + 1);
-    // In the child, before bubblewrap starts: the limits it and the reader
-    // keep, and no descriptor of ours past the standard three (the
-    // window's sockets among them) but the three handed to bubblewrap.
-    m_process->setChildProcessModifier([memory, seconds, kept = handed.fds] {
-        const rlimit space{memory, memory};
-        setrlimit(RLIMIT_AS, &space);
-        const rlimit cpu{seconds, seconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        bool marked = false;
-#ifdef CLOSE_RANGE_CLOEXEC
-        marked = close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
-#endif
-        if (!marked) {
-            rlimit files{};
-            const long last = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                ? long(std::min<rlim_t>(files.rlim_cur, 65536))
-                : 65536;
-            for (long fd = 3; fd < last; ++fd)
-                fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-        }
-        for (const int fd : kept)
-            fcntl(fd, F_SETFD, 0);
-    });
+    m_sandbox = std::make_unique<HelperSandbox>();
+    QProcess& process = m_sandbox->process();
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     const qint64 most = limits.output;
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this, most] {
-        const QByteArray more = m_process->read(most + 1 - m_listing.size());
-        m_listing += more;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [this, &process, most] {
+        m_listing += process.read(most + 1 - m_listing.size());
         // Past the limit: what is written is no workbook this shows.
         if (m_listing.size() > most) {
-            m_process->disconnect(this);
-            m_process->kill();
-            m_process->waitForFinished(2000);
+            m_sandbox->stop();
             finish(std::nullopt);
         }
     });
-    connect(m_process, &QProcess::finished, this, [this, most](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
+    connect(m_sandbox.get(), &HelperSandbox::ended, this, [this, &process, most](bool succeeded) {
+        if (!succeeded)
             return finish(std::nullopt);
-        m_listing += m_process->read(most + 1 - m_listing.size());
+        m_listing += process.read(most + 1 - m_listing.size());
         if (m_listing.size() > most)
             return finish(std::nullopt);
         take();
     });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish(std::nullopt);
-    });
-    m_limit = new QTimer(this);
-    m_limit->setSingleShot(true);
-    connect(m_limit, &QTimer::timeout, this, [this] {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-        finish(std::nullopt);
-    });
-    m_limit->start(limits.time);
-    m_process->start();
+    connect(m_sandbox.get(), &HelperSandbox::timedOut, this, [this] { finish(std::nullopt); });
+    m_sandbox->start(bubblewrap, arguments, handed, {limits.time, limits.memory});
 }
 
 // The listing is checked off the window's thread: whatever the reader
@@ -250,8 +157,6 @@ void LegacyWorkbookRead::finish(std::optional<Workbook> book)
     if (m_finished)
         return;
     m_finished = true;
-    if (m_limit)
-        m_limit->stop();
     m_listing.clear();
     // The callback may drop this read: nothing is touched after it.
     const auto done = std::move(m_done);

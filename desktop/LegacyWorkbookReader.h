@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
-class QTimer;
 
 namespace pelmar {
+
+class HelperSandbox;
 
 // Where an old workbook's read runs and how far it may go.
 struct LegacyWorkbookLimits {
@@ -60,8 +60,7 @@ private:
     void finish(std::optional<Workbook> book);
 
     Done m_done;
-    QProcess* m_process = nullptr;
-    QTimer* m_limit = nullptr;
+    std::unique_ptr<HelperSandbox> m_sandbox;
     QByteArray m_listing;
     bool m_finished = false;
 };

@@ -3,6 +3,8 @@
 // socket; and the small file helpers the sandbox's files share.
 #include "desktop/ShellSandboxParts.h"
 
+#include "desktop/HelperSandbox.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -88,25 +90,7 @@ QString descriptorPath(int fd)
 // A descriptor holding `bytes` from its start, whatever their size.
 int dataDescriptor(const QByteArray& bytes)
 {
-    const int fd = ShellProcess::raised(::memfd_create("pelmar-sandbox", MFD_CLOEXEC));
-    if (fd < 0)
-        return -1;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        done += n;
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return ShellProcess::raised(memoryFile("pelmar-sandbox", bytes));
 }
 
 QByteArray nulSeparated(const QStringList& arguments)
