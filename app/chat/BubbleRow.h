@@ -7,6 +7,7 @@
 #include "core/voice/CallBanner.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPointer>
 #include <QList>
 #include <QMetaObject>
@@ -196,6 +197,9 @@ private:
     bool m_chinHovered = false;
     QList<ReactionPills::Pill> m_pills;
     QList<QRectF> m_pillRects;
+    // Each pill's emoji advance, measured once: shaping a colour emoji
+    // decodes its glyph's picture.
+    QList<qreal> m_pillEmojiWidths;
     QSet<QString> m_mineReactions;
     QList<QRectF> m_pictures;
     // Where each picture's bytes are kept (see Pictures::keyOf).
@@ -210,6 +214,13 @@ private:
     std::optional<CallRecord> m_callRecord;
     bool m_callOpen = false;
     BubbleRow::Corners m_corners;
+    // The bubble's outline and its hairline's, made at the first paint and
+    // kept: the row is painted again in every frame of a glide.
+    struct Outline {
+        QPainterPath shape;
+        QPainterPath edge;
+    };
+    mutable std::optional<Outline> m_outline;
     QColor m_fill;
     QColor m_hairline;
     QColor m_shadow;

@@ -149,7 +149,8 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         qreal rowWidth = 0;
         QList<qreal> widths;
         for (const ReactionPills::Pill& pill : m_pills) {
-            qreal w = look.pt(7 + 8) + emojiMetrics.horizontalAdvance(pill.emoji);
+            m_pillEmojiWidths.append(emojiMetrics.horizontalAdvance(pill.emoji));
+            qreal w = look.pt(7 + 8) + m_pillEmojiWidths.back();
             if (pill.count >= 2)
                 w += look.pt(3) + countMetrics.horizontalAdvance(QString::number(pill.count));
             widths.append(std::ceil(w));

@@ -12,6 +12,7 @@
 #include "app/render/PictureStrip.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/Pictures.h"
+#include "app/ui/EmojiImages.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"
 #include "core/store/AgentRoster.h"
@@ -89,18 +90,22 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     // An attached chin continues the bubble downwards (its own square top
     // meets the bubble's square bottom).
     if (m_shape) {
-        const QRectF body = m_bubble;
-        const BubbleRow::Corners corners = m_corners;
-        const QPainterPath shape = bubbleRowShape(body, corners, look.scale);
-        Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
-        painter.fillPath(shape, m_fill);
-        if (m_hairline.alpha() > 0) {
-            QPen pen(m_hairline, look.pt(0.5));
-            pen.setMiterLimit(10);
-            painter.strokePath(bubbleRowShape(body.adjusted(-look.pt(0.25), -look.pt(0.25), look.pt(0.25), look.pt(0.25)),
-                                              corners, look.scale),
-                               pen);
+        if (!m_outline) {
+            const QRectF body = m_bubble;
+            Outline outline{bubbleRowShape(body, m_corners, look.scale), {}};
+            if (m_hairline.alpha() > 0) {
+                QPainterPathStroker edge;
+                edge.setWidth(look.pt(0.5));
+                edge.setMiterLimit(10);
+                outline.edge = edge.createStroke(bubbleRowShape(
+                    body.adjusted(-look.pt(0.25), -look.pt(0.25), look.pt(0.25), look.pt(0.25)), m_corners, look.scale));
+            }
+            m_outline = std::move(outline);
         }
+        Shadows::paintDrop(painter, m_outline->shape, QPointF(0, look.pt(1)), m_shadow);
+        painter.fillPath(m_outline->shape, m_fill);
+        if (m_hairline.alpha() > 0)
+            painter.fillPath(m_outline->edge, m_hairline);
     }
     if (m_bigEmoji) {
         painter.setFont(look.font(32));
@@ -175,12 +180,9 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
             QPainterPath capsule;
             capsule.addRoundedRect(rect, r, r);
             painter.fillPath(capsule, m_mineReactions.contains(m_pills[i].emoji) ? own : plain);
-            painter.setFont(emojiFont);
-            painter.setPen(emojiInk);
-            const QFontMetricsF emojiMetrics(emojiFont);
-            const qreal emojiWidth = emojiMetrics.horizontalAdvance(m_pills[i].emoji);
-            painter.drawText(QRectF(rect.left() + look.pt(7), rect.top(), emojiWidth + 1, rect.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, m_pills[i].emoji);
+            const qreal emojiWidth = m_pillEmojiWidths.value(i);
+            EmojiImages::paint(painter, QRectF(rect.left() + look.pt(7), rect.top(), emojiWidth + 1, rect.height()),
+                               m_pills[i].emoji, emojiFont, emojiInk);
             if (m_pills[i].count >= 2) {
                 painter.setFont(countFont);
                 painter.setPen(Look::withAlpha(emojiInk, 0.6));
