@@ -2,6 +2,8 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -159,13 +161,30 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     const bool hovered = bar->activeSubControls & SC_ScrollBarSlider && bar->state & State_MouseOver;
     QColor ink = bar->palette.color(QPalette::WindowText);
     ink.setAlphaF(pressed ? 0.5f : hovered ? 0.35f : 0.22f);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ink);
-    const qreal radius = std::min(thumb.width(), thumb.height()) / 2;
-    painter->drawRoundedRect(thumb, radius, radius);
-    painter->restore();
+    // The thumb is drawn from a picture of it: a bar moves in every frame
+    // of a glide, and filling a capsule edge to edge costs more than its few
+    // pixels suggest.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("pelmar-scroll-thumb-%1x%2-%3-%4")
+                            .arg(thumb.width())
+                            .arg(thumb.height())
+                            .arg(ink.rgba(), 0, 16)
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap((thumb.size() * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter drawing(&picture);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        drawing.setPen(Qt::NoPen);
+        drawing.setBrush(ink);
+        const qreal radius = std::min(thumb.width(), thumb.height()) / 2;
+        drawing.drawRoundedRect(QRectF(QPointF(0, 0), thumb.size()), radius, radius);
+        drawing.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter->drawPixmap(thumb.topLeft(), picture);
 }
 
 } // namespace pelmar

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionSlider>
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,51 @@ TEST(AppStyle, AMenuBarReadsItsExtensionArrowOnlyWhenItIsDrawn)
     EXPECT_EQ(counting->asked, 1) << "read once";
     bar.reset();
     QApplication::setStyle(QStyleFactory::create(before));
+}
+
+// A scroll bar's thumb is the capsule it always was, whether drawn from its
+// picture or made anew, on a plain and on a doubled pixel ratio, and one
+// picture serves every bar of its size and ink.
+TEST(AppStyle, AScrollThumbIsTheCapsuleOfItsPlace)
+{
+    AppStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QStyleOptionSlider bar;
+    bar.rect = QRect(0, 0, 12, 300);
+    bar.orientation = Qt::Vertical;
+    bar.minimum = 0;
+    bar.maximum = 1000;
+    bar.pageStep = 400;
+    bar.sliderPosition = 350;
+    bar.palette.setColor(QPalette::WindowText, QColor(20, 20, 40));
+    const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, nullptr);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto page = [ratio] {
+            QImage image(QSize(12, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage styled = page();
+        for (int twice = 0; twice < 2; ++twice) {
+            styled.fill(Qt::transparent);
+            QPainter painter(&styled);
+            style.drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter, nullptr);
+        }
+        QImage capsule = page();
+        {
+            QPainter painter(&capsule);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            QColor ink(20, 20, 40);
+            ink.setAlphaF(0.22f);
+            painter.setBrush(ink);
+            const QRectF thumb = QRectF(slider).adjusted(2, 0, -2, 0);
+            painter.drawRoundedRect(thumb, thumb.width() / 2, thumb.width() / 2);
+        }
+        EXPECT_EQ(styled, capsule);
+        EXPECT_GT(qAlpha(styled.pixel(QPoint(6, slider.center().y()) * ratio)), 0);
+    }
 }
 
 } // namespace AppStyleTests
