@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pelmar {
 
 namespace {
@@ -47,6 +49,25 @@ QLabel* travellersSheetLabel(QWidget* parent, bool wraps)
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+// A wrapping label that asks for the width of its text on one line, so
+// that a row gives it that much when it has it and it wraps only when the
+// row has not (a plain wrapping label asks for a guessed, narrower width).
+class TravellersRouteLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        // As the label measures its text when it wraps it.
+        const QRect one = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                     int(alignment()) | Qt::TextSingleLine, text());
+        const int line = std::max(one.width(), fontMetrics().horizontalAdvance(text())) + 1 + margins.left()
+                         + margins.right() + 2 * margin();
+        const int width = std::max(line, minimumSizeHint().width());
+        return {width, heightForWidth(width)};
+    }
+};
 
 // The store call of one press of "Continue"; the sheet may be gone when
 // it answers.
@@ -194,7 +215,10 @@ DesktopTravellersSheet::DesktopTravellersSheet(CardAnswers& cards, Theme& theme,
     lines->setObjectName(QStringLiteral("travellersSheetLines"));
     auto* routeRow = new QHBoxLayout;
     routeRow->setObjectName(QStringLiteral("travellersSheetRouteRow"));
-    m_route = travellersSheetLabel(m_panel, true);
+    m_route = new TravellersRouteLabel(m_panel);
+    m_route->setTextFormat(Qt::PlainText);
+    m_route->setWordWrap(true);
+    m_route->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_route->setText(flight.route);
     routeRow->addWidget(m_route, 0);
     m_test = new StatusPill(m_panel);

@@ -95,6 +95,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     // The message shown when there is no group to show it under.
     QLabel* looseProblem() const { return m_looseProblem; }
+    QLabel* routeLabel() const { return m_route; }
 
     // "Continue": checks, then sends.
     void send();

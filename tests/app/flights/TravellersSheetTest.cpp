@@ -113,6 +113,34 @@ TEST_F(TravellersSheetFixture, OneGroupPerSeatPrefilledFromTheAgent)
     EXPECT_EQ(headings(*layer->sheet()), QStringList{"Adult"});
 }
 
+// The route stands on one line while the panel has room for it, wrapping
+// only when it has not; the "Test" pill follows it.
+TEST_F(TravellersSheetFixture, TheRouteWrapsOnlyWhenThePanelHasNoRoomForIt)
+{
+    for (const char* route : {"Seattle to Los Angeles", "San Francisco to New York"}) {
+        SCOPED_TRACE(route);
+        FlightPassengersCard card = sheetCard(1, 0);
+        card.flight.route = QString::fromUtf8(route);
+        card.flight.isTest = true;
+        DesktopTravellersLayer* layer = present(card);
+        ASSERT_TRUE(layer);
+        QLabel* label = layer->sheet()->routeLabel();
+        ASSERT_TRUE(label->isVisible());
+        const QFontMetrics metrics(label->font());
+        EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << "cut or wrapped with room to spare";
+        EXPECT_LT(label->height(), 2 * metrics.lineSpacing()) << "wrapped with room to spare";
+        layer->sheet()->closeUnlessSending();
+        test::drainEvents();
+    }
+    FlightPassengersCard card = sheetCard(1, 0);
+    card.flight.route = QString(QStringLiteral("Longyearbyen to Ushuaia ")).repeated(6).trimmed();
+    DesktopTravellersLayer* layer = present(card);
+    QLabel* label = layer->sheet()->routeLabel();
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << "a long route runs off the panel";
+    EXPECT_GE(label->height(), 2 * metrics.lineSpacing()) << "a long route wraps";
+}
+
 TEST_F(TravellersSheetFixture, NoSeatsSendAnEmptyList)
 {
     backend->answer("rpc:submitFlightPassengers", JSON::object({{"ok", true}, {"entryId", "e1"}}));
