@@ -453,22 +453,23 @@ qsizetype firstInvalidUtf8(const QByteArray& data)
     const qsizetype n = data.size();
     qsizetype i = 0;
     while (i < n) {
-        // Skip ASCII thirty-two bytes at a time, then eight: one test of
-        // four words' high bits together keeps the loop from branching on
-        // every word of a long plain text.
-        while (i + 32 <= n) {
-            quint64 words[4];
-            std::memcpy(words, p + i, 32);
-            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
-                break;
-            i += 32;
-        }
+        // Skip ASCII eight bytes at a time, and once a word is plain,
+        // thirty-two: one test of four words' high bits together keeps a
+        // long plain text from branching on every word, while text dense
+        // with other characters pays for no more than the one word.
         while (i + 8 <= n) {
             quint64 word;
             std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080ULL)
                 break;
             i += 8;
+            while (i + 32 <= n) {
+                quint64 words[4];
+                std::memcpy(words, p + i, 32);
+                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
+                    break;
+                i += 32;
+            }
         }
         if (i >= n)
             break;
