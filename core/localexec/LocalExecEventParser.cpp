@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace pelmar {
 
 namespace {
@@ -175,14 +178,46 @@ void LocalExecEventParser::append(QByteArrayView chunk)
     // Grown ahead, in place: the system can extend a large block without
     // copying it, where an append that outgrows the block copies it whole.
     // The first large block is made big enough to be a mapping of its own,
-    // which grows by remapping its pages, never by a copy; pages no byte
-    // reaches are never paid for.
+    // which grows by remapping its pages, never by a copy; pages far past
+    // the bytes are never paid for.
     const qsizetype needed = m_buffer.size() + chunk.size();
     if (needed > m_buffer.capacity() && needed > largeFrame) {
         compact();
         m_buffer.reserve(std::max({m_buffer.size() + chunk.size() + 16, 2 * m_buffer.capacity(), ownMapping}));
     }
+    if (m_buffer.capacity() >= ownMapping)
+        makePresent(m_buffer.size() + chunk.size());
     m_buffer.append(chunk);
+}
+
+void LocalExecEventParser::makePresent(qsizetype end)
+{
+    // A large frame's bytes land on fresh pages, which the system would
+    // otherwise map one at a time, a fault at the first write to each: more
+    // than half of reading a large upload went on those faults. The pages
+    // are asked for a step at a time, a little ahead of the bytes, in one
+    // call each; the step is small beside a large frame, so little memory
+    // is paid for ahead of need. Where the system cannot, the pages fault
+    // in as before.
+#ifdef MADV_POPULATE_WRITE
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    constexpr qsizetype step = qsizetype(2) << 20;
+    const char* const base = m_buffer.constData();
+    // A block that moved or was let go starts again from its bytes.
+    if (base != m_presentBlock) {
+        m_presentBlock = base;
+        m_presentBytes = m_buffer.size();
+    }
+    if (end <= m_presentBytes)
+        return;
+    const quintptr from = (quintptr(base) + quintptr(m_presentBytes)) & ~(page - 1);
+    const quintptr to = (quintptr(base) + quintptr(std::min(m_buffer.capacity(), end + step))) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
+    m_presentBytes = qsizetype(to - quintptr(base));
+#else
+    Q_UNUSED(end);
+#endif
 }
 
 std::optional<LocalExecEventParser::Event> LocalExecEventParser::takeLargeFrame(qsizetype end)

@@ -64,6 +64,9 @@ public:
 
 private:
     void append(QByteArrayView chunk);
+    // Has the system map the large buffer's pages up to a little past
+    // `end` at once, rather than fault them in one by one.
+    void makePresent(qsizetype end);
     void compact();
     // The event of the frame ending at `end`, which is large: its bytes are
     // handed to the JSON reader as they lie, and what follows the frame
@@ -87,6 +90,10 @@ private:
     // the first of the pair that ends the frame.
     bool m_pendingLineFeed = false;
     qint64 m_cap;
+    // The large buffer whose pages are mapped up to `m_presentBytes` from
+    // its start, as far as this parser asked for them.
+    const char* m_presentBlock = nullptr;
+    qsizetype m_presentBytes = 0;
 };
 
 } // namespace pelmar

@@ -14,10 +14,10 @@ namespace pelmar::Chat {
 
 namespace {
 
-// The passes after the walk, each given `idHash` of every row's id.
-void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList<Entry>& entries,
+// The passes after the walk, each given the key of every row.
+void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<Entry>& entries,
                const QList<size_t>* idHashes);
-void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes);
+void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys);
 
 // The voice call a participant's id names, if any.
 std::optional<QString> callId(const QString& id)
@@ -104,25 +104,30 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
 {
     QList<ChatRow> rows;
     rows.reserve(entries.size() + entries.size() / 4 + 2);
-    // `idHash` of each row's id (0 for chips, which nothing looks up): the
+    // The key of each row (no id for chips, which nothing looks up): the
     // passes after the walk look rows up by id, and most rows carry an
     // entry's id, hashed once per layout.
-    QList<size_t> rowHashes;
-    rowHashes.reserve(rows.capacity());
+    QList<RowKey> rowKeys;
+    rowKeys.reserve(rows.capacity());
     const QHash<QString, double> nonces = nonceTimes(entries);
-    StampState state{rows, rowHashes, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
+    StampState state{rows, rowKeys, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
     if (replyCounts && replyCounts->isEmpty())
         replyCounts = nullptr;
-    // Every row of the walk but the stamps goes in through here, with its
-    // id (the entry's, for nearly every row) and the id's hash.
+    // Every row of the walk but the stamps goes in through here, just
+    // after it is put last, with its id (the entry's, for nearly every row)
+    // and the id's hash.
     auto added = [&](const QString& id, size_t hash) {
-        rowHashes.append(hash);
+        const ChatRow& row = std::as_const(rows).last();
+        RowKey::Kind kind = RowKey::Kind::Other;
+        if (const Bubble* bubble = row.get<Bubble>())
+            kind = bubble->replyTo ? RowKey::Kind::ReplyingBubble : RowKey::Kind::Bubble;
+        rowKeys.append({row.id(), hash, kind});
         if (!replyCounts)
             return;
         if (const qint64* count = replyCounts->find(id, hash)) {
-            ChatRow chip = ChatRow::Thread{prefixedId(u"thread-", id), id, *count, std::as_const(rows).last().side()};
+            ChatRow chip = ChatRow::Thread{prefixedId(u"thread-", id), id, *count, row.side()};
             rows.append(std::move(chip));
-            rowHashes.append(0);
+            rowKeys.append({{}, 0, RowKey::Kind::ThreadChip});
         }
     };
 
@@ -212,8 +217,8 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         ++i;
     }
 
-    addQuotes(rows, rowHashes, all, idHashes);
-    dropRepeatedIds(rows, rowHashes);
+    addQuotes(rows, rowKeys, all, idHashes);
+    dropRepeatedIds(rows, rowKeys);
     if (options.isGroup)
         markSpeakers(rows);
     return rows;
@@ -298,18 +303,21 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
 
 namespace {
 
-void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList<Entry>& entries,
+void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<Entry>& entries,
                const QList<size_t>* idHashes)
 {
     // Only the entries and bubbles that something replies to are indexed.
     // The keys are the bubbles' own reply ids, which this pass leaves alone.
+    // The rows themselves are only read where a bubble replies or is
+    // replied to; the walks go over the keys.
     ChatRow* const laid = rows.data();
+    const RowKey* const keys = rowKeys.constData();
     const qsizetype n = rows.size();
     // The replying bubbles and the hashes of the ids they reply to.
     QList<std::pair<qsizetype, size_t>> replying;
     for (qsizetype j = 0; j < n; ++j)
-        if (const Bubble* bubble = laid[j].get<Bubble>(); bubble && bubble->replyTo)
-            replying.append({j, idHash(*bubble->replyTo)});
+        if (keys[j].kind == RowKey::Kind::ReplyingBubble)
+            replying.append({j, idHash(*laid[j].get<Bubble>()->replyTo)});
     if (replying.isEmpty())
         return;
     IdTable<const Entry*> targets(replying.size());
@@ -331,10 +339,11 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
     IdTable<qsizetype> bubblesAbove(replying.size());
     qsizetype next = 0;
     for (qsizetype j = 0; j < n && next < replying.size(); ++j) {
-        Bubble* bubble = laid[j].get<Bubble>();
-        if (!bubble)
+        const RowKey& key = keys[j];
+        if (!key.isBubble())
             continue;
         if (replying[next].first == j) {
+            Bubble* bubble = laid[j].get<Bubble>();
             const size_t hash = replying[next++].second;
             const Entry* target = *targets.find(*bubble->replyTo, hash);
             bool quoted = true;
@@ -344,32 +353,31 @@ void addQuotes(QList<ChatRow>& rows, const QList<size_t>& rowHashes, const QList
                     const QString speaker = speakerOf(*laid[e].get<Bubble>());
                     bool interrupted = false;
                     for (qsizetype k = e + 1; k < j && !interrupted; ++k)
-                        if (const Bubble* between = laid[k].get<Bubble>())
-                            interrupted = speakerOf(*between) == speaker;
+                        if (keys[k].isBubble())
+                            interrupted = speakerOf(*laid[k].get<Bubble>()) == speaker;
                     quoted = interrupted;
                 }
             if (quoted)
                 bubble->quote = replyLine(target, 96);
         }
-        if (targets.contains(bubble->id, rowHashes[j]))
-            bubblesAbove.insert(bubble->id, rowHashes[j], j);
+        if (targets.contains(key.id, key.hash))
+            bubblesAbove.insert(key.id, key.hash, j);
     }
 }
 
-void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
+void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys)
 {
     // Keys are views of the kept rows' ids: moving a row keeps its strings.
     // A thread chip is not itself checked: it stays or goes with its row.
-    // Read through const views: indexing the lists themselves would check
-    // on every row whether they are shared.
-    const ChatRow* const laid = rows.constData();
-    const size_t* const hashes = rowHashes.constData();
+    // The search reads only the row keys; rows move only once one repeats.
+    const RowKey* const keys = rowKeys.constData();
     const qsizetype n = rows.size();
     IdTable<bool> seen(n);
-    auto repeats = [&](qsizetype i) { return !seen.insert(laid[i].id(), hashes[i], true); };
+    auto repeats = [&](qsizetype i) { return !seen.insert(keys[i].id, keys[i].hash, true); };
+    auto isChip = [&](qsizetype i) { return keys[i].kind == RowKey::Kind::ThreadChip; };
     qsizetype firstRepeat = -1;
     for (qsizetype i = 0; i < n; ++i) {
-        if (!laid[i].is<ChatRow::Thread>() && repeats(i)) {
+        if (!isChip(i) && repeats(i)) {
             firstRepeat = i;
             break;
         }
@@ -381,22 +389,22 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<size_t>& rowHashes)
     // every layout. A kept row moves only to a place nearer the start,
     // whose own row has already moved on or is dropped.
     ChatRow* const out = rows.data();
-    size_t* const outHashes = rowHashes.data();
+    RowKey* const outKeys = rowKeys.data();
     qsizetype kept = firstRepeat;
     bool dropped = true;
     for (qsizetype i = firstRepeat + 1; i < n; ++i) {
-        if (!out[i].is<ChatRow::Thread>())
+        if (!isChip(i))
             dropped = repeats(i);
         if (dropped)
             continue;
         if (kept != i) {
             out[kept] = std::move(out[i]);
-            outHashes[kept] = hashes[i];
+            outKeys[kept] = outKeys[i];
         }
         ++kept;
     }
     rows.erase(rows.begin() + kept, rows.end());
-    rowHashes.resize(kept);
+    rowKeys.resize(kept);
 }
 
 } // namespace

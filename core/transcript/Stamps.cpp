@@ -81,15 +81,15 @@ void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
 {
     const Entry& entry = *facts.entry;
     const std::optional<double> ownTime = facts.time();
-    // Where the entry's row stands or will; the row's own hash is added
-    // after this, so the place is the same in `rowHashes`.
+    // Where the entry's row stands or will; the row's own key is added
+    // after this, so the place is the same in `rowKeys`.
     auto rowAt = [&] { return state.rows.size() - (rowIsLast ? 1 : 0); };
     if (!state.unreadPlaced && state.lastReadMs && ownTime && *ownTime > *state.lastReadMs && !facts.isFromUser()) {
         ChatRow::Unread unread{QStringLiteral("unread-divider")};
-        const size_t hash = idHash(unread.id);
+        const RowKey key{unread.id, idHash(unread.id)};
         const qsizetype at = rowAt();
         state.rows.emplace(at, std::move(unread));
-        state.rowHashes.insert(at, hash);
+        state.rowKeys.insert(at, key);
         state.unreadPlaced = true;
     }
     std::optional<double> time = ownTime;
@@ -112,9 +112,9 @@ void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
         // Times beyond what a date can name are held at its edge.
         const qint64 ms = qint64(std::clamp(*time, -8.64e15, 8.64e15));
         ChatRow::Stamp stamp{prefixedId(u"stamp-", entry.id), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)};
-        const size_t hash = idHash(stamp.id);
+        const RowKey key{stamp.id, idHash(stamp.id)};
         state.rows.emplace(at, std::move(stamp));
-        state.rowHashes.insert(at, hash);
+        state.rowKeys.insert(at, key);
     }
     state.previousMs = time;
     state.pendingIndex = 0;

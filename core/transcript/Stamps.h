@@ -13,12 +13,26 @@ namespace pelmar {
 
 namespace Chat {
 
+// What the passes after the walk read of each row, kept beside the rows so
+// that they run over these small records rather than over the rows, which
+// in a long chat are many megabytes and out of the caches by then: a view
+// of the row's own id (its characters stay put when the row moves), the
+// id's `idHash`, and what kind of row it is.
+struct RowKey {
+    enum class Kind : quint8 { Other, Bubble, ReplyingBubble, ThreadChip };
+    QStringView id;
+    size_t hash = 0;
+    Kind kind = Kind::Other;
+
+    bool isBubble() const { return kind == Kind::Bubble || kind == Kind::ReplyingBubble; }
+};
+
 // What the walk over a transcript keeps between entries to place the day
 // stamps and the one unread divider.
 struct StampState {
     QList<ChatRow>& rows;
-    // `idHash` of each row's id, beside the rows.
-    QList<size_t>& rowHashes;
+    // The key of each row, beside the rows.
+    QList<RowKey>& rowKeys;
     const QHash<QString, double>& nonceTimes;
     DayCache days;
     std::optional<double> lastReadMs;

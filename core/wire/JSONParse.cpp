@@ -344,8 +344,8 @@ constexpr char escaped(char letter)
 // good (a zero with a large exponent such as -0e+596, integers close to the
 // largest double), so for this reader numbers are scanned here: the
 // grammar is checked and the literal handed to the builder unconverted.
-// The text ends in NUL bytes (and holds none before), so a look past the
-// literal never leaves the buffer.
+// The text ends in NUL bytes, and a NUL stops every scan, so a look past
+// the literal never leaves the buffer.
 template <>
 template <>
 void rapidjson::Reader::ParseNumber<pelmar::parseFlags, rapidjson::InsituStringStream, pelmar::Builder>(
@@ -453,13 +453,23 @@ qsizetype firstInvalidUtf8(const QByteArray& data)
     const qsizetype n = data.size();
     qsizetype i = 0;
     while (i < n) {
-        // Skip ASCII eight bytes at a time.
+        // Skip ASCII eight bytes at a time, and once a word is plain,
+        // thirty-two: one test of four words' high bits together keeps a
+        // long plain text from branching on every word, while text dense
+        // with other characters pays for no more than the one word.
         while (i + 8 <= n) {
             quint64 word;
             std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080ULL)
                 break;
             i += 8;
+            while (i + 32 <= n) {
+                quint64 words[4];
+                std::memcpy(words, p + i, 32);
+                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
+                    break;
+                i += 32;
+            }
         }
         if (i >= n)
             break;
@@ -504,30 +514,42 @@ qsizetype firstInvalidUtf8(const QByteArray& data)
 
 namespace {
 
-// Refuses text that is not well-formed UTF-8 or holds a NUL byte, which is
-// never valid JSON and which the reader would take for the end of the text.
+// Refuses text that is not well-formed UTF-8. A NUL byte, never valid JSON
+// either, is left to the reader (see `parseJSONBuffer`), so a large text is
+// gone over once here rather than twice.
 void checkJSONText(const QByteArray& data)
 {
     if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0)
         throw JSONError(QStringLiteral("The data isn't valid JSON: invalid UTF-8 (at byte %1)").arg(bad));
-    if (const char* nul = static_cast<const char*>(std::memchr(data.constData(), 0, size_t(data.size()))))
-        throw JSONError(QStringLiteral("The data isn't valid JSON: NUL byte (at byte %1)").arg(nul - data.constData()));
 }
 
-// Reads the text in `buffer`, which ends in sixteen NUL bytes (the reader's
-// sixteen-byte loads never run past them) and is changed: strings are
-// decoded in place.
-JSON parseJSONBuffer(char* buffer, Builder& builder)
+JSONError notJSON(const QString& reason, size_t offset)
+{
+    return JSONError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2)").arg(reason).arg(offset));
+}
+
+// Reads the `size` bytes of text in `buffer`, which ends in sixteen NUL
+// bytes (the reader's sixteen-byte loads never run past them) and is
+// changed: strings are decoded in place. The reader takes a NUL byte for
+// the end of the text: a reading that fails on one, or ends before the
+// text does, met a NUL byte of the text's own. The byte where it stopped
+// is still the text's: decoding only ever writes below where it reads.
+JSON parseJSONBuffer(char* buffer, qsizetype size, Builder& builder)
 {
     rapidjson::InsituStringStream input(buffer);
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = reader.Parse<parseFlags>(input, builder);
+    const QString nul = QStringLiteral("NUL byte");
     if (result.IsError()) {
+        const size_t at = result.Offset();
         const QString reason = builder.tooDeep ? QStringLiteral("nested more than %1 levels deep").arg(maxDepth)
             : builder.numberOutOfRange         ? QStringLiteral("number out of range")
+            : at < size_t(size) && buffer[at] == '\0' ? nul
                                                : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
-        throw JSONError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2)").arg(reason).arg(result.Offset()));
+        throw notJSON(reason, at);
     }
+    if (input.Tell() != size_t(size))
+        throw notJSON(nul, input.Tell());
     return builder.take();
 }
 
@@ -540,7 +562,7 @@ JSON JSON::parseData(const QByteArray& data)
     std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
     std::memset(buffer.data() + data.size(), 0, 16);
     Builder builder;
-    return parseJSONBuffer(buffer.data(), builder);
+    return parseJSONBuffer(buffer.data(), data.size(), builder);
 }
 
 JSON JSON::parseData(QByteArray&& data)
@@ -552,7 +574,7 @@ JSON JSON::parseData(QByteArray&& data)
     data.resize(size + 16);
     std::memset(data.data() + size, 0, 16);
     Builder builder;
-    return parseJSONBuffer(data.data(), builder);
+    return parseJSONBuffer(data.data(), size, builder);
 }
 
 JSON JSON::parseDataKeeping(QByteArray&& data, QStringView key, qsizetype minBytes, std::optional<QByteArray>& kept)
@@ -564,7 +586,7 @@ JSON JSON::parseDataKeeping(QByteArray&& data, QStringView key, qsizetype minByt
     std::memset(data.data() + size, 0, 16);
     Builder builder;
     builder.keep(key, std::max<qsizetype>(minBytes, 1));
-    JSON value = parseJSONBuffer(data.data(), builder);
+    JSON value = parseJSONBuffer(data.data(), size, builder);
     if (const char* at = builder.keptAt()) {
         // Cut down to the string's bytes: dropping the front of a block
         // only moves its start.

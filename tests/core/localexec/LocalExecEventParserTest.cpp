@@ -155,6 +155,28 @@ TEST(LocalExecEventParser, ALargeUploadKeepsItsBytesAsTheyCame)
               Event::frame(JSON::object({{QStringLiteral("kind"), "upload"}, {QStringLiteral("bytesBase64"), "QUFB"}})));
 }
 
+TEST(LocalExecEventParser, AnUploadPastTheFirstLargeBlockComesThroughWhole)
+{
+    // Past its first block of 64 MiB the buffer grows, and may move, while
+    // its pages are mapped ahead of the bytes: varied bytes show any that
+    // were lost or moved on the way.
+    QByteArray pattern(4099, Qt::Uninitialized);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        pattern[i] = alphabet[(i * 7) % 64];
+    const QByteArray large = pattern.repeated(17000);
+    ASSERT_GT(large.size(), qsizetype(65) << 20);
+    const QByteArray frame = R"(data: {"kind":"upload","requestId":"r-2","bytesBase64":")" + large + "\"}";
+    const Event expected =
+        Event::frame(JSON::object({{QStringLiteral("kind"), "upload"}, {QStringLiteral("requestId"), "r-2"}}), large);
+    LocalExecEventParser parser;
+    const QList<Event> events = feedBytes(parser, frame + "\n\n" + welcome, 65536);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_TRUE(events[0] == expected);
+    EXPECT_EQ(events[1], *LocalExecEventParser::parseFrame(welcome.chopped(2)));
+    EXPECT_EQ(parser.buffered(), 0);
+}
+
 TEST(LocalExecEventParser, OversizedFrameIsDroppedAndTheFramesAfterItKept)
 {
     constexpr qsizetype cap = 6000;

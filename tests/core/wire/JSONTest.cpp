@@ -245,6 +245,36 @@ TEST(JSON, MalformedOrEmptyTextIsAnError)
     EXPECT_EQ(JSON::parseData(QByteArray("\"\xe4\xb8\x96\xf0\x9f\x98\x80\"")), JSON(QStringLiteral("\u4e16\U0001F600")));
 }
 
+TEST(JSON, ANulByteIsRefusedAndNamedWhereItStands)
+{
+    // In a string, after a number, between members and after the whole
+    // value: the reading stops at the NUL, whether the text is copied or
+    // read in place.
+    const std::pair<QByteArray, int> cases[] = {
+        {QByteArray("\"a\0\"", 4), 2},       {QByteArray("1\0x", 3), 1},
+        {QByteArray("[1,\0]", 5), 3},         {QByteArray("{} \0", 4), 3},
+        {QByteArray("{\"k\":\"\\n\0\"}", 11), 8}, {QByteArray("[\"\\u0000\"]\0", 11), 10},
+    };
+    for (const auto& [text, at] : cases) {
+        const QString expected = QStringLiteral("NUL byte (at byte %1)").arg(at);
+        SCOPED_TRACE(text.toHex().toStdString());
+        try {
+            JSON::parseData(text);
+            ADD_FAILURE() << "read as JSON";
+        } catch (const JSONError& error) {
+            EXPECT_TRUE(error.description().contains(expected)) << error.what();
+        }
+        try {
+            JSON::parseData(QByteArray(text));
+            ADD_FAILURE() << "read as JSON in place";
+        } catch (const JSONError& error) {
+            EXPECT_TRUE(error.description().contains(expected)) << error.what();
+        }
+    }
+    // An escaped NUL is a character like any other.
+    EXPECT_EQ(JSON::parseData(QByteArray("[\"\\u0000\"]")), JSON::array({QString(QChar(0))}));
+}
+
 TEST(JSON, EveryRawControlByteInsideAStringIsRefusedWhereverItStands)
 {
     // The reader skips plain runs of a string sixteen bytes at a time once
