@@ -129,13 +129,26 @@ TEST_F(PaneKeys, ARoutineOpensByReturnOrSpaceOntoItsName)
     }
 
     // A routine another view asks the pane for, while the keyboard is in
-    // the composer, leaves it there.
-    composer->setFocus(Qt::TabFocusReason);
-    h.context->pane().setRoutineRequest(QStringLiteral("r1"));
-    h.advance(0ms);
-    drainEvents();
-    ASSERT_TRUE(editor());
-    EXPECT_EQ(QApplication::focusWidget(), composer) << focusName().toStdString();
+    // the composer, leaves it there; asked for by a key (the palette's
+    // Return), it takes the keyboard to its name.
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by key" : "shown");
+        if (editor()) {
+            editor()->topBar()->backButton()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+        }
+        ASSERT_TRUE(agentPage());
+        composer->setFocus(Qt::TabFocusReason);
+        h.context->pane().setRoutineRequest(QStringLiteral("r1"));
+        if (byKey)
+            h.context->pane().wantKeyboard(PaneState::Section::routines);
+        h.advance(0ms);
+        drainEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(editor()->body()->nameField()) : composer)
+            << focusName().toStdString();
+        EXPECT_FALSE(h.context->pane().keyboardWanted());
+    }
 }
 
 // Tab goes from the name through the instruction (typing no tab, its
