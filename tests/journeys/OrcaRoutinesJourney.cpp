@@ -152,6 +152,43 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
     EXPECT_TRUE(waitToHear(card->rowViews().first()->summaryText(), mark, "the schedule"));
     waitForQuiet();
 
+    // Space opens the schedule's fields, heard as a dialog, the keyboard on
+    // the first of them; Tab reads the next; Escape closes them and the
+    // schedule is heard again.
+    const QString schedule = card->rowViews().first()->summaryText();
+    mark = heardCount();
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return card->popover() && focus && card->popover()->isAncestorOf(focus);
+        },
+        "the keyboard in the schedule's fields"))
+        << focusName().toStdString();
+    const QString firstField = QApplication::focusWidget()->accessibleName();
+    EXPECT_TRUE(waitToHear(QStringLiteral("Trigger fields"), mark, "the fields by their name"));
+    EXPECT_TRUE(waitToHear(firstField, mark, "the first field"));
+    waitForQuiet();
+    mark = heardCount();
+    QWidget* was = QApplication::focusWidget();
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != was && card->popover() && card->popover()->isAncestorOf(focus);
+        },
+        "the next field"))
+        << focusName().toStdString();
+    EXPECT_TRUE(waitToHear(QApplication::focusWidget()->accessibleName(), mark, "the next field"));
+    waitForQuiet();
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !card->popover() && QApplication::focusWidget() == card->rowViews().first(); },
+                        "the fields closed, the keyboard on the schedule"))
+        << focusName().toStdString();
+    EXPECT_TRUE(waitToHear(schedule, mark, "the schedule again"));
+    waitForQuiet();
+
     // On to the run history, heard by its title and what it holds.
     mark = heardCount();
     ASSERT_TRUE(pressUntil("Tab", [&] { return QApplication::focusWidget() == body->runHistory(); }, 4,
