@@ -87,14 +87,17 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
         "the side pane open"));
     waitForQuiet();
 
-    // F6 to the pane, Tab to its section bar, Right to Routines.
-    ASSERT_TRUE(pressUntil(
-        "F6", [&] { return QApplication::focusWidget() && column->isAncestorOf(QApplication::focusWidget()); }, 4,
-        "pane region"));
+    // Opened by a key, the profile has the keyboard on its Name field; the
+    // section bar is the stop before it. Shift+Tab to it, Right to Routines.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && column->isAncestorOf(focus) && focus->accessibleName() == u"Agent name";
+        },
+        "the keyboard on the profile's Name field"))
+        << focusName().toStdString();
     int mark = heardCount();
-    if (!focused<PaneTabs>()) {
-        ASSERT_TRUE(pressUntil("Tab", [&] { return focused<PaneTabs>() != nullptr; }, 12, "section bar"));
-    }
+    ASSERT_TRUE(pressUntil("ISO_Left_Tab", [&] { return focused<PaneTabs>() != nullptr; }, 6, "section bar"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Profile"), mark, "the chosen tab"));
     waitForQuiet();
     mark = heardCount();
