@@ -108,9 +108,6 @@ class DraftEditor final : public PaneTextArea {
 public:
     explicit DraftEditor(QWidget* parent) : PaneTextArea(parent)
     {
-        // Tab goes on to the card's buttons: a draft is never given tabs by
-        // someone moving through the chat.
-        setTabChangesFocus(true);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

@@ -237,10 +237,15 @@ void ChatHeader::callAgent(const ViewHooks& hooks, const Agent& agent)
 void ChatHeader::togglePane()
 {
     PaneState& pane = m_models.pane;
-    if (pane.isVisible())
+    if (pane.isVisible()) {
         pane.close(m_models.layout);
-    else
-        pane.open(PaneState::Section::profile, m_models.layout);
+        return;
+    }
+    // Pressed by a key (the name has the keyboard only then): the
+    // profile's first field takes it.
+    if (m_name->hasFocus() || m_avatar->hasFocus())
+        pane.wantKeyboard(PaneState::Section::profile);
+    pane.open(PaneState::Section::profile, m_models.layout);
 }
 
 void ChatHeader::resizeEvent(QResizeEvent*)

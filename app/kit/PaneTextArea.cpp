@@ -16,6 +16,9 @@ namespace pelmar {
 PaneTextArea::PaneTextArea(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    // Plain text, never given tabs: Tab and Shift+Tab move the keyboard on
+    // through the view, as they do from every other field of a form.
+    setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -11,9 +11,10 @@ namespace pelmar {
 // and a scroller that shows only while the text overflows. It reports the
 // text's height (at least one line, the inset not included) through
 // `heightChanged` on the next turn of the event loop, once it has been given
-// a size (a new widget's default width is no width to measure at); Escape cancels and
-// drops the focus; Ctrl+Return runs `commandReturn` when asked to. While
-// an input method composes, both keys are its own.
+// a size (a new widget's default width is no width to measure at); Escape
+// cancels and drops the focus; Ctrl+Return runs `commandReturn` when asked
+// to; Tab and Shift+Tab move the focus on rather than typing a tab. While an
+// input method composes, Escape and Ctrl+Return are its own.
 class PaneTextArea : public QTextEdit {
     Q_OBJECT
 

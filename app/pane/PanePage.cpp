@@ -5,6 +5,7 @@
 #include "app/pane/private/AgentPage.h"
 #include "app/pane/private/FlightPage.h"
 #include "app/pane/private/PaneTabs.h"
+#include "app/pane/private/ProfileBody.h"
 #include "app/routines/PaneRoutineEditor.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutinesBody.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -48,6 +50,10 @@ PanePage::PanePage(const PaneModels& models, QWidget* parent)
     // Queued: the routine editor comes and goes from inside its own buttons.
     connect(&models.pane, &PaneState::editorsChanged, this, &PanePage::refresh, Qt::QueuedConnection);
     connect(&models.pane, &PaneState::sectionChanged, this, &PanePage::refresh, Qt::QueuedConnection);
+    // Queued: the section's body is made, and shown, after the request.
+    connect(&models.pane, &PaneState::keyboardWantedChanged, this, &PanePage::placeWantedKeyboard,
+            Qt::QueuedConnection);
+    connect(&models.pane, &PaneState::isVisibleChanged, this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
     connect(&models.computer.theme, &Theme::lookChanged, this, [this] {
         m_shownKey.clear();
         refresh();
@@ -166,6 +172,45 @@ void PanePage::refresh()
     layoutContent();
     if (keyboardHere)
         placeKeyboard(was, leftRoutine);
+    if (m_models.pane.keyboardWanted())
+        QMetaObject::invokeMethod(this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
+}
+
+void PanePage::placeWantedKeyboard()
+{
+    PaneState& pane = m_models.pane;
+    const std::optional<PaneState::Section> wanted = pane.keyboardWanted();
+    if (!wanted)
+        return;
+    QWidget* first = nullptr;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+    if (*wanted == PaneState::Section::routines) {
+        // The routine is edited from its Name, as when opened from its row.
+        if (auto* editor = qobject_cast<RoutineEditorPage*>(m_content))
+            first = editor->firstField();
+    } else if (*wanted == PaneState::Section::profile) {
+        auto* agent = qobject_cast<AgentPage*>(m_content);
+        auto* profile = agent ? qobject_cast<ProfileBody*>(agent->body()) : nullptr;
+        first = profile && profile->nameField() ? profile->nameField()->editor() : nullptr;
+        // As a key would bring it: the field's text selected, so typing
+        // replaces it.
+        reason = Qt::ShortcutFocusReason;
+    }
+    if (!first)
+        return;
+    if (!first->isVisible()) {
+        // The pane is still coming onto the screen: placed once it shows.
+        if (m_awaitedField != first) {
+            m_awaitedField = first;
+            first->installEventFilter(this);
+        }
+        return;
+    }
+    if (m_awaitedField)
+        m_awaitedField->removeEventFilter(this);
+    m_awaitedField = nullptr;
+    pane.keyboardPlaced();
+    first->setFocus(reason);
 }
 
 void PanePage::placeKeyboard(Kind was, const QString& leftRoutine)
@@ -189,6 +234,13 @@ void PanePage::placeKeyboard(Kind was, const QString& leftRoutine)
     }
     if (target)
         target->setFocus(Qt::OtherFocusReason);
+}
+
+bool PanePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_awaitedField && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &PanePage::placeWantedKeyboard, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanePage::layoutContent()

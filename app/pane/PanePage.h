@@ -3,6 +3,7 @@
 #include "app/computer/ComputerModels.h"
 #include "app/state/PaneState.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -66,6 +67,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -73,11 +75,16 @@ private:
     // Puts the keyboard where the person acts next on the page just made,
     // after it was on the page that came before.
     void placeKeyboard(Kind was, const QString& leftRoutine);
+    // A section asked for by a key: the keyboard to its first field once
+    // the field is on screen.
+    void placeWantedKeyboard();
 
     PaneModels m_models;
     PaneTopBar* m_bar;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    // The first field a key asked for, while it waits to be shown.
+    QPointer<QWidget> m_awaitedField;
     Kind m_kind = Kind::none;
     QString m_shownKey;
 };

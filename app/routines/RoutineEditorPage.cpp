@@ -457,8 +457,6 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
     promptRow->setContentsMargins(0, 0, 0, 0);
     m_prompt = new PaneTextArea(m_promptBox);
     m_prompt->setAccessibleName(tr("Instruction"));
-    // Plain text: Tab moves on through the page rather than typing a tab.
-    m_prompt->setTabChangesFocus(true);
     m_prompt->setMetrics(look.font(14), look.pt(20), QSizeF(look.pt(10), look.pt(8)));
     m_prompt->setInk(look.ink());
     m_prompt->setPlaceholderText(tr("What should this routine do each time it runs?"));

@@ -5,6 +5,7 @@
 #include "app/routines/private/ScheduleFields.h"
 #include "app/routines/private/ServiceFields.h"
 #include "app/routines/private/TriggerGlyph.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/Icons.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Shadows.h"
@@ -14,6 +15,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -213,9 +215,15 @@ TriggerPopover::TriggerPopover(Theme& theme, RowEdit edit, qreal width, QWidget*
                 guard->closeRow(*store);
         },
         true, this);
+    m_keyboard = new DialogKeyboard(this, tr("Trigger fields"));
     if (model)
         connect(model, &RoutineEditing::rowsChanged, this, &TriggerPopover::follow);
     follow();
+}
+
+void TriggerPopover::setFallback(std::function<QWidget*()> fallback)
+{
+    m_keyboard->setFallback(std::move(fallback));
 }
 
 void TriggerPopover::follow()
@@ -272,6 +280,17 @@ void TriggerPopover::fitHeight()
 
 bool TriggerPopover::event(QEvent* event)
 {
+    // Escape closes the popover as a click outside it does; claimed ahead
+    // of the window's own shortcuts while the keyboard is inside.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && m_edit.model && m_edit.store)
+                m_edit.model->closeRow(*m_edit.store);
+            return true;
+        }
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest)
         fitHeight();
@@ -384,6 +403,16 @@ void TriggerCard::followPopover()
         const int width = std::max(0, this->width() - m_theme.look().px(12));
         m_popover = new TriggerPopover(m_theme, RowEdit{m_model, *open, &m_store}, width, host);
         connect(m_popover, &TriggerPopover::heightChanged, this, &TriggerCard::measure);
+        // Closed with its row gone, the keyboard goes to the row now in its
+        // place, else to the add button.
+        const int index = *open;
+        m_popover->setFallback([card = QPointer<TriggerCard>(this), index]() -> QWidget* {
+            if (!card)
+                return nullptr;
+            if (!card->m_rows.isEmpty())
+                return card->m_rows[std::min<qsizetype>(index, card->m_rows.size() - 1)];
+            return card->m_add;
+        });
         m_popover->show();
         m_popover->raise();
     }

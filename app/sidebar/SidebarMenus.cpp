@@ -195,14 +195,17 @@ void run(const SidebarMenuItem& item, const QString& agentId, const SidebarMenuM
         break;
     case Action::editProfile: {
         PaneState& pane = models.pane;
-        if (window.selected() == agentId) {
+        if (window.selected() != agentId) {
+            pane.setRequest(PaneState::Request{agentId, PaneState::Section::profile});
             pane.open(PaneState::Section::profile, models.layout);
-            break;
+            window.select(agentId, store);
+            window.countOpened();
+        } else {
+            pane.open(PaneState::Section::profile, models.layout);
         }
-        pane.setRequest(PaneState::Request{agentId, PaneState::Section::profile});
-        pane.open(PaneState::Section::profile, models.layout);
-        window.select(agentId, store);
-        window.countOpened();
+        // Chosen to edit: the keyboard goes to the profile's Name field,
+        // after the chat just opened has given its composer the keyboard.
+        pane.wantKeyboard(PaneState::Section::profile);
         break;
     }
     case Action::duplicate:

@@ -208,8 +208,15 @@ void PaneState::open(Section section, SidebarLayout& layout)
         openingStep(layout);
 }
 
+void PaneState::wantKeyboard(Section page)
+{
+    m_keyboardWanted = page;
+    Q_EMIT keyboardWantedChanged();
+}
+
 void PaneState::close(SidebarLayout& layout)
 {
+    m_keyboardWanted.reset();
     closeAvatarEditor();
     if (!m_open)
         return;

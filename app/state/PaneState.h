@@ -145,6 +145,13 @@ public:
     bool dragCloses() const { return m_dragCloses; }
     const std::optional<Request>& request() const { return m_request; }
     void setRequest(const std::optional<Request>& request);
+    // The page about to show was asked for by a key: it takes the keyboard
+    // to its first field, where the person acts next: the profile's Name
+    // for `profile`, the opened routine's Name for `routines`. Kept until
+    // the page has placed it, or the pane closes.
+    void wantKeyboard(Section page);
+    const std::optional<Section>& keyboardWanted() const { return m_keyboardWanted; }
+    void keyboardPlaced() { m_keyboardWanted.reset(); }
     const std::optional<QString>& routineRequest() const { return m_routineRequest; }
     void setRoutineRequest(const std::optional<QString>& routineId);
     const std::optional<OpenFlight>& flight() const { return m_flight; }
@@ -205,6 +212,7 @@ Q_SIGNALS:
     void dragClosesChanged();
     void requestChanged();
     void routineRequestChanged();
+    void keyboardWantedChanged();
     void flightChanged();
     void grewChanged();
     void editorsChanged();
@@ -235,6 +243,7 @@ private:
     bool m_dragCloses = false;
     std::optional<double> m_dragStart;
     std::optional<Request> m_request;
+    std::optional<Section> m_keyboardWanted;
     std::optional<QString> m_routineRequest;
     std::optional<OpenFlight> m_flight;
     std::optional<Growth> m_grew;

@@ -378,6 +378,9 @@ void SearchState::openRow(const Jump::Row& row, AppStore& store, WindowState& wi
             const bool selected = window.selected() == hit.agentId;
             m_pane->setRoutineEditor(nullptr);
             m_pane->setRoutineRequest(hit.routine.id);
+            // Chosen from the palette, the routine is edited next: its
+            // editor takes the keyboard the palette gives up.
+            m_pane->wantKeyboard(PaneState::Section::routines);
             if (selected) {
                 m_pane->open(PaneState::Section::routines, *m_layout);
             } else {

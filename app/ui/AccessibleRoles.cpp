@@ -1,5 +1,6 @@
 #include "app/ui/AccessibleRoles.h"
 
+#include "app/ui/private/AccessibleLineEdit.h"
 #include "app/ui/private/AccessibleMenuItems.h"
 
 #include <QAbstractButton>
@@ -202,6 +203,7 @@ void mark(QWidget* widget, QAccessible::Role role)
 void AccessibleRoles::install()
 {
     static const bool installed = [] {
+        QAccessible::installFactory(AccessibleLineEdit::factory);
         QAccessible::installFactory(applicationFactory);
         QAccessible::installFactory(markedFactory);
         QAccessible::installFactory(AccessibleMenuItems::factory);

@@ -403,41 +403,35 @@ TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
     ASSERT_FALSE(agent.isEmpty()) << "no plain agent's row in the sidebar";
     const QString oldName = roster().agent(agent)->name;
 
+    const int beforeMenu = heardCount();
     pickFromRowMenu(QStringLiteral("Edit Profile"));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitFor([&] { return context().pane().isVisible(); }, "the profile shown"));
-    waitForQuiet();
-    // F6 goes round the regions to the profile, then Tab to its Name field:
+    // Chosen by keys, the profile takes the keyboard to its Name field:
     // heard by name, and the name it holds whole, all of it selected.
-    QWidget* pane = screen().paneColumn();
-    const int first = heardCount();
-    int mark = first;
-    for (int i = 0; i < 6 && !pane->isAncestorOf(QApplication::focusWidget()); ++i) {
-        mark = heardCount();
-        press({"F6"});
-    }
-    ASSERT_TRUE(pane->isAncestorOf(QApplication::focusWidget())) << "F6 never reached the profile";
     const auto nameField = [&]() -> QLineEdit* {
         auto* now = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         return now && now->accessibleName() == u"Agent name" && now->text() == oldName ? now : nullptr;
     };
+    ASSERT_TRUE(waitFor([&] { return nameField() != nullptr; }, "the keyboard on the Name field"))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     QLineEdit* field = nameField();
-    QStringList visited;
-    for (int i = 0; i < 40 && !field; ++i) {
-        mark = heardCount();
-        press({"Tab"});
-        if (QWidget* now = QApplication::focusWidget())
-            visited << (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
-                                                        : now->accessibleName());
-        field = nameField();
+    waitToHear(QStringLiteral("Agent name"), beforeMenu, "the Name field by its name");
+    int mark = beforeMenu;
+    {
+        const QStringList said = heard();
+        for (qsizetype i = beforeMenu; i < said.size(); ++i) {
+            if (said[i].contains(u"Agent name")) {
+                mark = int(i);
+                break;
+            }
+        }
     }
-    ASSERT_TRUE(field) << "Tab never reached the agent's Name field: " << visited.join(u", ").toStdString()
-                       << "; heard " << heardSince(first).toStdString();
-    waitToHear(QStringLiteral("Agent name"), mark, "the Name field by its name");
     waitForQuiet();
-    EXPECT_TRUE(saidWhole(heard(), mark, oldName)) << "the name not heard whole: " << heardSince(mark).toStdString();
-    EXPECT_TRUE(heardSince(mark).contains(u"selected")) << heardSince(mark).toStdString();
+    EXPECT_TRUE(saidWhole(heard(), mark, oldName + QStringLiteral(" selected")))
+        << "the name not heard whole and selected: " << heardSince(mark).toStdString();
 
     const QString newName = QStringLiteral("Ledgerkeeper");
     ASSERT_EQ(field->selectedText(), oldName);

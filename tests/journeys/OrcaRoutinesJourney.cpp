@@ -87,14 +87,17 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
         "the side pane open"));
     waitForQuiet();
 
-    // F6 to the pane, Tab to its section bar, Right to Routines.
-    ASSERT_TRUE(pressUntil(
-        "F6", [&] { return QApplication::focusWidget() && column->isAncestorOf(QApplication::focusWidget()); }, 4,
-        "pane region"));
+    // Opened by a key, the profile has the keyboard on its Name field; the
+    // section bar is the stop before it. Shift+Tab to it, Right to Routines.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && column->isAncestorOf(focus) && focus->accessibleName() == u"Agent name";
+        },
+        "the keyboard on the profile's Name field"))
+        << focusName().toStdString();
     int mark = heardCount();
-    if (!focused<PaneTabs>()) {
-        ASSERT_TRUE(pressUntil("Tab", [&] { return focused<PaneTabs>() != nullptr; }, 12, "section bar"));
-    }
+    ASSERT_TRUE(pressUntil("ISO_Left_Tab", [&] { return focused<PaneTabs>() != nullptr; }, 6, "section bar"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Profile"), mark, "the chosen tab"));
     waitForQuiet();
     mark = heardCount();
@@ -150,6 +153,43 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == card->rowViews().first(); }, "the schedule"));
     EXPECT_EQ(body->instruction()->text(), instruction) << "Tab typed into the instruction";
     EXPECT_TRUE(waitToHear(card->rowViews().first()->summaryText(), mark, "the schedule"));
+    waitForQuiet();
+
+    // Space opens the schedule's fields, heard as a dialog, the keyboard on
+    // the first of them; Tab reads the next; Escape closes them and the
+    // schedule is heard again.
+    const QString schedule = card->rowViews().first()->summaryText();
+    mark = heardCount();
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return card->popover() && focus && card->popover()->isAncestorOf(focus);
+        },
+        "the keyboard in the schedule's fields"))
+        << focusName().toStdString();
+    const QString firstField = QApplication::focusWidget()->accessibleName();
+    EXPECT_TRUE(waitToHear(QStringLiteral("Trigger fields"), mark, "the fields by their name"));
+    EXPECT_TRUE(waitToHear(firstField, mark, "the first field"));
+    waitForQuiet();
+    mark = heardCount();
+    QWidget* was = QApplication::focusWidget();
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != was && card->popover() && card->popover()->isAncestorOf(focus);
+        },
+        "the next field"))
+        << focusName().toStdString();
+    EXPECT_TRUE(waitToHear(QApplication::focusWidget()->accessibleName(), mark, "the next field"));
+    waitForQuiet();
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !card->popover() && QApplication::focusWidget() == card->rowViews().first(); },
+                        "the fields closed, the keyboard on the schedule"))
+        << focusName().toStdString();
+    EXPECT_TRUE(waitToHear(schedule, mark, "the schedule again"));
     waitForQuiet();
 
     // On to the run history, heard by its title and what it holds.

@@ -2,6 +2,7 @@
 
 #include "app/computer/ComputerDialogs.h"
 #include "app/computer/private/DialogCard.h"
+#include "app/routines/RoutineEditorPage.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SearchState.h"
@@ -9,6 +10,7 @@
 #include "core/computer/RebuildDriver.h"
 #include "core/store/ComputerStore.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace PaletteJourneys {
@@ -55,6 +57,29 @@ TEST_F(PaletteJourney, CtrlKFindsAChatByNameAndEnterOpensIt)
 
     input.chord({"Return"});
     EXPECT_TRUE(waitFor([&] { return !search.isOpen() && shownChat() == u"bookkeeper"; }, "the chat opened"));
+}
+
+// A routine found by name and opened by Enter is edited next: the side
+// pane shows it with the keyboard on its Name field, as when it is opened
+// from its row.
+TEST_F(PaletteJourney, EnterOnARoutinePutsTheKeyboardOnItsName)
+{
+    SearchState& search = context().search();
+    ASSERT_TRUE(this->search(QStringLiteral("Monday launch")));
+
+    input.chord({"Return"});
+    QWidget* column = screen().paneColumn();
+    RoutineEditorPage* page = nullptr;
+    EXPECT_TRUE(advanceUntil(
+        [&] {
+            page = column ? column->findChild<RoutineEditorPage*>() : nullptr;
+            return !search.isOpen() && page && QApplication::focusWidget() == page->body()->nameField();
+        },
+        "the routine open with the keyboard on its name", 10s, 50ms))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body()->nameField()->text(), QStringLiteral("Monday launch check"));
 }
 
 // Enter on the palette's computer update command asks first: the question

@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace pelmar {
 
+class DialogKeyboard;
 class OutsideClickCatcher;
 class RoutineStore;
 class Theme;
@@ -72,7 +75,10 @@ private:
 };
 
 // The fields of one trigger row, floating under its row over the rest of
-// the page; a press anywhere else in the window closes it.
+// the page; a press anywhere else in the window closes it. It holds the
+// keyboard as a small dialog does while it shows: its first field takes
+// it, Tab goes round its fields, Escape closes it, and the keyboard goes
+// back to the row (or, where the row is gone, to `fallback`).
 class TriggerPopover final : public QWidget {
     Q_OBJECT
 
@@ -84,6 +90,7 @@ public:
     QWidget* fields() const { return m_fields; }
     // Follows the row's new value.
     void follow();
+    void setFallback(std::function<QWidget*()> fallback);
 
 Q_SIGNALS:
     void heightChanged();
@@ -101,6 +108,7 @@ private:
     QWidget* m_fields = nullptr;
     QString m_kind;
     OutsideClickCatcher* m_catcher;
+    DialogKeyboard* m_keyboard;
 };
 
 // The routine's triggers: one row per trigger, the add button while there

@@ -6,6 +6,7 @@
 
 #include "app/cards/CardTestData.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -84,6 +85,25 @@ TEST_F(DraftCardFixture, DoubleClickOnSendSendsOnceWithTheEdits)
     test::drainEvents();
     // The call returned: the buttons answer again until the entry moves on.
     EXPECT_TRUE(view->sendButton()->isEnabledTo(view.get()));
+}
+
+// The body is plain text: Tab and Shift+Tab move on through the card,
+// typing no tab.
+TEST_F(DraftCardFixture, TabLeavesTheBodyWithoutTypingATab)
+{
+    auto view = make<DraftCardView>("d1", draftCard(DraftCard::Kind::Email));
+    QApplication::setActiveWindow(view.get());
+    PaneTextArea* body = view->editor();
+    body->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(body->hasFocus());
+    QTest::keyClick(body, Qt::Key_Tab);
+    EXPECT_FALSE(body->hasFocus());
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(body->hasFocus());
+    QTest::keyClick(body, Qt::Key_Backtab);
+    EXPECT_FALSE(body->hasFocus());
+    EXPECT_EQ(body->text(), "See you at noon.");
 }
 
 TEST_F(DraftCardFixture, SlackRowsAndARecycledCardKeepsItsEdits)

@@ -6,10 +6,12 @@
 #include "app/pane/PanePage.h"
 #include "app/pane/private/AgentPage.h"
 #include "app/pane/private/PaneTabs.h"
+#include "app/pane/private/ProfileBody.h"
 #include "app/routines/RoutineEditorPage.h"
 #include "app/routines/RoutinesBody.h"
 #include "app/routines/private/TriggerCard.h"
 #include "app/shell/ViewParts.h"
+#include "app/sidebar/SidebarMenus.h"
 #include "app/state/PaneState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
@@ -129,13 +131,56 @@ TEST_F(PaneKeys, ARoutineOpensByReturnOrSpaceOntoItsName)
     }
 
     // A routine another view asks the pane for, while the keyboard is in
-    // the composer, leaves it there.
+    // the composer, leaves it there; asked for by a key (the palette's
+    // Return), it takes the keyboard to its name.
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by key" : "shown");
+        if (editor()) {
+            editor()->topBar()->backButton()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+        }
+        ASSERT_TRUE(agentPage());
+        composer->setFocus(Qt::TabFocusReason);
+        h.context->pane().setRoutineRequest(QStringLiteral("r1"));
+        if (byKey)
+            h.context->pane().wantKeyboard(PaneState::Section::routines);
+        h.advance(0ms);
+        drainEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(QApplication::focusWidget(), byKey ? static_cast<QWidget*>(editor()->body()->nameField()) : composer)
+            << focusName().toStdString();
+        EXPECT_FALSE(h.context->pane().keyboardWanted());
+    }
+}
+
+// "Edit Profile" chosen from the row's menu takes the keyboard from the
+// composer to the profile's Name field; the profile shown by a section
+// switch from elsewhere leaves it where it was.
+TEST_F(PaneKeys, EditProfileTakesTheKeyboardToTheName)
+{
+    const auto nameEditor = [&]() -> QWidget* {
+        auto* profile = agentPage() ? qobject_cast<ProfileBody*>(agentPage()->body()) : nullptr;
+        return profile ? profile->nameField()->editor() : nullptr;
+    };
     composer->setFocus(Qt::TabFocusReason);
-    h.context->pane().setRoutineRequest(QStringLiteral("r1"));
+    h.context->pane().setSection(PaneState::Section::profile);
     h.advance(0ms);
     drainEvents();
-    ASSERT_TRUE(editor());
+    ASSERT_TRUE(nameEditor());
     EXPECT_EQ(QApplication::focusWidget(), composer) << focusName().toStdString();
+
+    h.context->pane().setSection(PaneState::Section::routines);
+    h.advance(0ms);
+    drainEvents();
+    SidebarMenuItem edit;
+    edit.action = SidebarMenuItem::Action::editProfile;
+    RowMenu::run(edit, QStringLiteral("a1"), sidebarMenuModels(*h.context), host.get());
+    h.advance(0ms);
+    drainEvents();
+    ASSERT_TRUE(nameEditor());
+    EXPECT_EQ(QApplication::focusWidget(), nameEditor()) << focusName().toStdString();
+    EXPECT_EQ(static_cast<QLineEdit*>(nameEditor())->selectedText(), "Ann");
+    EXPECT_FALSE(h.context->pane().keyboardWanted());
 }
 
 // Tab goes from the name through the instruction (typing no tab, its

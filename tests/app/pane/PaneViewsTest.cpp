@@ -311,7 +311,19 @@ TEST_F(PaneViews, ProfileFieldsAreNamedAndReachedByTabInOrder)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), title);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_TRUE(body->descriptionField()->isAncestorOf(QApplication::focusWidget()));
+        PaneTextArea* description = body->descriptionField()->area();
+        EXPECT_EQ(QApplication::focusWidget(), description);
+        // The description is plain text: Tab goes on past it, typing no
+        // tab, and Shift+Tab comes back.
+        const QString words = description->text();
+        QTest::keyClick(description, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), description);
+        EXPECT_EQ(description->text(), words);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), description);
+        QTest::keyClick(description, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        EXPECT_EQ(description->text(), words);
     }
 }
 

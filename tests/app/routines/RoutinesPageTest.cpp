@@ -12,6 +12,8 @@
 #include "core/backend/BackendEvent.h"
 #include "core/routines/RoutineEditing.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QResizeEvent>
@@ -338,6 +340,56 @@ TEST_F(RoutinesPage, TestRunScrollsToTheHistoryAndWaitsForTheRun)
     h.advance(200ms);
     EXPECT_EQ(run->text(), "Test run");
     EXPECT_TRUE(run->isEnabled());
+}
+
+// By keys alone: Space on the row opens its fields, read as a dialog,
+// with the keyboard on the first; Tab goes round the fields and stays
+// inside; Escape closes them, the keyboard back on the row, which no other
+// key had left.
+TEST_F(RoutinesPage, TheTriggerPopoverIsOpenedWorkedAndClosedByKeys)
+{
+    loadRoutines({routineJSON("r1", "Alpha", true, "0 9 * * 1")});
+    auto* editor = openOnServer();
+    auto view = page(editor);
+    QApplication::setActiveWindow(host.get());
+    TriggerCard* card = view->body()->triggerCard();
+    ASSERT_EQ(card->rowViews().size(), 1);
+    TriggerRowView* row = card->rowViews().first();
+    const QString summary = row->summaryText();
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Space);
+    drainEvents();
+    TriggerPopover* popover = card->popover();
+    ASSERT_TRUE(popover);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(popover);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Dialog);
+    EXPECT_EQ(read->text(QAccessible::Name), "Trigger fields");
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && popover->isAncestorOf(first)) << (first ? first->metaObject()->className() : "nothing");
+    EXPECT_FALSE(first->accessibleName().isEmpty());
+
+    QList<QWidget*> visited{first};
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && popover->isAncestorOf(now)) << "Tab left the popover after " << i;
+        if (now == first)
+            break;
+        visited.append(now);
+    }
+    EXPECT_GT(visited.size(), 1) << "Tab found one field only";
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab did not come round";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), visited.last());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(card->popover());
+    EXPECT_FALSE(editor->model().openRow());
+    ASSERT_FALSE(card->rowViews().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), card->rowViews().first());
+    EXPECT_EQ(card->rowViews().first()->summaryText(), summary);
 }
 
 TEST_F(RoutinesPage, TheCardPlacesItsPopoverAndOffersATriggerWhenEmptied)

@@ -403,6 +403,7 @@ TEST_F(SearchOverFake, RoutineRowsOpenTheRoutinesSection)
     EXPECT_TRUE(pane.isOpen());
     EXPECT_EQ(pane.section(), PaneState::Section::routines);
     EXPECT_EQ(pane.routineRequest(), "r1");
+    EXPECT_EQ(pane.keyboardWanted(), PaneState::Section::routines) << "the routine's editor takes the keyboard";
     EXPECT_FALSE(pane.request());
     EXPECT_EQ(window().opened(), opened + 1);
 
