@@ -91,7 +91,7 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
     ASSERT_TRUE(pressUntil(
         "F6", [&] { return QApplication::focusWidget() && column->isAncestorOf(QApplication::focusWidget()); }, 4,
         "pane region"));
-    int mark = heardCount();
+    Mark mark = heardCount();
     if (!focused<PaneTabs>()) {
         ASSERT_TRUE(pressUntil("Tab", [&] { return focused<PaneTabs>() != nullptr; }, 12, "section bar"));
     }
