@@ -61,6 +61,16 @@ bool standsOver(const QWidget* widget, const QWidget* main)
     }
 }
 
+// Whether a window of ours stands over `main` now.
+bool anyStandsOver(const QWidget* main)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && standsOver(top, main))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const OverlayFlags& flags)
@@ -78,6 +88,18 @@ FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const Overla
                 || (m_screen.paneColumn() && m_screen.paneColumn()->isAncestorOf(old));
             if (!ownColumn)
                 closed(now != FocusReturn::returning());
+        }
+        // What had the keyboard went out of use (a card's button busy
+        // while it asks in a window of its own): Qt handed the keyboard on
+        // to the next control, no place of anyone's choosing.
+        if (old && now && old != now && old->window() == top && now->window() == top && old->isVisible()
+            && !old->isEnabled()) {
+            m_handedFrom = old;
+            m_handedTo = now;
+            m_handedByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+        } else if (now != m_handedTo) {
+            m_handedFrom = nullptr;
+            m_handedTo = nullptr;
         }
         if (!now) {
             // Lost inside the window, not to another window: given a home
@@ -313,16 +335,23 @@ void FocusRegions::settle()
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     const bool afterWindow = std::exchange(m_afterWindow, false);
+    const bool stillOver = anyStandsOver(window);
     if (afterWindow && QApplication::activeWindow() != window) {
         // A window of ours closed over this one and left none active: this
         // one is, again, unless another of ours still shows.
-        bool other = false;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            other = other || (top->isVisible() && standsOver(top, window));
-        if (!other && !QApplication::activeWindow()) {
+        if (!stillOver && !QApplication::activeWindow()) {
             m_afterWindow = true;
             window->activateWindow();
         }
+    }
+    // The last window of ours over this one closed: what had the keyboard
+    // when the first opened.
+    QPointer<QWidget> beforeWindow;
+    bool beforeWindowByKeys = false;
+    if (m_windowOver && !stillOver) {
+        m_windowOver = false;
+        beforeWindow = std::exchange(m_beforeWindow, nullptr);
+        beforeWindowByKeys = m_beforeWindowByKeys;
     }
     QWidget* focus = window->focusWidget();
     if (covered()) {
@@ -345,14 +374,39 @@ void FocusRegions::settle()
         }
         return;
     }
-    const bool byKeys = (FocusRing::instance() && FocusRing::instance()->keyboardMode()) || focus == FocusReturn::returning();
+    bool handedOn = false;
+    QPointer<QWidget> pending;
+    if (beforeWindow && focus != beforeWindow && focus != FocusReturn::returning()
+        && !qobject_cast<MessageField*>(focus)) {
+        // Qt handed the keyboard on behind the window while what had it
+        // was out of use: it goes back there when it may, else the place
+        // Qt chose is no one's.
+        if (beforeWindow->isVisible() && beforeWindow->isEnabled()
+            && FocusReturn::mayReturn(beforeWindow, beforeWindowByKeys)) {
+            FocusReturn::noteReturning(beforeWindow);
+            beforeWindow->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        handedOn = true;
+        // Still busy with what the window asked: it takes the keyboard back
+        // once it is in use again, unless the person has moved on by then.
+        if (beforeWindow->isVisible() && FocusReturn::mayReturn(beforeWindow, beforeWindowByKeys))
+            pending = beforeWindow;
+    }
+    // Back from a window of ours to where it had been: the keys took it
+    // there only if they had before the window opened.
+    const bool byKeys = (beforeWindow && focus == beforeWindow
+                             ? beforeWindowByKeys
+                             : FocusRing::instance() && FocusRing::instance()->keyboardMode())
+                        || focus == FocusReturn::returning();
     const bool sound = focus && focus->isVisible() && focus->isEnabled() && FocusReturn::mayReturn(focus, byKeys)
-                       && !(displaced && focus != FocusReturn::returning());
+                       && !((displaced || handedOn) && focus != FocusReturn::returning());
     if (sound)
         return;
     // Nothing covers the window any more: the shown chat's composer takes
     // the keyboard.
     Q_EMIT m_window.composerFocus();
+    m_pending = pending;
     if (shownChatPane(m_screen.centreColumn()))
         return;
     focus = window->focusWidget();
@@ -370,6 +424,7 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
+        m_pending = nullptr;
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != m_screen.window())
@@ -398,6 +453,25 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::EnabledChange:
+        if (watched == m_pending && m_pending->isEnabled()) {
+            // After the composer's own taking of the keyboard, which waits
+            // a turn of the loop too. The window may not be active again
+            // yet: it gives the keyboard to its remembered control when it
+            // is.
+            QTimer::singleShot(0, this, [this] {
+                QWidget* back = m_pending;
+                if (!back || !back->isEnabled() || !back->isVisible() || covered() || anyStandsOver(m_screen.window()))
+                    return;
+                m_pending = nullptr;
+                FocusReturn::noteReturning(back);
+                back->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        m_pending = nullptr;
+        break;
     case QEvent::WindowActivate:
         // Back from a window of ours that closed: the window gives its
         // remembered control the keyboard now, and that is settled.
@@ -406,6 +480,22 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Show:
     case QEvent::Hide:
+        if (event->type() == QEvent::Show) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            QWidget* top = m_screen.window();
+            // Not a menu: an item chosen in it may put the keyboard in a
+            // field on purpose (a section's name), and there it stays.
+            if (widget && top && top->isVisible() && standsOver(widget, top) && widget->windowType() != Qt::Popup
+                && !m_windowOver) {
+                m_windowOver = true;
+                m_beforeWindow = top->focusWidget();
+                m_beforeWindowByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+                if (m_handedFrom && m_beforeWindow == m_handedTo) {
+                    m_beforeWindow = m_handedFrom;
+                    m_beforeWindowByKeys = m_handedByKeys;
+                }
+            }
+        }
         if (event->type() == QEvent::Hide) {
             auto* widget = qobject_cast<QWidget*>(watched);
             QWidget* top = m_screen.window();

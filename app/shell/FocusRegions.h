@@ -87,6 +87,20 @@ private:
     // A window over the main one closed: settled again when the main one
     // is active.
     bool m_afterWindow = false;
+    // What had the keyboard when a window of ours (not a menu) first stood
+    // over this one, and whether the keys had taken it there: while that
+    // window shows, Qt hands the keyboard behind it on when what had it
+    // goes out of use (a card's button busy with the question asked).
+    QPointer<QWidget> m_beforeWindow;
+    bool m_beforeWindowByKeys = false;
+    bool m_windowOver = false;
+    // The control that went out of use with the keyboard on it, and where
+    // Qt handed the keyboard on to.
+    QPointer<QWidget> m_handedFrom;
+    QPointer<QWidget> m_handedTo;
+    bool m_handedByKeys = false;
+    // What takes the keyboard back once it is in use again.
+    QPointer<QWidget> m_pending;
     // The screen as an object, to see that it is still whole.
     QObject* m_object = nullptr;
     // Where the keyboard last was in each region, by region.

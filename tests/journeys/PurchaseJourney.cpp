@@ -1,6 +1,7 @@
 #include "GalleryCards.h"
 
 #include "app/cards/PurchaseCardView.h"
+#include "app/composer/MessageField.h"
 #include "app/requests/OwnerPasswordDialog.h"
 #include "core/store/ChatBook.h"
 #include "desktop/DesktopOwnerAuthenticator.h"
@@ -98,6 +99,41 @@ TEST_F(PurchasePassword, AWrongPasswordIsSaidAndThreeCancelTheRightOnePays)
     input.type(QStringLiteral("right horse\n"));
     EXPECT_TRUE(waitFor([&] { return !prompt(); }, "the prompt closed"));
     EXPECT_TRUE(advanceUntil([&] { return !purchaseState().isEmpty(); }, "the purchase allowed", 5s, 50ms));
+}
+
+// The card's Allow is out of use while the prompt asks, so Qt hands the
+// keyboard behind the prompt on to the next card. Cancelling the prompt
+// gives it back to Allow when the keys had taken it there, else to the
+// composer: never to some other card of the transcript.
+TEST_F(PurchasePassword, CancellingThePromptGivesTheKeyboardBackToWhatAskedForIt)
+{
+    auto* card = bringIntoView<PurchaseCardView>(QStringLiteral("x12p"));
+    ASSERT_TRUE(card);
+    QAbstractButton* allow = card->allowButton();
+    ASSERT_TRUE(allow->isVisible());
+
+    input.click(*allow);
+    ASSERT_TRUE(waitForPrompt());
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !prompt() && window().isActiveWindow(); }, "the prompt cancelled"));
+    EXPECT_TRUE(waitAtRest([] { return QApplication::focusWidget(); }, "the keyboard settling"));
+    EXPECT_EQ(QApplication::focusWidget(), composerField()) << "a click left the keyboard in no chosen place";
+
+    ASSERT_TRUE(waitFor([&] { return allow->isEnabled(); }, "Allow usable again"));
+    allow->setFocus(Qt::TabFocusReason);
+    input.chord({"space"});
+    ASSERT_TRUE(waitForPrompt());
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !prompt() && window().isActiveWindow(); }, "the prompt cancelled by keys"));
+    EXPECT_TRUE(waitAtRest([] { return QApplication::focusWidget(); }, "the keyboard settling"));
+    EXPECT_EQ(QApplication::focusWidget(), allow) << "the keys had taken the keyboard to Allow";
+    // The key there does what it says: asks again.
+    input.chord({"space"});
+    ASSERT_TRUE(waitForPrompt());
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !prompt(); }, "the second prompt cancelled"));
+    advance(std::chrono::seconds(1));
+    EXPECT_EQ(purchaseState(), QString()) << "nothing is paid";
 }
 
 } // namespace PurchaseJourneys
