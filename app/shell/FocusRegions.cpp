@@ -483,7 +483,10 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Show) {
             auto* widget = qobject_cast<QWidget*>(watched);
             QWidget* top = m_screen.window();
-            if (widget && top && top->isVisible() && standsOver(widget, top) && !m_windowOver) {
+            // Not a menu: an item chosen in it may put the keyboard in a
+            // field on purpose (a section's name), and there it stays.
+            if (widget && top && top->isVisible() && standsOver(widget, top) && widget->windowType() != Qt::Popup
+                && !m_windowOver) {
                 m_windowOver = true;
                 m_beforeWindow = top->focusWidget();
                 m_beforeWindowByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();

@@ -87,10 +87,10 @@ private:
     // A window over the main one closed: settled again when the main one
     // is active.
     bool m_afterWindow = false;
-    // What had the keyboard when a window of ours first stood over this
-    // one, and whether the keys had taken it there: while that window
-    // shows, Qt hands the keyboard behind it on when what had it goes out
-    // of use (a card's button busy with the question asked).
+    // What had the keyboard when a window of ours (not a menu) first stood
+    // over this one, and whether the keys had taken it there: while that
+    // window shows, Qt hands the keyboard behind it on when what had it
+    // goes out of use (a card's button busy with the question asked).
     QPointer<QWidget> m_beforeWindow;
     bool m_beforeWindowByKeys = false;
     bool m_windowOver = false;

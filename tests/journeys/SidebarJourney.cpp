@@ -2,11 +2,15 @@
 
 #include "app/sidebar/AgentList.h"
 #include "core/base/Detach.h"
+#include "core/sidebar/SidebarSection.h"
 #include "core/store/SidebarStore.h"
 #include "support/EventLoop.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 
 namespace SidebarJourneys {
@@ -72,6 +76,49 @@ TEST_F(Journey, ADraggedRowIsItsOwnDragPicture)
     EXPECT_LT(differing(shown, before), 0.1)
         << "the drag shows another picture than its row: " << shown.width() << " × " << shown.height() << " for "
         << before.width() << " × " << before.height();
+}
+
+// A menu item that opens a field of its own keeps the keyboard there: the
+// new section's name is the one typed, not the one it was made with.
+TEST_F(Journey, ANewSectionFromARowsMenuTakesTheNameTyped)
+{
+    AgentList& list = sidebarList();
+    const QStringList ids = chats();
+    ASSERT_GE(ids.size(), 3);
+    const QString agent = ids.at(2);
+    ASSERT_TRUE(waitFor([&] { return list.agentRect(agent).has_value(); }, "the row laid out"));
+    ASSERT_TRUE(waitAtRest([&] { return list.agentRect(agent); }, "the row at rest"));
+    input.click(*list.viewport(), list.agentRect(agent)->center(), 3);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                        "the row's menu"));
+    QAction* newSection = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == u"Move to new section")
+            newSection = action;
+    }
+    ASSERT_TRUE(newSection) << "no \"Move to new section\" in the row's menu";
+    ASSERT_TRUE(waitAtRest([&] { return menu->actionGeometry(newSection); }, "the menu at rest"));
+    input.click(*menu, menu->actionGeometry(newSection).center());
+    const auto field = [&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+    ASSERT_TRUE(waitFor([&] { return field() && field()->objectName() == u"sectionNameField"; },
+                        "the new section's name field with the keyboard"));
+    // A turn or two of the loop later the field still has it.
+    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(field() && field()->objectName() == u"sectionNameField") << "the name field lost the keyboard";
+    input.type(QStringLiteral("Money"));
+    input.chord({"Return"});
+    const auto named = [&] {
+        const auto& sections = pins().sidebarSections();
+        if (!sections)
+            return false;
+        for (const SidebarSection& section : *sections) {
+            if (section.name == u"Money" && section.agentIds.contains(agent))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(named, "a section named as typed, holding the agent"));
 }
 
 } // namespace SidebarJourneys
