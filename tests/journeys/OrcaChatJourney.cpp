@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(agent) << agentId.toStdString();
         ASSERT_TRUE(f6Until([&] { return sidebarList().hasFocus(); }, "the sidebar's list focused"));
         waitForQuiet();
-        const int mark = heardCount();
+        const Mark mark = heardCount();
         input.type(agent->name);
         ASSERT_TRUE(waitFor(
             [&] { return sidebarList().focusSpot() && sidebarList().focusSpot()->id == agentId; },
@@ -133,12 +133,26 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
     MessageField* field = composerField();
     ASSERT_TRUE(waitFor([&] { return field && field->hasFocus(); }, "the composer focused on opening"));
     waitForQuiet();
-    const int mark = heardCount();
-    input.type(QStringLiteral("How long is our runway?\n"));
-    ASSERT_TRUE(waitToHear(QStringLiteral("Message sent"), mark, "the message sent"));
+    // Typed, then sent once the field holds it: a reader that answers the
+    // window's keys late lets them through late.
+    const QString words = QStringLiteral("How long is our runway?");
+    input.type(words);
+    ASSERT_TRUE(waitFor([&] { return field->toPlainText() == words; }, "the reply typed",
+                        int(std::chrono::milliseconds(hangGuard).count())));
+    const Mark mark = heardCount();
+    const auto sent = [&] {
+        // On its way until the server has it; gone from the outbox after.
+        for (const Outgoing& message : chatBook().outbox(chat))
+            if (message.text == words)
+                return message.state == Outgoing::State::sent || message.state == Outgoing::State::withServer;
+        return true;
+    };
+    ASSERT_TRUE(pressUntil({"Return"}, [&] { return field->toPlainText().isEmpty(); }, 3)) << "Return sent nothing";
+    ASSERT_TRUE(advanceUntil(sent, "the reply sent", 60s, 100ms));
+    ASSERT_TRUE(hearAnnounced(QStringLiteral("Message sent"), mark, "the message sent"));
 
     const QString agentName = roster().agent(chat)->name;
-    const int answered = heardCount();
+    const Mark answered = heardCount();
     ASSERT_TRUE(advanceUntil(
         [&] {
             const QList<ChatRow>& rows = transcript()->rows();
@@ -175,7 +189,7 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     ASSERT_TRUE(ringTo(root));
     waitForQuiet();
 
-    int mark = heardCount();
+    Mark mark = heardCount();
     bool picked = false;
     bool menuUp = false;
     // The key reaches the window through X and the screen reader: the menu
@@ -213,7 +227,7 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     mark = heardCount();
     input.type(QStringLiteral("Are both reminders sent?\n"));
     ASSERT_TRUE(waitToHear(QStringLiteral("Message sent"), mark, "the reply sent"));
-    const int answered = heardCount();
+    const Mark answered = heardCount();
     ASSERT_TRUE(advanceUntil(
         [&] {
             const QList<ChatRow>& shownRows = transcript()->rows();
@@ -256,7 +270,7 @@ TEST_F(OrcaChat, ACallIsHeardStartedAndEndedFromTheBannerByKeys)
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == call; }, "the header's call button by Shift+Tab"));
     waitForQuiet();
 
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.chord({"space"});
     CallBannerWindow& banner = context().callBanner();
     ASSERT_TRUE(waitFor([&] { return banner.card() && calls().call(); }, "the call banner"));

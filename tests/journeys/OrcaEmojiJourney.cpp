@@ -81,7 +81,7 @@ TEST_F(OrcaEmoji, AReactionFromThePickerBySearchAndArrowsIsHeard)
     waitForQuiet();
 
     // The message's menu runs a loop of its own: driven from inside it.
-    int mark = heardCount();
+    Mark mark = heardCount();
     bool menuShown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {

@@ -31,10 +31,13 @@ using namespace std::chrono_literals;
 
 class OrcaKeys : public OrcaJourney {
 protected:
-    // A key, then what Orca says about it.
+    // What a window may take to answer a key beyond its idle pauses.
+    static constexpr std::chrono::milliseconds answerMoment{400};
+
+    // A key, once it has reached the window, then what Orca says about it.
     void press(std::initializer_list<const char*> keys)
     {
-        input.chord(keys);
+        pressAndDeliver(keys, "the key reaching the window");
         waitForQuiet();
     }
 };
@@ -64,7 +67,7 @@ TEST_F(OrcaKeys, FindAnAgentAndOpenItsChat)
     ASSERT_GE(start, 0);
     QString agent;
     for (qsizetype at = start + 1; at < stops.size() && agent.isEmpty(); ++at) {
-        const int mark = heardCount();
+        const Mark mark = heardCount();
         input.chord({"Down"});
         ASSERT_TRUE(waitFor([&] { return list.focusSpot() && *list.focusSpot() == stops[at]; }, "the next row"));
         waitForQuiet();
@@ -78,7 +81,7 @@ TEST_F(OrcaKeys, FindAnAgentAndOpenItsChat)
     }
     ASSERT_FALSE(agent.isEmpty()) << "no agent's row under the first";
 
-    const int mark = heardCount();
+    const Mark mark = heardCount();
     input.chord({"Return"});
     ASSERT_TRUE(waitFor([&] { return shownChat() == agent; }, "the agent's chat open"));
     waitForQuiet();
@@ -100,7 +103,7 @@ TEST_F(OrcaKeys, OpenThePaletteAndRunACommand)
     ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, "the composer focused"));
     waitForQuiet();
 
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.chord({"Control_L", "k"});
     ASSERT_TRUE(waitFor([&] { return search.isOpen(); }, "the palette open"));
     QLineEdit* query = nullptr;
@@ -135,7 +138,7 @@ TEST_F(OrcaKeys, OpenSettingsAndChangeMode)
 {
     SettingsState& settings = context().settingsState();
     QWidget* before = QApplication::focusWidget();
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.chord({"Control_L", "comma"});
     ASSERT_TRUE(waitFor([&] { return settings.isOpen(); }, "Settings open"));
     QWidget* layer = screen().layer(MainScreen::Layer::settings);
@@ -245,7 +248,7 @@ TEST_F(OrcaKeys, OpenAFileAndCloseIt)
     ASSERT_EQ(view->focusRow(), fileRow);
     waitForQuiet();
 
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.chord({"Return"});
     ASSERT_TRUE(waitFor([&] { return context().viewers().shown().has_value(); }, "the viewer open"));
     QWidget* layer = screen().layer(MainScreen::Layer::viewer);
@@ -294,8 +297,12 @@ TEST_F(OrcaKeys, ReadAChipFirstDraftAndReturnToTheComposerWithF6)
     waitForQuiet();
 
     // Home: the chip is heard by its title; then word by word and back,
-    // each heard, the window answering throughout; then the line.
-    int mark = heardCount();
+    // each heard, the window answering throughout (held no longer than
+    // twice what the idle window is, and a moment more, on this machine
+    // now); then the line.
+    const auto idle = idlePause();
+    resetLongestPause();
+    Mark mark = heardCount();
     press({"Home"});
     waitToHear(title, mark, "the chip at the start");
     for (const char* way : {"Right", "Right", "Left"}) {
@@ -307,11 +314,13 @@ TEST_F(OrcaKeys, ReadAChipFirstDraftAndReturnToTheComposerWithF6)
         EXPECT_GT(heardCount(), mark) << "nothing heard moving a word " << way;
     }
     press({"End"});
-    EXPECT_LT(longestPause(), pauseLimit);
+    EXPECT_LT(longestPause(), 2 * idle + answerMoment)
+        << "the window was held for " << longestPause().count() << " ms, " << idle.count() << " ms when idle";
     mark = heardCount();
     // Orca's own command reads the current line (the keypad's 8 on the
-    // desktop layout, Num Lock off).
-    press({"KP_Up"});
+    // desktop layout, Num Lock off): Orca keeps the key.
+    input.chord({"KP_Up"});
+    waitForQuiet();
     waitToHear(title + QStringLiteral(" is great."), mark, "the line read with the chip's title");
     EXPECT_TRUE(field->hasFocus());
 
@@ -368,7 +377,7 @@ TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
         ASSERT_TRUE(waitFor([&] { return list.hasFocus() && list.focusSpot(); }, "the sidebar's list by F6"));
     };
     const auto pickFromRowMenu = [&](const QString& item) {
-        int mark = heardCount();
+        Mark mark = heardCount();
         input.chord({"Shift_L", "F10"});
         QMenu* menu = nullptr;
         ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
@@ -403,7 +412,7 @@ TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
     ASSERT_FALSE(agent.isEmpty()) << "no plain agent's row in the sidebar";
     const QString oldName = roster().agent(agent)->name;
 
-    const int beforeMenu = heardCount();
+    const Mark beforeMenu = heardCount();
     pickFromRowMenu(QStringLiteral("Edit Profile"));
     if (HasFatalFailure())
         return;

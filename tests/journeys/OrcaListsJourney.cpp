@@ -72,7 +72,7 @@ TEST_F(OrcaLists, ThePaletteTellsItsLitRowAndAFoundMessageTakesTheKeyboard)
     SearchPanel* panel = openPalette();
     ASSERT_TRUE(panel);
 
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.type(QStringLiteral("book"));
     ASSERT_TRUE(waitFor([&] { return context().search().query() == u"book"; }, "the query typed"));
     ASSERT_TRUE(waitFor([&] { return !panel->listing().rows.isEmpty(); }, "rows for the query"));
@@ -145,7 +145,7 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
 
     const Agent* bookkeeper = roster().agent(QStringLiteral("bookkeeper"));
     ASSERT_TRUE(bookkeeper);
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.type(QStringLiteral("Book"));
     ASSERT_TRUE(waitFor([&] { return state.query() == u"Book"; }, "the name typed"));
     ASSERT_TRUE(waitFor(
@@ -216,7 +216,7 @@ TEST_F(OrcaLists, TheConnectorsListTellsItsLitEntry)
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
         const QString before = name;
-        const int mark = heardCount();
+        const Mark mark = heardCount();
         input.chord({"Down"});
         ASSERT_TRUE(waitFor(
             [&] {

@@ -53,7 +53,7 @@ TEST_F(OrcaMenus, EachMenuByF10AndByAltWithItsLetterIsHeard)
     for (const Way& way : ways) {
         const QString name = QString::fromUtf16(way.menu);
         SCOPED_TRACE(name.toStdString() + (way.keys.size() == 1 ? " by F10" : " by Alt and its letter"));
-        int mark = heardCount();
+        Mark mark = heardCount();
         input.chord(way.keys);
         ASSERT_TRUE(waitFor([&] { return openMenu() && openMenu()->isVisible(); }, "the menu open"));
         QMenu* menu = openMenu();

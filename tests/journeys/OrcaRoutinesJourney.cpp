@@ -96,7 +96,7 @@ TEST_F(OrcaRoutines, OpenARoutineHearItsInstructionAndScheduleAndReachRunHistory
         },
         "the keyboard on the profile's Name field"))
         << focusName().toStdString();
-    int mark = heardCount();
+    Mark mark = heardCount();
     ASSERT_TRUE(pressUntil("ISO_Left_Tab", [&] { return focused<PaneTabs>() != nullptr; }, 6, "section bar"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Profile"), mark, "the chosen tab"));
     waitForQuiet();

@@ -18,7 +18,7 @@ TEST_F(OrcaJourney, TheComposerIsSpokenByItsNameWhenF6BringsTheKeyboardThere)
     ASSERT_FALSE(field->accessibleName().isEmpty());
     waitForQuiet();
     // Somewhere else first: the sidebar's list of agents.
-    int mark = heardCount();
+    Mark mark = heardCount();
     input.chord({"F6"});
     ASSERT_TRUE(waitFor([&] { return !field->hasFocus(); }, "the keyboard away from the field"));
     ASSERT_TRUE(waitToHear(QStringLiteral("Agents"), mark, "the sidebar's list when it took the keyboard"));
