@@ -428,12 +428,12 @@ TEST_F(OrcaKeys, RenameAndHideAnAgentHearingWhich)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     QLineEdit* field = nameField();
     waitToHear(QStringLiteral("Agent name"), beforeMenu, "the Name field by its name");
-    int mark = beforeMenu;
+    Mark mark = beforeMenu;
     {
         const QStringList said = heard();
         for (qsizetype i = beforeMenu; i < said.size(); ++i) {
             if (said[i].contains(u"Agent name")) {
-                mark = int(i);
+                mark.spoken = int(i);
                 break;
             }
         }
