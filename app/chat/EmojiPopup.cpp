@@ -14,13 +14,13 @@ namespace pelmar {
 
 namespace {
 
+constexpr const char* popupName = "emojiPopover";
+
 // The popup window: closes on an outside click (Qt::Popup) and tells the
 // chat when it shows and when it goes. A closed one is kept, hidden, by
 // its window until the next opens: a screen reader still asks about the
 // cell it last read as the keyboard goes back to the window, and a popup
 // deleted at once would leave it asking after elements that are gone.
-constexpr const char* popupName = "emojiPopover";
-
 class EmojiPopup final : public QWidget {
 public:
     EmojiPopup(ChatControl& control, QString id, QWidget* parent)
