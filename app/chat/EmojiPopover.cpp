@@ -256,6 +256,10 @@ void EmojiGrid::setSections(QList<EmojiPicker::Section> sections)
     m_current.reset();
     relayout();
     update();
+    // The cells of the sections replaced are told gone now: a reader that
+    // read one (the first result lit as the query was typed) would ask
+    // after it otherwise.
+    accessibleEntriesChanged();
 }
 
 void EmojiGrid::relayout()

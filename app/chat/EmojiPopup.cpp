@@ -14,15 +14,19 @@ namespace pelmar {
 
 namespace {
 
+constexpr const char* popupName = "emojiPopover";
+
 // The popup window: closes on an outside click (Qt::Popup) and tells the
-// chat when it shows and when it goes.
+// chat when it shows and when it goes. A closed one is kept, hidden, by
+// its window until the next opens: a screen reader still asks about the
+// cell it last read as the keyboard goes back to the window, and a popup
+// deleted at once would leave it asking after elements that are gone.
 class EmojiPopup final : public QWidget {
 public:
     EmojiPopup(ChatControl& control, QString id, QWidget* parent)
         : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_control(&control), m_id(std::move(id))
     {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setObjectName(QStringLiteral("emojiPopover"));
+        setObjectName(QLatin1String(popupName));
         AccessibleRoles::markPopupWindow(this);
     }
     ~EmojiPopup() override { release(); }
@@ -68,6 +72,9 @@ QWidget* present(Theme& theme, const QSet<QString>& mine, std::function<void(con
     if (!window)
         return nullptr;
     window = window->window();
+    for (QWidget* closed : window->findChildren<QWidget*>(QLatin1String(popupName), Qt::FindDirectChildrenOnly))
+        if (!closed->isVisible())
+            delete closed;
     auto* popup = new EmojiPopup(control, id, window);
     QPointer<QWidget> guard(popup);
     // The pick reacts first; the popup closes only if it is still there.

@@ -24,9 +24,11 @@ namespace pelmar {
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(parent), m_context(context)
 {
+    // Before anything tells a reader of the window: its element is made on
+    // the first telling, and kept.
+    AccessibleRoles::install();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Pelmar"));
-    AccessibleRoles::install();
     if (!FocusRing::instance())
         new FocusRing(context.theme(), this);
     m_root = new AppRoot(context, this);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QWidget>
 
 namespace pelmar {
@@ -121,40 +122,112 @@ QAccessibleInterface* markedFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-// The application as Qt gives it, and the popup windows marked as read:
-// Qt leaves popups out of the application's windows, so a picker in a
-// popup of its own would be nowhere in what a screen reader walks.
+// The main window a marked popup is read in: the one it opens from, if it
+// opens from one (those alone list their popups among their children).
+QWidget* readingWindow(const QWidget& popup)
+{
+    QWidget* opener = popup.parentWidget() ? popup.parentWidget()->window() : nullptr;
+    return qobject_cast<QMainWindow*>(opener) ? opener : nullptr;
+}
+
+// The marked popups shown now that are read in `window`, or in the
+// application when `window` is null.
+QList<QWidget*> shownPopups(const QWidget* window)
+{
+    QList<QWidget*> shown;
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+        if (!popup->isVisible() || popup->windowType() != Qt::Popup || !popup->property(popupProperty).toBool())
+            continue;
+        if (readingWindow(*popup) == window)
+            shown.append(popup);
+    }
+    return shown;
+}
+
+// Children as Qt lists them, then `extra` after them.
+int indexAmong(const QList<QWidget*>& extra, int own, const QAccessibleInterface* child)
+{
+    if (!child || !child->object())
+        return -1;
+    const qsizetype at = extra.indexOf(qobject_cast<QWidget*>(child->object()));
+    return at < 0 ? -1 : own + int(at);
+}
+
+// The application as Qt gives it, and the marked popups read in no main
+// window: Qt leaves popups out of the application's windows, so such a
+// picker would be nowhere in what a screen reader walks.
 class ApplicationAccessible final : public QAccessibleApplication {
 public:
-    int childCount() const override { return QAccessibleApplication::childCount() + int(popups().size()); }
+    int childCount() const override { return QAccessibleApplication::childCount() + int(shownPopups(nullptr).size()); }
     QAccessibleInterface* child(int index) const override
     {
         const int own = QAccessibleApplication::childCount();
         if (index < own)
             return QAccessibleApplication::child(index);
-        const QList<QWidget*> shown = popups();
+        const QList<QWidget*> shown = shownPopups(nullptr);
         index -= own;
         return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const int own = QAccessibleApplication::indexOfChild(child);
-        if (own >= 0 || !child || !child->object())
-            return own;
-        const qsizetype at = popups().indexOf(qobject_cast<QWidget*>(child->object()));
-        return at < 0 ? -1 : QAccessibleApplication::childCount() + int(at);
-    }
-
-private:
-    static QList<QWidget*> popups()
-    {
-        QList<QWidget*> shown;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowType() == Qt::Popup && window->property(popupProperty).toBool())
-                shown.append(window);
-        return shown;
+        return own >= 0 ? own : indexAmong(shownPopups(nullptr), QAccessibleApplication::childCount(), child);
     }
 };
+
+// A main window, with the marked popups opened from it read among its
+// children (after its own), as a menu opened from it is: a screen reader
+// then takes a picker's field for a part of the window it already reads,
+// rather than for a window of its own that it left, and announces no
+// window come back as the picker opens and closes.
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + int(shownPopups(widget()).size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<QWidget*> shown = shownPopups(widget());
+        index -= own;
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int own = QAccessibleWidget::indexOfChild(child);
+        return own >= 0 ? own : indexAmong(shownPopups(widget()), QAccessibleWidget::childCount(), child);
+    }
+};
+
+// A marked popup: a part of the main window it opens from (no window of
+// its own, so it is never told active or inactive), else of the
+// application.
+class PopupAccessible final : public QAccessibleWidget {
+public:
+    explicit PopupAccessible(QWidget* popup) : QAccessibleWidget(popup, QAccessible::Client) {}
+
+    QAccessibleInterface* parent() const override
+    {
+        QWidget* window = readingWindow(*widget());
+        return QAccessible::queryAccessibleInterface(window ? static_cast<QObject*>(window) : qApp);
+    }
+};
+
+QAccessibleInterface* windowsFactory(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (!widget->isWindow())
+        return nullptr;
+    if (widget->windowType() == Qt::Popup && widget->property(popupProperty).toBool())
+        return new PopupAccessible(widget);
+    if (qobject_cast<QMainWindow*>(widget))
+        return new WindowAccessible(widget);
+    return nullptr;
+}
 
 QAccessibleInterface* applicationFactory(const QString&, QObject* object)
 {
@@ -205,6 +278,7 @@ void AccessibleRoles::install()
     static const bool installed = [] {
         QAccessible::installFactory(AccessibleLineEdit::factory);
         QAccessible::installFactory(applicationFactory);
+        QAccessible::installFactory(windowsFactory);
         QAccessible::installFactory(markedFactory);
         QAccessible::installFactory(AccessibleMenuItems::factory);
         qApp->installEventFilter(new ToolTipNames(qApp));
@@ -280,6 +354,7 @@ void AccessibleRoles::markPopupWindow(QWidget* window)
 {
     install();
     window->setProperty(popupProperty, true);
+    forgetInterface(window);
 }
 
 void AccessibleRoles::markExpander(QWidget* widget, bool expanded)

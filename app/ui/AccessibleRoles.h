@@ -34,8 +34,8 @@ void markChosen(QWidget* widget, bool chosen);
 void markOption(QWidget* widget, bool several, bool checked);
 // A control that shows or hides a part: expanded while `expanded`.
 void markExpander(QWidget* widget, bool expanded);
-// A popup window (a picker) read as one of the application's windows
-// while it shows.
+// A popup window (a picker) read while it shows as a part of the window
+// it opens from, as a menu is (or of the application, opened from none).
 void markPopupWindow(QWidget* window);
 
 } // namespace AccessibleRoles

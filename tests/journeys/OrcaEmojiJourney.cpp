@@ -120,6 +120,9 @@ TEST_F(OrcaEmoji, AReactionFromThePickerBySearchAndArrowsIsHeard)
     ASSERT_TRUE(waitFor([&] { return (picker = openPicker()) && picker->field()->hasFocus(); }, "the picker's search"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Search emoji"), mark, "the picker's search field"));
     waitForQuiet();
+    // The window stays the active one around its popup: the frame is not
+    // announced again as the picker opens.
+    EXPECT_FALSE(heardSince(mark).contains(u"Pelmar frame")) << heardSince(mark).toStdString();
 
     mark = heardCount();
     input.type(QStringLiteral("heart"));
@@ -147,6 +150,9 @@ TEST_F(OrcaEmoji, AReactionFromThePickerBySearchAndArrowsIsHeard)
     EXPECT_TRUE(heardSince(mark).contains(u"Reacted")) << heardSince(mark).toStdString();
     const QString firstWord = Chat::plainText(message.text).section(u' ', 0, 0);
     EXPECT_TRUE(heardSince(mark).contains(firstWord)) << "the message not named: " << heardSince(mark).toStdString();
+    // Nor as it closes.
+    waitForQuiet();
+    EXPECT_FALSE(heardSince(mark).contains(u"Pelmar frame")) << heardSince(mark).toStdString();
     ASSERT_TRUE(advanceUntil(
         [&] {
             for (const ChatRow& row : chatBook().rows(chat))
