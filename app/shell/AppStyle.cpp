@@ -184,7 +184,14 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         drawing.end();
         QPixmapCache::insert(key, picture);
     }
+    // The picture lands pixel for pixel and needs no smoothing; with
+    // smoothing asked for (as a widget's painter has it) the toolkit
+    // blends it span by span and hands a tall thumb's spans to other
+    // threads, where without it the picture is blended straight.
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawPixmap(thumb.topLeft(), picture);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 } // namespace pelmar

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionSlider>
 #include <QStyleFactory>
 
@@ -98,6 +99,63 @@ TEST(AppStyle, AScrollThumbIsTheCapsuleOfItsPlace)
         }
         EXPECT_EQ(styled, capsule);
         EXPECT_GT(qAlpha(styled.pixel(QPoint(6, slider.center().y()) * ratio)), 0);
+    }
+}
+
+// Over rows, with the smoothing a widget's painter asks for, the thumb
+// blends as its capsule's picture blends: the same pixels whichever way
+// the toolkit takes to blend it, and the painter's smoothing left as it
+// was.
+TEST(AppStyle, AScrollThumbOverRowsBlendsAsItsPictureDoes)
+{
+    AppStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QStyleOptionSlider bar;
+    bar.rect = QRect(0, 0, 12, 300);
+    bar.orientation = Qt::Vertical;
+    bar.minimum = 0;
+    bar.maximum = 300;
+    bar.pageStep = 600;
+    bar.sliderPosition = 40;
+    bar.palette.setColor(QPalette::WindowText, QColor(20, 20, 40));
+    const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, nullptr);
+    // Tall enough for the toolkit to split a span by span blend.
+    ASSERT_GT(slider.height(), 120);
+    const QRectF thumb = QRectF(slider).adjusted(2, 0, -2, 0);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // Rows of every shade under the bar.
+        QImage rows(QSize(12, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+        rows.setDevicePixelRatio(ratio);
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                rows.setPixel(x, y, qRgb((y * 7) % 256, (x * 40 + y) % 256, 255 - y % 256));
+        QImage styled = rows;
+        {
+            QPainter painter(&styled);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            style.drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter, nullptr);
+            EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform));
+        }
+        QPixmap picture((thumb.size() * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter drawing(&picture);
+            drawing.setRenderHint(QPainter::Antialiasing);
+            drawing.setPen(Qt::NoPen);
+            QColor ink(20, 20, 40);
+            ink.setAlphaF(0.22f);
+            drawing.setBrush(ink);
+            drawing.drawRoundedRect(QRectF(QPointF(0, 0), thumb.size()), thumb.width() / 2, thumb.width() / 2);
+        }
+        QImage blended = rows;
+        {
+            QPainter painter(&blended);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(thumb.topLeft(), picture);
+        }
+        EXPECT_EQ(styled, blended);
+        EXPECT_NE(styled, rows) << "no thumb was drawn";
     }
 }
 
