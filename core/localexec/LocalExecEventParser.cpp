@@ -164,6 +164,7 @@ QList<LocalExecEventParser::Event> LocalExecEventParser::feed(QByteArrayView chu
         m_discarding = true;
         m_pendingLineFeed = endsInLineFeed;
         m_buffer.clear();
+        m_presentBlock = nullptr;
         m_start = 0;
         m_scanFrom = 0;
         m_frameHasLineFeed = false;
@@ -223,6 +224,9 @@ void LocalExecEventParser::makePresent(qsizetype end)
 std::optional<LocalExecEventParser::Event> LocalExecEventParser::takeLargeFrame(qsizetype end)
 {
     QByteArray frame = std::move(m_buffer);
+    // The block leaves with the frame; a later one may be given the same
+    // address, with none of its pages mapped.
+    m_presentBlock = nullptr;
     m_buffer = frame.sliced(end + 2);
     frame.truncate(end);
     frame.remove(0, m_start);
@@ -275,6 +279,7 @@ void LocalExecEventParser::compact()
         return;
     if (m_start == m_buffer.size() && m_buffer.capacity() > largeFrame) {
         m_buffer = QByteArray();
+        m_presentBlock = nullptr;
     } else {
         m_buffer.remove(0, m_start);
     }
