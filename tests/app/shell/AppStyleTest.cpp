@@ -32,6 +32,20 @@ public:
     mutable int asked = 0;
 };
 
+// A vertical bar 12 by 300 in a dark ink, its thumb where the range puts it.
+QStyleOptionSlider verticalBar(int maximum, int pageStep, int position)
+{
+    QStyleOptionSlider bar;
+    bar.rect = QRect(0, 0, 12, 300);
+    bar.orientation = Qt::Vertical;
+    bar.minimum = 0;
+    bar.maximum = maximum;
+    bar.pageStep = pageStep;
+    bar.sliderPosition = position;
+    bar.palette.setColor(QPalette::WindowText, QColor(20, 20, 40));
+    return bar;
+}
+
 } // namespace
 
 TEST(AppStyle, AMenuBarReadsItsExtensionArrowOnlyWhenItIsDrawn)
@@ -63,14 +77,7 @@ TEST(AppStyle, AMenuBarReadsItsExtensionArrowOnlyWhenItIsDrawn)
 TEST(AppStyle, AScrollThumbIsTheCapsuleOfItsPlace)
 {
     AppStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
-    QStyleOptionSlider bar;
-    bar.rect = QRect(0, 0, 12, 300);
-    bar.orientation = Qt::Vertical;
-    bar.minimum = 0;
-    bar.maximum = 1000;
-    bar.pageStep = 400;
-    bar.sliderPosition = 350;
-    bar.palette.setColor(QPalette::WindowText, QColor(20, 20, 40));
+    const QStyleOptionSlider bar = verticalBar(1000, 400, 350);
     const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, nullptr);
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
@@ -109,14 +116,7 @@ TEST(AppStyle, AScrollThumbIsTheCapsuleOfItsPlace)
 TEST(AppStyle, AScrollThumbOverRowsBlendsAsItsPictureDoes)
 {
     AppStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
-    QStyleOptionSlider bar;
-    bar.rect = QRect(0, 0, 12, 300);
-    bar.orientation = Qt::Vertical;
-    bar.minimum = 0;
-    bar.maximum = 300;
-    bar.pageStep = 600;
-    bar.sliderPosition = 40;
-    bar.palette.setColor(QPalette::WindowText, QColor(20, 20, 40));
+    const QStyleOptionSlider bar = verticalBar(300, 600, 40);
     const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, nullptr);
     // Tall enough for the toolkit to split a span by span blend.
     ASSERT_GT(slider.height(), 120);
