@@ -15,10 +15,13 @@
 #include "core/wire/JSON.h"
 
 #include "support/Needs.h"
+#include "support/QtMessageCheck.h"
 #include "support/SoundServer.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QKeyEvent>
 #include <QImage>
@@ -26,6 +29,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 namespace MediaJourneys {
 
@@ -194,6 +200,86 @@ TEST_F(MediaJourney, AnOggPlaysInTheViewer)
     input.chord({"Escape"});
     EXPECT_TRUE(waitFor([&] { return !context().viewers().shown(); }, "the viewer closed"));
 }
+
+// Holds the window's thread, once, when Qt's video sink first calls on it to
+// set up a film's surface, for longer than the sink waits: what a busy
+// machine does to a film opened at the wrong moment.
+class HoldsTheSinksFirstCall final : public QObject {
+public:
+    bool held = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (!held && qstrcmp(watched->metaObject()->className(), "QGstVideoRenderer") == 0) {
+            held = true;
+            QThread::msleep(1500);
+        }
+        return false;
+    }
+};
+
+// Qt's video sink gives the window's thread a fixed time to set up a film's
+// surface when the film's format arrives, and on a busy machine it gives up
+// and says so. The film is not lost: the surface starts at the next frame.
+// Here the window's thread is held at that moment, as the film opens and as
+// it is played, and the film's picture still comes to the screen.
+class AFilmRefusedByABusyWindow : public MediaJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AFilmRefusedByABusyWindow, StillShowsItsPictureWhenPlayed)
+{
+    const bool heldAtPlay = GetParam();
+    const QString film = QDir::home().filePath(QStringLiteral("busy.webm"));
+    ASSERT_TRUE(makeWithGStreamer({"videotestsrc", "num-buffers=100", "!", "vp8enc", "deadline=1", "!", "webmmux",
+                                   "!", "filesink", "location=" + film}));
+    const QString chat = QStringLiteral("bookkeeper");
+    openChat(chat);
+    const QString entry = send(chat, film);
+    ASSERT_FALSE(entry.isEmpty());
+
+    test::ExpectedQtMessage refused(QStringLiteral("^Failed to start video surface due to main thread blocked\\.$"));
+    HoldsTheSinksFirstCall hold;
+    if (!heldAtPlay)
+        qApp->installEventFilter(&hold);
+    ASSERT_TRUE(clickCard(entry));
+    ASSERT_TRUE(waitFor([&] { return mediaViewer() && mediaViewer()->filmPlayer()
+                                     && mediaViewer()->filmPlayer()->view(); },
+                        "the film's player"));
+    QPushButton* play = mediaViewer()->filmPlayer()->findChild<QPushButton*>();
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(waitFor([&] { return play->isVisible(); }, "the play button shown"));
+    if (heldAtPlay) {
+        // The film is open and still; the sink calls again once it plays.
+        test::waitUntil([] { return false; }, 1000);
+        qApp->installEventFilter(&hold);
+    }
+    input.click(*play);
+    ASSERT_TRUE(waitFor([&] { return refused.seen() > 0; }, "the sink refusing the film while the window was held"));
+    qApp->removeEventFilter(&hold);
+
+    FilmPlayerView* view = mediaViewer()->filmPlayer()->view();
+    EXPECT_TRUE(waitFor([&] { return view->playing() && view->position() > 1000; }, "the film playing"));
+    // The test film's colour bars on the screen, not a black surface.
+    QWidget* picture = view->widget();
+    const QPoint at = picture->mapToGlobal(QPoint());
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), picture->width(), picture->height() - 40).toImage();
+    int coloured = 0;
+    for (int y = 0; y < shown.height(); y += 4) {
+        for (int x = 0; x < shown.width(); x += 4) {
+            const QColor c = shown.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
+        }
+    }
+    EXPECT_GT(coloured, shown.width() * shown.height() / 16 / 10) << "the film's picture on the screen";
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !context().viewers().shown(); }, "the viewer closed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedOrPlayed, AFilmRefusedByABusyWindow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HeldAtPlay" : "HeldAsItOpens");
+                         });
 
 // Escape closes a picture's viewer and a film's, and goes no further: the
 // chat under them keeps its state.

@@ -42,6 +42,11 @@ const HostNoise hostNoise[] = {
     // Its answer, come after all, then finds no key waiting (the bridge
     // handed them all on at the error).
     {nullptr, "^QSpiApplication::notifyKeyboardListenerCallback with no queued key called$"},
+    // A busy machine: Qt's video sink waits a fixed time for the window's
+    // thread to set up a film's surface, gives up, and starts the surface
+    // at a later frame (AFilmRefusedByABusyWindow shows the picture still
+    // comes).
+    {nullptr, "^Failed to start video surface due to main thread blocked\\.$"},
     // Qt's own: where a server cuts a connection, Qt's HTTP thread can
     // report a second error for a reply it has already failed, and the
     // reply ignores it with this line. It comes from a queued call inside
@@ -89,6 +94,14 @@ void checkMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
         return;
+    // A test that declares a message counts it, the host's noise included.
+    {
+        std::lock_guard lock(s.mutex);
+        for (ExpectedQtMessage* guard : std::as_const(s.expected)) {
+            if (guard->take(message))
+                return;
+        }
+    }
     if (isHostNoise(context.category, message))
         return;
     const QString described = QStringLiteral("Qt %1%2: %3")
@@ -99,10 +112,6 @@ void checkMessage(QtMsgType type, const QMessageLogContext& context, const QStri
                                        message);
     {
         std::lock_guard lock(s.mutex);
-        for (ExpectedQtMessage* guard : std::as_const(s.expected)) {
-            if (guard->take(message))
-                return;
-        }
         if (!::testing::UnitTest::GetInstance()->current_test_info()) {
             s.outsideTests.append(described);
             return;

@@ -71,6 +71,10 @@ TEST(QtMessageCheck, ADeclaredMessagePassesOnlyWhileItsGuardLives)
         // Another message in its time still fails.
         qWarning("Negative sizes (305,-1)");
         EXPECT_EQ(refused.seen(), 2);
+        // A test that waits for the host's noise counts it too.
+        test::ExpectedQtMessage noise(QStringLiteral("^PulseAudioService:"));
+        qWarning("PulseAudioService: pa_context_connect() failed");
+        EXPECT_EQ(noise.seen(), 1);
     });
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains("Negative sizes"));
@@ -100,6 +104,7 @@ TEST(QtMessageCheck, OnlyTheHostsOwnNoisePasses)
         {"default", "QSpiApplication::keyEventError  \"org.freedesktop.DBus.Error.NoReply\" \"Did not receive a reply.\"",
          true},
         {"default", "QSpiApplication::notifyKeyboardListenerCallback with no queued key called", true},
+        {"default", "Failed to start video surface due to main thread blocked.", true},
         // The same words from elsewhere, and faults.
         {"default", "Warning: \"Failed to connect: Connection refused\"", false},
         {"default", "QWidget::setMinimumSize: (/QLabel) Negative sizes (305,-1) are not possible", false},
