@@ -15,9 +15,12 @@ namespace {
 const char* const spotName = "pelmarAnnouncer";
 const char* const lastProperty = "pelmarLastAnnounced";
 
-// How long the notice stays up after its last words: long enough for a
-// reader that asks for its text late, and gone before the next.
-constexpr int showMs = 4000;
+// How long the notice stays up after its last words. A screen reader
+// that is behind (a busy machine, a long echo of typed keys) takes the
+// notice's show and hide from its queue together and drops both, so the
+// words would be lost: the notice stays up long after any reader has
+// caught up. The next words show it afresh whenever they come.
+constexpr int showMs = 30000;
 
 // The window's notice: a notification holding its words as a label, as a
 // desktop notice does (readers speak a notification's labels as it shows).

@@ -176,6 +176,7 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     openByKeys(chat);
     ASSERT_FALSE(HasFatalFailure());
     const QString agentName = roster().agent(chat)->name;
+    const Mark toTheList = heardCount();
     ASSERT_TRUE(focusTranscript());
     TranscriptView* rows = transcript();
     QString root, rootStart;
@@ -187,6 +188,9 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     }
     ASSERT_FALSE(root.isEmpty());
     ASSERT_TRUE(ringTo(root));
+    // Orca behind on a busy machine still has the message to say: heard
+    // before the mark, not taken for news after it.
+    ASSERT_TRUE(waitToHear(rootStart, toTheList, "the message under the ring"));
     waitForQuiet();
 
     Mark mark = heardCount();
