@@ -84,6 +84,7 @@ PluginsSearch::PluginsSearch(Theme& theme, PluginsState& plugins, QWidget* paren
     auto* line = new QHBoxLayout(this);
     line->addSpacing(theme.look().px(16));
     m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("pluginsSearchField"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Search connectors"));
     m_field->setAccessibleName(QStringLiteral("Search connectors"));
@@ -573,10 +574,9 @@ PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget
     connect(&parts.plugins.model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
     followLook(parts.theme, this, [this](const Look&) { update(); });
     m_list->rebuild();
-    // Tab goes round in reading order: the close button (where the window
-    // opens, so that Escape closes it at once), the search, the category,
-    // the tab switch, the list (the back button, shown on a page, stays
-    // before them).
+    // Tab goes round in reading order: the close button, the search (where
+    // the window opens), the category, the tab switch, the list (the back
+    // button, shown on a page, stays before them).
     const QList<QWidget*> order{m_head->closeButton(), m_bar->search()->field(), m_bar->category(),
                                 m_bar->segments(), m_list};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -666,7 +666,15 @@ QSizeF PluginsLayer::panelSize(QSizeF window)
 PluginsLayer::PluginsLayer(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("pluginsLayer"));
-    new DialogKeyboard(this, QStringLiteral("Connectors"));
+    auto* keyboard = new DialogKeyboard(this, QStringLiteral("Connectors"));
+    // The window opens on its list: the keyboard lands in the search, where
+    // typing finds a connector (Escape there still closes the window); on a
+    // page, on its first control.
+    keyboard->setFirst([this]() -> QWidget* {
+        if (!m_panel || !m_panel->bar() || !m_panel->bar()->isVisible())
+            return nullptr;
+        return m_panel->bar()->search()->field();
+    });
     connect(&parts.plugins, &PluginsState::isOpenChanged, this, &PluginsLayer::follow);
     connect(&parts.plugins, &PluginsState::openingChanged, this, &PluginsLayer::follow);
     connect(&parts.theme, &Theme::lookChanged, this, &PluginsLayer::placePanel);

@@ -24,6 +24,7 @@
 #include "desktop/DesktopUpdates.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,6 +172,7 @@ void SettingsNav::rebuild()
     // them, as it stands below them.
     QWidget* previous = nullptr;
     for (SettingsNavEntry* entry : std::as_const(m_entries)) {
+        entry->installEventFilter(this);
         if (previous)
             QWidget::setTabOrder(previous, entry);
         previous = entry;
@@ -178,6 +180,61 @@ void SettingsNav::rebuild()
     if (previous)
         QWidget::setTabOrder(previous, m_logOut);
     follow();
+}
+
+void SettingsNav::setStop(SettingsNavEntry* stop)
+{
+    for (SettingsNavEntry* entry : std::as_const(m_entries))
+        entry->setFocusPolicy(entry == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool SettingsNav::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* entry = qobject_cast<SettingsNavEntry*>(watched);
+    const qsizetype at = entry ? m_entries.indexOf(entry) : -1;
+    if (at < 0)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && !entryHoldsKeyboard())
+        follow();
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QWidget::eventFilter(watched, event);
+    qsizetype to = -1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        to = std::max<qsizetype>(at - 1, 0);
+        break;
+    case Qt::Key_Down:
+        to = std::min<qsizetype>(at + 1, m_entries.size() - 1);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = m_entries.size() - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        entry->click();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    SettingsNavEntry* next = m_entries.at(to);
+    setStop(next);
+    next->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool SettingsNav::entryHoldsKeyboard() const
+{
+    for (SettingsNavEntry* entry : m_entries) {
+        if (entry->hasFocus())
+            return true;
+    }
+    return false;
 }
 
 SettingsNavEntry* SettingsNav::entry(SettingsState::Page page) const
@@ -196,11 +253,20 @@ void SettingsNav::follow()
     if (current == SettingsState::Page::account)
         current = SettingsState::Page::general;
     const bool found = m_updates && m_updates->found().has_value();
+    SettingsNavEntry* shown = nullptr;
+    SettingsNavEntry* focused = nullptr;
     for (SettingsNavEntry* entry : std::as_const(m_entries)) {
         const auto page = SettingsState::Page(entry->property("page").toInt());
         entry->setCurrent(page == current);
         entry->setDot(page == SettingsState::Page::updates && found);
+        if (page == current)
+            shown = entry;
+        if (entry->hasFocus())
+            focused = entry;
     }
+    // The stop stays where the keys are; away from the rows, it is the
+    // shown page's.
+    setStop(focused ? focused : shown ? shown : m_entries.value(0));
 }
 
 void SettingsNav::paintEvent(QPaintEvent*)

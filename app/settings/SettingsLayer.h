@@ -89,7 +89,10 @@ private:
 };
 
 // The column of pages down the panel's left side, with "Log out" at its
-// foot.
+// foot. The pages' rows are one stop of Tab, as a settings window's list
+// of pages is on the desktop: the shown page's row (or the one the keys
+// last moved to), Up, Down, Home and End moving among them and Space or
+// Return showing the page.
 class SettingsNav : public QWidget {
     Q_OBJECT
 
@@ -106,10 +109,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void follow();
+    // Makes `entry` the rows' one stop of Tab.
+    void setStop(SettingsNavEntry* entry);
+    bool entryHoldsKeyboard() const;
 
     Theme& m_theme;
     AccountStore& m_store;

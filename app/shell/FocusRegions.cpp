@@ -44,10 +44,14 @@ ChatPane* shownChatPane(QWidget* centre)
 namespace {
 
 // A window of the application's own that stands over the main one while
-// it shows (a menu, a dialog, a file dialog), as against a tooltip.
+// it shows (a menu, a dialog, a file dialog), as against a tooltip. One
+// shown without taking the keyboard (the call banner) stands beside the
+// window rather than over it: its showing and going move nothing.
 bool standsOver(const QWidget* widget, const QWidget* main)
 {
     if (!widget->isWindow() || widget == main)
+        return false;
+    if (widget->testAttribute(Qt::WA_ShowWithoutActivating) || widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return false;
     switch (widget->windowType()) {
     case Qt::Popup:
@@ -500,6 +504,12 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
             auto* widget = qobject_cast<QWidget*>(watched);
             QWidget* top = m_screen.window();
             if (widget && top && top->isVisible() && standsOver(widget, top)) {
+                m_afterWindow = true;
+                closed(false);
+            } else if (widget && top && widget != top && widget->isWindow() && widget == QApplication::activeWindow()) {
+                // A window beside this one that the keys had gone into (the
+                // call banner by F6) went with the keyboard in it: this one
+                // is active again.
                 m_afterWindow = true;
                 closed(false);
             } else if (widget && widget->window() == top && FocusReturn::isHolder(widget)) {

@@ -99,6 +99,10 @@ Decision decide(const KeyInput& in, const Snapshot& now, int from)
         if (now.textFocus) {
             if (now.pluginsPathEmpty && !now.pluginsQueryEmpty)
                 return decided(Action::clearPluginsQuery, 11);
+            // The empty search holds the keyboard from the opening on: one
+            // Escape closes the window, as a dialog's search does.
+            if (now.pluginsPathEmpty && now.pluginsSearchFocused)
+                return decided(Action::closePlugins, 11);
             return decided(Action::endEditing, 11);
         }
         return decided(Action::closePlugins, 11);

@@ -52,6 +52,9 @@ struct Snapshot {
     bool pluginsOpen = false;
     bool pluginsPathEmpty = true;
     bool pluginsQueryEmpty = true;
+    // The keyboard is in the connectors window's search field, where the
+    // window puts it as it opens.
+    bool pluginsSearchFocused = false;
     bool settingsOpen = false;
     bool coveringOverlayOpen = false;
     bool avatarEditorOpen = false;

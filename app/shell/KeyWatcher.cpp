@@ -139,6 +139,7 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
     now.pluginsOpen = m_context.plugins().isOpen();
     now.pluginsPathEmpty = m_context.plugins().model().path().isEmpty();
     now.pluginsQueryEmpty = m_context.plugins().model().query().isEmpty();
+    now.pluginsSearchFocused = focus && focus->objectName() == u"pluginsSearchField";
     now.settingsOpen = m_context.settingsState().isOpen();
     now.coveringOverlayOpen = flags.coveringOverlayOpen();
     now.avatarEditorOpen = m_context.pane().avatarEditor() != nullptr;

@@ -94,9 +94,24 @@ void AgentList::closeField()
     if (!m_field)
         return;
     QLineEdit* field = m_field;
+    const QString id = m_fieldId;
+    const bool section = m_fieldSection;
+    const bool hadKeyboard = field->hasFocus();
     m_field = nullptr;
     m_fieldId.clear();
     field->removeEventFilter(this);
+    if (hadKeyboard) {
+        // The keyboard stays on what was renamed, the list taking it back
+        // before the field hides: Qt would hand it on to whatever control
+        // comes next in the window.
+        for (const Spot& stop : focusStops()) {
+            if (stop.id == id && (stop.kind == Kind::header) == section) {
+                setFocusSpot(stop);
+                break;
+            }
+        }
+        setFocus(Qt::OtherFocusReason);
+    }
     field->hide();
     field->deleteLater();
     viewport()->update();

@@ -6,11 +6,13 @@
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
 #include "app/kit/ChatHeader.h"
+#include "app/sidebar/AgentList.h"
 #include "core/store/CallStore.h"
 #include "desktop/AllWorkspaces.h"
 #include "desktop/X11Connection.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -172,6 +174,36 @@ TEST_F(CallJourney, AFinishedCallLeavesItsCallLineInTheChat)
     ASSERT_TRUE(filed);
     EXPECT_FALSE(filed->live);
     EXPECT_GE(filed->lines.size(), 3);
+}
+
+// The banner is shown beside the window without taking the keyboard:
+// neither its coming nor its going moves the keyboard in the window. Moved
+// to the sidebar by Shift+F6 during the call, it is still there when the call
+// ends and the banner goes, the window active all along.
+TEST_F(CallJourney, TheBannerComingAndGoingLeavesTheKeyboardWhereItIs)
+{
+    CallBannerPanel* panel = call();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(waitFor([&] { return window().isActiveWindow(); }, "the main window active beside the banner"));
+    AgentList& list = sidebarList();
+    for (int i = 0; i < 4 && !list.hasFocus(); ++i) {
+        input.chord({"Shift_L", "F6"});
+        test::waitUntil([&] { return list.hasFocus(); }, 500);
+    }
+    ASSERT_TRUE(list.hasFocus()) << "F6 never reached the sidebar";
+    BannerButton* end = context().callBanner().card()->button(QStringLiteral("End"));
+    ASSERT_TRUE(end);
+    // The banner's own button, pressed here: see above.
+    end->click();
+    ASSERT_TRUE(advanceUntil([&] { return !calls().call(); }, "the call over", 10s, 100ms));
+    ASSERT_TRUE(waitFor([&] { return !context().callBanner().panel(); }, "the banner gone"));
+    // Whatever the window would do once the banner is gone has been done.
+    advance(500ms);
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(window().isActiveWindow());
+    EXPECT_TRUE(list.hasFocus()) << "the keyboard moved to "
+                                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                 : "nothing");
 }
 
 // The banner shows on every workspace. What the client asks is read back

@@ -11,8 +11,11 @@
 #include "app/composer/private/ComposerButtons.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/settings/private/SettingsHelpPage.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/ChatControl.h"
+#include "app/state/NewChatState.h"
+#include "app/state/WindowState.h"
 #include "app/state/FeedbackSheets.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/PaneState.h"
@@ -108,17 +111,21 @@ TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
     EXPECT_TRUE(context().settingsState().isOpen());
     EXPECT_FALSE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) << "Space asked to sign out";
 
-    // Down the column by Tab: every page's row, then "Log out".
-    QList<QWidget*> seen;
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { seen.append(focus()); return focus() == nav->logOut(); }, 20));
-    for (SettingsNavEntry* entry : nav->entries())
-        EXPECT_TRUE(seen.contains(entry)) << entry->text().toStdString() << " not before Log out";
+    // The pages' rows are one stop: Tab goes from the shown page's row
+    // straight to "Log out", below them, and Shift+Tab comes back to it.
+    input.chord({"Tab"});
+    EXPECT_TRUE(waitFor([&] { return focus() == nav->logOut(); }, "Tab on to Log out"))
+        << "Tab went to " << (focus() ? focus()->accessibleName().toStdString() : "nothing");
+    input.chord({"Shift_L", "Tab"});
+    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "back on General"));
 
-    // Help & support by its row, then Tab to "Send feedback".
+    // Down the rows by the arrows, to Help & support, and Return shows it;
+    // then Tab to "Send feedback" within the page's few controls.
     SettingsNavEntry* help = nav->entry(SettingsState::Page::help);
     ASSERT_TRUE(help);
-    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return focus() == help; }, 20));
-    input.chord({"space"});
+    ASSERT_TRUE(pressUntil({"Down"}, [&] { return focus() == help; }, 12));
+    EXPECT_EQ(context().settingsState().page(), SettingsState::Page::general) << "the arrows switched the page";
+    input.chord({"Return"});
     ASSERT_TRUE(waitFor([&] { return context().settingsState().page() == SettingsState::Page::help; }, "help shown"));
     SettingsLinkRow* feedbackRow = nullptr;
     ASSERT_TRUE(waitFor(
@@ -129,7 +136,7 @@ TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
             return feedbackRow != nullptr;
         },
         "the Send feedback row"));
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == feedbackRow; }, 20)) << "Tab never reached Send feedback";
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == feedbackRow; }, 8)) << "Tab never reached Send feedback";
     input.chord({"Return"});
     FeedbackSheets& sheets = context().feedback();
     ASSERT_TRUE(waitFor([&] { return sheets.showing() == FeedbackSheets::Kind::feedback; }, "the feedback sheet"));
@@ -145,7 +152,7 @@ TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
     expectComposerSends("settings");
 }
 
-// "Add Login" by Tab and Space: "New Login" is a sheet inside the main
+// "Add Login" by the arrows, Tab and Space: "New Login" is a sheet inside the main
 // window, its name field holding the keyboard and Tab kept among its own
 // controls; Escape closes it and the keyboard is back on "Add Login".
 TEST_F(FocusJourney, NewLoginIsASheetOfTheWindowAndEscapeGivesTheKeyboardBack)
@@ -155,7 +162,7 @@ TEST_F(FocusJourney, NewLoginIsASheetOfTheWindowAndEscapeGivesTheKeyboardBack)
     ASSERT_TRUE(panel);
     SettingsNavEntry* entry = panel->nav()->entry(SettingsState::Page::credentials);
     ASSERT_TRUE(entry);
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == entry; }, 20));
+    ASSERT_TRUE(pressUntil({"Down"}, [&] { return focus() == entry; }, 12));
     input.chord({"space"});
     SettingsCredentialsPage* page = nullptr;
     ASSERT_TRUE(waitFor(
@@ -241,37 +248,179 @@ TEST_F(FocusJourney, ClosingAViewerOrFindGivesTheComposerTheKeyboard)
     expectComposerSends("find");
 }
 
-// Each overlay the window opens by a key, closed by Escape: the composer
-// holds the keyboard after each, and Enter sends from it.
-TEST_F(FocusJourney, EveryOverlayOpenedByKeysGivesTheKeyboardBackOnEscape)
+// Each overlay, sheet, pane, menu and viewer of the window opened by keys
+// and closed by a key. After each close the keyboard is where the person
+// acts next: the control that opened it, where Return opens it again, or
+// else the shown chat's composer, where typing and Return send.
+TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
 {
-    // Each overlay's keys pressed by a call of its own: a braced list of
-    // keys kept in a struct would not outlive the line that made it.
-    struct Overlay {
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    auto* composer = qobject_cast<Composer*>(chatPane()->composer());
+    ASSERT_TRUE(composer);
+    ChatControl& control = chatPane()->control();
+    auto escape = [this] { input.chord({"Escape"}); };
+    auto popupMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    auto pluginsSearch = [this]() -> QWidget* {
+        QWidget* layer = screen().layer(MainScreen::Layer::plugins);
+        return layer ? layer->findChild<QLineEdit*>(QStringLiteral("pluginsSearchField")) : nullptr;
+    };
+    // Settings at Help & support by its row, the keyboard on one of the
+    // page's rows by Tab.
+    auto helpRow = [this](bool issue) -> SettingsLinkRow* {
+        SettingsLayer* layer = settingsLayer();
+        SettingsHelpPage* page = layer ? layer->findChild<SettingsHelpPage*>() : nullptr;
+        if (!page || !page->isVisible())
+            return nullptr;
+        return issue ? page->issueRow() : page->feedbackRow();
+    };
+    auto toHelpRow = [this, helpRow](bool issue) {
+        if (!context().settingsState().isOpen()) {
+            SettingsPanel* panel = openSettings();
+            if (!panel)
+                return false;
+            SettingsNavEntry* help = panel->nav()->entry(SettingsState::Page::help);
+            if (!pressUntil({"Down"}, [&] { return focus() == help; }, 12))
+                return false;
+            input.chord({"Return"});
+        }
+        if (!waitFor([&] { return helpRow(issue) != nullptr; }, "the help page"))
+            return false;
+        return pressUntil({"Tab"}, [&] { return focus() == helpRow(issue); }, 12);
+    };
+    struct Case {
         const char* name;
-        std::function<void()> press;
+        // Opens it by keys; false when the keys could not be pressed.
         std::function<bool()> open;
+        std::function<bool()> shown;
+        // Where the keyboard lands as it opens (none: anywhere ordinary in
+        // it, or nowhere new for a pane that leaves it in the composer).
+        std::function<QWidget*()> lands = {};
+        bool takesKeyboard = true;
+        std::function<void()> close = {};
+        // The control the keyboard goes back to (none: the composer), and
+        // what closes what that control lies in, after.
+        std::function<QWidget*()> back = {};
+        std::function<void()> after = {};
     };
-    const QList<Overlay> overlays{
-        {"settings", [this] { input.chord({"Control_L", "comma"}); },
+    const QList<Case> cases{
+        {"settings", [this] { input.chord({"Control_L", "comma"}); return true; },
          [this] { return context().settingsState().isOpen(); }},
-        {"palette", [this] { input.chord({"Control_L", "k"}); }, [this] { return context().search().isOpen(); }},
-        {"connectors", [this] { input.chord({"Control_L", "Shift_L", "m"}); },
-         [this] { return context().plugins().isOpen(); }},
-        {"find", [this] { input.chord({"Control_L", "f"}); }, [this] { return chatPane()->control().findOpen(); }},
+        {"palette", [this] { input.chord({"Control_L", "k"}); return true; },
+         [this] { return context().search().isOpen(); }},
+        {"global search", [this] { input.chord({"Control_L", "Shift_L", "f"}); return true; },
+         [this] { return context().search().isOpen(); }},
+        {"find in chat", [this] { input.chord({"Control_L", "f"}); return true; },
+         [&control] { return control.findOpen(); }},
+        {"connectors", [this] { input.chord({"Control_L", "Shift_L", "m"}); return true; },
+         [this] { return context().plugins().isOpen(); }, pluginsSearch},
+        {"connectors from the palette",
+         [this] {
+             input.chord({"Control_L", "k"});
+             if (!advanceUntil([this] { return context().search().isOpen() && focus() != composerField(); },
+                               "the palette's field", 5s, 50ms))
+                 return false;
+             input.type(QStringLiteral("connect"));
+             advance(300ms);
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().plugins().isOpen(); }, pluginsSearch},
+        {"new agent", [this] { input.chord({"Control_L", "n"}); return true; },
+         [this] { return context().newChat().newAgent(); }},
+        {"new chat", [this] { input.chord({"Control_L", "Shift_L", "n"}); return true; },
+         [this] { return context().newChat().isOpen(); }, {}, true,
+         [this] { pressUntil({"Escape"}, [this] { return !context().newChat().isOpen(); }, 4); }},
+        {"side pane", [this] { input.chord({"Control_L", "Shift_L", "i"}); return true; },
+         [this] { return context().pane().isVisible(); }, {}, false,
+         [this] { input.chord({"Control_L", "Shift_L", "i"}); }},
+        {"org chart",
+         [this] {
+             input.type(QStringLiteral("/org"));
+             advance(100ms);
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().window().orgChart(); }},
+        {"attach menu",
+         [&] {
+             if (!pressUntil({"Shift_L", "Tab"}, [&] { return focus() == composer->attachButton(); }, 6))
+                 return false;
+             input.chord({"space"});
+             return true;
+         },
+         [&] { return popupMenu() != nullptr; }, {}, true, {},
+         [&]() -> QWidget* { return composer->attachButton(); },
+         [&] { pressUntil({"Tab"}, [&] { return focus() == composerField(); }, 6); }},
+        {"a file's viewer",
+         [&] {
+             TranscriptView* view = transcript();
+             if (!pressUntil({"Shift_L", "F6"}, [&] { return view->hasFocus(); }, 4))
+                 return false;
+             input.chord({"Home"});
+             if (!pressUntil({"Down"}, [&] { return view->focusRow() == u"m1f"; }, 40))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().viewers().shown().has_value(); }},
+        {"send feedback",
+         [&] {
+             if (!toHelpRow(false))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().feedback().showing() == FeedbackSheets::Kind::feedback; }, {}, true, {},
+         [&]() -> QWidget* { return helpRow(false); }, escape},
+        {"report an issue",
+         [&] {
+             if (!toHelpRow(true))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().feedback().showing() == FeedbackSheets::Kind::issue; }, {}, true, {},
+         [&]() -> QWidget* { return helpRow(true); }, escape},
     };
-    for (const Overlay& overlay : overlays) {
-        SCOPED_TRACE(overlay.name);
-        overlay.press();
-        ASSERT_TRUE(waitFor(overlay.open, "the overlay open"));
-        // The palette hands its field the keyboard a moment after it shows,
-        // on the demo's clock.
-        ASSERT_TRUE(advanceUntil([&] { return focus() && focus() != composerField(); },
-                                 "the overlay holding the keyboard", 5s, 50ms));
-        EXPECT_FALSE(FocusReturn::neverReturn(focus())) << "opened on " << focus()->metaObject()->className();
-        input.chord({"Escape"});
-        ASSERT_TRUE(waitFor([&] { return !overlay.open(); }, "the overlay closed"));
-        expectComposerSends(overlay.name);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto describe = [] {
+            QWidget* at = focus();
+            return at ? std::string(at->metaObject()->className()) + " \"" + at->accessibleName().toStdString() + '"'
+                      : std::string("nothing");
+        };
+        ASSERT_TRUE(each.open()) << "the keys to open it found no way there";
+        ASSERT_TRUE(advanceUntil(each.shown, "it open", 5s, 50ms));
+        if (each.takesKeyboard) {
+            // The palette hands its field the keyboard a moment after it
+            // shows, on the demo's clock.
+            ASSERT_TRUE(advanceUntil([&] { return focus() && focus() != composerField(); }, "it holding the keyboard",
+                                     5s, 50ms));
+            EXPECT_FALSE(FocusReturn::neverReturn(focus())) << "opened on " << describe();
+        }
+        if (each.lands)
+            EXPECT_TRUE(advanceUntil([&] { return focus() == each.lands(); }, "the keyboard where it lands", 2s, 50ms))
+                << "opened on " << describe();
+        auto close = [&] {
+            each.close ? each.close() : input.chord({"Escape"});
+            return advanceUntil([&] { return !each.shown(); }, "it closed", 5s, 50ms);
+        };
+        ASSERT_TRUE(close());
+        if (each.back) {
+            QWidget* back = each.back();
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back on what opened it"))
+                << "back on " << describe();
+            // Return there opens it again.
+            input.chord({"Return"});
+            EXPECT_TRUE(advanceUntil(each.shown, "Return opening it again", 5s, 50ms));
+            if (each.shown())
+                ASSERT_TRUE(close());
+            EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back again")) << "back on " << describe();
+            if (each.after)
+                each.after();
+        }
+        expectComposerSends(each.name);
     }
 }
 

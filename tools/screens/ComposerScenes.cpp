@@ -132,36 +132,45 @@ private:
     int m_step = 0;
 };
 
+// Chips in the field as a kept draft, each on the text's baseline.
+void composerScenesChips(Stage& s)
+{
+    if (Composer* composer = composerScenesOpen(s)) {
+        // As a kept draft, so the composer reads it as typed text
+        // (the send button shows, not the microphone).
+        // An agent of the roster (its face), a pull request and a
+        // connector's workflow (its logo).
+        const DemoData::Persona& other = DemoData::personas().at(1);
+        const QString before = QStringLiteral("Ask ");
+        const QString middle = QStringLiteral(" to look at ");
+        const QString file = QStringLiteral(" and file it in ");
+        const QString text = before + u'@' + other.name + middle + QStringLiteral("#42") + file
+                             + QStringLiteral("@Linear");
+        const qsizetype pull = before.size() + 1 + other.name.size() + middle.size();
+        const QString agentId = DemoData::personas().at(0).id;
+        s.context().chipDrafts().keep(
+            agentId, text, {ComposerChip{before.size(), {ComposerChip::Mention{other.id, other.name}}},
+                            ComposerChip{pull, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}},
+                            ComposerChip{pull + 3 + file.size(),
+                                         {ComposerChip::Workflow{"mcp:linear", "Linear", {}, {}}}}});
+        s.context().chats().saveDraft(text, agentId);
+        composer->restoreDraft();
+        composer->field()->setFocus();
+    }
+    s.advance(std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 QList<Scene> composerScenes()
 {
     return {
         {"composer-empty", [](Stage& s) { composerScenesOpen(s); }, {}},
-        {"composer-chips", [](Stage& s) {
-             if (Composer* composer = composerScenesOpen(s)) {
-                 // As a kept draft, so the composer reads it as typed text
-                 // (the send button shows, not the microphone).
-                 // An agent of the roster (its face), a pull request and a
-                 // connector's workflow (its logo).
-                 const DemoData::Persona& other = DemoData::personas().at(1);
-                 const QString before = QStringLiteral("Ask ");
-                 const QString middle = QStringLiteral(" to look at ");
-                 const QString file = QStringLiteral(" and file it in ");
-                 const QString text = before + u'@' + other.name + middle + QStringLiteral("#42") + file
-                                      + QStringLiteral("@Linear");
-                 const qsizetype pull = before.size() + 1 + other.name.size() + middle.size();
-                 const QString agentId = DemoData::personas().at(0).id;
-                 s.context().chipDrafts().keep(
-                     agentId, text, {ComposerChip{before.size(), {ComposerChip::Mention{other.id, other.name}}},
-                                     ComposerChip{pull, {ComposerChip::PullRequest{42, "Fix the sign-in loop", {}}}},
-                                     ComposerChip{pull + 3 + file.size(),
-                                                  {ComposerChip::Workflow{"mcp:linear", "Linear", {}, {}}}}});
-                 s.context().chats().saveDraft(text, agentId);
-                 composer->restoreDraft();
-                 composer->field()->setFocus();
-             }
-             s.advance(std::chrono::milliseconds(100));
+        {"composer-chips", composerScenesChips, {}},
+        // In a small window, the field wrapping round its chips.
+        {"composer-chips-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             composerScenesChips(s);
          }, {}},
         {"composer-strip", [](Stage& s) {
              composerScenesOpen(s);

@@ -145,6 +145,8 @@ TEST(KeyRules, EscapeClosesTheInnermostThing)
     const Case cases[] = {
         {"connectors, query typed", with([](Snapshot& s) { s.pluginsOpen = true; s.textFocus = true; s.pluginsQueryEmpty = false; }), Action::clearPluginsQuery},
         {"connectors, empty query", with([](Snapshot& s) { s.pluginsOpen = true; s.textFocus = true; }), Action::endEditing},
+        {"connectors, empty search", with([](Snapshot& s) { s.pluginsOpen = true; s.textFocus = true; s.pluginsSearchFocused = true; }), Action::closePlugins},
+        {"connectors, search typed in", with([](Snapshot& s) { s.pluginsOpen = true; s.textFocus = true; s.pluginsSearchFocused = true; s.pluginsQueryEmpty = false; }), Action::clearPluginsQuery},
         {"connectors, no focus", with([](Snapshot& s) { s.pluginsOpen = true; }), Action::closePlugins},
         {"connectors, composing", with([](Snapshot& s) { s.pluginsOpen = true; s.textFocus = true; s.markedText = true; }), Action::pass},
         {"settings with a field", with([](Snapshot& s) { s.settingsOpen = true; s.textFocus = true; }), Action::pass},

@@ -153,6 +153,53 @@ TEST(AgentListView, ClicksOpenSelectAndRename)
     EXPECT_FALSE(state.renamingAgent());
 }
 
+// A rename ended from the keyboard, kept by Return or dropped by Escape,
+// leaves the keyboard on the renamed row or section, not on whatever
+// control of the sidebar Qt hands it to when the field goes.
+TEST(AgentListView, EndingARenameKeepsTheKeyboardOnWhatWasRenamed)
+{
+    SidebarStage s;
+    AgentList& list = s.list();
+    SidebarState& state = s.h.context->sidebar();
+    QApplication::setActiveWindow(&s.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.window));
+    const QString agent = s.firstRow();
+    ASSERT_FALSE(agent.isEmpty());
+    // A section of its own, made as the row's menu makes one: its rename
+    // starts at once.
+    state.newSection({agent}, s.store());
+    s.h.advance(100ms);
+    ASSERT_TRUE(state.renamingSection());
+    const QString section = *state.renamingSection();
+    state.setRenamingSection(std::nullopt);
+    s.h.advance(10ms);
+    struct Case {
+        bool section;
+        Qt::Key key;
+    };
+    for (const Case& each : {Case{false, Qt::Key_Return}, Case{false, Qt::Key_Escape}, Case{true, Qt::Key_Return},
+                             Case{true, Qt::Key_Escape}}) {
+        SCOPED_TRACE(std::string(each.section ? "section, " : "agent, ") + (each.key == Qt::Key_Return ? "Return" : "Escape"));
+        list.setFocus(Qt::TabFocusReason);
+        if (each.section)
+            state.setRenamingSection(section);
+        else
+            state.setRenamingAgent(agent);
+        s.h.advance(10ms);
+        ASSERT_TRUE(list.renameField());
+        ASSERT_TRUE(list.renameField()->hasFocus());
+        QTest::keyClicks(list.renameField(), "z");
+        QTest::keyClick(list.renameField(), each.key);
+        s.h.advance(100ms);
+        EXPECT_FALSE(list.renameField());
+        EXPECT_EQ(QApplication::focusWidget(), &list)
+            << "the keyboard on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        ASSERT_TRUE(list.focusSpot());
+        EXPECT_EQ(list.focusSpot()->id, each.section ? section : agent);
+        EXPECT_EQ(list.focusSpot()->kind == SidebarItem::Kind::header, each.section);
+    }
+}
+
 TEST(AgentListView, OneAgentChangeRepaintsItsRowOnly)
 {
     SidebarStage s;
