@@ -190,6 +190,17 @@ TEST_F(ConnectorsKeysTest, ArrowsLightEntriesTheAccessibleListReportsAndReturnOp
     EXPECT_TRUE(stripe->state().focused);
     EXPECT_FALSE(bank->state().selected) << "only the lit entry is the chosen one";
 
+    // A heading leads its rows and is no item of the list: a reader counts
+    // the rows alone, though the arrows stop on the heading too.
+    QAccessibleInterface* tools = element(QStringLiteral("Tools"));
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->role(), QAccessible::Heading);
+    int items = 0;
+    for (int i = 0; i < own->childCount(); ++i)
+        if (own->child(i) && own->child(i)->role() == QAccessible::ListItem)
+            ++items;
+    EXPECT_EQ(items, keys.size() - 1);
+
     // Return on a heading opens its section; Space on a row, its page.
     press(Qt::Key_Down);
     ASSERT_EQ(list()->litKey(), "heading:category:Tools");
