@@ -6,6 +6,7 @@
 #include "app/connectors/private/PluginsList.h"
 #include "app/state/PluginsState.h"
 #include "app/ui/AccessibleList.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
@@ -18,6 +19,7 @@
 #include "core/plugins/PluginSearch.h"
 
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -554,6 +556,15 @@ PluginsBar::PluginsBar(Theme& theme, PluginsState& plugins, QWidget* parent) : Q
 PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setAccessibleName(QStringLiteral("Connectors"));
+    // Whether the path moves by keys, seen before the head hides its back
+    // button (the keyboard's, when it was pressed): the keyboard was on
+    // what the path changes (the list, the bar, a page, the back button);
+    // a click leaves the keyboard be.
+    connect(&parts.plugins.model(), &PluginsModel::pathChanged, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        m_pathByKeys = focus
+            && (m_body->isAncestorOf(focus) || m_bar->isAncestorOf(focus) || focus == m_head->backButton());
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -591,21 +602,56 @@ void PluginsPanel::followPath()
     const QList<PluginsModel::Page>& path = m_parts.plugins.model().path();
     const std::optional<PluginsModel::Page> page =
         path.isEmpty() ? std::nullopt : std::optional<PluginsModel::Page>(path.constLast());
-    m_bar->setVisible(!page);
-    // The list stays under a page with its scroll, out of reach.
-    m_list->setVisible(!page);
-    m_list->setEnabled(!page);
-    if (page == m_page && (m_pages != nullptr) == page.has_value())
-        return;
-    m_page = page;
-    delete m_pages;
-    m_pages = nullptr;
-    if (page) {
-        m_pages = new PluginPages(m_parts, *page, m_body);
-        m_body->layout()->addWidget(m_pages);
-        m_pages->show();
+    const bool byKeys = std::exchange(m_pathByKeys, false);
+    // Shown before the keyboard moves there, hidden after it left: it never
+    // falls on the window's next control on its way (heard in passing).
+    if (!page) {
+        m_bar->setVisible(true);
+        m_list->setVisible(true);
+        m_list->setEnabled(true);
     }
+    const bool changes = page != m_page || (m_pages != nullptr) != page.has_value();
+    PluginPages* gone = nullptr;
+    if (changes) {
+        m_page = page;
+        gone = std::exchange(m_pages, nullptr);
+        if (page) {
+            m_pages = new PluginPages(m_parts, *page, m_body);
+            m_body->layout()->addWidget(m_pages);
+            m_pages->show();
+        }
+        if (byKeys)
+            takeKeyboardForPath();
+        if (gone)
+            gone->hide();
+    }
+    if (page) {
+        m_bar->setVisible(false);
+        // The list stays under a page with its scroll, out of reach.
+        m_list->setVisible(false);
+        m_list->setEnabled(false);
+    }
+    delete gone;
     m_notice->raise();
+}
+
+void PluginsPanel::takeKeyboardForPath()
+{
+    if (!isVisible())
+        return;
+    if (!m_pages) {
+        m_list->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Announcer::say(this, m_head->titleText()->text());
+    for (QWidget* next = m_pages->nextInFocusChain(); next && next != m_pages; next = next->nextInFocusChain()) {
+        if (m_pages->isAncestorOf(next) && next->isVisible() && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_head->backButton()->setFocus(Qt::TabFocusReason);
 }
 
 void PluginsPanel::layoutNotice()

@@ -7,6 +7,7 @@
 #include "app/shell/ViewParts.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "core/base/Detach.h"
 #include "core/store/ServiceLink.h"
@@ -213,6 +214,22 @@ TEST_F(ConnectorsKeysTest, ArrowsLightEntriesTheAccessibleListReportsAndReturnOp
     list()->setLit(QStringLiteral("entry:stripe"));
     press(Qt::Key_Space);
     EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "stripe"}}));
+
+    // The page opened by keys takes the keyboard on its first control and
+    // is told by its title; its back button by keys gives the keyboard
+    // back to the list, on the entry it opened.
+    PluginPages* pages = layer->panel()->pages();
+    ASSERT_TRUE(pages);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && pages->isAncestorOf(focus))
+        << "the keyboard is on " << (focus ? focus->metaObject()->className() : "nothing");
+    EXPECT_EQ(Announcer::lastSaid(layer.get()), "STRIPE");
+    GlassDiscButton* back = layer->panel()->head()->backButton();
+    back->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(model.path().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(list()->litKey(), "entry:stripe");
 }
 
 TEST_F(ConnectorsKeysTest, ARowsOwnControlConnectsByKeysAndStaysApartFromItsPage)
