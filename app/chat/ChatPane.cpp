@@ -23,6 +23,7 @@
 #include "core/search/SearchCalls.h"
 #include "core/store/AppStore.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -115,8 +116,18 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
         });
     }
     connect(m_control, &ChatControl::findOpenChanged, this, [this] {
+        // Find closed from its own bar with a match lit: the keyboard lands
+        // on the match's message, where the person reads on (a browser's
+        // find leaves it on what it found), not wherever focus falls.
+        std::optional<QString> found;
+        if (!m_control->findOpen() && m_findBar->isAncestorOf(QApplication::focusWidget())) {
+            if (const std::optional<qsizetype> at = m_control->findChoiceIndex(m_matches))
+                found = Search::rowId(m_matches[*at].rowId, m_transcript->rows());
+        }
         refreshFind();
         arrange();
+        if (found)
+            landOn(*found);
     });
     connect(m_control, &ChatControl::exchangePeerChanged, this, &ChatPane::refreshExchange);
     connect(m_control, &ChatControl::findQueryChanged, this, &ChatPane::refreshFind);

@@ -331,6 +331,10 @@ QAccessible::Role PluginsList::elementRole(const Key& key) const
         const RowContent* row = rowOf(key.row);
         return row && row->trailing.kind == RowTrailing::Kind::toggle ? QAccessible::CheckBox : QAccessible::Button;
     }
+    // A category's heading leads its rows and is no item of the list, even
+    // where it takes the keyboard (it opens the category's page).
+    if (headingOf(key.row))
+        return QAccessible::Heading;
     return m_stopIndex.contains(key.row) ? QAccessible::ListItem : QAccessible::StaticText;
 }
 

@@ -6,18 +6,17 @@
 #include "app/connectors/private/PluginsList.h"
 #include "app/state/PluginsState.h"
 #include "app/ui/AccessibleList.h"
-#include "app/ui/DialogKeyboard.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
-#include "app/ui/OutsideClickCatcher.h"
-#include "app/ui/Shadows.h"
 #include "app/ui/Theme.h"
 #include "core/plugins/PluginLists.h"
 #include "core/plugins/PluginSearch.h"
 
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -555,6 +554,15 @@ PluginsBar::PluginsBar(Theme& theme, PluginsState& plugins, QWidget* parent) : Q
 PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
 {
     setAccessibleName(QStringLiteral("Connectors"));
+    // Whether the path moves by keys, seen before the head hides its back
+    // button (the keyboard's, when it was pressed): the keyboard was on
+    // what the path changes (the list, the bar, a page, the back button);
+    // a click leaves the keyboard be.
+    connect(&parts.plugins.model(), &PluginsModel::pathChanged, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        m_pathByKeys = focus
+            && (m_body->isAncestorOf(focus) || m_bar->isAncestorOf(focus) || focus == m_head->backButton());
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -591,21 +599,56 @@ void PluginsPanel::followPath()
     const QList<PluginsModel::Page>& path = m_parts.plugins.model().path();
     const std::optional<PluginsModel::Page> page =
         path.isEmpty() ? std::nullopt : std::optional<PluginsModel::Page>(path.constLast());
-    m_bar->setVisible(!page);
-    // The list stays under a page with its scroll, out of reach.
-    m_list->setVisible(!page);
-    m_list->setEnabled(!page);
-    if (page == m_page && (m_pages != nullptr) == page.has_value())
-        return;
-    m_page = page;
-    delete m_pages;
-    m_pages = nullptr;
-    if (page) {
-        m_pages = new PluginPages(m_parts, *page, m_body);
-        m_body->layout()->addWidget(m_pages);
-        m_pages->show();
+    const bool byKeys = std::exchange(m_pathByKeys, false);
+    // Shown before the keyboard moves there, hidden after it left: it never
+    // falls on the window's next control on its way (heard in passing).
+    if (!page) {
+        m_bar->setVisible(true);
+        m_list->setVisible(true);
+        m_list->setEnabled(true);
     }
+    const bool changes = page != m_page || (m_pages != nullptr) != page.has_value();
+    PluginPages* gone = nullptr;
+    if (changes) {
+        m_page = page;
+        gone = std::exchange(m_pages, nullptr);
+        if (page) {
+            m_pages = new PluginPages(m_parts, *page, m_body);
+            m_body->layout()->addWidget(m_pages);
+            m_pages->show();
+        }
+        if (byKeys)
+            takeKeyboardForPath();
+        if (gone)
+            gone->hide();
+    }
+    if (page) {
+        m_bar->setVisible(false);
+        // The list stays under a page with its scroll, out of reach.
+        m_list->setVisible(false);
+        m_list->setEnabled(false);
+    }
+    delete gone;
     m_notice->raise();
+}
+
+void PluginsPanel::takeKeyboardForPath()
+{
+    if (!isVisible())
+        return;
+    if (!m_pages) {
+        m_list->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Announcer::say(this, m_head->titleText()->text());
+    for (QWidget* next = m_pages->nextInFocusChain(); next && next != m_pages; next = next->nextInFocusChain()) {
+        if (m_pages->isAncestorOf(next) && next->isVisible() && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_head->backButton()->setFocus(Qt::TabFocusReason);
 }
 
 void PluginsPanel::layoutNotice()
@@ -653,127 +696,6 @@ void PluginsPanel::paintEvent(QPaintEvent*)
         painter.setPen(QPen(look.ink(0.15), line));
         painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
     }
-}
-
-// --- PluginsLayer --------------------------------------------------------------------------------
-
-QSizeF PluginsLayer::panelSize(QSizeF window)
-{
-    return {std::max<qreal>(0, std::min<qreal>(window.width() - 48, 960)),
-            std::max<qreal>(0, std::min<qreal>(window.height() - 64, 720))};
-}
-
-PluginsLayer::PluginsLayer(const PluginsParts& parts, QWidget* parent) : QWidget(parent), m_parts(parts)
-{
-    setObjectName(QStringLiteral("pluginsLayer"));
-    auto* keyboard = new DialogKeyboard(this, QStringLiteral("Connectors"));
-    // The window opens on its list: the keyboard lands in the search, where
-    // typing finds a connector (Escape there still closes the window); on a
-    // page, on its first control.
-    keyboard->setFirst([this]() -> QWidget* {
-        if (!m_panel || !m_panel->bar() || !m_panel->bar()->isVisible())
-            return nullptr;
-        return m_panel->bar()->search()->field();
-    });
-    connect(&parts.plugins, &PluginsState::isOpenChanged, this, &PluginsLayer::follow);
-    connect(&parts.plugins, &PluginsState::openingChanged, this, &PluginsLayer::follow);
-    connect(&parts.theme, &Theme::lookChanged, this, &PluginsLayer::placePanel);
-    follow();
-}
-
-void PluginsLayer::setVisible(bool visible)
-{
-    QWidget::setVisible(visible && m_parts.plugins.isOpen());
-}
-
-void PluginsLayer::follow()
-{
-    PluginsState& plugins = m_parts.plugins;
-    if (!plugins.isOpen()) {
-        if (m_panel) {
-            m_panel->hide();
-            m_panel->deleteLater();
-            m_panel = nullptr;
-        }
-        m_opening = -1;
-        hide();
-        return;
-    }
-    if (!m_panel || m_opening != plugins.opening()) {
-        if (m_panel) {
-            m_panel->hide();
-            m_panel->deleteLater();
-        }
-        m_opening = plugins.opening();
-        m_panel = new PluginsPanel(m_parts, this);
-        // A press of any button on the dim closes the window.
-        auto* outside = new OutsideClickCatcher(m_panel, [this] { m_parts.plugins.close(); }, true);
-        outside->setBackdrop(this);
-        outside->setButtons(Qt::AllButtons);
-    }
-    placePanel();
-    show();
-    m_panel->show();
-}
-
-void PluginsLayer::placePanel()
-{
-    if (!m_panel)
-        return;
-    const Look& look = m_parts.theme.look();
-    const QSizeF points = panelSize(QSizeF(width() / look.scale, height() / look.scale));
-    const QSize size(qRound(points.width() * look.scale), qRound(points.height() * look.scale));
-    m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-    update();
-}
-
-void PluginsLayer::resizeEvent(QResizeEvent*)
-{
-    placePanel();
-}
-
-// The dim's presses go to the panel's catcher; the layer only keeps them
-// from the window below.
-void PluginsLayer::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void PluginsLayer::paintEvent(QPaintEvent*)
-{
-    const Look& look = m_parts.theme.look();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Look::panelDim());
-    if (!m_panel)
-        return;
-    // The panel's edge, smooth where its mask cuts the corners.
-    const auto plate = [&] {
-        const QRectF box = QRectF(m_panel->geometry());
-        const qreal radius = look.pt(14);
-        QPainterPath shape;
-        shape.addRoundedRect(box, radius, radius);
-        painter.fillPath(shape, look.sheetFill());
-        if (!look.dark) {
-            const qreal line = look.pt(1);
-            painter.setPen(QPen(look.ink(0.15), line));
-            painter.drawRoundedRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
-        }
-    };
-    if (look.dark) {
-        plate();
-        return;
-    }
-    // The panel's two shadows, (20, 30, 60): a hairline and a deep soft one
-    // 30 pt below.
-    const QRectF panel = QRectF(m_panel->geometry());
-    const qreal radius = look.pt(14);
-    Shadows::paintRings(painter, panel, radius,
-                        RingShadow{14, look.pt(28), QPointF(0, look.pt(30) * 0.8), Look::shade(int(255 * 0.45 / 28))});
-    QPainterPath hairline;
-    hairline.addRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-    painter.fillPath(hairline, Look::shade(int(255 * 0.1)));
-    plate();
 }
 
 } // namespace pelmar

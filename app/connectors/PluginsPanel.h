@@ -190,15 +190,20 @@ protected:
 
 private:
     void followPath();
+    // After a page opened or closed by keys: the keyboard to where the
+    // person acts next (the page's first control, or the list back on the
+    // entry left), the page told by its title.
+    void takeKeyboardForPath();
     void layoutNotice();
 
     PluginsParts m_parts;
-    PanelHead* m_head;
-    PluginsBar* m_bar;
-    QWidget* m_body;
+    PanelHead* m_head = nullptr;
+    PluginsBar* m_bar = nullptr;
+    QWidget* m_body = nullptr;
     PluginsList* m_list;
     PluginPages* m_pages = nullptr;
     std::optional<PluginsModel::Page> m_page;
+    bool m_pathByKeys = false;
     NoticeBar* m_notice;
 };
 

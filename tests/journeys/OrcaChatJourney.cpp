@@ -7,6 +7,8 @@
 #include "app/cards/QuestionCardView.h"
 #include "app/chat/ChatPane.h"
 #include "app/chat/TranscriptView.h"
+#include "app/chat/private/FindBar.h"
+#include "app/ui/AccessibleList.h"
 #include "app/kit/ChatHeader.h"
 #include "app/shell/AppContext.h"
 #include "app/composer/MessageField.h"
@@ -179,6 +181,14 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     const Mark toTheList = heardCount();
     ASSERT_TRUE(focusTranscript());
     TranscriptView* rows = transcript();
+    // The list is heard with as many items as the rows the arrows stop on
+    // (all but those of no height, folded away), cards and stamps among
+    // them.
+    qsizetype stops = 0;
+    for (const ChatRow& row : rows->rows())
+        if (const std::optional<QRectF> place = rows->rowRect(row.id()); place && place->height() > 0)
+            ++stops;
+    EXPECT_TRUE(waitToHear(QStringLiteral("List with %1 items").arg(stops), toTheList, "the message list's items counted"));
     QString root, rootStart;
     for (auto it = rows->rows().crbegin(); it != rows->rows().crend() && root.isEmpty(); ++it) {
         if (const Bubble* bubble = it->get<Bubble>(); bubble && !bubble->fromPerson) {
@@ -250,6 +260,66 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     ASSERT_TRUE(waitFor([&] { return !chatBook().openThread(chat); }, "the thread left by Escape"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Back to ") + agentName, mark, "the way back to the chat told"));
     EXPECT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the chat's composer focused"));
+}
+
+// (B) Find in the chat by keys: Ctrl+F, the query typed and the place
+// among the matches heard, Return stepping to the next, heard; Escape
+// closes find and the keyboard lands on the lit match's message, heard.
+TEST_F(OrcaChat, AMessageFoundInTheChatIsHeardAndLandedOn)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    openByKeys(chat);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatPane* pane = chatPane();
+    ASSERT_TRUE(pane && pane->findBar());
+    // A word of one of the agent's messages.
+    QString word;
+    for (const ChatRow& row : transcript()->rows()) {
+        if (const Bubble* bubble = row.get<Bubble>(); bubble && !bubble->fromPerson) {
+            for (const QString& each : bubble->text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts))
+                if (each.size() >= 6 && word.isEmpty())
+                    word = each.toLower();
+        }
+    }
+    ASSERT_FALSE(word.isEmpty());
+
+    Mark mark = heardCount();
+    input.chord({"Control_L", "f"});
+    FindBar* bar = pane->findBar();
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->field()->hasFocus(); }, "the find field by Ctrl+F"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Find in chat"), mark, "the find field"));
+    waitForQuiet();
+
+    mark = heardCount();
+    input.type(word);
+    ASSERT_TRUE(waitFor([&] { return pane->control().findQuery() == word; }, "the word typed"));
+    ASSERT_TRUE(waitFor([&] { return bar->counter()->accessibleName().startsWith(u"Match "); }, "a match lit"));
+    EXPECT_TRUE(hearAnnounced(bar->counter()->accessibleName(), mark, "the place among the matches"));
+    waitForQuiet();
+
+    mark = heardCount();
+    const QString before = bar->counter()->accessibleName();
+    input.chord({"Return"});
+    // With one match Return stays on it, and nothing new is said.
+    if (!before.endsWith(u" of 1")) {
+        ASSERT_TRUE(waitFor([&] { return bar->counter()->accessibleName() != before; }, "Return stepping"));
+        EXPECT_TRUE(hearAnnounced(bar->counter()->accessibleName(), mark, "the next match"));
+    }
+    waitForQuiet();
+
+    const std::optional<qsizetype> at = pane->control().findChoiceIndex(pane->matches());
+    ASSERT_TRUE(at);
+    const QString found = pane->matches().at(*at).rowId;
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); }, "find closed by Escape"));
+    TranscriptView* view = transcript();
+    waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
+    ASSERT_EQ(QApplication::focusWidget(), view) << "the keyboard is not in the transcript";
+    ASSERT_EQ(view->focusRow(), found);
+    QAccessibleInterface* message = AccessibleList::elementOf(view, {found, {}});
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(waitToHear(message->text(QAccessible::Name).section(u' ', 0, 1), mark, "the found message"));
 }
 
 // A call by keys: the header's call button starts it and the start is

@@ -2,6 +2,9 @@
 
 #include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
+#include "app/connectors/PluginsPanel.h"
+#include "app/connectors/private/DetailPages.h"
+#include "app/connectors/private/LineText.h"
 #include "app/connectors/private/PluginsList.h"
 #include "app/newchat/NewChatPane.h"
 #include "app/newchat/private/RecipientMenu.h"
@@ -184,8 +187,9 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
     EXPECT_TRUE(waitToHear(QStringLiteral("Bookzq"), mark, "the name it creates"));
 }
 
-// The connectors window by keys: Tab reaches its list, and each entry the
-// arrows light is heard by its name.
+// (H) The connectors window by keys: Tab reaches its list, each entry the
+// arrows light is heard by its name, and Return on a connector opens its
+// page, heard by its title with the keyboard on its first control.
 TEST_F(OrcaLists, TheConnectorsListTellsItsLitEntry)
 {
     MessageField* field = composerField();
@@ -227,7 +231,33 @@ TEST_F(OrcaLists, TheConnectorsListTellsItsLitEntry)
         EXPECT_TRUE(waitToHear(name.section(u',', 0, 0), mark, "the lit entry"));
         waitForQuiet();
     }
-    input.chord({"Escape"});
+    // On to a connector (past a category's heading), and Return opens its
+    // page: heard by its title, the keyboard on its first control.
+    for (int i = 0; i < 3 && !list->litKey().startsWith(u"entry:"); ++i) {
+        const QString before = list->litKey();
+        input.chord({"Down"});
+        waitFor([&] { return list->litKey() != before; }, "the next entry lit", 5000);
+    }
+    ASSERT_TRUE(list->litKey().startsWith(u"entry:")) << list->litKey().toStdString();
+    waitForQuiet();
+    const Mark opened = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return !context().plugins().model().path().isEmpty(); }, "the connector's page"));
+    PluginsPanel* panel = nullptr;
+    for (QWidget* up = list->parentWidget(); up && !panel; up = up->parentWidget())
+        panel = qobject_cast<PluginsPanel*>(up);
+    ASSERT_TRUE(panel && panel->pages());
+    const QString title = panel->head()->titleText()->text();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_TRUE(hearAnnounced(title, opened, "the page's title"));
+    ASSERT_TRUE(waitFor([&] { return panel->pages()->isAncestorOf(QApplication::focusWidget()); },
+                        "the keyboard on the page"));
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    const QString firstName = first ? first->text(QAccessible::Name) : QString();
+    ASSERT_FALSE(firstName.isEmpty()) << "the page's first control has no name";
+    EXPECT_TRUE(waitToHear(firstName, opened, "the page's first control", Sent::focus));
+    waitForQuiet();
+    pressUntil({"Escape"}, [&] { return !context().plugins().isOpen(); }, 3);
     ASSERT_TRUE(waitFor([&] { return !context().plugins().isOpen(); }, "the connectors closed"));
 }
 

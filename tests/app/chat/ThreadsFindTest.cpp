@@ -296,6 +296,32 @@ TEST_F(FindFixture, ThePlaceIsToldAsItMovesAndTheButtonsAreTabStops)
     EXPECT_FALSE(ctl().findOpen());
 }
 
+// Escape with a match lit lands the keyboard on its message in the
+// transcript; with none, nothing is landed on.
+TEST_F(FindFixture, ClosingWithAMatchLitLandsTheKeyboardOnItsMessage)
+{
+    ctl().openFind();
+    test::drainEvents();
+    type("pineapple");
+    test::drainEvents();
+    ASSERT_EQ(bar().counter()->text(), "1/1");
+    QTest::keyClick(bar().field(), Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(ctl().findOpen());
+    TranscriptView* view = pane->transcript();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusRow(), "m1");
+
+    view->setFocusRow("m0");
+    ctl().openFind();
+    test::drainEvents();
+    type("nothing here");
+    QTest::keyClick(bar().field(), Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_EQ(view->focusRow(), "m0") << "a find with no match moved the ring";
+}
+
 TEST_F(FindFixture, ReopeningSelectsTheQueryAndNewLinesCount)
 {
     ctl().openFind();

@@ -7,6 +7,7 @@
 #include "app/shell/ViewParts.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "core/base/Detach.h"
 #include "core/store/ServiceLink.h"
@@ -190,6 +191,17 @@ TEST_F(ConnectorsKeysTest, ArrowsLightEntriesTheAccessibleListReportsAndReturnOp
     EXPECT_TRUE(stripe->state().focused);
     EXPECT_FALSE(bank->state().selected) << "only the lit entry is the chosen one";
 
+    // A heading leads its rows and is no item of the list: a reader counts
+    // the rows alone, though the arrows stop on the heading too.
+    QAccessibleInterface* tools = element(QStringLiteral("Tools"));
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->role(), QAccessible::Heading);
+    int items = 0;
+    for (int i = 0; i < own->childCount(); ++i)
+        if (own->child(i) && own->child(i)->role() == QAccessible::ListItem)
+            ++items;
+    EXPECT_EQ(items, keys.size() - 1);
+
     // Return on a heading opens its section; Space on a row, its page.
     press(Qt::Key_Down);
     ASSERT_EQ(list()->litKey(), "heading:category:Tools");
@@ -202,6 +214,22 @@ TEST_F(ConnectorsKeysTest, ArrowsLightEntriesTheAccessibleListReportsAndReturnOp
     list()->setLit(QStringLiteral("entry:stripe"));
     press(Qt::Key_Space);
     EXPECT_EQ(model.path(), (QList<Page>{Page{Page::Kind::plugin, "stripe"}}));
+
+    // The page opened by keys takes the keyboard on its first control and
+    // is told by its title; its back button by keys gives the keyboard
+    // back to the list, on the entry it opened.
+    PluginPages* pages = layer->panel()->pages();
+    ASSERT_TRUE(pages);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && pages->isAncestorOf(focus))
+        << "the keyboard is on " << (focus ? focus->metaObject()->className() : "nothing");
+    EXPECT_EQ(Announcer::lastSaid(layer.get()), "STRIPE");
+    GlassDiscButton* back = layer->panel()->head()->backButton();
+    back->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(model.path().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(list()->litKey(), "entry:stripe");
 }
 
 TEST_F(ConnectorsKeysTest, ARowsOwnControlConnectsByKeysAndStaysApartFromItsPage)
