@@ -23,6 +23,7 @@
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 
