@@ -541,7 +541,8 @@ TEST_F(AccessibilityJourney, TheUnreadDividerIsAnObjectNamedNewMessages)
     ASSERT_TRUE(root);
     const QList<QJsonObject> named = collect(*root, byName(QStringLiteral("New messages")));
     ASSERT_EQ(named.size(), 1);
-    EXPECT_EQ(named.first().value(u"role").toString(), "separator");
+    // One of the list's items, as the arrows stop on it.
+    EXPECT_EQ(named.first().value(u"role").toString(), "list item");
     EXPECT_TRUE(collect(*root, byName(QStringLiteral("New"))).isEmpty());
 }
 

@@ -191,8 +191,15 @@ TEST_F(CallJourney, TheBannerComingAndGoingLeavesTheKeyboardWhereItIs)
         test::waitUntil([&] { return list.hasFocus(); }, 500);
     }
     ASSERT_TRUE(list.hasFocus()) << "F6 never reached the sidebar";
-    BannerButton* end = context().callBanner().card()->button(QStringLiteral("End"));
-    ASSERT_TRUE(end);
+    // "End" shows once the call is answered (a red disc while it rings).
+    BannerButton* end = nullptr;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            CallBannerCard* card = context().callBanner().card();
+            end = card ? card->button(QStringLiteral("End")) : nullptr;
+            return end != nullptr;
+        },
+        "the call answered", 30s, 100ms));
     // The banner's own button, pressed here: see above.
     end->click();
     ASSERT_TRUE(advanceUntil([&] { return !calls().call(); }, "the call over", 10s, 100ms));

@@ -255,9 +255,13 @@ TEST_F(FocusJourney, ClosingAViewerOrFindGivesTheComposerTheKeyboard)
 TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
 {
     ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
-    auto* composer = qobject_cast<Composer*>(chatPane()->composer());
-    ASSERT_TRUE(composer);
-    ChatControl& control = chatPane()->control();
+    // The chat's pane is made again when a view shown in its place goes
+    // (the org chart): its parts are looked up at each use.
+    ASSERT_TRUE(qobject_cast<Composer*>(chatPane()->composer()));
+    auto attachButton = [this]() -> QWidget* {
+        auto* composer = chatPane() ? qobject_cast<Composer*>(chatPane()->composer()) : nullptr;
+        return composer ? composer->attachButton() : nullptr;
+    };
     auto escape = [this] { input.chord({"Escape"}); };
     auto popupMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
     auto pluginsSearch = [this]() -> QWidget* {
@@ -310,7 +314,7 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
         {"global search", [this] { input.chord({"Control_L", "Shift_L", "f"}); return true; },
          [this] { return context().search().isOpen(); }},
         {"find in chat", [this] { input.chord({"Control_L", "f"}); return true; },
-         [&control] { return control.findOpen(); }},
+         [this] { return chatPane()->control().findOpen(); }},
         {"connectors", [this] { input.chord({"Control_L", "Shift_L", "m"}); return true; },
          [this] { return context().plugins().isOpen(); }, pluginsSearch},
         {"connectors from the palette",
@@ -343,14 +347,13 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
          [this] { return context().window().orgChart(); }},
         {"attach menu",
          [&] {
-             if (!pressUntil({"Shift_L", "Tab"}, [&] { return focus() == composer->attachButton(); }, 6))
+             if (!pressUntil({"Shift_L", "Tab"}, [&] { return focus() == attachButton(); }, 6))
                  return false;
              input.chord({"space"});
              return true;
          },
-         [&] { return popupMenu() != nullptr; }, {}, true, {},
-         [&]() -> QWidget* { return composer->attachButton(); },
-         [&] { pressUntil({"Tab"}, [&] { return focus() == composerField(); }, 6); }},
+         // Escape there leaves attaching for writing: the composer.
+         [&] { return popupMenu() != nullptr; }},
         {"a file's viewer",
          [&] {
              TranscriptView* view = transcript();
@@ -362,7 +365,11 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
              input.chord({"Return"});
              return true;
          },
-         [this] { return context().viewers().shown().has_value(); }},
+         // Opened by keys from its row, it gives the keyboard back to the
+         // row, where the person reads on; F6 then reaches the composer.
+         [this] { return context().viewers().shown().has_value(); }, {}, true, {},
+         [this]() -> QWidget* { return transcript(); },
+         [this] { pressUntil({"F6"}, [this] { return focus() == composerField(); }, 4); }},
         {"send feedback",
          [&] {
              if (!toHelpRow(false))

@@ -118,13 +118,15 @@ TEST_F(ConnectorsKeysTest, TabGoesThroughSearchCategorySwitchListAndCloseInReadi
     open();
     QLineEdit* field = layer->panel()->bar()->search()->field();
     QWidget* close = layer->panel()->head()->closeButton();
-    EXPECT_EQ(QApplication::focusWidget(), close) << "the window opens where Escape closes it";
-    const QList<QWidget*> order{field, layer->panel()->bar()->category(), layer->panel()->bar()->segments(), list(),
-                                close};
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the window opens in its search, where typing finds a connector";
+    const QList<QWidget*> order{layer->panel()->bar()->category(), layer->panel()->bar()->segments(), list(), close,
+                                field};
     for (QWidget* next : order) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), close);
     press(Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), list());
 
@@ -263,7 +265,6 @@ TEST_F(ConnectorsKeysTest, ReturnInTheSearchOpensTheFirstResult)
 {
     open();
     QLineEdit* field = layer->panel()->bar()->search()->field();
-    press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), field);
     QTest::keyClicks(field, QStringLiteral("stripe"));
     press(Qt::Key_Return);
