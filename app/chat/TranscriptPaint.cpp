@@ -116,7 +116,6 @@ void TranscriptView::placeWidgets()
                 if (!widget)
                     continue;
                 m_rowWidgets.insert(id, widget);
-                ++m_entriesVersion;
             }
             kind.bind(widget, inputFor(i));
             markRinged(widget, hasFocus() && id == m_focusRow);
@@ -157,7 +156,6 @@ void TranscriptView::placeWidgets()
         else
             widget->deleteLater();
         it = m_rowWidgets.erase(it);
-        ++m_entriesVersion;
     }
 }
 

@@ -212,20 +212,6 @@ qsizetype TranscriptView::accessibleCount() const
     return m_readEntries.size();
 }
 
-std::optional<quint64> TranscriptView::entriesKey() const
-{
-    // What the entries are made of: the rows, their heights (a row of none
-    // is not listed), the widgets shown for rows, and the bar, button and
-    // slot listed beside them.
-    size_t key = qHashMulti(0, m_entriesVersion, m_heights.changes());
-    for (HoverBar* bar : viewport()->findChildren<HoverBar*>(Qt::FindDirectChildrenOnly))
-        if (bar->isVisible())
-            key = qHashMulti(key, quintptr(bar), bar->bubble().id);
-    for (QWidget* widget : {static_cast<QWidget*>(m_toEnd), static_cast<QWidget*>(m_slot)})
-        key = qHashMulti(key, widget && widget->isVisible());
-    return quint64(key);
-}
-
 qsizetype TranscriptView::partCount(const QString& row) const
 {
     const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(indexOf(row)));

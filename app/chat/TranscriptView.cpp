@@ -340,7 +340,6 @@ void TranscriptView::noteArrivalsBaseline()
 
 void TranscriptView::reloadRows()
 {
-    ++m_entriesVersion;
     m_relaidMany = true;
     const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.constLast().id();
     const QString key = arrivalsKey();
@@ -383,7 +382,6 @@ void TranscriptView::reloadRows()
 // series ends once the two lists line up again.
 void TranscriptView::onRowsChanged(const RowsChange& change)
 {
-    ++m_entriesVersion;
     // The rows are changed in place below.
     m_heard.settle();
     const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);

@@ -304,7 +304,6 @@ private:
     QWidget* accessibleSurface() const override { return viewport(); }
     qsizetype accessibleCount() const override;
     Entry accessibleEntry(qsizetype index) const override { return m_readEntries.value(index); }
-    std::optional<quint64> entriesKey() const override;
     qsizetype partCount(const QString& row) const override;
     QString partId(const QString& row, qsizetype index) const override;
     bool holds(const Key& key) const override;
@@ -424,9 +423,6 @@ private:
     QSet<QString> m_heardWhenDone;
     // What assistive technology was last told the view holds.
     mutable QList<Entry> m_readEntries;
-    // Bumped whenever the rows or the widgets shown for them change: with
-    // the heights' changes, what the listed entries are read again by.
-    quint64 m_entriesVersion = 0;
 };
 
 } // namespace pelmar
