@@ -1,7 +1,6 @@
-// What the transcript tells assistive technology: its rows, each one item of
-// the list as the arrows stop on each (a card's row holding its card while
-// it shows), each painted row's clickable places as buttons inside it,
-// where the keyboard is, and the agents' messages as they arrive.
+// What the transcript tells assistive technology: the rows on screen (a
+// card's row is its card), each painted row's clickable places as buttons
+// inside it, where the keyboard is, and the agents' messages as they arrive.
 
 #include "app/chat/TranscriptView.h"
 
@@ -181,22 +180,21 @@ QString TranscriptView::listName() const
 qsizetype TranscriptView::accessibleCount() const
 {
     QList<Entry> listed;
-    listed.reserve(m_rows.size() + 3);
+    QSet<QString> shown;
     // The bar of actions over the message under the pointer is read after
     // that message.
     HoverBar* hover = nullptr;
     for (HoverBar* bar : viewport()->findChildren<HoverBar*>(Qt::FindDirectChildrenOnly))
         if (bar->isVisible())
             hover = bar;
-    // Every row the arrows stop on, shown or not, as a list view lists all
-    // its rows: a reader counts them as the list's items. Rows of no height
-    // (a thread's opener folded into its root) are passed by the arrows and
-    // not listed.
-    for (qsizetype index = 0; index < m_rows.size(); ++index) {
-        if (m_heights.height(index) <= 0)
-            continue;
+    for (const qsizetype index : rowsOnScreen()) {
         const ChatRow& row = std::as_const(m_rows)[index];
-        listed.append(Entry{row.id(), m_rowWidgets.value(row.id())});
+        if (QWidget* widget = m_rowWidgets.value(row.id())) {
+            listed.append(Entry{{}, widget});
+        } else {
+            shown.insert(row.id());
+            listed.append(Entry{row.id()});
+        }
         if (hover && hover->bubble().id == row.id()) {
             listed.append(Entry{{}, hover});
             hover = nullptr;
@@ -204,6 +202,10 @@ qsizetype TranscriptView::accessibleCount() const
     }
     if (hover)
         listed.append(Entry{{}, hover});
+    // The keyboard's row stays listed while it has the focus.
+    if (!m_focusRow.isEmpty() && !shown.contains(m_focusRow) && indexOf(m_focusRow) >= 0 && hasFocus()
+        && !m_rowWidgets.contains(m_focusRow))
+        listed.append(Entry{m_focusRow});
     for (QWidget* widget : {static_cast<QWidget*>(m_toEnd), static_cast<QWidget*>(m_slot)}) {
         if (widget && widget->isVisible())
             listed.append(Entry{{}, widget});
@@ -238,10 +240,16 @@ bool TranscriptView::holds(const Key& key) const
 
 QAccessible::Role TranscriptView::elementRole(const Key& key) const
 {
-    // A clickable place in a row is a button; every row, whatever it shows
-    // (a message, a day's stamp, the unread divider, a thread's replies, a
-    // card), is an item of the list, as the arrows stop on each.
-    return key.part.isEmpty() ? QAccessible::ListItem : QAccessible::Button;
+    if (!key.part.isEmpty())
+        return QAccessible::Button;
+    const ChatRow& row = std::as_const(m_rows)[indexOf(key.row)];
+    if (row.get<ChatRow::Unread>())
+        return QAccessible::Separator;
+    if (row.get<ChatRow::Stamp>() || row.get<ChatRow::Notice>())
+        return QAccessible::StaticText;
+    if (row.get<ChatRow::Thread>())
+        return QAccessible::Button;
+    return QAccessible::ListItem;
 }
 
 QString TranscriptView::elementText(const Key& key, QAccessible::Text kind) const
@@ -252,12 +260,6 @@ QString TranscriptView::elementText(const Key& key, QAccessible::Text kind) cons
             return {};
         const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(index));
         return spotted->spots()[key.part.toLongLong()].spoken();
-    }
-    // A card's row is named as its card, and tells nothing more: the card
-    // inside it says the rest.
-    if (QWidget* widget = m_rowWidgets.value(key.row)) {
-        QAccessibleInterface* card = kind == QAccessible::Name ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-        return card ? card->text(QAccessible::Name) : QString();
     }
     if (kind == QAccessible::Name)
         return spokenRow(key.row);
@@ -290,8 +292,7 @@ QAccessible::State TranscriptView::elementState(const Key& key) const
         return state;
     state.readOnly = true;
     state.focusable = true;
-    // On a card's row the card itself is the focused element.
-    state.focused = hasFocus() && m_focusRow == key.row && !m_rowWidgets.contains(key.row);
+    state.focused = hasFocus() && m_focusRow == key.row;
     const std::optional<QRectF> local = rowRect(key.row);
     if (!local || !local->intersects(QRectF(viewport()->rect())))
         state.offscreen = true;

@@ -1,7 +1,6 @@
 #include "app/kit/Card.h"
 
 #include "app/state/ChatControl.h"
-#include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "core/store/CardAnswers.h"
 
@@ -70,15 +69,6 @@ public:
         if (kind == QAccessible::Description && !spoken.state.isEmpty())
             return spoken.state;
         return QAccessibleWidget::text(kind);
-    }
-
-    // In a list that shows rows by cards, the card's row is its parent:
-    // a reader walks and counts the card as one of the list's rows.
-    QAccessibleInterface* parent() const override
-    {
-        if (QAccessibleInterface* row = AccessibleList::holderOf(card()))
-            return row;
-        return QAccessibleWidget::parent();
     }
 
     QAccessible::State state() const override

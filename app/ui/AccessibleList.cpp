@@ -56,35 +56,23 @@ public:
     {
         if (!m_key.part.isEmpty() || !held())
             return 0;
-        return (shownBy() ? 1 : 0) + int(rows()->partCount(m_key.row));
+        return int(rows()->partCount(m_key.row));
     }
     QAccessibleInterface* child(int index) const override
     {
         AccessibleList* own = owner();
         if (!own || index < 0 || index >= childCount())
             return nullptr;
-        // The widget that shows the row comes first, then the row's parts.
-        if (QWidget* widget = shownBy()) {
-            if (index == 0)
-                return QAccessible::queryAccessibleInterface(widget);
-            --index;
-        }
         return own->element({m_key.row, rows()->partId(m_key.row, index)});
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!child || !m_key.part.isEmpty() || !held())
-            return -1;
-        QWidget* widget = shownBy();
-        if (widget && child->object() == widget)
-            return 0;
         const auto* part = dynamic_cast<const AccessibleListElement*>(child);
         if (!part || part->m_list != m_list || part->m_key.row != m_key.row || part->m_key.part.isEmpty())
             return -1;
-        const int before = widget ? 1 : 0;
-        for (int i = 0, n = int(rows()->partCount(m_key.row)); i < n; ++i) {
+        for (int i = 0; i < childCount(); ++i) {
             if (rows()->partId(m_key.row, i) == part->m_key.part)
-                return i + before;
+                return i;
         }
         return -1;
     }
@@ -186,12 +174,6 @@ private:
     bool held() const { return live() && rows()->holds(m_key); }
     AccessibleRows* rows() const { return *m_life; }
     bool plain() const { return held() && rows()->plainActionNames(m_key); }
-    // The widget the row is shown by (a row's element only).
-    QWidget* shownBy() const
-    {
-        AccessibleList* own = m_key.part.isEmpty() ? owner() : nullptr;
-        return own ? own->rowWidget(m_key.row) : nullptr;
-    }
     AccessibleList* owner() const
     {
         if (!live())
@@ -379,17 +361,12 @@ const AccessibleList::Listed& AccessibleList::listed() const
     if (m_listedKnown && key && m_listedFor == key)
         return m_listed;
     QList<AccessibleRows::Entry> entries;
-    QHash<QString, QWidget*> rowWidgets;
     const qsizetype count = list->accessibleCount();
     entries.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count; ++i)
         entries.append(list->accessibleEntry(i));
-        if (const AccessibleRows::Entry& entry = entries.constLast(); entry.widget && !entry.row.isEmpty())
-            rowWidgets.insert(entry.row, entry.widget);
-    }
     // Known before the gone are told: a reader told may read the list.
     m_listed.entries = std::move(entries);
-    m_listed.rowWidgets = std::move(rowWidgets);
     m_listedFor = key;
     m_listedKnown = true;
     dropUnlisted(m_listed.entries);
@@ -409,7 +386,7 @@ void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) c
     AccessibleRows* list = rows();
     QSet<QString> kept;
     for (const AccessibleRows::Entry& entry : entries) {
-        if (!entry.row.isEmpty())
+        if (!entry.widget)
             kept.insert(entry.row);
     }
     const std::optional<Key> focus = list->focusKey();
@@ -448,33 +425,6 @@ void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) c
     }
 }
 
-QWidget* AccessibleList::rowWidget(const QString& row) const
-{
-    return listed().rowWidgets.value(row);
-}
-
-QAccessibleInterface* AccessibleList::holderOf(const QWidget* widget)
-{
-    if (!widget)
-        return nullptr;
-    // The list is the widget's nearest such ancestor (its viewport's
-    // parent, say).
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (!dynamic_cast<AccessibleRows*>(up))
-            continue;
-        auto* own = dynamic_cast<AccessibleList*>(QAccessible::queryAccessibleInterface(up));
-        if (!own)
-            return nullptr;
-        const Listed& all = own->listed();
-        for (auto it = all.rowWidgets.cbegin(); it != all.rowWidgets.cend(); ++it) {
-            if (it.value() == widget)
-                return own->element({it.key(), {}});
-        }
-        return nullptr;
-    }
-    return nullptr;
-}
-
 QAccessibleInterface* AccessibleList::element(const Key& key) const
 {
     if (!rows())
@@ -499,7 +449,7 @@ QAccessibleInterface* AccessibleList::child(int index) const
         return nullptr;
     if (index < all.entries.size()) {
         const AccessibleRows::Entry& entry = all.entries[index];
-        if (entry.row.isEmpty())
+        if (entry.widget)
             return QAccessible::queryAccessibleInterface(entry.widget);
         return element({entry.row, {}});
     }
@@ -517,13 +467,13 @@ int AccessibleList::indexOfChild(const QAccessibleInterface* child) const
         if (row->list() != object() || !row->key().part.isEmpty())
             return -1;
         for (qsizetype i = 0; i < all.entries.size(); ++i) {
-            if (all.entries[i].row == row->key().row)
+            if (!all.entries[i].widget && all.entries[i].row == row->key().row)
                 return int(i);
         }
         return -1;
     }
     for (qsizetype i = 0; i < all.entries.size(); ++i) {
-        if (all.entries[i].row.isEmpty() && QAccessible::queryAccessibleInterface(all.entries[i].widget) == child)
+        if (all.entries[i].widget && QAccessible::queryAccessibleInterface(all.entries[i].widget) == child)
             return int(i);
     }
     const int widgetIndex = all.widgetChildren > 0 ? QAccessibleWidget::indexOfChild(child) : -1;

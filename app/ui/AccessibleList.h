@@ -36,10 +36,6 @@ public:
     // The element of a row or part of a list, made on first ask (null
     // while no adaptor can be made).
     static QAccessibleInterface* elementOf(QWidget* list, const Key& key);
-    // The element of the row a widget is listed in (a card in its row's
-    // place), for the widget's own adaptor to give as its parent; null
-    // while no list lists it so.
-    static QAccessibleInterface* holderOf(const QWidget* widget);
 
     QString text(QAccessible::Text kind) const override;
     int childCount() const override;
@@ -48,8 +44,6 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
 
     QAccessibleInterface* element(const Key& key) const;
-    // The widget a row is shown by, if any.
-    QWidget* rowWidget(const QString& row) const;
     // Reads the list again if it may have changed, letting go of what is
     // gone (see AccessibleRows::accessibleEntriesChanged).
     void forgetGone() const;
@@ -57,7 +51,6 @@ public:
 private:
     struct Listed {
         QList<AccessibleRows::Entry> entries;
-        QHash<QString, QWidget*> rowWidgets;
         int widgetChildren = 0;
     };
     AccessibleRows* rows() const { return *m_life; }

@@ -29,10 +29,8 @@ public:
         QString part;
         bool operator==(const Key&) const = default;
     };
-    // One thing the list holds, in reading order: a row's element, a
-    // widget of its own, or both: a row shown by a widget (a card in its
-    // row's place), whose element holds the widget as its first child, so
-    // a reader counts and walks it as one of the rows.
+    // One thing the list holds, in reading order: a row's element, or a
+    // widget of its own.
     struct Entry {
         QString row;
         QWidget* widget = nullptr;

@@ -541,8 +541,7 @@ TEST_F(AccessibilityJourney, TheUnreadDividerIsAnObjectNamedNewMessages)
     ASSERT_TRUE(root);
     const QList<QJsonObject> named = collect(*root, byName(QStringLiteral("New messages")));
     ASSERT_EQ(named.size(), 1);
-    // One of the list's items, as the arrows stop on it.
-    EXPECT_EQ(named.first().value(u"role").toString(), "list item");
+    EXPECT_EQ(named.first().value(u"role").toString(), "separator");
     EXPECT_TRUE(collect(*root, byName(QStringLiteral("New"))).isEmpty());
 }
 

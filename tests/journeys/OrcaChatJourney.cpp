@@ -182,14 +182,6 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     const Mark toTheList = heardCount();
     ASSERT_TRUE(focusTranscript());
     TranscriptView* rows = transcript();
-    // The list is heard with as many items as the rows the arrows stop on
-    // (all but those of no height, folded away), cards and stamps among
-    // them.
-    qsizetype stops = 0;
-    for (const ChatRow& row : rows->rows())
-        if (const std::optional<QRectF> place = rows->rowRect(row.id()); place && place->height() > 0)
-            ++stops;
-    EXPECT_TRUE(waitToHear(QStringLiteral("List with %1 items").arg(stops), toTheList, "the message list's items counted"));
     QString root, rootStart;
     for (auto it = rows->rows().crbegin(); it != rows->rows().crend() && root.isEmpty(); ++it) {
         if (const Bubble* bubble = it->get<Bubble>(); bubble && !bubble->fromPerson) {
@@ -263,7 +255,7 @@ TEST_F(OrcaChat, AThreadIsOpenedRepliedInHeardAnsweredAndLeftByEscape)
     EXPECT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the chat's composer focused"));
 }
 
-// (B) Find in the chat by keys: Ctrl+F, the query typed and the place
+// Find in the chat by keys: Ctrl+F, the query typed and the place
 // among the matches heard, Return stepping to the next, heard; Escape
 // closes find and the keyboard lands on the lit match's message, heard.
 TEST_F(OrcaChat, AMessageFoundInTheChatIsHeardAndLandedOn)

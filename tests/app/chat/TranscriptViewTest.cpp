@@ -5,7 +5,6 @@
 #include "app/shell/ChatParts.h"
 #include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
-#include "app/ui/AccessibleList.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"
 #include "core/store/ChatBook.h"
@@ -288,54 +287,6 @@ TEST_F(TranscriptFixture, RowsWithControlsEnterToo)
     advance(300ms);
     EXPECT_EQ(widget->graphicsEffect(), nullptr);
     EXPECT_EQ(centre(), QColor(Qt::red));
-}
-
-// A screen reader counts a list's items: every row the arrows stop on is
-// one, off the screen or on it, whatever it shows (a message, a notice, a
-// row shown by a widget), and a widget's row holds its widget.
-TEST_F(TranscriptFixture, EveryRowTheArrowsStopOnIsOneItemOfTheList)
-{
-    TranscriptRows kinds = standardRows();
-    kinds.set<ChatRow::Notice>(std::make_shared<TranscriptTestWidgetKind>());
-    lines.addAgent(20);
-    lines.entries.append(lines.mine("u0", "Thanks"));
-    lines.entries.append(lines.notice("card", "Arrived"));
-    lines.addAgent(2);
-    open(0, QSize(700, 400), kinds);
-    QWidget* card = view->rowWidget("card");
-    ASSERT_TRUE(card);
-
-    view->setFocus();
-    test::drainEvents();
-    QTest::keyClick(view.get(), Qt::Key_Home);
-    QStringList stops{view->focusRow()};
-    for (int i = 0; i < 200; ++i) {
-        QTest::keyClick(view.get(), Qt::Key_Down);
-        if (view->focusRow() == stops.constLast())
-            break;
-        stops.append(view->focusRow());
-    }
-    ASSERT_GE(stops.size(), 24);
-
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
-    ASSERT_TRUE(list);
-    int items = 0;
-    for (int i = 0; i < list->childCount(); ++i) {
-        QAccessibleInterface* child = list->child(i);
-        if (child && child->role() == QAccessible::ListItem)
-            ++items;
-    }
-    EXPECT_EQ(items, stops.size());
-
-    // The widget's row is an item holding the widget first.
-    QAccessibleInterface* row = AccessibleList::elementOf(view.get(), {"card", {}});
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->role(), QAccessible::ListItem);
-    EXPECT_GE(list->indexOfChild(row), 0);
-    ASSERT_GE(row->childCount(), 1);
-    EXPECT_EQ(row->child(0)->object(), card);
-    EXPECT_EQ(row->indexOfChild(row->child(0)), 0);
-    EXPECT_EQ(AccessibleList::holderOf(card), row);
 }
 
 TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
