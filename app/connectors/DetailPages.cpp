@@ -56,6 +56,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidgetResizable(true);
+        // No stop of its own: Tab goes from control to control, each
+        // scrolled into sight as it takes the keyboard, and a page opened
+        // by keys lands on its first control rather than on a silent frame.
+        setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TranslucentBackground);
         viewport()->setAutoFillBackground(false);
         auto* holder = new QWidget;

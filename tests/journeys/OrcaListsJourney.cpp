@@ -254,7 +254,9 @@ TEST_F(OrcaLists, TheConnectorsListTellsItsLitEntry)
                         "the keyboard on the page"));
     QAccessibleInterface* first = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
     const QString firstName = first ? first->text(QAccessible::Name) : QString();
-    ASSERT_FALSE(firstName.isEmpty()) << "the page's first control has no name";
+    ASSERT_FALSE(firstName.isEmpty()) << "the page's first control has no name: "
+                                      << QApplication::focusWidget()->metaObject()->className() << " "
+                                      << QApplication::focusWidget()->objectName().toStdString();
     EXPECT_TRUE(waitToHear(firstName, opened, "the page's first control", Sent::focus));
     waitForQuiet();
     pressUntil({"Escape"}, [&] { return !context().plugins().isOpen(); }, 3);
