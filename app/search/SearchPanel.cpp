@@ -137,6 +137,47 @@ void TabButton::paintEvent(QPaintEvent*)
 
 // --- TabRow --------------------------------------------------------------------
 
+namespace {
+
+// Over the strip, the card's ground fading in at an edge where tabs run on
+// out of sight: a tab cut mid-word there reads as more to scroll to.
+class TabRowFade final : public QWidget {
+public:
+    TabRowFade(Theme& theme, TabRow* row) : QWidget(row), m_theme(theme), m_row(row)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Qt::Edges edges = m_row->fadedEdges();
+        if (!edges)
+            return;
+        const Look& look = m_theme.look();
+        const QColor face = searchPanelFace(look);
+        const qreal span = std::min<qreal>(look.pt(36), width() / 3.0);
+        QPainter painter(this);
+        for (const Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
+            if (!edges.testFlag(edge))
+                continue;
+            const bool left = edge == Qt::LeftEdge;
+            const QRectF band = left ? QRectF(0, 0, span, height()) : QRectF(width() - span, 0, span, height());
+            QLinearGradient ramp(left ? band.topRight() : band.topLeft(), left ? band.topLeft() : band.topRight());
+            ramp.setColorAt(0, Look::withAlpha(face, 0));
+            ramp.setColorAt(1, face);
+            painter.fillRect(band, ramp);
+        }
+    }
+
+private:
+    Theme& m_theme;
+    TabRow* m_row;
+};
+
+} // namespace
+
 TabRow::TabRow(Theme& theme, std::function<void(SearchTab)> choose, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_choose(std::move(choose)), m_scroll(new QScrollArea(this)),
       m_strip(new QWidget), m_row(new QHBoxLayout(m_strip))
@@ -157,8 +198,30 @@ TabRow::TabRow(Theme& theme, std::function<void(SearchTab)> choose, QWidget* par
     // window colour over the card behind the tabs.
     m_strip->setAutoFillBackground(false);
     m_row->addStretch(1);
+    m_fade = new TabRowFade(theme, this);
+    QScrollBar* along = m_scroll->horizontalScrollBar();
+    connect(along, &QScrollBar::valueChanged, m_fade, qOverload<>(&QWidget::update));
+    connect(along, &QScrollBar::rangeChanged, m_fade, qOverload<>(&QWidget::update));
     connect(&theme, &Theme::lookChanged, this, &TabRow::restyle);
     restyle();
+}
+
+Qt::Edges TabRow::fadedEdges() const
+{
+    const QScrollBar* along = m_scroll->horizontalScrollBar();
+    Qt::Edges edges;
+    if (along->value() > along->minimum())
+        edges |= Qt::LeftEdge;
+    if (along->value() < along->maximum())
+        edges |= Qt::RightEdge;
+    return edges;
+}
+
+void TabRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_fade->setGeometry(rect());
+    m_fade->raise();
 }
 
 void TabRow::present(const QList<SearchTab>& tabs, SearchTab current)
@@ -200,6 +263,7 @@ void TabRow::restyle()
     setFixedHeight(look.px(12 + 30 + 10));
     for (TabButton* button : m_buttons)
         button->updateGeometry();
+    m_fade->update();
 }
 
 // --- SearchPanel -----------------------------------------------------------------

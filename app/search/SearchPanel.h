@@ -59,6 +59,11 @@ public:
     void present(const QList<SearchTab>& tabs, SearchTab current);
     const QList<SearchTab>& tabs() const { return m_tabs; }
     TabButton* button(SearchTab tab) const;
+    // The edges where tabs run on out of sight, faded into the card.
+    Qt::Edges fadedEdges() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
@@ -68,6 +73,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_strip;
     QHBoxLayout* m_row;
+    QWidget* m_fade;
     QList<SearchTab> m_tabs;
     QList<TabButton*> m_buttons;
 };

@@ -209,14 +209,31 @@ TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
         return tabs->rect().contains(shown);
     };
     ASSERT_FALSE(inSight(actions)) << "the strip runs past a 568 card";
+    // Where tabs run on out of sight, the strip fades into the card's
+    // ground, the cut tab under it.
+    EXPECT_EQ(tabs->fadedEdges(), Qt::Edges(Qt::RightEdge));
+    {
+        const QImage shot = screen->grab().toImage();
+        QLineEdit* field = panel()->field();
+        const QColor card = shot.pixelColor(field->mapTo(screen.get(), QPoint(field->width() - 4, field->height() / 2)));
+        const QColor edge = shot.pixelColor(tabs->mapTo(screen.get(), QPoint(tabs->width() - 1, tabs->height() / 2)));
+        EXPECT_EQ(edge.name().toStdString(), card.name().toStdString());
+    }
     EXPECT_TRUE(search().handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier), h.store(),
                                    h.context->window(), h.context->sidebar()));
     panel()->refresh();
     EXPECT_TRUE(actions->chosen());
     EXPECT_TRUE(inSight(actions));
+    EXPECT_EQ(tabs->fadedEdges(), Qt::Edges(Qt::LeftEdge));
     search().chooseTab(SearchTab::All);
     panel()->refresh();
     EXPECT_TRUE(inSight(tabs->button(SearchTab::All)));
+    EXPECT_EQ(tabs->fadedEdges(), Qt::Edges(Qt::RightEdge));
+
+    // On a wide card every tab shows and nothing fades.
+    screen->resize(1040, 760);
+    h.advance(0ms);
+    EXPECT_FALSE(tabs->fadedEdges());
 }
 
 // The tabs lie on the card's own ground: in the dark look no band of the
