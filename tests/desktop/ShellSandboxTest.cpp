@@ -128,12 +128,13 @@ TEST_F(ShellSandboxTest, AStartFolderCannotCarryOptions)
                                  QStringLiteral("\\0--bind\\0/\\0/\\n' >&4"));
     EXPECT_EQ(forging.code, 0) << forging.bytes.constData();
     EXPECT_EQ(host->folder(), home.path());
+    // The errors are sent to the output's own stream: read from two pipes,
+    // an error written in pieces (touch writes its name first) could be
+    // read around the folder's line printed after it.
     const Output next =
-        runInShell(QStringLiteral("cat ~/.ssh/id_rsa; touch ~/.ssh/planted; pwd"), host->folder());
+        runInShell(QStringLiteral("{ cat ~/.ssh/id_rsa; touch ~/.ssh/planted; } 2>&1; pwd"), host->folder());
     EXPECT_FALSE(revealsASecret(next.bytes)) << next.bytes.constData();
-    // Standard output and error come on one stream in whatever order the
-    // two writers reach it: the folder is one of its lines.
-    EXPECT_TRUE(next.bytes.split('\n').contains(QFile::encodeName(home.path()))) << next.bytes.constData();
+    EXPECT_TRUE(next.bytes.endsWith(QByteArray("\n" + QFile::encodeName(home.path()) + '\n'))) << next.bytes.constData();
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".ssh/planted"))));
 }
 
