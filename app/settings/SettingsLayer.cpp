@@ -353,6 +353,10 @@ SettingsPanel::SettingsPanel(const SettingsParts& parts, DesktopUpdates* updates
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // No stop of its own between the close button and the page: Tab goes on
+    // to the page's first control, each scrolled into sight as it takes the
+    // keyboard.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);

@@ -11,6 +11,7 @@
 #include "core/account/UsageLoad.h"
 #include "desktop/DesktopUpdates.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -183,6 +184,22 @@ TEST_F(SettingsOverlayTest, TheColumnListsThePagesAndMarksTheCurrentOne)
 
     QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(settings().isOpen());
+}
+
+// Tab from the close button goes into the page, onto its first control:
+// the page's scroll view is no silent stop between them.
+TEST_F(SettingsOverlayTest, TabFromCloseReachesThePagesFirstControl)
+{
+    settings().open(Page::general);
+    QApplication::setActiveWindow(&window);
+    SettingsPanel* panel = layer->panel();
+    panel->closeButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), panel->closeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(next)) << next->metaObject()->className();
+    EXPECT_FALSE(next->accessibleName().isEmpty()) << next->metaObject()->className();
 }
 
 TEST_F(SettingsOverlayTest, LogOutAsksFirst)
