@@ -14,6 +14,7 @@
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/FocusRing.h"
+#include "app/ui/ScrollStops.h"
 #include "core/store/AppStore.h"
 #include "core/voice/CallEngine.h"
 
@@ -31,6 +32,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
     setWindowTitle(QStringLiteral("Pelmar"));
     if (!FocusRing::instance())
         new FocusRing(context.theme(), this);
+    ScrollStops::install();
     m_root = new AppRoot(context, this);
     setCentralWidget(m_root);
     resize(defaultSize);
