@@ -87,10 +87,14 @@ void TranscriptView::tellArrivals(bool freshChat)
 {
     const QList<ChatRow>& rows = m_rows;
     // A chat's first rows, or many at once, are its history loading, not
-    // news.
+    // news. Counting stops once the rows are too many to be news: a chat
+    // opened on a long history would otherwise look up every row's id.
     qsizetype unheard = 0;
-    for (qsizetype i = rows.size() - 1; i >= 0 && !m_heard.contains(rows[i].id(), i); --i)
-        ++unheard;
+    if (!m_heard.isEmpty()) {
+        for (qsizetype i = rows.size() - 1;
+             i >= 0 && unheard <= transcriptReadingAtOnce && !m_heard.contains(rows[i].id(), i); --i)
+            ++unheard;
+    }
     if (m_heard.isEmpty() || unheard > transcriptReadingAtOnce)
         freshChat = true;
     if (freshChat) {

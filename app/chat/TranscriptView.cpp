@@ -371,7 +371,10 @@ void TranscriptView::reloadRows()
     refreshDerived();
     // A view not laid out at its width yet guesses every row when it is.
     const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_theme.look().generation != m_layoutGeneration;
-    m_heights.assign(relaidSoon ? std::vector<double>(size_t(m_rows.size()), 0.0) : heightsFor(0, m_rows.size()));
+    if (relaidSoon)
+        m_heights.assignUnguessed(m_rows.size());
+    else
+        m_heights.assign(heightsFor(0, m_rows.size()));
     tellArrivals(!sameChat);
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }

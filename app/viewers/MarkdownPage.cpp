@@ -223,7 +223,7 @@ void MarkdownPage::rebuild()
     options.document = true;
     m_blocks = std::make_unique<MessageBlocks>(Markdown::parse(m_text), line, options);
     m_blocks->setDrawingMemory(&m_drawings->memory());
-    m_selection->rows = {ChatRow(Bubble{markdownPageRow, m_text})};
+    m_selection->rows = {ChatRow(Bubble{.id = markdownPageRow, .text = m_text})};
     relayout();
 }
 

@@ -18,6 +18,23 @@ namespace pelmar {
 struct Bubble {
     // The message's entry id (for a group of pictures, the first entry's).
     QString id;
+    // Who wrote it; none for the user's own messages.
+    std::optional<Party> author;
+    QStringList myReactions;
+    // The members below that few bubbles have are kept off the bubble,
+    // one pointer each.
+    RareOptional<QString> replyTo;
+    // One-line quote of the entry it answers.
+    RareOptional<QString> quote;
+    std::optional<double> timestampMs;
+    std::optional<double> sentOfflineAtMs;
+    // The one https link the whole message is.
+    RareOptional<QUrl> loneLink;
+    RareOptional<ChannelTag> channel;
+    // The last members are what a view's first guess at the bubble's height
+    // reads: opening a chat guesses every row, and these sit beside the
+    // row's kind, which a row keeps just past its largest value (this one),
+    // so the guess reads two cache lines of a row rather than all four.
     // The message as written (Markdown); empty for pictures only.
     QString text;
     // The flags sit together: a layout keeps thousands of bubbles, and each
@@ -27,21 +44,8 @@ struct Bubble {
     bool showsAvatar = false;
     bool isStreaming = false;
     bool introduces = false;
-    // Who wrote it; none for the user's own messages.
-    std::optional<Party> author;
     QStringList reactions;
-    QStringList myReactions;
-    // The members below that few bubbles have are kept off the bubble,
-    // one pointer each.
-    RareOptional<QString> replyTo;
-    // One-line quote of the entry it answers.
-    RareOptional<QString> quote;
-    std::optional<double> timestampMs;
     QList<ChatImage> images;
-    std::optional<double> sentOfflineAtMs;
-    // The one https link the whole message is.
-    RareOptional<QUrl> loneLink;
-    RareOptional<ChannelTag> channel;
 
     // Nothing but one to three emoji and no pictures.
     bool isEmojiOnly() const;

@@ -431,9 +431,14 @@ template <typename At>
 QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
 {
     // Read in place: facts are not trivially copyable, and copying thousands
-    // of them into the list showed in every layout.
-    QList<EntryFacts> facts(count);
-    EntryFacts* out = facts.data();
+    // of them into the list showed in every layout. The records are made a
+    // few dozen at a time, just before they are read, while their memory is
+    // at hand: a list made whole first writes a long chat's records out to
+    // memory once, only for the reads to fetch them back.
+    QList<EntryFacts> facts;
+    facts.reserve(count);
+    constexpr qsizetype made = 64;
+    EntryFacts* out = nullptr;
     // How many entries ahead each level is asked for.
     constexpr qsizetype members = 12, values = 6, inner = 3;
     for (qsizetype i = 0; i < count; ++i) {
@@ -443,6 +448,10 @@ QList<EntryFacts> classifyEach(qsizetype count, At at, size_t* hashes = nullptr)
             fetchMemberValues(at(i + values).raw);
         if (i + inner < count)
             fetchInnerValues(at(i + inner).raw);
+        if (i % made == 0) {
+            facts.resize(std::min(count, i + made));
+            out = facts.data();
+        }
         const Entry& entry = at(i);
         out[i].read(entry);
         const size_t hash = pelmar::idHash(entry.id);

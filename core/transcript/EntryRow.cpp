@@ -217,8 +217,12 @@ ChatRow contentNotice(const Entry& entry, const JSON& message)
 bool textPost(const Chat::EntryFacts& facts, const JSON& message, RowSink& sink)
 {
     const Entry& entry = *facts.entry;
+    // Borrowed: the bubble shares the text once, and a copy here would be
+    // one more count taken and dropped in the text's own block, which a
+    // long chat finds out of the caches.
+    static const QString none;
     const QString* posted = facts.content();
-    const QString content = posted ? *posted : QString();
+    const QString& content = posted ? *posted : none;
     const JSON* imagesValue = facts.postedImages ? message.find(u"images") : nullptr;
     QList<ChatImage> images = imagesValue ? ChatImage::listFromJSON(*imagesValue) : QList<ChatImage>();
     const bool blank = !posted || facts.textIsBlank();

@@ -47,6 +47,24 @@ std::optional<ChatImage> pictureOf(const EntryFacts& facts)
     return std::nullopt;
 }
 
+// `batchKey` of a picture's entry, in its two parts, told from the facts:
+// the key's strings are never made, nor the payload read again for them.
+struct PictureBatch {
+    bool fromPerson = false;
+    QStringView rest;
+    bool operator==(const PictureBatch& other) const
+    {
+        return fromPerson == other.fromPerson && rest == other.rest;
+    }
+};
+
+PictureBatch pictureBatch(const EntryFacts& facts)
+{
+    if (facts.is(EntryKind::UserAttachment))
+        return {true, facts.batchId ? QStringView(*facts.batchId) : QStringView(u"legacy")};
+    return {false, facts.authorId ? QStringView(*facts.authorId) : QStringView()};
+}
+
 // "" for the person, "agent:<id>" for an agent.
 QString speakerOf(const Bubble& bubble)
 {
@@ -181,12 +199,11 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
 
         if (auto picture = pictureOf(facts)) {
             QList<ChatImage> images{std::move(*picture)};
-            const QString key = batchKey(first);
+            const PictureBatch batch = pictureBatch(facts);
             qsizetype end = i + 1;
             while (end < n) {
-                const Entry& candidate = *entries[end].entry;
                 auto next = pictureOf(entries[end]);
-                if (!next || batchKey(candidate) != key)
+                if (!next || pictureBatch(entries[end]) != batch)
                     break;
                 images.append(std::move(*next));
                 ++end;

@@ -12,6 +12,8 @@
 #include <QHashFunctions>
 #include <QRegularExpression>
 
+#include <array>
+
 namespace pelmar {
 
 size_t qHash(const RunFlags& flags, size_t seed)
@@ -146,14 +148,25 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
     };
 
     // Every entry is a neighbour of up to two items: the writer of each is
-    // worked out once, by its place among the entries.
-    QList<std::optional<RunWriter>> writers(entries.size());
-    std::optional<RunWriter>* const writerSlots = writers.data();
-    auto writerOfFacts = [&](const EntryFacts* facts) -> const RunWriter& {
-        std::optional<RunWriter>& slot = writerSlots[facts - entries.constData()];
-        if (!slot)
-            slot = writerOf(*facts);
-        return *slot;
+    // kept by its place among the entries, for the few places the walk is
+    // near. An entry is asked about as the next item's neighbour, as its own
+    // item and as the previous one's, all close together; a slot for every
+    // entry was a long chat's worth of memory written before the walk began.
+    // A writer asked about again after its slot was taken is worked out
+    // again, to the same answer. Answers are copies: the next question may
+    // take the slot.
+    struct WriterSlot {
+        const EntryFacts* facts = nullptr;
+        RunWriter writer;
+    };
+    std::array<WriterSlot, 16> writerSlots;
+    auto writerOfFacts = [&](const EntryFacts* facts) -> RunWriter {
+        WriterSlot& slot = writerSlots[size_t(facts - entries.constData()) % writerSlots.size()];
+        if (slot.facts != facts) {
+            slot.facts = facts;
+            slot.writer = writerOf(*facts);
+        }
+        return slot.writer;
     };
 
     // Each flag is filed under its entry's id, shared, which counts one more
@@ -194,14 +207,14 @@ QHash<QString, RunFlags> runFlags(const QList<EntryFacts>& entries, const ShownI
 
         RunFlags result;
         if (!JSONRead::is(first->speaker(), u"other")) {
-            const RunWriter& self = writerOfFacts(first);
-            const RunWriter* before = previous ? &writerOfFacts(previous) : nullptr;
+            const RunWriter self = writerOfFacts(first);
+            const std::optional<RunWriter> before = previous ? std::optional(writerOfFacts(previous)) : std::nullopt;
             const bool sameWriter = before && before->key == self.key;
             result.startsGroup = before && !sameWriter;
             if (self.joins) {
                 result.continuesPrevious = sameWriter && before->joins && !hasReplies(*previous);
                 if (next) {
-                    const RunWriter& after = writerOfFacts(next);
+                    const RunWriter after = writerOfFacts(next);
                     result.continuesNext = after.key == self.key && after.joins;
                 }
                 result.aboveThreadChip = hasReplies(*first) && !hasReactions(*first);

@@ -58,7 +58,7 @@ public:
         m_selection.clear();
         m_selection.rows.clear();
         for (int i = 0; i < int(m_rows.size()); ++i) {
-            m_selection.rows.append(ChatRow(Bubble{QString::number(i), m_rows[size_t(i)].text}));
+            m_selection.rows.append(ChatRow(Bubble{.id = QString::number(i), .text = m_rows[size_t(i)].text}));
             m_selection.setFrame(QString::number(i), m_rows[size_t(i)].frame);
         }
         const QRectF& mine = m_rows[1].frame;

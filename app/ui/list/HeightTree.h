@@ -22,6 +22,8 @@ public:
 
     // Replaces every height.
     void assign(std::vector<double> heights);
+    // `count` rows of no height: there is nothing to sum.
+    void assignZeros(qsizetype count);
     void set(qsizetype index, double height);
     void insert(qsizetype index, const std::vector<double>& heights);
     void remove(qsizetype index, qsizetype count);
@@ -46,6 +48,14 @@ inline void HeightTree::assign(std::vector<double> heights)
 {
     m_heights = std::move(heights);
     rebuild();
+}
+
+inline void HeightTree::assignZeros(qsizetype count)
+{
+    ++m_changes;
+    m_heights.assign(size_t(count), 0.0);
+    m_tree.assign(size_t(count) + 1, 0.0);
+    m_total = 0;
 }
 
 inline void HeightTree::set(qsizetype index, double height)

@@ -46,6 +46,9 @@ public:
 
     // Every row at an estimate.
     void assign(std::vector<double> estimates);
+    // `count` rows, none with a height yet: for a list that guesses them
+    // only once it knows its width.
+    void assignUnguessed(qsizetype count);
     // Rows at estimates before `row` (a row past the end appends).
     void insert(qsizetype row, const std::vector<double>& estimates);
     void remove(qsizetype row, qsizetype count);
@@ -81,6 +84,12 @@ inline void VirtualRows::assign(std::vector<double> estimates)
 {
     m_measured.assign(estimates.size(), 0);
     m_tree.assign(std::move(estimates));
+}
+
+inline void VirtualRows::assignUnguessed(qsizetype count)
+{
+    m_measured.assign(size_t(count), 0);
+    m_tree.assignZeros(count);
 }
 
 inline void VirtualRows::insert(qsizetype row, const std::vector<double>& estimates)

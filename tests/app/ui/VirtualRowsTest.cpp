@@ -226,5 +226,25 @@ TEST(HeightTree, AgreesWithPlainSums)
     EXPECT_EQ(HeightTree().rowAt(0), -1);
 }
 
+TEST(VirtualRows, UnguessedRowsStandAtNoHeightUntilGuessedOrLaidOut)
+{
+    VirtualRows rows;
+    rows.assign({10, 20});
+    const quint64 before = rows.changes();
+    rows.assignUnguessed(4);
+    EXPECT_NE(rows.changes(), before);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_DOUBLE_EQ(rows.total(), 0);
+    for (qsizetype i = 0; i < 4; ++i) {
+        EXPECT_FALSE(rows.measured(i)) << i;
+        EXPECT_DOUBLE_EQ(rows.top(i), 0) << i;
+    }
+    rows.setMeasured(2, 30);
+    rows.setEstimate(0, 5);
+    EXPECT_DOUBLE_EQ(rows.top(3), 35);
+    EXPECT_EQ(rows.rowAt(20), 2);
+    EXPECT_DOUBLE_EQ(rows.total(), 35);
+}
+
 } // namespace VirtualRowsTests
 } // namespace pelmar
