@@ -85,6 +85,9 @@ void PageActionView::set(const Plugins::PageAction& action, bool adding, const Q
     }
     m_built = true;
     m_control = next;
+    // The keyboard on the page's action stays there as it turns into the
+    // next (Connect into its spinner and back).
+    const bool hadKeyboard = m_shown && m_shown->hasFocus();
     delete m_shown;
     m_shown = nullptr;
     switch (next) {
@@ -104,6 +107,8 @@ void PageActionView::set(const Plugins::PageAction& action, bool adding, const Q
         break;
     case Control::connectPill: {
         auto* pill = new ConnectPill(m_theme, this);
+        // A stop of Tab on the page (in a list row the row takes the keys).
+        pill->setFocusPolicy(Qt::StrongFocus);
         pill->setAccessibleName(QStringLiteral("Connect ") + name);
         connect(pill, &QAbstractButton::clicked, this, &PageActionView::add);
         m_shown = pill;
@@ -111,6 +116,7 @@ void PageActionView::set(const Plugins::PageAction& action, bool adding, const Q
     }
     case Control::connectPrimary: {
         auto* pill = new PluginPill(m_theme, Plugins::connectWord(), PluginPill::Kind::primary, false, this);
+        pill->setFocusPolicy(Qt::StrongFocus);
         pill->setAccessibleName(QStringLiteral("Connect ") + name);
         connect(pill, &QAbstractButton::clicked, this, &PageActionView::add);
         m_shown = pill;
@@ -120,6 +126,8 @@ void PageActionView::set(const Plugins::PageAction& action, bool adding, const Q
     if (m_shown) {
         m_line->addWidget(m_shown);
         m_shown->show();
+        if (hadKeyboard && (m_shown->focusPolicy() & Qt::TabFocus))
+            m_shown->setFocus(Qt::OtherFocusReason);
     }
     followBusy();
     updateGeometry();

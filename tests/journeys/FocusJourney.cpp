@@ -405,9 +405,10 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
                                      5s, 50ms));
             EXPECT_FALSE(FocusReturn::neverReturn(focus())) << "opened on " << describe();
         }
-        if (each.lands)
+        if (each.lands) {
             EXPECT_TRUE(advanceUntil([&] { return focus() == each.lands(); }, "the keyboard where it lands", 2s, 50ms))
                 << "opened on " << describe();
+        }
         auto close = [&] {
             each.close ? each.close() : input.chord({"Escape"});
             return advanceUntil([&] { return !each.shown(); }, "it closed", 5s, 50ms);
@@ -421,8 +422,9 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
             // Return there opens it again.
             input.chord({"Return"});
             EXPECT_TRUE(advanceUntil(each.shown, "Return opening it again", 5s, 50ms));
-            if (each.shown())
+            if (each.shown()) {
                 ASSERT_TRUE(close());
+            }
             EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back again")) << "back on " << describe();
             if (each.after)
                 each.after();

@@ -376,4 +376,26 @@ TEST_F(ConnectorWidgetsTest, PageActionsFollowTheBusyCount)
     EXPECT_EQ(adds.count(), 1);
 }
 
+// The page's Connect, large or small, is a stop of Tab named for what it
+// connects, and Space on it connects.
+TEST_F(ConnectorWidgetsTest, ThePagesConnectIsReachedAndPressedByKeys)
+{
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        QWidget window;
+        auto* view = new PageActionView(theme, model, &window);
+        view->set(action(0), false, QStringLiteral("GitHub"), false, large);
+        QWidget* pill = view->shownWidget();
+        ASSERT_TRUE(pill);
+        EXPECT_TRUE(pill->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(pill->accessibleName(), "Connect GitHub");
+        window.show();
+        QApplication::setActiveWindow(&window);
+        pill->setFocus(Qt::TabFocusReason);
+        QSignalSpy adds(view, &PageActionView::add);
+        QTest::keyClick(pill, Qt::Key_Space);
+        EXPECT_EQ(adds.count(), 1);
+    }
+}
+
 } // namespace ConnectorComponentsTests
