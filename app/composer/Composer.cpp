@@ -16,6 +16,7 @@
 #include "app/state/KeyHooks.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/SettingsState.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/account/PhoneUpgrade.h"
@@ -80,6 +81,7 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
 
     m_capsule = new ComposerCapsuleArea(this);
     m_field = new MessageField(look, &m_parts.roster, this);
+    FocusRing::ringAround(m_field, m_capsule, 20);
     m_handle.setView(m_field);
     m_strip = new AttachmentStrip(look, this);
     m_strip->hide();

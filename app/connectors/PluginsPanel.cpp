@@ -9,6 +9,7 @@
 #include "app/ui/Announcer.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
@@ -90,6 +91,7 @@ PluginsSearch::PluginsSearch(Theme& theme, PluginsState& plugins, QWidget* paren
     m_field->setAttribute(Qt::WA_TranslucentBackground);
     m_field->setText(model.query());
     m_field->installEventFilter(this);
+    FocusRing::ringAround(m_field, this);
     m_clear = new PluginsPanelClear(theme, this);
     m_clear->setVisible(!model.query().isEmpty());
     line->addWidget(m_field, 1);

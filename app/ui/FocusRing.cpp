@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <QtMath>
 
@@ -17,6 +18,27 @@ namespace {
 const char* const ownRingProperty = "pelmarOwnFocusRing";
 
 FocusRing* focusRingInstance = nullptr;
+
+// The frame a control's ring goes around, kept as the control's child so it
+// goes with the control. Found by its name: it has no meta-object of its own.
+class RingFrame final : public QObject {
+public:
+    RingFrame(QWidget* control, QWidget* frame, qreal radius) : QObject(control), frame(frame), radius(radius)
+    {
+        setObjectName(name());
+    }
+
+    static QString name() { return QStringLiteral("pelmarRingFrame"); }
+
+    static RingFrame* of(const QWidget* control)
+    {
+        QObject* found = control ? control->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly) : nullptr;
+        return static_cast<RingFrame*>(found);
+    }
+
+    QPointer<QWidget> frame;
+    qreal radius;
+};
 
 // The ring, drawn over the control in its window. It never takes the
 // pointer and has nothing to say to assistive technology.
@@ -105,6 +127,18 @@ void FocusRing::drawOwnRing(QWidget* view)
     view->setProperty(ownRingProperty, true);
 }
 
+void FocusRing::ringAround(QWidget* control, QWidget* frame, qreal radius)
+{
+    delete RingFrame::of(control);
+    new RingFrame(control, frame, radius);
+}
+
+QWidget* FocusRing::ringed(QWidget* control)
+{
+    const RingFrame* frame = RingFrame::of(control);
+    return frame && frame->frame && frame->frame->isVisible() ? frame->frame.data() : control;
+}
+
 bool FocusRing::showsFor(const QWidget* view)
 {
     return view && view->hasFocus() && focusRingInstance && focusRingInstance->m_keyboard;
@@ -144,7 +178,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         if (m_target && watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
-            if (widget == m_target || widget->isAncestorOf(m_target))
+            QWidget* ringedWidget = ringed(m_target);
+            if (widget == m_target || widget->isAncestorOf(m_target) || widget == ringedWidget
+                || widget->isAncestorOf(ringedWidget))
                 place();
         }
         break;
@@ -192,16 +228,22 @@ void FocusRing::place()
     }
     const Look& look = m_theme.look();
     const int margin = qCeil(look.pt(Look::focusRingGap + Look::focusRingWidth));
-    const QRect own(target->mapTo(window, QPoint(0, 0)), target->size());
+    QWidget* shape = ringed(target);
+    const QRect own(shape->mapTo(window, QPoint(0, 0)), shape->size());
     // What the control's ancestors let show of it.
     QRect clip = window->rect();
-    for (QWidget* up = target->parentWidget(); up && up != window; up = up->parentWidget())
+    for (QWidget* up = shape->parentWidget(); up && up != window; up = up->parentWidget())
         clip &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
     const QRect outside = own.adjusted(-margin, -margin, margin, margin);
     const qreal side = std::min(own.width(), own.height());
+    qreal corner = std::min(look.pt(8), side / 2);
+    if (shape != target) {
+        const qreal frameRadius = RingFrame::of(target)->radius;
+        corner = std::min(frameRadius < 0 ? own.height() / 2.0 : look.pt(frameRadius), side / 2);
+    }
     QRect ring;
     QRect area;
-    qreal radius = std::min(look.pt(8), side / 2) + margin;
+    qreal radius = corner + margin;
     if (clip.contains(outside)) {
         area = outside;
         ring = QRect(QPoint(0, 0), outside.size());
@@ -209,7 +251,7 @@ void FocusRing::place()
         // No room around it: the ring goes just inside the control's edge.
         area = own & clip;
         ring = QRect(own.topLeft() - area.topLeft(), own.size());
-        radius = std::min(look.pt(8), side / 2);
+        radius = corner;
     }
     if (area.isEmpty()) {
         m_ring->hide();

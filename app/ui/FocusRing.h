@@ -28,6 +28,11 @@ public:
     static FocusRing* instance();
     // Marks a view that paints its own focused part.
     static void drawOwnRing(QWidget* view);
+    // A field drawn inside a frame of its owner's (a capsule around a bare
+    // text field) wears the ring around that frame, so the ring hugs
+    // neither the text nor the frame's icons. `radius` is the frame's corner
+    // radius in the look's points; below zero it is half the frame's height.
+    static void ringAround(QWidget* control, QWidget* frame, qreal radius = -1);
     // Whether `view` has the focus and the keyboard put it there.
     static bool showsFor(const QWidget* view);
     // The keyboard moved the focus last.
@@ -44,6 +49,8 @@ private:
     void setKeyboardMode(bool on);
     void follow(QWidget* focus);
     void place();
+    // What the ring goes around for the control: the control, or its frame.
+    static QWidget* ringed(QWidget* control);
 
     Theme& m_theme;
     bool m_keyboard = false;

@@ -291,6 +291,15 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
             return false;
         return pressUntil({"Tab"}, [&] { return focus() == helpRow(issue); }, 12);
     };
+    // Opens the sheet of the help page's row by Return on it.
+    auto pressHelpRow = [toHelpRow, this](bool issue) {
+        return [toHelpRow, this, issue] {
+            if (!toHelpRow(issue))
+                return false;
+            input.chord({"Return"});
+            return true;
+        };
+    };
     struct Case {
         const char* name;
         // Opens it by keys; false when the keys could not be pressed.
@@ -371,21 +380,11 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
          [this]() -> QWidget* { return transcript(); },
          [this] { pressUntil({"F6"}, [this] { return focus() == composerField(); }, 4); }},
         {"send feedback",
-         [&] {
-             if (!toHelpRow(false))
-                 return false;
-             input.chord({"Return"});
-             return true;
-         },
+         pressHelpRow(false),
          [this] { return context().feedback().showing() == FeedbackSheets::Kind::feedback; }, {}, true, {},
          [&]() -> QWidget* { return helpRow(false); }, escape},
         {"report an issue",
-         [&] {
-             if (!toHelpRow(true))
-                 return false;
-             input.chord({"Return"});
-             return true;
-         },
+         pressHelpRow(true),
          [this] { return context().feedback().showing() == FeedbackSheets::Kind::issue; }, {}, true, {},
          [&]() -> QWidget* { return helpRow(true); }, escape},
     };

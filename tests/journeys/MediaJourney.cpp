@@ -47,6 +47,13 @@ bool makeWithGStreamer(const QStringList& pipeline)
     return make.waitForFinished(60000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
 }
 
+// A silent VP8 film of the test source's colour bars, `frames` long.
+bool makeTestFilm(const QString& path, int frames)
+{
+    return makeWithGStreamer({"videotestsrc", "num-buffers=" + QString::number(frames), "!", "vp8enc", "deadline=1",
+                              "!", "webmmux", "!", "filesink", "location=" + path});
+}
+
 // Counts the Escape presses (and their shortcut checks) a widget hears.
 class EscapeCounter final : public QObject {
 public:
@@ -230,8 +237,7 @@ TEST_P(AFilmRefusedByABusyWindow, StillShowsItsPictureWhenPlayed)
 {
     const bool heldAtPlay = GetParam();
     const QString film = QDir::home().filePath(QStringLiteral("busy.webm"));
-    ASSERT_TRUE(makeWithGStreamer({"videotestsrc", "num-buffers=100", "!", "vp8enc", "deadline=1", "!", "webmmux",
-                                   "!", "filesink", "location=" + film}));
+    ASSERT_TRUE(makeTestFilm(film, 100));
     const QString chat = QStringLiteral("bookkeeper");
     openChat(chat);
     const QString entry = send(chat, film);
@@ -295,8 +301,7 @@ TEST_P(EscapeOverMedia, ClosesTheViewerAndIsConsumed)
         picture.fill(Qt::darkCyan);
         ASSERT_TRUE(picture.save(path));
     } else {
-        ASSERT_TRUE(makeWithGStreamer({"videotestsrc", "num-buffers=50", "!", "vp8enc", "deadline=1", "!", "webmmux",
-                                       "!", "filesink", "location=" + path}));
+        ASSERT_TRUE(makeTestFilm(path, 50));
     }
     const QString chat = QStringLiteral("bookkeeper");
     openChat(chat);

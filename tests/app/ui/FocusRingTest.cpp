@@ -1,0 +1,73 @@
+#include "app/ui/FocusRing.h"
+
+#include "app/AppHarness.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace FocusRingTests {
+
+using namespace pelmar;
+
+// The ring's place in the window's coordinates.
+QRect ringIn(const QWidget& window)
+{
+    QWidget* ring = FocusRing::instance()->ring();
+    return ring && ring->isVisible() ? QRect(ring->mapTo(&window, QPoint()), ring->size()) : QRect();
+}
+
+QRect placeIn(const QWidget& window, const QWidget& widget)
+{
+    return QRect(widget.mapTo(&window, QPoint()), widget.size());
+}
+
+// Encloses `inner` with a few pixels to spare on each side, no more.
+bool closelyAround(const QRect& ring, const QRect& inner)
+{
+    const QRect loose = inner.adjusted(-10, -10, 10, 10);
+    return ring.contains(inner) && ring != inner && loose.contains(ring);
+}
+
+// A bare field drawn inside a capsule (its parent's, as a search line's, or
+// a sibling's, as the message field's) wears the ring around the capsule and
+// follows it as it grows; a field of its own wears it around itself.
+TEST(FocusRing, AFieldInAFrameWearsTheRingAroundTheFrame)
+{
+    test::AppHarness h;
+    std::unique_ptr<FocusRing> own;
+    if (!FocusRing::instance())
+        own = std::make_unique<FocusRing>(h.context->theme());
+    for (const bool frameIsParent : {true, false}) {
+        SCOPED_TRACE(frameIsParent ? "the frame holds the field" : "the frame lies under the field");
+        QWidget window;
+        window.resize(400, 240);
+        auto* frame = new QWidget(&window);
+        frame->setGeometry(20, 20, 300, 40);
+        auto* field = new QLineEdit(frameIsParent ? frame : &window);
+        field->setFrame(false);
+        field->setGeometry(frameIsParent ? QRect(16, 10, 200, 20) : QRect(36, 30, 200, 20));
+        FocusRing::ringAround(field, frame);
+        auto* plain = new QLineEdit(&window);
+        plain->setGeometry(20, 120, 200, 24);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        plain->setFocus(Qt::TabFocusReason);
+        test::drainEvents();
+        EXPECT_TRUE(closelyAround(ringIn(window), placeIn(window, *plain)));
+
+        field->setFocus(Qt::TabFocusReason);
+        test::drainEvents();
+        EXPECT_TRUE(closelyAround(ringIn(window), placeIn(window, *frame))) << "around the frame";
+
+        frame->setGeometry(20, 20, 300, 80);
+        test::drainEvents();
+        EXPECT_TRUE(closelyAround(ringIn(window), placeIn(window, *frame))) << "around the grown frame";
+    }
+}
+
+} // namespace FocusRingTests
