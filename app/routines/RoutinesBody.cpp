@@ -420,6 +420,11 @@ void RoutinesBody::takeRequest()
     const std::optional<QString> request = pane.routineRequest();
     if (!request)
         return;
+    // A routine chosen from another chat is asked for just before that
+    // chat is shown: the list of the chat still shown leaves it for the
+    // list of the routine's own.
+    if (pane.request() && pane.request()->agentId != m_agentId)
+        return;
     const std::optional<QList<Routine>> routines = m_store.routines(m_agentId);
     if (!routines)
         return;

@@ -62,9 +62,14 @@ TEST_F(PaletteJourney, CtrlKFindsAChatByNameAndEnterOpensIt)
 // A routine found by name and opened by Enter is edited next: the side
 // pane shows it with the keyboard on its Name field, as when it is opened
 // from its row.
-TEST_F(PaletteJourney, EnterOnARoutinePutsTheKeyboardOnItsName)
+// Chosen from the chat of its own agent or from another one's, the routine
+// opens in its agent's pane with the keyboard on its name.
+class PaletteRoutine : public PaletteJourney, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PaletteRoutine, EnterOnARoutinePutsTheKeyboardOnItsName)
 {
     SearchState& search = context().search();
+    openChat(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(this->search(QStringLiteral("Monday launch")));
 
     input.chord({"Return"});
@@ -80,7 +85,14 @@ TEST_F(PaletteJourney, EnterOnARoutinePutsTheKeyboardOnItsName)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body()->nameField()->text(), QStringLiteral("Monday launch check"));
+    EXPECT_EQ(shownChat(), u"pelmar");
 }
+
+INSTANTIATE_TEST_SUITE_P(FromAChat, PaletteRoutine, ::testing::Values("pelmar", "cards"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "pelmar" ? std::string("OfItsAgent")
+                                                                        : std::string("OfAnother");
+                         });
 
 // Enter on the palette's computer update command asks first: the question
 // stays up with nothing started, the press that ran the row answering
