@@ -158,12 +158,23 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        m_focusHidden = nullptr;
         if (movesFocus(*static_cast<QKeyEvent*>(event)))
             setKeyboardMode(true);
         break;
     case QEvent::FocusIn: {
+        // The event passes the filters again on its way to the window and
+        // the style; the control's own is the one that tells.
+        if (watched != QApplication::focusWidget())
+            break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        // Qt hands the focus on "by Tab" from a control that went out of
+        // sight (a closed view's, a pressed End's): no key moved it.
+        const bool handedOn = m_focusHidden && !m_focusHidden->isVisible();
+        m_focusHidden = nullptr;
+        if (!handedOn
+            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason))
             setKeyboardMode(true);
         break;
     }
@@ -172,10 +183,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         setKeyboardMode(false);
         break;
     // The control or one of its ancestors moved (a scroll, a relayout).
+    case QEvent::Hide:
+        if (watched->isWidgetType()) {
+            QWidget* focus = QApplication::focusWidget();
+            auto* hidden = static_cast<QWidget*>(watched);
+            if (focus && (hidden == focus || hidden->isAncestorOf(focus)))
+                m_focusHidden = hidden;
+        }
+        Q_FALLTHROUGH();
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Hide:
         if (m_target && watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
             QWidget* ringedWidget = ringed(m_target);

@@ -55,6 +55,8 @@ private:
     Theme& m_theme;
     bool m_keyboard = false;
     QPointer<QWidget> m_target;
+    // What went out of sight holding the focus, until the focus moves.
+    QPointer<QWidget> m_focusHidden;
     QPointer<QWidget> m_ring;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,43 @@ TEST(FocusRing, AFieldInAFrameWearsTheRingAroundTheFrame)
         test::drainEvents();
         EXPECT_TRUE(closelyAround(ringIn(window), placeIn(window, *frame))) << "around the grown frame";
     }
+}
+
+// A control with the focus going out of sight makes Qt hand the focus on
+// "by Tab": after a click that is no key of the person's, and the ring
+// stays away until a key moves the focus.
+TEST(FocusRing, FocusHandedOnFromAHiddenControlIsNoKeyboardMove)
+{
+    test::AppHarness h;
+    std::unique_ptr<FocusRing> own;
+    if (!FocusRing::instance())
+        own = std::make_unique<FocusRing>(h.context->theme());
+    QWidget window;
+    window.resize(300, 200);
+    auto* first = new QLineEdit(&window);
+    first->setGeometry(10, 10, 200, 24);
+    auto* second = new QLineEdit(&window);
+    second->setGeometry(10, 50, 200, 24);
+    auto* third = new QLineEdit(&window);
+    third->setGeometry(10, 90, 200, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(first, Qt::LeftButton);
+    test::drainEvents();
+    ASSERT_TRUE(first->hasFocus());
+    ASSERT_FALSE(FocusRing::instance()->keyboardMode());
+
+    first->hide();
+    test::drainEvents();
+    EXPECT_TRUE(second->hasFocus()) << "Qt handed the focus on";
+    EXPECT_FALSE(FocusRing::instance()->keyboardMode());
+    EXPECT_EQ(FocusRing::instance()->target(), nullptr);
+
+    QTest::keyClick(second, Qt::Key_Tab);
+    test::drainEvents();
+    EXPECT_TRUE(third->hasFocus());
+    EXPECT_TRUE(FocusRing::instance()->keyboardMode());
+    EXPECT_EQ(FocusRing::instance()->target(), third);
 }
 
 } // namespace FocusRingTests
