@@ -329,6 +329,9 @@ class SettingsMenuButton : public QAbstractButton {
 public:
     explicit SettingsMenuButton(Theme& theme, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // In a narrow column the face gives way down to its first letters and
+    // an ellipsis, rather than pushing the line past the card.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -263,6 +263,14 @@ QSize SettingsMenuButton::sizeHint() const
     return SettingsMenuLabel::measure(m_theme.look(), text());
 }
 
+QSize SettingsMenuButton::minimumSizeHint() const
+{
+    const QString face = text();
+    if (face.size() <= 4)
+        return sizeHint();
+    return SettingsMenuLabel::measure(m_theme.look(), face.left(3) + QChar(0x2026));
+}
+
 void SettingsMenuButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -275,6 +283,7 @@ SettingsMenu::SettingsMenu(Theme& theme, QString label, Options options, QVarian
     m_button = new SettingsMenuButton(theme);
     m_button->setAccessibleName(label);
     setTrailing(m_button);
+    m_button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(m_button, &QAbstractButton::clicked, this, [this] { popUp(); });
     refresh();
 }

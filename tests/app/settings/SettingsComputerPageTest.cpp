@@ -350,3 +350,29 @@ TEST_F(SettingsComputerPageTest, ForgetEndsForgottenWhetherOrNotAnythingWasStore
 }
 
 } // namespace pelmar::test
+
+namespace pelmar::test {
+
+// In the narrow column of a 520 px window the execution menu gives way,
+// its face cut short with an ellipsis, and stays inside its line rather than
+// pushing the card past the page's edge.
+TEST_F(SettingsComputerPageTest, TheExecutionMenuGivesWayInANarrowColumn)
+{
+    select("a1");
+    auto computer = page();
+    auto* menu = computer->findChild<SettingsMenu*>();
+    ASSERT_TRUE(menu);
+    const QString face = menu->faceText();
+    ASSERT_FALSE(face.isEmpty());
+    const int column = 206;
+    EXPECT_LE(menu->minimumSizeHint().width(), column);
+    menu->parentWidget()->resize(column, menu->parentWidget()->height());
+    menu->resize(column, menu->height());
+    h.advance(0ms);
+    const QRect button = menu->button()->geometry();
+    EXPECT_LE(button.right(), menu->width() - 1) << "the menu's face inside its line";
+    EXPECT_LT(button.width(), menu->button()->sizeHint().width()) << "the face cut short";
+    EXPECT_EQ(menu->faceText(), face) << "the value itself unchanged";
+}
+
+} // namespace pelmar::test
