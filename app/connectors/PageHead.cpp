@@ -125,6 +125,16 @@ void PageActionView::set(const Plugins::PageAction& action, bool adding, const Q
     }
     if (m_shown) {
         m_line->addWidget(m_shown);
+        // Made after the page around it, it would come last to Tab: it
+        // takes its place in reading order, after the last stop before this
+        // line (Qt orders only after a widget that takes focus itself).
+        for (QWidget* before = previousInFocusChain(); before != this && before != window();
+             before = before->previousInFocusChain()) {
+            if (before->focusPolicy() != Qt::NoFocus && !isAncestorOf(before)) {
+                QWidget::setTabOrder(before, m_shown);
+                break;
+            }
+        }
         m_shown->show();
         if (hadKeyboard && (m_shown->focusPolicy() & Qt::TabFocus))
             m_shown->setFocus(Qt::OtherFocusReason);

@@ -16,6 +16,7 @@
 #include "core/wire/JSON.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -377,13 +378,19 @@ TEST_F(ConnectorWidgetsTest, PageActionsFollowTheBusyCount)
 }
 
 // The page's Connect, large or small, is a stop of Tab named for what it
-// connects, and Space on it connects.
+// connects, in its place in reading order though made after the page around
+// it, and Space on it connects.
 TEST_F(ConnectorWidgetsTest, ThePagesConnectIsReachedAndPressedByKeys)
 {
     for (const bool large : {true, false}) {
         SCOPED_TRACE(large ? "large" : "small");
         QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Back"), &window);
         auto* view = new PageActionView(theme, model, &window);
+        auto* after = new QPushButton(QStringLiteral("1 connector"), &window);
+        for (QWidget* each : {static_cast<QWidget*>(before), static_cast<QWidget*>(view), static_cast<QWidget*>(after)})
+            column->addWidget(each);
         view->set(action(0), false, QStringLiteral("GitHub"), false, large);
         QWidget* pill = view->shownWidget();
         ASSERT_TRUE(pill);
@@ -391,7 +398,9 @@ TEST_F(ConnectorWidgetsTest, ThePagesConnectIsReachedAndPressedByKeys)
         EXPECT_EQ(pill->accessibleName(), "Connect GitHub");
         window.show();
         QApplication::setActiveWindow(&window);
-        pill->setFocus(Qt::TabFocusReason);
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), pill) << "Tab from what stands before it";
         QSignalSpy adds(view, &PageActionView::add);
         QTest::keyClick(pill, Qt::Key_Space);
         EXPECT_EQ(adds.count(), 1);
