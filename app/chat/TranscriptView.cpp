@@ -345,6 +345,9 @@ void TranscriptView::reloadRows()
     const QString key = arrivalsKey();
     const bool sameChat = key == m_rowsKey;
     if (!sameChat) {
+        // The row under the pointer goes with the list it was in, though
+        // the next may show it too (a thread shows its first message).
+        leaveRow();
         // Another chat or thread: its rows count as seen once it changes.
         m_rowsKey = key;
         m_arrivals.restart();

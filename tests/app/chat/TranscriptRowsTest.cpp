@@ -461,4 +461,21 @@ TEST_F(RowsInView, HoveringABubbleSharesItAndLeavingClearsOnlyItsOwn)
     EXPECT_FALSE(control->hovered());
 }
 
+// The view showing another list (here the message's own thread, where the
+// same message comes first) is no longer under the pointer: the message's
+// bar doesn't stay up where the message was.
+TEST_F(RowsInView, OpeningAThreadLeavesTheHoveredMessage)
+{
+    lines.addAgent(2);
+    open();
+    const std::optional<QRectF> frame = view->rowContentRect("m1");
+    ASSERT_TRUE(frame);
+    QTest::mouseMove(view->viewport(), (frame->topLeft() + bubble("m1")->bubbleRect().center()).toPoint());
+    drainEvents();
+    ASSERT_TRUE(control->hovered());
+    app.chats().openThread(QStringLiteral("m1"), lines.agentId);
+    drainEvents();
+    EXPECT_FALSE(control->hovered());
+}
+
 } // namespace TranscriptRowsTests
