@@ -77,6 +77,19 @@ TEST_F(EmojiFixture, TheGridIsEightColumnsOf32WithGapsAndPadding)
     EXPECT_FALSE(grid->cellAt(QPointF(first.right() + look.pt(1), first.center().y())));
 }
 
+// Of the chat's own ground, the popup is set off from it by an edge.
+TEST_F(EmojiFixture, ThePopupStandsOutByAnEdge)
+{
+    EmojiPicker* picker = present();
+    ASSERT_TRUE(picker);
+    QWidget* popup = picker->window();
+    const QImage shot = popup->grab().toImage();
+    const int middle = shot.height() / 2;
+    EXPECT_NE(shot.pixelColor(0, middle), shot.pixelColor(picker->x() + 2, middle));
+    EXPECT_NE(shot.pixelColor(shot.width() - 1, middle), shot.pixelColor(picker->x() + 2, middle));
+    EXPECT_EQ(popup->size(), picker->size() + 2 * QSize(picker->x(), picker->y()));
+}
+
 TEST_F(EmojiFixture, NoMatchSaysSoAndReturnDoesNothing)
 {
     EmojiPicker* picker = present();
